@@ -1,0 +1,60 @@
+#include "app/src/TarvelionApplication.h"
+
+#include <csignal>
+
+namespace tarvelion_program
+{
+namespace
+{
+// SIGTERM arrives on any thread; the handler only sets a flag, and the message thread polls it.
+volatile std::sig_atomic_t terminationRequested = 0;
+
+extern "C" void onTerminate(int) { terminationRequested = 1; }
+
+class TerminationWatcher : private juce::Timer
+{
+public:
+    TerminationWatcher() { startTimer(50); }
+
+private:
+    void timerCallback() override
+    {
+        if (terminationRequested != 0)
+        {
+            stopTimer();
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
+    }
+};
+
+std::unique_ptr<TerminationWatcher> terminationWatcher;
+} // namespace
+
+const juce::String TarvelionApplication::getApplicationName() { return kTitle; }
+const juce::String TarvelionApplication::getApplicationVersion() { return "0.1.0"; }
+bool TarvelionApplication::moreThanOneInstanceAllowed() { return true; }
+
+void TarvelionApplication::initialise(const juce::String&)
+{
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    terminationWatcher = std::make_unique<TerminationWatcher>();
+
+    mainWindow = std::make_unique<MainWindow>(kTitle);
+    mainWindow->setVisible(true);
+}
+
+void TarvelionApplication::shutdown()
+{
+    mainWindow.reset();
+    terminationWatcher.reset();
+}
+
+void TarvelionApplication::systemRequestedQuit() { quit(); }
+
+void TarvelionApplication::anotherInstanceStarted(const juce::String&) {}
+} // namespace tarvelion_program

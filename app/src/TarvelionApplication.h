@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/src/MainWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tarvelion_program
+{
+/** The application object: opens the main window and quits on close or SIGTERM. */
+class TarvelionApplication : public juce::JUCEApplication
+{
+public:
+    static constexpr const char* kTitle = "Tarvelion";
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+} // namespace tarvelion_program

@@ -1,0 +1,32 @@
+# The JUCE modules compile once, into juce_all; every library, the app and the test binaries link it.
+option(WITH_WEBVIEW "JUCE WebBrowserComponent (needs webkit2gtk-4.0)" OFF)
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+set(_juce_pc flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg
+             freetype2 fontconfig alsa jack libcurl gl x11)
+if(WITH_WEBVIEW)
+  list(APPEND _juce_pc webkit2gtk-4.0 gtk+-x11-3.0)
+endif()
+pkg_check_modules(JUCE_SYSLIBS REQUIRED IMPORTED_TARGET ${_juce_pc})
+
+add_library(juce_all STATIC)
+target_link_libraries(juce_all
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
+    juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_osc juce::juce_cryptography juce::juce_opengl
+  PUBLIC PkgConfig::JUCE_SYSLIBS)
+target_compile_definitions(juce_all
+  PUBLIC
+    JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_USE_CURL=1
+    JUCE_WEB_BROWSER=$<BOOL:${WITH_WEBVIEW}> JUCE_JACK=1 JUCE_ALSA=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0
+  INTERFACE
+    $<TARGET_PROPERTY:juce_all,COMPILE_DEFINITIONS>)
+# JUCE's headers are system headers to us: their warnings are not ours to fix.
+target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
+set_target_properties(juce_all PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The module sources are third-party code: build them without our warning flags.
+target_compile_options(juce_all PRIVATE -w)

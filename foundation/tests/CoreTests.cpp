@@ -1,0 +1,236 @@
+#include "foundation/core/Atomic.h"
+#include "foundation/core/Flags.h"
+#include "foundation/core/Interval.h"
+#include "foundation/core/OwnedPtr.h"
+#include "foundation/core/RefCounted.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+struct Counted : core::RefCounted
+{
+    explicit Counted(int* deletions = nullptr) : deleted(deletions) {}
+    ~Counted() override
+    {
+        if (deleted != nullptr)
+            ++*deleted;
+    }
+    int* deleted;
+};
+
+struct Owner : core::RefCountedOwner
+{
+    void referenceCountReturnedToOne(core::RefCounted* object) override
+    {
+        ++calls;
+        last = object;
+    }
+    int calls = 0;
+    core::RefCounted* last = nullptr;
+};
+} // namespace
+
+TEST(RefCounted, RefTakesAndReleasesAndDeletesOnLast)
+{
+    int deletions = 0;
+    auto* object = new Counted(&deletions);
+    EXPECT_EQ(object->getReferenceCount(), 0);
+    {
+        core::Ref<Counted> a(object);
+        EXPECT_EQ(object->getReferenceCount(), 1);
+        {
+            core::Ref<Counted> b(a);
+            core::Ref<Counted> c;
+            c = b;
+            c = c; // self-assignment keeps the reference
+            EXPECT_EQ(object->getReferenceCount(), 3);
+        }
+        EXPECT_EQ(object->getReferenceCount(), 1);
+        EXPECT_EQ(deletions, 0);
+    }
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST(RefCounted, CopyAndAssignmentLeaveCountsAndOwnerAlone)
+{
+    Owner owner;
+    Counted a;
+    a.setOwner(&owner);
+    a.incReferenceCount();
+    Counted b(a);
+    EXPECT_EQ(b.getReferenceCount(), 0);
+    b.incReferenceCount();
+    b.incReferenceCount();
+    b = a;
+    EXPECT_EQ(a.getReferenceCount(), 1);
+    EXPECT_EQ(b.getReferenceCount(), 2);
+    // b got no owner from the copy: releasing to one tells nobody.
+    EXPECT_FALSE(b.decReferenceCount());
+    EXPECT_EQ(owner.calls, 0);
+    EXPECT_TRUE(b.decReferenceCountNonAtomic());
+    EXPECT_TRUE(a.decReferenceCount());
+}
+
+TEST(RefCounted, OwnerHearsOfReturnToOneButNotOfTheLastRelease)
+{
+    Owner owner;
+    auto* object = new Counted();
+    object->setOwner(&owner);
+    object->incReferenceCount();
+    object->incReferenceCount();
+    EXPECT_FALSE(object->decReferenceCount());
+    EXPECT_EQ(owner.calls, 1);
+    EXPECT_EQ(owner.last, object);
+    EXPECT_TRUE(object->decReferenceCount());
+    EXPECT_EQ(owner.calls, 1);
+    delete object;
+}
+
+TEST(RefCounted, CountsStayExactUnderConcurrentCopies)
+{
+    int deletions = 0;
+    core::Ref<Counted> shared(new Counted(&deletions));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i)
+                core::Ref<Counted> copy(shared);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(shared->getReferenceCount(), 1);
+    shared = nullptr;
+    EXPECT_EQ(deletions, 1);
+}
+
+using RefCountedDeathTest = ::testing::Test;
+
+TEST_F(RefCountedDeathTest, DestroyingAReferencedObjectIsReportedAndStops)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            auto* object = new Counted();
+            object->incReferenceCount();
+            object->incReferenceCount();
+            delete object;
+        },
+        "count == 0");
+}
+
+TEST_F(RefCountedDeathTest, ReleasingAtZeroIsReportedAndStops)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            Counted object;
+            object.decReferenceCount();
+        },
+        "now >= 0");
+}
+
+namespace
+{
+struct Shape : core::Clonable<Shape>
+{
+    explicit Shape(int v) : value(v) {}
+    Shape* clone() const override { return new Shape(value); }
+    int value;
+};
+} // namespace
+
+TEST(OwnedPtr, CopyClonesMoveTransfers)
+{
+    core::OwnedPtr<Shape> a(new Shape(7));
+    core::OwnedPtr<Shape> b(a);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(b->value, 7);
+
+    core::OwnedPtr<Shape> empty;
+    core::OwnedPtr<Shape> emptyCopy(empty);
+    EXPECT_FALSE(emptyCopy);
+
+    core::OwnedPtr<Shape> moved(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(moved->value, 7);
+    b = moved;
+    EXPECT_NE(b.get(), moved.get());
+}
+
+TEST(Flags, ClearReportsWhetherAllBitsWereSet)
+{
+    core::Flags f(0b0100);
+    EXPECT_FALSE(f.clear(0b0110));
+    EXPECT_EQ(f, 0);
+    f = 0b0111;
+    EXPECT_TRUE(f.clear(0b0110));
+    EXPECT_EQ(f.getValue(), 0b0001u);
+    EXPECT_EQ(core::Flags().countSetBits(), 0);
+    EXPECT_EQ(core::Flags(-1).countSetBits(), 32);
+    f.set(0b1000);
+    EXPECT_TRUE(f.isAnySet(0b1100));
+    EXPECT_FALSE(f.areAllSet(0b1100));
+}
+
+TEST(Atomics, CompareAndSwapAndExchangeAcrossWidths)
+{
+    int32_t i32 = 5;
+    EXPECT_EQ(sys::atomicCompareAndSwap(&i32, 5, 5), 5); // the "is it 5" test
+    EXPECT_EQ(sys::atomicCompareAndSwap(&i32, 4, 9), 5);
+    EXPECT_EQ(i32, 5);
+    EXPECT_EQ(sys::atomicCompareAndSwap(&i32, 5, 9), 5);
+    EXPECT_EQ(i32, 9);
+    EXPECT_EQ(sys::atomicIncrement(&i32), 10);
+    EXPECT_EQ(sys::atomicDecrement(&i32), 9);
+    EXPECT_EQ(sys::atomicExchange(&i32, 1), 9);
+
+    int64_t i64 = int64_t(1) << 40;
+    EXPECT_EQ(sys::atomicIncrement(&i64), (int64_t(1) << 40) + 1);
+    EXPECT_EQ(sys::atomicCompareAndSwap(&i64, 0, 3), (int64_t(1) << 40) + 1);
+
+    // Floating-point compare-and-swap compares bit patterns.
+    double d = std::nan("");
+    EXPECT_TRUE(std::isnan(sys::atomicCompareAndSwap(&d, d, 2.0)));
+    EXPECT_EQ(d, 2.0);
+    float f = 0.0f;
+    EXPECT_EQ(sys::atomicCompareAndSwap(&f, -0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(sys::atomicExchange(&f, 2.5f), 0.0f);
+    EXPECT_EQ(f, 2.5f);
+
+    int x = 0, y = 0;
+    void* p = &x;
+    EXPECT_EQ(sys::atomicExchange(&p, static_cast<void*>(&y)), &x);
+    EXPECT_EQ(p, &y);
+}
+
+TEST(Atomics, ScopedInstanceInstallsAndRemovesItself)
+{
+    const bool before = sys::isAtomicImplInstalled();
+    {
+        sys::ScopedAtomicImpl scope;
+        EXPECT_TRUE(sys::isAtomicImplInstalled());
+    }
+    EXPECT_EQ(sys::isAtomicImplInstalled(), false);
+    (void) before;
+}
+
+TEST(Interval, MappingRoundsAsEachTargetKindSays)
+{
+    const core::Interval<double> unit(0.0, 1.0);
+    EXPECT_EQ(core::mapToInterval(0.5, unit, core::Interval<int32_t>(10, 5)), 12); // 2.5 -> 2, ties to even
+    EXPECT_EQ(core::mapToInterval(0.7, unit, core::Interval<int32_t>(10, 5)), 13); // 0.7f * 5 is just below 3.5
+    EXPECT_EQ(core::mapToInterval(0.5, unit, core::Interval<int64_t>(10, 5)), 13);
+    EXPECT_FLOAT_EQ(core::mapToFloatInterval(0.25, unit, core::Interval<int32_t>(0, 8)), 2.0f);
+    EXPECT_DOUBLE_EQ(core::mapToInterval(5, core::Interval<int32_t>(0, 10), core::Interval<double>(100.0, 50.0)), 125.0);
+
+    EXPECT_EQ(core::Interval<int32_t>(3, 4, 10, 20, true), core::Interval<int32_t>(4, 20));
+    EXPECT_EQ(core::Interval<int32_t>(3, 4, 10, 20, false), core::Interval<int32_t>(3, 10));
+    EXPECT_EQ(core::Interval<float>(core::Interval<int32_t>(2, 3)).length, 3.0f);
+    EXPECT_EQ(core::emptyInterval64.getEnd(), 0);
+}
