@@ -6,6 +6,7 @@ static juce::JUCEApplicationBase* createApplication() { return new tarvelion_pro
 
 int main(int argc, char* argv[])
 {
+    tarvelion_program::installTerminationHandler();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     // The process-wide atomics are installed just around the framework's main routine.
     sys::ScopedAtomicImpl atomics;

@@ -35,13 +35,17 @@ const juce::String TarvelionApplication::getApplicationName() { return kTitle; }
 const juce::String TarvelionApplication::getApplicationVersion() { return "0.1.0"; }
 bool TarvelionApplication::moreThanOneInstanceAllowed() { return true; }
 
-void TarvelionApplication::initialise(const juce::String&)
+void installTerminationHandler()
 {
     struct sigaction action {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void TarvelionApplication::initialise(const juce::String&)
+{
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
     mainWindow = std::make_unique<MainWindow>(kTitle);

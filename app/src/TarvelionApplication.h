@@ -8,6 +8,10 @@
 
 namespace tarvelion_program
 {
+/** Makes SIGTERM and SIGINT ask the application to quit (polled on the message thread). Called
+    first thing in main, so a signal during start-up is not lost. */
+void installTerminationHandler();
+
 /** The application object: opens the main window and quits on close or SIGTERM. */
 class TarvelionApplication : public juce::JUCEApplication
 {

@@ -5,9 +5,9 @@
 TEST(MainWindow, OpensTitledAndVisible)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    tarvelion_program::MainWindow window("Tarvelion");
+    tarvelion_program::MainWindow window("Main window under test");
     window.setVisible(true);
-    EXPECT_EQ(window.getName(), "Tarvelion");
+    EXPECT_EQ(window.getName(), "Main window under test");
     EXPECT_TRUE(window.isOnDesktop());
     EXPECT_GT(window.getWidth(), 0);
 }
