@@ -3,7 +3,7 @@
 namespace tarvelion_program
 {
 MainWindow::MainWindow(const juce::String& title)
-    : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::allButtons)
+    : juce::DocumentWindow(title, juce::Colour(0xff24262b), juce::DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar(true);
     setResizable(true, true);
