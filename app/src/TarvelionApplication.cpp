@@ -1,5 +1,7 @@
 #include "app/src/TarvelionApplication.h"
 
+#include "foundation/slyde/Initialise.h"
+
 #include <csignal>
 
 namespace tarvelion_program
@@ -46,6 +48,7 @@ void installTerminationHandler()
 
 void TarvelionApplication::initialise(const juce::String&)
 {
+    slyde::initialise();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
     mainWindow = std::make_unique<MainWindow>(kTitle);
