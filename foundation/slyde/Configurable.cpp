@@ -1,10 +1,6 @@
 #include "foundation/slyde/Configurable.h"
 
-// See Composite.cpp: copying values needs the value library's header.
-#if __has_include("foundation/slyde/Value.h")
 #include "foundation/slyde/Value.h"
-#define SLYDE_HAS_VALUE 1
-#endif
 
 namespace slyde
 {
@@ -16,7 +12,6 @@ bool Configurable::configure(Configurable& target) const
     getNames(names);
     for (int i = 0; i < names.size(); ++i)
     {
-#if SLYDE_HAS_VALUE
         // Values are read through the position snapshot; names is a fresh list. They agree unless
         // names were added or removed after the snapshot was taken.
         Value value;
@@ -25,10 +20,6 @@ bool Configurable::configure(Configurable& target) const
         if (!target.setValue(names[i].toRawUTF8(), value))
             return false;
         target.notifyObjectChanged();
-#else
-        juce::ignoreUnused(target);
-        return false;
-#endif
     }
     return true;
 }

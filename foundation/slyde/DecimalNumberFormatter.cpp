@@ -29,15 +29,16 @@ juce::String DecimalNumberFormatter::format(double value) const
     if (std::isnan(value))
         return juce::String(value) + suffix;
 
-    // Nearest integer, halfway cases to the even one (the default rounding mode); beyond the 32-bit
-    // range the value is clamped, as the conversion to int would otherwise be undefined.
-    constexpr double lowest = std::numeric_limits<int32_t>::min();
-    constexpr double highest = std::numeric_limits<int32_t>::max();
+    // Nearest integer, halfway cases to the even one (the default rounding mode). 64-bit counts
+    // (sizes, ids) must print in full; beyond that range the value is clamped, as the conversion
+    // would otherwise be undefined.
+    constexpr double lowest = -9223372036854775808.0; // -2^63
+    constexpr double highest = 9223372036854775808.0; // 2^63, just past the largest int64
     const double rounded = std::nearbyint(value);
-    const auto whole = rounded <= lowest ? std::numeric_limits<int32_t>::min()
-                     : rounded >= highest ? std::numeric_limits<int32_t>::max()
-                                          : static_cast<int32_t>(rounded);
-    return juce::String(whole) + suffix;
+    const auto whole = rounded <= lowest ? std::numeric_limits<int64_t>::min()
+                     : rounded >= highest ? std::numeric_limits<int64_t>::max()
+                                          : static_cast<int64_t>(rounded);
+    return juce::String(static_cast<juce::int64>(whole)) + suffix;
 }
 
 bool DecimalNumberFormatter::parse(const juce::String& text, double& result) const

@@ -1,5 +1,3 @@
-// The bag holds values, so it is built only once the value library's header is in the tree.
-#if __has_include("foundation/slyde/Value.h")
 #include "foundation/slyde/Properties.h"
 
 namespace slyde
@@ -36,4 +34,3 @@ bool Properties::setValue(const char* name, const Value& value)
     return true;
 }
 } // namespace slyde
-#endif

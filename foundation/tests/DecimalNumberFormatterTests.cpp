@@ -41,8 +41,9 @@ TEST(DecimalNumberFormatter, Formats)
         { 0, "", false, -2.5, "-2" },
         { 0, " ms", false, 12.4, "12 ms" },
         { 0, " ms", true, notANumber, "" },
-        { 0, "", false, 1e12, "2147483647" }, // clamped to the 32-bit range
-        { 0, "", false, -1e12, "-2147483648" },
+        { 0, "", false, 1e12, "1000000000000" }, // 64-bit counts print in full
+        { 0, "", false, 1e30, "9223372036854775807" }, // clamped to the 64-bit range
+        { 0, "", false, -1e12, "-1000000000000" },
         { -1, " dB", false, 0.25, "0.25" }, // default conversion, no suffix
     };
     for (const auto& c : cases)

@@ -4,12 +4,8 @@
 #include "foundation/slyde/Object.h"
 #include "foundation/slyde/ObjectInterfaces.h"
 #include "foundation/slyde/NumberFormatter.h"
-
-#if __has_include("foundation/slyde/Value.h")
 #include "foundation/slyde/Properties.h"
 #include "foundation/slyde/Value.h"
-#define SLYDE_TESTS_HAVE_VALUE 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -366,7 +362,6 @@ TEST(Configurable, NameSnapshotIsTakenOnFirstIndexUseAndBoundsChecked)
     EXPECT_FALSE(empty.getName(0, out));
 }
 
-#if SLYDE_TESTS_HAVE_VALUE
 namespace
 {
 // A bag that refuses one name, counting the changes it is told about.
@@ -518,4 +513,3 @@ TEST(Configurable, SetValueAndNotifyTellsOnlyWhenAccepted)
     EXPECT_EQ(listener.last, &bag);
     bag.removeObjectListener(&listener);
 }
-#endif

@@ -1,0 +1,6 @@
+#include "foundation/slyde/InputStreamType.h"
+
+namespace slyde
+{
+const InputStreamType& InputStreamType::getInstance() { return typeInstance<InputStreamType>(); }
+} // namespace slyde
