@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace plinth
+{
+/** Fetches one resource over HTTP(S) into a file of a destination folder, synchronously on the
+    calling worker thread. It can resume a partial file with an open byte range; a server that
+    ignores the range restarts the file. Plain http is allowed for loopback hosts only. */
+class Download
+{
+public:
+    /** Told of progress and asked whether to stop, on the downloading thread. Never deleted through this. */
+    class DownloadOwner
+    {
+    public:
+        virtual bool shouldStopDownload(Download& download) = 0;
+        /** fraction in 0 ... 1, or -1 while the length is unknown. */
+        virtual void downloadProgressChanged(Download& download, double fraction) = 0;
+
+    protected:
+        ~DownloadOwner() = default;
+    };
+
+    enum State
+    {
+        notRun = 0,
+        failed = 1,
+        done = 2
+    };
+
+    static constexpr int bufferSize = 32768;
+
+    explicit Download(DownloadOwner* owner);
+    virtual ~Download();
+
+    void setDestinationFolder(const juce::File& folder) { destinationFolder = folder; }
+    // Copied through a temporary: juce::URL's copy assignment memcpys from a null block when it
+    // has no POST data, which the sanitizers (rightly) stop on; its move assignment does not.
+    void setURL(const juce::URL& newURL) { url = juce::URL(newURL); }
+    /** Connection time-out in milliseconds (5000 after construction). */
+    void setTimeout(int milliseconds) noexcept { timeoutMs = milliseconds; }
+
+    int getState() const noexcept { return state; }
+    /** The destination file of the last download (the folder's child named after the URL). */
+    juce::File getFile() const { return destinationFile; }
+    /** The HTTP status of the last download's response; 0 when none came. */
+    int getLastStatusCode() const noexcept { return lastStatusCode; }
+    bool shouldStop();
+
+    /** Runs the whole transfer and returns failed or done (also the new state). With resume, an
+        existing file is continued from its size; a failure other than a stop keeps it for the
+        next attempt. Without resume, an existing file is replaced, and removed on failure. */
+    int download(bool resume);
+
+    /** The plain file name a URL is saved under: the last part of its path, %-decoded, with any
+        separator turned into "_"; empty when there is none (or it is "." or ".."). */
+    static juce::String fileNameFor(const juce::URL& url);
+    /** https to any host; http to a loopback host only. */
+    static bool isAllowedURL(const juce::URL& url);
+    /** The URL of a path on a host given by the settings; https when the host text has no scheme. */
+    static juce::URL makeServerURL(const juce::String& host, const juce::String& path);
+
+private:
+    int finish(bool succeeded, bool resume);
+
+    DownloadOwner* owner; // not owned, may be null
+    int state = notRun;
+    juce::File destinationFolder;
+    juce::File destinationFile;
+    juce::URL url;
+    int timeoutMs = 5000;
+    juce::HeapBlock<char> buffer;
+    int lastStatusCode = 0;
+    bool deletePartialFile = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Download)
+};
+} // namespace plinth

@@ -1,0 +1,224 @@
+#include "plinth/tests/ZipTestSupport.h"
+#include "plinth/zip/ZipArchiveReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace plinth::test;
+using plinth::ZipArchiveReader;
+
+namespace
+{
+// What an import does: extract until the reader returns false; success only with no failure.
+struct ExtractionResult
+{
+    juce::StringArray extracted; // relative to the destination
+    bool failed = false;
+};
+
+ExtractionResult extractAll(ZipArchiveReader& reader, const juce::File& destination, bool goOnAfterFailures = false)
+{
+    ExtractionResult result;
+    reader.setDestination(destination);
+    for (int guard = 0; guard < 1000; ++guard)
+    {
+        juce::File file;
+        if (reader.extractNextEntry(file))
+            result.extracted.add(file.getRelativePathFrom(destination));
+        else if (!goOnAfterFailures || reader.isAtEnd())
+            break;
+    }
+    result.failed = reader.hasFailed();
+    return result;
+}
+} // namespace
+
+TEST(ZipArchiveReader, ArchiveMadeByZipWithPasswordExtractsByteIdentical)
+{
+    ScratchFolder scratch;
+    const juce::File source = scratch / "source";
+    ASSERT_TRUE(writeFile(source.getChildFile("pack.json"), juce::String("{ \"name\": \"My Pack\" }")));
+    ASSERT_TRUE(writeFile(source.getChildFile("samples/kick.wav"), randomBlock(700000, 1)));
+    ASSERT_TRUE(writeFile(source.getChildFile("samples/loops/bass.wav"), randomBlock(90000, 2)));
+    ASSERT_TRUE(writeFile(source.getChildFile("samples/empty.wav"), juce::MemoryBlock()));
+    const juce::File archive = scratch / "pack.zip";
+    const auto zipped = runTool("cd " + quoted(source) + " && zip -q -r -P Secr3tPw42 " + quoted(archive) + " .");
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+
+    ZipArchiveReader reader(archive, "Secr3tPw42");
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_TRUE(reader.hasPassword());
+    const juce::File destination = scratch / "Samples/pack";
+    const auto result = extractAll(reader, destination);
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(reader.isAtEnd());
+    EXPECT_EQ(result.extracted.size(), reader.getNumEntries());
+
+    for (const char* name : { "pack.json", "samples/kick.wav", "samples/loops/bass.wav", "samples/empty.wav" })
+    {
+        const auto compared = runTool("cmp " + quoted(source.getChildFile(name)) + " " + quoted(destination.getChildFile(name)));
+        EXPECT_EQ(compared.exitCode, 0) << name << ": " << compared.output;
+    }
+    EXPECT_EQ(destination.getChildFile("samples/empty.wav").getSize(), 0);
+}
+
+TEST(ZipArchiveReader, WrongOrMissingPasswordFailsThatEntryAndGoesOnWithTheNext)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(writeFile(scratch / "secret.txt", juce::String("hidden")));
+    ASSERT_TRUE(writeFile(scratch / "plain.txt", juce::String("open")));
+    const juce::File archive = scratch / "mixed.zip";
+    ASSERT_EQ(runTool("cd " + quoted(scratch.root) + " && zip -q -P Right0ne99 mixed.zip secret.txt && zip -q mixed.zip plain.txt").exitCode, 0);
+
+    for (const char* password : { "Wrong0ne99", "" })
+    {
+        SCOPED_TRACE(password);
+        ZipArchiveReader reader(archive, password);
+        const juce::File destination = scratch.root.getChildFile("out").getNonexistentChildFile("try", "");
+        reader.setDestination(destination);
+        juce::File file;
+        EXPECT_FALSE(reader.extractNextEntry(file));
+        EXPECT_TRUE(reader.hasFailed());
+        EXPECT_FALSE(reader.isAtEnd());
+        EXPECT_FALSE(destination.getChildFile("secret.txt").exists()) << "no undecrypted file is left behind";
+        ASSERT_TRUE(reader.extractNextEntry(file));
+        EXPECT_EQ(file.loadFileAsString(), "open");
+        EXPECT_FALSE(reader.extractNextEntry(file));
+        EXPECT_TRUE(reader.isAtEnd());
+    }
+}
+
+TEST(ZipArchiveReader, NamesLeavingTheDestinationAreRefusedAndNothingIsWrittenOutside)
+{
+    ScratchFolder scratch;
+    const juce::File outside = scratch / "outside";
+    ASSERT_TRUE(outside.createDirectory().wasOk());
+    const std::string absolute = outside.getChildFile("evil.txt").getFullPathName().toStdString();
+
+    const std::vector<std::string> hostile = {
+        "../evil.txt",       "../outside/evil.txt", absolute,          "/" + absolute, "/abs/evil.txt",
+        "a/../../evil.txt",  "a/../evil.txt",        "./evil.txt",      "a//evil.txt",  "..\\evil.txt",
+        "a\\..\\..\\evil.txt", "../",                 "a/../../outside/",
+    };
+    for (const auto& name : hostile)
+    {
+        SCOPED_TRACE(name);
+        const juce::File archive = scratch / "hostile.zip";
+        ASSERT_TRUE(makeArchive(archive, { { "good.txt", "fine" }, { name, "pwned" }, { "after.txt", "also fine" } }));
+        const juce::File destination = scratch / "Samples/hostile";
+        destination.deleteRecursively();
+        ASSERT_TRUE(destination.createDirectory().wasOk());
+
+        ZipArchiveReader reader(archive, {});
+        const auto result = extractAll(reader, destination, true);
+        EXPECT_TRUE(result.failed) << "an import with a refused entry is not a success";
+        EXPECT_EQ(treeOf(destination), "after.txt, good.txt");
+        EXPECT_EQ(treeOf(scratch.root), "hostile.zip, outside, Samples, Samples/hostile, Samples/hostile/after.txt, "
+                                        "Samples/hostile/good.txt");
+        EXPECT_FALSE(juce::File("/abs").exists());
+    }
+}
+
+TEST(ZipArchiveReader, LinkInTheDestinationDoesNotLeadOutside)
+{
+    ScratchFolder scratch;
+    const juce::File outside = scratch / "outside";
+    const juce::File destination = scratch / "dest";
+    ASSERT_TRUE(outside.createDirectory().wasOk());
+    ASSERT_TRUE(destination.createDirectory().wasOk());
+    ASSERT_TRUE(outside.createSymbolicLink(destination.getChildFile("link"), false));
+    ASSERT_TRUE(outside.getChildFile("nowhere.txt").createSymbolicLink(destination.getChildFile("dangling.txt"), false));
+
+    const juce::File archive = scratch / "links.zip";
+    ASSERT_TRUE(makeArchive(archive, { { "link/evil.txt", "pwned" }, { "dangling.txt", "pwned" }, { "link/", "" } }));
+    ZipArchiveReader reader(archive, {});
+    const auto result = extractAll(reader, destination, true);
+    EXPECT_TRUE(result.failed);
+    EXPECT_TRUE(result.extracted.isEmpty()) << result.extracted.joinIntoString(", ");
+    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST(ZipArchiveReader, ExtractionReplacesFilesKeepsFoldersAndCreatesEmptyFiles)
+{
+    ScratchFolder scratch;
+    const juce::File destination = scratch / "dest";
+    ASSERT_TRUE(writeFile(destination.getChildFile("old.txt"), juce::String("a much longer old content")));
+    ASSERT_TRUE(writeFile(destination.getChildFile("kept/existing.txt"), juce::String("stays")));
+    ASSERT_TRUE(writeFile(destination.getChildFile("was-a-folder/inner.txt"), juce::String("goes")));
+
+    const juce::File archive = scratch / "pack.zip";
+    ASSERT_TRUE(makeArchive(archive, { { "old.txt", "new" },
+                                       { "kept/", "" },
+                                       { "kept/added.txt", "added" },
+                                       { "empty.txt", "" },
+                                       { "fresh/deep/", "" },
+                                       { "was-a-folder", "now a file" } },
+                            "a comment"));
+    ZipArchiveReader reader(archive, {});
+    EXPECT_EQ(reader.getComment(), "a comment");
+    EXPECT_FALSE(reader.hasPassword());
+    juce::String name;
+    ASSERT_TRUE(reader.getCurrentEntryName(name));
+    EXPECT_EQ(name, "old.txt");
+    ASSERT_TRUE(reader.getCurrentEntryName(name)) << "looking does not move on";
+    EXPECT_EQ(name, "old.txt");
+
+    const auto result = extractAll(reader, destination);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(destination.getChildFile("old.txt").loadFileAsString(), "new");
+    EXPECT_EQ(destination.getChildFile("kept/existing.txt").loadFileAsString(), "stays");
+    EXPECT_EQ(destination.getChildFile("kept/added.txt").loadFileAsString(), "added");
+    EXPECT_TRUE(destination.getChildFile("empty.txt").existsAsFile());
+    EXPECT_EQ(destination.getChildFile("empty.txt").getSize(), 0);
+    EXPECT_TRUE(destination.getChildFile("fresh/deep").isDirectory());
+    EXPECT_EQ(destination.getChildFile("was-a-folder").loadFileAsString(), "now a file");
+    EXPECT_FALSE(reader.getCurrentEntryName(name)) << "past the end";
+}
+
+TEST(ZipArchiveReader, IgnoringFoldersPutsEveryFileInTheDestinationAndTheLaterWins)
+{
+    ScratchFolder scratch;
+    const juce::File archive = scratch / "pack.zip";
+    ASSERT_TRUE(makeArchive(archive, { { "a/", "" }, { "a/x.txt", "first" }, { "b/c/x.txt", "second" }, { "y.txt", "y" } }));
+    ZipArchiveReader reader(archive, {});
+    reader.setIgnoreFolders(true);
+    const juce::File destination = scratch / "dest";
+    const auto result = extractAll(reader, destination);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(treeOf(destination), "x.txt, y.txt");
+    EXPECT_EQ(destination.getChildFile("x.txt").loadFileAsString(), "second");
+}
+
+TEST(ZipArchiveReader, MissingOrDamagedArchiveHoldsNothingAndFails)
+{
+    ScratchFolder scratch;
+    const juce::File damaged = scratch / "damaged.zip";
+    ASSERT_TRUE(writeFile(damaged, randomBlock(5000, 9)));
+    for (const juce::File& archive : { scratch / "missing.zip", damaged })
+    {
+        SCOPED_TRACE(archive.getFileName());
+        ZipArchiveReader reader(archive, {});
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(reader.getNumEntries(), 0);
+        EXPECT_EQ(reader.getComment(), "");
+        reader.setDestination(scratch / "dest");
+        juce::File file;
+        EXPECT_FALSE(reader.extractNextEntry(file));
+        EXPECT_TRUE(reader.hasFailed()) << "an import of it must not report success";
+        EXPECT_FALSE(reader.close());
+    }
+
+    // An entry whose data is damaged: no file is left, and the failure is reported.
+    const juce::File archive = scratch / "crc.zip";
+    ASSERT_TRUE(writeFile(scratch / "data.bin", randomBlock(100000, 10)));
+    ASSERT_EQ(runTool("cd " + quoted(scratch.root) + " && zip -q -0 crc.zip data.bin").exitCode, 0);
+    {
+        juce::MemoryBlock bytes;
+        archive.loadFileAsData(bytes);
+        static_cast<char*>(bytes.getData())[50000] ^= 0x5a; // inside the stored data
+        archive.replaceWithData(bytes.getData(), bytes.getSize());
+    }
+    ZipArchiveReader reader(archive, {});
+    const auto result = extractAll(reader, scratch / "dest");
+    EXPECT_TRUE(result.failed);
+    EXPECT_FALSE((scratch / "dest").getChildFile("data.bin").exists());
+}

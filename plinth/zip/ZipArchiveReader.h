@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+struct zip;      // libzip's archive handle (zip_t)
+struct zip_stat; // libzip's entry record (zip_stat_t); a function has the same name, hence "struct" below
+struct zip_file; // libzip's open entry (zip_file_t)
+
+namespace plinth
+{
+/** Extracts a zip archive into a folder one entry at a time, so that the caller can check for
+    cancellation and report progress between entries. Entries encrypted with the traditional zip
+    method are read with the password. Names that would leave the destination (absolute, or with
+    empty, "." or ".." parts) are refused. One thread at a time; shows nothing and logs nothing. */
+class ZipArchiveReader
+{
+public:
+    /** Opens the archive for reading with consistency checks; the password is never logged. */
+    ZipArchiveReader(const juce::File& archiveFile, const juce::String& password);
+    ~ZipArchiveReader();
+
+    bool isOpen() const noexcept { return archive != nullptr; }
+    bool hasPassword() const noexcept { return password.isNotEmpty(); }
+    /** The archive's comment; empty when it has none or no archive is open. */
+    juce::String getComment() const;
+
+    /** When set, every file goes straight into the destination under the last part of its name. */
+    void setIgnoreFolders(bool shouldIgnoreFolders) noexcept { ignoreFolders = shouldIgnoreFolders; }
+    /** The folder into which entries are extracted. */
+    void setDestination(const juce::File& folder) { destination = folder; }
+
+    /** Number of entries; 0 when no archive is open. */
+    juce::int64 getNumEntries() const;
+    /** Fills the record for the entry that the next extraction reads; false past the end. */
+    bool getCurrentEntryInfo(struct zip_stat& info) const;
+    bool getCurrentEntryName(juce::String& name) const;
+
+    /** Extracts the next entry and gives the file or folder written. False when nothing was
+        extracted: at the end of the archive (isAtEnd) or on a failure (hasFailed). */
+    bool extractNextEntry(juce::File& extracted);
+
+    /** True once an extraction failed for a reason other than the end of the archive (a refused
+        name, a wrong password, a damaged entry, no room, a write error): the archive was not
+        extracted completely, and an import must report failure. */
+    bool hasFailed() const noexcept { return failed; }
+    /** True when every entry has been read. */
+    bool isAtEnd() const;
+
+    /** Closes the archive; false when nothing was open or libzip reported an error. */
+    bool close();
+
+private:
+    bool lookUpCurrentEntry(struct zip_stat& info, juce::String& name) const;
+    bool fail();
+    bool writeEntry(zip_file* entry, const juce::File& target, juce::int64 declaredSize);
+
+    int nextEntry = 0;
+    juce::File archiveFile;
+    juce::String password;
+    bool ignoreFolders = false;
+    juce::File destination;
+    zip* archive = nullptr;
+    bool failed = false;
+    std::vector<char> chunk; // the one transfer buffer, allocated on first use
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZipArchiveReader)
+};
+} // namespace plinth
