@@ -123,6 +123,7 @@ juce::StringArray lines(std::initializer_list<const char*> list)
 class LocalStorage : public testing::Test
 {
 protected:
+    platform::test::MountLock mountLock; // no other test's tmpfs may come and go while we watch
     juce::ScopedJuceInitialiser_GUI gui;
 };
 

@@ -5,11 +5,54 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <juce_core/juce_core.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace platform::test
 {
+/** Serialises the tests that mount or watch mounts across the test processes that ctest runs in
+    parallel: a watcher would otherwise see another test's tmpfs come and go. Nests within one
+    process (tests in one process run one at a time). */
+class MountLock
+{
+public:
+    MountLock()
+    {
+        if (depth()++ == 0)
+        {
+            descriptor() = ::open("/tmp/tarvelion-test-mounts.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (descriptor() >= 0)
+                ::flock(descriptor(), LOCK_EX);
+        }
+    }
+    ~MountLock()
+    {
+        if (--depth() == 0 && descriptor() >= 0)
+        {
+            ::flock(descriptor(), LOCK_UN);
+            ::close(descriptor());
+            descriptor() = -1;
+        }
+    }
+    MountLock(const MountLock&) = delete;
+    MountLock& operator=(const MountLock&) = delete;
+
+private:
+    static int& depth()
+    {
+        static int d = 0;
+        return d;
+    }
+    static int& descriptor()
+    {
+        static int fd = -1;
+        return fd;
+    }
+};
+
 class TmpfsMount
 {
 public:
@@ -60,6 +103,7 @@ public:
     const juce::File& getPath() const { return path; }
 
 private:
+    MountLock lock;
     juce::File path;
     bool createdFolder = false;
     int mounts = 0;
