@@ -50,15 +50,26 @@ juce::String formatWithLocale(const std::tm& parts, const wchar_t* format)
     freelocale(locale);
     return result;
 }
-} // namespace
 
-juce::String formatShortDate(juce::Time time)
+juce::String formatDate(juce::Time time, const wchar_t* format)
 {
     const std::time_t seconds = toSeconds(time);
     std::tm parts{};
     if (localtime_r(&seconds, &parts) == nullptr)
         return {};
-    return formatWithLocale(parts, L"%x");
+    return formatWithLocale(parts, format);
+}
+} // namespace
+
+juce::String formatShortDate(juce::Time time)
+{
+    return formatDate(time, L"%x");
+}
+
+// The C library has no full date style; the locale's weekday name before its date is the nearest.
+juce::String formatFullDate(juce::Time time)
+{
+    return formatDate(time, L"%A %x");
 }
 
 juce::String formatTimeOfDay(juce::Time time, bool withoutSeconds)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <optional>
@@ -103,4 +104,28 @@ TEST(LocalisedDates, TimeOfDayWithAndWithoutSeconds)
     const juce::Time time(2023, 10, 15, 9, 5, 7, 0, true); // local time
     EXPECT_EQ(lexarium::formatTimeOfDay(time, true), "09:05");
     EXPECT_EQ(lexarium::formatTimeOfDay(time, false), "09:05:07");
+}
+
+TEST(LocalisedDates, FullDateNamesTheWeekdayBeforeTheShortDate)
+{
+    const ScopedEnvironment noAll("LC_ALL", nullptr);
+    const ScopedEnvironment timeLocale("LC_TIME", "de_DE.UTF-8");
+    const juce::Time time(juce::int64{1700049600} * 1000); // a Wednesday
+    EXPECT_EQ(lexarium::formatFullDate(time), "Mittwoch 15.11.2023");
+}
+
+TEST(LocalisedDates, LateEveningKeepsItsLocalDateInEveryTimeZone)
+{
+    const ScopedEnvironment noAll("LC_ALL", nullptr);
+    const ScopedEnvironment timeLocale("LC_TIME", "en_US.UTF-8");
+    for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Tokyo", "Pacific/Kiritimati", "Pacific/Pago_Pago"})
+    {
+        SCOPED_TRACE(zone);
+        const ScopedEnvironment timeZone("TZ", zone);
+        ::tzset();
+        const juce::Time lateEvening(2021, 2, 3, 23, 30, 0, 0, true); // 3 March, local time
+        EXPECT_EQ(lexarium::formatShortDate(lateEvening), "03/03/2021");
+        EXPECT_EQ(lexarium::formatTimeOfDay(lateEvening, true), "23:30");
+    }
+    ::tzset();
 }

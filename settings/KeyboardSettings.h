@@ -1,0 +1,18 @@
+#pragma once
+
+#include "settings/SettingsGroup.h"
+
+namespace settings
+{
+/** The "Keyboard" group without state of its own: the base of a product's keyboard group. */
+class KeyboardSettings : public SettingsGroup
+{
+public:
+    KeyboardSettings() : SettingsGroup("Keyboard") {}
+
+    std::unique_ptr<juce::Component> createComponent() override { return nullptr; }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KeyboardSettings)
+};
+} // namespace settings

@@ -1,0 +1,187 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/files/AtomicFile.h"
+#include "plinth/text/FileUtilities.h"
+
+#include <cstring>
+
+namespace settings
+{
+namespace
+{
+constexpr int copyDelayMs = 1000; // after the last of a burst of changes
+}
+
+juce::PropertiesFile::Options SettingsFile::getStoreOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1; // the store writes only when asked
+    options.processLock = nullptr;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    return options;
+}
+
+juce::File SettingsFile::getProgramSettingsFile(const juce::String& programName)
+{
+    const auto name = programName.toLowerCase();
+    return plinth::getUserApplicationDataDirectory().getChildFile(name).getChildFile(name + ".settings");
+}
+
+SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::File& file)
+{
+    openStore(file, &overrides);
+}
+
+SettingsFile::SettingsFile()
+{
+    openStore(juce::File(), nullptr);
+}
+
+SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::String& application,
+                           const juce::String& folder, const juce::String& suffix)
+    : applicationName(application), fileSuffix(suffix), folderName(folder)
+{
+    const auto name = suffix.startsWithChar('.') ? application + suffix : application + "." + suffix;
+    const auto file = plinth::getUserApplicationDataDirectory()
+                          .getChildFile(folder.isNotEmpty() ? folder : application)
+                          .getChildFile(name);
+    openStore(file, &overrides);
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+    if (properties->needsToBeSaved())
+        writeStore();
+    // The store would write itself when deleted, but not atomically nor privately: it has had its
+    // chance above.
+    properties->setNeedsToBeSaved(false);
+    properties.reset();
+}
+
+void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* overrides)
+{
+    properties = std::make_unique<juce::PropertiesFile>(file, getStoreOptions());
+
+    // An unreadable file is about to be replaced by the next save; keep what it held.
+    if (file.existsAsFile() && !properties->isValidFile())
+    {
+        juce::MemoryBlock content;
+        if (file.loadFileAsData(content))
+            platform::replaceFileAtomically(getBackupFile(), content.getData(), content.getSize());
+    }
+
+    if (overrides == nullptr)
+        return;
+    const auto keys = properties->getAllProperties().getAllKeys();
+    for (const auto& key : keys)
+        if (overrides->containsKey(key))
+            properties->setValue(key, overrides->getValue(key));
+}
+
+juce::File SettingsFile::getBackupFile() const
+{
+    const auto file = properties->getFile();
+    return file == juce::File() ? juce::File() : file.getSiblingFile(file.getFileName() + ".bak");
+}
+
+bool SettingsFile::settingsFileExists() const
+{
+    const auto file = properties->getFile();
+    return file != juce::File() && plinth::fileExists(file.getFullPathName(), true);
+}
+
+//==============================================================================
+void SettingsFile::load(bool soundcard, bool controllers)
+{
+    loading = true;
+    if (soundcard)
+    {
+        loadGroup("Soundcard", *properties);
+        soundcardLoaded = true;
+    }
+    if (controllers)
+    {
+        loadGroup("Keyboard", *properties);
+        loadGroup("Midi", *properties);
+        keyboardLoaded = true;
+        midiLoaded = true;
+    }
+    if (!soundcard && !controllers)
+    {
+        loadFrom(*properties);
+        settingsLoaded = true;
+    }
+    loading = !(soundcardLoaded && keyboardLoaded && midiLoaded && settingsLoaded);
+}
+
+void SettingsFile::saveNow()
+{
+    if (loading)
+        return;
+    saveTo(*properties);
+    writeStore();
+    stopTimer();
+}
+
+void SettingsFile::settingsChanged()
+{
+    if (!loading)
+        startTimer(copyDelayMs);
+}
+
+void SettingsFile::timerCallback()
+{
+    if (loading)
+    {
+        startTimer(copyDelayMs);
+        return;
+    }
+    stopTimer();
+    saveTo(*properties);
+    // Written now rather than only at shut-down, so a crash or a kill loses at most the last second.
+    if (properties->needsToBeSaved())
+        writeStore();
+}
+
+bool SettingsFile::writeStore()
+{
+    const juce::ScopedLock writing(writeLock);
+    const auto file = properties->getFile();
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    juce::String text;
+    {
+        // The framework's properties document: one VALUE per key, a text that is itself XML as a
+        // child element instead of the "val" attribute.
+        const juce::ScopedLock storeLock(properties->getLock());
+        juce::XmlElement document("PROPERTIES");
+        const auto& all = properties->getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+        {
+            auto* element = document.createNewChildElement("VALUE");
+            element->setAttribute("name", all.getAllKeys()[i]);
+            if (auto child = juce::parseXML(all.getAllValues()[i]))
+                element->addChildElement(child.release());
+            else
+                element->setAttribute("val", all.getAllValues()[i]);
+        }
+        text = document.toString();
+        properties->setNeedsToBeSaved(false);
+    }
+
+    const auto* bytes = text.toRawUTF8();
+    if (!platform::replaceFileAtomically(file, bytes, std::strlen(bytes)))
+    {
+        properties->setNeedsToBeSaved(true); // the next save or the destructor tries again
+        return false;
+    }
+    return true;
+}
+
+void SettingsFile::migrateSettingsFile(const juce::String&, const juce::String&, const juce::String&, bool, bool) {}
+} // namespace settings

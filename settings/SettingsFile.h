@@ -1,0 +1,80 @@
+#pragma once
+
+#include "settings/SettingsManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace settings
+{
+/** The settings manager kept in a file: a properties store (the framework's "PROPERTIES" XML)
+    between the settings and the disk. One second after the last of a burst of changes the
+    persistent settings are copied into the store and the store is written; saveNow writes at once.
+    Every write replaces the file atomically (temporary file and rename) and leaves it readable by
+    the user only. A file that cannot be read is kept beside it as "<name>.bak" and the settings
+    start from their defaults. Loading runs in phases; until all have run, nothing is copied or
+    written, so a half-loaded state never reaches the file. Message thread, except setValue. */
+class SettingsFile : public SettingsManager, public juce::Timer
+{
+public:
+    /** For the file; the overrides replace the texts of keys the file holds (other keys are ignored). */
+    SettingsFile(const juce::PropertySet& overrides, const juce::File& file);
+    /** A store without a file: nothing is ever written. */
+    SettingsFile();
+    /** For "<data folder>/<folderName or applicationName>/<applicationName>.<fileSuffix>" in the
+        user's data folder ($XDG_DATA_HOME). */
+    SettingsFile(const juce::PropertySet& overrides, const juce::String& applicationName,
+                 const juce::String& folderName, const juce::String& fileSuffix);
+    /** Writes the store when it holds changes not yet written. */
+    ~SettingsFile() override;
+
+    /** One phase of loading: the "Soundcard" group, the "Keyboard" and "Midi" groups, or (with
+        neither flag) every persistent setting. Loading ends when all phases have run. */
+    void load(bool soundcard, bool controllers);
+    /** Copies everything into the store and writes it (nothing while loading). */
+    void saveNow();
+
+    juce::PropertiesFile& getPropertiesFile() noexcept { return *properties; }
+    /** The store's file exists and is not a folder. */
+    bool settingsFileExists() const;
+    bool isSoundcardLoaded() const noexcept { return soundcardLoaded; }
+    bool isLoading() const noexcept { return loading; }
+    /** The file kept when the settings file could not be read. */
+    juce::File getBackupFile() const;
+
+    /** Settings files of earlier versions lay under ~/Library; none ever existed on this
+        platform, so there is nothing to move. */
+    static void migrateSettingsFile(const juce::String& applicationName, const juce::String& libraryFolder,
+                                    const juce::String& preferencesFolder, bool deleteOld, bool deleteOldParent);
+
+    void settingsChanged() override;
+    void timerCallback() override;
+
+    /** The program's settings file: "<data folder>/<name>/<name>.settings" with the program's
+        name in lower case, in the user's data folder ($XDG_DATA_HOME, by default ~/.local/share). */
+    static juce::File getProgramSettingsFile(const juce::String& programName);
+
+    /** The options of every store: XML, written only when asked, case-sensitive keys. */
+    static juce::PropertiesFile::Options getStoreOptions();
+
+private:
+    void openStore(const juce::File& file, const juce::PropertySet* overrides);
+    /** Writes the store's content to its file; true on success. */
+    bool writeStore();
+
+    bool loading = false;
+    bool soundcardLoaded = false;
+    bool keyboardLoaded = false;
+    bool midiLoaded = false;
+    bool settingsLoaded = false;
+    juce::String applicationName;
+    juce::String fileSuffix;
+    juce::String folderName;
+    std::unique_ptr<juce::PropertiesFile> properties;
+    juce::CriticalSection writeLock; // one write of the file at a time
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)
+};
+} // namespace settings

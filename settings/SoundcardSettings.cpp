@@ -1,0 +1,48 @@
+#include "settings/SoundcardSettings.h"
+
+#include "settings/SettingsManager.h"
+
+namespace settings
+{
+namespace
+{
+const char* const deviceSetupKey = "audioDeviceManager";
+}
+
+SoundcardSettings::SoundcardSettings(juce::AudioDeviceManager& devices, SettingsManager* owner, int inputs, int outputs)
+    : SettingsGroup("Soundcard"), deviceManager(&devices), numInputChannelsNeeded(inputs),
+      numOutputChannelsNeeded(outputs), manager(owner)
+{
+    deviceManager->addChangeListener(this);
+}
+
+SoundcardSettings::~SoundcardSettings()
+{
+    deviceManager->removeChangeListener(this);
+}
+
+void SoundcardSettings::saveTo(juce::PropertySet& properties)
+{
+    if (const auto xml = deviceManager->createStateXml())
+        properties.setValue(deviceSetupKey, xml.get());
+}
+
+void SoundcardSettings::writeDefaultsTo(juce::PropertySet& properties)
+{
+    properties.removeValue(deviceSetupKey);
+}
+
+void SoundcardSettings::loadFrom(juce::PropertySet& properties)
+{
+    loading = true;
+    if (const auto xml = properties.getXmlValue(deviceSetupKey))
+        deviceManager->initialise(numInputChannelsNeeded, numOutputChannelsNeeded, xml.get(), true, {}, nullptr);
+    loading = false;
+}
+
+void SoundcardSettings::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (!loading && manager != nullptr)
+        manager->settingsChanged();
+}
+} // namespace settings

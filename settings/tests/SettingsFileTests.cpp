@@ -1,0 +1,264 @@
+#include "settings/CmdLineOptions.h"
+#include "settings/SettingsFile.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include "SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+using namespace settings;
+using settings::test::pump;
+using settings::test::pumpUntil;
+using settings::test::TemporaryFolder;
+namespace ids = tarvelion_engine::settingIds;
+
+namespace
+{
+/** xmllint's answer to an XPath expression over the file (trimmed), e.g. string(...). */
+juce::String xpath(const juce::File& file, const juce::String& expression)
+{
+    juce::ChildProcess xmllint;
+    if (!xmllint.start(juce::StringArray { "xmllint", "--xpath", expression, file.getFullPathName() },
+                       juce::ChildProcess::wantStdOut))
+        return "<xmllint did not start>";
+    const auto output = xmllint.readAllProcessOutput();
+    xmllint.waitForProcessToFinish(10000);
+    return output.trim();
+}
+
+juce::String storedText(const juce::File& file, const juce::String& key)
+{
+    return xpath(file, "string(/PROPERTIES/VALUE[@name=\"" + key + "\"]/@val)");
+}
+
+int fileMode(const juce::File& file)
+{
+    struct stat info {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+class SettingsFileTest : public testing::Test
+{
+protected:
+    /** A settings file for the test file with the engine's settings, loaded in both phases. */
+    std::unique_ptr<SettingsFile> open(const juce::PropertySet& overrides = CmdLineOptions(), bool loadAll = true)
+    {
+        auto settingsFile = std::make_unique<SettingsFile>(overrides, file);
+        tarvelion_engine::ProductFeatures features;
+        features.documentsFolder = folder.get();
+        tarvelion_engine::TarvelionSettingsProvider provider(features);
+        settingsFile->addProvider(provider);
+        if (loadAll)
+        {
+            settingsFile->load(false, false);
+            settingsFile->load(true, true);
+        }
+        return settingsFile;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryFolder folder;
+    juce::File file = folder.getChildFile("tarvelion.settings");
+};
+} // namespace
+
+TEST_F(SettingsFileTest, AFreshFileHoldsTheDefaultsPrivatelyAndWrittenWhole)
+{
+    auto settingsFile = open();
+    EXPECT_FALSE(settingsFile->settingsFileExists());
+    settingsFile->saveNow();
+    ASSERT_TRUE(settingsFile->settingsFileExists());
+
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "54");
+    EXPECT_EQ(storedText(file, "recQuality"), "3");
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "16");
+    EXPECT_EQ(storedText(file, "recAudioFormat"), "1");
+    EXPECT_EQ(storedText(file, "recAudioFormatIsForcedTo"), "-1");
+    EXPECT_EQ(storedText(file, "Send anonymous data"), "1");
+    EXPECT_EQ(storedText(file, "Security Mode"), "0");
+    EXPECT_EQ(storedText(file, "masterVolume"), "1.0");
+    EXPECT_EQ(storedText(file, "keyboardControllerMapping"), "in: out: useIn:0 useOut:0 forced:0 controllerId:0");
+    EXPECT_EQ(storedText(file, "recBasePath"), folder.getChildFile("Recordings").getFullPathName());
+
+    EXPECT_EQ(fileMode(file), 0600);
+    EXPECT_EQ(folder.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+}
+
+TEST_F(SettingsFileTest, WrittenSettingsReadBackWithXmllintAndOnTheNextStart)
+{
+    {
+        auto settingsFile = open();
+        settingsFile->setValue(ids::recAudioFormat, 3);
+        settingsFile->setValue(ids::recBasePath, juce::String("/tmp/a \"quoted\" <path>"));
+        settingsFile->saveNow();
+    }
+    EXPECT_EQ(storedText(file, "recAudioFormat"), "3");
+    EXPECT_EQ(storedText(file, "recBasePath"), "/tmp/a \"quoted\" <path>");
+
+    auto reopened = open();
+    EXPECT_EQ(reopened->getValue(ids::recAudioFormat).getIntValue(), 3);
+    EXPECT_EQ(reopened->getValue(ids::recBasePath).getStringValue(), "/tmp/a \"quoted\" <path>");
+}
+
+TEST_F(SettingsFileTest, KeysNoSettingDefinesSurviveASave)
+{
+    file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<PROPERTIES>\n"
+                         "  <VALUE name=\"fromAnotherVersion\" val=\"kept as it was\"/>\n"
+                         "  <VALUE name=\"recQuality\" val=\"5\"/>\n"
+                         "  <VALUE name=\"xmlState\"><STATE level=\"2\"/></VALUE>\n"
+                         "</PROPERTIES>\n");
+    auto settingsFile = open();
+    EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 5);
+    settingsFile->setValue(ids::recQuality, 4);
+    settingsFile->saveNow();
+
+    EXPECT_EQ(storedText(file, "fromAnotherVersion"), "kept as it was");
+    EXPECT_EQ(xpath(file, "string(/PROPERTIES/VALUE[@name=\"xmlState\"]/STATE/@level)"), "2");
+    EXPECT_EQ(storedText(file, "recQuality"), "4");
+    EXPECT_FALSE(settingsFile->getBackupFile().exists());
+}
+
+TEST_F(SettingsFileTest, AnUnreadableFileIsKeptAsBakAndTheSettingsStartFromDefaults)
+{
+    const juce::String garbage("<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"");
+    file.replaceWithText(garbage);
+    auto settingsFile = open();
+
+    const auto backup = folder.getChildFile("tarvelion.settings.bak");
+    EXPECT_EQ(settingsFile->getBackupFile(), backup);
+    ASSERT_TRUE(backup.existsAsFile());
+    EXPECT_EQ(backup.loadFileAsString(), garbage);
+    EXPECT_EQ(fileMode(backup), 0600);
+    EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
+
+    settingsFile->saveNow();
+    EXPECT_EQ(storedText(file, "recQuality"), "3");
+    EXPECT_EQ(backup.loadFileAsString(), garbage);
+}
+
+TEST_F(SettingsFileTest, ChangesReachTheDiskOneSecondAfterTheLastOfABurst)
+{
+    auto settingsFile = open();
+    settingsFile->saveNow();
+    const auto modified = file.getLastModificationTime();
+
+    juce::uint32 lastChange = 0;
+    for (int beats = 1; beats <= 5; ++beats)
+    {
+        settingsFile->setValue(ids::recLengthInBeats, beats);
+        lastChange = juce::Time::getMillisecondCounter();
+        pump(100);
+    }
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "16") << "nothing written during the burst";
+    EXPECT_EQ(settingsFile->getPropertiesFile().getValue("recLengthInBeats"), "16") << "nor copied";
+
+    ASSERT_TRUE(pumpUntil([&] { return settingsFile->getPropertiesFile().getValue("recLengthInBeats") == "5"; }, 4000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - lastChange, 900u);
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "5");
+    EXPECT_GE(file.getLastModificationTime(), modified);
+    EXPECT_EQ(fileMode(file), 0600);
+}
+
+TEST_F(SettingsFileTest, NothingIsCopiedOrWrittenUntilEveryPhaseHasLoaded)
+{
+    auto settingsFile = open(CmdLineOptions(), false);
+    settingsFile->load(true, true);
+    EXPECT_TRUE(settingsFile->isLoading()) << "the settings themselves are not loaded yet";
+    settingsFile->load(false, false);
+    EXPECT_FALSE(settingsFile->isLoading());
+
+    auto halfLoaded = open(CmdLineOptions(), false);
+    halfLoaded->load(false, false);
+    EXPECT_TRUE(halfLoaded->isLoading());
+    halfLoaded->setValue(ids::recQuality, 1);
+    halfLoaded->saveNow();
+    pump(1300);
+    EXPECT_FALSE(file.exists());
+
+    halfLoaded->load(true, true);
+    halfLoaded->saveNow();
+    EXPECT_EQ(storedText(file, "recQuality"), "1");
+}
+
+TEST_F(SettingsFileTest, OverridesReplaceOnlyKeysTheFileHolds)
+{
+    file.replaceWithText("<PROPERTIES><VALUE name=\"recQuality\" val=\"5\"/></PROPERTIES>");
+    CmdLineOptions overrides;
+    overrides.setValue("recQuality", "2");
+    overrides.setValue("recOverdub", "0");
+    auto settingsFile = open(overrides);
+    EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 2);
+    EXPECT_TRUE(settingsFile->getValue(ids::recOverdub).getBoolValue());
+}
+
+TEST_F(SettingsFileTest, TheStoreIsWrittenWhenTheSettingsFileIsDeleted)
+{
+    auto settingsFile = open();
+    settingsFile->saveNow();
+    settingsFile->getPropertiesFile().setValue("fromTheStore", "pending");
+    settingsFile.reset();
+    EXPECT_EQ(storedText(file, "fromTheStore"), "pending");
+    EXPECT_EQ(fileMode(file), 0600);
+}
+
+TEST_F(SettingsFileTest, AFolderIsNoSettingsFile)
+{
+    file.createDirectory();
+    auto settingsFile = open();
+    EXPECT_FALSE(settingsFile->settingsFileExists());
+    settingsFile->saveNow(); // fails quietly
+    EXPECT_TRUE(file.isDirectory());
+}
+
+TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray { SETTINGS_FILE_CHILD, file.getFullPathName(), "48" },
+                            juce::ChildProcess::wantStdOut));
+    juce::String output;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (!output.contains("changed") && child.isRunning() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        char c = 0; // one byte at a time: a larger read waits until it is filled
+        if (child.readProcessOutput(&c, 1) == 1)
+            output += juce::String::charToString(static_cast<juce::juce_wchar>(c));
+    }
+    ASSERT_TRUE(output.contains("changed")) << output;
+
+    juce::Thread::sleep(2000);
+    ASSERT_TRUE(child.isRunning());
+    ASSERT_TRUE(child.kill()); // SIGKILL: no destructor, no shut-down save
+    child.waitForProcessToFinish(5000);
+
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "48");
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "54") << "a whole file, not a part";
+}
+
+TEST_F(SettingsFileTest, TheProgramsFileLiesInItsDataFolder)
+{
+    // The data folder is $XDG_DATA_HOME; point it at the test's folder, not the user's.
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_DATA_HOME", folder.get().getFullPathName().toRawUTF8(), 1);
+
+    const auto expected = folder.getChildFile("tarvelion/tarvelion.settings");
+    EXPECT_EQ(SettingsFile::getProgramSettingsFile("Tarvelion"), expected);
+    {
+        SettingsFile named(CmdLineOptions(), "tarvelion", "", "settings");
+        EXPECT_EQ(named.getPropertiesFile().getFile(), expected);
+        named.saveNow();
+    }
+    EXPECT_TRUE(expected.existsAsFile()) << "missing folders are created";
+
+    if (previous != nullptr)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// Shared by the settings tests: the test's own thread is the message thread (the fixture's
+// juce::ScopedJuceInitialiser_GUI creates the message manager on it), and these run its loop.
+
+#include "settings/PropertyValue.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+namespace settings::test
+{
+/** Runs the message loop for about ms milliseconds. */
+inline void pump(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+/** Runs the message loop until done() holds or timeoutMs passed; true when it held. */
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
+/** Records every change notification: the value's text at delivery and whether it came on the
+    message thread. */
+class RecordingValueListener : public PropertyValueListener
+{
+public:
+    void propertyValueChangedAsync(const PropertyValue* value, int code) override
+    {
+        texts.add(value->toString());
+        codes.push_back(code);
+        onMessageThread.push_back(juce::MessageManager::existsAndIsCurrentThread());
+    }
+    void propertyEditionPermissionChanged(const PropertyValue*) override { ++permissionChanges; }
+
+    int count() const { return texts.size(); }
+
+    juce::StringArray texts;
+    std::vector<int> codes;
+    std::vector<bool> onMessageThread;
+    int permissionChanges = 0;
+};
+
+/** A fresh, empty folder under the system's temporary folder, deleted with the object. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tarvelion-settings-test", "", false))
+    {
+        folder.createDirectory();
+    }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    juce::File getChildFile(const juce::String& name) const { return folder.getChildFile(name); }
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+} // namespace settings::test
