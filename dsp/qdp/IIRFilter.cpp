@@ -1,0 +1,16 @@
+#include "dsp/qdp/IIRFilter.h"
+
+#include <algorithm>
+
+namespace qdp
+{
+IIRFilter::IIRFilter() { clearTaps(); }
+
+IIRFilter::IIRFilter(const IIRFilter& other)
+    : initialised(other.initialised), bypassed(other.bypassed), order(other.order), numTaps(other.numTaps)
+{
+    std::copy(std::begin(other.taps), std::end(other.taps), taps);
+}
+
+void IIRFilter::clearTaps() { std::fill(std::begin(taps), std::end(taps), 0.0); }
+} // namespace qdp
