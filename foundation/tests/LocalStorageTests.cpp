@@ -1,6 +1,7 @@
 #include "foundation/machine/LocalStorage.h"
 #include "foundation/machine/MachineServices.h"
 #include "platform/tests/TmpfsMount.h"
+#include "tests/MessageLoop.h"
 
 #include <atomic>
 #include <functional>
@@ -15,17 +16,7 @@ juce::File scratchMountPoint(const juce::String& name)
     return juce::File("/media").getChildFile("tarvelion-watch-" + name + "-" + juce::String(::getpid()));
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+using tarvelion::test::pumpUntil;
 
 juce::StringArray threadNames()
 {

@@ -1,9 +1,11 @@
 #pragma once
+
 // Helpers shared by the task tests: a task whose work is a function, a gate to hold a worker, a
 // message pump, and a look at the process's thread names.
 
 #include "foundation/task/Task.h"
 #include "foundation/task/ThreadPoolTaskJob.h"
+#include "tests/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -93,21 +95,10 @@ private:
     timeoutMs passed; returns its last answer. */
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = patience)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        else
-            juce::Thread::sleep(2);
-    }
-    return true;
+    return tarvelion::test::pumpUntil(condition, timeoutMs);
 }
 
-/** Runs the message loop for about ms milliseconds. */
-inline void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+using tarvelion::test::pump;
 
 /** How many threads of this process carry the given name (from /proc/self/task/<id>/comm). */
 inline int countThreadsNamed(const std::string& name)

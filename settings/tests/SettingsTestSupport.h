@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared by the settings tests: the test's own thread is the message thread (the fixture's
-// juce::ScopedJuceInitialiser_GUI creates the message manager on it), and these run its loop.
+// Shared by the settings tests.
 
 #include "settings/PropertyValue.h"
+#include "tests/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,24 +12,8 @@
 
 namespace settings::test
 {
-/** Runs the message loop for about ms milliseconds. */
-inline void pump(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-/** Runs the message loop until done() holds or timeoutMs passed; true when it held. */
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump(5);
-    }
-    return true;
-}
+using tarvelion::test::pump;
+using tarvelion::test::pumpUntil;
 
 /** Records every change notification: the value's text at delivery and whether it came on the
     message thread. */
