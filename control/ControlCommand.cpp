@@ -5,6 +5,20 @@
 
 namespace control
 {
+const char* getOriginName(CommandOrigin origin) noexcept
+{
+    switch (origin)
+    {
+        case CommandOrigin::userInterface: return "user interface";
+        case CommandOrigin::keyboard: return "keyboard";
+        case CommandOrigin::midiController: return "MIDI controller";
+        case CommandOrigin::remoteClient: return "remote client";
+        case CommandOrigin::script: return "script";
+        case CommandOrigin::unspecified: break;
+    }
+    return "unspecified";
+}
+
 ControlCommand::ControlCommand(const ControlAddress& target) : address(target) {}
 
 ControlCommand::ControlCommand(const ControlAddress& target, const ControlAction& actionToPerform)

@@ -5,6 +5,22 @@
 
 namespace control
 {
+/** Who issued a command. The control centre lets the local user interface and skin scripts reach
+    every address space; controllers, remote clients and commands whose issuer did not say reach
+    only the Control and Modifier spaces and the application commands on its allow-list. */
+enum class CommandOrigin : int32_t
+{
+    unspecified = 0,
+    userInterface = 1,
+    keyboard = 2,
+    midiController = 3,
+    remoteClient = 4,
+    script = 5,
+};
+
+/** "unspecified", "user interface", "keyboard", "MIDI controller", "remote client", "script". */
+const char* getOriginName(CommandOrigin origin) noexcept;
+
 /** An action asked for on an address: what controllers, the skin, the remote app and the
     command manager send to the control centre. A plain value record. */
 class ControlCommand
@@ -33,6 +49,8 @@ public:
     /** 1 for every new command, kept by copies; a command with 0 is recorded in the command echo
         filter before it is performed. */
     int32_t fromUser = 1;
+    /** Set by whoever issues the command; kept by copies and not part of equality or the text form. */
+    CommandOrigin origin = CommandOrigin::unspecified;
 
 private:
     JUCE_LEAK_DETECTOR(ControlCommand)

@@ -52,11 +52,15 @@ TEST(ControlCommand, EqualityAndOrder)
     ControlCommand a(ControlAddress(Channel<control::Mod>(1)), ControlAction::triggerAction);
     ControlCommand b = a;
     b.fromUser = 0;
+    b.origin = control::CommandOrigin::remoteClient;
     EXPECT_EQ(a, b);
     EXPECT_EQ(ControlCommand().fromUser, 1);
+    EXPECT_EQ(ControlCommand().origin, control::CommandOrigin::unspecified); // untrusted until the issuer says
     EXPECT_EQ(b.fromUser, 0);
     ControlCommand copy(b);
     EXPECT_EQ(copy.fromUser, 0); // kept by copies
+    EXPECT_EQ(copy.origin, control::CommandOrigin::remoteClient);
+    EXPECT_EQ(copy.toString(), a.toString()); // not part of the text form
 
     EXPECT_LT(a, ControlCommand(ControlAddress(Channel<control::Mod>(1)), ControlAction::resetAction));
     EXPECT_LT(ControlCommand(ControlAddress(Channel<control::Mod>(1)), ControlAction::resetAction),

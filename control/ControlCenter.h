@@ -1,0 +1,238 @@
+#pragma once
+
+#include "control/AliasTranslator.h"
+#include "control/Controllable.h"
+#include "control/ControlState.h"
+#include "control/Modifiers.h"
+#include "control/Registers.h"
+#include "control/StateChangeListener.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace control
+{
+class NormalValueControl;
+
+/** The process-wide hub through which every control is reached. It keeps the descriptions of
+    every registered controllable (read by a registration thread, away from the registering one),
+    dispatches commands by address space, answers questions about any control, delivers every
+    posted state to the state listeners on a state-out thread, and runs the take-over notices of
+    controller faders on the message thread.
+
+    Threads: commands and value questions run entirely on the caller's thread. Commands from
+    controllers and remote clients reach only the Control and Modifier spaces and the application
+    commands on the allow-list; application commands always run on the message thread (one issued
+    elsewhere is queued there). A controllable or listener that is going away withdraws first:
+    unregisterControllable and the remove functions return once nothing is running inside it, and
+    nothing reaches it afterwards. Construct and destroy on the message thread. */
+class ControlCenter : public Controllable,
+                      public AliasSource,
+                      public Modifiable,
+                      public RegistersListener,
+                      private juce::AsyncUpdater,
+                      private juce::MultiTimer
+{
+public:
+    /** Told, on the message thread, while a controller's position and a fader's value disagree
+        (the two values differ), and again with both values equal when the hint ends. */
+    class TakeOverListener
+    {
+    public:
+        virtual ~TakeOverListener() = default;
+        virtual void takeOverChanged(const ControlAddress& address, const ControlValue& controllerValue,
+                                     const ControlValue& controlValue) = 0;
+    };
+
+    /** Called on the message thread once the running registration has finished. */
+    class RegisterControllableListener
+    {
+    public:
+        virtual ~RegisterControllableListener() = default;
+        virtual void controllablesRegistered() = 0;
+    };
+
+    /** Told of every command refused because of its origin, on the thread that issued it. */
+    class RefusedCommandListener
+    {
+    public:
+        virtual ~RefusedCommandListener() = default;
+        virtual void commandRefused(const ControlCommand& command, const juce::String& reason) = 0;
+    };
+
+    // Linux keeps at most 15 bytes of a thread name.
+    static constexpr const char* registrationThreadName = "CtlRegister";
+    static constexpr const char* stateOutThreadName = "CtlStateOut";
+    /** A take-over hint ends after this long without a new notice for its control. */
+    static constexpr int takeOverHintMs = 1000;
+    /** How far a chain walk goes: the first controllable and up to 100 after it. */
+    static constexpr int maxChainLength = 101;
+
+    /** Starts the state-out thread; take-over is bypassed until enableTakeOver. */
+    ControlCenter();
+    ~ControlCenter() override;
+
+    /** The program's control centre, set by the program at start-up (null before and after). The
+        controllables that are not told otherwise post their states there. */
+    static ControlCenter* getProgramControlCenter() noexcept;
+    static void setProgramControlCenter(ControlCenter* centre) noexcept;
+
+    //==================================================================================================
+    // Registration
+
+    /** Queues the controllable for the registration thread and returns at once. A controllable
+        already registered or queued is not added again. It must have declared its controls and
+        stays alive until unregisterControllable. */
+    void registerControllable(Controllable& controllable);
+    /** Withdraws the controllable: out of the registration queue, no longer the main controllable,
+        its descriptions out of the registry; returns once no command, value question or
+        registration is running inside it. Unlink it from the chain (its predecessor's next
+        controllable) first. Call it at the start of the controllable's destructor. */
+    void unregisterControllable(Controllable& controllable);
+    /** Registers the controllable and makes it the head of the chain and the first command target. */
+    void setMainControllable(Controllable* controllable);
+    /** The head of the chain and first command target, without registering it. */
+    void setFirstCommandTarget(Controllable* controllable);
+    Controllable* getMainControllable() const noexcept;
+    /** The main controllable, or the framework's default component target. Message thread. */
+    juce::ApplicationCommandTarget* getFirstCommandTarget();
+
+    /** Calls the listener at once when no registration runs, else once it has finished (message
+        thread). */
+    void callWhenRegistered(RegisterControllableListener& listener);
+    /** Withdraws a listener that is still waiting. Message thread. */
+    void removeRegistrationListener(RegisterControllableListener& listener);
+    /** Whether the registration thread is working. */
+    bool isRegistering() const noexcept;
+    /** Ends the start-up registration: the thread finishes the queue, delivers the states posted
+        meanwhile and ends. Later registrations run the thread again until their queue is empty
+        and hold back no state. */
+    void finishStartUpRegistration();
+
+    //==================================================================================================
+    // The controllable operations: the modifiers, the registers and every registered control.
+
+    int getNumControls() override;
+    bool getControlDescription(int index, ControlDescription& description) override;
+    /** Dispatches by address space, after checking the command's origin (see the class comment). */
+    bool performCommand(const ControlCommand& command, const Modifiers& modifiers) override;
+    bool performOwnCommand(const ControlCommand& command, const Modifiers& modifiers) override;
+    Controllable* getNextControllable() override { return getMainControllable(); }
+    /** A Control-space address with device 0, 254 or 255 finds device 1's description and keeps
+        the address asked for. */
+    bool findControlDescription(const ControlAddress& address, ControlDescription& description) override;
+    /** The first of the modifiers, the registers and the chain that has a value; false when the
+        controllable that answered is disabled. */
+    bool getControlValue(const ControlAddress& address, ControlValue& value) override;
+    bool isEnabled(const ControlAddress& address) override;
+    /** The owner of the registry entry with exactly this address, or "[nil]". */
+    juce::String getOwnerName(const ControlAddress& address) override;
+
+    //==================================================================================================
+    // Questions about one control
+
+    /** -1 when nobody describes the address. */
+    int getControlValueType(const ControlAddress& address);
+    juce::String getControlName(const ControlAddress& address);
+    /** The label, else the name. */
+    juce::String getControlDisplayName(const ControlAddress& address);
+    bool hasAlertSound(const ControlAddress& address);
+    /** Device 0, 254 and 255 of a Control address ask for device 1. */
+    juce::String getControlCategory(const ControlAddress& address);
+
+    //==================================================================================================
+    // Modifiers and registers
+
+    void defineModifier(int n, const juce::String& name, const juce::String& label, int32_t type);
+    void defineRegister(int n, const juce::String& name, const juce::String& label, int32_t type);
+    /** Performs Reset on modifier n. */
+    void resetModifier(int n);
+    juce::Array<ControlAddress> getModifierAddresses();
+    juce::Array<ControlAddress> getRegisterAddresses();
+    juce::String getModifierName(int n) const;
+    ControlValue getModifierValue(int n) const;
+    juce::String getModifierLabel(int n) const;
+    juce::String getRegisterName(int n) const;
+    ControlValue getRegisterValue(int n) const;
+    juce::String getRegisterLabel(int n) const;
+    /** Listeners of the modifiers (the controllers' event queues): message thread. */
+    void addEventQueue(Modifiable& listener);
+    void removeEventQueue(Modifiable& listener);
+    void addRegistersListener(RegistersListener& listener);
+    void removeRegistersListener(RegistersListener& listener);
+
+    /** Posts the modifier's or register's new state. */
+    void modifierChanged(const Modifiers* subject, Channel<Mod> modifier, const ControlValue& value) override;
+    void registerChanged(const Registers* subject, Channel<Reg> reg, const ControlValue& value) override;
+
+    juce::ApplicationCommandManager& getCommandManager();
+    /** The program's alias table (not owned); only stored here. */
+    void setAliasRegistry(AliasTranslator* registry) noexcept;
+    AliasTranslator* getAliasRegistry() const noexcept;
+
+    //==================================================================================================
+    // State delivery
+
+    /** Queues the state for the state listeners and returns at once (any thread). States of a
+        disabled control or of an address nobody knows are dropped; states posted during the
+        start-up registration wait for its end. */
+    void postState(const ControlState& state);
+    /** Posts the current value of every output control, each state marked with the origin. */
+    void broadcastAllStates(int32_t origin = 0);
+    void addStateChangeListener(StateChangeListener& listener);
+    /** Returns once the listener is no longer being called (unless called from inside its own
+        stateChanged); it receives nothing afterwards. */
+    void removeStateChangeListener(StateChangeListener& listener);
+
+    //==================================================================================================
+    // Take-over
+
+    /** Queues a take-over notice (one pending per address) for the message thread; any thread. */
+    void postTakeOver(const ControlAddress& address, const ControlValue& controllerValue);
+    /** From now on SetNormalTakeOver commands take over faders (the MIDI set-up calls it). */
+    void enableTakeOver() noexcept;
+    bool isTakeOverBypassed() const noexcept;
+    /** Creates the address's take-over records when it has none. */
+    void ensureTakeOverState(const ControlAddress& address);
+    /** Message thread. */
+    void addTakeOverListener(TakeOverListener& listener);
+    void removeTakeOverListener(TakeOverListener& listener);
+    /** Applies a command to a fader through the take-over state, on the command's thread; value is
+        working storage for the fader's value. */
+    void performWithTakeOver(NormalValueControl& control, const ControlCommand& command, ControlValue& value);
+
+    //==================================================================================================
+    // Command origins
+
+    /** Lets controllers and remote clients invoke this application command. */
+    void allowApplicationCommand(juce::CommandID commandID);
+    void disallowApplicationCommand(juce::CommandID commandID);
+    bool isApplicationCommandAllowed(juce::CommandID commandID) const;
+    /** The user interface and skin scripts; every other origin is restricted. */
+    static bool isTrustedOrigin(CommandOrigin origin) noexcept;
+    void addRefusedCommandListener(RefusedCommandListener& listener);
+    void removeRefusedCommandListener(RefusedCommandListener& listener);
+
+private:
+    class Impl;
+    friend class Impl;
+
+    void handleAsyncUpdate() override;
+    void timerCallback(int timerID) override;
+
+    /** An empty text when the origin may send the command, else why not. */
+    juce::String checkOrigin(const ControlCommand& command) const;
+    void refuse(const ControlCommand& command, const juce::String& reason);
+    /** The checks of a posted state: not described as disabled, and enabled where it lives. */
+    bool isDeliverable(const ControlState& state);
+    void broadcastNow(int32_t origin);
+    bool invokeApplicationCommand(juce::CommandID commandID);
+    void deliverTakeOvers();
+
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ControlCenter)
+};
+} // namespace control
