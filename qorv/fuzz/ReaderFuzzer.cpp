@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the MP3 reader and to the WAV path (JUCE's WAV reader behind the sparse
+// block cache and the 16-bit cached reader). The first byte picks the path; reads are bounded windows
+// at the start, the middle, the end and outside the stream.
+#include "dsp/qdp/Library.h"
+#include "qorv/readers/CachedAudioReader.h"
+#include "qorv/readers/MP3AudioFormatMPG123.h"
+#include "qorv/readers/SparseAudioFormatReader.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstdint>
+
+namespace
+{
+constexpr int window = 4096;
+constexpr juce::int64 maxCachedLength = 1 << 20; // samples; keeps the cache inside the fuzzer's memory limit
+
+void readWindows(juce::AudioFormatReader& reader)
+{
+    if (reader.numChannels == 0 || reader.numChannels > 64 || reader.lengthInSamples < 0)
+        return;
+    juce::AudioBuffer<float> out((int) reader.numChannels, window);
+    const juce::int64 length = reader.lengthInSamples;
+    for (juce::int64 start : { (juce::int64) -100, (juce::int64) 0, length / 2, length - window / 2, length + 10 })
+        reader.read(&out, 0, window, start, true, true);
+}
+
+struct Init
+{
+    Init()
+    {
+        qdp::initialise();
+        std::atexit([] { qdp::shutdown(); }); // before the leak detectors' static counters go
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Init init;
+    if (size < 1)
+        return 0;
+    const bool mp3 = (data[0] & 1) == 0;
+    auto* stream = new juce::MemoryInputStream(data + 1, size - 1, false);
+
+    if (mp3)
+    {
+        qorv::MP3AudioFormatMPG123 format;
+        std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream, true));
+        if (reader != nullptr)
+            readWindows(*reader);
+        return 0;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream, true));
+    if (reader == nullptr)
+        return 0;
+    if (reader->lengthInSamples > maxCachedLength || reader->numChannels > 8)
+    {
+        readWindows(*reader);
+        return 0;
+    }
+    if ((data[0] & 2) != 0)
+    {
+        qorv::SparseAudioFormatReader sparse(reader.release(), true);
+        readWindows(sparse);
+        return 0;
+    }
+    qorv::CachedAudioReader cached(reader.release(), -1, qorv::CachedAudioReader::Loading::byOwner);
+    for (int steps = 0; steps < 64 && cached.loadNextChunk(); ++steps) {}
+    readWindows(cached);
+    return 0;
+}

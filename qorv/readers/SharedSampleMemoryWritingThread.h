@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace qorv
+{
+class SampleMemoryReadWriter;
+
+/** The one thread that writes every queued sample memory a block at a time, the most recently
+    queued first. It deletes itself 5000 ms after its queue became empty (message-thread timer). */
+class SharedSampleMemoryWritingThread : public juce::DeletedAtShutdown, public juce::Thread, private juce::Timer
+{
+public:
+    static constexpr int idleMs = 5000;
+    static constexpr int stopTimeoutMs = 10000;
+    static constexpr int priority = 4; // on the 0-10 scale
+    /** Within Linux's 15 bytes. */
+    static constexpr const char* threadName = "SampleMemWriter";
+
+    static SharedSampleMemoryWritingThread* getInstance();
+    static SharedSampleMemoryWritingThread* getInstanceWithoutCreating();
+    /** Any thread: queues on the process-wide thread, creating it when needed. */
+    static void add(SampleMemoryReadWriter* sampleMemory);
+    /** Any thread: leaves the queue; waits for a block in progress. */
+    static void remove(SampleMemoryReadWriter* sampleMemory);
+
+    ~SharedSampleMemoryWritingThread() override;
+
+    void addSampleMemory(SampleMemoryReadWriter* sampleMemory);
+    void removeSampleMemory(SampleMemoryReadWriter* sampleMemory);
+    void wakeUp();
+
+    void run() override;
+
+private:
+    SharedSampleMemoryWritingThread();
+    void timerCallback() override;
+
+    juce::Array<SampleMemoryReadWriter*> sampleMemories;
+    juce::CriticalSection lock; // guards sampleMemories; held while a block is written
+    juce::WaitableEvent wakeUpEvent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedSampleMemoryWritingThread)
+};
+} // namespace qorv

@@ -1,0 +1,125 @@
+#include "qorv/sources/MediaFormatTrasher.h"
+
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+
+namespace qorv
+{
+namespace
+{
+juce::CriticalSection& instanceLock()
+{
+    static juce::CriticalSection l;
+    return l;
+}
+MediaFormatTrasher* instance = nullptr;
+bool creating = false;
+
+template <typename Map>
+auto findEntry(Map& readers, const ExtendedAudioFormatReader* reader)
+{
+    for (auto it = readers.begin(); it != readers.end(); ++it)
+        if (it->second == reader)
+            return it;
+    return readers.end();
+}
+} // namespace
+
+MediaFormatTrasher* MediaFormatTrasher::getInstance()
+{
+    const juce::ScopedLock sl(instanceLock());
+    if (instance == nullptr && ! creating)
+    {
+        creating = true;
+        instance = new MediaFormatTrasher();
+        creating = false;
+    }
+    return instance;
+}
+
+void MediaFormatTrasher::deleteInstance()
+{
+    const juce::ScopedLock sl(instanceLock());
+    delete instance;
+    instance = nullptr;
+}
+
+MediaFormatTrasher::~MediaFormatTrasher() = default;
+
+bool MediaFormatTrasher::registerReader(const juce::String& name, ExtendedAudioFormatReader*& reader)
+{
+    const juce::ScopedLock sl(lock);
+    auto it = readers.find(name);
+    if (it == readers.end())
+    {
+        readers[name] = reader;
+        return true;
+    }
+    it->second->incrementUseCount();
+    if (it->second == reader)
+        return true;
+    reader = it->second;
+    return false;
+}
+
+ExtendedAudioFormatReader* MediaFormatTrasher::acquireReader(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    auto it = readers.find(name);
+    if (it == readers.end())
+        return nullptr;
+    it->second->incrementUseCount();
+    return it->second;
+}
+
+void MediaFormatTrasher::releaseReader(ExtendedAudioFormatReader* reader)
+{
+    if (reader == nullptr)
+        return;
+    const juce::ScopedLock sl(lock);
+    auto it = findEntry(readers, reader);
+    if (it != readers.end())
+    {
+        if (reader->decrementUseCount() <= 0)
+        {
+            // A reader registered under two names (after a re-key) goes out of both.
+            for (auto e = readers.begin(); e != readers.end();)
+                e = e->second == reader ? readers.erase(e) : std::next(e);
+            delete reader;
+        }
+        return;
+    }
+    if (dynamic_cast<ExtendedStreamedAudioFormatReader*>(reader) != nullptr)
+    {
+        if (reader->decrementUseCount() <= 0)
+            delete reader;
+        return;
+    }
+    delete reader;
+}
+
+bool MediaFormatTrasher::renameReader(ExtendedAudioFormatReader* reader, const juce::String& newName)
+{
+    const juce::ScopedLock sl(lock);
+    auto named = readers.find(newName);
+    if (named != readers.end())
+        return named->second == reader;
+
+    auto it = findEntry(readers, reader);
+    if (it != readers.end() && it->first.startsWith(sampleMemoryPrefix))
+        readers.erase(it);
+    readers[newName] = reader;
+    return true;
+}
+
+bool MediaFormatTrasher::isRegistered(const juce::String& name) const
+{
+    const juce::ScopedLock sl(lock);
+    return readers.find(name) != readers.end();
+}
+
+int MediaFormatTrasher::getNumNames() const
+{
+    const juce::ScopedLock sl(lock);
+    return (int) readers.size();
+}
+} // namespace qorv

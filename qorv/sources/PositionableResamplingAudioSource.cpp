@@ -1,0 +1,106 @@
+#include "qorv/sources/PositionableResamplingAudioSource.h"
+
+#include <cmath>
+
+namespace qorv
+{
+PositionableResamplingAudioSource::PositionableResamplingAudioSource(juce::PositionableAudioSource* input,
+                                                                     bool deleteWhenDeleted, double inputRate)
+    : deleteSourceWhenDeleted(deleteWhenDeleted)
+{
+    setSource(input, inputRate);
+}
+
+PositionableResamplingAudioSource::~PositionableResamplingAudioSource()
+{
+    if (resampler != nullptr)
+        resampler->releaseResources();
+    resampler.reset();
+    deleteOwnedSource();
+}
+
+void PositionableResamplingAudioSource::deleteOwnedSource()
+{
+    if (deleteSourceWhenDeleted)
+        delete source;
+    source = nullptr;
+}
+
+void PositionableResamplingAudioSource::setSource(juce::PositionableAudioSource* newSource, double newRate)
+{
+    if (resampler != nullptr)
+        resampler->releaseResources();
+    resampler.reset();
+    if (newSource != source)
+        deleteOwnedSource();
+    source = newSource;
+    sourceSampleRate = newRate;
+    ratio = 1.0;
+    resamplerRatio = 1.0;
+    resampler = std::make_unique<juce::ResamplingAudioSource>(source, false, 2);
+    if (source != nullptr)
+        source->setNextReadPosition(0);
+}
+
+void PositionableResamplingAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
+{
+    ratio = (sourceSampleRate > 0.0 && rate > 0.0) ? sourceSampleRate / rate : 1.0;
+    setResamplingRatio(ratio);
+    resampler->prepareToPlay(samplesPerBlockExpected, rate);
+    outputSampleRate = rate;
+}
+
+void PositionableResamplingAudioSource::releaseResources() { resampler->releaseResources(); }
+
+void PositionableResamplingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
+{
+    resampler->getNextAudioBlock(info);
+}
+
+void PositionableResamplingAudioSource::setNextReadPosition(juce::int64 p)
+{
+    if (source != nullptr)
+        source->setNextReadPosition((juce::int64) ((double) p * resamplerRatio + 0.5));
+}
+
+juce::int64 PositionableResamplingAudioSource::getNextReadPosition() const
+{
+    return source != nullptr ? (juce::int64) ((double) source->getNextReadPosition() / ratio + 0.5) : 0;
+}
+
+juce::int64 PositionableResamplingAudioSource::getTotalLength() const
+{
+    return source != nullptr ? (juce::int64) ((double) source->getTotalLength() / ratio + 0.5) : 0;
+}
+
+bool PositionableResamplingAudioSource::isLooping() const { return source != nullptr && source->isLooping(); }
+
+void PositionableResamplingAudioSource::setPositionSeconds(double seconds)
+{
+    if (outputSampleRate > 0.0)
+        setNextReadPosition((juce::int64) (seconds * outputSampleRate + 0.5));
+}
+
+double PositionableResamplingAudioSource::getPositionSeconds() const
+{
+    return outputSampleRate > 0.0 ? (double) getNextReadPosition() / outputSampleRate : 0.0;
+}
+
+double PositionableResamplingAudioSource::getResamplingRatio() const { return resamplerRatio; }
+
+void PositionableResamplingAudioSource::setResamplingRatio(double newRatio)
+{
+    resamplerRatio = newRatio;
+    resampler->setResamplingRatio(newRatio);
+}
+
+int PositionableResamplingAudioSource::sourceToOutputSamples(int n) const
+{
+    return (int) std::nearbyint((double) n / ratio);
+}
+
+int PositionableResamplingAudioSource::outputToSourceSamples(int n) const
+{
+    return (int) std::nearbyint((double) n * ratio);
+}
+} // namespace qorv

@@ -1,0 +1,129 @@
+#include "qorv/tests/QorvTestSupport.h"
+
+#include "dsp/qdp/Library.h"
+#include "qorv/readers/CachedMemoryPool.h"
+#include "qorv/sources/MediaFormatTrasher.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qorv::test
+{
+namespace
+{
+class QorvEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qdp::initialise();
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        CachedMemoryPool::deleteInstance();
+        MediaFormatTrasher::deleteInstance();
+        juce.reset(); // deletes the shared threads with the other deleted-at-shutdown objects
+        qdp::shutdown();
+    }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QorvEnvironment());
+} // namespace
+
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! pred())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return pred();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+int countThreadsNamed(const juce::String& name)
+{
+    int count = 0;
+    for (const auto& dir : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        if (dir.getChildFile("comm").loadFileAsString().trim() == name)
+            ++count;
+    return count;
+}
+
+bool runCommand(const juce::StringArray& args, juce::String* output)
+{
+    juce::ChildProcess p;
+    if (! p.start(args))
+        return false;
+    auto text = p.readAllProcessOutput();
+    p.waitForProcessToFinish(60000);
+    if (output != nullptr)
+        *output = text;
+    return p.getExitCode() == 0;
+}
+
+bool writeWav(const juce::File& file, int channels, double rate, int numSamples,
+              const std::function<float(int, int)>& value, int bits)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto* out = file.createOutputStream().release();
+    if (out == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(out, rate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+    {
+        delete out;
+        return false;
+    }
+    juce::AudioBuffer<float> buffer(channels, numSamples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(c, i, value(c, i));
+    return writer->writeFromAudioSampleBuffer(buffer, 0, numSamples);
+}
+
+RampReader::RampReader(int channels, juce::int64 length, double rate) : juce::AudioFormatReader(nullptr, "Ramp")
+{
+    numChannels = (unsigned) channels;
+    lengthInSamples = length;
+    sampleRate = rate;
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+}
+
+RampReader::~RampReader()
+{
+    if (deletedFlag != nullptr)
+        *deletedFlag = true;
+}
+
+float RampReader::valueAt(int channel, juce::int64 index)
+{
+    return (float) ((index % 1000) * 0.0009 - 0.45) * (channel == 0 ? 1.0f : -0.5f);
+}
+
+bool RampReader::readSamples(int* const* destChannels, int numDestChannels, int offset, juce::int64 start,
+                             int numSamples)
+{
+    ++reads;
+    for (int c = 0; c < numDestChannels; ++c)
+    {
+        if (destChannels[c] == nullptr)
+            continue;
+        auto* out = reinterpret_cast<float*>(destChannels[c]) + offset;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto p = start + i;
+            out[i] = (! failing && c < (int) numChannels && p >= 0 && p < lengthInSamples) ? valueAt(c, p) : 0.0f;
+        }
+    }
+    return ! failing;
+}
+} // namespace qorv::test
