@@ -42,11 +42,29 @@ void NoiseGeneratorGeneric::init(const NoiseGeneratorDesc& desc)
     if (impl != nullptr && impl->matches(&desc))
         return; // same parameters: keep the state and the place in the sequence
     free();
-    std::unique_ptr<NoiseGeneratorImpl> created;
-    if (desc.type == noiseGaussian)
-        created = std::make_unique<GaussianImpl>(RandomSource::newSeed());
-    else if (desc.type == noiseUniform)
-        created = std::make_unique<UniformImpl>(RandomSource::newSeed());
+    std::unique_ptr<NoiseGeneratorImpl> created = makeImpl(desc.type, RandomSource::newSeed());
+    if (created != nullptr && created->init(desc))
+        impl = std::move(created);
+}
+
+std::unique_ptr<NoiseGeneratorImpl> NoiseGeneratorGeneric::makeImpl(int32_t type, uint64_t seed)
+{
+    if (type == noiseGaussian)
+        return std::make_unique<GaussianImpl>(seed);
+    if (type == noiseUniform)
+        return std::make_unique<UniformImpl>(seed);
+    return nullptr;
+}
+
+void NoiseGeneratorGeneric::setSeed(uint64_t seed)
+{
+    if (impl == nullptr)
+        return;
+    UniformNoiseGeneratorDesc uniform;
+    GaussianNoiseGeneratorDesc gaussian;
+    NoiseGeneratorDesc& desc = impl->getType() == noiseGaussian ? static_cast<NoiseGeneratorDesc&>(gaussian) : uniform;
+    impl->getDesc(desc);
+    std::unique_ptr<NoiseGeneratorImpl> created = makeImpl(impl->getType(), seed);
     if (created != nullptr && created->init(desc))
         impl = std::move(created);
 }

@@ -25,10 +25,16 @@ public:
     void init(const NoiseGeneratorDesc& desc) override;
     void free() override;
 
+    /** Restarts the current implementation's sequence from seed (same type and parameters);
+        for reproducible output. Nothing without an implementation. */
+    void setSeed(uint64_t seed);
+
     /** The current implementation's seed (0 without one). */
     uint64_t getSeed() const { return impl != nullptr ? impl->getSeed() : 0; }
 
 private:
+    static std::unique_ptr<NoiseGeneratorImpl> makeImpl(int32_t type, uint64_t seed);
+
     std::unique_ptr<NoiseGeneratorImpl> impl;
 
     JUCE_LEAK_DETECTOR(NoiseGeneratorGeneric)

@@ -118,6 +118,27 @@ TEST_F(NoiseGeneratorTest, ACopyTakesTypeAndParametersWithItsOwnSeed)
     EXPECT_NE(copy.getSeed(), original.getSeed());
 }
 
+TEST_F(NoiseGeneratorTest, ASeedReproducesTheSequenceAndKeepsTheParameters)
+{
+    qdp::NoiseGeneratorGeneric a, b;
+    a.init(qdp::UniformNoiseGeneratorDesc(-2.0f, -1.0f));
+    b.init(qdp::UniformNoiseGeneratorDesc(-2.0f, -1.0f));
+    generate(a, 17); // a's place in its old sequence does not matter
+    a.setSeed(42);
+    b.setSeed(42);
+    EXPECT_EQ(a.getSeed(), 42u);
+    const auto first = generate(a, 256);
+    EXPECT_EQ(first, generate(b, 256));
+    for (float v : first)
+        EXPECT_TRUE(v >= -2.0f && v < -1.0f) << v;
+    b.setSeed(43);
+    EXPECT_NE(first, generate(b, 256));
+
+    qdp::NoiseGeneratorGeneric empty;
+    empty.setSeed(1);
+    EXPECT_EQ(empty.getType(), qdp::noiseNone);
+}
+
 TEST_F(NoiseGeneratorTest, CreateNeedsASelectedBackend)
 {
     qdp::Library::NoiseGenerators& facade = factory();

@@ -1,0 +1,123 @@
+#include "dsp/tests/AllocationGuard.h"
+
+#include <cstdlib>
+#include <new>
+
+// The replaced global operators below serve the whole test binary (JUCE, GoogleTest and the
+// standard library included). They allocate with malloc, so AddressSanitizer still tracks every
+// block; the sanitizer's own operator new is only a weak default that a program may replace.
+// malloc itself cannot be interposed next to the sanitizer, which intercepts it: its malloc hook
+// (a documented extension point, declared weak here so that builds without it still link) is
+// used to count the C allocations instead.
+
+namespace dsptest
+{
+// Out of line so a debugger can stop on it: break on dsptest::allocationInScope to see who
+// allocated inside a scope.
+[[gnu::noinline]] void allocationInScope() noexcept { asm volatile(""); }
+} // namespace dsptest
+
+namespace
+{
+thread_local int scopeDepth = 0;
+thread_local int64_t allocations = 0;
+thread_local bool insideOperatorNew = false;
+
+void noteAllocation() noexcept
+{
+    if (scopeDepth > 0)
+    {
+        ++allocations;
+        dsptest::allocationInScope();
+    }
+}
+
+void* allocateOrThrow(std::size_t size)
+{
+    insideOperatorNew = true;
+    noteAllocation();
+    void* p = std::malloc(size == 0 ? 1 : size);
+    insideOperatorNew = false;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
+{
+    insideOperatorNew = true;
+    noteAllocation();
+    const auto a = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+    void* p = std::aligned_alloc(a, rounded);
+    insideOperatorNew = false;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void mallocHook(const volatile void*, std::size_t)
+{
+    if (!insideOperatorNew)
+        noteAllocation();
+}
+
+// The sanitizer only installs a pair with both hooks given.
+void freeHook(const volatile void*) {}
+} // namespace
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
+
+namespace
+{
+const bool mallocHookInstalled = [] {
+    return __sanitizer_install_malloc_and_free_hooks != nullptr && __sanitizer_install_malloc_and_free_hooks(&mallocHook, &freeHook) != 0;
+}();
+} // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow(size, a); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow(size, a); } catch (...) { return nullptr; }
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace dsptest
+{
+NoAllocationScope::NoAllocationScope() : start(allocations) { ++scopeDepth; }
+
+NoAllocationScope::~NoAllocationScope() { --scopeDepth; }
+
+int64_t NoAllocationScope::getAllocations() const { return allocations - start; }
+
+bool countsMallocToo() { return mallocHookInstalled; }
+} // namespace dsptest
