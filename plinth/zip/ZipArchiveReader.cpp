@@ -1,4 +1,5 @@
 #include "plinth/zip/ZipArchiveReader.h"
+#include "plinth/zip/ZipHandle.h"
 
 #include "plinth/text/FileUtilities.h"
 
@@ -243,15 +244,5 @@ bool ZipArchiveReader::writeEntry(zip_file_t* entry, const juce::File& target, j
     return total == declaredSize && out.getStatus().wasOk();
 }
 
-bool ZipArchiveReader::close()
-{
-    if (archive == nullptr)
-        return false;
-    zip* a = archive;
-    archive = nullptr;
-    if (zip_close(a) == 0)
-        return true;
-    zip_discard(a);
-    return false;
-}
+bool ZipArchiveReader::close() { return zip_detail::closeOrDiscard(archive); }
 } // namespace plinth

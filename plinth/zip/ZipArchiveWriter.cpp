@@ -1,4 +1,5 @@
 #include "plinth/zip/ZipArchiveWriter.h"
+#include "plinth/zip/ZipHandle.h"
 
 #include <zip.h>
 
@@ -49,16 +50,5 @@ bool ZipArchiveWriter::addFile(const juce::File& file, const juce::String& folde
     return true;
 }
 
-bool ZipArchiveWriter::close()
-{
-    if (archive == nullptr)
-        return false;
-    zip* a = archive;
-    archive = nullptr;
-    if (zip_close(a) == 0)
-        return true;
-    // A failed zip_close leaves the handle open; discarding frees it and leaves the file as it was.
-    zip_discard(a);
-    return false;
-}
+bool ZipArchiveWriter::close() { return zip_detail::closeOrDiscard(archive); }
 } // namespace plinth
