@@ -136,7 +136,7 @@ TEST_F(StringPropertyEditorComponentTest, ReturnWritesTheEditInTheValuesOwnType)
     EXPECT_TRUE(value.isInt());
     EXPECT_EQ(value.getIntValue(), 43);
     EXPECT_FALSE(field().hasKeyboardFocus(false));
-    EXPECT_TRUE(window->hasKeyboardFocus(false));
+    EXPECT_TRUE(plinth::test::pumpUntil([this] { return window->hasKeyboardFocus(false); }, 2000));
     EXPECT_FALSE(stringComponent->isCurrentlyModal(false));
 }
 
