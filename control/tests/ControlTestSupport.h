@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include "tests/MessageLoop.h"
+
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -23,24 +25,13 @@ namespace control::test
 /** Generous: the tests also run under ThreadSanitizer on a shared machine. */
 constexpr int patience = 20000;
 
-/** Runs the message loop for about ms milliseconds (the test thread is the message thread). */
-inline void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+using tarvelion::test::pump;
 
 /** Runs the message loop (or, off the message thread, sleeps a little) until done() holds or
     timeoutMs passed; returns done()'s last answer. */
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = patience)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return done();
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            pump(2);
-        else
-            juce::Thread::sleep(1);
-    }
-    return true;
+    return tarvelion::test::pumpUntil(done, timeoutMs);
 }
 
 /** The names of this process's threads, from /proc/self/task/<id>/comm. */

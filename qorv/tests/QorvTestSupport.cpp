@@ -1,4 +1,5 @@
 #include "qorv/tests/QorvTestSupport.h"
+#include "tests/MessageLoop.h"
 
 #include "dsp/qdp/Library.h"
 #include "qorv/readers/CachedMemoryPool.h"
@@ -33,19 +34,9 @@ private:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QorvEnvironment());
 } // namespace
 
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! pred())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return pred();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) { return tarvelion::test::pumpUntil(pred, timeoutMs); }
 
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void pump(int ms) { tarvelion::test::pump(ms); }
 
 int countThreadsNamed(const juce::String& name)
 {
