@@ -20,11 +20,17 @@ function(tarvelion_library folder)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# tarvelion_tests(<folder> SOURCES ... [LINK ...]) -> one GoogleTest binary <folder>_tests
+# tarvelion_tests(<folder> [AUDIO_GUARD] SOURCES ... [LINK ...]) -> one GoogleTest binary <folder>_tests
+# AUDIO_GUARD links the allocation guard (tests/AllocationGuard.h), which replaces the global
+# operator new and delete of the binary to catch allocations on a test's audio thread.
 function(tarvelion_tests folder)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "AUDIO_GUARD" "" "SOURCES;LINK" ${ARGN})
   set(target ${folder}_tests)
-  add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${ARG_SOURCES})
+  set(_guard "")
+  if(ARG_AUDIO_GUARD)
+    set(_guard ${CMAKE_SOURCE_DIR}/tests/AllocationGuard.cpp)
+  endif()
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
   target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE

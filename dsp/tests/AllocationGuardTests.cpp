@@ -1,8 +1,9 @@
 #include "dsp/qdp/VectorOps.h"
-#include "dsp/tests/AllocationGuard.h"
+#include "tests/AllocationGuard.h"
 #include "dsp/tests/UnitCases.h"
 #include "dsp/tests/UnitTestSupport.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ using AllocationGuard = dsptest::UnitTest;
 TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
 {
     {
-        dsptest::NoAllocationScope scope;
+        tarvelion::test::NoAllocationScope scope;
         void* raw = ::operator new(24); // a call, not an expression: cannot be elided
         ::operator delete(raw);
         EXPECT_EQ(scope.getAllocations(), 1);
@@ -32,11 +33,11 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
     }
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(dsptest::countsMallocToo()) << "the sanitizer's malloc hook is installed";
+    EXPECT_TRUE(tarvelion::test::countsMallocToo()) << "the sanitizer's malloc hook is installed";
 #endif
-    if (dsptest::countsMallocToo())
+    if (tarvelion::test::countsMallocToo())
     {
-        dsptest::NoAllocationScope scope;
+        tarvelion::test::NoAllocationScope scope;
         float* block = qdp::allocate<float>(64); // aligned_alloc underneath
         qdp::free(block);
         void* c = std::calloc(4, 4);
@@ -44,7 +45,7 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         EXPECT_EQ(scope.getAllocations(), 2);
     }
 
-    dsptest::NoAllocationScope scope;
+    tarvelion::test::NoAllocationScope scope;
     std::thread other([] {
         auto p = std::make_unique<int>(1); // not the audio thread of this scope
         EXPECT_EQ(*p, 1);
@@ -53,10 +54,39 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
     // Starting a thread allocates on this thread; the other thread's allocation is not counted.
     const int64_t started = scope.getAllocations();
     {
-        dsptest::NoAllocationScope nested;
+        tarvelion::test::NoAllocationScope nested;
         EXPECT_EQ(nested.getAllocations(), 0);
     }
     EXPECT_EQ(scope.getAllocations(), started);
+}
+
+using AudioThreadCheck = tarvelion::test::ScopedAudioThreadCheck;
+
+void freeUnderCheck(void* p)
+{
+    AudioThreadCheck check("free only");
+    ::operator delete(p);
+}
+
+void* allocateUnderCheck()
+{
+    AudioThreadCheck check("allocation");
+    return ::operator new(8);
+}
+
+TEST_F(AllocationGuard, AudioThreadCheckFailsOnAllocationOrFree)
+{
+    void* early = ::operator new(16);
+    EXPECT_NONFATAL_FAILURE(freeUnderCheck(early), "0 heap allocation(s) and 1 free(s)");
+    void* late = nullptr;
+    EXPECT_NONFATAL_FAILURE(late = allocateUnderCheck(), "1 heap allocation(s)");
+    ::operator delete(late);
+    {
+        AudioThreadCheck quiet;
+        float local[16] {};
+        local[3] = 1.0f;
+        EXPECT_EQ(quiet.getAllocations() + quiet.getFrees(), 0) << local[3];
+    }
 }
 
 class ProcessWithoutAllocation : public dsptest::UnitTest, public ::testing::WithParamInterface<size_t>
@@ -77,7 +107,7 @@ TEST_P(ProcessWithoutAllocation, AfterPrepare)
     for (double rate : { 44100.0, 48000.0 })
     {
         unit->prepare({ rate, 256 });
-        dsptest::NoAllocationScope scope;
+        tarvelion::test::NoAllocationScope scope;
         for (int b = 0; b < 64; ++b)
         {
             const int n = b % 5 == 4 ? 100 : 256;

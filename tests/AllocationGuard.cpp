@@ -1,4 +1,6 @@
-#include "dsp/tests/AllocationGuard.h"
+#include "tests/AllocationGuard.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
@@ -10,26 +12,45 @@
 // (a documented extension point, declared weak here so that builds without it still link) is
 // used to count the C allocations instead.
 
-namespace dsptest
+namespace tarvelion::test
 {
-// Out of line so a debugger can stop on it: break on dsptest::allocationInScope to see who
+// Out of line so a debugger can stop on it: break on tarvelion::test::allocationInScope to see who
 // allocated inside a scope.
 [[gnu::noinline]] void allocationInScope() noexcept { asm volatile(""); }
-} // namespace dsptest
+} // namespace tarvelion::test
 
 namespace
 {
 thread_local int scopeDepth = 0;
 thread_local int64_t allocations = 0;
+thread_local int64_t frees = 0;
 thread_local bool insideOperatorNew = false;
+thread_local bool insideOperatorDelete = false;
 
 void noteAllocation() noexcept
 {
     if (scopeDepth > 0)
     {
         ++allocations;
-        dsptest::allocationInScope();
+        tarvelion::test::allocationInScope();
     }
+}
+
+void noteFree(void* p) noexcept
+{
+    if (scopeDepth > 0 && p != nullptr)
+    {
+        ++frees;
+        tarvelion::test::allocationInScope();
+    }
+}
+
+void release(void* p) noexcept
+{
+    insideOperatorDelete = true;
+    noteFree(p);
+    std::free(p);
+    insideOperatorDelete = false;
 }
 
 void* allocateOrThrow(std::size_t size)
@@ -62,8 +83,11 @@ void mallocHook(const volatile void*, std::size_t)
         noteAllocation();
 }
 
-// The sanitizer only installs a pair with both hooks given.
-void freeHook(const volatile void*) {}
+void freeHook(const volatile void* p)
+{
+    if (!insideOperatorDelete)
+        noteFree(const_cast<void*>(p));
+}
 } // namespace
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
@@ -98,26 +122,38 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     try { return allocateAlignedOrThrow(size, a); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 
-namespace dsptest
+namespace tarvelion::test
 {
-NoAllocationScope::NoAllocationScope() : start(allocations) { ++scopeDepth; }
+NoAllocationScope::NoAllocationScope() : start(allocations), freesAtStart(frees) { ++scopeDepth; }
 
 NoAllocationScope::~NoAllocationScope() { --scopeDepth; }
 
 int64_t NoAllocationScope::getAllocations() const { return allocations - start; }
 
+int64_t NoAllocationScope::getFrees() const { return frees - freesAtStart; }
+
 bool countsMallocToo() { return mallocHookInstalled; }
-} // namespace dsptest
+
+ScopedAudioThreadCheck::ScopedAudioThreadCheck(const char* w) : what(w) {}
+
+ScopedAudioThreadCheck::~ScopedAudioThreadCheck()
+{
+    const int64_t a = scope.getAllocations();
+    const int64_t f = scope.getFrees();
+    if (a != 0 || f != 0)
+        ADD_FAILURE() << what << ": " << a << " heap allocation(s) and " << f << " free(s) on the audio thread";
+}
+} // namespace tarvelion::test
