@@ -2,6 +2,7 @@
 #include "settings/PropertyEditor.h"
 #include "settings/PropertyEditors.h"
 #include "settings/StringPropertyEditorComponent.h"
+#include "tests/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,9 @@ public:
 class StringPropertyEditorComponentTest : public testing::Test
 {
 protected:
+    // These tests move the keyboard focus: windows of other test processes must not take it.
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
+
     void TearDown() override
     {
         window.reset();
