@@ -1,0 +1,109 @@
+#include "fx/units/TremoloFx.h"
+
+#include "foundation/core/Assert.h"
+
+namespace fx
+{
+namespace
+{
+const char* const names[4] = { "Kind", "Rate", "Depth", "Invert" };
+const char* const kinds[4] = { "square", "sine", "triangle", "sawtooth" };
+constexpr int rateIndex = 1;
+
+const std::vector<TweakInfo>& infos()
+{
+    static const std::vector<TweakInfo> table = {
+        { names[0], TweakInfo::normalKind, 0, 3, 0.0, 1 },
+        { names[1], TweakInfo::normalKind, 0, 3, 0.5, 1 },
+        { names[2], TweakInfo::normalKind, 0, 3, 0.5, 1 },
+        { names[3], TweakInfo::switchKind, 0, 3, 0.0, 1 },
+    };
+    return table;
+}
+} // namespace
+
+void TremoloParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+{
+    parameters.resize(4);
+    for (int i = 0; i < 4; ++i)
+        parameters[static_cast<size_t>(i)] = { names[i], i == rateIndex ? 1 : 0, i == 1 || i == 2 ? 0.5 : 0.0 };
+}
+
+bool TremoloParametersWrapper::getTimeParameterRange(int index, double& minMs, double& maxMs)
+{
+    if (index != rateIndex)
+        return false;
+    minMs = 20.0;
+    maxMs = 100000.0;
+    return true;
+}
+
+void TremoloParametersWrapper::setTimeParameter(int index, bool normalised, double value)
+{
+    if (index != rateIndex)
+        return;
+    if (normalised)
+        post(rateIndex, rateMinimum + value * rateWidth);
+    else if (value > 0.0) // a period of 0 ms has no rate
+        post(rateIndex, 1000.0 / value);
+}
+
+TremoloFx::TremoloFx(audio::TremoloUnit* unit)
+    : UnitFx("Tremolo", unit, new TremoloParametersWrapper(*unit)), tremolo(unit),
+      wrapper(static_cast<TremoloParametersWrapper*>(getParametersWrapper()))
+{
+    seedUnitValue(0, tremolo->getKind());
+    seedUnitValue(1, tremolo->getRate());
+    seedUnitValue(2, tremolo->getDepth());
+    seedUnitValue(3, tremolo->getInvert() ? 1.0 : 0.0);
+}
+
+const TweakInfo& TremoloFx::getOwnTweakInfo(int index)
+{
+    VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 4) { return getInvalidTweakInfo(); }
+    return infos()[static_cast<size_t>(index)];
+}
+
+double TremoloFx::toUnitValue(int index, double x)
+{
+    switch (index)
+    {
+        case 0: return juce::jlimit(0, 3, static_cast<int>(x * 3.0));
+        case rateIndex: return wrapper->rateMinimum + x * wrapper->rateWidth;
+        default: return x;
+    }
+}
+
+double TremoloFx::toNormalised(int index, double v)
+{
+    switch (index)
+    {
+        case 0: return static_cast<int>(v) / 3.0;
+        case rateIndex: return (v - wrapper->rateMinimum) / wrapper->rateWidth;
+        default: return v;
+    }
+}
+
+void TremoloFx::applyToUnit(int index, double v)
+{
+    switch (index)
+    {
+        case 0: tremolo->setKind(static_cast<int32_t>(v)); break;
+        case rateIndex: tremolo->setRate(v); break;
+        case 2: tremolo->setDepth(v); break;
+        case 3: tremolo->setInvert(v != 0.0); break;
+        default: break;
+    }
+}
+
+juce::String TremoloFx::formatUnitValue(int index, double v)
+{
+    switch (index)
+    {
+        case 0: return kinds[juce::jlimit(0, 3, static_cast<int>(v))];
+        case rateIndex: return text::frequency(v);
+        case 2: return text::percentage(v);
+        default: return text::onOff(v);
+    }
+}
+} // namespace fx
