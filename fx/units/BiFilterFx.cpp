@@ -6,26 +6,19 @@ namespace fx
 {
 namespace
 {
-const char* const names[6] = { "Wet/Dry", "Active filter", "Low filter cutoff", "Low filter reso", "High filter cutoff",
-                               "High filter reso" };
+const UnitParameterInfo parameters[6] = { { "Wet/Dry" },           { "Active filter" },     { "Low filter cutoff" },
+                                           { "Low filter reso" },   { "High filter cutoff" }, { "High filter reso" } };
 
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = [] {
-        std::vector<TweakInfo> t;
-        for (const char* name : names)
-            t.emplace_back(name, TweakInfo::normalKind, 0, 3, 0.5, 1);
-        return t;
-    }();
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 6);
     return table;
 }
 } // namespace
 
-void BiFilterParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+void BiFilterParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    parameters.resize(6);
-    for (int i = 0; i < 6; ++i)
-        parameters[static_cast<size_t>(i)] = { names[i], 0, 0.5 };
+    listTimeParameters(parameters, 6, list);
 }
 
 BiFilterFx::BiFilterFx(audio::BiFilterUnit* unit)

@@ -8,14 +8,13 @@ const int32_t BitCrusherFx::resolutions[numResolutions] = { 1, 2, 3, 4, 5, 6, 7,
 
 namespace
 {
+const UnitParameterInfo parameters[5] = {
+    { "Wet/Dry" }, { "Filter resonance" }, { "Filter gain" }, { "Down-sampling freq" }, { "Bit resolution" }
+};
+
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = [] {
-        std::vector<TweakInfo> t;
-        for (const char* name : { "Wet/Dry", "Filter resonance", "Filter gain", "Down-sampling freq", "Bit resolution" })
-            t.emplace_back(name, TweakInfo::normalKind, 0, 3, 0.5, 1);
-        return t;
-    }();
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
     return table;
 }
 

@@ -6,25 +6,20 @@ namespace fx
 {
 namespace
 {
-const char* const names[5] = { "Dry level", "Filter frequency", "Filter resonance", "Filter gain", "Mix level" };
+const UnitParameterInfo parameters[5] = {
+    { "Dry level" }, { "Filter frequency" }, { "Filter resonance" }, { "Filter gain" }, { "Mix level" }
+};
 
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = [] {
-        std::vector<TweakInfo> t;
-        for (const char* name : names)
-            t.emplace_back(name, TweakInfo::normalKind, 0, 3, 0.5, 1);
-        return t;
-    }();
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
     return table;
 }
 } // namespace
 
-void NoiseParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+void NoiseParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    parameters.resize(5);
-    for (int i = 0; i < 5; ++i)
-        parameters[static_cast<size_t>(i)] = { names[i], 0, 0.5 };
+    listTimeParameters(parameters, 5, list);
 }
 
 NoiseFx::NoiseFx(audio::NoiseUnit* unit)

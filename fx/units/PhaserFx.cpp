@@ -6,26 +6,21 @@ namespace fx
 {
 namespace
 {
-const char* const names[5] = { "Feedback", "Depth", "Min frequency", "Max frequency", "Rate" };
 constexpr int rateIndex = 4;
+const UnitParameterInfo parameters[5] = {
+    { "Feedback" }, { "Depth" }, { "Min frequency" }, { "Max frequency" }, { "Rate", 0.5, 1, 1 }
+};
 
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = [] {
-        std::vector<TweakInfo> t;
-        for (int i = 0; i < 5; ++i)
-            t.emplace_back(names[i], TweakInfo::normalKind, i == rateIndex ? 1 : 0, 3, 0.5, 1);
-        return t;
-    }();
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
     return table;
 }
 } // namespace
 
-void PhaserParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+void PhaserParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    parameters.resize(5);
-    for (int i = 0; i < 5; ++i)
-        parameters[static_cast<size_t>(i)] = { names[i], i == rateIndex ? 1 : 0, 0.5 };
+    listTimeParameters(parameters, 5, list);
 }
 
 bool PhaserParametersWrapper::getTimeParameterRange(int index, double& minMs, double& maxMs)
@@ -41,10 +36,7 @@ void PhaserParametersWrapper::setTimeParameter(int index, bool normalised, doubl
 {
     if (index != rateIndex)
         return;
-    if (normalised)
-        post(rateIndex, rateMinimum + value * rateWidth);
-    else if (value > 0.0) // a period of 0 ms has no rate
-        post(rateIndex, 1000.0 / value);
+    postRate(rateIndex, normalised, value, rateMinimum, rateWidth);
 }
 
 PhaserFx::PhaserFx(audio::PhaserUnit* unit)

@@ -6,27 +6,20 @@ namespace fx
 {
 namespace
 {
-const char* const names[9] = { "Dry level", "Wet level", "Duration",  "Damping",  "Stereo Spread",
-                               "Freeze",    "Room Size", "LP Cutoff", "HP Cutoff" };
-constexpr double defaults[9] = { 0.5, 0.5, 0.75, 0.25, 1.0, 0.0, 0.5, 1.0, 0.0 };
+const UnitParameterInfo parameters[9] = { { "Dry level", 0.5 },     { "Wet level", 0.5 }, { "Duration", 0.75 },
+                                           { "Damping", 0.25 },      { "Stereo Spread", 1.0 }, { "Freeze", 0.0 },
+                                           { "Room Size", 0.5 },     { "LP Cutoff", 1.0 }, { "HP Cutoff", 0.0 } };
 
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = [] {
-        std::vector<TweakInfo> t;
-        for (int i = 0; i < 9; ++i)
-            t.emplace_back(names[i], TweakInfo::normalKind, 0, 3, defaults[i], 1);
-        return t;
-    }();
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 9);
     return table;
 }
 } // namespace
 
-void ReverbParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+void ReverbParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    parameters.resize(9);
-    for (int i = 0; i < 9; ++i)
-        parameters[static_cast<size_t>(i)] = { names[i], 0, defaults[i] };
+    listTimeParameters(parameters, 9, list);
 }
 
 ReverbFx::ReverbFx(audio::ReverbUnit* unit)

@@ -6,27 +6,23 @@ namespace fx
 {
 namespace
 {
-const char* const names[4] = { "Kind", "Rate", "Depth", "Invert" };
 const char* const kinds[4] = { "square", "sine", "triangle", "sawtooth" };
 constexpr int rateIndex = 1;
+const UnitParameterInfo parameters[4] = { { "Kind", 0.0 },
+                                          { "Rate", 0.5, 1 },
+                                          { "Depth", 0.5 },
+                                          { "Invert", 0.0, 0, 0, TweakInfo::switchKind } };
 
 const std::vector<TweakInfo>& infos()
 {
-    static const std::vector<TweakInfo> table = {
-        { names[0], TweakInfo::normalKind, 0, 3, 0.0, 1 },
-        { names[1], TweakInfo::normalKind, 0, 3, 0.5, 1 },
-        { names[2], TweakInfo::normalKind, 0, 3, 0.5, 1 },
-        { names[3], TweakInfo::switchKind, 0, 3, 0.0, 1 },
-    };
+    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 4);
     return table;
 }
 } // namespace
 
-void TremoloParametersWrapper::getTimeParameters(std::vector<TimeParameter>& parameters)
+void TremoloParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    parameters.resize(4);
-    for (int i = 0; i < 4; ++i)
-        parameters[static_cast<size_t>(i)] = { names[i], i == rateIndex ? 1 : 0, i == 1 || i == 2 ? 0.5 : 0.0 };
+    listTimeParameters(parameters, 4, list);
 }
 
 bool TremoloParametersWrapper::getTimeParameterRange(int index, double& minMs, double& maxMs)
@@ -42,10 +38,7 @@ void TremoloParametersWrapper::setTimeParameter(int index, bool normalised, doub
 {
     if (index != rateIndex)
         return;
-    if (normalised)
-        post(rateIndex, rateMinimum + value * rateWidth);
-    else if (value > 0.0) // a period of 0 ms has no rate
-        post(rateIndex, 1000.0 / value);
+    postRate(rateIndex, normalised, value, rateMinimum, rateWidth);
 }
 
 TremoloFx::TremoloFx(audio::TremoloUnit* unit)

@@ -137,4 +137,20 @@ juce::String onOff(double x) { return x < 0.5 ? "false" : "true"; }
 juce::String wholePercent(double x) { return format("%d%%", static_cast<int>(x * 100.0 + 1e-9)); }
 juce::String decibels(double db) { return format("%2.1fdBFS", db); }
 } // namespace text
+std::vector<TweakInfo> makeTweakInfos(const UnitParameterInfo* parameters, int count)
+{
+    std::vector<TweakInfo> infos;
+    infos.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        infos.emplace_back(parameters[i].name, parameters[i].kind, parameters[i].tweakFlag, 3, parameters[i].defaultValue, 1);
+    return infos;
+}
+
+void listTimeParameters(const UnitParameterInfo* parameters, int count, std::vector<TimeParameter>& out)
+{
+    out.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out[static_cast<size_t>(i)] = { parameters[i].name, parameters[i].isTime, parameters[i].defaultValue };
+}
+
 } // namespace fx

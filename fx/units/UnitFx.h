@@ -28,6 +28,16 @@ protected:
             mailbox->post(index, unitValue);
     }
 
+    /** Posts a rate parameter given as a period: ms become 1000 / ms Hz (a period of 0 ms has no
+        rate and is ignored); a normalised value maps linearly onto minimum .. minimum + width Hz. */
+    void postRate(int index, bool normalised, double value, double minimum, double width)
+    {
+        if (normalised)
+            post(index, minimum + value * width);
+        else if (value > 0.0)
+            post(index, 1000.0 / value);
+    }
+
 private:
     ParameterMailbox* mailbox = nullptr;
 
@@ -114,6 +124,21 @@ private:
 };
 
 /** The value texts of the unit effects (C formats). */
+/** One parameter of a unit effect, as its tweak info and its time-parameter entry give it. */
+struct UnitParameterInfo
+{
+    const char* name;
+    double defaultValue = 0.5;
+    int32_t isTime = 0;    // the time-parameter entry's flag
+    int32_t tweakFlag = 0; // the tweak info's flag
+    int32_t kind = TweakInfo::normalKind;
+};
+
+/** The tweak infos of count parameters (three digits, one value each). */
+std::vector<TweakInfo> makeTweakInfos(const UnitParameterInfo* parameters, int count);
+/** Fills the wrapper's time-parameter list from count parameters. */
+void listTimeParameters(const UnitParameterInfo* parameters, int count, std::vector<TimeParameter>& out);
+
 namespace text
 {
 /** "%3.2f%%" of x x 100. */
