@@ -1,0 +1,394 @@
+#include "qorv/sources/BidirectionalBufferingAudioSource.h"
+
+#include "dsp/qdp/VectorOps.h"
+#include "qorv/readers/ReaderSupport.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace qorv
+{
+namespace
+{
+/** Zeros n samples of every channel from start on, unless the buffer is marked clear. */
+void clearSamples(juce::AudioBuffer<float>& buffer, int firstChannel, int start, int n)
+{
+    if (n <= 0 || buffer.hasBeenCleared())
+        return;
+    for (int ch = firstChannel; ch < buffer.getNumChannels(); ++ch)
+        qdp::zero<float>(buffer.getWritePointer(ch, start), (uint64_t) n);
+}
+
+// Set by audio blocks and position changes, taken by the buffering thread at the start of a pass.
+// A process-wide flag rather than a member of the thread, so the audio thread never touches an
+// object that shut-down may be deleting.
+std::atomic<bool> passRequested { false };
+
+juce::CriticalSection& instanceLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+SharedBidirectionalBufferingAudioSourceThread* instance = nullptr;
+bool creatingInstance = false;
+} // namespace
+
+// --- BidirectionalBufferingAudioSource ---------------------------------------------------------
+
+BidirectionalBufferingAudioSource::BidirectionalBufferingAudioSource(juce::PositionableAudioSource* slowSource,
+                                                                     bool owns, int channels, int wantedSize)
+    : source(slowSource), ownsSource(owns), bufferSize(wantedSize), numChannels(juce::jmax(1, channels))
+{
+    jassert(source != nullptr);
+}
+
+BidirectionalBufferingAudioSource::~BidirectionalBufferingAudioSource()
+{
+    unregister();
+    if (ownsSource)
+        delete source;
+}
+
+void BidirectionalBufferingAudioSource::unregister()
+{
+    if (auto* thread = SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating())
+        thread->removeSource(this);
+}
+
+void BidirectionalBufferingAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
+{
+    auto* thread = SharedBidirectionalBufferingAudioSourceThread::getInstance();
+    if (thread != nullptr)
+        thread->removeSource(this);
+
+    source->prepareToPlay(samplesPerBlockExpected, rate);
+    sampleRate = rate;
+
+    // A jump refills up to chunkSize samples into the emptied ring without making room, so the
+    // window never gets smaller than that.
+    const int capacity = juce::jmax(2 * samplesPerBlockExpected, bufferSize, chunkSize);
+    ring.setSize(numChannels, capacity, false, false, true);
+    validStart = validEnd = 0;
+    publishWindow(0, 0, 0);
+
+    if (thread != nullptr)
+        thread->addSource(this);
+}
+
+void BidirectionalBufferingAudioSource::releaseResources()
+{
+    unregister();
+    validStart = validEnd = 0;
+    publishWindow(0, 0, 0);
+    ring.setSize(2, 0);
+    source->releaseResources();
+}
+
+void BidirectionalBufferingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
+{
+    const int n = info.numSamples;
+    if (n > 0 && info.buffer != nullptr)
+    {
+        auto& buffer = *info.buffer;
+        audioBlockSequence.fetch_add(1, std::memory_order_seq_cst);
+
+        const auto& window = windows[publishedWindow.load(std::memory_order_seq_cst)];
+        const int64_t start = window.start.load(std::memory_order_relaxed);
+        const int64_t end = window.end.load(std::memory_order_relaxed);
+        const int startIndex = window.startIndex.load(std::memory_order_relaxed);
+        int64_t position = nextPlayPosition.load(std::memory_order_relaxed);
+
+        // [a, b): the part of the block that is buffered.
+        const int64_t a64 = juce::jlimit(start, juce::jmax(start, end), position) - position;
+        const int64_t b64 = juce::jlimit(start, juce::jmax(start, end), position + n) - position;
+
+        if (a64 == b64)
+        {
+            clearSamples(buffer, 0, info.startSample, n);
+        }
+        else
+        {
+            const int a = (int) a64; // both within [0, n] once they differ
+            const int b = (int) b64;
+            clearSamples(buffer, 0, info.startSample, a);
+            clearSamples(buffer, 0, info.startSample + b, n - b);
+
+            const int storageSize = ring.getStorageSize();
+            const int storageIndex = (int) (((int64_t) startIndex + (position + a - start)) % storageSize);
+            const int copied = juce::jmin(buffer.getNumChannels(), ring.getNumChannels());
+            ring.copyWrappedTo(storageIndex, b - a, buffer.getArrayOfWritePointers(), copied, info.startSample + a);
+            for (int ch = copied; ch < buffer.getNumChannels(); ++ch)
+                qdp::zero<float>(buffer.getWritePointer(ch, info.startSample + a), (uint64_t) (b - a));
+
+            // A seek made meanwhile on another thread wins over the advance.
+            nextPlayPosition.compare_exchange_strong(position, position + n, std::memory_order_relaxed);
+        }
+
+        audioBlockSequence.fetch_add(1, std::memory_order_release);
+    }
+    SharedBidirectionalBufferingAudioSourceThread::requestPass();
+}
+
+void BidirectionalBufferingAudioSource::setNextReadPosition(juce::int64 newPosition)
+{
+    nextPlayPosition.store(newPosition, std::memory_order_relaxed);
+    SharedBidirectionalBufferingAudioSourceThread::requestPass();
+}
+
+juce::int64 BidirectionalBufferingAudioSource::getNextReadPosition() const
+{
+    const juce::int64 position = nextPlayPosition.load(std::memory_order_relaxed);
+    if (source->isLooping() && position > 0)
+        if (const juce::int64 length = source->getTotalLength(); length != 0)
+            return position % length;
+    return position;
+}
+
+juce::int64 BidirectionalBufferingAudioSource::getTotalLength() const { return source->getTotalLength(); }
+
+bool BidirectionalBufferingAudioSource::isLooping() const { return source->isLooping(); }
+
+void BidirectionalBufferingAudioSource::waitForAudioBlock() const
+{
+    // Odd: the audio thread is inside a block and may hold the previous window; it finishes its
+    // copy in microseconds, and this thread is the one allowed to wait.
+    const uint32_t seen = audioBlockSequence.load(std::memory_order_seq_cst);
+    if ((seen & 1u) == 0)
+        return;
+    while (audioBlockSequence.load(std::memory_order_acquire) == seen)
+        std::this_thread::yield();
+}
+
+void BidirectionalBufferingAudioSource::publishWindow(int64_t start, int64_t end, int startIndex)
+{
+    // The other slot is free: every publication waits until no block can still be reading it.
+    const int next = 1 - publishedWindow.load(std::memory_order_relaxed);
+    windows[next].start.store(start, std::memory_order_relaxed);
+    windows[next].end.store(end, std::memory_order_relaxed);
+    windows[next].startIndex.store(startIndex, std::memory_order_relaxed);
+    publishedWindow.store(next, std::memory_order_seq_cst);
+
+    const uint32_t sequence = querySequence.load(std::memory_order_relaxed);
+    querySequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    queryStart.store(start, std::memory_order_relaxed);
+    queryEnd.store(end, std::memory_order_relaxed);
+    querySequence.store(sequence + 2, std::memory_order_release);
+
+    waitForAudioBlock();
+}
+
+juce::Range<juce::int64> BidirectionalBufferingAudioSource::getBufferedRange() const
+{
+    for (;;)
+    {
+        const uint32_t before = querySequence.load(std::memory_order_acquire);
+        if ((before & 1u) == 0)
+        {
+            const int64_t start = queryStart.load(std::memory_order_relaxed);
+            const int64_t end = queryEnd.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (querySequence.load(std::memory_order_relaxed) == before)
+                return { start, juce::jmax(start, end) };
+        }
+        std::this_thread::yield();
+    }
+}
+
+bool BidirectionalBufferingAudioSource::isBuffered(juce::int64 start, int n) const
+{
+    const auto range = getBufferedRange();
+    return start >= range.getStart() && start + n <= range.getEnd();
+}
+
+bool BidirectionalBufferingAudioSource::readNextChunk()
+{
+    const int64_t length = source->getTotalLength();
+    const int capacity = ring.getCapacity();
+    if (length <= 0 || capacity < chunkSize)
+        return false;
+
+    const int64_t p = juce::jlimit<int64_t>(0, length - 1, nextPlayPosition.load(std::memory_order_relaxed));
+    bool prepend = false;
+    int64_t readStart = 0;
+    int k = 0;
+
+    if (p < validStart || p >= validEnd)
+    {
+        // Jump: the audio thread leaves the old window before the ring is emptied.
+        if (validStart != validEnd)
+            publishWindow(0, 0, 0);
+        ring.reset();
+        validStart = validEnd = 0;
+        const int64_t behind = juce::jmin<int64_t>(p, missBehind);
+        readStart = p - behind;
+        k = (int) (behind + juce::jmin<int64_t>(chunkSize - behind, length - p));
+    }
+    else
+    {
+        const int half = capacity / 2;
+        const int64_t wantedAhead =
+            juce::jlimit<int64_t>(0, juce::jmax<int64_t>(0, length - validEnd), (capacity - half) - (validEnd - p));
+        const int64_t wantedBehind = juce::jlimit<int64_t>(0, validStart, half - (p - validStart));
+        if (wantedAhead > wantedBehind)
+        {
+            k = (int) juce::jmin<int64_t>(wantedAhead, chunkSize);
+            if (const int discarded = ring.makeRoomAtEnd(k); discarded > 0)
+            {
+                validStart += discarded;
+                publishWindow(validStart, validEnd, ring.getWorkStart());
+            }
+            readStart = validEnd;
+        }
+        else
+        {
+            k = (int) juce::jmin<int64_t>(wantedBehind, chunkSize);
+            if (k <= 0)
+                return false;
+            if (const int discarded = ring.makeRoomAtStart(k); discarded > 0)
+            {
+                validEnd -= discarded;
+                publishWindow(validStart, validEnd, ring.getWorkStart());
+            }
+            readStart = validStart - k;
+            prepend = true;
+        }
+    }
+
+    if (k <= 0)
+        return false;
+
+    // The slow read writes only into free ring space, outside the published window.
+    if (prepend)
+    {
+        ring.prependFromSource(*source, readStart, k);
+        validStart = readStart;
+    }
+    else
+    {
+        ring.appendFromSource(*source, readStart, k);
+        if (validStart == validEnd)
+            validStart = readStart;
+        validEnd = readStart + k;
+    }
+    ring.publish();
+    publishWindow(validStart, validEnd, ring.getWorkStart());
+    return true;
+}
+
+// --- SharedBidirectionalBufferingAudioSourceThread ---------------------------------------------
+
+SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudioSourceThread::getInstance()
+{
+    const juce::ScopedLock sl(instanceLock());
+    if (instance == nullptr)
+    {
+        if (creatingInstance)
+            return nullptr;
+        creatingInstance = true;
+        instance = new SharedBidirectionalBufferingAudioSourceThread();
+        creatingInstance = false;
+    }
+    return instance;
+}
+
+SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating()
+{
+    const juce::ScopedLock sl(instanceLock());
+    return instance;
+}
+
+SharedBidirectionalBufferingAudioSourceThread::SharedBidirectionalBufferingAudioSourceThread()
+    : juce::Thread(threadName), wakeEvent(false)
+{
+    startThread(threadPriorityFor(priority));
+}
+
+SharedBidirectionalBufferingAudioSourceThread::~SharedBidirectionalBufferingAudioSourceThread()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread(-1);
+    const juce::ScopedLock sl(instanceLock());
+    if (instance == this)
+        instance = nullptr;
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::addSource(BidirectionalBufferingAudioSource* source)
+{
+    {
+        const juce::ScopedLock sl(lock);
+        requests.push_back({ source, true });
+    }
+    notify();
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::removeSource(BidirectionalBufferingAudioSource* source)
+{
+    {
+        // Waits for a pass in progress; the next pass applies this request before it touches any source.
+        const juce::ScopedLock sl(lock);
+        requests.push_back({ source, false });
+    }
+    notify();
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::notify()
+{
+    wakeEvent.signal();
+    juce::Thread::notify();
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::requestPass() noexcept
+{
+    passRequested.store(true, std::memory_order_release);
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::applyRequests()
+{
+    for (const auto& request : requests)
+    {
+        auto it = std::lower_bound(clients.begin(), clients.end(), request.source, std::less<>());
+        const bool present = it != clients.end() && *it == request.source;
+        if (request.add && ! present)
+            clients.insert(it, request.source);
+        else if (! request.add && present)
+            clients.erase(it);
+    }
+    requests.clear();
+}
+
+void SharedBidirectionalBufferingAudioSourceThread::run()
+{
+    while (! threadShouldExit())
+    {
+        bool anyRead = false;
+        bool hasClients = false;
+        passRequested.store(false, std::memory_order_relaxed);
+        {
+            const juce::ScopedLock sl(lock);
+            if (threadShouldExit())
+                break;
+            applyRequests();
+            hasClients = ! clients.empty();
+            for (auto* client : clients)
+            {
+                if (threadShouldExit())
+                    break;
+                anyRead = client->readNextChunk() || anyRead;
+            }
+        }
+        if (threadShouldExit())
+            break;
+
+        if (anyRead)
+            juce::Thread::sleep(1);
+        else if (! hasClients)
+            wakeEvent.wait(-1);
+        else if (! passRequested.load(std::memory_order_acquire))
+            wakeEvent.wait(idlePollMs);
+    }
+}
+} // namespace qorv
