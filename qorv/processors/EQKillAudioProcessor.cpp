@@ -1,0 +1,126 @@
+#include "qorv/processors/EQKillAudioProcessor.h"
+
+#include "dsp/qdp/IIRFilterFactory.h"
+#include "qorv/processors/GainRamp.h"
+
+namespace qorv
+{
+namespace
+{
+qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+} // namespace
+
+EQKillAudioProcessor::EQKillAudioProcessor(int numChannels, int bands, EQAudioProcessorPreset* initialPreset)
+    : QorvAudioProcessor("Equalizer", numChannels, numChannels), preset(initialPreset), numBands(bands)
+{
+    filters.resize(static_cast<size_t>(numChannels * bands), nullptr);
+    for (auto& f : filters)
+        f = qdp::IIRFilterFactory::create(filterFactory(), nullptr);
+    designFilters(44100.0);
+}
+
+EQKillAudioProcessor::~EQKillAudioProcessor()
+{
+    for (auto& f : filters)
+        qdp::IIRFilterFactory::destroy(filterFactory(), f);
+}
+
+void EQKillAudioProcessor::designFilters(double sampleRate)
+{
+    // The isolator preset's bands, whatever preset drives the kills.
+    DJM2000ISOPreset isolator;
+    isolator.setSampleRate(sampleRate);
+    for (int b = 0; b < juce::jmin(numBands, 3); ++b)
+    {
+        qdp::IIRPeakingDesc* desc = isolator.getBandDescriptor(b);
+        qdp::IIRFilterFactory::design(filterFactory(), *desc);
+        for (int c = 0; c < getTotalNumInputChannels(); ++c)
+            qdp::IIRFilterFactory::init(filterFactory(), filterAt(b, c), *desc);
+    }
+    filterRate = sampleRate;
+}
+
+void EQKillAudioProcessor::suspendFilters()
+{
+    for (auto* f : filters)
+        if (f != nullptr)
+            f->setBypassed(true);
+}
+
+void EQKillAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
+{
+    if (sampleRate > 0.0 && sampleRate != filterRate)
+        designFilters(sampleRate);
+    for (auto* f : filters)
+        if (f != nullptr)
+            f->reset();
+    bandBuffers.clear();
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto buffer = std::make_unique<juce::AudioBuffer<float>>(getTotalNumInputChannels(), juce::jmax(1, blockSize));
+        buffer->clear();
+        bandBuffers.push_back(std::move(buffer));
+    }
+}
+
+void EQKillAudioProcessor::releaseResources() { bandBuffers.clear(); }
+
+void EQKillAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    EQAudioProcessorPreset* p = preset.load(std::memory_order_acquire);
+    if (p == nullptr || static_cast<int>(bandBuffers.size()) < numBands)
+        return; // not prepared: the audio passes unchanged
+    const int n = buffer.getNumSamples();
+    // A block longer than the prepared size is split; each part counts as one block.
+    const int capacity = bandBuffers.front()->getNumSamples();
+    int start = 0;
+    do
+    {
+        const int part = juce::jmin(capacity, n - start);
+        processPart(*p, buffer, start, part);
+        start += part;
+    } while (start < n);
+}
+
+void EQKillAudioProcessor::processPart(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+    {
+        if (n >= 1)
+            for (auto& band : bandBuffers)
+                band->copyFrom(c, 0, buffer, c, start, n);
+        if (!buffer.hasBeenCleared())
+            buffer.clear(c, start, n);
+    }
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const bool changed = p.hasBandChanged(b);
+        if (p.isBandKilled(b) && !changed)
+            continue;
+        auto& band = *bandBuffers[static_cast<size_t>(b)];
+        for (int c = 0; c < channels; ++c)
+        {
+            float* data = band.getWritePointer(c);
+            if (auto* f = filterAt(b, c))
+                f->process(data, n);
+            if (changed)
+            {
+                if (p.isBandKilled(b))
+                    applyGainRamp(data, n, 1.0f, 0.0f);
+                else
+                    applyGainRamp(data, n, 0.0f, 1.0f);
+            }
+            if (n < 1 || band.hasBeenCleared())
+                continue;
+            if (buffer.hasBeenCleared())
+                buffer.copyFrom(c, start, band, c, 0, n);
+            else
+                buffer.addFrom(c, start, band, c, 0, n);
+        }
+        if (changed)
+            p.clearBandChanged(b);
+    }
+}
+} // namespace qorv
