@@ -61,6 +61,8 @@ void PositionableResamplingAudioSource::setNextReadPosition(juce::int64 p)
 {
     if (source != nullptr)
         source->setNextReadPosition((juce::int64) ((double) p * resamplerRatio + 0.5));
+    // The resampler reads ahead of its output: what it holds belongs to the old position.
+    resampler->flushBuffers();
 }
 
 juce::int64 PositionableResamplingAudioSource::getNextReadPosition() const
