@@ -11,7 +11,9 @@
 
 namespace audio
 {
-/** An operation on a whole buffer, built on the stack for one call. */
+/** An operation on a whole buffer, built on the stack for one call. These are built on the audio
+    thread, so they carry no leak detector: its counter is a static whose first use registers an
+    exit handler, and that may allocate in the middle of a block. */
 template <typename B, typename T>
 class BufferProcessor
 {
@@ -21,7 +23,7 @@ public:
     virtual bool process(B& destination) = 0;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BufferProcessor)
+    JUCE_DECLARE_NON_COPYABLE(BufferProcessor)
 };
 
 /** Copies length samples (-1: the destination's length) of source channel i to destination
@@ -45,8 +47,6 @@ public:
 private:
     const ProcessBuffer<T>* source;
     int32_t length;
-
-    JUCE_LEAK_DETECTOR(CopyFromBufferProcessor)
 };
 
 /** Zeroes every channel of the destination over its length. */
@@ -61,8 +61,5 @@ public:
                 qdp::zero<T>(destination.getChannel(c), static_cast<uint64_t>(destination.getNumSamples()));
         return true;
     }
-
-private:
-    JUCE_LEAK_DETECTOR(ClearBufferProcessor)
 };
 } // namespace audio
