@@ -1,10 +1,15 @@
-// Feeds arbitrary bytes to the MP3 reader and to the WAV path (JUCE's WAV reader behind the sparse
-// block cache and the 16-bit cached reader). The first byte picks the path; reads are bounded windows
-// at the start, the middle, the end and outside the stream.
+// Feeds arbitrary bytes to the MP3 reader and to the WAV path (the header screen, then JUCE's WAV
+// reader behind the sparse block cache, the 16-bit cached reader or a sample memory converting it to
+// 48000 Hz). The first byte picks the path; reads are bounded windows at the start, the middle, the
+// end and outside the stream.
 #include "dsp/qdp/Library.h"
 #include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/MP3AudioFormatMPG123.h"
+#include "qorv/readers/SampleMemoryReadWriter.h"
 #include "qorv/readers/SparseAudioFormatReader.h"
+#include "qorv/readers/WavHeaderScreen.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -30,7 +35,11 @@ struct Init
     Init()
     {
         qdp::initialise();
-        std::atexit([] { qdp::shutdown(); }); // before the leak detectors' static counters go
+        juce::MessageManager::getInstance(); // this thread is the message thread
+        std::atexit([] {                     // before the leak detectors' static counters go
+            juce::MessageManager::deleteInstance();
+            qdp::shutdown();
+        });
     }
 };
 } // namespace
@@ -52,13 +61,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    juce::WavAudioFormat wav;
+    qorv::ScreenedWavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream, true));
     if (reader == nullptr)
         return 0;
     if (reader->lengthInSamples > maxCachedLength || reader->numChannels > 8)
     {
         readWindows(*reader);
+        return 0;
+    }
+    if ((data[0] & 4) != 0)
+    {
+        // Upsampling from a low rate multiplies the length: keep the memory inside the limit too.
+        const double m = 48000.0 / reader->sampleRate * (double) reader->lengthInSamples;
+        if (m > (double) maxCachedLength)
+            return 0;
+        const auto length = reader->lengthInSamples;
+        qorv::SampleMemoryReadWriterFromReader memory(reader.release(), 0, length, 0, 48000.0,
+                                                      qorv::SampleMemoryReadWriterFromReader::Loading::byOwner);
+        readWindows(memory); // nothing loaded: from the source through the conversion
+        for (int steps = 0; steps < 2 && memory.loadNextChunk(); ++steps) {}
+        readWindows(memory); // memory and source mixed
+        for (int steps = 0; steps < 64 && memory.loadNextChunk(); ++steps) {}
+        if (memory.isUpdatePending())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0); // lets the source go
+        readWindows(memory); // memory only
         return 0;
     }
     if ((data[0] & 2) != 0)

@@ -94,7 +94,9 @@ public:
     /** The same into a raw float row. */
     void copyChannelToPointer(float* destination, int sourceChannel, int64_t sourceStart, int numSamples) const;
 
-    /** Renders numSamples of the source from sourcePosition into [bufferStart, +numSamples). */
+    /** Positions the source at sourcePosition and renders numSamples of it into [bufferStart,
+        +numSamples). For one-off renders: consecutive blocks of one stream must be rendered without
+        positioning again, since JUCE's resampler replays the input it buffered ahead after a seek. */
     void fillFromSource(PositionableResamplingAudioSource& source, int64_t bufferStart, int numSamples, int64_t sourcePosition);
     /** Converts channels 0 and 1 of a float buffer from sourceStart into [bufferStart, +numSamples). */
     void fillFromBuffer(const juce::AudioBuffer<float>& source, int64_t bufferStart, int numSamples, int sourceStart);

@@ -5,10 +5,12 @@
 #include "qorv/readers/ReaderSupport.h"
 #include "qorv/readers/SharedCachableLoadingThread.h"
 #include "qorv/readers/SharedSampleMemoryWritingThread.h"
+#include "qorv/sources/ElastiqueStretcher.h"
 #include "qorv/sources/MediaFormatTrasher.h"
 #include "qorv/sources/PositionableResamplingAudioSource.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace qorv
 {
@@ -123,19 +125,20 @@ void SampleMemoryReadWriter::finishWriting(bool failed)
 
 SampleMemoryReadWriterFromReader::SampleMemoryReadWriterFromReader(ExtendedAudioFormatReader* shared,
                                                                    juce::int64 start, juce::int64 length, int pitch,
-                                                                   double rate)
+                                                                   double rate, Loading loading)
     : sharedSource(shared), targetSampleRate(rate), pitchSemitones(pitch)
 {
     source = shared;
-    prepare(start, length);
+    prepare(start, length, loading);
 }
 
 SampleMemoryReadWriterFromReader::SampleMemoryReadWriterFromReader(juce::AudioFormatReader* src, juce::int64 start,
-                                                                   juce::int64 length, int pitch, double rate)
+                                                                   juce::int64 length, int pitch, double rate,
+                                                                   Loading loading)
     : targetSampleRate(rate), pitchSemitones(pitch)
 {
     source = src;
-    prepare(start, length);
+    prepare(start, length, loading);
 }
 
 SampleMemoryReadWriterFromReader::~SampleMemoryReadWriterFromReader()
@@ -147,6 +150,8 @@ SampleMemoryReadWriterFromReader::~SampleMemoryReadWriterFromReader()
     addCachedBytes(-(double) numChannels * (double) memoryLength * 2.0);
     loadSource.reset();
     readSource.reset();
+    loadStretcher.reset();
+    readStretcher.reset();
     if (sharedSource != nullptr)
         MediaFormatTrasher::getInstance()->releaseReader(sharedSource);
     else
@@ -163,7 +168,7 @@ std::unique_ptr<PositionableResamplingAudioSource> SampleMemoryReadWriterFromRea
     return conversion;
 }
 
-void SampleMemoryReadWriterFromReader::prepare(juce::int64 start, juce::int64 length)
+void SampleMemoryReadWriterFromReader::prepare(juce::int64 start, juce::int64 length, Loading loading)
 {
     auto* src = source.load();
     sampleRate = targetSampleRate;
@@ -203,12 +208,26 @@ void SampleMemoryReadWriterFromReader::prepare(juce::int64 start, juce::int64 le
     if (memoryLength == 0)
         return;
 
-    // No pitch-shifting stage is built in this library: pitchSemitones other than 0 plays unshifted.
-    readSource = makeConversion(2048);
-    readScratch.setSize(2, 2048);
+    readSource = makeConversion(directBlockSize);
+    readScratch.setSize(2, directBlockSize);
+    if (pitchSemitones != 0)
+    {
+        // Direct reads go through a pitch-shifting stage after the rate conversion.
+        readStretcher = std::make_unique<ElastiqueStretcher>(2);
+        readStretcher->setPitchSemitones(pitchSemitones);
+        readStretcher->prepare(directBlockSize, targetSampleRate);
+        readScratch.setSize(2, juce::jmax(directBlockSize, readStretcher->getMaxInputFrames()));
+        readOutput.setSize(2, juce::jmax(1, readStretcher->getMaxOutputFrames()));
+    }
+    const auto sourceRate = std::llround(src->sampleRate), targetRate = std::llround(targetSampleRate);
+    if ((double) sourceRate == src->sampleRate && (double) targetRate == targetSampleRate)
+        phasePeriod = juce::jmax<juce::int64>(1, targetRate / std::gcd(sourceRate, targetRate));
     addCachedBytes((double) numChannels * (double) memoryLength * 2.0);
-    registered = true;
-    SharedCachableLoadingThread::add(this);
+    if (loading == Loading::sharedThread)
+    {
+        registered = true;
+        SharedCachableLoadingThread::add(this);
+    }
 }
 
 bool SampleMemoryReadWriterFromReader::loadNextChunk()
@@ -218,18 +237,59 @@ bool SampleMemoryReadWriterFromReader::loadNextChunk()
     {
         if (loadSource == nullptr)
         {
-            loadBlockSize = 65536;
+            loadBlockSize = loadBlockSizeUnshifted;
+            if (pitchSemitones != 0)
+            {
+                loadStretcher = std::make_unique<ElastiqueStretcher>(2);
+                loadStretcher->setPitchSemitones(pitchSemitones);
+                loadStretcher->prepare(loadBlockSizeShifted, targetSampleRate);
+                loadBlockSize = loadBlockSizeShifted;
+                loadInput.setSize(2, juce::jmax(1, loadStretcher->getMaxInputFrames()));
+            }
             loadSource = makeConversion(loadBlockSize);
             loadSource->setNextReadPosition(startOffset + loaded);
+            loadScratch.setSize(2, loadBlockSize);
         }
+        // One continuous stream: positioning the conversion again at every step would replay
+        // the input its resampler has buffered ahead.
         const int n = (int) juce::jmin<juce::int64>(loadBlockSize, memoryLength - loaded);
-        memory->fillFromSource(*loadSource, loaded, n, startOffset + loaded);
+        if (loadStretcher != nullptr)
+            return loadShifted(loaded, n);
+        loadScratch.clear();
+        loadSource->getNextAudioBlock(juce::AudioSourceChannelInfo(&loadScratch, 0, n));
+        memory->fillFromBuffer(loadScratch, loaded, n, 0);
         loadedSamples = loaded + n; // published after the samples it covers were stored
         return true;
     }
     loadSource.reset();
+    loadStretcher.reset();
+    loadScratch.setSize(0, 0);
+    loadInput.setSize(0, 0);
+    loadOutput.setSize(0, 0);
     triggerAsyncUpdate();
     return false;
+}
+
+bool SampleMemoryReadWriterFromReader::loadShifted(juce::int64 loaded, int n)
+{
+    const int k = loadStretcher->inputFramesNeeded(n);
+    if (k < 0)
+        return false; // the stage cannot go on: loading stops short of the end
+    if (k > loadInput.getNumSamples())
+        loadInput.setSize(2, k);
+    if (k > 0)
+    {
+        loadInput.clear(0, k);
+        loadSource->getNextAudioBlock(juce::AudioSourceChannelInfo(&loadInput, 0, k));
+    }
+    loadOutput.setSize(2, n, false, false, true);
+    loadOutput.clear();
+    loadStretcher->beginBlock();
+    loadStretcher->process(juce::AudioSourceChannelInfo(&loadInput, 0, k), juce::AudioSourceChannelInfo(&loadOutput, 0, n));
+    loadStretcher->endBlock();
+    memory->fillFromBuffer(loadOutput, loaded, n, 0);
+    loadedSamples = loaded + n;
+    return true;
 }
 
 void SampleMemoryReadWriterFromReader::handleAsyncUpdate() { releaseSource(); }
@@ -238,6 +298,7 @@ void SampleMemoryReadWriterFromReader::releaseSource()
 {
     const juce::ScopedLock sl(readLock);
     readSource.reset();
+    readStretcher.reset();
     if (sharedSource != nullptr)
     {
         MediaFormatTrasher::getInstance()->releaseReader(sharedSource);
@@ -285,7 +346,7 @@ bool SampleMemoryReadWriterFromReader::readSamples(int* const* destChannels, int
             for (int i = 0; i < chans; ++i)
                 if (dest[i] != nullptr)
                 {
-                    if (i < memory->getNumChannels())
+                    if (i < 2 && i < memory->getNumChannels()) // the conversion carries 2 channels
                         memory->copyChannelToPointer(dest[i], i, start, n);
                     else
                         qdp::zero<float>(dest[i], (uint64_t) n);
@@ -317,14 +378,86 @@ bool SampleMemoryReadWriterFromReader::readSamples(int* const* destChannels, int
         zero(numSamples);
         return false;
     }
-    readSource->setNextReadPosition(start + startOffset);
+    const auto target = start + startOffset;
+    if (target != readSourceNext)
+    {
+        // JUCE's resampler keeps the input it buffered ahead across a seek, so a used conversion
+        // would replay stale samples: start a fresh one. It starts a little early, where the
+        // input phase is the loading stream's, and runs in, so that the samples match what the
+        // loading steps store for the same positions.
+        if (readSourceNext >= 0)
+            readSource = makeConversion(directBlockSize);
+        if (readStretcher != nullptr)
+            readStretcher->reset(); // nothing from before the jump comes out
+        const auto begin = directReadStart(target);
+        readSource->setNextReadPosition(begin);
+        for (auto runIn = target - begin; runIn > 0;)
+        {
+            const int k = (int) juce::jmin<juce::int64>(runIn, readScratch.getNumSamples());
+            readSource->getNextAudioBlock(juce::AudioSourceChannelInfo(&readScratch, 0, k));
+            runIn -= k;
+        }
+    }
+    if (readStretcher != nullptr)
+        renderDirectShifted(dest, chans, numSamples);
+    else
+        renderDirect(dest, chans, numSamples);
+    readSourceNext = target + numSamples;
+    return true;
+}
+
+void SampleMemoryReadWriterFromReader::renderDirectShifted(float* const* dest, int chans, int numSamples)
+{
+    // In pieces no larger than the stage's output limit; its input comes from the conversion.
+    const int most = readOutput.getNumSamples();
+    for (int done = 0; done < numSamples;)
+    {
+        const int r = juce::jmin(numSamples - done, most);
+        const int k = juce::jmax(0, readStretcher->inputFramesNeeded(r));
+        if (k > readScratch.getNumSamples())
+            readScratch.setSize(2, k);
+        if (k > 0)
+        {
+            readScratch.clear(0, k);
+            readSource->getNextAudioBlock(juce::AudioSourceChannelInfo(&readScratch, 0, k));
+        }
+        readOutput.clear();
+        readStretcher->beginBlock();
+        readStretcher->process(juce::AudioSourceChannelInfo(&readScratch, 0, k), juce::AudioSourceChannelInfo(&readOutput, 0, r));
+        readStretcher->endBlock();
+        for (int i = 0; i < chans; ++i)
+            if (dest[i] != nullptr)
+            {
+                if (i < 2 && i < (int) numChannels)
+                    qdp::copy<float>(dest[i] + done, readOutput.getReadPointer(i), (uint64_t) r);
+                else
+                    qdp::zero<float>(dest[i] + done, (uint64_t) r);
+            }
+        done += r;
+    }
+}
+
+juce::int64 SampleMemoryReadWriterFromReader::directReadStart(juce::int64 target) const
+{
+    // The loading stream starts at startOffset; a start a whole number of phase periods away
+    // from it reads the input at the same fractional positions.
+    constexpr juce::int64 runIn = 512;
+    auto begin = target - runIn;
+    begin = startOffset + (begin >= startOffset ? (begin - startOffset) / phasePeriod
+                                                : -((startOffset - begin + phasePeriod - 1) / phasePeriod)) * phasePeriod;
+    while (begin < 0)
+        begin += phasePeriod;
+    return begin <= target ? begin : target;
+}
+
+void SampleMemoryReadWriterFromReader::renderDirect(float* const* dest, int chans, int numSamples)
+{
     int done = 0;
     while (done < numSamples)
     {
         const int k = juce::jmin(numSamples - done, readScratch.getNumSamples());
         readScratch.clear();
-        juce::AudioSourceChannelInfo info(&readScratch, 0, k);
-        readSource->getNextAudioBlock(info);
+        readSource->getNextAudioBlock(juce::AudioSourceChannelInfo(&readScratch, 0, k));
         for (int i = 0; i < chans; ++i)
             if (dest[i] != nullptr)
             {
@@ -335,7 +468,6 @@ bool SampleMemoryReadWriterFromReader::readSamples(int* const* destChannels, int
             }
         done += k;
     }
-    return true;
 }
 
 juce::Range<double> SampleMemoryReadWriterFromReader::getLoadingState(bool& complete) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qorv/readers/Cachable.h"
+#include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/CachedAudioSampleBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,6 +12,7 @@
 
 namespace qorv
 {
+class ElastiqueStretcher;
 class ExtendedAudioFormatReader;
 class PositionableResamplingAudioSource;
 
@@ -52,6 +54,10 @@ public:
     virtual juce::Range<juce::int64> getAvailableRange() const = 0;
     virtual juce::int64 getCache() const = 0;
 
+    /** Any thread: stops a write in progress (waiting for a block being written); its unfinished
+        file is removed and the callback is not called. */
+    void cancelWriting() { leaveWritingThread(); }
+
     const juce::String& getErrorMessage() const noexcept { return errorMessage; }
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
 
@@ -76,17 +82,27 @@ private:
 
 /** A sample memory filled in the background from a source reader, converted to a target rate.
     Until the copy is complete, reads of the part not copied yet go to the source through the
-    same conversion; the source must then allow reads from two threads at once. */
+    same conversion; the source must then allow reads from two threads at once. A pitchSemitones
+    other than 0 shifts the pitch by that many semitones, the duration unchanged. */
 class SampleMemoryReadWriterFromReader : public SampleMemoryReadWriter, public juce::AsyncUpdater
 {
 public:
+    /** Who runs the loading steps: the shared loading thread, or the owner through loadNextChunk. */
+    using Loading = CachedAudioReader::Loading;
+
+    static constexpr int loadBlockSizeUnshifted = 65536; // samples per loading step
+    static constexpr int directBlockSize = 2048;         // samples per block of direct reads
+    static constexpr int loadBlockSizeShifted = 1024;    // samples per loading step when pitch-shifting
+
     /** Uses sharedSource under one more use of the reader registry, handed back at the end.
         A section that does not fit in 32-bit sample counts gives an empty reader. */
     SampleMemoryReadWriterFromReader(ExtendedAudioFormatReader* sharedSource, juce::int64 startInSource,
-                                     juce::int64 lengthInSource, int pitchSemitones, double targetSampleRate);
+                                     juce::int64 lengthInSource, int pitchSemitones, double targetSampleRate,
+                                     Loading loading = Loading::sharedThread);
     /** Takes ownership of source. */
     SampleMemoryReadWriterFromReader(juce::AudioFormatReader* source, juce::int64 startInSource,
-                                     juce::int64 lengthInSource, int pitchSemitones, double targetSampleRate);
+                                     juce::int64 lengthInSource, int pitchSemitones, double targetSampleRate,
+                                     Loading loading = Loading::sharedThread);
     ~SampleMemoryReadWriterFromReader() override;
 
     bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -100,12 +116,17 @@ public:
     void handleAsyncUpdate() override;
 
     juce::int64 getLoadedSamples() const noexcept { return loadedSamples.load(); }
+    int getPitchSemitones() const noexcept { return pitchSemitones; }
     bool hasSource() const noexcept { return source.load() != nullptr; }
 
 private:
-    void prepare(juce::int64 start, juce::int64 length);
+    void prepare(juce::int64 start, juce::int64 length, Loading loading);
     void releaseSource();
     std::unique_ptr<PositionableResamplingAudioSource> makeConversion(int blockSize) const;
+    juce::int64 directReadStart(juce::int64 target) const;
+    void renderDirect(float* const* dest, int numDest, int numSamples);
+    void renderDirectShifted(float* const* dest, int numDest, int numSamples);
+    bool loadShifted(juce::int64 loaded, int n);
 
     ExtendedAudioFormatReader* sharedSource = nullptr;
     std::atomic<juce::AudioFormatReader*> source { nullptr };
@@ -118,8 +139,11 @@ private:
     juce::int64 memoryLength = 0; // M
     std::atomic<juce::int64> loadedSamples { 0 };
     std::unique_ptr<PositionableResamplingAudioSource> loadSource, readSource;
-    juce::AudioBuffer<float> readScratch;
-    int loadBlockSize = writeBlockSize;
+    std::unique_ptr<ElastiqueStretcher> loadStretcher, readStretcher; // only when pitchSemitones != 0
+    juce::AudioBuffer<float> readScratch, loadScratch, loadInput, loadOutput, readOutput;
+    juce::int64 readSourceNext = -1; // converted position where readSource's output continues; -1 unused
+    juce::int64 phasePeriod = 1;     // converted samples after which the input phase repeats
+    int loadBlockSize = loadBlockSizeUnshifted;
     bool registered = false;
     juce::CriticalSection readLock; // direct reads through readSource, and releasing it
 

@@ -1,5 +1,9 @@
+#include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/readers/SampleMemoryReadWriter.h"
+#include "qorv/sources/MediaFormatTrasher.h"
+#include "qorv/sources/PositionableResamplingAudioSource.h"
 #include "qorv/readers/SharedSampleMemoryWritingThread.h"
+#include "qorv/readers/WavHeaderScreen.h"
 #include "qorv/tests/QorvTestSupport.h"
 
 namespace qorv
@@ -21,7 +25,7 @@ void onDone(void* userData, SampleMemoryReadWriter*, const juce::String& message
     // The consumer opens the file at once: it must already be complete.
     if (o.file.existsAsFile())
     {
-        juce::WavAudioFormat wav;
+        ScreenedWavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> r(wav.createReaderFor(o.file.createInputStream().release(), true));
         o.lengthSeenByConsumer = r != nullptr ? r->lengthInSamples : -2;
     }
@@ -87,6 +91,135 @@ TEST(SampleMemoryReadWriter, ConvertsToTheTargetRateAndServesReadsWhileLoading)
 
     juce::AudioBuffer<float> past(2, 10);
     EXPECT_FALSE(memory->readSamples(reinterpret_cast<int* const*>(past.getArrayOfWritePointers()), 2, 0, 480000, 10));
+}
+
+float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float d = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = juce::jmax(d, std::abs(a.getSample(c, i) - b.getSample(c, i)));
+    return d;
+}
+
+TEST(SampleMemoryReadWriter, LoadsIn65536SampleStepsAndReadsAcrossTheLoadedEdge)
+{
+    std::atomic<bool> sourceDeleted { false };
+    auto* source = new test::RampReader(2, 441000, 44100.0);
+    source->deletedFlag = &sourceDeleted;
+    SampleMemoryReadWriterFromReader memory(source, 0, 441000, 0, 48000.0,
+                                            SampleMemoryReadWriterFromReader::Loading::byOwner);
+    ASSERT_EQ(memory.lengthInSamples, 480000);
+
+    // Nothing loaded yet: served from the source through the rate conversion.
+    juce::AudioBuffer<float> direct(2, 4000), straddling(2, 4000), fromMemory(2, 4000);
+    ASSERT_TRUE(memory.read(&direct, 0, 4000, 64000, true, true));
+
+    std::vector<juce::int64> steps;
+    for (juce::int64 before = 0; memory.loadNextChunk(); before = memory.getLoadedSamples())
+    {
+        steps.push_back(memory.getLoadedSamples() - before);
+        bool complete = true;
+        const auto state = memory.getLoadingState(complete);
+        EXPECT_DOUBLE_EQ(state.getEnd(), (double) memory.getLoadedSamples() / 480000.0);
+        EXPECT_EQ(complete, memory.getLoadedSamples() == 480000);
+        if (steps.size() == 1) // [64000, 65536) from memory, the rest from the source
+        {
+            ASSERT_TRUE(memory.read(&straddling, 0, 4000, 64000, true, true));
+        }
+        ASSERT_LE(steps.size(), 8u);
+    }
+    std::vector<juce::int64> expected(7, 65536);
+    expected.push_back(21248);
+    EXPECT_EQ(steps, expected);
+
+    ASSERT_TRUE(test::pumpUntil([&] { return ! memory.hasSource(); }));
+    EXPECT_TRUE(sourceDeleted);
+    ASSERT_TRUE(memory.read(&fromMemory, 0, 4000, 64000, true, true));
+    EXPECT_LT(maxDifference(direct, fromMemory), 1.5f / 32768);
+    EXPECT_LT(maxDifference(straddling, fromMemory), 1.5f / 32768);
+
+    // The whole memory is one continuous conversion of the source: no seam at the step edges.
+    PositionableResamplingAudioSource reference(new juce::AudioFormatReaderSource(new test::RampReader(2, 441000, 44100.0), true),
+                                                true, 44100.0);
+    reference.prepareToPlay(4096, 48000.0);
+    juce::AudioBuffer<float> expectedAll(2, 480000), all(2, 480000);
+    for (int done = 0; done < 480000; done += 4096)
+        reference.getNextAudioBlock(juce::AudioSourceChannelInfo(&expectedAll, done, juce::jmin(4096, 480000 - done)));
+    ASSERT_TRUE(memory.read(&all, 0, 480000, 0, true, true));
+    EXPECT_LT(maxDifference(all, expectedAll), 1.5f / 32768);
+
+    // Past the end, with the source gone: zeros and false.
+    juce::AudioBuffer<float> tail(2, 10);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(tail.getWritePointer(c), 1.0f, 10);
+    EXPECT_FALSE(memory.readSamples(reinterpret_cast<int* const*>(tail.getArrayOfWritePointers()), 2, 0, 480000, 10));
+    EXPECT_EQ(tail.getMagnitude(0, 10), 0.0f);
+}
+
+/** Sign changes per second of channel 0 over [start, start + n): twice the frequency of a sine. */
+double crossingsPerSecond(const juce::AudioBuffer<float>& b, int start, int n, double rate)
+{
+    int crossings = 0;
+    for (int i = start + 1; i < start + n; ++i)
+        if ((b.getSample(0, i - 1) < 0.0f) != (b.getSample(0, i) < 0.0f))
+            ++crossings;
+    return crossings * rate / n;
+}
+
+TEST(SampleMemoryReadWriter, APitchShiftKeepsTheLengthAndRaisesThePitch)
+{
+    // A 440 Hz sine at 44100 Hz, read through JUCE's WAV reader from memory.
+    juce::MemoryBlock wavData;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::MemoryOutputStream(wavData, false), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        juce::AudioBuffer<float> sine(2, 88200);
+        for (int i = 0; i < 88200; ++i)
+            for (int c = 0; c < 2; ++c)
+                sine.setSample(c, i, 0.5f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(sine, 0, 88200));
+    }
+    auto* source = WavHeaderScreen::createReaderFor(new juce::MemoryInputStream(wavData, false), true);
+    ASSERT_NE(source, nullptr);
+    SampleMemoryReadWriterFromReader memory(source, 0, 88200, 12, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+    ASSERT_EQ(memory.lengthInSamples, 96000);
+
+    juce::AudioBuffer<float> direct(2, 48000), loaded(2, 96000);
+    ASSERT_TRUE(memory.read(&direct, 0, 48000, 24000, true, true));
+    int steps = 0;
+    while (memory.loadNextChunk())
+        ++steps;
+    EXPECT_EQ(steps, (96000 + 1023) / 1024);
+    ASSERT_TRUE(memory.read(&loaded, 0, 96000, 0, true, true));
+    EXPECT_NEAR(crossingsPerSecond(loaded, 24000, 48000, 48000.0), 2 * 880.0, 2 * 15.0);
+    EXPECT_NEAR(crossingsPerSecond(direct, 8000, 32000, 48000.0), 2 * 880.0, 2 * 15.0);
+}
+
+TEST(SampleMemoryReadWriter, ASharedSourceIsUsedUnderOneMoreUseAndHandedBack)
+{
+    auto* shared = new ExtendedAudioFormatReader(new test::RampReader(2, 100000, 48000.0), true, true, false);
+    auto* registered = shared;
+    ASSERT_TRUE(MediaFormatTrasher::getInstance()->registerReader("shared source", registered));
+    {
+        SampleMemoryReadWriterFromReader early(shared, 0, 100000, 0, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+        EXPECT_EQ(shared->getUseCount(), 2);
+    }
+    EXPECT_EQ(shared->getUseCount(), 1);
+    {
+        SampleMemoryReadWriterFromReader loaded(shared, 1000, 50000, 0, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+        EXPECT_EQ(shared->getUseCount(), 2);
+        while (loaded.loadNextChunk()) {}
+        ASSERT_TRUE(test::pumpUntil([&] { return ! loaded.hasSource(); }));
+        EXPECT_EQ(shared->getUseCount(), 1);
+        juce::AudioBuffer<float> out(2, 10);
+        ASSERT_TRUE(loaded.read(&out, 0, 10, 0, true, true));
+        EXPECT_NEAR(out.getSample(0, 0), test::RampReader::valueAt(0, 1000), 1.0 / 32768);
+    }
+    EXPECT_EQ(shared->getUseCount(), 1);
+    MediaFormatTrasher::getInstance()->releaseReader(shared);
+    EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered("shared source"));
 }
 
 TEST(SampleMemoryReadWriter, FormatComesFromAnExplicitValueOrANamedFormat)

@@ -1,0 +1,304 @@
+#include "platform/stretch/TimeStretchKit.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::stretch
+{
+namespace
+{
+using RubberBand::RubberBandStretcher;
+
+// The engine reports through a logger; writing to stderr could allocate or block on the audio
+// thread, so its messages are dropped.
+struct SilentLogger final : RubberBandStretcher::Logger
+{
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
+double finiteOr1(float v) { return std::isfinite(v) ? static_cast<double>(v) : 1.0; }
+} // namespace
+
+std::unique_ptr<TimeStretchKit> TimeStretchKit::create(int outputBlockSize, int channels, float sampleRate, int mode,
+                                                       float minFactor)
+{
+    if (outputBlockSize < 1 || outputBlockSize > 65536 || channels < 1 || channels > 64 || !(sampleRate >= 8000.0f)
+        || !(sampleRate <= 384000.0f) || (mode != faster && mode != finer) || !(minFactor > 0.0f) || !(minFactor <= 1.0f))
+        return nullptr;
+    std::unique_ptr<TimeStretchKit> kit(new TimeStretchKit(outputBlockSize, channels, sampleRate, mode, minFactor));
+    if (!kit->build())
+        return nullptr;
+    return kit;
+}
+
+// The faster engine switches to a longer analysis window below a stretch factor of 0.2 and
+// allocates every time it crosses there; it stops at 0.2 (tempo 5) instead.
+TimeStretchKit::TimeStretchKit(int blockSize, int numChannels, float rate, int m, float minimum)
+    : outputBlockSize(blockSize), channels(numChannels), sampleRate(rate), mode(m),
+      minFactor(m == faster ? std::max(minimum, fasterMinFactor) : minimum)
+{
+}
+
+TimeStretchKit::~TimeStretchKit() = default;
+
+bool TimeStretchKit::build()
+{
+    // Real time, on the caller's thread. R2 changes pitch through a resampler; its high-consistency
+    // method keeps that resampler running, so pitch changes do not reconfigure (and allocate).
+    RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
+                                           | RubberBandStretcher::OptionThreadingNever;
+    options |= mode == finer ? RubberBandStretcher::OptionEngineFiner
+                             : RubberBandStretcher::OptionEngineFaster;
+
+    try
+    {
+        stretcher = std::make_unique<RubberBandStretcher>(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
+                                                          std::make_shared<SilentLogger>(), options, 1.0, 1.0);
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    // Rates above 48 kHz scale the engine's windows and hops.
+    const int rateMultiple = std::max(1, static_cast<int>(std::ceil(sampleRate / 48000.0f)));
+    maxProcessSize = 4096 * rateMultiple;
+    // R2 turns only part of a long call's input into output before the call returns (the rest
+    // waits for the next call); short calls keep its output current. R3 takes any length.
+    feedPiece = mode == finer ? maxProcessSize : 128 * rateMultiple;
+    maxPieceOutput = 8192 * rateMultiple;
+    reserve = 1024 * rateMultiple;
+    stretcher->setMaxProcessSize(static_cast<size_t>(maxProcessSize));
+
+    const int scratchFrames = std::max(maxProcessSize, maxPieceOutput);
+    zeros.calloc(static_cast<size_t>(scratchFrames));
+    sink.calloc(static_cast<size_t>(scratchFrames));
+    zeroList.calloc(static_cast<size_t>(channels) + 1);
+    sinkList.calloc(static_cast<size_t>(channels) + 1);
+    inputList.calloc(static_cast<size_t>(channels) + 1);
+    outputList.calloc(static_cast<size_t>(channels) + 1);
+    for (int c = 0; c < channels; ++c)
+    {
+        zeroList[c] = zeros.get();
+        sinkList[c] = sink.get();
+    }
+
+    warmUp();
+    return true;
+}
+
+void TimeStretchKit::warmUp()
+{
+    constexpr int warmUpRounds = 2;
+    // The engine sizes windows and ring buffers for the factors it meets; meeting the extremes of
+    // the stretch range here, through the same calls as playback, means playback never grows them.
+    const float stretches[] { minFactor, 1.0f, maxStretchFactor };
+    // Pitch corners buy nothing: the resampler rebuilds its filter for each new pitch anyway.
+    const float pitches[] { 1.0f };
+    int longestDelay = 0, longestLookAhead = 0;
+    maxFramesNeeded = maxProcessSize; // provisional, while warming up
+    for (auto s : stretches)
+        for (auto p : pitches)
+        {
+            float pitchFactor = p;
+            setFactors(pitchFactor, s);
+            reset();
+            longestDelay = std::max(longestDelay, startDelay);
+            longestLookAhead = std::max(longestLookAhead, lookAheadPending);
+            runSilence(warmUpRounds);
+        }
+
+    maxFramesNeeded = static_cast<int>(
+        std::ceil((outputBlockSize + reserve + longestDelay) / static_cast<double>(minFactor))) + longestLookAhead;
+    float one = 1.0f;
+    setFactors(one, 1.0f);
+    reset();
+    underruns = 0;
+}
+
+void TimeStretchKit::runSilence(int rounds)
+{
+    juce::HeapBlock<float> in(static_cast<size_t>(maxProcessSize), true), out(static_cast<size_t>(outputBlockSize));
+    juce::HeapBlock<const float*> inList(static_cast<size_t>(channels) + 1);
+    juce::HeapBlock<float*> outList(static_cast<size_t>(channels) + 1);
+    for (int c = 0; c < channels; ++c)
+    {
+        inList[c] = in.get();
+        outList[c] = out.get();
+    }
+    inList[channels] = nullptr;
+    outList[channels] = nullptr;
+    for (int round = 0; round < rounds; ++round)
+    {
+        int remaining = framesNeeded(outputBlockSize);
+        // Fed in pieces, as long as the silent input allows.
+        while (remaining > maxProcessSize)
+        {
+            feed(inList.get(), maxProcessSize, sinkList.get(), 0, 0);
+            remaining -= maxProcessSize;
+        }
+        process(inList.get(), std::max(remaining, 0), outList.get(), outputBlockSize);
+    }
+}
+
+void TimeStretchKit::settle(float& pitchFactor, float stretchFactor)
+{
+    setFactors(pitchFactor, stretchFactor);
+    runSilence(4);
+    reset();
+    underruns = 0;
+}
+
+void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
+{
+    const double s = std::clamp(finiteOr1(stretchFactor), static_cast<double>(minFactor),
+                                static_cast<double>(maxStretchFactor));
+    const double p = std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor),
+                                static_cast<double>(maxPitchFactor));
+    pitchFactor = static_cast<float>(p);
+    if (s != stretch)
+    {
+        // Output still queued was made at the old factor; until it has been handed out the count
+        // is off by at most queued x (1/old - 1/new), and exact again afterwards.
+        updateProcessedInput();
+        stretch = s;
+        stretcher->setTimeRatio(s);
+    }
+    if (p != pitch)
+    {
+        pitch = p;
+        stretcher->setPitchScale(p);
+    }
+    // Before the first input after a reset the start padding can still follow the new factors.
+    if (untouched)
+        prime();
+}
+
+int TimeStretchKit::framesNeeded(int outputFrames) const
+{
+    if (outputFrames < 0)
+        return -1;
+    if (outputFrames == 0)
+        return 0;
+    const double deficit = static_cast<double>(outputFrames) + discardPending + reserve
+                           - static_cast<double>(std::max(stretcher->available(), 0));
+    if (deficit <= 0.0)
+        return 0;
+    const auto needed = static_cast<juce::int64>(std::ceil(deficit / stretch)) - padPending + lookAheadPending;
+    return static_cast<int>(std::clamp<juce::int64>(needed, 0, std::numeric_limits<int>::max()));
+}
+
+int TimeStretchKit::process(const float* const* input, int inputFrames, float* const* output, int outputFrames)
+{
+    if (inputFrames < 0 || outputFrames < 0 || (inputFrames > 0 && input == nullptr)
+        || (outputFrames > 0 && output == nullptr))
+        return -1;
+
+    untouched = false;
+    lookAheadPending = 0;
+    int written = 0;
+    if (padPending > 0)
+    {
+        const int pad = padPending;
+        padPending = 0;
+        for (int done = 0; done < pad;)
+        {
+            const int n = std::min(pad - done, feedPiece);
+            written += feed(zeroList.get(), n, output, written, outputFrames - written);
+            done += n;
+        }
+    }
+
+    for (int done = 0; done < inputFrames;)
+    {
+        // Pieces small enough for the engine's call limit and for its output ring.
+        const int byOutput = std::max(1, static_cast<int>(maxPieceOutput / stretch));
+        const int n = std::min({ inputFrames - done, feedPiece, byOutput });
+        for (int c = 0; c < channels; ++c)
+            inputList[c] = input[c] + done;
+        inputList[channels] = nullptr;
+        written += feed(inputList.get(), n, output, written, outputFrames - written);
+        done += n;
+    }
+    written += drain(output, written, outputFrames - written);
+
+    if (written < outputFrames)
+    {
+        ++underruns;
+        for (int c = 0; c < channels; ++c)
+            std::fill_n(output[c] + written, outputFrames - written, 0.0f);
+    }
+    updateProcessedInput();
+    return 0;
+}
+
+int TimeStretchKit::feed(const float* const* input, int frames, float* const* output, int offset, int outputFrames)
+{
+    const int before = std::max(stretcher->available(), 0);
+    stretcher->process(input, static_cast<size_t>(frames), false);
+    const int made = std::max(stretcher->available(), 0) - before;
+    if (made > 0)
+        producedInput += made / stretch;
+    return drain(output, offset, outputFrames);
+}
+
+int TimeStretchKit::drain(float* const* output, int offset, int frames)
+{
+    while (discardPending > 0)
+    {
+        const int n = std::min({ discardPending, std::max(stretcher->available(), 0), maxPieceOutput });
+        if (n <= 0)
+            break;
+        stretcher->retrieve(sinkList.get(), static_cast<size_t>(n));
+        discardPending -= n;
+        discardedInput += n / stretch;
+    }
+    if (discardPending > 0 || frames <= 0)
+        return 0;
+    const int n = std::min(frames, std::max(stretcher->available(), 0));
+    if (n <= 0)
+        return 0;
+    for (int c = 0; c < channels; ++c)
+        outputList[c] = output[c] + offset;
+    outputList[channels] = nullptr;
+    return static_cast<int>(stretcher->retrieve(outputList.get(), static_cast<size_t>(n)));
+}
+
+void TimeStretchKit::updateProcessedInput()
+{
+    // Input whose output has been handed out: everything produced, less what was dropped as the
+    // start delay and what still waits in the output ring. Never goes backwards.
+    const double queued = static_cast<double>(std::max(stretcher->available(), 0)) / stretch;
+    const auto count = static_cast<juce::int64>(std::floor(producedInput - discardedInput - queued));
+    processedInput = std::max(processedInput, count);
+}
+
+void TimeStretchKit::reset()
+{
+    stretcher->reset();
+    producedInput = 0.0;
+    discardedInput = 0.0;
+    processedInput = 0;
+    untouched = true;
+    prime();
+}
+
+void TimeStretchKit::prime()
+{
+    // The engine's real-time mode adds no compensation of its own: silent frames go in first and as
+    // many output frames are dropped, so that nothing lags behind the input.
+    startPad = static_cast<int>(stretcher->getPreferredStartPad());
+    startDelay = static_cast<int>(stretcher->getStartDelay());
+    padPending = startPad;
+    discardPending = startDelay;
+    // The engine holds back a window of input before its first output; the first request adds it
+    // once, and from then on the engine keeps that much in hand.
+    lookAheadPending = static_cast<int>(stretcher->getSamplesRequired());
+}
+
+int TimeStretchKit::getEngineVersion() const { return stretcher->getEngineVersion(); }
+} // namespace platform::stretch

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace RubberBand
+{
+class RubberBandStretcher;
+}
+
+namespace platform::stretch
+{
+/** A time-stretching and pitch-shifting instance in a pull model: the caller asks how many input
+    frames a given number of output frames needs, supplies exactly those, and gets the output
+    frames written. Backed by Rubber Band in real-time mode.
+
+    Threading: one thread at a time (the caller guards the instance). create allocates everything;
+    after it, setFactors, framesNeeded, process, reset and the queries neither allocate nor lock
+    for stretch factors in [minFactor, maxStretchFactor] at pitch 1. With a pitch factor other
+    than 1 the engine's resampler builds its filter state, with a heap allocation, in the first
+    process after a reset or a pitch change; keep the pitch fixed where that matters. */
+class TimeStretchKit
+{
+public:
+    /** Processing modes: 0 is the faster engine (Rubber Band R2), 1 the finer one (R3). */
+    enum Mode
+    {
+        faster = 0,
+        finer = 1
+    };
+
+    static constexpr float maxStretchFactor = 20.0f;
+    /** The faster engine's smallest stretch factor, whatever create is given (tempo 5). */
+    static constexpr float fasterMinFactor = 0.2f;
+    static constexpr float minPitchFactor = 0.25f;
+    static constexpr float maxPitchFactor = 4.0f;
+
+    /** A new instance, or null when the arguments are out of range (block size or channels below 1,
+        a rate outside 8000..384000, a mode other than 0 or 1, minFactor outside (0, 1]).
+        outputBlockSize is the most output frames one process call produces with the input
+        getMaxFramesNeeded promises; minFactor is the smallest stretch factor (fastest tempo). */
+    static std::unique_ptr<TimeStretchKit> create(int outputBlockSize, int channels, float sampleRate, int mode,
+                                                  float minFactor);
+    ~TimeStretchKit();
+
+    /** Sets both factors for the following calls. The stretch factor (output length / input length)
+        is limited to [minFactor, maxStretchFactor] (minFactor at least fasterMinFactor in mode 0); the pitch factor is limited to the pitch range
+        and written back. Non-finite values count as 1. */
+    void setFactors(float& pitchFactor, float stretchFactor);
+
+    /** setFactors, then a little silence through the engine at those factors and a reset, so the
+        first real block meets no set-up work for them. Allocates; call before playing. */
+    void settle(float& pitchFactor, float stretchFactor);
+
+    /** Input frames to supply with the next process call so that it writes outputFrames frames;
+        0 when buffered output already covers them; -1 for a negative count. */
+    int framesNeeded(int outputFrames) const;
+
+    /** Runs inputFrames frames (one pointer per channel) and writes outputFrames frames. Returns 0 on
+        success (output that could not be filled is silent and counted in getUnderruns), -1 for bad
+        arguments (nothing written). */
+    int process(const float* const* input, int inputFrames, float* const* output, int outputFrames);
+
+    /** Clears all internal state; the next output starts in time with the next input. */
+    void reset();
+
+    /** The most input frames framesNeeded returns for outputBlockSize frames at any factor. */
+    int getMaxFramesNeeded() const noexcept { return maxFramesNeeded; }
+    int getOutputBlockSize() const noexcept { return outputBlockSize; }
+
+    /** Input frames turned into output delivered so far (since creation or reset), following the
+        factor each piece was produced with. */
+    juce::int64 getProcessedInputCount() const noexcept { return processedInput; }
+
+    /** Silent frames fed at the start after each reset, and output frames dropped for them, so that
+        output frame k belongs to input frame k / stretch with no added delay. */
+    int getStartPad() const noexcept { return startPad; }
+    int getStartDelay() const noexcept { return startDelay; }
+
+    /** Underfilled process calls since creation (output that had to be padded with silence). */
+    int getUnderruns() const noexcept { return underruns; }
+
+    /** 2 for the faster engine, 3 for the finer one. */
+    int getEngineVersion() const;
+
+private:
+    TimeStretchKit(int outputBlockSize, int channels, float sampleRate, int mode, float minFactor);
+    bool build();
+    void warmUp();
+    void runSilence(int rounds);
+    void prime();
+    int feed(const float* const* input, int frames, float* const* output, int offset, int outputFrames);
+    int drain(float* const* output, int offset, int frames);
+    void updateProcessedInput();
+
+    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    juce::HeapBlock<float> zeros, sink;
+    juce::HeapBlock<const float*> zeroList;
+    juce::HeapBlock<float*> sinkList, outputList;
+    juce::HeapBlock<const float*> inputList;
+
+    const int outputBlockSize;
+    const int channels;
+    const float sampleRate;
+    const int mode;
+    const float minFactor;
+
+    int maxProcessSize = 0;  // input frames per call into the engine
+    int maxPieceOutput = 0;  // output frames one such call may produce
+    int feedPiece = 0;       // input frames per call in playback
+    int reserve = 0;         // output frames kept ahead to cover the engine's hop granularity
+    int maxFramesNeeded = 0;
+    int startPad = 0, startDelay = 0;
+    int padPending = 0;      // silent frames still to feed before the next input
+    int discardPending = 0;  // output frames still to drop
+    bool untouched = true;   // nothing processed since the last reset
+    int lookAheadPending = 0; // input frames the first request after a reset adds
+    double stretch = 1.0, pitch = 1.0;
+
+    // Output accounting since reset: frames produced and their input equivalent, frames handed out.
+    double producedInput = 0.0;
+    double discardedInput = 0.0;
+    juce::int64 processedInput = 0;
+    int underruns = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimeStretchKit)
+};
+} // namespace platform::stretch

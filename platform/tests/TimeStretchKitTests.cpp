@@ -1,0 +1,164 @@
+#include "platform/stretch/TimeStretchKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using platform::stretch::TimeStretchKit;
+
+namespace
+{
+constexpr float rate = 44100.0f;
+
+// Frequency from the positive-going zero crossings (interpolated) of x[from, to).
+double measureFrequency(const std::vector<float>& x, size_t from, size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+// Pulls outputFrames at a time through the kit from a generator of mono input (both channels).
+struct Driver
+{
+    std::unique_ptr<TimeStretchKit> kit;
+    std::vector<float> in, out0, out1;
+    std::vector<float> output; // left channel of everything produced
+    long long inputPosition = 0;
+
+    Driver(int mode, int block) : kit(TimeStretchKit::create(block, 2, rate, mode, 0.1f))
+    {
+        in.resize(static_cast<size_t>(kit->getMaxFramesNeeded()));
+        out0.resize(static_cast<size_t>(block));
+        out1.resize(static_cast<size_t>(block));
+    }
+
+    template <typename Signal>
+    void run(int blocks, Signal signal)
+    {
+        const int block = kit->getOutputBlockSize();
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int n = kit->framesNeeded(block);
+            ASSERT_GE(n, 0);
+            ASSERT_LE(n, kit->getMaxFramesNeeded());
+            for (int i = 0; i < n; ++i)
+                in[static_cast<size_t>(i)] = signal(inputPosition + i);
+            inputPosition += n;
+            const float* ins[] { in.data(), in.data(), nullptr };
+            float* outs[] { out0.data(), out1.data(), nullptr };
+            ASSERT_EQ(kit->process(ins, n, outs, block), 0);
+            output.insert(output.end(), out0.begin(), out0.end());
+        }
+    }
+};
+
+float sine(long long i) { return 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate)); }
+} // namespace
+
+TEST(TimeStretchKit, CreateRejectsArgumentsOutOfRange)
+{
+    struct Case
+    {
+        int block, channels;
+        float rate;
+        int mode;
+        float minFactor;
+    };
+    const Case bad[] { { 0, 2, 44100, 1, 0.1f }, { 256, 0, 44100, 1, 0.1f }, { 256, 2, 100, 1, 0.1f },
+                       { 256, 2, 44100, 2, 0.1f }, { 256, 2, 44100, 1, 0.0f }, { 256, 2, 44100, 1, 2.0f } };
+    for (const auto& c : bad)
+        EXPECT_EQ(TimeStretchKit::create(c.block, c.channels, c.rate, c.mode, c.minFactor), nullptr) << c.block;
+    auto kit = TimeStretchKit::create(256, 2, 48000, TimeStretchKit::faster, 0.1f);
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->getEngineVersion(), 2);
+    EXPECT_EQ(TimeStretchKit::create(256, 2, 48000, TimeStretchKit::finer, 0.1f)->getEngineVersion(), 3);
+}
+
+TEST(TimeStretchKit, FactorsAreKeptInsideItsRange)
+{
+    auto kit = TimeStretchKit::create(256, 2, rate, TimeStretchKit::faster, 0.1f);
+    ASSERT_NE(kit, nullptr);
+    float pitch = 8.0f;
+    kit->setFactors(pitch, 1.0f);
+    EXPECT_FLOAT_EQ(pitch, TimeStretchKit::maxPitchFactor);
+    pitch = 0.01f;
+    kit->setFactors(pitch, 1.0f);
+    EXPECT_FLOAT_EQ(pitch, TimeStretchKit::minPitchFactor);
+    pitch = std::nanf("");
+    kit->setFactors(pitch, 0.01f); // below the minimum factor: the input demand stays bounded
+    EXPECT_FLOAT_EQ(pitch, 1.0f);
+    EXPECT_LE(kit->framesNeeded(256), kit->getMaxFramesNeeded());
+    EXPECT_EQ(kit->framesNeeded(-1), -1);
+}
+
+// Tempo changes without pitch change, the output follows the input in time (no added delay),
+// and the processed-input count follows the output, for both engines.
+TEST(TimeStretchKit, StretchesInTimeWithoutLatency)
+{
+    for (int mode : { 0, 1 })
+        for (float stretch : { 1.0f, 1.0f / 1.5f, 2.0f })
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " stretch " << stretch);
+            Driver d(mode, 256);
+            float pitch = 1.0f;
+            d.kit->setFactors(pitch, stretch);
+            // A sine that starts at input frame 22050 after silence.
+            const long long onset = 22050;
+            d.run(static_cast<int>(3.0 * rate / 256), [&](long long i) { return i < onset ? 0.0f : sine(i); });
+            EXPECT_EQ(d.kit->getUnderruns(), 0);
+
+            size_t first = 0;
+            while (first < d.output.size() && std::abs(d.output[first]) < 0.05f)
+                ++first;
+            const double expected = onset * stretch;
+            EXPECT_NEAR(static_cast<double>(first), expected, 0.012 * rate) << "onset";
+
+            const auto from = static_cast<size_t>(expected + 0.2 * rate);
+            EXPECT_NEAR(measureFrequency(d.output, from, d.output.size()), 440.0, 4.0);
+
+            const double heard = d.output.size() / static_cast<double>(stretch);
+            EXPECT_NEAR(static_cast<double>(d.kit->getProcessedInputCount()), heard, 0.01 * rate);
+            EXPECT_GE(d.inputPosition, d.kit->getProcessedInputCount());
+        }
+}
+
+TEST(TimeStretchKit, ResetDropsBufferedAudio)
+{
+    for (int mode : { 0, 1 })
+    {
+        Driver d(mode, 256);
+        d.run(100, sine);
+        d.kit->reset();
+        EXPECT_EQ(d.kit->getProcessedInputCount(), 0);
+        d.output.clear();
+        d.run(40, [](long long) { return 0.0f; });
+        float peak = 0.0f;
+        for (float v : d.output)
+            peak = std::max(peak, std::abs(v));
+        EXPECT_LT(peak, 1e-4f) << "mode " << mode;
+    }
+}
+
+TEST(TimeStretchKit, ReportsItsStartCompensation)
+{
+    for (int mode : { 0, 1 })
+    {
+        auto kit = TimeStretchKit::create(256, 2, rate, mode, 0.1f);
+        ASSERT_NE(kit, nullptr);
+        EXPECT_GT(kit->getStartPad(), 0);
+        EXPECT_GT(kit->getStartDelay(), 0);
+        // Right after a reset the first request covers the delay that is dropped.
+        EXPECT_GE(kit->framesNeeded(256), 256 + kit->getStartDelay() - kit->getStartPad());
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+
+namespace qorv
+{
+/** Checks a RIFF/WAVE (or RF64) header before JUCE's WAV reader parses it. That parser trusts
+    chunk sizes, channel counts and channel masks, and hostile values lead it into undefined
+    behaviour, huge allocations or endless loops; a header refused here is never shown to it.
+    Accepted: PCM (8, 16, 24, 32 bits), 32-bit float and their extensible forms, 1 to maxChannels
+    channels, 1 to maxSampleRate Hz, every chunk inside the stream. */
+class WavHeaderScreen
+{
+public:
+    static constexpr int maxChannels = 64;
+    static constexpr uint32_t maxSampleRate = 768000;
+    /** JUCE reads metadata chunks into memory whole. */
+    static constexpr juce::int64 maxMetadataChunkBytes = 16 * 1024 * 1024;
+    /** The speaker positions a WAVE_FORMAT_EXTENSIBLE mask defines (front left to top back right). */
+    static constexpr uint32_t mappableChannelMask = 0x3ffff;
+
+    /** Walks the header from the stream's current position, which is restored afterwards.
+        Ok when JUCE's WAV reader may parse it; otherwise the reason. The stream must know its length. */
+    static juce::Result check(juce::InputStream& stream);
+
+    /** A JUCE WAV reader for the stream when its header passes the check, else null; the stream is
+        then deleted when deleteStreamIfOpeningFails, and otherwise left at its old position. */
+    static juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails);
+
+private:
+    WavHeaderScreen() = delete;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WavHeaderScreen)
+};
+
+/** JUCE's WAV format with every reader it opens screened by WavHeaderScreen first: the WAV format
+    to put in a format list that opens files from outside. */
+class ScreenedWavAudioFormat : public juce::WavAudioFormat
+{
+public:
+    ScreenedWavAudioFormat() = default;
+
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override;
+    juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(const juce::File& file) override;
+    juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(juce::FileInputStream* stream) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ScreenedWavAudioFormat)
+};
+} // namespace qorv

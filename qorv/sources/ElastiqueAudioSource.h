@@ -1,0 +1,56 @@
+#pragma once
+
+#include "qorv/sources/ElastiqueStretcher.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qorv
+{
+/** Pulls its input from a source and changes its tempo (and optionally pitch) through an
+    ElastiqueStretcher with two channels. The owner wraps every getNextAudioBlock in beginBlock
+    and endBlock; between them the stretcher's lock is held, or the block is silent. */
+class ElastiqueAudioSource : public juce::AudioSource
+{
+public:
+    explicit ElastiqueAudioSource(int kitMode = platform::stretch::TimeStretchKit::finer);
+    ElastiqueAudioSource(juce::AudioSource* source, bool deleteSourceWhenDeleted,
+                         int kitMode = platform::stretch::TimeStretchKit::finer);
+    ~ElastiqueAudioSource() override;
+
+    /** Replaces the input (the previous one is deleted when owned and different); a new input
+        resets the stretcher. */
+    void setSource(juce::AudioSource* newSource, bool deleteSourceWhenDeleted);
+    juce::AudioSource* getSource() const noexcept { return source; }
+
+    /** Stored; applied at the next block. */
+    void setTempo(float newTempo) noexcept { tempo = newTempo; }
+    void setPitch(float newPitch) noexcept { pitch = newPitch; }
+    float getTempo() const noexcept { return tempo; }
+    float getPitch() const noexcept { return pitch; }
+
+    void reset() { stretcher->reset(); }
+    int takeConsumedFrames() { return stretcher->takeConsumedFrames(); }
+    void beginBlock() { stretcher->beginBlock(); }
+    void endBlock() { stretcher->endBlock(); }
+
+    ElastiqueStretcher& getStretcher() noexcept { return *stretcher; }
+
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
+
+private:
+    float pitch = 1.0f;
+    float tempo = 1.0f;
+    bool deleteSource = false;
+    std::atomic<bool> prepared { false };
+    juce::AudioSource* source = nullptr;
+    std::unique_ptr<ElastiqueStretcher> stretcher;
+    std::unique_ptr<juce::AudioBuffer<float>> inputBuffer; // swapped under the stretcher's lock
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ElastiqueAudioSource)
+};
+} // namespace qorv

@@ -1,0 +1,151 @@
+#include "qorv/readers/ExtendedSampleMemoryReadWriter.h"
+#include "qorv/readers/WavHeaderScreen.h"
+#include "qorv/sources/MediaFormatTrasher.h"
+#include "qorv/tests/QorvTestSupport.h"
+
+namespace qorv
+{
+namespace
+{
+struct Outcome
+{
+    std::atomic<int> calls { 0 };
+    juce::String message;
+    ExtendedSampleMemoryReadWriter* reader = nullptr;
+    juce::String nameAtCallback;
+};
+
+void onDone(void* userData, ExtendedSampleMemoryReadWriter* reader, const juce::String& message)
+{
+    auto& o = *static_cast<Outcome*>(userData);
+    o.message = message;
+    o.reader = reader;
+    ++o.calls;
+}
+
+/** A file stream whose writes fail after limit bytes. */
+struct FailingFileStream : juce::FileOutputStream
+{
+    FailingFileStream(const juce::File& f, size_t limitBytes) : juce::FileOutputStream(f), limit(limitBytes) {}
+    bool write(const void* data, size_t n) override
+    {
+        if (written + n > limit)
+            return false;
+        written += n;
+        return juce::FileOutputStream::write(data, n);
+    }
+    size_t limit, written = 0;
+};
+
+/** A registered extended reader over a sample memory of length samples at 48000 Hz, loaded by the test. */
+struct Fixture
+{
+    explicit Fixture(juce::int64 length, const juce::String& name)
+        : memory(new SampleMemoryReadWriterFromReader(new test::RampReader(2, length, 48000.0), 0, length, 0, 48000.0,
+                                                      SampleMemoryReadWriterFromReader::Loading::byOwner)),
+          reader(new ExtendedSampleMemoryReadWriter(memory, true)),
+          temporaryName(name)
+    {
+        auto* registered = static_cast<ExtendedAudioFormatReader*>(reader);
+        EXPECT_TRUE(MediaFormatTrasher::getInstance()->registerReader(name, registered));
+    }
+    ~Fixture()
+    {
+        if (reader != nullptr)
+            MediaFormatTrasher::getInstance()->releaseReader(reader);
+    }
+
+    SampleMemoryReadWriterFromReader* memory;
+    ExtendedSampleMemoryReadWriter* reader;
+    juce::String temporaryName;
+};
+
+TEST(ExtendedSampleMemoryReadWriter, ForwardsProgressAndTakesTheFileNameOnceWritten)
+{
+    Fixture f(100000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "forward");
+    EXPECT_TRUE(f.reader->isInMemory());
+    EXPECT_EQ(f.reader->lengthInSamples, 100000);
+    EXPECT_EQ(f.reader->getCache(), 100000);
+    EXPECT_EQ(f.reader->getAvailableRange(), juce::Range<juce::int64>(0, 100000));
+    bool complete = true;
+    EXPECT_EQ(f.reader->getLoadingState(complete).getEnd(), 0.0);
+    EXPECT_FALSE(complete);
+    ASSERT_TRUE(f.memory->loadNextChunk());
+    EXPECT_DOUBLE_EQ(f.reader->getLoadingState(complete).getEnd(), 65536.0 / 100000.0);
+
+    juce::AudioBuffer<float> out(2, 100);
+    ASSERT_TRUE(f.reader->read(&out, 0, 100, 500, true, true));
+    EXPECT_NEAR(out.getSample(1, 7), test::RampReader::valueAt(1, 507), 1.0 / 32768);
+
+    // Written while still loading: the unloaded part comes from the source.
+    juce::TemporaryFile temp(".wav");
+    const auto file = temp.getFile();
+    Outcome outcome;
+    auto* stream = new juce::FileOutputStream(file);
+    ASSERT_TRUE(stream->openedOk());
+    ASSERT_TRUE(f.reader->startWriting(stream, "wav", 2, 16, onDone, &outcome, 48000.0));
+    ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.reader, f.reader);
+    EXPECT_TRUE(MediaFormatTrasher::getInstance()->isRegistered(file.getFullPathName()));
+    EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered(f.temporaryName));
+    EXPECT_EQ(MediaFormatTrasher::getInstance()->acquireReader(file.getFullPathName()), f.reader);
+    MediaFormatTrasher::getInstance()->releaseReader(f.reader);
+
+    std::unique_ptr<juce::AudioFormatReader> written(
+        WavHeaderScreen::createReaderFor(file.createInputStream().release(), true));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->lengthInSamples, 100000);
+    juce::AudioBuffer<float> back(2, 10);
+    ASSERT_TRUE(written->read(&back, 0, 10, 90000, true, true));
+    EXPECT_NEAR(back.getSample(0, 3), test::RampReader::valueAt(0, 90003), 1.0 / 32768);
+}
+
+TEST(ExtendedSampleMemoryReadWriter, AFailedOrStreamOnlyWriteKeepsTheTemporaryName)
+{
+    {
+        Fixture f(200000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "failed");
+        juce::TemporaryFile temp(".wav");
+        const auto file = temp.getFile();
+        Outcome outcome;
+        auto* stream = new FailingFileStream(file, 300000);
+        ASSERT_TRUE(f.reader->startWriting(stream, "wav", 2, 16, onDone, &outcome, 48000.0));
+        ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
+        EXPECT_EQ(outcome.message, "Error while writing.");
+        EXPECT_FALSE(file.existsAsFile());
+        EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered(file.getFullPathName()));
+        EXPECT_TRUE(MediaFormatTrasher::getInstance()->isRegistered(f.temporaryName));
+    }
+    {
+        Fixture f(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "memory");
+        Outcome outcome;
+        juce::MemoryBlock block;
+        ASSERT_TRUE(f.reader->startWriting(new juce::MemoryOutputStream(block, false), "flac", 2, 16, onDone, &outcome, 48000.0));
+        ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_GT(block.getSize(), 0u);
+        EXPECT_TRUE(MediaFormatTrasher::getInstance()->isRegistered(f.temporaryName));
+    }
+    {
+        Fixture f(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "unnamed");
+        juce::MemoryOutputStream stream;
+        EXPECT_FALSE(f.reader->startWriting(&stream, "mp3", 2, 16, onDone, nullptr, 48000.0));
+    }
+}
+
+TEST(ExtendedSampleMemoryReadWriter, ReleasingWhileWritingStopsTheWriteWithoutACallback)
+{
+    juce::TemporaryFile temp(".wav");
+    const auto file = temp.getFile();
+    Outcome outcome;
+    {
+        Fixture f(4000000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "released");
+        ASSERT_TRUE(f.reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, onDone, &outcome, 48000.0));
+        juce::Thread::sleep(5);
+    }
+    test::pump(200);
+    EXPECT_EQ(outcome.calls, 0);
+    EXPECT_FALSE(file.existsAsFile());
+}
+} // namespace
+} // namespace qorv
