@@ -1,4 +1,5 @@
 #include "platform/stretch/TimeStretchKit.h"
+#include "tests/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ constexpr float rate = 44100.0f;
 // Frequency from the positive-going zero crossings (interpolated) of x[from, to).
 double measureFrequency(const std::vector<float>& x, size_t from, size_t to)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to && i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+    return tarvelion::test::zeroCrossingFrequency(x, rate, from, to);
 }
 
 // Pulls outputFrames at a time through the kit from a generator of mono input (both channels).

@@ -54,52 +54,31 @@ void EQKillAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     for (auto* f : filters)
         if (f != nullptr)
             f->reset();
-    bandBuffers.clear();
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto buffer = std::make_unique<juce::AudioBuffer<float>>(getTotalNumInputChannels(), juce::jmax(1, blockSize));
-        buffer->clear();
-        bandBuffers.push_back(std::move(buffer));
-    }
+    bandBuffers.allocate(numBands, getTotalNumInputChannels(), blockSize);
 }
 
-void EQKillAudioProcessor::releaseResources() { bandBuffers.clear(); }
+void EQKillAudioProcessor::releaseResources() { bandBuffers.release(); }
 
 void EQKillAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     EQAudioProcessorPreset* p = preset.load(std::memory_order_acquire);
-    if (p == nullptr || static_cast<int>(bandBuffers.size()) < numBands)
+    if (p == nullptr || !bandBuffers.holds(numBands))
         return; // not prepared: the audio passes unchanged
-    const int n = buffer.getNumSamples();
     // A block longer than the prepared size is split; each part counts as one block.
-    const int capacity = bandBuffers.front()->getNumSamples();
-    int start = 0;
-    do
-    {
-        const int part = juce::jmin(capacity, n - start);
-        processPart(*p, buffer, start, part);
-        start += part;
-    } while (start < n);
+    bandBuffers.forEachPart(buffer.getNumSamples(), [&](int start, int part) { processPart(*p, buffer, start, part); });
 }
 
 void EQKillAudioProcessor::processPart(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start, int n)
 {
     const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
-    for (int c = 0; c < channels; ++c)
-    {
-        if (n >= 1)
-            for (auto& band : bandBuffers)
-                band->copyFrom(c, 0, buffer, c, start, n);
-        if (!buffer.hasBeenCleared())
-            buffer.clear(c, start, n);
-    }
+    bandBuffers.spread(buffer, channels, start, n);
 
     for (int b = 0; b < numBands; ++b)
     {
         const bool changed = p.hasBandChanged(b);
         if (p.isBandKilled(b) && !changed)
             continue;
-        auto& band = *bandBuffers[static_cast<size_t>(b)];
+        auto& band = bandBuffers[b];
         for (int c = 0; c < channels; ++c)
         {
             float* data = band.getWritePointer(c);

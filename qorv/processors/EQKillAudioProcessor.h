@@ -3,6 +3,7 @@
 #include "dsp/qdp/IIRFilter.h"
 #include "qorv/processors/EQAudioProcessorPreset.h"
 #include "qorv/processors/QorvAudioProcessor.h"
+#include "qorv/processors/BandBuffers.h"
 
 #include <memory>
 #include <vector>
@@ -43,7 +44,7 @@ private:
     std::vector<qdp::IIRFilter*> filters; // band b of channel c at b + c * numBands
     const int numBands;
     double filterRate = 0.0;
-    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> bandBuffers;
+    BandBuffers bandBuffers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQKillAudioProcessor)
 };

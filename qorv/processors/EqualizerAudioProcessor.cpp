@@ -106,16 +106,10 @@ void EqualizerAudioProcessor::prepareToPlay(double, int blockSize)
     for (auto* f : filters)
         if (f != nullptr)
             f->reset();
-    bandBuffers.clear();
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto buffer = std::make_unique<juce::AudioBuffer<float>>(getTotalNumInputChannels(), juce::jmax(1, blockSize));
-        buffer->clear();
-        bandBuffers.push_back(std::move(buffer));
-    }
+    bandBuffers.allocate(numBands, getTotalNumInputChannels(), blockSize);
 }
 
-void EqualizerAudioProcessor::releaseResources() { bandBuffers.clear(); }
+void EqualizerAudioProcessor::releaseResources() { bandBuffers.release(); }
 
 void EqualizerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -139,37 +133,23 @@ void EqualizerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
-    if (static_cast<int>(bandBuffers.size()) < numBands)
+    if (!bandBuffers.holds(numBands))
         return; // not prepared: nothing to split into
     // A block longer than the prepared size is split; each part counts as one block.
-    const int capacity = bandBuffers.front()->getNumSamples();
-    int start = 0;
-    do
-    {
-        const int part = juce::jmin(capacity, n - start);
-        processSplit(*p, buffer, start, part);
-        start += part;
-    } while (start < n);
+    bandBuffers.forEachPart(n, [&](int start, int part) { processSplit(*p, buffer, start, part); });
 }
 
 void EqualizerAudioProcessor::processSplit(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start, int n)
 {
     const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
-    for (int c = 0; c < channels; ++c)
-    {
-        if (n >= 1)
-            for (auto& band : bandBuffers)
-                band->copyFrom(c, 0, buffer, c, start, n);
-        if (!buffer.hasBeenCleared())
-            buffer.clear(c, start, n);
-    }
+    bandBuffers.spread(buffer, channels, start, n);
 
     for (int b = 0; b < numBands; ++b)
     {
         const auto bi = static_cast<size_t>(b);
         if (p.isBandKilled(b) && !p.hasBandChanged(b))
             continue;
-        auto& band = *bandBuffers[bi];
+        auto& band = bandBuffers[b];
         for (int c = 0; c < channels; ++c)
         {
             float* data = band.getWritePointer(c);

@@ -3,6 +3,7 @@
 #include "dsp/qdp/IIRFilter.h"
 #include "qorv/processors/EQAudioProcessorPreset.h"
 #include "qorv/processors/QorvAudioProcessor.h"
+#include "qorv/processors/BandBuffers.h"
 
 #include <memory>
 #include <vector>
@@ -59,7 +60,7 @@ private:
     std::vector<char> gainChanged;
     std::vector<qdp::IIRFilterDesc> lastDescriptors; // what each band's filters were given
     std::vector<char> hasDescriptor;
-    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> bandBuffers;
+    BandBuffers bandBuffers;
     std::atomic<bool> rebuildRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqualizerAudioProcessor)

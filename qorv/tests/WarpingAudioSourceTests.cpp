@@ -2,6 +2,7 @@
 
 #include "dsp/qdp/Library.h"
 #include "tests/AllocationGuard.h"
+#include "tests/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,7 @@ public:
 
 double measureFrequency(const std::vector<float>& x, size_t from)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = from + 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+    return tarvelion::test::zeroCrossingFrequency(x, rate, from);
 }
 
 class WarpingTest : public ::testing::Test
