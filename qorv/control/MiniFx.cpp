@@ -245,56 +245,28 @@ void MiniFx::setEffectPower(fx::Fx* effect, bool on)
 
 // ---- values -----------------------------------------------------------------------------------
 
-void MiniFx::setX(double x)
-{
-    const juce::ScopedLock sl(valueLock);
-    if (std::abs(getX() - x) <= epsilon)
-        return;
-    if (swapInProgress.load())
-    {
-        postToSelf(1, 0, x);
-        return;
-    }
-    const double oldX = getX(), oldY = getY();
-    valueTweak.value[0] = x;
-    xValue.store(x);
-    const Slot& s = slots[currentSlot.load()];
-    if (s.amountGate)
-    {
-        uint32_t bits = 0;
-        if (gateBits(s, x, getY()) == gateClosedFlag)
-            bits = gateClosedFlag;
-        else if (gateBits(s, oldX, oldY) == gateClosedFlag)
-            bits = gateOpenedFlag;
-        if (bits != 0 && (visibleFlags.load() & bits) == 0)
-        {
-            requestedFlags.fetch_or(bits);
-            requestedFlagsPending.store(true, std::memory_order_release);
-        }
-    }
-    if (s.effect != nullptr)
-        s.effect->setTweak(1, valueTweak);
-    notifyChanged();
-}
+void MiniFx::setX(double x) { setAxisValue(0, x); }
 
-void MiniFx::setY(double y)
+void MiniFx::setY(double y) { setAxisValue(1, y); }
+
+void MiniFx::setAxisValue(int axis, double value)
 {
     const juce::ScopedLock sl(valueLock);
-    if (std::abs(getY() - y) <= epsilon)
+    if (std::abs((axis == 0 ? getX() : getY()) - value) <= epsilon)
         return;
     if (swapInProgress.load())
     {
-        postToSelf(2, 0, y);
+        postToSelf(axis == 0 ? 1 : 2, 0, value);
         return;
     }
     const double oldX = getX(), oldY = getY();
-    valueTweak.value[1] = y;
-    yValue.store(y);
+    valueTweak.value[axis] = value;
+    (axis == 0 ? xValue : yValue).store(value);
     const Slot& s = slots[currentSlot.load()];
     if (s.amountGate)
     {
         uint32_t bits = 0;
-        if (gateBits(s, getX(), y) == gateClosedFlag)
+        if (gateBits(s, getX(), getY()) == gateClosedFlag)
             bits = gateClosedFlag;
         else if (gateBits(s, oldX, oldY) == gateClosedFlag)
             bits = gateOpenedFlag;

@@ -194,6 +194,8 @@ private:
     void cancelPending(bool fromAudioThread);
     void applyBeatDivision(double division);
     void postToSelf(int kind, int value, double payload);
+    /** setX (axis 0) and setY (axis 1). */
+    void setAxisValue(int axis, double value);
     void announce(int value, bool fromAudioThread);
     void raise(uint32_t events) { audioEvents.fetch_or(events, std::memory_order_acq_rel); }
     void handleAudioEvents();

@@ -23,20 +23,6 @@ void onDone(void* userData, ExtendedSampleMemoryReadWriter* reader, const juce::
     ++o.calls;
 }
 
-/** A file stream whose writes fail after limit bytes. */
-struct FailingFileStream : juce::FileOutputStream
-{
-    FailingFileStream(const juce::File& f, size_t limitBytes) : juce::FileOutputStream(f), limit(limitBytes) {}
-    bool write(const void* data, size_t n) override
-    {
-        if (written + n > limit)
-            return false;
-        written += n;
-        return juce::FileOutputStream::write(data, n);
-    }
-    size_t limit, written = 0;
-};
-
 /** A registered extended reader over a sample memory of length samples at 48000 Hz, loaded by the test. */
 struct Fixture
 {
@@ -108,7 +94,7 @@ TEST(ExtendedSampleMemoryReadWriter, AFailedOrStreamOnlyWriteKeepsTheTemporaryNa
         juce::TemporaryFile temp(".wav");
         const auto file = temp.getFile();
         Outcome outcome;
-        auto* stream = new FailingFileStream(file, 300000);
+        auto* stream = new test::FailingFileStream(file, 300000);
         ASSERT_TRUE(f.reader->startWriting(stream, "wav", 2, 16, onDone, &outcome, 48000.0));
         ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
         EXPECT_EQ(outcome.message, "Error while writing.");

@@ -24,6 +24,20 @@ bool runCommand(const juce::StringArray& args, juce::String* output = nullptr);
 bool writeWav(const juce::File& file, int channels, double rate, int numSamples,
               const std::function<float(int, int)>& value, int bits = 16);
 
+/** A file stream whose writes fail after limit bytes. */
+struct FailingFileStream : juce::FileOutputStream
+{
+    FailingFileStream(const juce::File& f, size_t limitBytes) : juce::FileOutputStream(f), limit(limitBytes) {}
+    bool write(const void* data, size_t n) override
+    {
+        if (written + n > limit)
+            return false;
+        written += n;
+        return juce::FileOutputStream::write(data, n);
+    }
+    size_t limit, written = 0;
+};
+
 /** An in-memory float reader whose sample at i of channel c is (c + 1) * 1e-4 * (i % 1000) + c,
     scaled below 1; counts its reads and can be told to fail. Safe to read from several threads. */
 class RampReader : public juce::AudioFormatReader

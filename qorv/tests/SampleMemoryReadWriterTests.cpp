@@ -32,20 +32,6 @@ void onDone(void* userData, SampleMemoryReadWriter*, const juce::String& message
     ++o.calls;
 }
 
-/** A file stream whose writes fail after limit bytes. */
-struct FailingFileStream : juce::FileOutputStream
-{
-    FailingFileStream(const juce::File& f, size_t limitBytes) : juce::FileOutputStream(f), limit(limitBytes) {}
-    bool write(const void* data, size_t n) override
-    {
-        if (written + n > limit)
-            return false;
-        written += n;
-        return juce::FileOutputStream::write(data, n);
-    }
-    size_t limit, written = 0;
-};
-
 std::unique_ptr<SampleMemoryReadWriterFromReader> makeMemory(juce::int64 length, double sourceRate, double targetRate)
 {
     return std::make_unique<SampleMemoryReadWriterFromReader>(new test::RampReader(2, length, sourceRate), 0, length, 0,
@@ -279,7 +265,7 @@ TEST(SampleMemoryReadWriter, AFailedWriteRemovesThePartialFileAndReportsTheError
     const auto file = temp.getFile();
     Outcome outcome;
     auto memory = makeMemory(200000, 48000.0, 48000.0);
-    auto* stream = new FailingFileStream(file, 300000);
+    auto* stream = new test::FailingFileStream(file, 300000);
     ASSERT_TRUE(stream->openedOk());
     ASSERT_TRUE(memory->startWriting(stream, "wav", 2, 16, onDone, 48000.0, &outcome));
     ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
