@@ -27,6 +27,6 @@ target_compile_definitions(juce_all
     $<TARGET_PROPERTY:juce_all,COMPILE_DEFINITIONS>)
 # JUCE's headers are system headers to us: their warnings are not ours to fix.
 target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
-set_target_properties(juce_all PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The module sources are third-party code: build them without our warning flags.
 target_compile_options(juce_all PRIVATE -w)
+

@@ -3,9 +3,38 @@ include(GoogleTest)
 
 set(TARVELION_WARNINGS -Wall -Wextra)
 
-# tarvelion_library(<folder> SOURCES ... [LINK ...]) -> target tarvelion_<folder>
+# One precompiled header for the whole tree: the JUCE modules the code uses and the standard
+# headers nearly every file includes. Targets reuse it through tarvelion_reuse_pch(); a target
+# whose language options differ (dsp's -fno-math-errno) precompiles the same list for itself.
+set(TARVELION_PCH_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <optional> <string> <thread> <utility> <vector>
+  <juce_core/juce_core.h> <juce_events/juce_events.h> <juce_data_structures/juce_data_structures.h>
+  <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h> <juce_gui_extra/juce_gui_extra.h>
+  <juce_audio_basics/juce_audio_basics.h> <juce_audio_formats/juce_audio_formats.h>
+  <juce_audio_devices/juce_audio_devices.h> <juce_audio_processors/juce_audio_processors.h>)
+if(TARVELION_PCH)
+  set(_pch_source ${CMAKE_CURRENT_BINARY_DIR}/tarvelion_pch.cpp)
+  file(WRITE ${_pch_source} "namespace { [[maybe_unused]] int tarvelion_pch_unit; }\n")
+  add_library(tarvelion_pch STATIC ${_pch_source})
+  target_link_libraries(tarvelion_pch PUBLIC juce_all)
+  target_include_directories(tarvelion_pch PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(tarvelion_pch PRIVATE ${TARVELION_WARNINGS})
+  target_precompile_headers(tarvelion_pch PRIVATE ${TARVELION_PCH_HEADERS})
+endif()
+
+# tarvelion_reuse_pch(<target>): the target's sources start from the shared precompiled header.
+function(tarvelion_reuse_pch target)
+  if(TARVELION_PCH)
+    target_precompile_headers(${target} REUSE_FROM tarvelion_pch)
+  endif()
+endfunction()
+
+# tarvelion_library(<folder> [OWN_PCH] SOURCES ... [LINK ...]) -> target tarvelion_<folder>
+# OWN_PCH: the library's compile options differ from the shared header's (language options such
+# as -fno-math-errno must match), so it precompiles the same headers for itself.
 function(tarvelion_library folder)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;LINK" ${ARGN})
   set(target tarvelion_${folder})
   if(NOT ARG_SOURCES)
     # A folder whose code has not been written yet still gives a library to link.
@@ -17,7 +46,21 @@ function(tarvelion_library folder)
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC juce_all ${ARG_LINK})
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(ARG_OWN_PCH AND TARVELION_PCH)
+    target_precompile_headers(${target} PRIVATE ${TARVELION_PCH_HEADERS})
+  else()
+    tarvelion_reuse_pch(${target})
+  endif()
+endfunction()
+
+# tarvelion_fuzzer(<folder> <name> SOURCES ...) -> libFuzzer executable <name> linking tarvelion_<folder>
+function(tarvelion_fuzzer folder name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVELION_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE tarvelion_${folder})
+  tarvelion_reuse_pch(${name})
 endfunction()
 
 # tarvelion_tests(<folder> [AUDIO_GUARD] SOURCES ... [LINK ...]) -> one GoogleTest binary <folder>_tests
@@ -33,6 +76,7 @@ function(tarvelion_tests folder)
   add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
   target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} GTest::gtest GTest::gmock)
+  tarvelion_reuse_pch(${target})
   target_compile_definitions(${target} PRIVATE
     TARVELION_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVELION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -46,4 +90,5 @@ function(tarvelion_benchmark folder)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
   target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+  tarvelion_reuse_pch(${target})
 endfunction()

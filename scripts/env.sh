@@ -2,6 +2,8 @@
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros
+# time_macros: juce_core uses __DATE__/__TIME__; the pch_defines and include_file_* entries let the
+# precompiled header, which is made just before its users compile, be hashed and reused.
+export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 JOBS="${JOBS:-$(nproc)}"

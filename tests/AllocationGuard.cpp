@@ -5,6 +5,15 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime defines the global operators itself (clang links them into the binary,
+// so ours would be duplicates) and calls the malloc hooks for them too: there the hooks count
+// everything, and the operators stay the runtime's.
+#if defined(TARVELION_THREAD_SANITIZER)
+#define TARVELION_GUARD_REPLACES_OPERATORS 0
+#else
+#define TARVELION_GUARD_REPLACES_OPERATORS 1
+#endif
+
 // The replaced global operators below serve the whole test binary (JUCE, GoogleTest and the
 // standard library included). They allocate with malloc, so AddressSanitizer still tracks every
 // block; the sanitizer's own operator new is only a weak default that a program may replace.
@@ -45,6 +54,7 @@ void noteFree(void* p) noexcept
     }
 }
 
+#if TARVELION_GUARD_REPLACES_OPERATORS
 void release(void* p) noexcept
 {
     insideOperatorDelete = true;
@@ -76,6 +86,7 @@ void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
         throw std::bad_alloc();
     return p;
 }
+#endif
 
 void mallocHook(const volatile void*, std::size_t)
 {
@@ -100,6 +111,7 @@ const bool mallocHookInstalled = [] {
 }();
 } // namespace
 
+#if TARVELION_GUARD_REPLACES_OPERATORS
 void* operator new(std::size_t size) { return allocateOrThrow(size); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size); }
 void* operator new(std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
@@ -134,6 +146,7 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+#endif
 
 namespace tarvelion::test
 {

@@ -2,11 +2,28 @@
 
 #include <cstdint>
 
+// Which sanitizer the build runs under, the same for GCC (__SANITIZE_*__) and clang (__has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVELION_ADDRESS_SANITIZER 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TARVELION_THREAD_SANITIZER 1
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(TARVELION_ADDRESS_SANITIZER)
+#define TARVELION_ADDRESS_SANITIZER 1
+#endif
+#if __has_feature(thread_sanitizer) && !defined(TARVELION_THREAD_SANITIZER)
+#define TARVELION_THREAD_SANITIZER 1
+#endif
+#endif
+
 // Counts heap allocations and frees made on the audio thread of a test. A test binary that links
 // tests/AllocationGuard.cpp replaces the global operator new and delete (every form); under
 // AddressSanitizer it also installs the sanitizer's malloc hooks, so malloc, calloc, realloc,
-// aligned_alloc (the vector-operation allocator) and free are counted too. Only calls on the
-// thread that holds a scope count.
+// aligned_alloc (the vector-operation allocator) and free are counted too. Under ThreadSanitizer
+// the runtime keeps its own operators and only the hooks count (they see every form except
+// aligned_alloc). Only calls on the thread that holds a scope count.
 
 namespace tarvelion::test
 {
@@ -46,6 +63,10 @@ private:
     const char* what;
     NoAllocationScope scope;
 };
+
+/** Makes a pointer escape to the optimiser, so an allocation whose block is only written and freed
+    (which the compiler may remove along with its free) stays in the program. */
+inline void escape(const void* p) noexcept { asm volatile("" : : "g"(p) : "memory"); }
 
 /** Called for every counted allocation or free (a place for a debugger's breakpoint). */
 void allocationInScope() noexcept;

@@ -23,31 +23,43 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         ::operator delete(raw);
         EXPECT_EQ(scope.getAllocations(), 1);
         std::vector<float> v(100, 1.0f);
+        tarvelion::test::escape(v.data()); // an optimising build may drop an unused block
         EXPECT_EQ(scope.getAllocations(), 2) << v.size();
         struct alignas(64) Wide
         {
             float x[16];
         };
         auto wide = std::make_unique<Wide>(); // the aligned form of operator new
+        tarvelion::test::escape(wide.get());
         EXPECT_EQ(scope.getAllocations(), 3);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TARVELION_ADDRESS_SANITIZER) || defined(TARVELION_THREAD_SANITIZER)
     EXPECT_TRUE(tarvelion::test::countsMallocToo()) << "the sanitizer's malloc hook is installed";
 #endif
     if (tarvelion::test::countsMallocToo())
     {
         tarvelion::test::NoAllocationScope scope;
         float* block = qdp::allocate<float>(64); // aligned_alloc underneath
+        tarvelion::test::escape(block);
         qdp::free(block);
         void* c = std::calloc(4, 4);
+        tarvelion::test::escape(c);
         std::free(c);
+#if defined(TARVELION_THREAD_SANITIZER)
+        // ThreadSanitizer's runtime calls no hook for aligned_alloc: only the calloc is seen there
+        // (the AddressSanitizer build counts both).
+        EXPECT_EQ(scope.getAllocations(), 1);
+#else
         EXPECT_EQ(scope.getAllocations(), 2);
+#endif
+        EXPECT_EQ(scope.getFrees(), 2);
     }
 
     tarvelion::test::NoAllocationScope scope;
     std::thread other([] {
         auto p = std::make_unique<int>(1); // not the audio thread of this scope
+        tarvelion::test::escape(p.get());
         EXPECT_EQ(*p, 1);
     });
     other.join();

@@ -46,7 +46,8 @@ TEST(RefCounted, RefTakesAndReleasesAndDeletesOnLast)
             core::Ref<Counted> b(a);
             core::Ref<Counted> c;
             c = b;
-            c = c; // self-assignment keeps the reference
+            const auto& self = c;
+            c = self; // self-assignment keeps the reference
             EXPECT_EQ(object->getReferenceCount(), 3);
         }
         EXPECT_EQ(object->getReferenceCount(), 1);

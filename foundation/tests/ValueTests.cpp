@@ -115,7 +115,8 @@ TEST(Value, AssignmentCopiesAndSwapsAndListenersStayPut)
     EXPECT_EQ(log, "Dt ") << "same type: no type change";
     log.clear();
 
-    target = target;
+    const auto& self = target;
+    target = self;
     EXPECT_EQ(target.getString(), "other");
 
     const Value copy(target);
