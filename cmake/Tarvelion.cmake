@@ -76,7 +76,20 @@ function(tarvelion_tests folder)
   add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
   target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} GTest::gtest GTest::gmock)
-  tarvelion_reuse_pch(${target})
+  if(TARVELION_PCH)
+    # The test binaries share a second precompiled header: the same list plus GoogleTest and
+    # GoogleMock, which every test file includes.
+    if(NOT TARGET tarvelion_test_pch)
+      set(_pch_source ${CMAKE_BINARY_DIR}/tarvelion_test_pch.cpp)
+      file(WRITE ${_pch_source} "namespace { [[maybe_unused]] int tarvelion_test_pch_unit; }\n")
+      add_library(tarvelion_test_pch STATIC ${_pch_source})
+      target_link_libraries(tarvelion_test_pch PUBLIC juce_all GTest::gtest GTest::gmock)
+      target_include_directories(tarvelion_test_pch PUBLIC ${CMAKE_SOURCE_DIR})
+      target_compile_options(tarvelion_test_pch PRIVATE ${TARVELION_WARNINGS})
+      target_precompile_headers(tarvelion_test_pch PRIVATE ${TARVELION_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
+  endif()
   target_compile_definitions(${target} PRIVATE
     TARVELION_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVELION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
