@@ -4,9 +4,9 @@
 
 // Counts heap allocations and frees made on the audio thread of a test. A test binary that links
 // tests/AllocationGuard.cpp replaces the global operator new and delete (every form); under
-// AddressSanitizer it also installs the sanitizer's malloc hooks, so malloc, calloc, realloc,
-// aligned_alloc (the vector-operation allocator) and free are counted too. Only calls on the
-// thread that holds a scope count.
+// AddressSanitizer or ThreadSanitizer it also installs the sanitizer's malloc hooks, so malloc,
+// calloc, realloc, aligned_alloc (the vector-operation allocator) and free are counted too, each
+// allocation once whichever way it came. Only calls on the thread that holds a scope count.
 
 namespace tarvelion::test
 {

@@ -11,6 +11,18 @@
 #include <thread>
 #include <vector>
 
+// GCC names the sanitizers with macros, clang (before 15 for ThreadSanitizer) through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_WITH_MALLOC_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZER_WITH_MALLOC_HOOKS 1
+#endif
+#endif
+#ifndef SANITIZER_WITH_MALLOC_HOOKS
+#define SANITIZER_WITH_MALLOC_HOOKS 0
+#endif
+
 namespace
 {
 using AllocationGuard = dsptest::UnitTest;
@@ -32,7 +44,7 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         EXPECT_EQ(scope.getAllocations(), 3);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if SANITIZER_WITH_MALLOC_HOOKS
     EXPECT_TRUE(tarvelion::test::countsMallocToo()) << "the sanitizer's malloc hook is installed";
 #endif
     if (tarvelion::test::countsMallocToo())
@@ -40,9 +52,13 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         tarvelion::test::NoAllocationScope scope;
         float* block = qdp::allocate<float>(64); // aligned_alloc underneath
         qdp::free(block);
-        void* c = std::calloc(4, 4);
+        void* volatile c = std::calloc(4, 4); // volatile: an unused calloc and free may be dropped
         std::free(c);
-        EXPECT_EQ(scope.getAllocations(), 2);
+        void* volatile aligned = nullptr;
+        ASSERT_EQ(posix_memalign(const_cast<void**>(&aligned), 64, 256), 0);
+        std::free(aligned);
+        EXPECT_EQ(scope.getAllocations(), 3);
+        EXPECT_EQ(scope.getFrees(), 3);
     }
 
     tarvelion::test::NoAllocationScope scope;
