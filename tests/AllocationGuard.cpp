@@ -18,8 +18,8 @@
 // standard library included). They allocate with malloc, so AddressSanitizer still tracks every
 // block; the sanitizer's own operator new is only a weak default that a program may replace.
 // malloc itself cannot be interposed next to the sanitizer, which intercepts it: its malloc hook
-// (a documented extension point, declared weak here so that builds without it still link) is
-// used to count the C allocations instead.
+// (a documented extension point of AddressSanitizer and ThreadSanitizer alike, declared weak here
+// so that builds without it still link) is used to count the C allocations instead.
 
 namespace tarvelion::test
 {
@@ -33,8 +33,11 @@ namespace
 thread_local int scopeDepth = 0;
 thread_local int64_t allocations = 0;
 thread_local int64_t frees = 0;
-thread_local bool insideOperatorNew = false;
-thread_local bool insideOperatorDelete = false;
+// Read by the malloc hooks, which run inside malloc and free. The compiler takes malloc and free
+// for calls that read no memory of ours, so plain flags set around them are dead stores it may drop
+// (GCC does at -O1), and every operator new would then count twice. volatile keeps each store.
+thread_local volatile bool insideOperatorNew = false;
+thread_local volatile bool insideOperatorDelete = false;
 
 void noteAllocation() noexcept
 {
@@ -103,6 +106,31 @@ void freeHook(const volatile void* p)
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*)) __attribute__((weak));
+
+// ThreadSanitizer's runtime runs the malloc hook for malloc, calloc and realloc but not for the
+// aligned forms, which AddressSanitizer's does run. Its aligned_alloc and posix_memalign are weak
+// aliases of its interceptors, so under ThreadSanitizer these definitions take their place, hand on
+// to the interceptors and count as the hook would. free runs the free hook either way.
+#if defined(TARVELION_THREAD_SANITIZER)
+extern "C" void* __interceptor_aligned_alloc(std::size_t alignment, std::size_t size);
+extern "C" int __interceptor_posix_memalign(void** result, std::size_t alignment, std::size_t size);
+
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+{
+    void* p = __interceptor_aligned_alloc(alignment, size);
+    if (p != nullptr)
+        mallocHook(p, size);
+    return p;
+}
+
+extern "C" int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    const int error = __interceptor_posix_memalign(result, alignment, size);
+    if (error == 0)
+        mallocHook(*result, size);
+    return error;
+}
+#endif
 
 namespace
 {

@@ -21,9 +21,10 @@
 // Counts heap allocations and frees made on the audio thread of a test. A test binary that links
 // tests/AllocationGuard.cpp replaces the global operator new and delete (every form); under
 // AddressSanitizer it also installs the sanitizer's malloc hooks, so malloc, calloc, realloc,
-// aligned_alloc (the vector-operation allocator) and free are counted too. Under ThreadSanitizer
-// the runtime keeps its own operators and only the hooks count (they see every form except
-// aligned_alloc). Only calls on the thread that holds a scope count.
+// aligned_alloc (the vector-operation allocator) and free are counted too, each allocation once
+// whichever way it came. Under ThreadSanitizer the runtime keeps its own operators and the hooks
+// (with the aligned forms counted by the guard itself) see every allocation. Only calls on the
+// thread that holds a scope count.
 
 namespace tarvelion::test
 {

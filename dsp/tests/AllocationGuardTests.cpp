@@ -46,14 +46,12 @@ TEST_F(AllocationGuard, CatchesDeliberateAllocationsOnItsOwnThreadOnly)
         void* c = std::calloc(4, 4);
         tarvelion::test::escape(c);
         std::free(c);
-#if defined(TARVELION_THREAD_SANITIZER)
-        // ThreadSanitizer's runtime calls no hook for aligned_alloc: only the calloc is seen there
-        // (the AddressSanitizer build counts both).
-        EXPECT_EQ(scope.getAllocations(), 1);
-#else
-        EXPECT_EQ(scope.getAllocations(), 2);
-#endif
-        EXPECT_EQ(scope.getFrees(), 2);
+        void* aligned = nullptr;
+        ASSERT_EQ(posix_memalign(&aligned, 64, 256), 0);
+        tarvelion::test::escape(aligned);
+        std::free(aligned);
+        EXPECT_EQ(scope.getAllocations(), 3);
+        EXPECT_EQ(scope.getFrees(), 3);
     }
 
     tarvelion::test::NoAllocationScope scope;

@@ -36,10 +36,12 @@ std::unique_ptr<TimeStretchKit> TimeStretchKit::create(int outputBlockSize, int 
 }
 
 // The faster engine switches to a longer analysis window below a stretch factor of 0.2 and
-// allocates every time it crosses there; it stops at 0.2 (tempo 5) instead.
+// allocates every time it crosses there; it stops at 0.2 (tempo 5) instead. The finer engine
+// overreads its own buffers at time ratio x pitch scale <= 0.12 (the warm-up included): it stops
+// at 0.13.
 TimeStretchKit::TimeStretchKit(int blockSize, int numChannels, float rate, int m, float minimum)
     : outputBlockSize(blockSize), channels(numChannels), sampleRate(rate), mode(m),
-      minFactor(m == faster ? std::max(minimum, fasterMinFactor) : minimum)
+      minFactor(std::max(minimum, m == faster ? fasterMinFactor : finerMinFactor))
 {
 }
 
@@ -157,8 +159,11 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
 {
     const double s = std::clamp(finiteOr1(stretchFactor), static_cast<double>(minFactor),
                                 static_cast<double>(maxStretchFactor));
-    const double p = std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor),
-                                static_cast<double>(maxPitchFactor));
+    double p = std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor),
+                          static_cast<double>(maxPitchFactor));
+    // The engine's own ratio is time ratio x pitch scale; s >= finerMinFactor keeps p <= 1 here.
+    if (mode == finer && s * p < static_cast<double>(finerMinFactor))
+        p = static_cast<double>(finerMinFactor) / s;
     pitchFactor = static_cast<float>(p);
     if (s != stretch)
     {

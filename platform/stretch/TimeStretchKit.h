@@ -33,6 +33,10 @@ public:
     static constexpr float maxStretchFactor = 20.0f;
     /** The faster engine's smallest stretch factor, whatever create is given (tempo 5). */
     static constexpr float fasterMinFactor = 0.2f;
+    /** The finer engine's smallest stretch factor, and smallest pitch x stretch, whatever create
+        and setFactors are given (tempo about 7.7). Rubber Band 3.1.2's R3 engine reads past a
+        buffer of its own when the time ratio times the pitch scale is 0.12 or less. */
+    static constexpr float finerMinFactor = 0.13f;
     static constexpr float minPitchFactor = 0.25f;
     static constexpr float maxPitchFactor = 4.0f;
 
@@ -45,8 +49,9 @@ public:
     ~TimeStretchKit();
 
     /** Sets both factors for the following calls. The stretch factor (output length / input length)
-        is limited to [minFactor, maxStretchFactor] (minFactor at least fasterMinFactor in mode 0); the pitch factor is limited to the pitch range
-        and written back. Non-finite values count as 1. */
+        is limited to [minFactor, maxStretchFactor] (minFactor at least fasterMinFactor in mode 0,
+        finerMinFactor in mode 1); the pitch factor is limited to the pitch range, in mode 1 also to
+        at least finerMinFactor / stretch, and written back. Non-finite values count as 1. */
     void setFactors(float& pitchFactor, float stretchFactor);
 
     /** setFactors, then a little silence through the engine at those factors and a reset, so the

@@ -92,6 +92,37 @@ TEST(TimeStretchKit, FactorsAreKeptInsideItsRange)
     EXPECT_EQ(kit->framesNeeded(-1), -1);
 }
 
+// The finer engine's own ratio (stretch x pitch) stays at finerMinFactor or above: a faster tempo
+// plays at that floor, and a low pitch at a fast tempo is raised to it.
+TEST(TimeStretchKit, TheFinerEngineStopsAtItsSmallestRatio)
+{
+    struct Case
+    {
+        float stretch, pitch, expectedPitch, expectedStretch;
+    };
+    const float floor = TimeStretchKit::finerMinFactor;
+    const Case cases[] { { 0.1f, 1.0f, 1.0f, floor },  { 0.2f, 0.5f, floor / 0.2f, 0.2f },
+                         { 0.5f, 0.25f, floor / 0.5f, 0.5f }, { 1.0f, 0.25f, 0.25f, 1.0f },
+                         { 0.13f, 2.0f, 2.0f, 0.13f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.stretch << " pitch " << c.pitch);
+        Driver d(TimeStretchKit::finer, 256);
+        float pitch = c.pitch;
+        d.kit->setFactors(pitch, c.stretch);
+        EXPECT_NEAR(pitch, c.expectedPitch, 1e-5f);
+        d.run(static_cast<int>(1.0 * rate / 256), sine);
+        EXPECT_EQ(d.kit->getUnderruns(), 0);
+        const double heard = d.output.size() / static_cast<double>(c.expectedStretch);
+        EXPECT_NEAR(static_cast<double>(d.kit->getProcessedInputCount()), heard, 0.02 * heard);
+    }
+    // The faster engine keeps its own floor and pitch.
+    Driver faster(TimeStretchKit::faster, 256);
+    float pitch = 0.5f;
+    faster.kit->setFactors(pitch, 0.2f);
+    EXPECT_FLOAT_EQ(pitch, 0.5f);
+}
+
 // Tempo changes without pitch change, the output follows the input in time (no added delay),
 // and the processed-input count follows the output, for both engines.
 TEST(TimeStretchKit, StretchesInTimeWithoutLatency)

@@ -13,16 +13,16 @@ CachedAudioReader::CachedAudioReader(juce::AudioFormatReader* sourceReader, int 
 {
     bitsPerSample = 32;
     usesFloatingPointData = true;
-    if (source == nullptr || source->lengthInSamples <= 0 || cache.getNumSamples() < source->lengthInSamples)
+    if (sourceReader == nullptr || sourceReader->lengthInSamples <= 0 || cache.getNumSamples() < sourceReader->lengthInSamples)
     {
         lengthInSamples = 0;
         numChannels = 0;
         return;
     }
-    numChannels = source->numChannels;
-    lengthInSamples = source->lengthInSamples;
-    sampleRate = source->sampleRate;
-    metadataValues = source->metadataValues;
+    numChannels = sourceReader->numChannels;
+    lengthInSamples = sourceReader->lengthInSamples;
+    sampleRate = sourceReader->sampleRate;
+    metadataValues = sourceReader->metadataValues;
     addCachedBytes((double) numChannels * (double) lengthInSamples * 2.0);
     registered = true;
     if (loading == Loading::sharedThread)
@@ -36,7 +36,10 @@ CachedAudioReader::~CachedAudioReader()
         SharedCachableLoadingThread::remove(this);
         addCachedBytes(-(double) numChannels * (double) lengthInSamples * 2.0);
     }
+    releaseSource();
 }
+
+void CachedAudioReader::releaseSource() { delete source.exchange(nullptr); }
 
 bool CachedAudioReader::loadNextChunk()
 {
@@ -44,18 +47,18 @@ bool CachedAudioReader::loadNextChunk()
     const auto remaining = lengthInSamples - loaded;
     if (remaining <= 0 || loadingFailed.load())
     {
-        source.reset();
+        releaseSource();
         return false;
     }
     const auto n = juce::jmin<juce::int64>(remaining, chunkSize);
     IBuffer::ReadRequest request { loaded, true, true, loaded, n };
-    if (! cache.readFromReader(*source, request))
+    if (! cache.readFromReader(*source.load(), request))
     {
         // A failed chunk is not counted as loaded: retry a few times, then stop loading.
         if (++failedAttempts >= maxFailedAttempts)
         {
             loadingFailed = true;
-            source.reset();
+            releaseSource();
             return false;
         }
         return true;

@@ -37,12 +37,16 @@ public:
     bool isFullyLoaded() const noexcept { return lengthInSamples > 0 && loadedSamples.load() >= lengthInSamples; }
     /** True when loading stopped because the source kept failing. */
     bool hasLoadingFailed() const noexcept { return loadingFailed.load(); }
-    bool hasSource() const noexcept { return source != nullptr; }
+    /** Any thread: false once loading has finished or failed and the source has been let go. */
+    bool hasSource() const noexcept { return source.load() != nullptr; }
 
 private:
     static constexpr int maxFailedAttempts = 3;
 
-    std::unique_ptr<juce::AudioFormatReader> source;
+    void releaseSource();
+
+    // Owned; the loading thread lets it go while other threads ask hasSource.
+    std::atomic<juce::AudioFormatReader*> source { nullptr };
     CachedAudioSampleBuffer cache;
     std::atomic<juce::int64> loadedSamples { 0 };
     std::atomic<bool> loadingFailed { false };

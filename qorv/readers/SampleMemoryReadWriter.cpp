@@ -82,7 +82,7 @@ bool SampleMemoryReadWriter::startWriting(juce::OutputStream* stream, FileFormat
     return true;
 }
 
-bool SampleMemoryReadWriter::writeNextBlock()
+bool SampleMemoryReadWriter::writeNextBlock(Completion& done)
 {
     if (writer == nullptr)
         return false;
@@ -94,14 +94,14 @@ bool SampleMemoryReadWriter::writeNextBlock()
             samplesWritten += n;
             return true;
         }
-        finishWriting(true);
+        finishWriting(true, done);
         return false;
     }
-    finishWriting(false);
+    finishWriting(false, done);
     return false;
 }
 
-void SampleMemoryReadWriter::finishWriting(bool failed)
+void SampleMemoryReadWriter::finishWriting(bool failed, Completion& done)
 {
     // The file is closed before anyone hears of it, so a consumer never opens a truncated file.
     writer.reset();
@@ -117,8 +117,7 @@ void SampleMemoryReadWriter::finishWriting(bool failed)
         errorMessage.clear();
     }
     outputFile = juce::File();
-    if (completionCallback != nullptr)
-        completionCallback(callbackUserData, this, errorMessage);
+    done = { completionCallback, callbackUserData, errorMessage };
 }
 
 // --- SampleMemoryReadWriterFromReader ---------------------------------------------------------

@@ -47,27 +47,37 @@ public:
     bool startWriting(juce::OutputStream* outputStream, FileFormat format, int numChannels, int bitsPerSample,
                       CompletionCallback callback, double sampleRate, void* userData);
 
-    /** Writing thread, under its lock: one block; false once finished or failed. */
-    bool writeNextBlock();
+    /** What the writing thread calls once a write has finished, after letting go of its lock. */
+    struct Completion
+    {
+        CompletionCallback callback = nullptr; // null: nobody to tell
+        void* userData = nullptr;
+        juce::String errorMessage;
+    };
+
+    /** Writing thread, under its lock: one block; false once finished or failed, with done set to
+        the completion to call then (the file already closed, or removed when writing failed). */
+    bool writeNextBlock(Completion& done);
 
     virtual juce::Range<double> getLoadingState(bool& complete) const = 0;
     virtual juce::Range<juce::int64> getAvailableRange() const = 0;
     virtual juce::int64 getCache() const = 0;
 
     /** Any thread: stops a write in progress (waiting for a block being written); its unfinished
-        file is removed and the callback is not called. */
+        file is removed and the callback is not called. A callback already running is waited for,
+        unless this is called from inside it. */
     void cancelWriting() { leaveWritingThread(); }
 
     const juce::String& getErrorMessage() const noexcept { return errorMessage; }
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
 
 protected:
-    /** Leaves the writing queue (waiting for a block in progress) and removes an unfinished file.
-        Derived destructors call it first. */
+    /** Leaves the writing queue (waiting for a block or a completion in progress) and removes an
+        unfinished file. Derived destructors call it first. */
     void leaveWritingThread();
 
 private:
-    void finishWriting(bool failed);
+    void finishWriting(bool failed, Completion& done);
 
     CompletionCallback completionCallback = nullptr;
     void* callbackUserData = nullptr;

@@ -3,6 +3,10 @@
 #include "qorv/readers/ReaderSupport.h"
 #include "qorv/readers/SampleMemoryReadWriter.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace qorv
 {
 namespace
@@ -14,6 +18,62 @@ juce::CriticalSection& instanceLock()
 }
 SharedSampleMemoryWritingThread* instance = nullptr;
 bool creating = false;
+
+// The completion the writing thread is calling, without any of its locks (the callback may take
+// other locks, such as the reader registry's, whose holders in turn leave the queue). A sample
+// memory leaving the queue waits here until its own completion has returned, so it is never
+// destroyed under the callback; a wait holds no lock. Process-wide like the thread, and never
+// destroyed, so that a memory destroyed late in shutdown can still ask.
+struct CompletionInProgress
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    const SampleMemoryReadWriter* memory = nullptr;
+    std::thread::id thread;
+};
+
+CompletionInProgress& completionInProgress()
+{
+    static auto* c = new CompletionInProgress();
+    return *c;
+}
+
+void beginCompletion(const SampleMemoryReadWriter* memory)
+{
+    auto& c = completionInProgress();
+    const std::lock_guard<std::mutex> l(c.mutex);
+    c.memory = memory;
+    c.thread = std::this_thread::get_id();
+}
+
+void endCompletion()
+{
+    auto& c = completionInProgress();
+    {
+        const std::lock_guard<std::mutex> l(c.mutex);
+        c.memory = nullptr;
+        c.thread = {};
+    }
+    c.finished.notify_all();
+}
+
+bool isCompleting()
+{
+    auto& c = completionInProgress();
+    const std::lock_guard<std::mutex> l(c.mutex);
+    return c.memory != nullptr;
+}
+
+void waitForCompletionOf(const SampleMemoryReadWriter* memory)
+{
+    auto& c = completionInProgress();
+    std::unique_lock<std::mutex> l(c.mutex);
+    // From inside its own completion (the callback deleting the memory) there is nothing to wait
+    // for: the writing thread does not touch the memory once the callback returns.
+    if (c.memory == memory && c.thread == std::this_thread::get_id())
+        return;
+    c.finished.wait(l, [&] { return c.memory != memory; });
+}
 } // namespace
 
 SharedSampleMemoryWritingThread* SharedSampleMemoryWritingThread::getInstance()
@@ -46,9 +106,14 @@ void SharedSampleMemoryWritingThread::add(SampleMemoryReadWriter* sampleMemory)
 
 void SharedSampleMemoryWritingThread::remove(SampleMemoryReadWriter* sampleMemory)
 {
-    const juce::ScopedLock il(instanceLock());
-    if (instance != nullptr)
-        instance->removeSampleMemory(sampleMemory);
+    {
+        const juce::ScopedLock il(instanceLock());
+        if (instance != nullptr)
+            instance->removeSampleMemory(sampleMemory);
+    }
+    // Out of the queue now, so no completion of it can start; one that started before is waited
+    // for with no lock held.
+    waitForCompletionOf(sampleMemory);
 }
 
 SharedSampleMemoryWritingThread::SharedSampleMemoryWritingThread() : juce::Thread(threadName), wakeUpEvent(false) {}
@@ -124,17 +189,31 @@ void SharedSampleMemoryWritingThread::run()
         {
             if (threadShouldExit())
                 return;
-            const juce::ScopedLock sl(lock);
-            if (index >= sampleMemories.size() || sampleMemories[index] == nullptr)
+            SampleMemoryReadWriter* finished = nullptr;
+            SampleMemoryReadWriter::Completion done;
             {
-                sampleMemories.removeAllInstancesOf(nullptr);
-                continue;
-            }
-            auto* m = sampleMemories[index];
-            if (m->writeNextBlock())
-                wrote = true;
-            else
+                const juce::ScopedLock sl(lock);
+                if (index >= sampleMemories.size() || sampleMemories[index] == nullptr)
+                {
+                    sampleMemories.removeAllInstancesOf(nullptr);
+                    continue;
+                }
+                auto* m = sampleMemories[index];
+                if (m->writeNextBlock(done))
+                {
+                    wrote = true;
+                    continue;
+                }
                 removeSampleMemory(m);
+                if (done.callback == nullptr)
+                    continue;
+                // Marked before the lock goes: whoever takes m out of the queue from here on
+                // waits for the callback.
+                beginCompletion(m);
+                finished = m;
+            }
+            done.callback(done.userData, finished, done.errorMessage);
+            endCompletion();
         }
         if (wrote)
             juce::Thread::sleep(1);
@@ -144,12 +223,20 @@ void SharedSampleMemoryWritingThread::run()
 void SharedSampleMemoryWritingThread::timerCallback()
 {
     stopTimer();
+    // Under the instance lock, in the order add takes the locks, so nothing is queued between the
+    // check and the deletion.
+    const juce::ScopedLock il(instanceLock());
     {
         const juce::ScopedLock sl(lock);
         if (! sampleMemories.isEmpty())
             return;
     }
-    const juce::ScopedLock il(instanceLock());
+    if (isCompleting())
+    {
+        // Its memory has left the queue, but its callback is still running on this thread.
+        startTimer(idleMs);
+        return;
+    }
     if (instance == this)
     {
         instance = nullptr;

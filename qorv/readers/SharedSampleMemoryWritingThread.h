@@ -7,7 +7,8 @@ namespace qorv
 class SampleMemoryReadWriter;
 
 /** The one thread that writes every queued sample memory a block at a time, the most recently
-    queued first. It deletes itself 5000 ms after its queue became empty (message-thread timer). */
+    queued first. It deletes itself 5000 ms after its queue became empty (message-thread timer).
+    A finished write's completion callback runs on this thread without its locks held. */
 class SharedSampleMemoryWritingThread : public juce::DeletedAtShutdown, public juce::Thread, private juce::Timer
 {
 public:
@@ -21,7 +22,8 @@ public:
     static SharedSampleMemoryWritingThread* getInstanceWithoutCreating();
     /** Any thread: queues on the process-wide thread, creating it when needed. */
     static void add(SampleMemoryReadWriter* sampleMemory);
-    /** Any thread: leaves the queue; waits for a block in progress. */
+    /** Any thread: leaves the queue; waits for a block in progress and for the memory's completion
+        callback while it runs (except from inside that callback). Hold no lock the callback takes. */
     static void remove(SampleMemoryReadWriter* sampleMemory);
 
     ~SharedSampleMemoryWritingThread() override;
@@ -37,7 +39,7 @@ private:
     void timerCallback() override;
 
     juce::Array<SampleMemoryReadWriter*> sampleMemories;
-    juce::CriticalSection lock; // guards sampleMemories; held while a block is written
+    juce::CriticalSection lock; // guards sampleMemories; held while a block is written, not while a completion runs
     juce::WaitableEvent wakeUpEvent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedSampleMemoryWritingThread)

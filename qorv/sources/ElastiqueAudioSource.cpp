@@ -13,8 +13,8 @@ ElastiqueAudioSource::ElastiqueAudioSource(juce::AudioSource* s, bool owned, int
       inputBuffer(std::make_unique<juce::AudioBuffer<float>>(2, 2048))
 {
     inputBuffer->clear();
-    stretcher->setTempo(tempo);
-    stretcher->setPitchFactor(pitch);
+    stretcher->setTempo(getTempo());
+    stretcher->setPitchFactor(getPitch());
 }
 
 ElastiqueAudioSource::~ElastiqueAudioSource()
@@ -38,10 +38,10 @@ void ElastiqueAudioSource::setSource(juce::AudioSource* newSource, bool owned)
 
 void ElastiqueAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
 {
-    // The stretcher meets the current factors while it is prepared (not in the first block).
-    stretcher->setTempo(tempo);
-    stretcher->setPitchFactor(pitch);
-    stretcher->prepare(samplesPerBlockExpected, sampleRate);
+    // The stretcher meets the current factors while it is prepared (not in the first block). Its
+    // setters belong to the processing thread, which may be playing: it takes the factors up at
+    // its next block.
+    stretcher->prepare(samplesPerBlockExpected, sampleRate, getTempo(), getPitch());
     const int frames = stretcher->getMaxInputFrames();
     if (inputBuffer->getNumSamples() != frames)
     {
@@ -71,8 +71,8 @@ void ElastiqueAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo&
         info.clearActiveBufferRegion();
         return;
     }
-    stretcher->setTempo(tempo);
-    stretcher->setPitchFactor(pitch);
+    stretcher->setTempo(getTempo());
+    stretcher->setPitchFactor(getPitch());
 
     // A block longer than the kit was made for goes through in pieces, so the input never exceeds
     // the buffer sized for the largest request.

@@ -25,11 +25,11 @@ public:
     void setSource(juce::AudioSource* newSource, bool deleteSourceWhenDeleted);
     juce::AudioSource* getSource() const noexcept { return source; }
 
-    /** Stored; applied at the next block. */
-    void setTempo(float newTempo) noexcept { tempo = newTempo; }
-    void setPitch(float newPitch) noexcept { pitch = newPitch; }
-    float getTempo() const noexcept { return tempo; }
-    float getPitch() const noexcept { return pitch; }
+    /** Any thread: stored, and taken up by the processing thread at the start of its next block. */
+    void setTempo(float newTempo) noexcept { tempo.store(newTempo, std::memory_order_relaxed); }
+    void setPitch(float newPitch) noexcept { pitch.store(newPitch, std::memory_order_relaxed); }
+    float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
+    float getPitch() const noexcept { return pitch.load(std::memory_order_relaxed); }
 
     void reset() { stretcher->reset(); }
     int takeConsumedFrames() { return stretcher->takeConsumedFrames(); }
@@ -43,8 +43,8 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
 private:
-    float pitch = 1.0f;
-    float tempo = 1.0f;
+    std::atomic<float> pitch { 1.0f };
+    std::atomic<float> tempo { 1.0f };
     bool deleteSource = false;
     std::atomic<bool> prepared { false };
     juce::AudioSource* source = nullptr;

@@ -10,6 +10,16 @@ namespace
 constexpr float minCombinedFactor = 0.1f;
 constexpr float maxCombinedFactor = 10.0f;
 constexpr float semitone = 1.0594631f; // the twelfth root of two as a float
+
+// The pitch factor that keeps pitch x stretch inside [minCombinedFactor, maxCombinedFactor].
+float limitedPitch(float pitch, float stretch)
+{
+    if (pitch * stretch < minCombinedFactor)
+        return minCombinedFactor / stretch;
+    if (pitch * stretch > maxCombinedFactor)
+        return maxCombinedFactor / stretch;
+    return pitch;
+}
 } // namespace
 
 ElastiqueStretcher::ElastiqueStretcher(int numChannels, int mode) : channels(std::max(numChannels, 1)), kitMode(mode)
@@ -22,6 +32,18 @@ ElastiqueStretcher::~ElastiqueStretcher() = default;
 
 void ElastiqueStretcher::prepare(int blockSize, double rate)
 {
+    prepareSettledAt(blockSize, rate, stretchForPrepare.load(std::memory_order_relaxed),
+                     pitchForPrepare.load(std::memory_order_relaxed));
+}
+
+void ElastiqueStretcher::prepare(int blockSize, double rate, float t, float p)
+{
+    const float s = 1.0f / t;
+    prepareSettledAt(blockSize, rate, s, limitedPitch(p, s));
+}
+
+void ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, float stretch, float pitch)
+{
     const int newKitBlockSize = std::min(blockSize, 1024) / 4;
     if (instance != nullptr && newKitBlockSize == kitBlockSize && rate == sampleRate)
         return;
@@ -33,8 +55,8 @@ void ElastiqueStretcher::prepare(int blockSize, double rate)
     if (fresh != nullptr)
     {
         // Meeting the current factors here spares the first block any set-up for them.
-        float p = pitchForPrepare.load(std::memory_order_relaxed);
-        fresh->settle(p, stretchForPrepare.load(std::memory_order_relaxed));
+        float p = pitch;
+        fresh->settle(p, stretch);
     }
     const int freshMaxInput = fresh != nullptr ? fresh->getMaxFramesNeeded() : 0;
     const int freshMaxOutput = fresh != nullptr ? fresh->getOutputBlockSize() : 0;
@@ -89,11 +111,7 @@ void ElastiqueStretcher::setPitchSemitones(int n)
 
 void ElastiqueStretcher::limitPitch()
 {
-    float p = pitchFactor;
-    if (p * stretchFactor < minCombinedFactor)
-        p = minCombinedFactor / stretchFactor;
-    else if (p * stretchFactor > maxCombinedFactor)
-        p = maxCombinedFactor / stretchFactor;
+    const float p = limitedPitch(pitchFactor, stretchFactor);
     if (p != pitchFactor)
     {
         pitchFactor = p;

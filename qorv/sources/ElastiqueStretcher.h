@@ -15,7 +15,8 @@ namespace qorv
     the kit consumed counted for the owner.
 
     Threading: beginBlock, inputFramesNeeded, process, endBlock and the setters run on one
-    processing thread; prepare may run on another. The lock guards the instance pointer only:
+    processing thread; prepare may run on another, and is then given the factors to settle the
+    new instance at (the processing thread's own reach it at its next block). The lock guards the instance pointer only:
     the processing thread try-locks it (never waits) and outputs silence when it is busy, and
     prepare holds it only to swap the pointer and copy a few sizes. */
 class ElastiqueStretcher
@@ -28,6 +29,9 @@ public:
     /** (Re)creates the kit instance for this block size and rate; nothing when both are unchanged.
         Allocates; not for the processing thread while it plays. */
     void prepare(int blockSize, double sampleRate);
+    /** The same, settling a new instance at these factors (limited as the setters limit them)
+        instead of the ones last set on the processing thread; the setters stay untouched. */
+    void prepare(int blockSize, double sampleRate, float tempo, float pitch);
 
     /** Tempo factor (2 plays twice as fast, same pitch). */
     void setTempo(float t);
@@ -82,6 +86,7 @@ public:
     const platform::stretch::TimeStretchKit* getKit() const noexcept { return instance.get(); }
 
 private:
+    void prepareSettledAt(int blockSize, double sampleRate, float stretch, float pitch);
     void limitPitch();
     void applyPendingLocked();
     void resetLocked();

@@ -75,37 +75,39 @@ void MediaFormatTrasher::releaseReader(ExtendedAudioFormatReader* reader)
 {
     if (reader == nullptr)
         return;
-    const juce::ScopedLock sl(lock);
-    auto it = findEntry(readers, reader);
-    if (it != readers.end())
     {
-        if (reader->decrementUseCount() <= 0)
+        const juce::ScopedLock sl(lock);
+        auto it = findEntry(readers, reader);
+        if (it != readers.end())
         {
+            if (reader->decrementUseCount() > 0)
+                return;
             // A reader registered under two names (after a re-key) goes out of both.
             for (auto e = readers.begin(); e != readers.end();)
                 e = e->second == reader ? readers.erase(e) : std::next(e);
-            delete reader;
         }
-        return;
+        else if (dynamic_cast<ExtendedStreamedAudioFormatReader*>(reader) != nullptr && reader->decrementUseCount() > 0)
+        {
+            return;
+        }
     }
-    if (dynamic_cast<ExtendedStreamedAudioFormatReader*>(reader) != nullptr)
-    {
-        if (reader->decrementUseCount() <= 0)
-            delete reader;
-        return;
-    }
+    // Deleted without the lock: a reader's destructor may wait for its sample memory's writing
+    // thread, whose completion re-keys readers here.
     delete reader;
 }
 
 bool MediaFormatTrasher::renameReader(ExtendedAudioFormatReader* reader, const juce::String& newName)
 {
     const juce::ScopedLock sl(lock);
+    // A reader no longer here is on its way out (its last use released): it gets no name back.
+    auto it = findEntry(readers, reader);
+    if (it == readers.end())
+        return false;
     auto named = readers.find(newName);
     if (named != readers.end())
         return named->second == reader;
 
-    auto it = findEntry(readers, reader);
-    if (it != readers.end() && it->first.startsWith(sampleMemoryPrefix))
+    if (it->first.startsWith(sampleMemoryPrefix))
         readers.erase(it);
     readers[newName] = reader;
     return true;

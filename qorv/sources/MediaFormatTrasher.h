@@ -9,7 +9,8 @@ namespace qorv
 class ExtendedAudioFormatReader;
 
 /** The process-wide registry through which readers are shared: one reader per name, a use count
-    per reader, deletion at the last release. Any thread; every operation holds one lock. */
+    per reader, deletion at the last release. Any thread; every operation holds one lock, and a
+    reader is deleted after it has been let go. */
 class MediaFormatTrasher
 {
 public:
@@ -29,7 +30,7 @@ public:
         last use when it is a streamed reader). */
     void releaseReader(ExtendedAudioFormatReader* reader);
     /** Re-keys reader under newName. False (nothing changed, no use taken) when newName belongs to
-        another reader. */
+        another reader or reader is not registered (any more). */
     bool renameReader(ExtendedAudioFormatReader* reader, const juce::String& newName);
 
     bool isRegistered(const juce::String& name) const;

@@ -156,7 +156,7 @@ TEST_F(ElastiqueStretcherTest, ChangesTempoNotPitchWithoutAllocating)
         }
         EXPECT_EQ(source.getStretcher().getKit()->getUnderruns(), 0);
 
-        // Tempo 0.1 to 10 at pitch 1 (the faster engine stops at tempo 5).
+        // Tempo 0.1 to 10 at pitch 1 (the faster engine stops at tempo 5, the finer one at about 7.7).
         tarvelion::test::ScopedAudioThreadCheck sweep("the whole tempo range");
         const float tempos[] { 10.0f, 4.0f, 0.1f, 1.0f, 7.0f, 0.3f, 2.0f, 0.5f };
         for (int b = 0; b < 240; ++b)
@@ -300,5 +300,48 @@ TEST_F(ElastiqueStretcherTest, ShiftsPitchNotTempo)
         }
         EXPECT_NEAR(measureFrequency(out, 16384), 660.0, 6.0);
         EXPECT_NEAR(static_cast<double>(consumed), 200.0 * 512, 0.02 * rate);
+    }
+}
+
+// The finer engine at its smallest ratio: tempo 10 plays at 1 / finerMinFactor, and a low pitch at
+// a fast tempo is raised until stretch x pitch reaches that floor; either way without allocating.
+TEST_F(ElastiqueStretcherTest, TheFinerEngineAtItsSmallestRatioPlaysWithoutAllocating)
+{
+    constexpr double floor = platform::stretch::TimeStretchKit::finerMinFactor;
+    struct Case
+    {
+        float tempo, pitch;
+        double expectedTempo, expectedHz;
+    };
+    const Case cases[] { { 10.0f, 1.0f, 1.0 / floor, 440.0 }, { 4.0f, 0.25f, 4.0, 440.0 * floor * 4.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "tempo " << c.tempo << " pitch " << c.pitch);
+        SineSource sine;
+        ElastiqueAudioSource source(&sine, false, platform::stretch::TimeStretchKit::finer);
+        source.setTempo(c.tempo);
+        source.setPitch(c.pitch);
+        source.prepareToPlay(256, rate);
+        juce::AudioBuffer<float> block(2, 256);
+        const int blocks = static_cast<int>(2.0 * rate / 256);
+        std::vector<float> out;
+        out.reserve(static_cast<size_t>(blocks) * 256);
+        long long consumed = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            // Only a pitch other than 1 may build the resampler's state in the first block.
+            std::optional<tarvelion::test::ScopedAudioThreadCheck> check;
+            if (b > 0 || c.pitch == 1.0f)
+                check.emplace("the smallest ratio");
+            source.beginBlock();
+            source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
+            source.endBlock();
+            consumed += source.takeConsumedFrames();
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + 256);
+        }
+        EXPECT_EQ(source.getStretcher().getKit()->getUnderruns(), 0);
+        EXPECT_NEAR(static_cast<double>(consumed), c.expectedTempo * static_cast<double>(out.size()),
+                    0.03 * c.expectedTempo * static_cast<double>(out.size()));
+        EXPECT_NEAR(measureFrequency(out, 8192), c.expectedHz, 0.02 * c.expectedHz);
     }
 }

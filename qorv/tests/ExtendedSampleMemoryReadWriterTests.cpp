@@ -133,5 +133,61 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingWhileWritingStopsTheWriteWithoutAC
     EXPECT_EQ(outcome.calls, 0);
     EXPECT_FALSE(file.existsAsFile());
 }
+// The completion runs on the writing thread with none of its locks held: the reader can be
+// released from another thread while it runs (the release waits for it, and does not deadlock on
+// the registry the completion re-keys in) or from inside it.
+TEST(ExtendedSampleMemoryReadWriter, ReleasingDuringTheCompletionWaitsForItOrHappensInsideIt)
+{
+    juce::TemporaryFile temp(".wav");
+    const auto file = temp.getFile();
+    {
+        struct Slow
+        {
+            std::atomic<bool> entered { false }, left { false };
+            ExtendedSampleMemoryReadWriter* reader = nullptr;
+            juce::int64 lengthSeen = 0;
+        } slow;
+        auto f = std::make_unique<Fixture>(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "slow");
+        slow.reader = f->reader;
+        const auto onSlowDone = [](void* userData, ExtendedSampleMemoryReadWriter*, const juce::String&) {
+            auto& s = *static_cast<Slow*>(userData);
+            s.entered = true;
+            juce::Thread::sleep(200);
+            s.lengthSeen = s.reader->lengthInSamples; // still alive: the release waits for this
+            s.left = true;
+        };
+        ASSERT_TRUE(f->reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, onSlowDone, &slow, 48000.0));
+        ASSERT_TRUE(test::pumpUntil([&] { return slow.entered.load(); }, 20000));
+        f.reset(); // the last use, on this thread, while the callback sleeps
+        EXPECT_TRUE(slow.left);
+        EXPECT_EQ(slow.lengthSeen, 1000);
+        EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered(file.getFullPathName()));
+    }
+    {
+        struct Inside
+        {
+            std::atomic<int> calls { 0 };
+            Fixture* fixture = nullptr;
+        } inside;
+        Fixture f(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "inside");
+        inside.fixture = &f;
+        const auto releaseInside = [](void* userData, ExtendedSampleMemoryReadWriter* reader, const juce::String&) {
+            auto& i = *static_cast<Inside*>(userData);
+            i.fixture->reader = nullptr;
+            MediaFormatTrasher::getInstance()->releaseReader(reader);
+            ++i.calls;
+        };
+        ASSERT_TRUE(f.reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, releaseInside, &inside, 48000.0));
+        ASSERT_TRUE(test::pumpUntil([&] { return inside.calls == 1; }, 20000));
+        EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered(file.getFullPathName()));
+    }
+    // The writing thread came back from both and still writes.
+    Fixture after(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "after");
+    Outcome outcome;
+    juce::MemoryBlock block;
+    ASSERT_TRUE(after.reader->startWriting(new juce::MemoryOutputStream(block, false), "wav", 2, 16, onDone, &outcome, 48000.0));
+    ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
+    EXPECT_EQ(outcome.message, "");
+}
 } // namespace
 } // namespace qorv

@@ -93,6 +93,14 @@ TEST(MediaFormatTrasher, RenamingRekeysTemporaryNamesAndNeverTakesAUseOfAnotherR
 
     trasher.releaseReader(other.reader);
     EXPECT_TRUE(*other.deleted);
+
+    // A reader the registry does not hold (never registered, or its last use already released)
+    // gets no name: a late completion must not bring back a reader on its way out.
+    auto loose = makeReader();
+    EXPECT_FALSE(trasher.renameReader(loose.reader, "/rec/late.wav"));
+    EXPECT_FALSE(trasher.isRegistered("/rec/late.wav"));
+    trasher.releaseReader(loose.reader);
+    EXPECT_TRUE(*loose.deleted);
 }
 
 TEST(MediaFormatTrasher, SubsectionReaderHandsItsSourceBackToTheRegistry)
