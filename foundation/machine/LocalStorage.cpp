@@ -35,7 +35,11 @@ bool containsId(const juce::OwnedArray<Volume>& list, juce::int64 id)
 }
 } // namespace
 
-LocalStorage::LocalStorage() : juce::Thread("LocalStorage") // 15-byte limit of Linux thread names
+LocalStorage::LocalStorage() : LocalStorage(platform::getMountRoots()) {}
+
+LocalStorage::LocalStorage(const juce::StringArray& roots)
+    : juce::Thread("LocalStorage"), // 15-byte limit of Linux thread names
+      mountRoots(roots)
 {
     startThread(juce::Thread::Priority::background);
 }
@@ -51,14 +55,14 @@ LocalStorage::~LocalStorage()
 
 void LocalStorage::addListener(LocalStorageListener* listener)
 {
-    {
-        const juce::ScopedLock sl(listenersLock);
-        listeners.addListener(listener);
-    }
+    // Under listenersLock, as a delivery: none can come between the list it is told now and the
+    // changes it hears next.
+    const juce::ScopedLock sl(listenersLock);
+    listeners.addListener(listener);
     juce::OwnedArray<Volume> snapshot;
     {
-        const juce::ScopedLock sl(volumesLock);
-        appendCopies(snapshot, pendingAdded.isEmpty() ? volumes : previousVolumes);
+        const juce::ScopedLock vl(volumesLock);
+        appendCopies(snapshot, deliveredVolumes);
     }
     listener->localStorageAdded(this, snapshot);
     listener->localStorageChanged(this, snapshot);
@@ -162,15 +166,14 @@ void LocalStorage::update(Delivery delivery)
 {
     // Reading the table can take a while on a busy system: do it before taking any lock.
     juce::StringArray mountPoints;
-    getVolumeMountPoints(mountPoints);
+    getVolumeMountPoints(mountPoints, mountRoots);
 
     bool listChange = false;
     bool spaceChange = false;
     {
         const juce::ScopedLock sl(volumesLock);
-        previousVolumes.clear();
-        appendCopies(previousVolumes, volumes);
-        volumes.clear();
+        juce::OwnedArray<Volume> previousVolumes;
+        previousVolumes.swapWith(volumes);
         for (const auto& point : mountPoints)
             volumes.add(new Volume(juce::File(point)));
 
@@ -195,6 +198,12 @@ void LocalStorage::update(Delivery delivery)
             lastAvailableBytes = available;
             spaceChange = true;
         }
+
+        // Recorded with the lists they belong to: a delivery that starts once the observer has
+        // been told (or any time before the trigger below) brings the whole change, and none is
+        // left over for a second one.
+        listChanged = listChanged || listChange;
+        spaceChanged = spaceChanged || spaceChange;
     }
     if (!listChange && !spaceChange)
         return;
@@ -206,11 +215,6 @@ void LocalStorage::update(Delivery delivery)
             const juce::ScopedLock vl(volumesLock);
             volumeObserver->volumeListChanged(volumes);
         }
-    }
-    {
-        const juce::ScopedLock sl(volumesLock);
-        listChanged = listChanged || listChange;
-        spaceChanged = spaceChanged || spaceChange;
     }
 
     if (delivery == Delivery::async)
@@ -226,19 +230,21 @@ void LocalStorage::handleAsyncUpdate()
 
 void LocalStorage::deliver()
 {
+    const juce::ScopedLock sl(listenersLock);
     juce::OwnedArray<Volume> current, added, removed;
     bool announceList = false;
     bool announceSpace = false;
     {
-        const juce::ScopedLock sl(volumesLock);
+        const juce::ScopedLock vl(volumesLock);
         appendCopies(current, volumes);
+        deliveredVolumes.clear();
+        appendCopies(deliveredVolumes, volumes);
         added.swapWith(pendingAdded);
         removed.swapWith(pendingRemoved);
         announceList = std::exchange(listChanged, false);
         announceSpace = std::exchange(spaceChanged, false);
     }
 
-    const juce::ScopedLock sl(listenersLock);
     if (announceList)
         listeners.notify(this, ChangedNotification(current));
     if (!added.isEmpty())

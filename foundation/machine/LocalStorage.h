@@ -57,14 +57,16 @@ private:
 class LocalStorage : public juce::Thread, public juce::AsyncUpdater, public PhysicalStorage
 {
 public:
-    /** Starts watching at once. */
+    /** Starts watching the desktop's mount roots at once. */
     LocalStorage();
+    /** Starts watching, at once, the file systems mounted inside the given folders instead. */
+    explicit LocalStorage(const juce::StringArray& mountRoots);
     /** Stops the thread (waiting up to 1 s) and cancels a pending delivery; nobody is told. */
     ~LocalStorage() override;
 
-    /** Adds a listener, then tells it at once, on the caller's thread, of the volumes known so far
-        (added, changed, space changed). Volumes still waiting to be announced are left out: the
-        coming localStorageAdded brings them. */
+    /** Adds a listener, then tells it at once, on the caller's thread, of the volumes as the last
+        delivery left them (added, changed, space changed). Changes still waiting to be delivered
+        are left out: the coming delivery brings them. */
     void addListener(LocalStorageListener* listener);
     /** Removes a listener; during a delivery the removal takes effect when the delivery ends. */
     void removeListener(LocalStorageListener* listener);
@@ -104,12 +106,14 @@ private:
     void update(Delivery delivery);
     void deliver();
 
-    juce::CriticalSection volumesLock;        // guards the fields down to spaceChanged
-    juce::Array<juce::int64> volumeKeys;      // unique ids of the current volumes, last first
-    juce::OwnedArray<Volume> previousVolumes; // the list before the last refresh
-    juce::OwnedArray<Volume> volumes;         // the current list, in mount order
-    juce::OwnedArray<Volume> pendingAdded;    // appeared, not announced yet
-    juce::OwnedArray<Volume> pendingRemoved;  // disappeared, not announced yet
+    const juce::StringArray mountRoots;
+
+    juce::CriticalSection volumesLock;         // guards the fields down to spaceChanged
+    juce::Array<juce::int64> volumeKeys;       // unique ids of the current volumes, last first
+    juce::OwnedArray<Volume> volumes;          // the current list, in mount order
+    juce::OwnedArray<Volume> deliveredVolumes; // the list as the last delivery left it
+    juce::OwnedArray<Volume> pendingAdded;     // appeared, not announced yet
+    juce::OwnedArray<Volume> pendingRemoved;   // disappeared, not announced yet
     juce::uint64 lastAvailableBytes = 0;
     bool listChanged = false;
     bool spaceChanged = false;

@@ -26,9 +26,14 @@ std::vector<MountEntry> getMountedFileSystems()
 
 void getVolumeMountPoints(juce::StringArray& mountPoints)
 {
+    getVolumeMountPoints(mountPoints, platform::getMountRoots());
+}
+
+void getVolumeMountPoints(juce::StringArray& mountPoints, const juce::StringArray& mountRoots)
+{
     juce::StringArray seen;
     for (const auto& entry : getMountedFileSystems())
-        if (platform::isUnderMountRoot(entry.mountPath) && !seen.contains(entry.mountPath))
+        if (platform::isUnderMountRoot(entry.mountPath, mountRoots) && !seen.contains(entry.mountPath))
         {
             seen.add(entry.mountPath);
             mountPoints.add(juce::File(entry.mountPath).getFullPathName());

@@ -18,6 +18,8 @@ std::vector<MountEntry> getMountedFileSystems();
 /** Appends the mount point of every mounted file system under a mount root, in mount order. A
     point mounted over more than once is listed once. */
 void getVolumeMountPoints(juce::StringArray& mountPoints);
+/** The same for the file systems mounted anywhere inside one of the given folders. */
+void getVolumeMountPoints(juce::StringArray& mountPoints, const juce::StringArray& mountRoots);
 
 /** True when the file lies anywhere under a mount root. */
 bool isOnMountedVolume(const juce::File& file);

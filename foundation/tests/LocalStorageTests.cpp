@@ -11,11 +11,6 @@
 
 namespace
 {
-juce::File scratchMountPoint(const juce::String& name)
-{
-    return juce::File("/media").getChildFile("tarvelion-watch-" + name + "-" + juce::String(::getpid()));
-}
-
 using tarvelion::test::pumpUntil;
 
 juce::StringArray threadNames()
@@ -111,10 +106,18 @@ juce::StringArray lines(std::initializer_list<const char*> list)
 }
 } // namespace
 
+// The watchers under test look inside a folder of the test's own (as a desktop's /media/<user>),
+// so the volumes that other test processes mount, fill and unmount meanwhile never reach them.
 class LocalStorage : public testing::Test
 {
 protected:
-    platform::test::MountLock mountLock; // no other test's tmpfs may come and go while we watch
+    LocalStorage() { root.createDirectory(); }
+    ~LocalStorage() override { root.deleteFile(); }
+
+    juce::File scratchMountPoint(const juce::String& name) const { return root.getChildFile(name); }
+    juce::StringArray roots() const { return {root.getFullPathName()}; }
+
+    const juce::File root{"/media/tarvelion-watch-" + juce::String(::getpid())};
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
@@ -122,7 +125,7 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
 {
     const auto point = scratchMountPoint("a");
     const auto name = point.getFileName();
-    machine::LocalStorage storage;
+    machine::LocalStorage storage(roots());
     // The thread names itself once it runs; Linux keeps 15 bytes of a name.
     EXPECT_TRUE(pumpUntil([] { return threadNames().contains("LocalStorage"); }, 2000));
     Recorder recorder(point.getFullPathName());
@@ -156,7 +159,7 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
 {
     const auto point = scratchMountPoint("b");
     const auto name = point.getFileName();
-    machine::LocalStorage storage;
+    machine::LocalStorage storage(roots());
     Observer observer(point.getFullPathName());
     storage.setVolumeObserver(&observer); // told at once: not there yet
     ASSERT_TRUE(observer.vanished.wait(0));
@@ -182,11 +185,47 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
     storage.removeListener(&recorder);
 }
 
+TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivered)
+{
+    const auto point = scratchMountPoint("d");
+    const auto name = point.getFileName();
+    machine::LocalStorage storage(roots());
+    Observer observer(point.getFullPathName());
+    storage.setVolumeObserver(&observer);
+    ASSERT_TRUE(observer.vanished.wait(0));
+
+    // The watcher polls on, finding nothing new, while the message loop does not run.
+    platform::test::TmpfsMount mount(point, 1024 * 1024);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.getError();
+    ASSERT_TRUE(observer.appeared.wait(5000));
+    juce::Thread::sleep(1100);
+    Recorder early(point.getFullPathName());
+    storage.addListener(&early);
+    EXPECT_EQ(early.take(), lines({"added ", "changed ", "space "}));
+    ASSERT_TRUE(pumpUntil([&] { return early.saw("space " + name); }));
+    EXPECT_EQ(early.take(), juce::StringArray("changed " + name, "added " + name, "space " + name));
+
+    // A volume that vanished is still there for a listener until the delivery removes it.
+    ASSERT_TRUE(mount.unmount());
+    ASSERT_TRUE(observer.vanished.wait(5000));
+    juce::Thread::sleep(1100);
+    Recorder late(point.getFullPathName());
+    storage.addListener(&late);
+    EXPECT_EQ(late.take(), juce::StringArray("added " + name, "changed " + name, "space " + name));
+    ASSERT_TRUE(pumpUntil([&] { return late.saw("space "); }));
+    EXPECT_EQ(late.take(), juce::StringArray("changed ", "removed " + name, "space "));
+    EXPECT_EQ(early.take(), juce::StringArray("changed ", "removed " + name, "space "));
+    storage.setVolumeObserver(nullptr);
+    storage.removeListener(&late);
+    storage.removeListener(&early);
+}
+
 TEST_F(LocalStorage, RefreshNowDeliversOnTheCallersThread)
 {
     const auto point = scratchMountPoint("c");
     const auto name = point.getFileName();
-    machine::LocalStorage storage;
+    machine::LocalStorage storage(roots());
     storage.stopThread(1000); // no polling behind our back
     Recorder recorder(point.getFullPathName());
     storage.addListener(&recorder);

@@ -46,7 +46,12 @@ const juce::StringArray& getMountRoots()
 
 bool isUnderMountRoot(const juce::String& path)
 {
-    for (const auto& root : getMountRoots())
+    return isUnderMountRoot(path, getMountRoots());
+}
+
+bool isUnderMountRoot(const juce::String& path, const juce::StringArray& roots)
+{
+    for (const auto& root : roots)
         if (path.startsWith(root + "/") && path.length() > root.length() + 1)
             return true;
     return false;

@@ -34,4 +34,6 @@ const juce::StringArray& getMountRoots();
 
 /** True when the path lies strictly inside one of the mount roots. */
 bool isUnderMountRoot(const juce::String& path);
+/** True when the path lies strictly inside one of the given folders. */
+bool isUnderMountRoot(const juce::String& path, const juce::StringArray& roots);
 } // namespace platform
