@@ -5,5 +5,7 @@ export CCACHE_NOHASHDIR=1
 # time_macros: juce_core uses __DATE__/__TIME__; the pch_defines and include_file_* entries let the
 # precompiled header, which is made just before its users compile, be hashed and reused.
 export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
+# A precompiled header is hashed through the checksum scripts/compile-launcher writes beside it.
+export CCACHE_PCH_EXTSUM=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 JOBS="${JOBS:-$(nproc)}"
