@@ -64,6 +64,8 @@ function(tarvelion_fuzzer folder name)
 endfunction()
 
 # tarvelion_tests(<folder> [AUDIO_GUARD] SOURCES ... [LINK ...]) -> one GoogleTest binary <folder>_tests
+# A test file that needs a path of this clone (source folder, a built program) gets it as a
+# definition of its own (set_source_files_properties), so the other files cache across clones.
 # AUDIO_GUARD links the allocation guard (tests/AllocationGuard.h), which replaces the global
 # operator new and delete of the binary to catch allocations on a test's audio thread.
 function(tarvelion_tests folder)
@@ -90,9 +92,6 @@ function(tarvelion_tests folder)
     endif()
     target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
   endif()
-  target_compile_definitions(${target} PRIVATE
-    TARVELION_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TARVELION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${folder}." PROPERTIES LABELS ${folder})
 endfunction()
 
