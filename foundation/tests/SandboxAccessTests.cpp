@@ -54,7 +54,7 @@ protected:
     }
 
     juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sandbox", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sandbox-" + juce::String(::getpid()), "", false); // per process: tests run side by side
 
 private:
     bool hadDataHome = false;

@@ -19,7 +19,7 @@ struct Scratch
     }
     juce::String path(const juce::String& relative) const { return folder.getChildFile(relative).getFullPathName(); }
     juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("queries", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("queries-" + juce::String(::getpid()), "", false);
 };
 } // namespace
 

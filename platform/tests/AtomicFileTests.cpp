@@ -14,7 +14,7 @@ struct Scratch
     ~Scratch() { folder.deleteRecursively(); }
     int countFiles() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories); }
     juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("atomic", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("atomic-" + juce::String(::getpid()), "", false);
 };
 
 bool replace(const juce::File& f, const juce::String& text, juce::String* error = nullptr)

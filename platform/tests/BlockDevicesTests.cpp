@@ -29,7 +29,7 @@ public:
 
 private:
     juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-sysfs", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-sysfs-" + juce::String(::getpid()), "", false);
 };
 
 juce::StringPairArray attrs(std::initializer_list<std::pair<const char*, const char*>> list)

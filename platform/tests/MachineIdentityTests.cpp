@@ -1,6 +1,7 @@
 #include "platform/identity/MachineIdentity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,7 +16,7 @@ struct Scratch
         return f;
     }
     juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("identity", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("identity-" + juce::String(::getpid()), "", false);
 };
 } // namespace
 

@@ -14,7 +14,7 @@ TEST(MemoryInfo, PhysicalMemoryIsTheSystemsPageCount)
 TEST(MemoryInfo, AvailableMemoryFromMeminfo)
 {
     const auto file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("meminfo", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("meminfo-" + juce::String(::getpid()), "", false);
     struct Case
     {
         const char* what;

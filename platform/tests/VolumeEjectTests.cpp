@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -31,7 +32,7 @@ public:
 
 private:
     juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-udisks", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-udisks-" + juce::String(::getpid()), "", false);
     juce::String oldPath;
 };
 } // namespace

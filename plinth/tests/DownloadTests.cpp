@@ -2,6 +2,7 @@
 #include "plinth/tests/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using plinth::Download;
 using plinth::test::LoopbackHttpServer;
@@ -48,7 +49,7 @@ protected:
     static constexpr size_t mb = 1024 * 1024;
 
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("plinth-download-test", "", false);
+                            .getNonexistentChildFile("plinth-download-test-" + juce::String(::getpid()), "", false);
     LoopbackHttpServer server;
     RecordingOwner owner;
     Download download { &owner };
