@@ -29,4 +29,3 @@ target_compile_definitions(juce_all
 target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
 # The module sources are third-party code: build them without our warning flags.
 target_compile_options(juce_all PRIVATE -w)
-

@@ -13,14 +13,21 @@ set(TARVELION_PCH_HEADERS
   <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h> <juce_gui_extra/juce_gui_extra.h>
   <juce_audio_basics/juce_audio_basics.h> <juce_audio_formats/juce_audio_formats.h>
   <juce_audio_devices/juce_audio_devices.h> <juce_audio_processors/juce_audio_processors.h>)
+# tarvelion_pch_target(<name> HEADERS ... LINK ...): a library of one empty file whose precompiled
+# header other targets reuse; compiled with the same options as they are.
+function(tarvelion_pch_target name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LINK" ${ARGN})
+  set(_source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  file(WRITE ${_source} "namespace { [[maybe_unused]] int ${name}_unit; }\n")
+  add_library(${name} STATIC ${_source})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TARVELION_WARNINGS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
 if(TARVELION_PCH)
-  set(_pch_source ${CMAKE_CURRENT_BINARY_DIR}/tarvelion_pch.cpp)
-  file(WRITE ${_pch_source} "namespace { [[maybe_unused]] int tarvelion_pch_unit; }\n")
-  add_library(tarvelion_pch STATIC ${_pch_source})
-  target_link_libraries(tarvelion_pch PUBLIC juce_all)
-  target_include_directories(tarvelion_pch PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(tarvelion_pch PRIVATE ${TARVELION_WARNINGS})
-  target_precompile_headers(tarvelion_pch PRIVATE ${TARVELION_PCH_HEADERS})
+  tarvelion_pch_target(tarvelion_pch HEADERS ${TARVELION_PCH_HEADERS} LINK juce_all)
 endif()
 
 # tarvelion_reuse_pch(<target>): the target's sources start from the shared precompiled header.
@@ -82,13 +89,9 @@ function(tarvelion_tests folder)
     # The test binaries share a second precompiled header: the same list plus GoogleTest and
     # GoogleMock, which every test file includes.
     if(NOT TARGET tarvelion_test_pch)
-      set(_pch_source ${CMAKE_BINARY_DIR}/tarvelion_test_pch.cpp)
-      file(WRITE ${_pch_source} "namespace { [[maybe_unused]] int tarvelion_test_pch_unit; }\n")
-      add_library(tarvelion_test_pch STATIC ${_pch_source})
-      target_link_libraries(tarvelion_test_pch PUBLIC juce_all GTest::gtest GTest::gmock)
-      target_include_directories(tarvelion_test_pch PUBLIC ${CMAKE_SOURCE_DIR})
-      target_compile_options(tarvelion_test_pch PRIVATE ${TARVELION_WARNINGS})
-      target_precompile_headers(tarvelion_test_pch PRIVATE ${TARVELION_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+      tarvelion_pch_target(tarvelion_test_pch
+        HEADERS ${TARVELION_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
+        LINK juce_all GTest::gtest GTest::gmock)
     endif()
     target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
   endif()
