@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "foundation/core/FailureLog.h"
 #include "platform/files/AtomicFile.h"
 #include "plinth/text/FileUtilities.h"
 
@@ -70,8 +71,17 @@ void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* ov
     if (file.existsAsFile() && !properties->isValidFile())
     {
         juce::MemoryBlock content;
+        juce::String kept = "; the settings start from their defaults";
         if (file.loadFileAsData(content))
-            platform::replaceFileAtomically(getBackupFile(), content.getData(), content.getSize());
+        {
+            juce::String error;
+            kept = platform::replaceFileAtomically(getBackupFile(), content.getData(), content.getSize(), &error)
+                       ? ", kept as " + getBackupFile().getFullPathName() + kept
+                       : kept + " (no backup: " + error + ")";
+        }
+        readResult = core::logFailure("Loading the settings",
+                                      juce::Result::fail("Cannot read " + file.getFullPathName()
+                                                         + " (not a settings document, or unreadable)" + kept));
     }
 
     if (overrides == nullptr)
@@ -120,11 +130,17 @@ void SettingsFile::load(bool soundcard, bool controllers)
 
 void SettingsFile::saveNow()
 {
+    [[maybe_unused]] const auto saved = trySave();
+}
+
+juce::Result SettingsFile::trySave()
+{
     if (loading)
-        return;
+        return juce::Result::fail("The settings are still loading: nothing was saved");
     saveTo(*properties);
-    writeStore();
+    const auto written = writeStore();
     stopTimer();
+    return written;
 }
 
 void SettingsFile::settingsChanged()
@@ -147,12 +163,15 @@ void SettingsFile::timerCallback()
         writeStore();
 }
 
-bool SettingsFile::writeStore()
+juce::Result SettingsFile::writeStore()
 {
     const juce::ScopedLock writing(writeLock);
     const auto file = properties->getFile();
-    if (file == juce::File() || file.isDirectory())
-        return false;
+    if (file == juce::File())
+        return juce::Result::fail("The settings have no file: nothing was saved");
+    if (file.isDirectory())
+        return core::logFailure("Saving the settings",
+                                juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is a folder"));
 
     juce::String text;
     {
@@ -175,12 +194,14 @@ bool SettingsFile::writeStore()
     }
 
     const auto* bytes = text.toRawUTF8();
-    if (!platform::replaceFileAtomically(file, bytes, std::strlen(bytes)))
+    juce::String error;
+    if (!platform::replaceFileAtomically(file, bytes, std::strlen(bytes), &error))
     {
         properties->setNeedsToBeSaved(true); // the next save or the destructor tries again
-        return false;
+        return core::logFailure("Saving the settings", juce::Result::fail("Cannot save the settings to "
+                                                                          + file.getFullPathName() + ": " + error));
     }
-    return true;
+    return juce::Result::ok();
 }
 
 void SettingsFile::migrateSettingsFile(const juce::String&, const juce::String&, const juce::String&, bool, bool) {}

@@ -15,7 +15,8 @@ namespace settings
     Every write replaces the file atomically (temporary file and rename) and leaves it readable by
     the user only. A file that cannot be read is kept beside it as "<name>.bak" and the settings
     start from their defaults. Loading runs in phases; until all have run, nothing is copied or
-    written, so a half-loaded state never reaches the file. Message thread, except setValue. */
+    written, so a half-loaded state never reaches the file. A file that cannot be read or written
+    is reported in the failure log (core::logFailure). Message thread, except setValue. */
 class SettingsFile : public SettingsManager, public juce::Timer
 {
 public:
@@ -35,6 +36,12 @@ public:
     void load(bool soundcard, bool controllers);
     /** Copies everything into the store and writes it (nothing while loading). */
     void saveNow();
+    /** saveNow with the reason nothing reached the disk: still loading, no file, or the system's
+        reason for the failed write ("... No space left on device"). */
+    juce::Result trySave();
+    /** Why the file that was there could not be read (it is kept as the backup file); ok when it
+        was read or there was none. */
+    const juce::Result& getReadResult() const noexcept { return readResult; }
 
     juce::PropertiesFile& getPropertiesFile() noexcept { return *properties; }
     /** The store's file exists and is not a folder. */
@@ -61,8 +68,8 @@ public:
 
 private:
     void openStore(const juce::File& file, const juce::PropertySet* overrides);
-    /** Writes the store's content to its file; true on success. */
-    bool writeStore();
+    /** Writes the store's content to its file; a failure to write is logged as well. */
+    juce::Result writeStore();
 
     bool loading = false;
     bool soundcardLoaded = false;
@@ -73,6 +80,7 @@ private:
     juce::String fileSuffix;
     juce::String folderName;
     std::unique_ptr<juce::PropertiesFile> properties;
+    juce::Result readResult = juce::Result::ok();
     juce::CriticalSection writeLock; // one write of the file at a time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)

@@ -1,6 +1,8 @@
 #include "app/src/TarvelionApplication.h"
 
+#include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
+#include "plinth/text/FileUtilities.h"
 
 #include <csignal>
 
@@ -46,8 +48,15 @@ void installTerminationHandler()
     sigaction(SIGINT, &action, nullptr);
 }
 
+juce::File getFailureLogFile()
+{
+    return plinth::getUserApplicationDataDirectory().getChildFile("tarvelion").getChildFile("tarvelion.log");
+}
+
 void TarvelionApplication::initialise(const juce::String&)
 {
+    // First, so that whatever fails from here on is on record.
+    core::setFailureLogFile(getFailureLogFile());
     slyde::initialise();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
@@ -59,6 +68,7 @@ void TarvelionApplication::shutdown()
 {
     mainWindow.reset();
     terminationWatcher.reset();
+    core::setFailureLogFile({});
 }
 
 void TarvelionApplication::systemRequestedQuit() { quit(); }

@@ -12,6 +12,10 @@ namespace tarvelion_program
     first thing in main, so a signal during start-up is not lost. */
 void installTerminationHandler();
 
+/** The log of failures: "tarvelion.log" in the program's data folder (beside its settings file,
+    in $XDG_DATA_HOME/tarvelion, by default ~/.local/share/tarvelion). */
+juce::File getFailureLogFile();
+
 /** The application object: opens the main window and quits on close or SIGTERM. */
 class TarvelionApplication : public juce::JUCEApplication
 {

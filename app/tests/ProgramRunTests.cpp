@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -42,6 +43,8 @@ TEST(Program, OpensItsWindowAndQuitsOnSigterm)
     ASSERT_NE(::mkdtemp(home), nullptr);
     const std::string homeVar = std::string("HOME=") + home;
     ::putenv(const_cast<char*>(homeVar.c_str()));
+    const std::string dataFolder = std::string(home) + "/data";
+    ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
 
     char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
     pid_t pid = 0;
@@ -54,6 +57,8 @@ TEST(Program, OpensItsWindowAndQuitsOnSigterm)
         shown = windowTitled("Tarvelion");
     }
     EXPECT_TRUE(shown) << "no window titled \"Tarvelion\" appeared";
+    // The failure log is open from the start, in the program's data folder.
+    EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;

@@ -1,11 +1,12 @@
 #include "foundation/task/TaskManager.h"
 
+#include "foundation/core/Redaction.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <regex>
 #include <string>
 
 namespace task
@@ -475,21 +476,7 @@ bool TaskManager::workerMayWait(Worker& worker)
 
 //==============================================================================
 
-juce::String TaskManager::redactCredentials(const juce::String& text)
-{
-    static const std::regex userInformation(R"re(([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s@?#]+@)re");
-    // A field whose name looks like a credential, written name=value, name: value or "name": "value".
-    static const std::regex credentialField(
-        R"re(((?:^|[^A-Za-z0-9_.\-])(?:[A-Za-z0-9_.\-]*(?:token|secret|passw|pwd|api[_\-]?key|authori[sz]|auth_|session|signature|credential|cookie|private[_\-]?key)[A-Za-z0-9_.\-]*|key|sig|pass|code(?==))["']?\s*[=:]\s*["']?)(?:(?:bearer|basic|digest)\s+)?[^\s&"',;}\])]+)re",
-        std::regex::ECMAScript | std::regex::icase);
-    static const std::regex authorisationScheme(R"re(\b(bearer|basic|digest)\s+[^\s,;"'<]+)re", std::regex::ECMAScript | std::regex::icase);
-
-    std::string s = text.toStdString();
-    s = std::regex_replace(s, userInformation, "$1<redacted>@");
-    s = std::regex_replace(s, credentialField, "$1<redacted>");
-    s = std::regex_replace(s, authorisationScheme, "$1 <redacted>");
-    return juce::String(s);
-}
+juce::String TaskManager::redactCredentials(const juce::String& text) { return core::redactCredentials(text); }
 
 void TaskManager::trace(const juce::String& first, const juce::String& second)
 {

@@ -68,8 +68,7 @@ public:
     /** One line on standard output: time of day, " : ", first, " - ", second. Credentials in the
         texts (tokens, passwords, keys, signatures, authorisation values) are masked. */
     void trace(const juce::String& first, const juce::String& second);
-    /** text with the values of credential-like fields, authorisation schemes and URL user
-        information replaced by "<redacted>". */
+    /** The masking of core::redactCredentials, which the failure log shares. */
     static juce::String redactCredentials(const juce::String& text);
 
 private:

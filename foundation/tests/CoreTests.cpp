@@ -1,8 +1,10 @@
 #include "foundation/core/Atomic.h"
+#include "foundation/core/FailureLog.h"
 #include "foundation/core/Flags.h"
 #include "foundation/core/Interval.h"
 #include "foundation/core/OwnedPtr.h"
 #include "foundation/core/RefCounted.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
 
@@ -234,4 +236,27 @@ TEST(Interval, MappingRoundsAsEachTargetKindSays)
     EXPECT_EQ(core::Interval<int32_t>(3, 4, 10, 20, false), core::Interval<int32_t>(3, 10));
     EXPECT_EQ(core::Interval<float>(core::Interval<int32_t>(2, 3)).length, 3.0f);
     EXPECT_EQ(core::emptyInterval64.getEnd(), 0);
+}
+
+TEST(FailureLog, WritesFailuresMaskedToTheFileSetAndNothingElse)
+{
+    tarvelion::test::ScopedFailureLog log;
+    EXPECT_EQ(core::getFailureLogFile(), log.file);
+
+    core::logFailure("Saving the settings", juce::Result::ok());
+    const auto returned = core::logFailure("Signing in at https://ann:pw77@host.invalid/login",
+                                            juce::Result::fail("the server refused password=hunter2 and token: T0k3n"));
+    EXPECT_EQ(returned.getErrorMessage(), "the server refused password=hunter2 and token: T0k3n"); // the caller's is untouched
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1) << log.text();
+    EXPECT_TRUE(lines[0].endsWith("Signing in at https://<redacted>@host.invalid/login - the server refused "
+                                  "password=<redacted> and token: <redacted>"))
+        << lines[0];
+    for (const char* secret : { "hunter2", "T0k3n", "pw77" })
+        EXPECT_FALSE(log.text().contains(secret)) << secret;
+
+    core::setFailureLogFile({});
+    EXPECT_EQ(core::getFailureLogFile(), juce::File());
+    core::logFailure("Writing a.zip", juce::Result::fail("disk full"));
+    EXPECT_EQ(log.lines().size(), 1);
 }

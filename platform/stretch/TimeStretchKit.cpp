@@ -1,5 +1,7 @@
 #include "platform/stretch/TimeStretchKit.h"
 
+#include "foundation/core/FailureLog.h"
+
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -26,12 +28,28 @@ double finiteOr1(float v) { return std::isfinite(v) ? static_cast<double>(v) : 1
 std::unique_ptr<TimeStretchKit> TimeStretchKit::create(int outputBlockSize, int channels, float sampleRate, int mode,
                                                        float minFactor)
 {
-    if (outputBlockSize < 1 || outputBlockSize > 65536 || channels < 1 || channels > 64 || !(sampleRate >= 8000.0f)
-        || !(sampleRate <= 384000.0f) || (mode != faster && mode != finer) || !(minFactor > 0.0f) || !(minFactor <= 1.0f))
-        return nullptr;
+    return tryCreate(outputBlockSize, channels, sampleRate, mode, minFactor).takeValue();
+}
+
+core::ResultOr<std::unique_ptr<TimeStretchKit>> TimeStretchKit::tryCreate(int outputBlockSize, int channels,
+                                                                          float sampleRate, int mode, float minFactor)
+{
+    const auto refuse = [](const juce::String& reason)
+    { return core::logFailure("Time-stretching set-up", juce::Result::fail(reason)); };
+    if (outputBlockSize < 1 || outputBlockSize > 65536)
+        return refuse("block size " + juce::String(outputBlockSize) + " outside 1..65536");
+    if (channels < 1 || channels > 64)
+        return refuse(juce::String(channels) + " channels outside 1..64");
+    if (!(sampleRate >= 8000.0f) || !(sampleRate <= 384000.0f))
+        return refuse("sample rate " + juce::String(sampleRate) + " Hz outside 8000..384000");
+    if (mode != faster && mode != finer)
+        return refuse("unknown engine mode " + juce::String(mode));
+    if (!(minFactor > 0.0f) || !(minFactor <= 1.0f))
+        return refuse("smallest stretch factor " + juce::String(minFactor) + " outside (0, 1]");
     std::unique_ptr<TimeStretchKit> kit(new TimeStretchKit(outputBlockSize, channels, sampleRate, mode, minFactor));
-    if (!kit->build())
-        return nullptr;
+    const auto built = kit->build();
+    if (built.failed())
+        return refuse(built.getErrorMessage());
     return kit;
 }
 
@@ -47,7 +65,7 @@ TimeStretchKit::TimeStretchKit(int blockSize, int numChannels, float rate, int m
 
 TimeStretchKit::~TimeStretchKit() = default;
 
-bool TimeStretchKit::build()
+juce::Result TimeStretchKit::build()
 {
     // Real time, on the caller's thread. R2 changes pitch through a resampler; its high-consistency
     // method keeps that resampler running, so pitch changes do not reconfigure (and allocate).
@@ -61,9 +79,13 @@ bool TimeStretchKit::build()
         stretcher = std::make_unique<RubberBandStretcher>(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
                                                           std::make_shared<SilentLogger>(), options, 1.0, 1.0);
     }
+    catch (const std::exception& e)
+    {
+        return juce::Result::fail(juce::String("the stretching engine did not start: ") + e.what());
+    }
     catch (...)
     {
-        return false;
+        return juce::Result::fail("the stretching engine did not start");
     }
 
     // Rates above 48 kHz scale the engine's windows and hops.
@@ -90,7 +112,7 @@ bool TimeStretchKit::build()
     }
 
     warmUp();
-    return true;
+    return juce::Result::ok();
 }
 
 void TimeStretchKit::warmUp()

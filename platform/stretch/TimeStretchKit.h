@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/core/ResultOr.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -46,6 +48,10 @@ public:
         getMaxFramesNeeded promises; minFactor is the smallest stretch factor (fastest tempo). */
     static std::unique_ptr<TimeStretchKit> create(int outputBlockSize, int channels, float sampleRate, int mode,
                                                   float minFactor);
+    /** create with the reason when there is no instance (the argument out of range, or the engine
+        refusing to start), which also goes to the failure log. */
+    static core::ResultOr<std::unique_ptr<TimeStretchKit>> tryCreate(int outputBlockSize, int channels, float sampleRate,
+                                                                     int mode, float minFactor);
     ~TimeStretchKit();
 
     /** Sets both factors for the following calls. The stretch factor (output length / input length)
@@ -91,7 +97,7 @@ public:
 
 private:
     TimeStretchKit(int outputBlockSize, int channels, float sampleRate, int mode, float minFactor);
-    bool build();
+    juce::Result build();
     void warmUp();
     void runSilence(int rounds);
     void prime();

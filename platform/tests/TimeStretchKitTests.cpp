@@ -75,6 +75,32 @@ TEST(TimeStretchKit, CreateRejectsArgumentsOutOfRange)
     EXPECT_EQ(TimeStretchKit::create(256, 2, 48000, TimeStretchKit::finer, 0.1f)->getEngineVersion(), 3);
 }
 
+TEST(TimeStretchKit, ARefusedCreationNamesTheArgument)
+{
+    struct Case
+    {
+        int block, channels;
+        float rate;
+        int mode;
+        float minFactor;
+        const char* reason;
+    };
+    const Case bad[] { { 0, 2, 44100, 1, 0.1f, "block size 0 outside 1..65536" },
+                       { 256, 0, 44100, 1, 0.1f, "0 channels outside 1..64" },
+                       { 256, 2, 100, 1, 0.1f, "sample rate 100 Hz outside 8000..384000" },
+                       { 256, 2, 44100, 2, 0.1f, "unknown engine mode 2" },
+                       { 256, 2, 44100, 1, 2.0f, "smallest stretch factor 2 outside (0, 1]" } };
+    for (const auto& c : bad)
+    {
+        const auto created = TimeStretchKit::tryCreate(c.block, c.channels, c.rate, c.mode, c.minFactor);
+        EXPECT_EQ(created.getValue(), nullptr) << c.reason;
+        EXPECT_EQ(created.getErrorMessage(), c.reason);
+    }
+    const auto created = TimeStretchKit::tryCreate(256, 2, 48000, TimeStretchKit::finer, 0.1f);
+    EXPECT_TRUE(created.wasOk());
+    EXPECT_NE(created.getValue(), nullptr);
+}
+
 TEST(TimeStretchKit, FactorsAreKeptInsideItsRange)
 {
     auto kit = TimeStretchKit::create(256, 2, rate, TimeStretchKit::faster, 0.1f);

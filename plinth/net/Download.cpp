@@ -1,6 +1,11 @@
 #include "plinth/net/Download.h"
 
+#include "foundation/core/FailureLog.h"
+
 #include <juce_events/juce_events.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace plinth
 {
@@ -126,29 +131,66 @@ juce::URL Download::makeServerURL(const juce::String& host, const juce::String& 
     return juce::URL(base + (path.startsWithChar('/') ? path : "/" + path));
 }
 
-int Download::finish(bool succeeded, bool resume)
+juce::String Download::getAddressText() const
 {
-    state = succeeded ? done : failed;
+    return url.toString(false).upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
+}
+
+juce::Result Download::finish(const juce::Result& outcome, bool resume)
+{
+    state = outcome.wasOk() ? done : failed;
     // Only a regular file is ever removed here, never a folder that happens to have the name.
-    if (!succeeded && (deletePartialFile || !resume) && destinationFile.existsAsFile())
+    if (outcome.failed() && (deletePartialFile || !resume) && destinationFile.existsAsFile())
         destinationFile.deleteFile();
-    return state;
+    return outcome;
 }
 
 int Download::download(bool resume)
 {
+    [[maybe_unused]] const auto result = tryDownload(resume);
+    return state;
+}
+
+juce::Result Download::tryDownload(bool resume)
+{
+    const auto result = transfer(resume);
+    if (result.failed() && !stopped)
+        core::logFailure("Downloading " + getAddressText(), result);
+    return result;
+}
+
+juce::Result Download::transfer(bool resume)
+{
     deletePartialFile = false;
+    stopped = false;
     lastStatusCode = 0;
     destinationFile = juce::File();
 
+    // Nothing touched by these refusals.
+    if (!isAllowedURL(url))
+    {
+        state = failed;
+        return juce::Result::fail("Refused the address " + getAddressText() + ": only https, or http to this computer");
+    }
     const juce::String name = fileNameFor(url);
-    if (name.isEmpty() || destinationFolder == juce::File() || !isAllowedURL(url))
-        return state = failed; // nothing touched
+    if (name.isEmpty())
+    {
+        state = failed;
+        return juce::Result::fail("The address " + getAddressText() + " names no file");
+    }
+    if (destinationFolder == juce::File())
+    {
+        state = failed;
+        return juce::Result::fail("No destination folder for " + getAddressText());
+    }
 
     // Joined by hand: getChildFile would take a name starting with "~" for an absolute path.
     destinationFile = juce::File(destinationFolder.getFullPathName() + "/" + name);
     if (destinationFile.isDirectory())
-        return state = failed;
+    {
+        state = failed;
+        return juce::Result::fail("Cannot download into " + destinationFile.getFullPathName() + ": it is a folder");
+    }
 
     juce::int64 offset = 0;
     if (destinationFile.existsAsFile())
@@ -173,7 +215,7 @@ int Download::download(bool resume)
     // response) and the transfer loop decide.
     StopListener listener(*this);
     if (!stream.connect(&listener))
-        return finish(false, resume);
+        return finish(juce::Result::fail("Cannot connect to " + getAddressText()), resume);
 
     lastStatusCode = stream.getStatusCode();
     const juce::int64 total = stream.getTotalLength(); // of the part sent; -1 when not announced
@@ -191,26 +233,55 @@ int Download::download(bool resume)
         // The framework's curl backend drops the first header line of a response; servers send
         // Server or Date first, and a 206 whose Content-Range cannot be read is refused.
         if (!contentRangeMatches(stream.getResponseHeaders()["Content-Range"], offset, total))
-            return finish(false, resume);
+            return finish(juce::Result::fail("The server sent another part of " + getAddressText()
+                                             + " than the one asked for (from byte " + juce::String(offset) + ")"),
+                          resume);
+    }
+    else if (lastStatusCode == 0)
+    {
+        return finish(juce::Result::fail("Cannot connect to " + getAddressText() + ": no answer came"), resume);
     }
     else
     {
-        return finish(false, resume); // any other status, 4xx and 5xx among them
+        // Any other status, 4xx and 5xx among them.
+        return finish(juce::Result::fail("The server answered " + juce::String(lastStatusCode) + " for "
+                                         + getAddressText()),
+                      resume);
     }
 
-    if (total >= 0 && total >= destinationFile.getBytesFreeOnVolume())
-        return finish(false, resume);
+    const juce::int64 freeBytes = destinationFile.getBytesFreeOnVolume();
+    if (total >= 0 && total >= freeBytes)
+        return finish(juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName() + " ("
+                                         + juce::String(total) + " bytes needed, " + juce::String(freeBytes) + " free)"),
+                      resume);
 
     bool interrupted = false;
-    bool writeFailed = false;
     bool stoppedByOwner = false;
+    juce::Result written = juce::Result::ok();
     juce::int64 received = 0;
     {
-        if (!destinationFolder.createDirectory().wasOk())
-            return finish(false, resume);
+        const auto folderMade = destinationFolder.createDirectory();
+        if (folderMade.failed())
+            return finish(juce::Result::fail("Cannot create the folder " + destinationFolder.getFullPathName() + ": "
+                                             + folderMade.getErrorMessage()),
+                          resume);
         juce::FileOutputStream out(destinationFile, bufferSize);
         if (out.failedToOpen() || !out.setPosition(offset))
-            return finish(false, resume);
+            return finish(juce::Result::fail("Cannot open " + destinationFile.getFullPathName() + ": "
+                                             + (out.getStatus().failed() ? out.getStatus().getErrorMessage()
+                                                                         : juce::String("cannot seek"))),
+                          resume);
+
+        // A write that failed: the disk ran full, or the system's reason.
+        const auto writeFailure = [&]
+        {
+            const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
+            if (out.getStatus().getErrorMessage() == noSpace || destinationFile.getBytesFreeOnVolume() < bufferSize)
+                return juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName());
+            return juce::Result::fail("Cannot write " + destinationFile.getFullPathName() + ": "
+                                      + (out.getStatus().failed() ? out.getStatus().getErrorMessage()
+                                                                  : juce::String("write failed")));
+        };
 
         for (;;)
         {
@@ -230,7 +301,7 @@ int Download::download(bool resume)
             }
             if (n > 0 && !out.write(buffer.get(), static_cast<size_t>(n)))
             {
-                writeFailed = true;
+                written = writeFailure();
                 break;
             }
             received += n;
@@ -251,22 +322,30 @@ int Download::download(bool resume)
             interrupted = true;
 
         out.flush();
-        if (!out.getStatus().wasOk())
-            writeFailed = true;
+        if (written.wasOk() && !out.getStatus().wasOk())
+            written = writeFailure();
     }
 
     // A stop asked by the owner discards the partial file, unless the application is quitting.
     if (stoppedByOwner && !applicationIsQuitting())
         deletePartialFile = true;
 
-    bool complete = !interrupted && !writeFailed;
-    if (complete)
+    if (stoppedByOwner)
     {
-        if (total >= 0)
-            complete = received >= total && destinationFile.getSize() == offset + total;
-        else
-            complete = !stream.isError() && destinationFile.getSize() == offset + received; // no length announced
+        stopped = true;
+        return finish(juce::Result::fail("The download of " + getAddressText() + " was stopped"), resume);
     }
-    return finish(complete, resume);
+    if (written.failed())
+        return finish(written, resume);
+    const juce::String progress = juce::String(offset + received) + " of "
+                                  + (total >= 0 ? juce::String(offset + total) : juce::String("an unknown number of"))
+                                  + " bytes";
+    if (interrupted)
+        return finish(juce::Result::fail("The connection to " + getAddressText() + " broke after " + progress), resume);
+    if (total >= 0 ? (received < total || destinationFile.getSize() != offset + total)
+                   : (stream.isError() || destinationFile.getSize() != offset + received)) // no length announced
+        return finish(juce::Result::fail("The download of " + getAddressText() + " ended incomplete after " + progress),
+                      resume);
+    return finish(juce::Result::ok(), resume);
 }
 } // namespace plinth

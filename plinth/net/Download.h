@@ -52,6 +52,10 @@ public:
         existing file is continued from its size; a failure other than a stop keeps it for the
         next attempt. Without resume, an existing file is replaced, and removed on failure. */
     int download(bool resume);
+    /** download, with the reason when it fails ("The server answered 404 for <address>", "No space
+        left on the disk writing <file> ...", "Cannot connect to <address>", ...). Failures other
+        than a stop asked by the owner go to the failure log too. */
+    juce::Result tryDownload(bool resume);
 
     /** The plain file name a URL is saved under: the last part of its path, %-decoded, with any
         separator turned into "_"; empty when there is none (or it is "." or ".."). */
@@ -62,7 +66,10 @@ public:
     static juce::URL makeServerURL(const juce::String& host, const juce::String& path);
 
 private:
-    int finish(bool succeeded, bool resume);
+    juce::Result finish(const juce::Result& outcome, bool resume);
+    juce::Result transfer(bool resume);
+    /** The URL without its query (where tokens travel), for reasons. */
+    juce::String getAddressText() const;
 
     DownloadOwner* owner; // not owned, may be null
     int state = notRun;
@@ -73,6 +80,7 @@ private:
     juce::HeapBlock<char> buffer;
     int lastStatusCode = 0;
     bool deletePartialFile = false;
+    bool stopped = false; // the last download ended by the owner's stop: not a failure to log
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Download)
 };

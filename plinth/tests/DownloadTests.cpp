@@ -1,5 +1,6 @@
 #include "plinth/net/Download.h"
 #include "plinth/tests/LoopbackHttpServer.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -263,5 +264,47 @@ TEST_F(DownloadTest, UnreachableServerFailsWithoutTouchingAPartialFile)
     download.setURL(juce::URL("http://127.0.0.1:" + juce::String(closedPort) + "/pack.zip"));
     EXPECT_EQ(download.download(true), Download::failed);
     EXPECT_EQ(partial.loadFileAsString(), "partial");
+}
+
+TEST_F(DownloadTest, FailuresGiveTheCallerAndTheLogTheirReasonWithoutTheQuery)
+{
+    tarvelion::test::ScopedFailureLog log;
+    LoopbackHttpServer::Resource huge;
+    huge.body = randomBytes(1000, 9);
+    huge.announcedLength = folder.getBytesFreeOnVolume() + 1;
+    huge.cutAfterOnce = 0;
+    server.setResource("/huge.zip", huge);
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.getPort();
+    }
+    download.setTimeout(1000);
+
+    const juce::String missing = server.url("/missing.zip");
+    const juce::String unreachable = "http://127.0.0.1:" + juce::String(closedPort) + "/pack.zip";
+    struct Case
+    {
+        juce::String url;
+        juce::String reason; // the start of the reason
+    };
+    const Case cases[] = {
+        { missing + "?token=Tk4711", "The server answered 404 for " + missing },
+        { server.url("/huge.zip"), "No space left on the disk writing " + folder.getChildFile("huge.zip").getFullPathName() },
+        { unreachable, "Cannot connect to " + unreachable },
+        { "http://packs.example.invalid/a.zip", "Refused the address http://packs.example.invalid/a.zip" },
+    };
+    for (const auto& c : cases)
+    {
+        download.setURL(juce::URL(c.url));
+        const auto result = download.tryDownload(false);
+        EXPECT_TRUE(result.getErrorMessage().startsWith(c.reason)) << c.url << ": " << result.getErrorMessage();
+        EXPECT_EQ(download.getState(), Download::failed) << c.url;
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 4) << log.text();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].contains(" - " + cases[i].reason)) << lines[i];
+    EXPECT_FALSE(log.text().contains("Tk4711"));
 }
 } // namespace

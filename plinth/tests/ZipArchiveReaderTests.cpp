@@ -1,7 +1,10 @@
+#include "platform/tests/TmpfsMount.h"
 #include "plinth/tests/ZipTestSupport.h"
 #include "plinth/zip/ZipArchiveReader.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace plinth::test;
 using plinth::ZipArchiveReader;
@@ -221,4 +224,79 @@ TEST(ZipArchiveReader, MissingOrDamagedArchiveHoldsNothingAndFails)
     const auto result = extractAll(reader, scratch / "dest");
     EXPECT_TRUE(result.failed);
     EXPECT_FALSE((scratch / "dest").getChildFile("data.bin").exists());
+}
+
+TEST(ZipArchiveReader, WrongPasswordAndAFullDiskGiveTheCallerAndTheLogDifferentReasons)
+{
+    ScratchFolder scratch;
+    tarvelion::test::ScopedFailureLog log;
+    ASSERT_TRUE(writeFile(scratch / "kick.wav", randomBlock(300000, 11)));
+    const juce::File archive = scratch / "pack.zip";
+    ASSERT_EQ(runTool("cd " + quoted(scratch.root) + " && zip -q -0 -P Right0ne99 pack.zip kick.wav").exitCode, 0);
+
+    juce::String wrongPassword, noSpace;
+    {
+        ZipArchiveReader reader(archive, "Wrong0ne99");
+        reader.setDestination(scratch / "out");
+        juce::File file;
+        wrongPassword = reader.tryExtractNextEntry(file).getErrorMessage();
+        EXPECT_TRUE(reader.hasFailed());
+    }
+    EXPECT_TRUE(wrongPassword.startsWith("Wrong password for kick.wav")) << wrongPassword;
+
+    // The right password onto a disk with less room than the entry needs.
+    platform::test::TmpfsMount mount(scratch / "small-disk", 128 * 1024);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.getError();
+    {
+        ZipArchiveReader reader(archive, "Right0ne99");
+        reader.setDestination(mount.getPath());
+        juce::File file;
+        noSpace = reader.tryExtractNextEntry(file).getErrorMessage();
+        EXPECT_TRUE(reader.hasFailed());
+        EXPECT_FALSE(mount.getPath().getChildFile("kick.wav").exists());
+    }
+    EXPECT_TRUE(noSpace.startsWith("No space left on the disk writing " + mount.getPath().getFullPathName() + "/kick.wav"))
+        << noSpace;
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2) << log.text();
+    EXPECT_TRUE(lines[0].endsWith("Extracting " + archive.getFullPathName() + " - " + wrongPassword)) << lines[0];
+    EXPECT_TRUE(lines[1].endsWith("Extracting " + archive.getFullPathName() + " - " + noSpace)) << lines[1];
+    for (const char* password : { "Right0ne99", "Wrong0ne99" })
+        EXPECT_FALSE(log.text().contains(password)) << password;
+}
+
+TEST(ZipArchiveReader, OtherFailuresNameTheirCause)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(writeFile(scratch / "damaged.zip", randomBlock(5000, 12)));
+    ASSERT_TRUE(makeArchive(scratch / "evil.zip", { { "../evil.txt", "x" } }));
+    ASSERT_TRUE(writeFile(scratch / "secret.txt", juce::String("hidden")));
+    ASSERT_EQ(runTool("cd " + quoted(scratch.root) + " && zip -q -P Right0ne99 locked.zip secret.txt").exitCode, 0);
+
+    struct Case
+    {
+        const char* archive;
+        const char* password;
+        const char* reason; // the start of the reason
+    };
+    const Case cases[] = {
+        { "missing.zip", "", "Cannot open " },
+        { "damaged.zip", "", "Cannot open " },
+        { "evil.zip", "", "Refused the entry name ../evil.txt" },
+        { "locked.zip", "", "No password for the encrypted entry secret.txt" },
+    };
+    for (const auto& c : cases)
+    {
+        ZipArchiveReader reader(scratch / c.archive, c.password);
+        reader.setDestination(scratch / "out");
+        juce::File file;
+        const auto result = reader.tryExtractNextEntry(file);
+        EXPECT_TRUE(result.getErrorMessage().startsWith(c.reason)) << c.archive << ": " << result.getErrorMessage();
+        EXPECT_TRUE(reader.hasFailed()) << c.archive;
+    }
+    ZipArchiveReader missing(scratch / "missing.zip", {});
+    EXPECT_TRUE(missing.getOpenResult().getErrorMessage().endsWith("missing.zip: No such file"))
+        << missing.getOpenResult().getErrorMessage();
 }

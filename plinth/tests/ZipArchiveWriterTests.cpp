@@ -1,7 +1,9 @@
+#include "platform/tests/TmpfsMount.h"
 #include "plinth/tests/ZipTestSupport.h"
 #include "plinth/zip/ZipArchiveReader.h"
 #include "plinth/zip/ZipArchiveWriter.h"
 #include "plinth/zip/ZipPassword.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,30 @@ TEST(ZipArchiveWriter, FailuresAreReportedAndNothingIsHeldAfterThem)
         EXPECT_FALSE(writer.close());
         EXPECT_EQ(notZip.loadFileAsString(), "just text");
     }
+}
+
+TEST(ZipArchiveWriter, AnArchiveThatDoesNotFitOnTheDiskSaysSo)
+{
+    ScratchFolder scratch;
+    tarvelion::test::ScopedFailureLog log;
+    const juce::File source = scratch / "loop.wav";
+    ASSERT_TRUE(writeFile(source, randomBlock(300000, 5)));
+    platform::test::TmpfsMount mount(scratch / "small-disk", 128 * 1024);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.getError();
+
+    const juce::File archive = mount.getPath().getChildFile("pack.zip");
+    juce::String reason;
+    {
+        ZipArchiveWriter writer(archive, {});
+        ASSERT_TRUE(writer.tryAddFile(source, {}, false).wasOk());
+        reason = writer.tryClose().getErrorMessage();
+    }
+    EXPECT_EQ(reason, "No space left on the disk writing " + archive.getFullPathName());
+    EXPECT_FALSE(archive.exists());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1) << log.text();
+    EXPECT_TRUE(lines[0].endsWith("Writing " + archive.getFullPathName() + " - " + reason)) << lines[0];
 }
 
 TEST(ZipPassword, IsASettingWithATenCharacterDefaultAndAReplaceableSource)

@@ -1,11 +1,14 @@
 #include "plinth/zip/ZipArchiveReader.h"
 #include "plinth/zip/ZipHandle.h"
 
+#include "foundation/core/FailureLog.h"
 #include "plinth/text/FileUtilities.h"
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace plinth
@@ -14,6 +17,38 @@ namespace
 {
 constexpr size_t chunkSize = 65536; // bytes per read from an entry
 constexpr int writeBufferSize = 16384;
+
+juce::String bytesText(juce::int64 bytes) { return juce::String(bytes) + " bytes"; }
+
+// A write that failed: the disk ran full (the system said so, or less than one chunk is left),
+// or the system's reason.
+juce::Result writeFailure(const juce::File& target, const juce::Result& status)
+{
+    const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
+    if (status.getErrorMessage() == noSpace || target.getBytesFreeOnVolume() < static_cast<juce::int64>(chunkSize))
+        return juce::Result::fail("No space left on the disk writing " + target.getFullPathName());
+    return juce::Result::fail("Cannot write " + target.getFullPathName() + ": "
+                              + (status.failed() ? status.getErrorMessage() : juce::String("write failed")));
+}
+
+// Why an entry could not be opened or read, from libzip's error record.
+juce::Result entryFailure(const juce::String& name, zip_error_t* error, bool encrypted)
+{
+    switch (zip_error_code_zip(error))
+    {
+        case ZIP_ER_WRONGPASSWD:
+            return juce::Result::fail("Wrong password for " + name);
+        case ZIP_ER_NOPASSWD:
+            return juce::Result::fail("No password for the encrypted entry " + name);
+        case ZIP_ER_CRC:
+            // The traditional method checks the password with one byte only; a wrong password
+            // that passes it shows up as a checksum mismatch at the end.
+            return juce::Result::fail(encrypted ? "Wrong password for " + name + " (its checksum does not match)"
+                                                : "Damaged entry " + name + " (its checksum does not match)");
+        default:
+            return juce::Result::fail("Cannot read entry " + name + ": " + zip_detail::textOf(error));
+    }
+}
 
 // The path of f with every existing part resolved (symbolic links included), the parts that do
 // not exist yet appended as they are; empty when it cannot be resolved (a dangling link).
@@ -85,17 +120,24 @@ ZipArchiveReader::ZipArchiveReader(const juce::File& file, const juce::String& p
 {
     int error = 0;
     archive = zip_open(archiveFile.getFullPathName().toRawUTF8(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
-    if (archive != nullptr && password.isNotEmpty() && zip_set_default_password(archive, password.toRawUTF8()) != 0)
+    if (archive == nullptr)
+        openResult = juce::Result::fail("Cannot open " + archiveFile.getFullPathName() + ": " + zip_detail::textOfCode(error));
+    else if (password.isNotEmpty() && zip_set_default_password(archive, password.toRawUTF8()) != 0)
     {
+        openResult = juce::Result::fail("Cannot use the password for " + archiveFile.getFullPathName() + ": "
+                                        + zip_detail::textOf(zip_get_error(archive)));
         zip_discard(archive);
         archive = nullptr;
     }
+    core::logFailure(getLogContext(), openResult);
 }
 
 ZipArchiveReader::~ZipArchiveReader()
 {
-    close();
+    [[maybe_unused]] const auto closed = zip_detail::closeOrDiscard(archive, archiveFile, false);
 }
+
+juce::String ZipArchiveReader::getLogContext() const { return "Extracting " + archiveFile.getFullPathName(); }
 
 juce::String ZipArchiveReader::getComment() const
 {
@@ -148,80 +190,121 @@ bool ZipArchiveReader::getCurrentEntryName(juce::String& name) const
     return lookUpCurrentEntry(info, name);
 }
 
-bool ZipArchiveReader::fail()
-{
-    failed = true;
-    return false;
-}
-
 bool ZipArchiveReader::extractNextEntry(juce::File& extracted)
 {
+    const bool entryLeft = !isAtEnd();
+    return tryExtractNextEntry(extracted).wasOk() && entryLeft;
+}
+
+juce::Result ZipArchiveReader::tryExtractNextEntry(juce::File& extracted)
+{
+    const auto result = extractEntry(extracted);
+    if (result.failed())
+    {
+        failed = true;
+        // A reader that never opened has logged why already.
+        if (archive != nullptr)
+            core::logFailure(getLogContext(), result);
+    }
+    return result;
+}
+
+juce::Result ZipArchiveReader::extractEntry(juce::File& extracted)
+{
     extracted = juce::File();
-    if (archive == nullptr || destination == juce::File())
-        return fail();
+    if (archive == nullptr)
+        return openResult.failed() ? openResult : juce::Result::fail("No archive is open");
+    if (destination == juce::File())
+        return juce::Result::fail("No destination folder for " + archiveFile.getFullPathName());
 
     zip_stat_t info;
     juce::String name;
     if (!lookUpCurrentEntry(info, name))
-        return isAtEnd() ? false : fail();
+    {
+        if (isAtEnd())
+            return juce::Result::ok();
+        return juce::Result::fail("Cannot read entry " + juce::String(nextEntry + 1) + " of "
+                                  + archiveFile.getFullPathName() + ": " + zip_detail::textOf(zip_get_error(archive)));
+    }
     ++nextEntry; // whatever happens to this entry, the next call goes on with the one after it
 
     juce::String relative;
     bool isFolder = false;
     if (!relativePathFor(name, ignoreFolders, relative, isFolder))
-        return fail();
+        return juce::Result::fail("Refused the entry name " + name + ": it would leave the destination folder");
     if (relative.isEmpty())
-        return true; // a folder entry with folders ignored: nothing to create
+        return juce::Result::ok(); // a folder entry with folders ignored: nothing to create
 
     // The target must lie inside the destination on the resolved path, before anything is
     // deleted or written. The path is joined by hand: getChildFile would treat "~x" as absolute.
-    if (!destination.isDirectory() && !destination.createDirectory().wasOk())
-        return fail();
+    if (!destination.isDirectory())
+    {
+        const auto created = destination.createDirectory();
+        if (created.failed())
+            return juce::Result::fail("Cannot create the folder " + destination.getFullPathName() + ": "
+                                      + created.getErrorMessage());
+    }
     const juce::String root = canonicalPath(destination);
     const juce::File target(root + "/" + relative);
     if (!isStrictlyInside(canonicalPath(target), root))
-        return fail();
+        return juce::Result::fail("Refused the entry " + name + ": it leads outside the destination folder");
     extracted = target;
 
     if (isFolder)
     {
         if (target.isDirectory())
-            return true;
-        return target.createDirectory().wasOk() ? true : fail();
+            return juce::Result::ok();
+        const auto created = target.createDirectory();
+        return created.wasOk() ? created
+                               : juce::Result::fail("Cannot create the folder " + target.getFullPathName() + ": "
+                                                    + created.getErrorMessage());
     }
 
     if ((info.valid & ZIP_STAT_SIZE) == 0)
-        return fail();
+        return juce::Result::fail("The entry " + name + " does not state its size");
     const auto declaredSize = static_cast<juce::int64>(info.size);
-    if (declaredSize < 0 || declaredSize >= destination.getBytesFreeOnVolume())
-        return fail();
+    if (declaredSize < 0)
+        return juce::Result::fail("The entry " + name + " states a negative size");
+    const auto freeBytes = destination.getBytesFreeOnVolume();
+    if (declaredSize >= freeBytes)
+        return juce::Result::fail("No space left on the disk writing " + target.getFullPathName() + " ("
+                                  + bytesText(declaredSize) + " needed, " + bytesText(freeBytes) + " free)");
 
+    const bool encrypted = (info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && info.encryption_method != ZIP_EM_NONE;
     zip_file_t* entry = zip_fopen_index(archive, info.index, ZIP_FL_UNCHANGED);
     if (entry == nullptr)
-        return fail(); // a wrong or missing password among the causes
+        return entryFailure(name, zip_get_error(archive), encrypted);
 
-    const bool written = writeEntry(entry, target, declaredSize);
-    const bool closed = zip_fclose(entry) == 0;
-    if (written && closed)
-        return true;
-    target.deleteFile(); // never leave a truncated or unverified file behind
-    return fail();
+    auto written = writeEntry(entry, name, declaredSize, encrypted, target);
+    const int closing = zip_fclose(entry);
+    if (written.wasOk() && closing != 0)
+    {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closing);
+        written = entryFailure(name, &error, encrypted);
+        zip_error_fini(&error);
+    }
+    if (written.failed())
+        target.deleteFile(); // never leave a truncated or unverified file behind
+    return written;
 }
 
-bool ZipArchiveReader::writeEntry(zip_file_t* entry, const juce::File& target, juce::int64 declaredSize)
+juce::Result ZipArchiveReader::writeEntry(zip_file_t* entry, const juce::String& name, juce::int64 declaredSize,
+                                          bool encrypted, const juce::File& target)
 {
     // Whatever is at the target (a file, or a folder with everything in it) is replaced.
     if (fileExists(target.getFullPathName()))
     {
         if (target.isDirectory() ? !target.deleteRecursively(false) : !target.deleteFile())
-            return false;
+            return juce::Result::fail("Cannot replace " + target.getFullPathName());
     }
-    if (!target.create().wasOk())
-        return false;
+    const auto created = target.create();
+    if (created.failed())
+        return juce::Result::fail("Cannot create " + target.getFullPathName() + ": " + created.getErrorMessage());
 
     juce::FileOutputStream out(target, writeBufferSize);
     if (out.failedToOpen())
-        return false;
+        return juce::Result::fail("Cannot open " + target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
 
     chunk.resize(chunkSize);
     juce::int64 total = 0;
@@ -231,18 +314,32 @@ bool ZipArchiveReader::writeEntry(zip_file_t* entry, const juce::File& target, j
         // password) runs there.
         const zip_int64_t n = zip_fread(entry, chunk.data(), chunk.size());
         if (n < 0)
-            return false;
+            return entryFailure(name, zip_file_get_error(entry), encrypted);
         if (n == 0)
             break;
         total += n;
         if (total > declaredSize) // never more than the archive announced (and was checked for room)
-            return false;
+            return juce::Result::fail("The entry " + name + " holds more than its stated " + bytesText(declaredSize));
         if (!out.write(chunk.data(), static_cast<size_t>(n)))
-            return false;
+            return writeFailure(target, out.getStatus());
     }
     out.flush();
-    return total == declaredSize && out.getStatus().wasOk();
+    if (!out.getStatus().wasOk())
+        return writeFailure(target, out.getStatus());
+    if (total != declaredSize)
+        return juce::Result::fail("The entry " + name + " holds " + bytesText(total) + " instead of its stated "
+                                  + bytesText(declaredSize));
+    return juce::Result::ok();
 }
 
-bool ZipArchiveReader::close() { return zip_detail::closeOrDiscard(archive); }
+bool ZipArchiveReader::close() { return tryClose().wasOk(); }
+
+juce::Result ZipArchiveReader::tryClose()
+{
+    const bool wasOpen = archive != nullptr;
+    const auto result = zip_detail::closeOrDiscard(archive, archiveFile, false);
+    if (wasOpen)
+        core::logFailure(getLogContext(), result);
+    return result;
+}
 } // namespace plinth

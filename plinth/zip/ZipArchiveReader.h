@@ -13,7 +13,8 @@ namespace plinth
 /** Extracts a zip archive into a folder one entry at a time, so that the caller can check for
     cancellation and report progress between entries. Entries encrypted with the traditional zip
     method are read with the password. Names that would leave the destination (absolute, or with
-    empty, "." or ".." parts) are refused. One thread at a time; shows nothing and logs nothing. */
+    empty, "." or ".." parts) are refused. One thread at a time; shows nothing. Each failure is
+    written to the failure log (core::logFailure) and answered with a reason a user can read. */
 class ZipArchiveReader
 {
 public:
@@ -22,6 +23,8 @@ public:
     ~ZipArchiveReader();
 
     bool isOpen() const noexcept { return archive != nullptr; }
+    /** Why the archive did not open ("Cannot open <file>: Not a zip archive", ...); ok when open. */
+    const juce::Result& getOpenResult() const noexcept { return openResult; }
     bool hasPassword() const noexcept { return password.isNotEmpty(); }
     /** The archive's comment; empty when it has none or no archive is open. */
     juce::String getComment() const;
@@ -40,6 +43,10 @@ public:
     /** Extracts the next entry and gives the file or folder written. False when nothing was
         extracted: at the end of the archive (isAtEnd) or on a failure (hasFailed). */
     bool extractNextEntry(juce::File& extracted);
+    /** Extracts the next entry. Ok when it was extracted, or when none was left (extracted is then
+        empty and isAtEnd); otherwise the reason ("Wrong password for <entry>", "No space left on
+        the disk writing <file> ...", "Cannot write <file>: <system text>", ...), and hasFailed. */
+    juce::Result tryExtractNextEntry(juce::File& extracted);
 
     /** True once an extraction failed for a reason other than the end of the archive (a refused
         name, a wrong password, a damaged entry, no room, a write error): the archive was not
@@ -50,11 +57,15 @@ public:
 
     /** Closes the archive; false when nothing was open or libzip reported an error. */
     bool close();
+    /** close with libzip's reason when it fails. */
+    juce::Result tryClose();
 
 private:
     bool lookUpCurrentEntry(struct zip_stat& info, juce::String& name) const;
-    bool fail();
-    bool writeEntry(zip_file* entry, const juce::File& target, juce::int64 declaredSize);
+    juce::Result extractEntry(juce::File& extracted);
+    juce::Result writeEntry(zip_file* entry, const juce::String& name, juce::int64 declaredSize, bool encrypted,
+                            const juce::File& target);
+    juce::String getLogContext() const;
 
     int nextEntry = 0;
     juce::File archiveFile;
@@ -63,6 +74,7 @@ private:
     juce::File destination;
     zip* archive = nullptr;
     bool failed = false;
+    juce::Result openResult = juce::Result::ok();
     std::vector<char> chunk; // the one transfer buffer, allocated on first use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZipArchiveReader)

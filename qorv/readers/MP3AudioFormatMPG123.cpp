@@ -10,16 +10,22 @@ MP3AudioFormatMPG123::~MP3AudioFormatMPG123() = default;
 
 juce::AudioFormatReader* MP3AudioFormatMPG123::createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
+    return tryCreateReaderFor(stream, deleteStreamIfOpeningFails).takeValue().release();
+}
+
+core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> MP3AudioFormatMPG123::tryCreateReaderFor(
+    juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+{
     if (stream == nullptr)
-        return nullptr;
-    auto* reader = new Mpg123MP3Reader(stream);
+        return juce::Result::fail("No stream to read as MP3");
+    auto reader = std::make_unique<Mpg123MP3Reader>(stream);
     if (reader->sampleRate <= 0.0)
     {
+        const auto reason = "Cannot read " + describeStream(stream) + " as MP3: " + reader->getLastDiagnostic();
         if (! deleteStreamIfOpeningFails)
             reader->releaseStream();
-        delete reader;
-        return nullptr;
+        return juce::Result::fail(reason);
     }
-    return reader;
+    return std::unique_ptr<juce::AudioFormatReader>(std::move(reader));
 }
 } // namespace qorv

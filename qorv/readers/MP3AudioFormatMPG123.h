@@ -1,6 +1,10 @@
 #pragma once
 
+#include "foundation/core/ResultOr.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
 
 namespace qorv
 {
@@ -20,6 +24,10 @@ public:
     /** Null when the stream is not MP3; the stream then stays the caller's unless
         deleteStreamIfOpeningFails. */
     juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override;
+    /** createReaderFor with the decoder's reason when the stream gives no reader. Not logged: while
+        formats are tried in turn, a refusal is the ordinary answer of all but one. */
+    core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> tryCreateReaderFor(juce::InputStream* stream,
+                                                                                bool deleteStreamIfOpeningFails);
 
     juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
                                              const juce::StringPairArray&, int) override

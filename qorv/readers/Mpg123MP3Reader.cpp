@@ -137,7 +137,13 @@ Mpg123MP3Reader::Mpg123MP3Reader(juce::InputStream* s) : juce::AudioFormatReader
     const auto length = (juce::int64) mpg123_length(handle);
     // Only 16-bit signed output with a sane shape is decodable here.
     if (rate <= 0 || channels < 1 || channels > maxChannels || encoding != MPG123_ENC_SIGNED_16 || length <= 0)
+    {
+        if (lastDiagnostic.isEmpty())
+            lastDiagnostic = rate <= 0 || length <= 0 ? juce::String("no MP3 audio found")
+                                                      : "an MP3 stream of a shape not decoded here (" + juce::String(rate)
+                                                            + " Hz, " + juce::String(channels) + " channels)";
         return;
+    }
 
     const auto seek = mpg123_seek(handle, 0, SEEK_SET);
     if (seek > 0 || seek == MPG123_ERR)

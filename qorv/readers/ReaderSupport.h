@@ -30,6 +30,14 @@ inline juce::Thread::Priority threadPriorityFor(int level)
     return juce::Thread::Priority::background;
 }
 
+/** What a reason names a stream by: its file's path when it reads a file, else "the stream". */
+inline juce::String describeStream(juce::InputStream* stream)
+{
+    if (auto* file = dynamic_cast<juce::FileInputStream*>(stream))
+        return file->getFile().getFullPathName();
+    return "the stream";
+}
+
 /** Zeros n samples of every non-null destination channel from offset on. */
 inline void clearChannels(int* const* dest, int numDest, int offset, int n)
 {

@@ -1,5 +1,7 @@
 #include "qorv/readers/WavHeaderScreen.h"
 
+#include "qorv/readers/ReaderSupport.h"
+
 #include <bit>
 #include <cstring>
 
@@ -185,15 +187,26 @@ juce::AudioFormatReader* WavHeaderScreen::createReaderFor(juce::InputStream* str
 
 juce::AudioFormatReader* ScreenedWavAudioFormat::createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
+    return tryCreateReaderFor(stream, deleteStreamIfOpeningFails).takeValue().release();
+}
+
+core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> ScreenedWavAudioFormat::tryCreateReaderFor(
+    juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+{
     if (stream == nullptr)
-        return nullptr;
-    if (WavHeaderScreen::check(*stream).failed())
+        return juce::Result::fail("No stream to read as WAV");
+    const auto name = describeStream(stream);
+    const auto screened = WavHeaderScreen::check(*stream);
+    if (screened.failed())
     {
         if (deleteStreamIfOpeningFails)
             delete stream;
-        return nullptr;
+        return juce::Result::fail("Cannot read " + name + " as WAV: " + screened.getErrorMessage());
     }
-    return juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails);
+    std::unique_ptr<juce::AudioFormatReader> reader(juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails));
+    if (reader == nullptr)
+        return juce::Result::fail("Cannot read " + name + " as WAV: the WAV reader refused its header");
+    return reader;
 }
 
 juce::MemoryMappedAudioFormatReader* ScreenedWavAudioFormat::createMemoryMappedReader(const juce::File& file)
@@ -203,14 +216,31 @@ juce::MemoryMappedAudioFormatReader* ScreenedWavAudioFormat::createMemoryMappedR
 
 juce::MemoryMappedAudioFormatReader* ScreenedWavAudioFormat::createMemoryMappedReader(juce::FileInputStream* stream)
 {
+    return tryCreateMemoryMappedReader(stream).takeValue().release();
+}
+
+core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>> ScreenedWavAudioFormat::tryCreateMemoryMappedReader(
+    juce::FileInputStream* stream)
+{
     // JUCE's version always consumes the stream; so does this one.
     if (stream == nullptr)
-        return nullptr;
-    if (WavHeaderScreen::check(*stream).failed())
+        return juce::Result::fail("No file to map as WAV");
+    const auto name = stream->getFile().getFullPathName();
+    if (stream->failedToOpen())
+    {
+        const auto reason = "Cannot open " + name + ": " + stream->getStatus().getErrorMessage();
+        delete stream;
+        return juce::Result::fail(reason);
+    }
+    const auto screened = WavHeaderScreen::check(*stream);
+    if (screened.failed())
     {
         delete stream;
-        return nullptr;
+        return juce::Result::fail("Cannot read " + name + " as WAV: " + screened.getErrorMessage());
     }
-    return juce::WavAudioFormat::createMemoryMappedReader(stream);
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader(juce::WavAudioFormat::createMemoryMappedReader(stream));
+    if (reader == nullptr)
+        return juce::Result::fail("Cannot read " + name + " as WAV: the WAV reader refused its header");
+    return reader;
 }
 } // namespace qorv

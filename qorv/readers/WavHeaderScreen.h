@@ -1,8 +1,11 @@
 #pragma once
 
+#include "foundation/core/ResultOr.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace qorv
 {
@@ -44,6 +47,15 @@ public:
     juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override;
     juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(const juce::File& file) override;
     juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(juce::FileInputStream* stream) override;
+
+    /** createReaderFor with the reason when the stream gives no reader (the screen's, or the WAV
+        parser's refusal). Not logged: while formats are tried in turn, a refusal is the ordinary
+        answer of all but one. */
+    core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> tryCreateReaderFor(juce::InputStream* stream,
+                                                                                bool deleteStreamIfOpeningFails);
+    /** createMemoryMappedReader (the stream is consumed either way) with the reason. */
+    core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>> tryCreateMemoryMappedReader(
+        juce::FileInputStream* stream);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ScreenedWavAudioFormat)

@@ -1,6 +1,7 @@
 #include "qorv/sources/CircularAudioBuffer.h"
 
 #include "dsp/qdp/VectorOps.h"
+#include "foundation/core/Assert.h"
 
 #include <cmath>
 
@@ -8,11 +9,21 @@ namespace qorv
 {
 namespace
 {
+/** Whether n samples from index lie inside a buffer of size samples. */
+bool isInside(int index, int n, int size) noexcept
+{
+    return index >= 0 && n <= size - index;
+}
+
 /** Zeros n samples of every channel of buffer from index on, unless it is marked clear. */
 void clearRegion(juce::AudioBuffer<float>& buffer, int numChannels, int index, int n)
 {
     if (n <= 0 || buffer.hasBeenCleared())
         return;
+    VERIFY_OR_DEBUG_ASSERT(numChannels <= buffer.getNumChannels() && isInside(index, n, buffer.getNumSamples()))
+    {
+        return;
+    }
     for (int ch = 0; ch < numChannels; ++ch)
         qdp::zero<float>(buffer.getWritePointer(ch, index), (uint64_t) n);
 }
@@ -24,6 +35,11 @@ void copyRegion(juce::AudioBuffer<float>& dest, int destIndex, const juce::Audio
 {
     if (n <= 0)
         return;
+    VERIFY_OR_DEBUG_ASSERT(numChannels <= dest.getNumChannels() && isInside(destIndex, n, dest.getNumSamples())
+                           && isInside(sourceIndex, n, source.getNumSamples()))
+    {
+        return;
+    }
     const int copied = source.hasBeenCleared() ? 0 : juce::jmin(numChannels, source.getNumChannels());
     jassert(source.getNumChannels() >= numChannels);
     for (int ch = 0; ch < copied; ++ch)
@@ -112,6 +128,7 @@ void CircularAudioBuffer::fillFromSource(int storageIndex, juce::PositionableAud
 {
     if (n <= 0)
         return;
+    VERIFY_OR_DEBUG_ASSERT(isInside(storageIndex, n, getStorageSize())) { return; }
     if (source.getNextReadPosition() != position)
         source.setNextReadPosition(position);
     const juce::AudioSourceChannelInfo info(&buffer, storageIndex, n);
@@ -198,6 +215,11 @@ void CircularAudioBuffer::copyOut(int storageIndex, int n, juce::AudioBuffer<flo
 {
     if (n <= 0)
         return;
+    VERIFY_OR_DEBUG_ASSERT(isInside(storageIndex, n, getStorageSize())
+                           && isInside(destinationIndex, n, destination.getNumSamples()))
+    {
+        return;
+    }
     const int channels = juce::jmin(getNumChannels(), destination.getNumChannels());
     jassert(destination.getNumChannels() >= getNumChannels());
     if (buffer.hasBeenCleared())
@@ -215,6 +237,12 @@ void CircularAudioBuffer::copyWrappedTo(int storageIndex, int n, float* const* d
 {
     if (n <= 0)
         return;
+    // The destination's length is the caller's to keep; the storage side is checked here.
+    VERIFY_OR_DEBUG_ASSERT(storageIndex >= 0 && storageIndex < getStorageSize() && n <= getStorageSize()
+                           && destinationIndex >= 0)
+    {
+        return;
+    }
     const int first = juce::jmin(n, getStorageSize() - storageIndex);
     const int channels = juce::jmin(getNumChannels(), numDestinationChannels);
     for (int ch = 0; ch < channels; ++ch)

@@ -9,8 +9,10 @@ namespace qorv
     use; one storage slot stays free, so the capacity is the storage size minus one.
 
     No lock: the owner serialises every change of the four view positions. The working region
-    outside the ready view may be written while another thread reads the ready view. Arguments are
-    not checked (except by getRms): n never exceeds the capacity and offsets lie inside the ready view. */
+    outside the ready view may be written while another thread reads the ready view. Callers keep
+    n within the capacity and offsets inside the ready view; the copies check their ranges
+    (VERIFY_OR_DEBUG_ASSERT: fatal in test builds, nothing copied in release) so that a wrong
+    index never writes past a buffer, and getRms checks its channel. */
 class CircularAudioBuffer
 {
 public:

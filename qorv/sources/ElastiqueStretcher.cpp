@@ -32,26 +32,37 @@ ElastiqueStretcher::~ElastiqueStretcher() = default;
 
 void ElastiqueStretcher::prepare(int blockSize, double rate)
 {
-    prepareSettledAt(blockSize, rate, stretchForPrepare.load(std::memory_order_relaxed),
-                     pitchForPrepare.load(std::memory_order_relaxed));
+    [[maybe_unused]] const auto prepared = tryPrepare(blockSize, rate);
 }
 
 void ElastiqueStretcher::prepare(int blockSize, double rate, float t, float p)
 {
-    const float s = 1.0f / t;
-    prepareSettledAt(blockSize, rate, s, limitedPitch(p, s));
+    [[maybe_unused]] const auto prepared = tryPrepare(blockSize, rate, t, p);
 }
 
-void ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, float stretch, float pitch)
+juce::Result ElastiqueStretcher::tryPrepare(int blockSize, double rate)
+{
+    return prepareSettledAt(blockSize, rate, stretchForPrepare.load(std::memory_order_relaxed),
+                            pitchForPrepare.load(std::memory_order_relaxed));
+}
+
+juce::Result ElastiqueStretcher::tryPrepare(int blockSize, double rate, float t, float p)
+{
+    const float s = 1.0f / t;
+    return prepareSettledAt(blockSize, rate, s, limitedPitch(p, s));
+}
+
+juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, float stretch, float pitch)
 {
     const int newKitBlockSize = std::min(blockSize, 1024) / 4;
     if (instance != nullptr && newKitBlockSize == kitBlockSize && rate == sampleRate)
-        return;
+        return juce::Result::ok();
 
     // Built and warmed up outside the lock, so the processing thread keeps playing the old
     // instance meanwhile and misses the lock only for the swap below.
-    auto fresh = platform::stretch::TimeStretchKit::create(newKitBlockSize * 4, channels, static_cast<float>(rate),
-                                                           kitMode, minCombinedFactor);
+    auto created = platform::stretch::TimeStretchKit::tryCreate(newKitBlockSize * 4, channels, static_cast<float>(rate),
+                                                                kitMode, minCombinedFactor);
+    auto fresh = created.takeValue();
     if (fresh != nullptr)
     {
         // Meeting the current factors here spares the first block any set-up for them.
@@ -74,6 +85,7 @@ void ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, float stre
         instanceReady.store(instance != nullptr, std::memory_order_release);
     }
     fresh.reset(); // the old instance, destroyed outside the lock
+    return created.getResult();
 }
 
 void ElastiqueStretcher::setTempo(float t)

@@ -32,6 +32,10 @@ public:
     /** The same, settling a new instance at these factors (limited as the setters limit them)
         instead of the ones last set on the processing thread; the setters stay untouched. */
     void prepare(int blockSize, double sampleRate, float tempo, float pitch);
+    /** prepare, with the reason when no instance could be made (the kit's, which it has logged);
+        the stretcher is then silent until a later prepare succeeds. */
+    juce::Result tryPrepare(int blockSize, double sampleRate);
+    juce::Result tryPrepare(int blockSize, double sampleRate, float tempo, float pitch);
 
     /** Tempo factor (2 plays twice as fast, same pitch). */
     void setTempo(float t);
@@ -86,7 +90,7 @@ public:
     const platform::stretch::TimeStretchKit* getKit() const noexcept { return instance.get(); }
 
 private:
-    void prepareSettledAt(int blockSize, double sampleRate, float stretch, float pitch);
+    juce::Result prepareSettledAt(int blockSize, double sampleRate, float stretch, float pitch);
     void limitPitch();
     void applyPendingLocked();
     void resetLocked();

@@ -199,6 +199,21 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
     EXPECT_EQ(out.getSample(0, 0), valueAt(0, 40));
 }
 
+using CircularAudioBufferDeathTest = ::testing::Test;
+
+// A range past either buffer would write out of bounds: the copies stop at the check instead.
+TEST_F(CircularAudioBufferDeathTest, ACopyPastABufferIsStoppedBeforeItWrites)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    CircularAudioBuffer ring(2, 8);
+    juce::AudioBuffer<float> source(2, 6);
+    source.clear();
+    juce::AudioBuffer<float> out(2, 4);
+    EXPECT_DEATH(ring.writeAt(6, source, 0, 4), "Broken invariant: .*isInside");
+    EXPECT_DEATH(ring.appendFromBuffer(source, 4, 4), "Broken invariant: .*isInside");
+    EXPECT_DEATH(ring.copyOut(0, 5, out, 0), "Broken invariant: .*isInside");
+}
+
 TEST(CircularAudioBuffer, RmsCoversExactlyTheWindowAcrossTheWrap)
 {
     CircularAudioBuffer ring(2, 8);

@@ -3,11 +3,15 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include "SettingsTestSupport.h"
+#include "platform/tests/TmpfsMount.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -215,6 +219,34 @@ TEST_F(SettingsFileTest, AFolderIsNoSettingsFile)
     EXPECT_FALSE(settingsFile->settingsFileExists());
     settingsFile->saveNow(); // fails quietly
     EXPECT_TRUE(file.isDirectory());
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenTellsWhyAndIsLogged)
+{
+    tarvelion::test::ScopedFailureLog log;
+    file.replaceWithText("<PROPERTIES><VALUE");
+    const auto unreadable = open()->getReadResult().getErrorMessage();
+    EXPECT_TRUE(unreadable.startsWith("Cannot read " + file.getFullPathName())) << unreadable;
+    EXPECT_TRUE(unreadable.contains("kept as " + file.getFullPathName() + ".bak")) << unreadable;
+
+    // A disk with no room left: the temporary file is made, its write fails.
+    platform::test::TmpfsMount mount(folder.getChildFile("small-disk"), 64 * 1024);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.getError();
+    juce::MemoryBlock fill(64 * 1024, true);
+    ASSERT_TRUE(mount.getPath().getChildFile("fill").replaceWithData(fill.getData(), fill.getSize()));
+    file = mount.getPath().getChildFile("tarvelion.settings");
+    auto settingsFile = open();
+    const auto unsaved = settingsFile->trySave().getErrorMessage();
+    EXPECT_TRUE(unsaved.startsWith("Cannot save the settings to " + file.getFullPathName() + ": ")) << unsaved;
+    EXPECT_TRUE(unsaved.endsWith(std::strerror(ENOSPC))) << unsaved;
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(mount.getPath().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2) << log.text();
+    EXPECT_TRUE(lines[0].endsWith("Loading the settings - " + unreadable)) << lines[0];
+    EXPECT_TRUE(lines[1].endsWith("Saving the settings - " + unsaved)) << lines[1];
 }
 
 TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)

@@ -1,0 +1,46 @@
+#pragma once
+
+// For tests of failure reasons: the failure log goes to a scratch file of this process for the
+// object's life, and is switched off again afterwards.
+
+#include "foundation/core/FailureLog.h"
+
+#include <juce_core/juce_core.h>
+#include <unistd.h>
+
+namespace tarvelion::test
+{
+class ScopedFailureLog
+{
+public:
+    ScopedFailureLog()
+    {
+        folder.deleteRecursively();
+        core::setFailureLogFile(file);
+    }
+    ~ScopedFailureLog()
+    {
+        core::setFailureLogFile({});
+        folder.deleteRecursively();
+    }
+    ScopedFailureLog(const ScopedFailureLog&) = delete;
+    ScopedFailureLog& operator=(const ScopedFailureLog&) = delete;
+
+    /** The failure lines written so far (the logger's banner left out). */
+    juce::StringArray lines() const
+    {
+        juce::StringArray all, failures;
+        all.addLines(file.loadFileAsString());
+        for (const auto& line : all)
+            if (line.contains(" - "))
+                failures.add(line);
+        return failures;
+    }
+    /** Everything in the file, banner included. */
+    juce::String text() const { return file.loadFileAsString(); }
+
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("tarvelion-failure-log-" + juce::String(::getpid()));
+    const juce::File file = folder.getChildFile("failures.log");
+};
+} // namespace tarvelion::test
