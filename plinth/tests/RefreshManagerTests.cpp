@@ -11,6 +11,7 @@ using plinth::Refreshable;
 using plinth::RefreshManager;
 using plinth::RefreshManagerCallback;
 using plinth::test::pump;
+using plinth::test::pumpUntil;
 
 namespace
 {
@@ -101,8 +102,23 @@ TEST_F(RefreshManagerTest, FrameTimerAndFrameRate)
     }
     pump(30);
     EXPECT_EQ(counter.changes, 1) << "a refused rate sends nothing";
-    EXPECT_GT(manager->getMeasuredFrameRate(), 0.0f) << "the frames ran while the loop did";
+    // The timer's frames run while the loop does (on a loaded machine perhaps late).
+    EXPECT_TRUE(pumpUntil([this] { return manager->getMeasuredFrameRate() > 0.0f; }))
+        << "the frames ran while the loop did";
     manager->removeChangeListener(&counter);
+}
+
+TEST_F(RefreshManagerTest, TheMeasuredRateCountsFramesBetweenTheirStarts)
+{
+    // Frames with nothing to refresh take less than the clock's microsecond in an optimised
+    // build: the rate must not take their own length for the time they span.
+    frame();
+    EXPECT_FLOAT_EQ(manager->getMeasuredFrameRate(), 40.0f) << "one frame: the set rate";
+    frame();
+    frame();
+    const double seconds = (manager->getFrameTime() + 25.0) / 1000.0;
+    EXPECT_FLOAT_EQ(manager->getMeasuredFrameRate(), static_cast<float>(3.0 / seconds));
+    EXPECT_GT(manager->getFrameTime(), 0.0);
 }
 
 TEST_F(RefreshManagerTest, FrameOrderFirstFrameAndFlags)
