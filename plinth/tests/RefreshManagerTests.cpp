@@ -228,16 +228,28 @@ TEST_F(RefreshManagerTest, RefreshPeriodRaisesTheFlagAndIdsAreNeverReused)
     Probe periodic("periodic");
     EXPECT_GT(manager->getRefreshableId(&periodic), firstId);
 
+    // Timers may fire late on a loaded machine, never early: the counts are bounded by the time
+    // that actually passed, not by a fixed window.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const double started = now();
     periodic.setRefreshPeriod(100);
-    pump(560);
-    EXPECT_GE(periodic.count, 3);
-    EXPECT_LE(periodic.count, 6);
+    ASSERT_TRUE(pumpUntil([&] { return periodic.count >= 3; })) << "the period raises the flag again and again";
+    EXPECT_GE(now() - started, 190.0) << "three refreshes span at least two periods";
+    const int countBefore = periodic.count;
+    const double before = now();
+    pump(300);
+    EXPECT_LE(periodic.count - countBefore, static_cast<int>((now() - before) / 100.0) + 1) << "once per period only";
 
     periodic.setRefreshPeriod(0);
-    pump(50); // a flag raised just before may still be served
+    FrameObserver observer;
+    int frames = 0;
+    observer.onStart = [&frames] { ++frames; };
+    manager->addListener(&observer);
+    ASSERT_TRUE(pumpUntil([&frames] { return frames >= 2; })); // a flag raised just before is served by now
     const int stoppedAt = periodic.count;
     pump(300);
     EXPECT_EQ(periodic.count, stoppedAt);
+    manager->removeListener(&observer);
 }
 
 TEST_F(RefreshManagerTest, DefaultRefreshRepaintsAShowingComponent)
