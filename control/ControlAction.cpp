@@ -313,6 +313,10 @@ bool ControlAction::parse(const slyde::TokenStream& tokens)
                 if (!text::take(tokens, ControlScanner::openParen) || !parsedParameter.parse(tokens)
                     || !text::take(tokens, ControlScanner::closeParen))
                     return false;
+                // Controller documents name a modifier by its bare number, ToggleModifier(3); the
+                // written form, ToggleModifier(Modifier(3)), reads as well.
+                if (type->acceptsParameterType(ControlValue::modifierType) && parsedParameter.isInteger())
+                    parsedParameter = ControlValue::modifier(parsedParameter.getInteger());
             }
             else if (text::take(tokens, ControlScanner::openParen) && !text::take(tokens, ControlScanner::closeParen))
             {

@@ -86,12 +86,14 @@ public:
     bool operator!=(const ControlAction& other) const { return !operator==(other); }
     bool operator<(const ControlAction& other) const;
 
-    /** "null", Trigger, SetNormal(.[0.5]), AddInteger(-1). */
+    /** "null", Trigger, SetNormal(.[0.5]), AddInteger(-1), ToggleModifier(Modifier(3)). */
     juce::String toString() const;
     /** "Trigger", "Reset", ... "ToggleModifier"; empty for other codes. */
     static juce::String getKindName(int32_t kind);
     /** Reads an action from the start of the text; text after it is ignored. A nullary kind reads
-        with or without "()"; "nil" and "null" read as no action. False leaves the action unchanged. */
+        with or without "()"; "nil" and "null" read as no action; the kinds whose parameter is a
+        modifier read it written (SetModifier(Modifier(3))) or as a bare integer (SetModifier(3)).
+        False leaves the action unchanged. */
     bool fromString(const juce::String& text);
     bool parse(const slyde::TokenStream& tokens);
     /** Takes an identifier that names a kind (case-sensitive). */

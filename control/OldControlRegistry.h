@@ -1,3 +1,4 @@
+// OldControlRegistry is the live catalogue of control descriptions; the name is fixed by its callers.
 #pragma once
 
 #include "control/Control.h"

@@ -6,7 +6,8 @@
 
 namespace settings
 {
-/** A colour, written as its ARGB word in lower-case hexadecimal ("ff000000" for opaque black). */
+/** A colour, written as its ARGB word in eight lower-case hexadecimal digits ("ff000000" for opaque
+    black, "00ff0000" for fully transparent red). */
 class ColourPropertyValue : public MonomorphicPropertyValue<ColourPropertyValue>
 {
 public:

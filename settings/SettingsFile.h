@@ -51,8 +51,8 @@ public:
     /** The file kept when the settings file could not be read. */
     juce::File getBackupFile() const;
 
-    /** Settings files of earlier versions lay under ~/Library; none ever existed on this
-        platform, so there is nothing to move. */
+    /** Does nothing: the settings file has only ever been kept at getProgramSettingsFile, so no
+        file in another folder waits to be moved there. */
     static void migrateSettingsFile(const juce::String& applicationName, const juce::String& libraryFolder,
                                     const juce::String& preferencesFolder, bool deleteOld, bool deleteOldParent);
 

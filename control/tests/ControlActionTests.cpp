@@ -151,6 +151,10 @@ TEST(ControlAction, Reading)
         { "SetReal(1.)", ControlAction::setRealKind, ControlValue::real(1) },
         { R"(SetString("a b"))", ControlAction::setStringKind, ControlValue::string("a b") },
         { "SetModifier(Modifier(2))", ControlAction::setModifierKind, ControlValue::modifier(2) },
+        { "SetModifier(2)", ControlAction::setModifierKind, ControlValue::modifier(2) },
+        { "ToggleModifier(Modifier(3))", ControlAction::toggleModifierKind, ControlValue::modifier(3) },
+        { "ToggleModifier(3)", ControlAction::toggleModifierKind, ControlValue::modifier(3) },
+        { "ToggleModifier(-1)", ControlAction::toggleModifierKind, ControlValue::modifier(-1) },
         { "Trigger()", ControlAction::triggerKind, {} },
         { "Trigger", ControlAction::triggerKind, {} },
         { "ToggleLogic ( )", ControlAction::toggleLogicKind, {} },
@@ -171,7 +175,8 @@ TEST(ControlAction, Reading)
 TEST(ControlAction, TextsThatAreNoActionFail)
 {
     for (const char* text : { "SetNormal(5)", "SetNormal(.[0.5]", "SetNormal", "SetNormal()", "setnormal(.[0.5])", "Trigger(.)",
-                              "Trigger(", "SetModifier(2)", "SetLogic(nil)", "Unknown()", "", "(", "5" })
+                              "Trigger(", "SetModifier(2.5)", "ToggleModifier(true)", "SetInteger(Modifier(2))", "SetLogic(nil)",
+                              "Unknown()", "", "(", "5" })
     {
         ControlAction read(ControlAction::maxKind);
         EXPECT_FALSE(read.fromString(text)) << text;

@@ -31,7 +31,8 @@ TEST(ControlCommand, Reading)
         bool reads;
     };
     const Case cases[] = {
-        { "@mod[0x3] .= SetModifier(2)", false }, // 2 is an Integer
+        { "@mod[0x3] .= SetModifier(2)", true }, // the bare number of the modifier
+        { "@mod[0x3] .= SetModifier(2.5)", false },
         { "@mod[0x3] .= SetModifier(Modifier(2))", true },
         { "@mod[0x3] .= ToggleLogic()", true },
         { "@mod[0x3] .= ToggleLogic", true },

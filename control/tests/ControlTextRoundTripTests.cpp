@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace control;
 
@@ -200,6 +201,82 @@ TEST_F(ControlTextRoundTrip, States)
         }
         ASSERT_EQ(read.toString(), text);
     }
+}
+
+namespace
+{
+/** The text reads as expected, and its written form reads back to the same record. */
+template <typename Record, typename Same>
+void expectDocumentedText(const char* text, const Record& expected, Same&& same)
+{
+    Record read;
+    ASSERT_TRUE(read.fromString(text)) << text;
+    EXPECT_TRUE(same(read, expected)) << text << " read as " << read.toString();
+    EXPECT_EQ(checks::checkOne<Record>("", text, same), "") << text;
+}
+} // namespace
+
+TEST_F(ControlTextRoundTrip, EveryDocumentedExampleReadsAndItsWrittenFormReadsTheSame)
+{
+    // The examples of the headers' comments and the forms controller documents use.
+    ScratchRecord reset;
+    ScratchRecord gesture;
+    gesture.touch = true;
+    gesture.usePosition = true;
+    gesture.position = 0.5;
+    gesture.timeStamp = 2.5;
+    const std::pair<const char*, ControlValue> values[] = {
+        { "nil", ControlValue() },
+        { ".", ControlValue::trigger() },
+        { "true", ControlValue::logic(true) },
+        { "12", ControlValue::integer(12) },
+        { ".[0.5]", ControlValue::normal(0.5) },
+        { ".{-0.5}", ControlValue::polar(-0.5) },
+        { "2.5", ControlValue::real(2.5) },
+        { "~{ 0, 0,0,1, 0, 0 }", ControlValue::scratch(reset) },
+        { "~{ true false true 1. 0.5 2.5 }", ControlValue::scratch(gesture) },
+        { "~{ 1, 0,1,1, 0.5, 2.5 }", ControlValue::scratch(gesture) },
+        { R"("quoted text")", ControlValue::string("quoted text") },
+        { "String()", ControlValue(ControlValue::stringType) },
+        { "Modifier(3)", ControlValue::modifier(3) },
+    };
+    for (const auto& [text, value] : values)
+        expectDocumentedText(text, value, checks::sameValue);
+
+    using A = ControlAction;
+    const std::pair<const char*, ControlAction> actions[] = {
+        { "null", A() },
+        { "nil", A() },
+        { "Trigger", A::triggerAction },
+        { "Trigger()", A::triggerAction },
+        { "ToggleLogic()", A::toggleLogicAction },
+        { "SetNormal(.[0.5])", A(A::setNormalKind, ControlValue::normal(0.5)) },
+        { "SetNormalTakeOver(.[1])", A(A::setNormalTakeOverKind, ControlValue::normal(1)) },
+        { "AddInteger(-1)", A(A::addIntegerKind, ControlValue::integer(-1)) },
+        { "AddReal(-0.05)", A(A::addRealKind, ControlValue::real(-0.05)) },
+        { "SetPolar(.{-1})", A(A::setPolarKind, ControlValue::polar(-1)) },
+        { R"(SetString("a \" b \\ c"))", A(A::setStringKind, ControlValue::string(R"(a " b \ c)")) },
+        { "SetScratch(~{ 1, 0,1,1, 0.5, 2.5 })", A(A::setScratchKind, ControlValue::scratch(gesture)) },
+        { "SetModifier(2)", A(A::setModifierKind, ControlValue::modifier(2)) },
+        { "SetModifier(Modifier(2))", A(A::setModifierKind, ControlValue::modifier(2)) },
+        { "ToggleModifier(3)", A(A::toggleModifierKind, ControlValue::modifier(3)) },
+        { "ToggleModifier(Modifier(3))", A(A::toggleModifierKind, ControlValue::modifier(3)) },
+    };
+    const auto equal = [](const auto& a, const auto& b) { return a == b; };
+    for (const auto& [text, action] : actions)
+        expectDocumentedText(text, action, equal);
+
+    const std::pair<const char*, ControlCommand> commands[] = {
+        { "@ctl[0x7][0x1][][0x1] .= SetNormal(.[0.5])",
+          ControlCommand(ControlAddress(7, 1, 0, 1), A(A::setNormalKind, ControlValue::normal(0.5))) },
+        { "@mod[0x3] .= ToggleModifier(3)",
+          ControlCommand(ControlAddress(Channel<Mod>(3)), A(A::toggleModifierKind, ControlValue::modifier(3))) },
+        { "@mod[0x3] .= SetModifier(2)",
+          ControlCommand(ControlAddress(Channel<Mod>(3)), A(A::setModifierKind, ControlValue::modifier(2))) },
+        { "@nil .= null", ControlCommand() },
+    };
+    for (const auto& [text, command] : commands)
+        expectDocumentedText(text, command, equal);
 }
 
 TEST_F(ControlTextRoundTrip, TheSeedCorpusReadsSafely)

@@ -64,7 +64,7 @@ private:
 void initialise();
 /** Shut-down: releases the singleton (creating it first when there was none). */
 void shutdown();
-/** The Intel IPP backend. The kit is not part of this build, so this reports failure and leaves
+/** The slot of an Intel IPP backend: the program links no IPP, so this reports failure and leaves
     the table as it is; initialise then falls back to the plain code. */
 bool installIppBackend();
 } // namespace qdp

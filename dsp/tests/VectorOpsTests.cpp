@@ -24,7 +24,7 @@ TEST_F(VectorOpsTest, LibrarySelectsThePlainBackendAndRefusesUnknownOnes)
 {
     qdp::Library* library = qdp::Library::getInstance();
     EXPECT_EQ(library->getBackend(), qdp::Library::genericBackend);
-    EXPECT_FALSE(library->selectBackend(qdp::Library::ippBackend)); // no kit in this build
+    EXPECT_FALSE(library->selectBackend(qdp::Library::ippBackend)); // no IPP is linked
     EXPECT_FALSE(library->selectBackend(7));
     EXPECT_EQ(library->getBackend(), qdp::Library::genericBackend);
 

@@ -1,11 +1,13 @@
+// AtomicImplFrom_10_5 implements the atomic operations with the compiler's builtins; the name is fixed by its callers.
 #pragma once
 
 #include <cstdint>
 
 namespace sys
 {
-/** The one interface through which the program performs atomic operations. Every operation is a
-    full-barrier read-modify-write. Instances are deleted as plain objects. */
+/** The interface behind the sys::atomic* functions: read-modify-write operations on plain
+    integers, floats and pointers, each a full barrier. The reference counts of core::RefCounted
+    use it; everything else in the program uses std::atomic. Instances are deleted as plain objects. */
 class AtomicImpl
 {
 public:

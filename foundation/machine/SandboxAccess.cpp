@@ -35,8 +35,7 @@ bool requestSandboxAccess(const juce::String& path, bool checkFirst)
     const auto resolved = resolvePath(path);
     if (checkFirst && resolved && isReadable(*resolved))
         return true;
-    // Without a sandbox the grant a panel would give is simply whether the path is readable;
-    // record it as the grant would be recorded.
+    // The answer is whether the path is readable; the request is recorded either way.
     addSecurityBookmark(path);
     return resolved && isReadable(*resolved);
 }

@@ -1,3 +1,4 @@
+// requestSandboxAccess checks that a path is readable and records it; the names are fixed by their callers.
 #pragma once
 
 #include "foundation/machine/SecurityBookmarks.h"
@@ -5,10 +6,9 @@
 #include <juce_core/juce_core.h>
 #include <optional>
 
-// Linux runs the program unconfined: there is no grant to ask for and no panel to show. Access
-// questions are answered by access(2), and each grant is still recorded in the bookmark file
-// (bookmark data = the resolved path as UTF-8) so the file means the same on every system.
-// All of these run on the message thread.
+// The program runs unconfined: an access question is answered by access(2) on the resolved path,
+// and each path asked for is recorded in the bookmark file (bookmark data = the resolved path as
+// UTF-8). All of these run on the message thread.
 
 namespace machine
 {
@@ -32,7 +32,7 @@ bool addSecurityBookmark(const juce::File& file);
     missing or unreadable, or holds no such dictionary. */
 std::optional<SecurityBookmarks> loadSecurityBookmarks();
 
-/** Re-activates stored grants at start; nothing to do without a sandbox. */
+/** Called at start; does nothing, as the recorded grants need no re-activation. */
 void restoreSecurityBookmarks();
 
 /** <data folder>/security-bookmarks-<application name>.plist ("unknownBundle" without an

@@ -1,3 +1,4 @@
+// SecurityBookmarks is the record of paths asked for, by path; the name is fixed by its callers.
 #pragma once
 
 #include <juce_core/juce_core.h>

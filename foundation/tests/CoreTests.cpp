@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace
@@ -110,6 +111,8 @@ TEST(RefCounted, CountsStayExactUnderConcurrentCopies)
     EXPECT_EQ(deletions, 1);
 }
 
+#ifndef NDEBUG
+// Debug and test builds stop at a broken count, so the fault shows where it happens.
 using RefCountedDeathTest = ::testing::Test;
 
 TEST_F(RefCountedDeathTest, DestroyingAReferencedObjectIsReportedAndStops)
@@ -135,6 +138,37 @@ TEST_F(RefCountedDeathTest, ReleasingAtZeroIsReportedAndStops)
         },
         "now >= 0");
 }
+#else
+// Release builds report a broken count and go on: the referenced object is destroyed all the
+// same, and a release at zero answers false, so no holder deletes the object.
+TEST(RefCounted, DestroyingAReferencedObjectIsReportedAndGoesOn)
+{
+    int deletions = 0;
+    auto* object = new Counted(&deletions);
+    object->incReferenceCount();
+    object->incReferenceCount();
+    testing::internal::CaptureStderr();
+    delete object;
+    const auto report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Broken invariant: count == 0"), std::string::npos) << report;
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST(RefCounted, ReleasingAtZeroIsReportedAndAnswersFalse)
+{
+    int deletions = 0;
+    {
+        Counted object(&deletions);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(object.decReferenceCount());
+        const auto report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("Broken invariant: now >= 0"), std::string::npos) << report;
+        EXPECT_EQ(object.getReferenceCount(), -1);
+        object.incReferenceCount(); // balanced again, so its destruction is no second report
+    }
+    EXPECT_EQ(deletions, 1);
+}
+#endif
 
 namespace
 {

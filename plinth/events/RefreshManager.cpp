@@ -155,9 +155,13 @@ void RefreshManager::setFrameRate(float framesPerSecond)
 
 float RefreshManager::getMeasuredFrameRate() const noexcept
 {
-    if (frameCount <= 0.0 || lastFrameEndSinceOrigin <= 0.0)
+    // Measured between frame starts, not up to the last frame's end: a frame with nothing to
+    // refresh can be shorter than the clock's microsecond, and a first frame would then seem to
+    // have taken no time at all.
+    if (frameCount <= 0.0)
         return 0.0f;
-    return static_cast<float>(frameCount / (lastFrameEndSinceOrigin / 1000.0));
+    const double ms = lastFrameStartSinceOrigin + static_cast<double>(intervalFor(frameRate));
+    return static_cast<float>(frameCount / (ms / 1000.0));
 }
 
 void RefreshManager::start()
@@ -320,7 +324,7 @@ void RefreshManager::timerCallback()
     }
 
     frameEnd = juce::Time::getMillisecondCounterHiRes();
-    lastFrameEndSinceOrigin = frameEnd - origin;
+    lastFrameStartSinceOrigin = frameStart - origin;
     frameCount += 1.0;
     inFrame = false;
 

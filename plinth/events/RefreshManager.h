@@ -82,7 +82,9 @@ public:
         differs from the current one. Zero, negative and NaN rates are refused and change nothing. */
     void setFrameRate(float framesPerSecond);
     float getFrameRate() const noexcept { return frameRate; }
-    /** Frames per second measured since the first frame; 0 before the first frame has ended. */
+    /** Frames per second since the first frame: the frames run over the time from the first frame's
+        start to the last one's, plus one interval of the set rate for the last frame's own period
+        (so a single frame gives the set rate); 0 before the first frame has ended. */
     float getMeasuredFrameRate() const noexcept;
     /** Start of the current or last frame, in milliseconds since the first frame. */
     double getFrameTime() const noexcept { return frameStart - origin; }
@@ -127,7 +129,7 @@ private:
     double origin = 0.0;       // ms, the first frame's start
     double frameStart = 0.0;   // ms
     double frameEnd = 0.0;     // ms
-    double lastFrameEndSinceOrigin = 0.0;
+    double lastFrameStartSinceOrigin = 0.0; // ms, of the last frame that has ended
     double frameCount = 0.0;
 
     // Sorted by address; membership tests bisect.

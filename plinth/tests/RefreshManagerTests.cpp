@@ -11,6 +11,7 @@ using plinth::Refreshable;
 using plinth::RefreshManager;
 using plinth::RefreshManagerCallback;
 using plinth::test::pump;
+using plinth::test::pumpUntil;
 
 namespace
 {
@@ -101,8 +102,23 @@ TEST_F(RefreshManagerTest, FrameTimerAndFrameRate)
     }
     pump(30);
     EXPECT_EQ(counter.changes, 1) << "a refused rate sends nothing";
-    EXPECT_GT(manager->getMeasuredFrameRate(), 0.0f) << "the frames ran while the loop did";
+    // The timer's frames run while the loop does (on a loaded machine perhaps late).
+    EXPECT_TRUE(pumpUntil([this] { return manager->getMeasuredFrameRate() > 0.0f; }))
+        << "the frames ran while the loop did";
     manager->removeChangeListener(&counter);
+}
+
+TEST_F(RefreshManagerTest, TheMeasuredRateCountsFramesBetweenTheirStarts)
+{
+    // Frames with nothing to refresh take less than the clock's microsecond in an optimised
+    // build: the rate must not take their own length for the time they span.
+    frame();
+    EXPECT_FLOAT_EQ(manager->getMeasuredFrameRate(), 40.0f) << "one frame: the set rate";
+    frame();
+    frame();
+    const double seconds = (manager->getFrameTime() + 25.0) / 1000.0;
+    EXPECT_FLOAT_EQ(manager->getMeasuredFrameRate(), static_cast<float>(3.0 / seconds));
+    EXPECT_GT(manager->getFrameTime(), 0.0);
 }
 
 TEST_F(RefreshManagerTest, FrameOrderFirstFrameAndFlags)
@@ -212,16 +228,28 @@ TEST_F(RefreshManagerTest, RefreshPeriodRaisesTheFlagAndIdsAreNeverReused)
     Probe periodic("periodic");
     EXPECT_GT(manager->getRefreshableId(&periodic), firstId);
 
+    // Timers may fire late on a loaded machine, never early: the counts are bounded by the time
+    // that actually passed, not by a fixed window.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const double started = now();
     periodic.setRefreshPeriod(100);
-    pump(560);
-    EXPECT_GE(periodic.count, 3);
-    EXPECT_LE(periodic.count, 6);
+    ASSERT_TRUE(pumpUntil([&] { return periodic.count >= 3; })) << "the period raises the flag again and again";
+    EXPECT_GE(now() - started, 190.0) << "three refreshes span at least two periods";
+    const int countBefore = periodic.count;
+    const double before = now();
+    pump(300);
+    EXPECT_LE(periodic.count - countBefore, static_cast<int>((now() - before) / 100.0) + 1) << "once per period only";
 
     periodic.setRefreshPeriod(0);
-    pump(50); // a flag raised just before may still be served
+    FrameObserver observer;
+    int frames = 0;
+    observer.onStart = [&frames] { ++frames; };
+    manager->addListener(&observer);
+    ASSERT_TRUE(pumpUntil([&frames] { return frames >= 2; })); // a flag raised just before is served by now
     const int stoppedAt = periodic.count;
     pump(300);
     EXPECT_EQ(periodic.count, stoppedAt);
+    manager->removeListener(&observer);
 }
 
 TEST_F(RefreshManagerTest, DefaultRefreshRepaintsAShowingComponent)

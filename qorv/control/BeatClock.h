@@ -5,9 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The session's beat clock belongs to the engine's audio graph, which sits above this library; this
-// is the small stand-in the quantised actions are built and tested against. Its operations are
-// virtual so that the engine's clock can take its place.
+// The beat clock the quantised actions are timed by. Its operations are virtual so that a clock kept
+// higher up, by the audio graph of a session, can take its place.
 
 namespace clocks
 {

@@ -63,7 +63,8 @@ void MiniFx::processOwn(audio::ProcessContext& context)
     const int c = block->getNumChannels();
     const int n = block->getNumSamples();
 
-    // 1. The quantised countdown; updateFromClock arms it after this block.
+    // Quantised action: count down the armed delay by this block and perform the action when it
+    // runs out; updateFromClock arms the delay after this block.
     double blockMs = n * 1000.0 / sampleRate.load();
     if (delay.isPending() && delay.countDownMs(blockMs))
     {
@@ -72,7 +73,8 @@ void MiniFx::processOwn(audio::ProcessContext& context)
             announce(0, true);
     }
 
-    // 2, 3. Take the new effect over and the requests.
+    // Effect swap and requests: switch to the new effect's slot when a swap waits, then take the
+    // flags it brought, or else the flags requested since the last block.
     const bool swapNow = swapInProgress.load(std::memory_order_acquire)
                          && (nextFlagsPending.load(std::memory_order_acquire) || requestedFlagsPending.load(std::memory_order_acquire));
     if (swapNow)
@@ -82,14 +84,14 @@ void MiniFx::processOwn(audio::ProcessContext& context)
     else if (requestedFlagsPending.exchange(false, std::memory_order_acq_rel))
         flags |= requestedFlags.exchange(0);
 
-    // 4. Follow what the engine asked of this effect's own switch.
+    // Power switch: follow what the engine asked of this effect's own switch.
     const int32_t state = getState();
     if (state == stopping && powerOn.load())
         switchOn(false, false, true);
     else if (state == starting && !powerOn.load())
         switchOn(true, false, true);
 
-    // 5. The input history (at most two channels; a mono block counts for both).
+    // Input history (at most two channels; a mono block counts for both).
     if (c >= 1 && inputHistory.getCapacity() > 0)
     {
         blockChannels[0] = block->getReadPointer(0);
@@ -99,8 +101,8 @@ void MiniFx::processOwn(audio::ProcessContext& context)
         publishSnapshot(*block);
     }
 
-    // 6. The swap block: a new effect chosen while off stays silent; one chosen while on is
-    //    pre-rolled so that its tail is there when it fades in.
+    // Swap block: a new effect chosen while off stays silent; one chosen while on is pre-rolled so
+    // that its tail is there when it fades in.
     fx::Fx* current = getCurrentFx();
     if (swapNow)
     {
@@ -110,7 +112,7 @@ void MiniFx::processOwn(audio::ProcessContext& context)
             preRollTail(current, n);
     }
 
-    // 7. The mode of the lowest state bit.
+    // Rendering: the mode of the lowest state bit.
     if ((flags & offFlag) != 0)
         processOff(*block);
     else if ((flags & onFlag) != 0)
@@ -121,7 +123,8 @@ void MiniFx::processOwn(audio::ProcessContext& context)
         processSwitchingOff(*block);
     visibleFlags.store(flags);
 
-    // 9.
+    // End of the swap: selections and axis changes made from now on apply at once instead of
+    // waiting for it.
     if (swapNow)
         swapInProgress.store(false, std::memory_order_release);
 }

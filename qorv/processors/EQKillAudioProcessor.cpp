@@ -13,7 +13,7 @@ qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->
 EQKillAudioProcessor::EQKillAudioProcessor(int numChannels, int bands, EQAudioProcessorPreset* initialPreset)
     : QorvAudioProcessor("Equalizer", numChannels, numChannels), preset(initialPreset), numBands(bands)
 {
-    filters.resize(static_cast<size_t>(numChannels * bands), nullptr);
+    filters.resize(static_cast<size_t>(numChannels) * static_cast<size_t>(bands), nullptr);
     for (auto& f : filters)
         f = qdp::IIRFilterFactory::create(filterFactory(), nullptr);
     designFilters(44100.0);

@@ -35,7 +35,7 @@ public:
 private:
     qdp::IIRFilter* filterAt(int band, int channel) const
     {
-        return filters[static_cast<size_t>(band + channel * numBands)];
+        return filters[static_cast<size_t>(band) + static_cast<size_t>(channel) * static_cast<size_t>(numBands)];
     }
     void designFilters(double sampleRate);
     void processPart(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start, int n);

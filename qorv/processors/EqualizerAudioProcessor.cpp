@@ -40,7 +40,7 @@ EqualizerAudioProcessor::EqualizerAudioProcessor(int numChannels, int bands, EQA
       gainChanged(static_cast<size_t>(bands), 0), lastDescriptors(static_cast<size_t>(bands)),
       hasDescriptor(static_cast<size_t>(bands), 0)
 {
-    filters.resize(static_cast<size_t>(numChannels * bands), nullptr);
+    filters.resize(static_cast<size_t>(numChannels) * static_cast<size_t>(bands), nullptr);
     for (auto& f : filters)
         f = qdp::IIRFilterFactory::create(filterFactory(), nullptr);
 }

@@ -7,7 +7,7 @@
 namespace qorv
 {
 /** A reader's preferred read size in samples (0: no preference). Readers that have one derive from
-    this as well as from juce::AudioFormatReader, whose base class in this build carries no such field. */
+    this as well as from juce::AudioFormatReader, which has no such field. */
 struct ReadGranularity
 {
     int32_t readGranularity = 0;

@@ -1,3 +1,4 @@
+// ElastiqueAudioSource time-stretches its input with Rubber Band; the name is fixed by its callers.
 #pragma once
 
 #include "qorv/sources/ElastiqueStretcher.h"

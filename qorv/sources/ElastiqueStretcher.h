@@ -1,3 +1,4 @@
+// ElastiqueStretcher drives the Rubber Band time-stretcher (TimeStretchKit); the name is fixed by its callers.
 #pragma once
 
 #include "platform/stretch/TimeStretchKit.h"

@@ -1,3 +1,4 @@
+// MediaFormatTrasher is the registry of shared readers; the name is fixed by its callers.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,6 @@
 #include "qorv/sources/MediaSource.h"
 
+#include "dsp/SampleTime.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/BidirectionalBufferingAudioSource.h"
 #include "qorv/sources/LoopingAudioSource.h"
@@ -81,11 +82,11 @@ bool MediaSource::setLoopRegion(Region region)
     const juce::int64 total = getLengthInSamples();
     // Range-checked against the media's 64-bit length before rounding: a region beyond the media
     // (or past what 32 bits hold) must not wrap into some other part of it.
-    auto toSamples = [r, total](double ms) {
+    auto toSamples = [r, total](double ms) -> juce::int64 {
         const double samples = ms * r / 1000.0;
         if (! (samples > 0.0))
-            return (juce::int64) 0;
-        return (juce::int64) std::nearbyint(std::min(samples, (double) total));
+            return 0;
+        return audio::roundToSample(std::min(samples, (double) total));
     };
     const juce::int64 startSamples = toSamples(region.start);
     const juce::int64 endSamples = toSamples(region.start + region.length);
@@ -214,22 +215,22 @@ double MediaSource::msToSamplesClamped(double ms) const
     return samples > 0.0 ? samples : 0.0;
 }
 
-juce::int64 MediaSource::msToSamplePosition(double ms) const { return (juce::int64) (msToSamples(ms) + 0.5); }
+juce::int64 MediaSource::msToSamplePosition(double ms) const { return audio::roundToSample(msToSamples(ms)); }
 
 juce::int64 MediaSource::msToSamplePositionClamped(double ms) const
 {
-    return (juce::int64) (msToSamplesClamped(ms) + 0.5);
+    return audio::roundToSample(msToSamplesClamped(ms));
 }
 
 juce::int64 MediaSource::sourceToOutputSamples(juce::int64 n) const
 {
     // The resampling stage's own conversion, kept in 64 bits.
-    return (juce::int64) std::nearbyint((double) n / resamplingSource->getRatio());
+    return audio::roundToSample((double) n / resamplingSource->getRatio());
 }
 
 juce::int64 MediaSource::outputToSourceSamples(juce::int64 n) const
 {
-    return (juce::int64) std::nearbyint((double) n * resamplingSource->getRatio());
+    return audio::rescaleSamples(n, resamplingSource->getRatio());
 }
 
 juce::int64 MediaSource::resetSegments()

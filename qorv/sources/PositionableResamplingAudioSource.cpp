@@ -1,5 +1,7 @@
 #include "qorv/sources/PositionableResamplingAudioSource.h"
 
+#include "dsp/SampleTime.h"
+
 #include <cmath>
 
 namespace qorv
@@ -60,19 +62,19 @@ void PositionableResamplingAudioSource::getNextAudioBlock(const juce::AudioSourc
 void PositionableResamplingAudioSource::setNextReadPosition(juce::int64 p)
 {
     if (source != nullptr)
-        source->setNextReadPosition((juce::int64) ((double) p * resamplerRatio + 0.5));
+        source->setNextReadPosition(audio::rescaleSamples(p, resamplerRatio));
     // The resampler reads ahead of its output: what it holds belongs to the old position.
     resampler->flushBuffers();
 }
 
 juce::int64 PositionableResamplingAudioSource::getNextReadPosition() const
 {
-    return source != nullptr ? (juce::int64) ((double) source->getNextReadPosition() / ratio + 0.5) : 0;
+    return source != nullptr ? audio::roundToSample((double) source->getNextReadPosition() / ratio) : 0;
 }
 
 juce::int64 PositionableResamplingAudioSource::getTotalLength() const
 {
-    return source != nullptr ? (juce::int64) ((double) source->getTotalLength() / ratio + 0.5) : 0;
+    return source != nullptr ? audio::roundToSample((double) source->getTotalLength() / ratio) : 0;
 }
 
 bool PositionableResamplingAudioSource::isLooping() const { return source != nullptr && source->isLooping(); }
@@ -80,12 +82,12 @@ bool PositionableResamplingAudioSource::isLooping() const { return source != nul
 void PositionableResamplingAudioSource::setPositionSeconds(double seconds)
 {
     if (outputSampleRate > 0.0)
-        setNextReadPosition((juce::int64) (seconds * outputSampleRate + 0.5));
+        setNextReadPosition(audio::secondsToSamples(seconds, outputSampleRate));
 }
 
 double PositionableResamplingAudioSource::getPositionSeconds() const
 {
-    return outputSampleRate > 0.0 ? (double) getNextReadPosition() / outputSampleRate : 0.0;
+    return audio::samplesToSeconds(getNextReadPosition(), outputSampleRate);
 }
 
 double PositionableResamplingAudioSource::getResamplingRatio() const { return resamplerRatio; }
@@ -98,11 +100,11 @@ void PositionableResamplingAudioSource::setResamplingRatio(double newRatio)
 
 int PositionableResamplingAudioSource::sourceToOutputSamples(int n) const
 {
-    return (int) std::nearbyint((double) n / ratio);
+    return (int) audio::roundToSample((double) n / ratio);
 }
 
 int PositionableResamplingAudioSource::outputToSourceSamples(int n) const
 {
-    return (int) std::nearbyint((double) n * ratio);
+    return (int) audio::rescaleSamples(n, ratio);
 }
 } // namespace qorv

@@ -1,5 +1,6 @@
 #include "qorv/sources/ReversibleAudioTransportSource.h"
 
+#include "dsp/SampleTime.h"
 #include "dsp/qdp/VectorOps.h"
 
 #include <algorithm>
@@ -115,14 +116,12 @@ double ReversibleAudioTransportSource::toOutputFactor(const Stage& stage) const 
 void ReversibleAudioTransportSource::setPosition(double ms)
 {
     if (outputSampleRate > 0.0)
-        setNextReadPosition((juce::int64) (ms * outputSampleRate / 1000.0 + 0.5));
+        setNextReadPosition(audio::msToSamples(ms, outputSampleRate));
 }
 
 double ReversibleAudioTransportSource::getCurrentPosition() const
 {
-    if (! (outputSampleRate > 0.0))
-        return 0.0;
-    return (double) getNextReadPosition() * 1000.0 / outputSampleRate;
+    return audio::samplesToMs(getNextReadPosition(), outputSampleRate);
 }
 
 void ReversibleAudioTransportSource::prepareToPlay(int samplesPerBlockExpected, double rate)
@@ -148,7 +147,7 @@ void ReversibleAudioTransportSource::setNextReadPosition(juce::int64 p)
     if (stage == nullptr || stage->source == nullptr)
         return;
     if (stage->sourceSampleRate > 0.0 && outputSampleRate > 0.0)
-        p = (juce::int64) ((double) p * stage->sourceSampleRate / outputSampleRate + 0.5);
+        p = audio::roundToSample((double) p * stage->sourceSampleRate / outputSampleRate);
     stage->source->setNextReadPosition(p);
 }
 
@@ -157,7 +156,7 @@ juce::int64 ReversibleAudioTransportSource::getNextReadPosition() const
     auto* stage = currentStage();
     if (stage == nullptr || stage->source == nullptr)
         return 0;
-    return (juce::int64) ((double) stage->source->getNextReadPosition() * toOutputFactor(*stage) + 0.5);
+    return audio::rescaleSamples(stage->source->getNextReadPosition(), toOutputFactor(*stage));
 }
 
 juce::int64 ReversibleAudioTransportSource::getTotalLength() const
@@ -165,7 +164,7 @@ juce::int64 ReversibleAudioTransportSource::getTotalLength() const
     auto* stage = currentStage();
     if (stage == nullptr || stage->source == nullptr)
         return 0;
-    return (juce::int64) ((double) stage->source->getTotalLength() * toOutputFactor(*stage) + 0.5);
+    return audio::rescaleSamples(stage->source->getTotalLength(), toOutputFactor(*stage));
 }
 
 bool ReversibleAudioTransportSource::isLooping() const

@@ -1,5 +1,6 @@
 #include "qorv/sources/ScratchMethod.h"
 
+#include "dsp/SampleTime.h"
 #include "dsp/qdp/VectorOps.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void Scratch::advance(int frames)
         currentSpeed = targetSpeed;
         return;
     }
-    const auto total = static_cast<std::int64_t>(std::lround(static_cast<float>(sampleRate) * transitionTime / 1000.0f));
+    const std::int64_t total = audio::msToSamples(transitionTime, static_cast<double>(sampleRate));
     if (elapsed < total)
     {
         const double p = total == frames ? 1.0 : static_cast<double>(elapsed) / static_cast<double>(total - frames);
@@ -131,11 +132,12 @@ void ScratchMethod::renderChunk(float* out, int frames)
         const float* sources[2] { readBuffer.getReadPointer(0), readBuffer.getReadPointer(channels > 1 ? 1 : 0) };
         qdp::interleave<float>(work, sources, channels, static_cast<std::uint64_t>(m));
         qdp::preventDenormals(work, channels, static_cast<std::uint64_t>(m));
-        qdp::copy<float>(history + valid * channels, work, static_cast<std::uint64_t>(m * channels));
+        qdp::copy<float>(history + static_cast<std::ptrdiff_t>(valid) * channels, work,
+                         static_cast<std::uint64_t>(m) * static_cast<std::uint64_t>(channels));
         valid += m;
     }
 
-    qdp::zero<float>(out, static_cast<std::uint64_t>(frames * channels));
+    qdp::zero<float>(out, static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(channels));
     interpolator.interpolate(history, readPosition, out, frames);
 
     // Keep the frames from 101 before the consumed end onwards: the kernel's left reach plus the
@@ -144,7 +146,8 @@ void ScratchMethod::renderChunk(float* out, int frames)
     const int keepFrom = std::max(end - historyFrontFrames, 0);
     const int keep = std::max(valid - keepFrom, 0);
     if (keepFrom > 0 && keep > 0)
-        qdp::move<float>(history, history + keepFrom * channels, static_cast<std::uint64_t>(keep * channels));
+        qdp::move<float>(history, history + static_cast<std::ptrdiff_t>(keepFrom) * channels,
+                         static_cast<std::uint64_t>(keep) * static_cast<std::uint64_t>(channels));
     historyFrames = std::max(keep - historyFrontFrames, 0);
 
     const double next = readPosition + advanceBy;

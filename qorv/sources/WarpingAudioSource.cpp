@@ -1,5 +1,7 @@
 #include "qorv/sources/WarpingAudioSource.h"
 
+#include "dsp/SampleTime.h"
+
 #include <cmath>
 
 namespace qorv
@@ -52,7 +54,7 @@ void WarpingAudioSource::applyTransitionTime()
 
 void WarpingAudioSource::setPositionMs(double ms)
 {
-    setNextReadPosition(static_cast<juce::int64>(ms * sampleRate / 1000.0 + 0.5));
+    setNextReadPosition(audio::msToSamples(ms, sampleRate));
 }
 
 void WarpingAudioSource::setReversed(bool r)
@@ -81,8 +83,8 @@ void WarpingAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
     {
         // Positions are in samples at the prepared rate.
         const double scale = rate / sampleRate;
-        requestedPosition = static_cast<juce::int64>(std::llround(static_cast<double>(requestedPosition) * scale));
-        lastPosition = static_cast<juce::int64>(std::llround(static_cast<double>(lastPosition) * scale));
+        requestedPosition = audio::rescaleSamples(requestedPosition, scale);
+        lastPosition = audio::rescaleSamples(lastPosition, scale);
     }
     output->prepareToPlay(samplesPerBlockExpected, rate);
     sampleRate = rate;

@@ -76,10 +76,27 @@ TEST(ColourPropertyValue, ReadsHexadecimalARGBAndGivesSixDigitsFullAlpha)
         EXPECT_EQ(colour.getColour().getARGB(), c.argb) << c.text;
     }
     EXPECT_EQ(ColourPropertyValue().toString(), "ff000000");
-    EXPECT_EQ(ColourPropertyValue(juce::Colour(0x0000abcdu)).toString(), "abcd");
+    EXPECT_EQ(ColourPropertyValue(juce::Colour(0x0000abcdu)).toString(), "0000abcd");
+    EXPECT_EQ(ColourPropertyValue(juce::Colour(0x00ff0000u)).toString(), "00ff0000");
     ColourPropertyValue upper;
     upper.fromString("FFABCDEF");
     EXPECT_EQ(upper.toString(), "ffabcdef");
+}
+
+TEST(ColourPropertyValue, EveryAlphaSurvivesItsText)
+{
+    // Red, and a colour whose every byte is the alpha (0x00000000 ... 0xffffffff): a text without
+    // its leading zeros would read back as another colour, six digits of it as an opaque one.
+    for (juce::uint32 alpha = 0; alpha <= 0xff; ++alpha)
+        for (const juce::uint32 rgb : { 0x00ff0000u, alpha * 0x010101u })
+        {
+            const juce::uint32 argb = (alpha << 24) | rgb;
+            const auto text = ColourPropertyValue(juce::Colour(argb)).toString();
+            EXPECT_EQ(text.length(), 8) << text;
+            ColourPropertyValue read(juce::Colour(0xff123456u));
+            read.fromString(text);
+            EXPECT_EQ(read.getColour().getARGB(), argb) << text;
+        }
 }
 
 TEST(ControllerMappingPropertyValue, TextFormRoundTripsAndOlderFormsRead)

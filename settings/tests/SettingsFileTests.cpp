@@ -1,5 +1,8 @@
 #include "settings/CmdLineOptions.h"
+#include "settings/ColourPropertyValue.h"
+#include "settings/Setting.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsProvider.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include "SettingsTestSupport.h"
@@ -46,6 +49,22 @@ int fileMode(const juce::File& file)
     struct stat info {};
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
+
+/** Hidden colour settings "colour0" ... "colour255" (ids 1 to 256), each opaque white by default. */
+class ColourProvider : public SettingsProvider
+{
+public:
+    int getNumSettings() override { return 256; }
+    void getSettingIds(juce::Array<int>& ids) override
+    {
+        for (int id = 1; id <= 256; ++id)
+            ids.add(id);
+    }
+    void defineSetting(int id, Setting& setting) override
+    {
+        setting.defineHidden("colour" + juce::String(id - 1), ColourPropertyValue(juce::Colours::white));
+    }
+};
 
 class SettingsFileTest : public testing::Test
 {
@@ -127,6 +146,48 @@ TEST_F(SettingsFileTest, KeysNoSettingDefinesSurviveASave)
     EXPECT_EQ(xpath(file, "string(/PROPERTIES/VALUE[@name=\"xmlState\"]/STATE/@level)"), "2");
     EXPECT_EQ(storedText(file, "recQuality"), "4");
     EXPECT_FALSE(settingsFile->getBackupFile().exists());
+}
+
+TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAreOpaque)
+{
+    // Setting "colour<a>" holds red with alpha a; fully transparent red is the word 0x00ff0000.
+    const auto redWithAlpha = [](int alpha) { return juce::Colour((juce::uint32(alpha) << 24) | 0x00ff0000u); };
+    const auto colourOf = [](const SettingsManager& manager, int id)
+    {
+        const auto* colour = dynamic_cast<const ColourPropertyValue*>(&manager.getValue(id).getCustomValue());
+        return colour != nullptr ? colour->getColour().getARGB() : 0x12345678u;
+    };
+    {
+        SettingsFile settingsFile(CmdLineOptions(), file);
+        ColourProvider provider;
+        settingsFile.addProvider(provider);
+        settingsFile.load(false, false);
+        settingsFile.load(true, true);
+        for (int alpha = 0; alpha <= 255; ++alpha)
+            settingsFile.setValue(alpha + 1, ColourPropertyValue(redWithAlpha(alpha)));
+        settingsFile.saveNow();
+    }
+    EXPECT_EQ(storedText(file, "colour0"), "00ff0000");
+    EXPECT_EQ(storedText(file, "colour255"), "ffff0000");
+    {
+        SettingsFile reopened(CmdLineOptions(), file);
+        ColourProvider provider;
+        reopened.addProvider(provider);
+        reopened.load(false, false);
+        reopened.load(true, true);
+        for (int alpha = 0; alpha <= 255; ++alpha)
+            EXPECT_EQ(colourOf(reopened, alpha + 1), redWithAlpha(alpha).getARGB()) << "alpha " << alpha;
+    }
+
+    // A file of an earlier version holds "rrggbb" for an opaque colour.
+    file.replaceWithText("<PROPERTIES><VALUE name=\"colour7\" val=\"336699\"/></PROPERTIES>");
+    SettingsFile older(CmdLineOptions(), file);
+    ColourProvider provider;
+    older.addProvider(provider);
+    older.load(false, false);
+    older.load(true, true);
+    EXPECT_EQ(colourOf(older, 8), 0xff336699u);
+    EXPECT_EQ(colourOf(older, 9), 0xffffffffu) << "a colour the file lacks keeps its default";
 }
 
 TEST_F(SettingsFileTest, AnUnreadableFileIsKeptAsBakAndTheSettingsStartFromDefaults)

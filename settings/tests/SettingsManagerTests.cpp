@@ -51,7 +51,8 @@ public:
             s.define("flag", false, "A flag", "General", std::make_unique<BoolPropertyEditor>("", false, false), 20);
             break;
         case countId:
-            s.define("count", defaultCount, "A count", "Numbers", std::make_unique<IntPropertyEditor>(0, 100), 20, "Part");
+            s.define("count", defaultCount, "A count", "Numbers", std::make_unique<IntPropertyEditor>(0, 100), 20,
+                     "Section");
             break;
         case nameId:
             s.define("name", juce::String("none"), "A name", "General", std::make_unique<StringPropertyEditor>(), 20);
@@ -149,7 +150,7 @@ TEST_F(SettingsManagerTest, ProvidersDefineRecordsAndAnEarlierDefinitionWins)
 {
     EXPECT_EQ(provider.getSettingsManager(), manager.get());
     EXPECT_EQ(manager->getValue(countId).getIntValue(), 10);
-    EXPECT_EQ(manager->getSetting(countId).getSection(), "Part");
+    EXPECT_EQ(manager->getSetting(countId).getSection(), "Section");
     EXPECT_EQ(manager->getSettingId("count"), countId);
 
     TestProvider repeat({ countId, 42 }, 99);
