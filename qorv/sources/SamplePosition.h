@@ -114,4 +114,15 @@ private:
 
 inline SamplePosition SamplePosition::operator+(SampleCount c) const noexcept { return value + c.get(); }
 inline SamplePosition SamplePosition::operator-(SampleCount c) const noexcept { return value - c.get(); }
+
+#if JUCE_CHECK_MEMORY_LEAKS
+namespace detail
+{
+// JUCE's leak counter of a class registers its exit handler when the first object is made, and the
+// registration may allocate. Positions and counts are made on the audio thread: the first of each
+// is made while the program starts.
+inline const SamplePosition firstSamplePosition;
+inline const SampleCount firstSampleCount;
+} // namespace detail
+#endif
 } // namespace qorv
