@@ -1,7 +1,11 @@
 # Helpers shared by every folder library.
 include(GoogleTest)
 
+# The warnings of our own targets (JUCE's module sources keep -w); TARVELION_WERROR makes them errors.
 set(TARVELION_WARNINGS -Wall -Wextra)
+if(TARVELION_WERROR)
+  list(APPEND TARVELION_WARNINGS -Werror)
+endif()
 
 # One precompiled header for the whole tree: the JUCE modules the code uses and the standard
 # headers nearly every file includes. Targets reuse it through tarvelion_reuse_pch(); a target

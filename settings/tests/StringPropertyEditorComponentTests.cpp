@@ -1,7 +1,7 @@
-#include "plinth/tests/MessageLoopSupport.h"
 #include "settings/PropertyEditor.h"
 #include "settings/PropertyEditors.h"
 #include "settings/StringPropertyEditorComponent.h"
+#include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ protected:
     /** Gives the field keyboard focus once the window is mapped; true when it has it. */
     bool focusField()
     {
-        return plinth::test::pumpUntil([this] {
+        return tarvelion::test::pumpUntil([this] {
             field().grabKeyboardFocus();
             return field().hasKeyboardFocus(false) && stringComponent->isCurrentlyModal(false);
         });
@@ -90,7 +90,7 @@ protected:
         field().selectAll();
         for (auto character : text)
             window->getPeer()->handleKeyPress(juce::KeyPress(static_cast<int>(character), {}, character));
-        plinth::test::pump(20);
+        tarvelion::test::pump(20);
     }
 
     // The text editor reports keys and focus loss through posted messages; the loop delivers them.
@@ -115,7 +115,7 @@ protected:
     /** Runs the loop until the edit is over (the field no longer modal), at most 2 s. */
     bool settle()
     {
-        return plinth::test::pumpUntil([this] { return !stringComponent->isCurrentlyModal(false); }, 2000);
+        return tarvelion::test::pumpUntil([this] { return !stringComponent->isCurrentlyModal(false); }, 2000);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -140,7 +140,7 @@ TEST_F(StringPropertyEditorComponentTest, ReturnWritesTheEditInTheValuesOwnType)
     EXPECT_TRUE(value.isInt());
     EXPECT_EQ(value.getIntValue(), 43);
     EXPECT_FALSE(field().hasKeyboardFocus(false));
-    EXPECT_TRUE(plinth::test::pumpUntil([this] { return window->hasKeyboardFocus(false); }, 2000));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([this] { return window->hasKeyboardFocus(false); }, 2000));
     EXPECT_FALSE(stringComponent->isCurrentlyModal(false));
 }
 
