@@ -1,5 +1,8 @@
 # The JUCE modules compile once, into juce_all; every library, the app and the test binaries link it.
 option(WITH_WEBVIEW "JUCE WebBrowserComponent (needs webkit2gtk-4.0)" OFF)
+# On in the builds with tests: their main turns JUCE's assertion reports, which then go through
+# juce::Logger, into failures.
+option(TARVELION_JUCE_LOG_ASSERTIONS "JUCE's assertion reports go through juce::Logger" ${TARVELION_TESTS})
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 set(_juce_pc flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg
@@ -29,3 +32,10 @@ target_compile_definitions(juce_all
 target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
 # The module sources are third-party code: build them without our warning flags.
 target_compile_options(juce_all PRIVATE -w)
+# JUCE_LOG_ASSERTIONS changes only juce_core's own logAssertion (Logger::writeToLog instead of DBG):
+# a debug build's jassert already calls it. So the definition goes on that one module source, and
+# every other object and the precompiled headers stay as they are (and in the cache).
+if(TARVELION_JUCE_LOG_ASSERTIONS)
+  set_source_files_properties(${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+    PROPERTIES COMPILE_DEFINITIONS JUCE_LOG_ASSERTIONS=1)
+endif()

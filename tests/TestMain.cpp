@@ -1,6 +1,168 @@
 // The one main of every test binary.
+#include "tests/TestEnvironment.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <unistd.h>
+#include <vector>
+
+// JUCE's own reports (a failed jassert, the leak detector) fail the run. The test build compiles
+// juce_core with JUCE_LOG_ASSERTIONS, so a failed jassert reaches the current juce::Logger as
+// "JUCE Assertion failure in <file>:<line>". The leak detector writes its "*** Leaked objects
+// detected" line straight to stderr and then fails a jassert, which arrives here as well.
+//
+// A report while a test runs fails that test. A report outside any test (between the test suites,
+// or after the run, such as the leak detector at static destruction) fails the process: main's
+// result, or for reports after main has returned, the exit status. So does a report made while a
+// test ends the process itself (exit() inside a death test), whose failures are lost with it.
+
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+namespace
+{
+// Kept here rather than asked of GoogleTest, whose objects may be gone during static destruction.
+std::atomic<bool> testRunning{false};
+std::atomic<bool> reportedInTests{false};
+std::atomic<bool> reportedOutsideTests{false};
+
+class TestTracker final : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { testRunning = true; }
+    void OnTestEnd(const ::testing::TestInfo&) override { testRunning = false; }
+};
+
+bool isReport(const juce::String& message)
+{
+    return message.contains("JUCE Assertion failure") || message.contains("Leaked objects");
+}
+
+void writeToStandardError(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+}
+
+// Allocates only for a report: other lines are written from the message's own UTF-8 text.
+class FailingLogger final : public juce::Logger
+{
+public:
+    void logMessage(const juce::String& message) override
+    {
+        if (!isReport(message))
+        {
+            writeToStandardError(message.toRawUTF8());
+            return;
+        }
+        // Where the report was raised; the sanitizers' stack trace shows which of our calls led there.
+        if (__sanitizer_print_stack_trace != nullptr)
+            __sanitizer_print_stack_trace();
+
+        const juce::String place = message.fromLastOccurrenceOf(" in ", false, false);
+        const juce::String file = place.upToLastOccurrenceOf(":", false, false);
+        const int line = place.fromLastOccurrenceOf(":", false, false).getIntValue();
+
+        if (testRunning)
+        {
+            reportedInTests = true;
+            if (file.isNotEmpty() && line > 0)
+                ADD_FAILURE_AT(file.toRawUTF8(), line) << message;
+            else
+                ADD_FAILURE() << message;
+            return;
+        }
+        reportedOutsideTests = true;
+        juce::String text = "FAILED: " + message + " (outside any test)";
+        if (file == "juce_LeakedObjectDetector.h")
+            text << ": leaked objects, whose class the line before names";
+        writeToStandardError(text.toRawUTF8());
+    }
+};
+
+// Runs after the destructors of every static object that was made after it was registered, which
+// is all of JUCE's (the leak detectors' counters among them), before LeakSanitizer's own check.
+void failOnLateReports()
+{
+    const bool lostWithTheTest = testRunning && reportedInTests;
+    if (!reportedOutsideTests && !lostWithTheTest)
+        return;
+    // This ends the process early: run the leak check first, so its report is not lost.
+    if (__lsan_do_leak_check != nullptr)
+        __lsan_do_leak_check();
+    writeToStandardError(lostWithTheTest
+                             ? "FAILED: JUCE reported an assertion failure or leaked objects in a test that "
+                               "ended the process (see above)"
+                             : "FAILED: JUCE reported an assertion failure or leaked objects outside any "
+                               "test (see above)");
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+// Before the binary's static initialisers (JUCE is linked in, so its own among them): the logger
+// then sees reports from the first one on, and the exit check is registered ahead of all the
+// objects it watches.
+[[gnu::constructor(101)]] void installFailingLogger()
+{
+    // Never destroyed: the leak detectors report while the statics are destroyed.
+    juce::Logger::setCurrentLogger(new FailingLogger());
+    std::atexit(failOnLateReports);
+}
+
+struct Steps
+{
+    std::vector<std::function<void()>> start;
+    std::vector<std::function<void()>> endObjects;
+    std::vector<std::function<void()>> endSignalLibrary;
+};
+
+Steps& steps()
+{
+    static Steps s;
+    return s;
+}
+
+void runLatestFirst(std::vector<std::function<void()>>& list)
+{
+    for (auto step = list.rbegin(); step != list.rend(); ++step)
+        (*step)();
+    list.clear();
+}
+
+class TestEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (auto& step : steps().start)
+            step();
+    }
+
+    void TearDown() override
+    {
+        runLatestFirst(steps().endObjects);
+        juce::shutdownJuce_GUI();
+        runLatestFirst(steps().endSignalLibrary);
+    }
+};
+} // namespace
+
+namespace tarvelion::test
+{
+bool atStartOfRun(std::function<void()> step)
+{
+    steps().start.push_back(std::move(step));
+    return true;
+}
+
+bool atEndOfRun(EndStage stage, std::function<void()> step)
+{
+    (stage == EndStage::objects ? steps().endObjects : steps().endSignalLibrary).push_back(std::move(step));
+    return true;
+}
+} // namespace tarvelion::test
 
 int main(int argc, char** argv)
 {
@@ -8,5 +170,13 @@ int main(int argc, char** argv)
     // which it only does when an application factory exists.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestTracker());
+    ::testing::AddGlobalTestEnvironment(new TestEnvironment());
+    const int result = RUN_ALL_TESTS();
+    if (result == 0 && reportedOutsideTests)
+    {
+        writeToStandardError("FAILED: JUCE reported an assertion failure outside any test (see above)");
+        return 1;
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/qdp/Library.h"
+#include "tests/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -14,16 +15,16 @@ inline void useGenericBackend()
         qdp::initialise();
 }
 
-/** Releases the library after the last test, so that no singleton outlives the run. */
-class LibraryEnvironment : public ::testing::Environment
+/** Has the test environment release the library after the last test (its last stage), so that no
+    singleton outlives the run. A binary whose tests make the library calls this from a static
+    initialiser; true. */
+inline bool releaseLibraryAfterTheRun()
 {
-public:
-    void TearDown() override
-    {
+    return tarvelion::test::atEndOfRun(tarvelion::test::EndStage::signalLibrary, [] {
         if (qdp::Library::hasInstance())
             qdp::shutdown();
-    }
-};
+    });
+}
 
 /** A fresh folder under the system temp folder, deleted with everything in it at scope end. */
 class TempFolder

@@ -478,6 +478,5 @@ TEST_F(VectorOpsTest, FloatToInt16ChannelOperations)
 }
 } // namespace
 
-// Registered before the tests run; releases the library singleton at the end of the run.
-[[maybe_unused]] static ::testing::Environment* const libraryEnvironment =
-    ::testing::AddGlobalTestEnvironment(new dsptest::LibraryEnvironment());
+// The tests of this binary make the library singleton; it is released after the last one.
+[[maybe_unused]] static const bool libraryReleased = dsptest::releaseLibraryAfterTheRun();

@@ -1,4 +1,5 @@
 #include "dsp/qdp/Library.h"
+#include "dsp/tests/DspTestSupport.h"
 #include "engine/fx/TarvelionMiniFxFactory.h"
 #include "fx/macro/MultiMacroFx.h"
 
@@ -6,6 +7,9 @@
 
 namespace
 {
+// The signal library these tests install is released after the last one.
+[[maybe_unused]] const bool libraryReleased = dsptest::releaseLibraryAfterTheRun();
+
 class TarvelionMiniFxFactoryTest : public ::testing::Test
 {
 protected:

@@ -94,7 +94,8 @@ void DrawnSize::addTableColumn(juce::TableHeaderComponent& header, const juce::S
                                int propertyFlags) const
 {
     const int flags = isVariable() ? propertyFlags : (propertyFlags & ~juce::TableHeaderComponent::resizable);
-    // -1 tells the header there is no limit.
-    header.addColumn(name, columnId, std::max(preferred, -1), std::max(smallest, -1), std::max(largest, -1), flags, -1);
+    // A column is at least one pixel wide (the header takes no narrower one), so a record with
+    // nothing to draw gives a column of one pixel. -1 tells the header there is no limit.
+    header.addColumn(name, columnId, std::max(preferred, 1), std::max(smallest, -1), std::max(largest, -1), flags, -1);
 }
 } // namespace slyde

@@ -63,7 +63,8 @@ public:
     bool isFixed() const noexcept { return getNumWidths() <= 0; }
 
     /** Appends a column of this size to the header; a record that is not variable gives a column
-        that cannot be resized, whatever the flags say. */
+        that cannot be resized, whatever the flags say, and one with nothing to draw a column one
+        pixel wide (the narrowest the header takes). */
     void addTableColumn(juce::TableHeaderComponent& header, const juce::String& name, int columnId,
                         int propertyFlags) const;
 

@@ -140,6 +140,13 @@ TEST_F(DrawnSizeColumn, TakesWidthAndLimits)
     EXPECT_EQ(header.getColumnWidth(1), 10);
     header.setColumnWidth(2, 5000); // -1: no limit
     EXPECT_EQ(header.getColumnWidth(2), 5000);
+
+    // Nothing to draw (no preferred width, or a single width of 0): the narrowest column, 1 pixel.
+    DrawnSize().addTableColumn(header, "empty", 3, juce::TableHeaderComponent::defaultFlags);
+    DrawnSize(0).addTableColumn(header, "zero", 4, juce::TableHeaderComponent::defaultFlags);
+    ASSERT_EQ(header.getNumColumns(true), 4);
+    EXPECT_EQ(header.getColumnWidth(3), 1);
+    EXPECT_EQ(header.getColumnWidth(4), 1);
 }
 
 namespace
@@ -171,6 +178,6 @@ TEST_F(DrawnSizeColumn, IsResizableOnlyWhenVariable)
     EXPECT_TRUE(resizesByDragging(DrawnSize(10, 40)));
     // Lower limit 0 and no upper limit: every width is acceptable, so the column stays resizable.
     EXPECT_TRUE(resizesByDragging(DrawnSize(0, 40, -1)));
-    // Nothing to draw (the header logs an assertion for the zero width; the column is still added).
+    // Nothing to draw: the column is added, but cannot be resized.
     EXPECT_FALSE(resizesByDragging(DrawnSize()));
 }

@@ -255,7 +255,8 @@ TEST_F(LocalStorage, TheSharedWatcherEndsWithTheMachineServices)
     EXPECT_EQ(machine::LocalStorage::getSharedInstance(), storage);
     machine::shutdown();
     EXPECT_EQ(machine::LocalStorage::getSharedInstance(), nullptr);
-    EXPECT_FALSE(threadNames().contains("LocalStorage"));
+    // stopThread returns once the loop has ended; the system thread leaves /proc a moment later.
+    EXPECT_TRUE(pumpUntil([] { return !threadNames().contains("LocalStorage"); }, 2000));
 
     // A watcher deleted by its owner clears the shared pointer itself.
     storage = new machine::LocalStorage();

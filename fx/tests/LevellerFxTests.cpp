@@ -11,8 +11,8 @@ namespace
 {
 constexpr int blockSize = 64;
 
-// Releases the vector-operation library the rigs install, so no singleton outlives the run.
-[[maybe_unused]] ::testing::Environment* const library = ::testing::AddGlobalTestEnvironment(new dsptest::LibraryEnvironment());
+// The vector-operation library the rigs of this binary install is released after the last test.
+[[maybe_unused]] const bool libraryReleased = dsptest::releaseLibraryAfterTheRun();
 
 struct Rig
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -28,6 +29,13 @@ juce::MemoryBlock bytes(std::initializer_list<int> values)
         block.append(&b, 1);
     }
     return block;
+}
+
+// The bytes a string holds (its length in UTF-8 counts characters, which is not the same for bytes
+// that are not UTF-8).
+juce::MemoryBlock storedBytes(const juce::String& text)
+{
+    return juce::MemoryBlock(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
 }
 } // namespace
 
@@ -86,7 +94,6 @@ TEST(StreamUtilities, ByteOrderMarkIsDropped)
         { bytes({ 0xEF, 0xBB, 0xBF }), "" },
         { bytes({ 0xEF, 0xBB, 0xBF, 'a', '\n' }), "a\n" },
         { bytes({ 'a', 0xEF, 0xBB, 0xBF }), juce::String::fromUTF8("a\xef\xbb\xbf") },
-        { bytes({ 0xEF, 0xBB }), juce::String::fromUTF8("\xef\xbb", 2) },
         { bytes({ 0xE2, 0x82, 0xAC }), juce::String::fromUTF8("\xe2\x82\xac") },
     };
     for (const auto& c : cases)
@@ -107,6 +114,32 @@ TEST(StreamUtilities, ByteOrderMarkIsDropped)
     size_t size = twoBytes.getSize();
     EXPECT_FALSE(plinth::skipByteOrderMark(data, size));
     EXPECT_EQ(size, 2u);
+}
+
+// Bytes that are not UTF-8 come back as they are (JUCE's UTF-8 conversion takes only valid text).
+TEST(StreamUtilities, DataThatAreNotUTF8AreKeptByteForByte)
+{
+    struct Case
+    {
+        juce::MemoryBlock data;
+        juce::MemoryBlock text; // the string's UTF-8 bytes
+    };
+    const Case cases[] = {
+        { bytes({ 0xEF, 0xBB }), bytes({ 0xEF, 0xBB }) }, // two bytes of a mark: no mark, and cut short
+        { bytes({ 'a', 0x80, 'b' }), bytes({ 'a', 0x80, 'b' }) }, // a continuation byte first
+        { bytes({ 'x', 0xC3 }), bytes({ 'x', 0xC3 }) }, // a sequence cut off by the end
+        { bytes({ 0xFF, 'y' }), bytes({ 0xFF, 'y' }) }, // never a UTF-8 byte
+        { bytes({ 0xEF, 0xBB, 0xBF, 0xC3, 0x28 }), bytes({ 0xC3, 0x28 }) }, // after a mark
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.data.toBase64Encoding());
+        const juce::String fromData = plinth::stringFromUTF8Data(c.data.getData(), c.data.getSize());
+        EXPECT_EQ(storedBytes(fromData), c.text);
+        juce::MemoryInputStream stream(c.data, false);
+        const juce::String fromStream = plinth::stringFromUTF8Stream(stream);
+        EXPECT_EQ(storedBytes(fromStream), c.text);
+    }
 }
 
 TEST(StreamUtilities, LinesFromUTF8AreTrimmedAndNonEmpty)

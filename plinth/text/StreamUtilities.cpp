@@ -58,7 +58,11 @@ juce::String stringFromUTF8Data(const void* data, size_t size)
     skipByteOrderMark(text, size);
     if (text == nullptr || size == 0)
         return {};
-    return juce::String::fromUTF8(text, static_cast<int>(size));
+    const int length = static_cast<int>(size);
+    if (juce::CharPointer_UTF8::isValidString(text, length))
+        return juce::String::fromUTF8(text, length);
+    // juce::String::fromUTF8 takes only valid UTF-8; other data are kept byte for byte, as they are.
+    return juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + size));
 }
 
 juce::String stringFromUTF8Stream(juce::InputStream& stream)

@@ -38,7 +38,8 @@ bool removeByteOrderMark(juce::MemoryBlock& block);
 /** Steps over a leading mark (size > 2): the pointer moves on 3 bytes and the size shrinks by 3. */
 bool skipByteOrderMark(const char*& data, size_t& size);
 
-/** The data decoded as UTF-8, without a leading mark. */
+/** The data decoded as UTF-8, without a leading mark. Data that are not valid UTF-8 give a string
+    of exactly those bytes. */
 juce::String stringFromUTF8Data(const void* data, size_t size);
 
 /** The rest of the stream decoded as UTF-8, without a leading mark. */

@@ -92,9 +92,7 @@ void SharedCachableLoadingThread::addCachable(Cachable* cachable)
         // timerCallback sees the non-empty list and keeps the thread.
         if (juce::MessageManager::existsAndIsCurrentThread())
             stopTimer();
-        if (isThreadRunning())
-            setPriority(threadPriorityFor(priority));
-        else
+        if (! isThreadRunning())
             startThread(threadPriorityFor(priority));
     }
     wakeUp();
@@ -119,6 +117,9 @@ void SharedCachableLoadingThread::removeCachable(Cachable* cachable)
 
 void SharedCachableLoadingThread::run()
 {
+    // A thread's priority is set by the thread itself (JUCE asserts this): the loop runs at the
+    // loading priority also when the thread was started without it.
+    setPriority(threadPriorityFor(priority));
     while (! threadShouldExit())
     {
         bool empty;

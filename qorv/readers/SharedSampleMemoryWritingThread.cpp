@@ -143,9 +143,7 @@ void SharedSampleMemoryWritingThread::addSampleMemory(SampleMemoryReadWriter* sa
         sampleMemories.add(sampleMemory);
         if (juce::MessageManager::existsAndIsCurrentThread())
             stopTimer();
-        if (isThreadRunning())
-            setPriority(threadPriorityFor(priority));
-        else
+        if (! isThreadRunning())
             startThread(threadPriorityFor(priority));
     }
     wakeUp();
@@ -171,6 +169,9 @@ void SharedSampleMemoryWritingThread::removeSampleMemory(SampleMemoryReadWriter*
 
 void SharedSampleMemoryWritingThread::run()
 {
+    // A thread's priority is set by the thread itself (JUCE asserts this): the loop runs at the
+    // writing priority also when the thread was started without it.
+    setPriority(threadPriorityFor(priority));
     while (! threadShouldExit())
     {
         int index;

@@ -1,37 +1,42 @@
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/MessageLoop.h"
+#include "tests/TestEnvironment.h"
 
 #include "dsp/qdp/Library.h"
+#include "dsp/tests/DspTestSupport.h"
 #include "qorv/readers/CachedMemoryPool.h"
 #include "qorv/sources/MediaFormatTrasher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace qorv::test
 {
 namespace
 {
-class QorvEnvironment : public ::testing::Environment
+// The whole run shares one message manager and the signal library. After the last test the
+// reader pools go first, then the JUCE initialiser (its shut-down deletes the shared reading and
+// writing threads with the other deleted-at-shutdown objects), and the library last.
+std::optional<juce::ScopedJuceInitialiser_GUI> runWideJuce;
+
+bool addRunWideObjects()
 {
-public:
-    void SetUp() override
-    {
+    using namespace tarvelion::test;
+    atStartOfRun([] {
         qdp::initialise();
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
+        runWideJuce.emplace();
+    });
+    // A stage ends its objects in the reverse order of their steps: the pools before the initialiser.
+    atEndOfRun(EndStage::objects, [] { runWideJuce.reset(); });
+    atEndOfRun(EndStage::objects, [] {
         CachedMemoryPool::deleteInstance();
         MediaFormatTrasher::deleteInstance();
-        juce.reset(); // deletes the shared threads with the other deleted-at-shutdown objects
-        qdp::shutdown();
-    }
+    });
+    return dsptest::releaseLibraryAfterTheRun();
+}
 
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QorvEnvironment());
+[[maybe_unused]] const bool environment = addRunWideObjects();
 } // namespace
 
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) { return tarvelion::test::pumpUntil(pred, timeoutMs); }
