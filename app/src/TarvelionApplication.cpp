@@ -49,6 +49,7 @@ void installTerminationHandler()
 void TarvelionApplication::initialise(const juce::String&)
 {
     slyde::initialise();
+    focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
     mainWindow = std::make_unique<MainWindow>(kTitle);
@@ -59,6 +60,7 @@ void TarvelionApplication::shutdown()
 {
     mainWindow.reset();
     terminationWatcher.reset();
+    focusNotifiers.reset();
 }
 
 void TarvelionApplication::systemRequestedQuit() { quit(); }
