@@ -58,6 +58,7 @@ void TarvelionApplication::initialise(const juce::String&)
     // First, so that whatever fails from here on is on record.
     core::setFailureLogFile(getFailureLogFile());
     slyde::initialise();
+    focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
     mainWindow = std::make_unique<MainWindow>(kTitle);
@@ -68,6 +69,7 @@ void TarvelionApplication::shutdown()
 {
     mainWindow.reset();
     terminationWatcher.reset();
+    focusNotifiers.reset();
     core::setFailureLogFile({});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/src/MainWindow.h"
+#include "foundation/slyde/FocusNotifier.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,8 @@ public:
     void anotherInstanceStarted(const juce::String& commandLine) override;
 
 private:
+    // The focus registry lives from start-up to the end of shut-down.
+    std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace tarvelion_program

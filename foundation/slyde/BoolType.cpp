@@ -2,6 +2,7 @@
 
 #include "foundation/slyde/DrawnSize.h"
 #include "foundation/slyde/Style.h"
+#include "foundation/slyde/TextValueEditor.h"
 #include "foundation/slyde/TokenStream.h"
 #include "foundation/slyde/ValueScanner.h"
 
@@ -42,6 +43,13 @@ bool BoolType::parse(ValueCell& cell, TokenStream& stream) const
 
 const PrettyBoolType& PrettyBoolType::getInstance() { return typeInstance<PrettyBoolType>(); }
 
+ValueEditor* PrettyBoolType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool PrettyBoolType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
+
 void PrettyBoolType::getDrawnSize(const ValueCell& cell, DrawnSize& out, const Style& style) const
 {
     style.measure(toString(cell), out);
@@ -50,8 +58,7 @@ void PrettyBoolType::getDrawnSize(const ValueCell& cell, DrawnSize& out, const S
 void PrettyBoolType::draw(const ValueCell& cell, juce::Graphics& g, const juce::Rectangle<int>& area,
                           const juce::Rectangle<int>&, const Style&) const
 {
-    // Placed at the context's origin: the viewers hand in their bounds as placed in the parent
-    // while the context is already in the viewer's own coordinates.
+    // Placed at the context's origin, not at the area's: only the area's height counts.
     const int h = area.getHeight();
     const int s = std::min(h, 24);
     const int c = s - 4;
@@ -67,6 +74,13 @@ void PrettyBoolType::draw(const ValueCell& cell, juce::Graphics& g, const juce::
 }
 
 const PrettyBoolSelectorType& PrettyBoolSelectorType::getInstance() { return typeInstance<PrettyBoolSelectorType>(); }
+
+ValueEditor* PrettyBoolSelectorType::createEditor(const ValueCell&) const { return new PrettyBoolSelectorEditor(); }
+
+bool PrettyBoolSelectorType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<PrettyBoolSelectorEditor>(editor);
+}
 
 juce::String PrettyBoolSelectorType::present(const ValueCell& cell) const { return get(cell) ? "Yes" : "No"; }
 } // namespace slyde

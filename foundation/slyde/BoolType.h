@@ -50,7 +50,13 @@ public:
     void draw(const ValueCell& cell, juce::Graphics& g, const juce::Rectangle<int>& area,
               const juce::Rectangle<int>& fullArea, const Style& style) const override;
 
-    // The toggle editor is not in the tree yet: until it is, isEditable answers false.
+    /** The check box of this type's values (see TextValueEditor.h). */
+    class Editor;
+
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new PrettyBoolType::Editor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 };
 
 /** A bool chosen from "Yes" and "No"; its text form stays "true" or "false". */
@@ -62,6 +68,9 @@ public:
     /** "Yes" or "No". */
     juce::String present(const ValueCell& cell) const override;
 
-    // The combo-box editor is not in the tree yet: until it is, isEditable answers false.
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new PrettyBoolSelectorEditor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 };
 } // namespace slyde

@@ -11,7 +11,10 @@ class BytesType : public Int64Type
 public:
     static const BytesType& getInstance();
 
-    // The byte-count editor is not in the tree yet: until it is, the type answers false to isEditable.
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new BytesEditor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     bool isPresentable(const ValueCell&) const override { return true; }
     juce::String present(const ValueCell& cell) const override;

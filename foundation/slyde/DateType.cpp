@@ -1,10 +1,18 @@
 #include "foundation/slyde/DateType.h"
 
+#include "foundation/slyde/TimeEditors.h"
 #include "settings/lexarium/LocalisedDates.h"
 
 namespace slyde
 {
 const DateType& DateType::getInstance() { return typeInstance<DateType>(); }
+
+ValueEditor* DateType::createEditor(const ValueCell&) const { return new DateEditor(); }
+
+bool DateType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<DateEditor>(editor);
+}
 
 juce::String DateType::present(const ValueCell& cell) const
 {
@@ -13,6 +21,13 @@ juce::String DateType::present(const ValueCell& cell) const
 }
 
 const DateAndTimeType& DateAndTimeType::getInstance() { return typeInstance<DateAndTimeType>(); }
+
+ValueEditor* DateAndTimeType::createEditor(const ValueCell&) const { return new DateAndTimeEditor(); }
+
+bool DateAndTimeType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<DateAndTimeEditor>(editor);
+}
 
 juce::String DateAndTimeType::present(const ValueCell& cell) const
 {

@@ -11,7 +11,10 @@ class DateType : public TimeType
 public:
     static const DateType& getInstance();
 
-    // The date editor is not in the tree yet: until it is, the type answers false to isEditable.
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new DateEditor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     /** The empty text for 0, else the localised short date. */
     juce::String present(const ValueCell& cell) const override;
@@ -23,7 +26,10 @@ class DateAndTimeType : public TimeType
 public:
     static const DateAndTimeType& getInstance();
 
-    // The date-and-time editor is not in the tree yet: until it is, isEditable answers false.
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new DateAndTimeEditor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     /** The empty text for 0, else the localised short date and the time of day. */
     juce::String present(const ValueCell& cell) const override;

@@ -1,5 +1,7 @@
 #include "foundation/slyde/RelativeTimeType.h"
 
+#include "foundation/slyde/TimeEditors.h"
+
 namespace slyde
 {
 namespace
@@ -13,6 +15,13 @@ void appendTwoDigits(juce::String& text, int32_t number)
 } // namespace
 
 const RelativeTimeType& RelativeTimeType::getInstance() { return typeInstance<RelativeTimeType>(); }
+
+ValueEditor* RelativeTimeType::createEditor(const ValueCell&) const { return new RelativeTimeEditor(); }
+
+bool RelativeTimeType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<RelativeTimeEditor>(editor);
+}
 
 juce::String RelativeTimeType::formatDuration(double seconds, bool withMilliseconds)
 {

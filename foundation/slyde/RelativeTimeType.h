@@ -15,7 +15,10 @@ public:
         below one millisecond; negative durations get a leading "-". */
     static juce::String formatDuration(double seconds, bool withMilliseconds);
 
-    // The duration editor is not in the tree yet: until it is, the type answers false to isEditable.
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new RelativeTimeEditor (also for RelativeTimeMsecType). */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     bool isPresentable(const ValueCell&) const override { return true; }
     juce::String present(const ValueCell& cell) const override;

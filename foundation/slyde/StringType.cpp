@@ -1,6 +1,7 @@
 #include "foundation/slyde/StringType.h"
 
 #include "foundation/slyde/DrawnSize.h"
+#include "foundation/slyde/StringEditors.h"
 #include "foundation/slyde/Style.h"
 #include "foundation/slyde/TextSearch.h"
 #include "foundation/slyde/TokenStream.h"
@@ -53,6 +54,13 @@ void StringType::store(ValueCell& cell, const juce::String& text, TypeChange cha
 
 int StringType::compare(const ValueCell& a, const ValueCell& b) const { return getString(a).compare(getString(b)); }
 
+ValueEditor* StringType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool StringType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
+
 void StringType::getDrawnSize(const ValueCell& cell, DrawnSize& out, const Style& style) const
 {
     style.measure(getString(cell), out);
@@ -94,6 +102,13 @@ const CaseInsensitiveStringType& CaseInsensitiveStringType::getInstance()
     return typeInstance<CaseInsensitiveStringType>();
 }
 
+ValueEditor* CaseInsensitiveStringType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool CaseInsensitiveStringType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
+
 int CaseInsensitiveStringType::compare(const ValueCell& a, const ValueCell& b) const
 {
     return getString(a).compareIgnoreCase(getString(b));
@@ -111,6 +126,13 @@ const LimitedInsensitiveStringType& LimitedInsensitiveStringType::getInstance()
     return typeInstance<LimitedInsensitiveStringType>();
 }
 
+ValueEditor* LimitedInsensitiveStringType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool LimitedInsensitiveStringType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
+
 juce::String LimitedInsensitiveStringType::normalise(const juce::String& text, TypeChange change) const
 {
     if (change == TypeChange::yes)
@@ -123,11 +145,30 @@ int LimitedInsensitiveStringType::compare(const ValueCell& a, const ValueCell& b
     return getString(a).compareIgnoreCase(getString(b));
 }
 
+Classifier* LimitedInsensitiveStringType::createClassifier(const ValueCell&) const
+{
+    return new CaseSensitiveStringClassifier();
+}
+
 const TextType& TextType::getInstance() { return typeInstance<TextType>(); }
+
+ValueEditor* TextType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool TextType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
 
 juce::String TextType::normalise(const juce::String& text, TypeChange) const { return text; }
 
 const LimitedTextType& LimitedTextType::getInstance() { return typeInstance<LimitedTextType>(); }
+
+ValueEditor* LimitedTextType::createEditor(const ValueCell&) const { return new Editor(); }
+
+bool LimitedTextType::isOwnEditor(const ValueCell&, const ValueEditor* editor) const
+{
+    return isEditorOfClass<Editor>(editor);
+}
 
 juce::String LimitedTextType::normalise(const juce::String& text, TypeChange change) const
 {

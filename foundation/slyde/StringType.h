@@ -63,8 +63,14 @@ public:
         any other token, which is left in the stream. */
     bool parse(ValueCell& cell, TokenStream& stream) const override;
 
-    // The string editors and the classifier of the limited insensitive type are not in the tree
-    // yet: until they are, these types answer false to isEditable and isClassifiable.
+    /** Edits values of exactly this type (see StringEditors.h). */
+    class Editor;
+
+    bool isEditable(const ValueCell&) const override { return true; }
+    /** A new StringType::Editor. */
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    /** Whether the editor's class is exactly the one createEditor makes. */
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
 protected:
     /** Removes tab, line feed, vertical tab, form feed, carriage return and space at both ends. */
@@ -78,6 +84,10 @@ class CaseInsensitiveStringType : public StringType
 {
 public:
     static const CaseInsensitiveStringType& getInstance();
+
+    class Editor;
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     int compare(const ValueCell& a, const ValueCell& b) const override;
 };
@@ -102,10 +112,18 @@ class LimitedInsensitiveStringType : public StringType
 public:
     static const LimitedInsensitiveStringType& getInstance();
 
+    class Editor;
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
+
     /** Cut to the limit (trimmed before and after when the value already has the type), line
         breaks replaced by spaces. */
     juce::String normalise(const juce::String& text, TypeChange change) const override;
     int compare(const ValueCell& a, const ValueCell& b) const override;
+
+    bool isClassifiable(const ValueCell&) const override { return true; }
+    /** A new, empty CaseSensitiveStringClassifier. */
+    Classifier* createClassifier(const ValueCell& cell) const override;
 };
 
 /** Multi-line text, stored exactly as given. */
@@ -113,6 +131,10 @@ class TextType : public StringType
 {
 public:
     static const TextType& getInstance();
+
+    class Editor;
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     juce::String normalise(const juce::String& text, TypeChange change) const override;
 };
@@ -122,6 +144,10 @@ class LimitedTextType : public StringType
 {
 public:
     static const LimitedTextType& getInstance();
+
+    class Editor;
+    ValueEditor* createEditor(const ValueCell& cell) const override;
+    bool isOwnEditor(const ValueCell& cell, const ValueEditor* editor) const override;
 
     /** Cut to the limit (trimmed first when the value already has the type). */
     juce::String normalise(const juce::String& text, TypeChange change) const override;
