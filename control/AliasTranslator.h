@@ -50,7 +50,8 @@ public:
 
     /** The alias text of a control, chosen by its last defined field: app(name), mod(name),
         reg(name), fam(family)[0x<device>].name, or "[nil]" for an address without alias form. */
-    static juce::String makeAlias(const ControlAddress& address, const juce::String& name, const juce::String& familyName);
+    static juce::String makeAlias(const ControlAddress& address, const juce::String& name,
+                                  const juce::String& familyName);
 
     /** The text of an address without alias form. */
     static const char* const noAlias;

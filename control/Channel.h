@@ -33,13 +33,49 @@ private:
 };
 
 // Field tags: the width and the maximum of each address field.
-struct App { using Value = uint32_t; static constexpr Value maximum = 0xFFFFFFF; };
-struct Cat { using Value = uint8_t; static constexpr Value maximum = 255; };
-struct Cmd { using Value = uint8_t; static constexpr Value maximum = 255; };
-struct Mod { using Value = uint8_t; static constexpr Value maximum = 15; };
-struct Reg { using Value = uint8_t; static constexpr Value maximum = 15; };
-struct Fam { using Value = uint8_t; static constexpr Value maximum = 255; };
-struct Dev { using Value = uint8_t; static constexpr Value maximum = 255; };
-struct Grp { using Value = uint8_t; static constexpr Value maximum = 255; };
-struct Ctl { using Value = uint16_t; static constexpr Value maximum = 65535; };
+struct App
+{
+    using Value = uint32_t;
+    static constexpr Value maximum = 0xFFFFFFF;
+};
+struct Cat
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 255;
+};
+struct Cmd
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 255;
+};
+struct Mod
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 15;
+};
+struct Reg
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 15;
+};
+struct Fam
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 255;
+};
+struct Dev
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 255;
+};
+struct Grp
+{
+    using Value = uint8_t;
+    static constexpr Value maximum = 255;
+};
+struct Ctl
+{
+    using Value = uint16_t;
+    static constexpr Value maximum = 65535;
+};
 } // namespace control

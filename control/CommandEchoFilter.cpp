@@ -10,7 +10,8 @@ CommandEchoFilter* instance = nullptr;
 
 bool isRecordedKind(int32_t kind)
 {
-    return kind == ControlAction::setNormalKind || kind == ControlAction::setNormalTakeOverKind || kind == ControlAction::setPolarKind;
+    return kind == ControlAction::setNormalKind || kind == ControlAction::setNormalTakeOverKind
+           || kind == ControlAction::setPolarKind;
 }
 } // namespace
 

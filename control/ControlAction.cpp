@@ -12,10 +12,12 @@ namespace
 {
 constexpr uint32_t bit(int32_t valueType) { return 1u << static_cast<uint32_t>(valueType); }
 
-constexpr uint32_t rangedTypes = bit(ControlValue::logicType) | bit(ControlValue::integerType) | bit(ControlValue::normalType)
-                                 | bit(ControlValue::polarType) | bit(ControlValue::realType) | bit(ControlValue::modifierType);
-constexpr uint32_t allButTrigger = bit(ControlValue::logicType) | bit(ControlValue::integerType) | bit(ControlValue::normalType)
-                                   | bit(ControlValue::polarType) | bit(ControlValue::realType) | bit(ControlValue::scratchType)
+constexpr uint32_t rangedTypes = bit(ControlValue::logicType) | bit(ControlValue::integerType)
+                                 | bit(ControlValue::normalType) | bit(ControlValue::polarType)
+                                 | bit(ControlValue::realType) | bit(ControlValue::modifierType);
+constexpr uint32_t allButTrigger = bit(ControlValue::logicType) | bit(ControlValue::integerType)
+                                   | bit(ControlValue::normalType) | bit(ControlValue::polarType)
+                                   | bit(ControlValue::realType) | bit(ControlValue::scratchType)
                                    | bit(ControlValue::stringType) | bit(ControlValue::modifierType);
 
 /** 32-bit sum that wraps instead of overflowing. */
@@ -40,7 +42,10 @@ public:
     bool hasParameter() const { return parameterType != ControlValue::invalidType; }
     virtual bool usesTakeOver() const { return false; }
     bool acceptsParameterType(int32_t type) const { return type == parameterType; }
-    bool acceptsControlType(int32_t type) const { return ControlValue::isValidType(type) && (controlTypes & bit(type)) != 0; }
+    bool acceptsControlType(int32_t type) const
+    {
+        return ControlValue::isValidType(type) && (controlTypes & bit(type)) != 0;
+    }
 
     virtual void applyWithTakeOver(const ControlAction& action, ControlValue& value, ControlValue&, int32_t&) const
     {
@@ -75,7 +80,8 @@ public:
 
     bool usesTakeOver() const override { return true; }
 
-    void applyWithTakeOver(const ControlAction& action, ControlValue& value, ControlValue& reference, int32_t& state) const override
+    void applyWithTakeOver(const ControlAction& action, ControlValue& value, ControlValue& reference,
+                           int32_t& state) const override
     {
         const auto onGrid = [](double x) { return std::nearbyint(128.0 * x); }; // ties to even
         const double p = onGrid(param(action).getNormal());
@@ -98,21 +104,25 @@ const Type minType("Min", V::invalidType, rangedTypes, [](const ControlAction&, 
 const Type maxType("Max", V::invalidType, rangedTypes, [](const ControlAction&, V& v) { v.setToMaximum(); });
 const Type setLogicType("SetLogic", V::logicType, bit(V::logicType),
                         [](const ControlAction& a, V& v) { v.setLogic(param(a).getLogic()); });
-const Type toggleLogicType("ToggleLogic", V::invalidType, bit(V::logicType), [](const ControlAction&, V& v) { v.setLogic(!v.getLogic()); });
+const Type toggleLogicType("ToggleLogic", V::invalidType, bit(V::logicType),
+                           [](const ControlAction&, V& v) { v.setLogic(!v.getLogic()); });
 const Type setIntegerType("SetInteger", V::integerType, bit(V::integerType),
                           [](const ControlAction& a, V& v) { v.setInteger(param(a).getInteger()); });
-const Type addIntegerType("AddInteger", V::integerType, bit(V::integerType),
-                          [](const ControlAction& a, V& v) { v.setInteger(wrappingSum(v.getInteger(), param(a).getInteger())); });
+const Type addIntegerType("AddInteger", V::integerType, bit(V::integerType), [](const ControlAction& a, V& v) {
+    v.setInteger(wrappingSum(v.getInteger(), param(a).getInteger()));
+});
 const Type setNormalType("SetNormal", V::normalType, bit(V::normalType), setNormal);
 const Type addNormalType("AddNormal", V::normalType, bit(V::normalType),
                          [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() + param(a).getNormal()); });
 const Type subNormalType("SubNormal", V::normalType, bit(V::normalType),
                          [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() - param(a).getNormal()); });
 const SetNormalTakeOverType setNormalTakeOverType(setNormal);
-const Type setPolarType("SetPolar", V::polarType, bit(V::polarType), [](const ControlAction& a, V& v) { v.setPolar(param(a).getPolar()); });
+const Type setPolarType("SetPolar", V::polarType, bit(V::polarType),
+                        [](const ControlAction& a, V& v) { v.setPolar(param(a).getPolar()); });
 const Type addPolarType("AddPolar", V::polarType, bit(V::polarType),
                         [](const ControlAction& a, V& v) { v.setPolar(v.getPolar() + param(a).getPolar()); });
-const Type setRealType("SetReal", V::realType, bit(V::realType), [](const ControlAction& a, V& v) { v.setReal(param(a).getReal()); });
+const Type setRealType("SetReal", V::realType, bit(V::realType),
+                       [](const ControlAction& a, V& v) { v.setReal(param(a).getReal()); });
 const Type addRealType("AddReal", V::realType, bit(V::realType),
                        [](const ControlAction& a, V& v) { v.setReal(v.getReal() + param(a).getReal()); });
 const Type setScratchType("SetScratch", V::scratchType, bit(V::scratchType),
@@ -126,12 +136,15 @@ const Type setStringType("SetString", V::stringType, bit(V::stringType), [](cons
 const Type setModifierType("SetModifier", V::modifierType, bit(V::modifierType),
                            [](const ControlAction& a, V& v) { v.setModifier(param(a).getModifier()); });
 const Type toggleModifierType("ToggleModifier", V::modifierType, bit(V::modifierType),
-                              [](const ControlAction& a, V& v) { v.setModifier(v.getModifier() != 0 ? 0 : param(a).getModifier()); });
+                              [](const ControlAction& a, V& v) {
+                                  v.setModifier(v.getModifier() != 0 ? 0 : param(a).getModifier());
+                              });
 
 const Type* const types[ControlAction::numKinds] = {
-    &triggerType,   &resetType,      &minType,          &maxType,        &setLogicType,          &toggleLogicType,    &setIntegerType,
-    &addIntegerType, &setNormalType, &addNormalType,    &subNormalType,  &setNormalTakeOverType, &setPolarType,       &addPolarType,
-    &setRealType,   &addRealType,    &setScratchType,   &setStringType,  &setModifierType,       &toggleModifierType,
+    &triggerType,     &resetType,          &minType,       &maxType,       &setLogicType,   &toggleLogicType,
+    &setIntegerType,  &addIntegerType,     &setNormalType, &addNormalType, &subNormalType,  &setNormalTakeOverType,
+    &setPolarType,    &addPolarType,       &setRealType,   &addRealType,   &setScratchType, &setStringType,
+    &setModifierType, &toggleModifierType,
 };
 
 const Type* typeOf(int32_t kind) { return kind >= 0 && kind < ControlAction::numKinds ? types[kind] : nullptr; }

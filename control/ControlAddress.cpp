@@ -77,7 +77,10 @@ class ApplicationSpace final : public ControlAddress::Space
 {
 public:
     ApplicationSpace() : Space(ControlAddress::applicationSpace, "app", ControlScanner::appWord) {}
-    juce::String toString(const Fields& f) const override { return prefix() + ControlAddress::formatField(f.application, App::maximum); }
+    juce::String toString(const Fields& f) const override
+    {
+        return prefix() + ControlAddress::formatField(f.application, App::maximum);
+    }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
         uint32_t id = 0;
@@ -86,16 +89,16 @@ public:
         f.application = id;
         return true;
     }
-    int compare(const Fields& a, const Fields& b) const override
-    {
-        return order(a.application, b.application);
-    }
+    int compare(const Fields& a, const Fields& b) const override { return order(a.application, b.application); }
     void increment(Fields& f) const override
     {
         if (f.application < App::maximum)
             ++f.application;
     }
-    int getLastDefinedField(const Fields& f) const override { return f.application != 0 ? ControlAddress::appField : 0; }
+    int getLastDefinedField(const Fields& f) const override
+    {
+        return f.application != 0 ? ControlAddress::appField : 0;
+    }
     uint64_t getMatchCount(const Fields& f) const override { return factor(f.application, App::maximum); }
 };
 
@@ -105,7 +108,8 @@ public:
     CommandSpace() : Space(ControlAddress::commandSpace, "cmd", ControlScanner::cmdWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Cat::maximum) + ControlAddress::formatField(f.second, Cmd::maximum);
+        return prefix() + ControlAddress::formatField(f.first, Cat::maximum)
+               + ControlAddress::formatField(f.second, Cmd::maximum);
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -125,7 +129,10 @@ public:
     {
         return f.second != 0 ? ControlAddress::cmdField : (f.first != 0 ? ControlAddress::catField : 0);
     }
-    uint64_t getMatchCount(const Fields& f) const override { return factor(f.first, Cat::maximum) * factor(f.second, Cmd::maximum); }
+    uint64_t getMatchCount(const Fields& f) const override
+    {
+        return factor(f.first, Cat::maximum) * factor(f.second, Cmd::maximum);
+    }
 };
 
 /** The modifier and register spaces: one number 1..15 that steps back to 1 after 14. */
@@ -136,7 +143,10 @@ public:
         : Space(spaceCode, spaceKeyword, keywordToken), lastDefinedField(field)
     {
     }
-    juce::String toString(const Fields& f) const override { return prefix() + ControlAddress::formatField(f.first, Mod::maximum); }
+    juce::String toString(const Fields& f) const override
+    {
+        return prefix() + ControlAddress::formatField(f.first, Mod::maximum);
+    }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
         uint32_t number = 0;
@@ -145,8 +155,14 @@ public:
         f.first = static_cast<uint8_t>(number);
         return true;
     }
-    int compare(const Fields& a, const Fields& b) const override { return static_cast<int>(a.first) - static_cast<int>(b.first); }
-    void increment(Fields& f) const override { f.first = f.first < Channel<Mod>::Current ? static_cast<uint8_t>(f.first + 1) : uint8_t { 1 }; }
+    int compare(const Fields& a, const Fields& b) const override
+    {
+        return static_cast<int>(a.first) - static_cast<int>(b.first);
+    }
+    void increment(Fields& f) const override
+    {
+        f.first = f.first < Channel<Mod>::Current ? static_cast<uint8_t>(f.first + 1) : uint8_t { 1 };
+    }
     int getLastDefinedField(const Fields& f) const override { return f.first != 0 ? lastDefinedField : 0; }
     uint64_t getMatchCount(const Fields& f) const override { return factor(f.first, Mod::maximum); }
 
@@ -160,13 +176,18 @@ public:
     ControlSpace() : Space(ControlAddress::controlSpace, "ctl", ControlScanner::ctlWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Fam::maximum) + ControlAddress::formatField(f.second, Dev::maximum)
-               + ControlAddress::formatField(f.group, Grp::maximum) + ControlAddress::formatField(f.control, Ctl::maximum);
+        return prefix() + ControlAddress::formatField(f.first, Fam::maximum)
+               + ControlAddress::formatField(f.second, Dev::maximum)
+               + ControlAddress::formatField(f.group, Grp::maximum)
+               + ControlAddress::formatField(f.control, Ctl::maximum);
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
         uint32_t family = 0, device = 0, group = 0, control = 0;
-        if (!parseFields(tokens, { { &family, Fam::maximum }, { &device, Dev::maximum }, { &group, Grp::maximum }, { &control, Ctl::maximum } }))
+        if (!parseFields(tokens, { { &family, Fam::maximum },
+                                   { &device, Dev::maximum },
+                                   { &group, Grp::maximum },
+                                   { &control, Ctl::maximum } }))
             return false;
         f.first = static_cast<uint8_t>(family);
         f.second = static_cast<uint8_t>(device);
@@ -229,8 +250,10 @@ private:
 const InvalidSpace invalidSpaceInstance;
 const ApplicationSpace applicationSpaceInstance;
 const CommandSpace commandSpaceInstance;
-const NumberSpace modifierSpaceInstance(ControlAddress::modifierSpace, "mod", ControlScanner::modWord, ControlAddress::modField);
-const NumberSpace registerSpaceInstance(ControlAddress::registerSpace, "reg", ControlScanner::regWord, ControlAddress::regField);
+const NumberSpace modifierSpaceInstance(ControlAddress::modifierSpace, "mod", ControlScanner::modWord,
+                                        ControlAddress::modField);
+const NumberSpace registerSpaceInstance(ControlAddress::registerSpace, "reg", ControlScanner::regWord,
+                                        ControlAddress::regField);
 const ControlSpace controlSpaceInstance;
 
 /** In the order the parser tries them, which is the space code order. */
@@ -244,7 +267,16 @@ const ControlAddress::Space& spaceOf(int32_t code)
 }
 
 constexpr std::array<int64_t, ControlAddress::numFields> fieldMaxima = {
-    0, App::maximum, Cat::maximum, Cmd::maximum, Mod::maximum, Reg::maximum, Fam::maximum, Dev::maximum, Grp::maximum, Ctl::maximum,
+    0,
+    App::maximum,
+    Cat::maximum,
+    Cmd::maximum,
+    Mod::maximum,
+    Reg::maximum,
+    Fam::maximum,
+    Dev::maximum,
+    Grp::maximum,
+    Ctl::maximum,
 };
 } // namespace
 
@@ -263,7 +295,8 @@ ControlAddress::ControlAddress(Channel<Mod> modifier) noexcept : space(modifierS
 
 ControlAddress::ControlAddress(Channel<Reg> reg) noexcept : space(registerSpace) { fields.first = reg; }
 
-ControlAddress::ControlAddress(Channel<Fam> family, Channel<Dev> device, Channel<Grp> group, Channel<Ctl> control) noexcept
+ControlAddress::ControlAddress(Channel<Fam> family, Channel<Dev> device, Channel<Grp> group,
+                               Channel<Ctl> control) noexcept
     : space(controlSpace)
 {
     fields.first = family;
@@ -302,7 +335,9 @@ int64_t ControlAddress::getFieldMaximum(int index) noexcept
 
 juce::String ControlAddress::getFieldName(int index)
 {
-    static const char* const names[numFields] = { "nil", "app", "cat", "cmd", "mod", "reg", "fam", "dev", "grp", "ctl" };
+    static const char* const names[numFields] = {
+        "nil", "app", "cat", "cmd", "mod", "reg", "fam", "dev", "grp", "ctl"
+    };
     return index >= 0 && index < numFields ? juce::String(names[index]) : juce::String();
 }
 
@@ -329,8 +364,8 @@ bool ControlAddress::isConcrete() const noexcept
 {
     if (space != controlSpace)
         return true;
-    return fields.first <= Channel<Fam>::Last && fields.second <= Channel<Dev>::Last && fields.group <= Channel<Grp>::Last
-           && fields.control < Channel<Ctl>::Current;
+    return fields.first <= Channel<Fam>::Last && fields.second <= Channel<Dev>::Last
+           && fields.group <= Channel<Grp>::Last && fields.control < Channel<Ctl>::Current;
 }
 
 bool ControlAddress::hasWildcard() const noexcept { return space == controlSpace && !isConcrete(); }

@@ -147,7 +147,10 @@ private:
 
 using Walk = WalkGuard::Scope;
 
-bool isDeviceSpecial(uint8_t device) { return device == 0 || device == Channel<Dev>::Current || device == Channel<Dev>::All; }
+bool isDeviceSpecial(uint8_t device)
+{
+    return device == 0 || device == Channel<Dev>::Current || device == Channel<Dev>::All;
+}
 
 /** A Control address with the default, current or all device asks for device 1. */
 ControlAddress withFirstDevice(const ControlAddress& address)
@@ -312,7 +315,8 @@ public:
             const auto& d = entry.description;
             if (d.address.getSpace() == ControlAddress::applicationSpace)
             {
-                juce::ApplicationCommandInfo info(static_cast<juce::CommandID>(d.address.getApplicationCommand().get()));
+                juce::ApplicationCommandInfo info(
+                    static_cast<juce::CommandID>(d.address.getApplicationCommand().get()));
                 int flags = 0;
                 d.getCommandFlags(flags);
                 info.setInfo(d.name, d.label, d.owner, flags);
@@ -570,7 +574,8 @@ void ControlCenter::unregisterControllable(Controllable& controllable)
 {
     const bool wasRegistered = impl->forget(controllable);
     Controllable* expected = &controllable;
-    if (impl->mainControllable.compare_exchange_strong(expected, nullptr) && juce::MessageManager::existsAndIsCurrentThread())
+    if (impl->mainControllable.compare_exchange_strong(expected, nullptr)
+        && juce::MessageManager::existsAndIsCurrentThread())
         impl->commandManager.setFirstCommandTarget(nullptr);
 
     WalkGuard::waitForEarlierWalks();
@@ -652,7 +657,8 @@ bool ControlCenter::getControlDescription(int index, ControlDescription& descrip
 
 bool ControlCenter::findControlDescription(const ControlAddress& address, ControlDescription& description)
 {
-    if (impl->modifiers.findControlDescription(address, description) || impl->registers.findControlDescription(address, description))
+    if (impl->modifiers.findControlDescription(address, description)
+        || impl->registers.findControlDescription(address, description))
         return true;
     const auto lookedUp = withFirstDevice(address);
     const juce::ScopedLock sl(impl->registryLock);
@@ -678,7 +684,8 @@ juce::String ControlCenter::checkOrigin(const ControlCommand& command) const
         case ControlAddress::controlSpace:
         case ControlAddress::modifierSpace: return {};
         case ControlAddress::applicationSpace:
-            if (isApplicationCommandAllowed(static_cast<juce::CommandID>(command.address.getApplicationCommand().get())))
+            if (isApplicationCommandAllowed(
+                    static_cast<juce::CommandID>(command.address.getApplicationCommand().get())))
                 return {};
             return "application command not allowed for this origin";
         case ControlAddress::registerSpace: return "register commands are not allowed for this origin";
@@ -688,7 +695,8 @@ juce::String ControlCenter::checkOrigin(const ControlCommand& command) const
 
 void ControlCenter::refuse(const ControlCommand& command, const juce::String& reason)
 {
-    juce::Logger::writeToLog("ControlCenter: refused " + command.toString() + " from " + getOriginName(command.origin) + ": " + reason);
+    juce::Logger::writeToLog("ControlCenter: refused " + command.toString() + " from " + getOriginName(command.origin)
+                             + ": " + reason);
     const std::lock_guard<std::recursive_mutex> guard(impl->refusalLock);
     const auto listeners = impl->refusalListeners;
     for (auto* listener : listeners)
@@ -924,7 +932,8 @@ void ControlCenter::broadcastAllStates(int32_t origin)
         const std::lock_guard<std::mutex> guard(impl->stateLock);
         if (impl->holdingStates.load())
         {
-            if (std::find(impl->heldBroadcasts.begin(), impl->heldBroadcasts.end(), origin) == impl->heldBroadcasts.end())
+            if (std::find(impl->heldBroadcasts.begin(), impl->heldBroadcasts.end(), origin)
+                == impl->heldBroadcasts.end())
                 impl->heldBroadcasts.push_back(origin);
             return;
         }
@@ -955,21 +964,26 @@ void ControlCenter::broadcastNow(int32_t origin)
             postState(ControlState(d.address, value).setOrigin(origin));
     }
 
-    for (GlobalControls* globals : { static_cast<GlobalControls*>(&impl->modifiers), static_cast<GlobalControls*>(&impl->registers) })
+    for (GlobalControls* globals :
+         { static_cast<GlobalControls*>(&impl->modifiers), static_cast<GlobalControls*>(&impl->registers) })
     {
         const int n = globals->getNumControls();
         for (int i = 0; i < n; ++i)
         {
             ControlDescription d;
             ControlValue value;
-            if (globals->getControlDescription(i, d) && d.direction.isOutput() && globals->getControlValue(d.address, value))
+            if (globals->getControlDescription(i, d) && d.direction.isOutput()
+                && globals->getControlValue(d.address, value))
                 postState(ControlState(d.address, value).setOrigin(origin));
         }
     }
 }
 
 void ControlCenter::addStateChangeListener(StateChangeListener& listener) { impl->addStateChangeListener(listener); }
-void ControlCenter::removeStateChangeListener(StateChangeListener& listener) { impl->removeStateChangeListener(listener); }
+void ControlCenter::removeStateChangeListener(StateChangeListener& listener)
+{
+    impl->removeStateChangeListener(listener);
+}
 
 //======================================================================================================
 // Take-over
@@ -1098,7 +1112,8 @@ void ControlCenter::deliverTakeOvers()
                 listener->takeOverChanged(entry.address, entry.controllerValue, entry.controlValue);
 
         auto& timers = impl->takeOverTimers;
-        const auto timer = std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.address == entry.address; });
+        const auto timer =
+            std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.address == entry.address; });
         if (entry.controllerValue != entry.controlValue)
         {
             int id = 0;

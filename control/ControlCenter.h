@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/AliasTranslator.h"
-#include "control/Controllable.h"
 #include "control/ControlState.h"
+#include "control/Controllable.h"
 #include "control/Modifiers.h"
 #include "control/Registers.h"
 #include "control/StateChangeListener.h"

@@ -26,7 +26,10 @@ ControlCommand::ControlCommand(const ControlAddress& target, const ControlAction
 {
 }
 
-bool ControlCommand::operator==(const ControlCommand& other) const { return address == other.address && action == other.action; }
+bool ControlCommand::operator==(const ControlCommand& other) const
+{
+    return address == other.address && action == other.action;
+}
 
 bool ControlCommand::operator<(const ControlCommand& other) const
 {

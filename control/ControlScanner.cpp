@@ -33,7 +33,8 @@ RulePtr realIntegerPart()
 /** "e" or "E", an optional sign, at least one digit. */
 RulePtr exponent()
 {
-    return then(Automaton::anyOf("eE"), then(Automaton::optional(Automaton::anyOf("+-")), then(Automaton::digit(), digits())));
+    return then(Automaton::anyOf("eE"),
+                then(Automaton::optional(Automaton::anyOf("+-")), then(Automaton::digit(), digits())));
 }
 
 /** What the number writer produces, which is what a C stream writes for a double: an integer part,
@@ -52,13 +53,34 @@ ControlScanner::ControlScanner() : Scanner(endOfText, noMatch)
 
     // Declaration order decides ties between equally long matches: literals and keywords first.
     static constexpr std::pair<Token, const char*> literals[] = {
-        { dot, "." },           { at, "@" },          { star, "*" },           { tilde, "~" },
-        { doubleQuote, "\"" },  { openParen, "(" },   { closeParen, ")" },     { openBracket, "[" },
-        { closeBracket, "]" },  { openBrace, "{" },   { closeBrace, "}" },     { dotOpenBrace, ".{" },
-        { dotOpenBracket, ".[" }, { dotEquals, ".=" }, { equalEquals, "==" },  { nilWord, "nil" },
-        { appWord, "app" },     { catWord, "cat" },   { cmdWord, "cmd" },      { modWord, "mod" },
-        { regWord, "reg" },     { famWord, "fam" },   { devWord, "dev" },      { grpWord, "grp" },
-        { ctlWord, "ctl" },     { trueWord, "true" }, { falseWord, "false" },  { thWord, "th" },
+        { dot, "." },
+        { at, "@" },
+        { star, "*" },
+        { tilde, "~" },
+        { doubleQuote, "\"" },
+        { openParen, "(" },
+        { closeParen, ")" },
+        { openBracket, "[" },
+        { closeBracket, "]" },
+        { openBrace, "{" },
+        { closeBrace, "}" },
+        { dotOpenBrace, ".{" },
+        { dotOpenBracket, ".[" },
+        { dotEquals, ".=" },
+        { equalEquals, "==" },
+        { nilWord, "nil" },
+        { appWord, "app" },
+        { catWord, "cat" },
+        { cmdWord, "cmd" },
+        { modWord, "mod" },
+        { regWord, "reg" },
+        { famWord, "fam" },
+        { devWord, "dev" },
+        { grpWord, "grp" },
+        { ctlWord, "ctl" },
+        { trueWord, "true" },
+        { falseWord, "false" },
+        { thWord, "th" },
         { comma, "," },
     };
     for (const auto& [id, text] : literals)

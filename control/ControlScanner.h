@@ -42,12 +42,12 @@ public:
         trueWord = 26,
         falseWord = 27,
         thWord = 28,
-        integer = 30,        // "0", or an optional "-", 1-9 and any digits
-        hexInteger = 31,     // "0x" and any (also no) hexadecimal digits
-        real = 32,           // see the constructor
-        identifier = 33,     // a letter, then letters and digits
-        comma = 34,          // ","  (between the fields of a scratch value)
-        quotedString = 35,   // a double-quoted text with \" and \\ as escapes (string values)
+        integer = 30,      // "0", or an optional "-", 1-9 and any digits
+        hexInteger = 31,   // "0x" and any (also no) hexadecimal digits
+        real = 32,         // see the constructor
+        identifier = 33,   // a letter, then letters and digits
+        comma = 34,        // ","  (between the fields of a scratch value)
+        quotedString = 35, // a double-quoted text with \" and \\ as escapes (string values)
     };
 
     ControlScanner();

@@ -7,7 +7,10 @@
 
 namespace control
 {
-ControlState::ControlState(const ControlAddress& control, const ControlValue& newValue) : address(control), value(newValue) {}
+ControlState::ControlState(const ControlAddress& control, const ControlValue& newValue)
+    : address(control), value(newValue)
+{
+}
 
 ControlState::ControlState(const ControlAddress& control, const ControlValue& newValue, bool any)
     : address(control), value(newValue), anyValue(any)

@@ -17,7 +17,8 @@ juce::String formatNumber(double value)
     // Six digits first, so that every number that has a six-digit form keeps it.
     for (int precision = 6;; ++precision)
     {
-        const auto written = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, precision);
+        const auto written =
+            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, precision);
         if (written.ec != std::errc())
             return {};
         double readBack = 0.0;
@@ -44,7 +45,8 @@ double toDouble(const juce::String& tokenText)
     {
         const bool negative = !utf8.empty() && utf8.front() == '-';
         const auto exponentAt = utf8.find_first_of("eE");
-        const bool tiny = exponentAt != std::string::npos && exponentAt + 1 < utf8.size() && utf8[exponentAt + 1] == '-';
+        const bool tiny =
+            exponentAt != std::string::npos && exponentAt + 1 < utf8.size() && utf8[exponentAt + 1] == '-';
         const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
         return negative ? -magnitude : magnitude;
     }

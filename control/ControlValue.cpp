@@ -98,7 +98,10 @@ class LogicType final : public ValueType
 {
 public:
     juce::String toString(const ControlValue& v) const override { return v.getLogic() ? "true" : "false"; }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order<int>(a.getLogic(), b.getLogic()); }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return order<int>(a.getLogic(), b.getLogic());
+    }
     void setDefault(ControlValue& v) const override { v.setLogic(false); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setLogic(maximum); }
 };
@@ -107,7 +110,10 @@ class IntegerType final : public ValueType
 {
 public:
     juce::String toString(const ControlValue& v) const override { return juce::String(v.getInteger()); }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order(a.getInteger(), b.getInteger()); }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return order(a.getInteger(), b.getInteger());
+    }
     void setDefault(ControlValue& v) const override { v.setInteger(0); }
     void setLimit(ControlValue& v, bool maximum) const override
     {
@@ -118,8 +124,14 @@ public:
 class NormalType final : public ValueType
 {
 public:
-    juce::String toString(const ControlValue& v) const override { return ".[" + text::formatNumber(v.getNormal()) + "]"; }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order(a.getNormal(), b.getNormal()); }
+    juce::String toString(const ControlValue& v) const override
+    {
+        return ".[" + text::formatNumber(v.getNormal()) + "]";
+    }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return order(a.getNormal(), b.getNormal());
+    }
     void setDefault(ControlValue& v) const override { v.setNormal(0.0); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setNormal(maximum ? 1.0 : 0.0); }
 };
@@ -127,8 +139,14 @@ public:
 class PolarType final : public ValueType
 {
 public:
-    juce::String toString(const ControlValue& v) const override { return ".{" + text::formatNumber(v.getPolar()) + "}"; }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order(a.getPolar(), b.getPolar()); }
+    juce::String toString(const ControlValue& v) const override
+    {
+        return ".{" + text::formatNumber(v.getPolar()) + "}";
+    }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return order(a.getPolar(), b.getPolar());
+    }
     void setDefault(ControlValue& v) const override { v.setPolar(0.0); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setPolar(maximum ? 1.0 : -1.0); }
 };
@@ -153,16 +171,17 @@ public:
         const auto s = v.getScratch();
         juce::String out("~{ ");
         out << (s.touch ? "1" : "0") << ", " << (s.move ? "1" : "0") << "," << (s.usePosition ? "1" : "0") << ","
-            << text::formatNumber(s.speed) << ", " << text::formatNumber(s.position) << ", " << text::formatNumber(s.timeStamp)
-            << " }";
+            << text::formatNumber(s.speed) << ", " << text::formatNumber(s.position) << ", "
+            << text::formatNumber(s.timeStamp) << " }";
         return out;
     }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
         const auto x = a.getScratch();
         const auto y = b.getScratch();
-        for (const int c : { order(x.timeStamp, y.timeStamp), order(x.position, y.position), order(x.speed, y.speed),
-                             order<int>(x.usePosition, y.usePosition), order<int>(x.move, y.move), order<int>(x.touch, y.touch) })
+        for (const int c :
+             { order(x.timeStamp, y.timeStamp), order(x.position, y.position), order(x.speed, y.speed),
+               order<int>(x.usePosition, y.usePosition), order<int>(x.move, y.move), order<int>(x.touch, y.touch) })
             if (c != 0)
                 return c;
         return 0;
@@ -198,8 +217,14 @@ public:
 class ModifierType final : public ValueType
 {
 public:
-    juce::String toString(const ControlValue& v) const override { return "Modifier(" + juce::String(v.getModifier()) + ")"; }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order(a.getModifier(), b.getModifier()); }
+    juce::String toString(const ControlValue& v) const override
+    {
+        return "Modifier(" + juce::String(v.getModifier()) + ")";
+    }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return order(a.getModifier(), b.getModifier());
+    }
     void setDefault(ControlValue& v) const override { v.setModifier(0); }
     void setLimit(ControlValue& v, bool maximum) const override
     {
@@ -223,7 +248,10 @@ const std::array<const Type*, ControlValue::numTypes> types = {
 };
 
 /** The strategy of a valid kind; null for the invalid one. */
-const Type* typeOf(int32_t code) { return ControlValue::isValidType(code) ? types[static_cast<size_t>(code)] : nullptr; }
+const Type* typeOf(int32_t code)
+{
+    return ControlValue::isValidType(code) ? types[static_cast<size_t>(code)] : nullptr;
+}
 
 //==============================================================================
 // Reading. Every reader looks at the next token before it takes it.
@@ -430,7 +458,10 @@ double ControlValue::getNormal() const noexcept { return getReal(); }
 double ControlValue::getPolar() const noexcept { return getReal(); }
 int32_t ControlValue::getModifier() const noexcept { return getInteger(); }
 
-ScratchRecord ControlValue::getScratch() const noexcept { return type == scratchType ? payload.scratch : ScratchRecord(); }
+ScratchRecord ControlValue::getScratch() const noexcept
+{
+    return type == scratchType ? payload.scratch : ScratchRecord();
+}
 
 juce::String ControlValue::getString() const { return type == stringType && text.has_value() ? *text : juce::String(); }
 
@@ -551,9 +582,7 @@ bool ControlValue::parse(const slyde::TokenStream& tokens)
             type = triggerType;
             return true;
         case ControlScanner::trueWord:
-        case ControlScanner::falseWord:
-            setLogic(tokens.nextToken() == ControlScanner::trueWord);
-            return true;
+        case ControlScanner::falseWord: setLogic(tokens.nextToken() == ControlScanner::trueWord); return true;
         case ControlScanner::integer:
             tokens.nextToken(tokenText);
             setInteger(text::toInt32(tokenText));
@@ -601,7 +630,8 @@ bool ControlValue::parse(const slyde::TokenStream& tokens)
 
 juce::String ControlValue::getTypeName(int32_t typeCode)
 {
-    static const char* const names[numTypes] = { "Trigger", "Logic", "Integer", "Normal", "Polar", "Real", "Scratch", "String", "Modifier" };
+    static const char* const names[numTypes] = { "Trigger", "Logic",   "Integer", "Normal",  "Polar",
+                                                 "Real",    "Scratch", "String",  "Modifier" };
     return isValidType(typeCode) ? juce::String(names[typeCode]) : juce::String("Invalid");
 }
 } // namespace control

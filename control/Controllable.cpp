@@ -15,7 +15,8 @@ void Controllable::getAllCommands(juce::Array<juce::CommandID>& commands)
         if (!getControlDescription(i, description))
             continue;
         const auto& address = description.address;
-        if (address.getSpace() == ControlAddress::applicationSpace && address.getLastDefinedField() == ControlAddress::appField)
+        if (address.getSpace() == ControlAddress::applicationSpace
+            && address.getLastDefinedField() == ControlAddress::appField)
             commands.add(static_cast<juce::CommandID>(address.getApplicationCommand().get()));
     }
 }
@@ -44,7 +45,8 @@ bool Controllable::perform(const InvocationInfo& info)
     if (!getEnabled())
         return false;
     // Framework invocations come from the local user: menus, key presses and buttons.
-    ControlCommand command(ControlAddress(Channel<App>(static_cast<uint32_t>(info.commandID))), ControlAction::triggerAction);
+    ControlCommand command(ControlAddress(Channel<App>(static_cast<uint32_t>(info.commandID))),
+                           ControlAction::triggerAction);
     command.origin = CommandOrigin::userInterface;
     const Modifiers noModifiers;
     return performCommand(command, noModifiers);

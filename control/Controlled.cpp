@@ -6,8 +6,7 @@
 namespace control
 {
 Controlled::Controlled(Controllable* next, ControlCenter* controlCenter)
-    : registry(std::make_unique<OldControlRegistry>()),
-      nextControllable(next),
+    : registry(std::make_unique<OldControlRegistry>()), nextControllable(next),
       centre(controlCenter != nullptr ? controlCenter : ControlCenter::getProgramControlCenter())
 {
 }
@@ -172,7 +171,8 @@ bool Controlled::performOwnCommand(const ControlCommand& command, const Modifier
 
     const int32_t kind = command.action.getKind();
     if (command.fromUser == 0
-        && (kind == ControlAction::setNormalKind || kind == ControlAction::setNormalTakeOverKind || kind == ControlAction::setPolarKind))
+        && (kind == ControlAction::setNormalKind || kind == ControlAction::setNormalTakeOverKind
+            || kind == ControlAction::setPolarKind))
         CommandEchoFilter::getInstance().noteCommand(command);
 
     // Working values are local: commands for one control may arrive on several threads at once.

@@ -43,10 +43,11 @@ public:
 
     /** A Trigger input calling a member function without arguments. */
     template <typename T>
-    ControlAddress addInputControl(uint16_t id, const juce::String& name, const juce::String& label, void (T::*trigger)(),
-                                   bool hidden = false)
+    ControlAddress addInputControl(uint16_t id, const juce::String& name, const juce::String& label,
+                                   void (T::*trigger)(), bool hidden = false)
     {
-        return addControl(new TriggerMethodInputControl<T>(self<T>(), trigger), id, name, label, ControlDirection::In, hidden);
+        return addControl(new TriggerMethodInputControl<T>(self<T>(), trigger), id, name, label, ControlDirection::In,
+                          hidden);
     }
 
     /** An input of the kind (LogicKind, IntegerKind, NormalKind, RealKind, StringKind) calling a setter. */
@@ -54,7 +55,8 @@ public:
     ControlAddress addInputControl(uint16_t id, const juce::String& name, const juce::String& label,
                                    void (T::*setter)(typename Kind::Argument), bool hidden = false)
     {
-        return addControl(new MethodInputControl<T, Kind>(self<T>(), setter), id, name, label, ControlDirection::In, hidden);
+        return addControl(new MethodInputControl<T, Kind>(self<T>(), setter), id, name, label, ControlDirection::In,
+                          hidden);
     }
 
     /** An output of the kind reading a const getter. */
@@ -62,16 +64,18 @@ public:
     ControlAddress addOutputControl(uint16_t id, const juce::String& name, const juce::String& label,
                                     typename Kind::Payload (T::*getter)() const, bool hidden = false)
     {
-        return addControl(new MethodOutputControl<T, Kind>(self<T>(), getter), id, name, label, ControlDirection::Out, hidden);
+        return addControl(new MethodOutputControl<T, Kind>(self<T>(), getter), id, name, label, ControlDirection::Out,
+                          hidden);
     }
 
     /** Both ways: a setter and a const getter. */
     template <typename Kind, typename T>
     ControlAddress addValueControl(uint16_t id, const juce::String& name, const juce::String& label,
-                                   void (T::*setter)(typename Kind::Argument), typename Kind::Payload (T::*getter)() const,
-                                   bool hidden = false)
+                                   void (T::*setter)(typename Kind::Argument),
+                                   typename Kind::Payload (T::*getter)() const, bool hidden = false)
     {
-        return addControl(new MethodValueControl<T, Kind>(self<T>(), setter, getter), id, name, label, ControlDirection::InOut, hidden);
+        return addControl(new MethodValueControl<T, Kind>(self<T>(), setter, getter), id, name, label,
+                          ControlDirection::InOut, hidden);
     }
 
     /** A Trigger output without control object: an event the object reports itself. Commands

@@ -18,7 +18,8 @@ bool EventModifierDecorator::decorate(Event& event)
         return false;
 
     const int id = event.getId();
-    if (std::any_of(excludedEvents.begin(), excludedEvents.end(), [id](const auto& excluded) { return excluded->getId() == id; }))
+    if (std::any_of(excludedEvents.begin(), excludedEvents.end(),
+                    [id](const auto& excluded) { return excluded->getId() == id; }))
         return false;
 
     if (isKeyEvent(event))

@@ -146,19 +146,34 @@ private:
     JUCE_LEAK_DETECTOR(MethodValueControl)
 };
 
-template <typename T> using LogicMethodInputControl = MethodInputControl<T, LogicKind>;
-template <typename T> using LogicMethodOutputControl = MethodOutputControl<T, LogicKind>;
-template <typename T> using LogicMethodValueControl = MethodValueControl<T, LogicKind>;
-template <typename T> using IntegerMethodInputControl = MethodInputControl<T, IntegerKind>;
-template <typename T> using IntegerMethodOutputControl = MethodOutputControl<T, IntegerKind>;
-template <typename T> using IntegerMethodValueControl = MethodValueControl<T, IntegerKind>;
-template <typename T> using NormalMethodInputControl = MethodInputControl<T, NormalKind>;
-template <typename T> using NormalMethodOutputControl = MethodOutputControl<T, NormalKind>;
-template <typename T> using NormalMethodValueControl = MethodValueControl<T, NormalKind>;
-template <typename T> using RealMethodInputControl = MethodInputControl<T, RealKind>;
-template <typename T> using RealMethodOutputControl = MethodOutputControl<T, RealKind>;
-template <typename T> using RealMethodValueControl = MethodValueControl<T, RealKind>;
-template <typename T> using StringMethodInputControl = MethodInputControl<T, StringKind>;
-template <typename T> using StringMethodOutputControl = MethodOutputControl<T, StringKind>;
-template <typename T> using StringMethodValueControl = MethodValueControl<T, StringKind>;
+template <typename T>
+using LogicMethodInputControl = MethodInputControl<T, LogicKind>;
+template <typename T>
+using LogicMethodOutputControl = MethodOutputControl<T, LogicKind>;
+template <typename T>
+using LogicMethodValueControl = MethodValueControl<T, LogicKind>;
+template <typename T>
+using IntegerMethodInputControl = MethodInputControl<T, IntegerKind>;
+template <typename T>
+using IntegerMethodOutputControl = MethodOutputControl<T, IntegerKind>;
+template <typename T>
+using IntegerMethodValueControl = MethodValueControl<T, IntegerKind>;
+template <typename T>
+using NormalMethodInputControl = MethodInputControl<T, NormalKind>;
+template <typename T>
+using NormalMethodOutputControl = MethodOutputControl<T, NormalKind>;
+template <typename T>
+using NormalMethodValueControl = MethodValueControl<T, NormalKind>;
+template <typename T>
+using RealMethodInputControl = MethodInputControl<T, RealKind>;
+template <typename T>
+using RealMethodOutputControl = MethodOutputControl<T, RealKind>;
+template <typename T>
+using RealMethodValueControl = MethodValueControl<T, RealKind>;
+template <typename T>
+using StringMethodInputControl = MethodInputControl<T, StringKind>;
+template <typename T>
+using StringMethodOutputControl = MethodOutputControl<T, StringKind>;
+template <typename T>
+using StringMethodValueControl = MethodValueControl<T, StringKind>;
 } // namespace control

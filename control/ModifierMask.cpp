@@ -159,7 +159,10 @@ bool ModifierMask::fromString(const juce::String& text)
     }
 }
 
-bool ModifierMask::readFromXml(const juce::XmlElement& element) { return fromString(element.getStringAttribute("modifiers")); }
+bool ModifierMask::readFromXml(const juce::XmlElement& element)
+{
+    return fromString(element.getStringAttribute("modifiers"));
+}
 
 void ModifierMask::writeToXml(juce::XmlElement& element) const
 {

@@ -13,7 +13,10 @@ bool less(const ControlAddress& a, const ControlAddress& b) { return a < b; }
 
 // A record's key, or a key itself, so that one comparator serves both sides of a search.
 template <typename R>
-auto keyOf(const R& record) -> decltype((record.key)) { return record.key; }
+auto keyOf(const R& record) -> decltype((record.key))
+{
+    return record.key;
+}
 const juce::String& keyOf(const juce::String& key) { return key; }
 int32_t keyOf(int32_t key) { return key; }
 const ControlAddress& keyOf(const ControlAddress& key) { return key; }
@@ -21,7 +24,10 @@ const ControlAddress& keyOf(const ControlAddress& key) { return key; }
 struct ByKey
 {
     template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const { return less(keyOf(a), keyOf(b)); }
+    bool operator()(const A& a, const B& b) const
+    {
+        return less(keyOf(a), keyOf(b));
+    }
 };
 
 /** After every record of an equal key, so that equal keys keep their order of insertion. */
@@ -56,7 +62,8 @@ uint32_t copyMatches(const Index& index, const Key& key, const std::vector<OldCo
 template <typename Index>
 void renumber(Index& index, const std::vector<int64_t>& newNumber)
 {
-    index.erase(std::remove_if(index.begin(), index.end(), [&](const auto& r) { return newNumber[r.entry] < 0; }), index.end());
+    index.erase(std::remove_if(index.begin(), index.end(), [&](const auto& r) { return newNumber[r.entry] < 0; }),
+                index.end());
     for (auto& r : index)
         r.entry = static_cast<size_t>(newNumber[r.entry]);
 }

@@ -16,8 +16,8 @@ public:
     virtual void registerChanged(const Registers* subject, Channel<Reg> reg, const ControlValue& value) = 0;
 };
 
-using RegisterChangedNotification =
-    core::BinaryNotification<Registers, RegistersListener, Channel<Reg>, const ControlValue&, &RegistersListener::registerChanged>;
+using RegisterChangedNotification = core::BinaryNotification<Registers, RegistersListener, Channel<Reg>,
+                                                             const ControlValue&, &RegistersListener::registerChanged>;
 
 /** Global values 1 to 15 in the Register space, owner "Registers"; values of type Integer are kept
     in 0..7. Listeners are added on the message thread. */

@@ -28,7 +28,10 @@ inline int64_t roundToSample(double samples) noexcept
 inline int64_t msToSamples(double ms, double sampleRate) noexcept { return roundToSample(ms * sampleRate / 1000.0); }
 
 /** The sample position of a time in seconds at the rate. */
-inline int64_t secondsToSamples(double seconds, double sampleRate) noexcept { return roundToSample(seconds * sampleRate); }
+inline int64_t secondsToSamples(double seconds, double sampleRate) noexcept
+{
+    return roundToSample(seconds * sampleRate);
+}
 
 /** A position at one rate as the nearest position at another: factor is the new rate over the old. */
 inline int64_t rescaleSamples(int64_t samples, double factor) noexcept

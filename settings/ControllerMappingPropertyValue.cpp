@@ -20,10 +20,7 @@ juce::String after(const juce::String& text, const char* marker)
     return at < 0 ? juce::String() : text.substring(at + static_cast<int>(std::strlen(marker)));
 }
 
-bool contains(const juce::String& text, const char* marker)
-{
-    return text.indexOfIgnoreCase(marker) >= 0;
-}
+bool contains(const juce::String& text, const char* marker) { return text.indexOfIgnoreCase(marker) >= 0; }
 } // namespace
 
 ControllerMappingPropertyValue::ControllerMappingPropertyValue(const juce::String& in, const juce::String& out,

@@ -15,10 +15,7 @@ DefaultKeyboardSettings::DefaultKeyboardSettings(juce::KeyPressMappingSet& mappi
     mappings->addChangeListener(this);
 }
 
-DefaultKeyboardSettings::~DefaultKeyboardSettings()
-{
-    mappings->removeChangeListener(this);
-}
+DefaultKeyboardSettings::~DefaultKeyboardSettings() { mappings->removeChangeListener(this); }
 
 std::unique_ptr<juce::Component> DefaultKeyboardSettings::createComponent()
 {
@@ -59,10 +56,7 @@ KeyMappingContentComponent::KeyMappingContentComponent(juce::KeyPressMappingSet&
     addAndMakeVisible(new juce::KeyMappingEditorComponent(mappings, true));
 }
 
-KeyMappingContentComponent::~KeyMappingContentComponent()
-{
-    deleteAllChildren();
-}
+KeyMappingContentComponent::~KeyMappingContentComponent() { deleteAllChildren(); }
 
 void KeyMappingContentComponent::resized()
 {

@@ -9,10 +9,7 @@ void IntPairPropertyValue::fromString(const juce::String& text)
     second = comma < 0 ? text.getIntValue() : text.substring(comma + 1).getIntValue();
 }
 
-juce::String IntPairPropertyValue::toString() const
-{
-    return juce::String(first) + "," + juce::String(second);
-}
+juce::String IntPairPropertyValue::toString() const { return juce::String(first) + "," + juce::String(second); }
 
 const CustomPropertyValue& IntPairPropertyValue::getPrototype() const
 {

@@ -2,13 +2,7 @@
 
 namespace settings
 {
-PropertyComponent::PropertyComponent(PropertyValue& valueToEdit) : value(&valueToEdit)
-{
-    value->addListener(this);
-}
+PropertyComponent::PropertyComponent(PropertyValue& valueToEdit) : value(&valueToEdit) { value->addListener(this); }
 
-PropertyComponent::~PropertyComponent()
-{
-    value->removeListener(this);
-}
+PropertyComponent::~PropertyComponent() { value->removeListener(this); }
 } // namespace settings

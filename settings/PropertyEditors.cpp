@@ -9,20 +9,11 @@ namespace
 // The dedicated widgets (button, sliders, chooser, swatch, list, radio buttons) come with the
 // preference pages; until then every descriptor edits its value in the value's text form, which
 // reads and writes each of the kinds these editors suit.
-juce::Component* createInterimComponent(PropertyValue& value)
-{
-    return DefaultPropertyEditor().createComponent(value);
-}
+juce::Component* createInterimComponent(PropertyValue& value) { return DefaultPropertyEditor().createComponent(value); }
 
-bool isNumber(const PropertyValue& value)
-{
-    return value.isInt() || value.isDouble();
-}
+bool isNumber(const PropertyValue& value) { return value.isInt() || value.isDouble(); }
 
-bool isIndexOrText(const PropertyValue& value)
-{
-    return value.isInt() || value.isString();
-}
+bool isIndexOrText(const PropertyValue& value) { return value.isInt() || value.isString(); }
 
 bool holdsOpaqueColour(const PropertyValue& value)
 {
@@ -41,7 +32,10 @@ BoolPropertyEditor::BoolPropertyEditor(const juce::String& buttonText, bool text
 
 PropertyEditor* BoolPropertyEditor::clone() const { return new BoolPropertyEditor(*this); }
 bool BoolPropertyEditor::acceptsValue(const PropertyValue& value) const { return value.isDefined(); }
-juce::Component* BoolPropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* BoolPropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
 IntPropertyEditor::IntPropertyEditor(int minimumValue, int maximumValue)
@@ -56,17 +50,24 @@ IntPropertyEditor::IntPropertyEditor(int minimumValue, int maximumValue, int dou
 
 PropertyEditor* IntPropertyEditor::clone() const { return new IntPropertyEditor(*this); }
 bool IntPropertyEditor::acceptsValue(const PropertyValue& value) const { return isNumber(value); }
-juce::Component* IntPropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* IntPropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
-DoublePropertyEditor::DoublePropertyEditor(int style, int textBox, double minimumValue, double maximumValue, double step)
+DoublePropertyEditor::DoublePropertyEditor(int style, int textBox, double minimumValue, double maximumValue,
+                                           double step)
     : sliderStyle(style), textBoxPosition(textBox), minimum(minimumValue), maximum(maximumValue), interval(step)
 {
 }
 
 PropertyEditor* DoublePropertyEditor::clone() const { return new DoublePropertyEditor(*this); }
 bool DoublePropertyEditor::acceptsValue(const PropertyValue& value) const { return isNumber(value); }
-juce::Component* DoublePropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* DoublePropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
 FilePropertyEditor::FilePropertyEditor(const juce::String& buttonText, bool directory, const juce::String& chooserTitle,
@@ -77,32 +78,50 @@ FilePropertyEditor::FilePropertyEditor(const juce::String& buttonText, bool dire
 
 PropertyEditor* FilePropertyEditor::clone() const { return new FilePropertyEditor(*this); }
 bool FilePropertyEditor::acceptsValue(const PropertyValue& value) const { return value.isString(); }
-juce::Component* FilePropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* FilePropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
 PropertyEditor* OpaqueColourPropertyEditor::clone() const { return new OpaqueColourPropertyEditor(); }
 bool OpaqueColourPropertyEditor::acceptsValue(const PropertyValue& value) const { return holdsOpaqueColour(value); }
-juce::Component* OpaqueColourPropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* OpaqueColourPropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 PropertyEditor* TransparentColourPropertyEditor::clone() const { return new TransparentColourPropertyEditor(); }
-bool TransparentColourPropertyEditor::acceptsValue(const PropertyValue& value) const { return holdsOpaqueColour(value); }
-juce::Component* TransparentColourPropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+bool TransparentColourPropertyEditor::acceptsValue(const PropertyValue& value) const
+{
+    return holdsOpaqueColour(value);
+}
+juce::Component* TransparentColourPropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
 ListPropertyEditor::ListPropertyEditor(const juce::StringArray& entries) : items(entries) {}
 
 PropertyEditor* ListPropertyEditor::clone() const { return new ListPropertyEditor(*this); }
 bool ListPropertyEditor::acceptsValue(const PropertyValue& value) const { return isIndexOrText(value); }
-juce::Component* ListPropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* ListPropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 
 //==============================================================================
-EnumerablePropertyEditor::EnumerablePropertyEditor(const juce::StringArray& captions, const juce::StringArray& buttonTooltips,
-                                                   bool stackVertically)
+EnumerablePropertyEditor::EnumerablePropertyEditor(const juce::StringArray& captions,
+                                                   const juce::StringArray& buttonTooltips, bool stackVertically)
     : items(captions), tooltips(buttonTooltips), vertical(stackVertically)
 {
 }
 
 PropertyEditor* EnumerablePropertyEditor::clone() const { return new EnumerablePropertyEditor(*this); }
 bool EnumerablePropertyEditor::acceptsValue(const PropertyValue& value) const { return isIndexOrText(value); }
-juce::Component* EnumerablePropertyEditor::createComponent(PropertyValue& value) const { return createInterimComponent(value); }
+juce::Component* EnumerablePropertyEditor::createComponent(PropertyValue& value) const
+{
+    return createInterimComponent(value);
+}
 } // namespace settings

@@ -68,46 +68,29 @@ private:
 };
 
 using EditionPermissionNotification =
-    core::NullaryNotification<PropertyValue, PropertyValueListener, &PropertyValueListener::propertyEditionPermissionChanged>;
+    core::NullaryNotification<PropertyValue, PropertyValueListener,
+                              &PropertyValueListener::propertyEditionPermissionChanged>;
 } // namespace
 
 //==============================================================================
-PropertyValueListener::~PropertyValueListener()
-{
-    AsyncPropertyValueMessage::withdraw(nullptr, this);
-}
+PropertyValueListener::~PropertyValueListener() { AsyncPropertyValueMessage::withdraw(nullptr, this); }
 
 void PropertyValueListener::propertyEditionPermissionChanged(const PropertyValue*) {}
 
 //==============================================================================
 PropertyValue::PropertyValue() noexcept = default;
 
-PropertyValue::PropertyValue(int i) noexcept : type(typeInt)
-{
-    payload.i = i;
-}
+PropertyValue::PropertyValue(int i) noexcept : type(typeInt) { payload.i = i; }
 
-PropertyValue::PropertyValue(double d) noexcept : type(typeDouble)
-{
-    payload.d = d;
-}
+PropertyValue::PropertyValue(double d) noexcept : type(typeDouble) { payload.d = d; }
 
-PropertyValue::PropertyValue(const juce::String& text) : type(typeString)
-{
-    payload.s = new juce::String(text);
-}
+PropertyValue::PropertyValue(const juce::String& text) : type(typeString) { payload.s = new juce::String(text); }
 
 PropertyValue::PropertyValue(const char* text) : PropertyValue(juce::String(text)) {}
 
-PropertyValue::PropertyValue(const CustomPropertyValue& custom) : type(typeCustom)
-{
-    payload.c = custom.clone();
-}
+PropertyValue::PropertyValue(const CustomPropertyValue& custom) : type(typeCustom) { payload.c = custom.clone(); }
 
-PropertyValue::PropertyValue(const PropertyValue& other) : Notifier()
-{
-    copyPayloadFrom(other);
-}
+PropertyValue::PropertyValue(const PropertyValue& other) : Notifier() { copyPayloadFrom(other); }
 
 PropertyValue::~PropertyValue()
 {
@@ -130,15 +113,9 @@ void PropertyValue::copyPayloadFrom(const PropertyValue& other)
     // Only called on an empty payload.
     switch (other.type)
     {
-    case typeString:
-        payload.s = new juce::String(*other.payload.s);
-        break;
-    case typeCustom:
-        payload.c = other.payload.c->clone();
-        break;
-    default:
-        payload = other.payload;
-        break;
+        case typeString: payload.s = new juce::String(*other.payload.s); break;
+        case typeCustom: payload.c = other.payload.c->clone(); break;
+        default: payload = other.payload; break;
     }
     type = other.type;
 }
@@ -186,10 +163,7 @@ PropertyValue& PropertyValue::operator=(const juce::String& text)
     return *this;
 }
 
-PropertyValue& PropertyValue::operator=(const char* text)
-{
-    return operator=(juce::String(text));
-}
+PropertyValue& PropertyValue::operator=(const char* text) { return operator=(juce::String(text)); }
 
 PropertyValue& PropertyValue::operator=(const CustomPropertyValue& custom)
 {
@@ -216,25 +190,13 @@ void PropertyValue::swapWith(PropertyValue& other)
 }
 
 //==============================================================================
-bool PropertyValue::getBoolValue() const noexcept
-{
-    return type == typeBool && payload.b;
-}
+bool PropertyValue::getBoolValue() const noexcept { return type == typeBool && payload.b; }
 
-int PropertyValue::getIntValue() const noexcept
-{
-    return type == typeInt ? payload.i : 0;
-}
+int PropertyValue::getIntValue() const noexcept { return type == typeInt ? payload.i : 0; }
 
-double PropertyValue::getDoubleValue() const noexcept
-{
-    return type == typeDouble ? payload.d : 0.0;
-}
+double PropertyValue::getDoubleValue() const noexcept { return type == typeDouble ? payload.d : 0.0; }
 
-juce::String PropertyValue::getStringValue() const
-{
-    return type == typeString ? *payload.s : juce::String();
-}
+juce::String PropertyValue::getStringValue() const { return type == typeString ? *payload.s : juce::String(); }
 
 const CustomPropertyValue& PropertyValue::getCustomValue() const noexcept
 {
@@ -248,18 +210,12 @@ bool PropertyValue::differs(const PropertyValue& other) const
         return true;
     switch (type)
     {
-    case typeNone:
-        return false;
-    case typeBool:
-        return payload.b != other.payload.b;
-    case typeInt:
-        return payload.i != other.payload.i;
-    case typeDouble:
-        return !(payload.d == other.payload.d); // exact: 0.0 equals -0.0, NaN differs from NaN
-    case typeString:
-        return *payload.s != *other.payload.s;
-    case typeCustom:
-        return payload.c->toString() != other.payload.c->toString();
+        case typeNone: return false;
+        case typeBool: return payload.b != other.payload.b;
+        case typeInt: return payload.i != other.payload.i;
+        case typeDouble: return !(payload.d == other.payload.d); // exact: 0.0 equals -0.0, NaN differs from NaN
+        case typeString: return *payload.s != *other.payload.s;
+        case typeCustom: return payload.c->toString() != other.payload.c->toString();
     }
     return true;
 }
@@ -269,18 +225,12 @@ juce::String PropertyValue::toString() const
 {
     switch (type)
     {
-    case typeBool:
-        return payload.b ? "1" : "0";
-    case typeInt:
-        return juce::String(payload.i);
-    case typeDouble:
-        return juce::String(payload.d);
-    case typeString:
-        return *payload.s;
-    case typeCustom:
-        return payload.c->toString();
-    case typeNone:
-        break;
+        case typeBool: return payload.b ? "1" : "0";
+        case typeInt: return juce::String(payload.i);
+        case typeDouble: return juce::String(payload.d);
+        case typeString: return *payload.s;
+        case typeCustom: return payload.c->toString();
+        case typeNone: break;
     }
     return {};
 }
@@ -289,41 +239,38 @@ void PropertyValue::fromString(const juce::String& text)
 {
     switch (type)
     {
-    case typeBool:
-    {
-        const bool b = parseBool(text);
-        if (b == payload.b)
-            return;
-        payload.b = b;
-        break;
-    }
-    case typeInt:
-    {
-        const int i = text.getIntValue();
-        if (i == payload.i)
-            return;
-        payload.i = i;
-        break;
-    }
-    case typeDouble:
-    {
-        const double d = text.getDoubleValue();
-        // An absolute tolerance: a text that writes the same double back is no change.
-        if (std::abs(d - payload.d) <= std::numeric_limits<double>::epsilon())
-            return;
-        payload.d = d;
-        break;
-    }
-    case typeString:
-        if (text == *payload.s)
-            return;
-        *payload.s = text;
-        break;
-    case typeCustom:
-        payload.c->fromString(text);
-        break;
-    case typeNone:
-        return;
+        case typeBool:
+        {
+            const bool b = parseBool(text);
+            if (b == payload.b)
+                return;
+            payload.b = b;
+            break;
+        }
+        case typeInt:
+        {
+            const int i = text.getIntValue();
+            if (i == payload.i)
+                return;
+            payload.i = i;
+            break;
+        }
+        case typeDouble:
+        {
+            const double d = text.getDoubleValue();
+            // An absolute tolerance: a text that writes the same double back is no change.
+            if (std::abs(d - payload.d) <= std::numeric_limits<double>::epsilon())
+                return;
+            payload.d = d;
+            break;
+        }
+        case typeString:
+            if (text == *payload.s)
+                return;
+            *payload.s = text;
+            break;
+        case typeCustom: payload.c->fromString(text); break;
+        case typeNone: return;
     }
     notifyValueChanged(0);
 }
@@ -333,23 +280,12 @@ void PropertyValue::saveTo(const juce::String& key, juce::PropertySet& propertie
 {
     switch (type)
     {
-    case typeBool:
-        properties.setValue(key, juce::var(payload.b));
-        break;
-    case typeInt:
-        properties.setValue(key, juce::var(payload.i));
-        break;
-    case typeDouble:
-        properties.setValue(key, juce::var(payload.d));
-        break;
-    case typeString:
-        properties.setValue(key, juce::var(*payload.s));
-        break;
-    case typeCustom:
-        properties.setValue(key, juce::var(payload.c->toString()));
-        break;
-    case typeNone:
-        break;
+        case typeBool: properties.setValue(key, juce::var(payload.b)); break;
+        case typeInt: properties.setValue(key, juce::var(payload.i)); break;
+        case typeDouble: properties.setValue(key, juce::var(payload.d)); break;
+        case typeString: properties.setValue(key, juce::var(*payload.s)); break;
+        case typeCustom: properties.setValue(key, juce::var(payload.c->toString())); break;
+        case typeNone: break;
     }
 }
 
@@ -359,37 +295,35 @@ void PropertyValue::loadFrom(const juce::String& key, const juce::PropertySet& p
     const bool hasDefault = defaultValue.isDefined();
     switch (type)
     {
-    case typeBool:
-        // Read through parseBool rather than the set's getBoolValue, so a stored "true" is true.
-        payload.b = properties.containsKey(key)
-                        ? parseBool(properties.getValue(key))
-                        : properties.getBoolValue(key, hasDefault && defaultValue.getBoolValue());
-        break;
-    case typeInt:
-        payload.i = properties.getIntValue(key, hasDefault ? defaultValue.getIntValue() : 0);
-        break;
-    case typeDouble:
-        payload.d = properties.getDoubleValue(key, hasDefault ? defaultValue.getDoubleValue() : 0.0);
-        break;
-    case typeString:
-        *payload.s = properties.getValue(key, hasDefault ? defaultValue.getStringValue() : juce::String());
-        break;
-    case typeCustom:
-    {
-        const auto text = properties.getValue(key, {});
-        if (text.isNotEmpty())
-            payload.c->fromString(text);
-        else
+        case typeBool:
+            // Read through parseBool rather than the set's getBoolValue, so a stored "true" is true.
+            payload.b = properties.containsKey(key)
+                            ? parseBool(properties.getValue(key))
+                            : properties.getBoolValue(key, hasDefault && defaultValue.getBoolValue());
+            break;
+        case typeInt: payload.i = properties.getIntValue(key, hasDefault ? defaultValue.getIntValue() : 0); break;
+        case typeDouble:
+            payload.d = properties.getDoubleValue(key, hasDefault ? defaultValue.getDoubleValue() : 0.0);
+            break;
+        case typeString:
+            *payload.s = properties.getValue(key, hasDefault ? defaultValue.getStringValue() : juce::String());
+            break;
+        case typeCustom:
         {
-            const auto& source = defaultValue.isCustom() ? defaultValue.getCustomValue() : payload.c->getPrototype();
-            auto* copy = source.clone();
-            delete payload.c;
-            payload.c = copy;
+            const auto text = properties.getValue(key, {});
+            if (text.isNotEmpty())
+                payload.c->fromString(text);
+            else
+            {
+                const auto& source =
+                    defaultValue.isCustom() ? defaultValue.getCustomValue() : payload.c->getPrototype();
+                auto* copy = source.clone();
+                delete payload.c;
+                payload.c = copy;
+            }
+            break;
         }
-        break;
-    }
-    case typeNone:
-        break;
+        case typeNone: break;
     }
     notifyValueChanged(0);
 }
@@ -439,10 +373,7 @@ void PropertyValue::notifyValueChanged(int code)
     notify(this, ValueChangedNotification(code, juce::MessageManager::existsAndIsCurrentThread()));
 }
 
-void PropertyValue::notifyListener(PropertyValueListener* listener)
-{
-    tell(listener, 0);
-}
+void PropertyValue::notifyListener(PropertyValueListener* listener) { tell(listener, 0); }
 
 void PropertyValue::tell(PropertyValueListener* listener, int code) const
 {

@@ -35,8 +35,8 @@ private:
     int, a double, a text or a custom value. Every change tells the listeners, also when the new
     value equals the old one (compare with differs first to avoid that). No lock of its own: one
     thread changes a value at a time. */
-class PropertyValue
-    : public core::Notifier<PropertyValue, PropertyValueListener, core::Notification<PropertyValue, PropertyValueListener>>
+class PropertyValue : public core::Notifier<PropertyValue, PropertyValueListener,
+                                            core::Notification<PropertyValue, PropertyValueListener>>
 {
 public:
     enum Type

@@ -34,10 +34,7 @@ void RecentlyOpenedSessionsSettings::removeSession(const juce::File& file)
     recentFiles.restoreFromString(kept.joinIntoString("\n"));
 }
 
-juce::File RecentlyOpenedSessionsSettings::getSession(int index) const
-{
-    return recentFiles.getFile(index);
-}
+juce::File RecentlyOpenedSessionsSettings::getSession(int index) const { return recentFiles.getFile(index); }
 
 void RecentlyOpenedSessionsSettings::saveTo(juce::PropertySet& properties) const
 {

@@ -38,10 +38,7 @@ void Setting::defineHidden(const juce::String& newKey, const PropertyValue& newD
     setHidden(true);
 }
 
-void Setting::setHidden(bool shouldBeHidden) noexcept
-{
-    flags = shouldBeHidden ? (flags | hidden) : (flags & ~hidden);
-}
+void Setting::setHidden(bool shouldBeHidden) noexcept { flags = shouldBeHidden ? (flags | hidden) : (flags & ~hidden); }
 
 void Setting::setPersistent(bool shouldBePersistent) noexcept
 {

@@ -31,15 +31,9 @@ juce::File SettingsFile::getProgramSettingsFile(const juce::String& programName)
     return plinth::getUserApplicationDataDirectory().getChildFile(name).getChildFile(name + ".settings");
 }
 
-SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::File& file)
-{
-    openStore(file, &overrides);
-}
+SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::File& file) { openStore(file, &overrides); }
 
-SettingsFile::SettingsFile()
-{
-    openStore(juce::File(), nullptr);
-}
+SettingsFile::SettingsFile() { openStore(juce::File(), nullptr); }
 
 SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::String& application,
                            const juce::String& folder, const juce::String& suffix)
@@ -128,10 +122,7 @@ void SettingsFile::load(bool soundcard, bool controllers)
     loading = !(soundcardLoaded && keyboardLoaded && midiLoaded && settingsLoaded);
 }
 
-void SettingsFile::saveNow()
-{
-    [[maybe_unused]] const auto saved = trySave();
-}
+void SettingsFile::saveNow() { [[maybe_unused]] const auto saved = trySave(); }
 
 juce::Result SettingsFile::trySave()
 {
@@ -170,8 +161,9 @@ juce::Result SettingsFile::writeStore()
     if (file == juce::File())
         return juce::Result::fail("The settings have no file: nothing was saved");
     if (file.isDirectory())
-        return core::logFailure("Saving the settings",
-                                juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is a folder"));
+        return core::logFailure(
+            "Saving the settings",
+            juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is a folder"));
 
     juce::String text;
     {

@@ -61,10 +61,7 @@ void SettingsManager::removeProvider(SettingsProvider& provider)
         records.erase(ids[i]); // the value's destructor withdraws its pending change messages
 }
 
-bool SettingsManager::hasSetting(int id) const
-{
-    return records.count(id) != 0;
-}
+bool SettingsManager::hasSetting(int id) const { return records.count(id) != 0; }
 
 Setting* SettingsManager::findSetting(int id)
 {
@@ -98,10 +95,7 @@ const PropertyValue& SettingsManager::getValue(int id) const
     return setting != nullptr ? setting->getValue() : getUndefinedValue();
 }
 
-const PropertyValue& SettingsManager::getValue(const juce::String& key) const
-{
-    return getValue(getSettingId(key));
-}
+const PropertyValue& SettingsManager::getValue(const juce::String& key) const { return getValue(getSettingId(key)); }
 
 int SettingsManager::getSettingId(const juce::String& key) const
 {
@@ -184,10 +178,7 @@ void SettingsManager::propertyValueChangedAsync(const PropertyValue* value, int)
     }
 }
 
-void SettingsManager::notifySettingChanged(int id)
-{
-    notify(this, SettingChangedNotification(id));
-}
+void SettingsManager::notifySettingChanged(int id) { notify(this, SettingChangedNotification(id)); }
 
 void SettingsManager::notifyAllSettings()
 {

@@ -16,10 +16,7 @@ SoundcardSettings::SoundcardSettings(juce::AudioDeviceManager& devices, Settings
     deviceManager->addChangeListener(this);
 }
 
-SoundcardSettings::~SoundcardSettings()
-{
-    deviceManager->removeChangeListener(this);
-}
+SoundcardSettings::~SoundcardSettings() { deviceManager->removeChangeListener(this); }
 
 void SoundcardSettings::saveTo(juce::PropertySet& properties)
 {
@@ -27,10 +24,7 @@ void SoundcardSettings::saveTo(juce::PropertySet& properties)
         properties.setValue(deviceSetupKey, xml.get());
 }
 
-void SoundcardSettings::writeDefaultsTo(juce::PropertySet& properties)
-{
-    properties.removeValue(deviceSetupKey);
-}
+void SoundcardSettings::writeDefaultsTo(juce::PropertySet& properties) { properties.removeValue(deviceSetupKey); }
 
 void SoundcardSettings::loadFrom(juce::PropertySet& properties)
 {

@@ -40,20 +40,14 @@ StringPropertyEditorComponent::~StringPropertyEditorComponent()
         exitModalState(0);
 }
 
-void StringPropertyEditorComponent::propertyValueChangedAsync(const PropertyValue*, int)
-{
-    updateFromValue();
-}
+void StringPropertyEditorComponent::propertyValueChangedAsync(const PropertyValue*, int) { updateFromValue(); }
 
 void StringPropertyEditorComponent::propertyEditionPermissionChanged(const PropertyValue*)
 {
     setEnabled(value->isEditable());
 }
 
-void StringPropertyEditorComponent::resized()
-{
-    textEditor->setBounds(getLocalBounds());
-}
+void StringPropertyEditorComponent::resized() { textEditor->setBounds(getLocalBounds()); }
 
 void StringPropertyEditorComponent::textEditorFocusGained()
 {
@@ -62,10 +56,7 @@ void StringPropertyEditorComponent::textEditorFocusGained()
         enterModalState(true, nullptr, false);
 }
 
-void StringPropertyEditorComponent::inputAttemptWhenModal()
-{
-    textEditorReturnKeyPressed(*textEditor);
-}
+void StringPropertyEditorComponent::inputAttemptWhenModal() { textEditorReturnKeyPressed(*textEditor); }
 
 void StringPropertyEditorComponent::textEditorTextChanged(juce::TextEditor&)
 {
@@ -94,15 +85,9 @@ void StringPropertyEditorComponent::textEditorFocusLost(juce::TextEditor&)
         exitModalState(0);
 }
 
-void StringPropertyEditorComponent::setTooltip(const juce::String& newTooltip)
-{
-    textEditor->setTooltip(newTooltip);
-}
+void StringPropertyEditorComponent::setTooltip(const juce::String& newTooltip) { textEditor->setTooltip(newTooltip); }
 
-juce::TextEditor* StringPropertyEditorComponent::getTextEditor()
-{
-    return textEditor.get();
-}
+juce::TextEditor* StringPropertyEditorComponent::getTextEditor() { return textEditor.get(); }
 
 void StringPropertyEditorComponent::updateFromValue()
 {

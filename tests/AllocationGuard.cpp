@@ -135,7 +135,8 @@ extern "C" int posix_memalign(void** result, std::size_t alignment, std::size_t 
 namespace
 {
 const bool mallocHookInstalled = [] {
-    return __sanitizer_install_malloc_and_free_hooks != nullptr && __sanitizer_install_malloc_and_free_hooks(&mallocHook, &freeHook) != 0;
+    return __sanitizer_install_malloc_and_free_hooks != nullptr
+           && __sanitizer_install_malloc_and_free_hooks(&mallocHook, &freeHook) != 0;
 }();
 } // namespace
 
@@ -147,19 +148,47 @@ void* operator new[](std::size_t size, std::align_val_t a) { return allocateAlig
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow(size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow(size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow(size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow(size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void operator delete(void* p) noexcept { release(p); }

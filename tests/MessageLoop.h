@@ -10,10 +10,7 @@
 namespace tarvelion::test
 {
 /** Runs the message loop for about ms milliseconds. */
-inline void pump(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+inline void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 /** Polls done() until it holds or timeoutMs passed, running the message loop meanwhile when called
     on the message thread (else sleeping briefly); returns done()'s last answer. */

@@ -25,9 +25,9 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
 namespace
 {
 // Kept here rather than asked of GoogleTest, whose objects may be gone during static destruction.
-std::atomic<bool> testRunning{false};
-std::atomic<bool> reportedInTests{false};
-std::atomic<bool> reportedOutsideTests{false};
+std::atomic<bool> testRunning { false };
+std::atomic<bool> reportedInTests { false };
+std::atomic<bool> reportedOutsideTests { false };
 
 class TestTracker final : public ::testing::EmptyTestEventListener
 {

@@ -41,7 +41,9 @@ bool TarvelionApplication::moreThanOneInstanceAllowed() { return true; }
 
 void installTerminationHandler()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);

@@ -96,7 +96,8 @@ TEST(AliasTable, RegisteringAControllable)
 
 TEST(AliasTable, AddressesWithoutAliasFormAndUnknownFamilies)
 {
-    EXPECT_EQ(AliasTable::makeAlias(ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(2)), "x", "f"), "[nil]");
+    EXPECT_EQ(AliasTable::makeAlias(ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(2)), "x", "f"),
+              "[nil]");
     EXPECT_EQ(AliasTable::makeAlias(ControlAddress(2, 1, 0, 0), "x", "f"), "[nil]");
     EXPECT_EQ(AliasTable::makeAlias(ControlAddress(2, 0x2a, 0, 1), "Gain", "Column"), "fam(Column)[0x2a].Gain");
 

@@ -84,9 +84,11 @@ TEST(ControlAction, EveryKindOnEveryValueKindItAccepts)
     for (const auto& c : cases)
     {
         auto value = c.before;
-        EXPECT_TRUE(c.action.acceptsControlType(c.before.getType())) << c.action.toString() << " on " << c.before.toString();
+        EXPECT_TRUE(c.action.acceptsControlType(c.before.getType()))
+            << c.action.toString() << " on " << c.before.toString();
         EXPECT_EQ(c.action.applyTo(value), c.changed) << c.action.toString() << " on " << c.before.toString();
-        EXPECT_TRUE(sameValue(value, c.after)) << c.action.toString() << " on " << c.before.toString() << " gave " << value.toString();
+        EXPECT_TRUE(sameValue(value, c.after))
+            << c.action.toString() << " on " << c.before.toString() << " gave " << value.toString();
     }
 }
 
@@ -174,9 +176,9 @@ TEST(ControlAction, Reading)
 
 TEST(ControlAction, TextsThatAreNoActionFail)
 {
-    for (const char* text : { "SetNormal(5)", "SetNormal(.[0.5]", "SetNormal", "SetNormal()", "setnormal(.[0.5])", "Trigger(.)",
-                              "Trigger(", "SetModifier(2.5)", "ToggleModifier(true)", "SetInteger(Modifier(2))", "SetLogic(nil)",
-                              "Unknown()", "", "(", "5" })
+    for (const char* text : { "SetNormal(5)", "SetNormal(.[0.5]", "SetNormal", "SetNormal()", "setnormal(.[0.5])",
+                              "Trigger(.)", "Trigger(", "SetModifier(2.5)", "ToggleModifier(true)",
+                              "SetInteger(Modifier(2))", "SetLogic(nil)", "Unknown()", "", "(", "5" })
     {
         ControlAction read(ControlAction::maxKind);
         EXPECT_FALSE(read.fromString(text)) << text;

@@ -51,9 +51,9 @@ TEST(ControlAddress, ReadingFieldsAndPrefixes)
     };
     const Case cases[] = {
         { "@nil followed by anything", "@nil" },
-        { "[1][2][][5]", "@ctl[0x1][0x2][][0x5]" },   // a bare four-field text is a control address
+        { "[1][2][][5]", "@ctl[0x1][0x2][][0x5]" },        // a bare four-field text is a control address
         { "@ctl[0x0][0x1][][0x2]", "@ctl[][0x1][][0x2]" }, // [0x0] reads as 0
-        { "@ctl[300][-5][0x][7]", "@ctl[*][][][0x7]" },  // limited, negative as 0, "0x" alone as 0
+        { "@ctl[300][-5][0x][7]", "@ctl[*][][][0x7]" },    // limited, negative as 0, "0x" alone as 0
         { "@ctl[1][1][1][99999999999999999999]", "@ctl[0x1][0x1][0x1][*]" },
         { "@app[0xFFFFFFFFFFFF]", "@app[*]" },
         { "@mod[300]", "@mod[*]" },
@@ -66,8 +66,8 @@ TEST(ControlAddress, ReadingFieldsAndPrefixes)
 
 TEST(ControlAddress, RefusedTextsLeaveTheAddressUnchanged)
 {
-    for (const char* text : { "", "@", "@foo[1]", "@mod", "@mod[0x3", "@mod[x]", "[1][2][3]", "@ctl[1][2][3]", "nil", "@app[1.5]",
-                              "@cmd[1]", "\"@nil\"" })
+    for (const char* text : { "", "@", "@foo[1]", "@mod", "@mod[0x3", "@mod[x]", "[1][2][3]", "@ctl[1][2][3]", "nil",
+                              "@app[1.5]", "@cmd[1]", "\"@nil\"" })
     {
         ControlAddress address(Channel<control::Mod>(9));
         EXPECT_FALSE(address.fromString(text)) << text;
@@ -92,7 +92,8 @@ TEST(ControlAddress, Stepping)
         { ControlAddress(Channel<control::Mod>(14)), ControlAddress(Channel<control::Mod>(1)) },
         { ControlAddress(Channel<control::Reg>(15)), ControlAddress(Channel<control::Reg>(1)) },
         { ControlAddress(Channel<control::App>(7)), ControlAddress(Channel<control::App>(8)) },
-        { ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(1)), ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(1)) },
+        { ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(1)),
+          ControlAddress(Channel<control::Cat>(1), Channel<control::Cmd>(1)) },
         { ControlAddress(), ControlAddress() },
     };
     for (const auto& c : cases)
@@ -105,7 +106,8 @@ TEST(ControlAddress, Stepping)
 TEST(ControlAddress, OrderAndEquality)
 {
     // Spaces first, whatever the fields.
-    EXPECT_LT(ControlAddress(Channel<control::App>(0xFFFFFFF)), ControlAddress(Channel<control::Cat>(0), Channel<control::Cmd>(0)));
+    EXPECT_LT(ControlAddress(Channel<control::App>(0xFFFFFFF)),
+              ControlAddress(Channel<control::Cat>(0), Channel<control::Cmd>(0)));
     EXPECT_LT(ControlAddress(Channel<control::Reg>(15)), ControlAddress(0, 0, 0, 0));
     EXPECT_LT(ControlAddress(1, 2, 3, 4), ControlAddress(1, 2, 3, 5));
     EXPECT_LT(ControlAddress(1, 2, 3, 0xFFFF), ControlAddress(1, 2, 4, 0));

@@ -101,7 +101,8 @@ TEST_F(ControlCenterTest, DispatchesEachSpaceToItsOwner)
     EXPECT_TRUE(column.isMuted());
 
     centre.defineModifier(1, "ShiftLogic", "Shift Logic ", ControlValue::logicType);
-    EXPECT_TRUE(centre.performCommand(command(ControlAddress(Channel<Mod>(1)), ControlAction::toggleLogicAction), noModifiers));
+    EXPECT_TRUE(
+        centre.performCommand(command(ControlAddress(Channel<Mod>(1)), ControlAction::toggleLogicAction), noModifiers));
     EXPECT_EQ(centre.getModifierValue(1), ControlValue::logic(true));
     centre.resetModifier(1);
     EXPECT_EQ(centre.getModifierValue(1), ControlValue::logic(false));
@@ -115,13 +116,15 @@ TEST_F(ControlCenterTest, ApplicationCommandsGoToTheFirstCommandTarget)
 {
     Editor editor(centre);
     centre.setFirstCommandTarget(&editor); // in no registry
-    EXPECT_TRUE(centre.performCommand(command(ControlAddress(Channel<App>(Editor::about)), ControlAction::triggerAction), noModifiers));
+    EXPECT_TRUE(centre.performCommand(
+        command(ControlAddress(Channel<App>(Editor::about)), ControlAction::triggerAction), noModifiers));
     ASSERT_EQ(editor.getPerformed().size(), 1u);
     EXPECT_EQ(editor.getPerformed()[0].first, Editor::about);
 
     // Issued on another thread (a trusted one here), it runs on the message thread.
     onOtherThread([&] {
-        EXPECT_TRUE(centre.performCommand(command(ControlAddress(Channel<App>(Editor::install)), ControlAction::triggerAction), noModifiers));
+        EXPECT_TRUE(centre.performCommand(
+            command(ControlAddress(Channel<App>(Editor::install)), ControlAction::triggerAction), noModifiers));
     });
     EXPECT_EQ(editor.getPerformed().size(), 1u); // not yet: queued for the message thread
     ASSERT_TRUE(pumpUntil([&] { return editor.getPerformed().size() == 2; }));
@@ -168,7 +171,9 @@ TEST_F(ControlCenterTest, RestrictedOriginsReachOnlyControlsModifiersAndAllowedC
     {
         SCOPED_TRACE(juce::String(getOriginName(c.origin)) + " " + c.address.toString());
         // From a thread of its own, as the remote server and the MIDI input would send it.
-        onOtherThread([&] { EXPECT_EQ(centre.performCommand(command(c.address, c.action, c.origin), noModifiers), c.performed); });
+        onOtherThread([&] {
+            EXPECT_EQ(centre.performCommand(command(c.address, c.action, c.origin), noModifiers), c.performed);
+        });
         if (!c.performed)
             ++expectedRefusals;
         else if (c.address == app(Editor::install))
@@ -342,7 +347,8 @@ TEST_F(ControlCenterTest, WithdrawnControllablesAreNeverReachedAgain)
         {
             const bool after = withdrawn.load(); // read before the command starts
             ControlValue value;
-            const bool done = centre.performCommand(command(mute, setLogic(i % 2 == 0), CommandOrigin::remoteClient), noModifiers);
+            const bool done =
+                centre.performCommand(command(mute, setLogic(i % 2 == 0), CommandOrigin::remoteClient), noModifiers);
             centre.getControlValue(mute, value);
             if (done)
                 ++performed;

@@ -11,7 +11,8 @@ using control::ControlValue;
 TEST(ControlCommand, TextForms)
 {
     EXPECT_EQ(ControlCommand().toString(), "@nil .= null");
-    const ControlCommand fader(ControlAddress(7, 1, 0, 1), ControlAction(ControlAction::setNormalKind, ControlValue::normal(0.5)));
+    const ControlCommand fader(ControlAddress(7, 1, 0, 1),
+                               ControlAction(ControlAction::setNormalKind, ControlValue::normal(0.5)));
     EXPECT_EQ(fader.toString(), "@ctl[0x7][0x1][][0x1] .= SetNormal(.[0.5])");
 
     ControlCommand read;

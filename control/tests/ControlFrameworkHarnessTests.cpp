@@ -90,7 +90,10 @@ TEST_F(ControlFrameworkHarness, ColumnMuteByAliasFromAControllerThread)
     release.open();
     ASSERT_TRUE(finishRegistration(centre));
     ASSERT_TRUE(pumpUntil([&] { return registered.calls == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return states.has(thirdMute, ControlValue::logic(true)) && states.has(session.tempoAddress, ControlValue::real(120.0)); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return states.has(thirdMute, ControlValue::logic(true))
+               && states.has(session.tempoAddress, ControlValue::real(120.0));
+    }));
 
     // The alias table made from the control centre resolves the column's mute.
     AliasTable aliases;
@@ -110,7 +113,11 @@ TEST_F(ControlFrameworkHarness, ColumnMuteByAliasFromAControllerThread)
     std::thread midi([&] {
         midiThread = juce::Thread::getCurrentThreadId();
         for (int i = 0; i < toggles; ++i)
-            performed += centre.performCommand(command(mute, ControlAction::toggleLogicAction, CommandOrigin::midiController), noModifiers) ? 1 : 0;
+            performed +=
+                centre.performCommand(command(mute, ControlAction::toggleLogicAction, CommandOrigin::midiController),
+                                      noModifiers)
+                    ? 1
+                    : 0;
     });
     midi.join();
     EXPECT_EQ(performed, toggles);

@@ -43,8 +43,10 @@ TEST(ControlObjects, BoundObjectsCarryTheirKindBothWays)
 {
     Engine engine;
     const core::Ref<Control> logic(new LogicMethodValueControl<Engine>(engine, &Engine::setLogic, &Engine::getLogic));
-    const core::Ref<Control> integer(new IntegerMethodValueControl<Engine>(engine, &Engine::setInteger, &Engine::getInteger));
-    const core::Ref<Control> normal(new NormalMethodValueControl<Engine>(engine, &Engine::setNormal, &Engine::getNormal));
+    const core::Ref<Control> integer(
+        new IntegerMethodValueControl<Engine>(engine, &Engine::setInteger, &Engine::getInteger));
+    const core::Ref<Control> normal(
+        new NormalMethodValueControl<Engine>(engine, &Engine::setNormal, &Engine::getNormal));
     const core::Ref<Control> real(new RealMethodValueControl<Engine>(engine, &Engine::setReal, &Engine::getReal));
     const core::Ref<Control> text(new StringMethodValueControl<Engine>(engine, &Engine::setText, &Engine::getText));
 

@@ -39,7 +39,8 @@ TEST(ControlScanner, TokensAndTieBreaks)
     const Case cases[] = {
         { ". @ * ~ ( ) [ ] { }", { 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, -1 } },
         { ".{ .[ .= ==", { 12, 13, 14, 15, -1 } },
-        { "nil app cat cmd mod reg fam dev grp ctl true false th", { 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, -1 } },
+        { "nil app cat cmd mod reg fam dev grp ctl true false th",
+          { 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, -1 } },
         // Keywords win over identifiers of the same text only; longer identifiers win.
         { "nil null nils Nil trueish", { 16, 33, 33, 33, 33, -1 } },
         { "0 12 -7 007", { 30, 30, 30, 30, 30, 30, -1 } },

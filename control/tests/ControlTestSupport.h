@@ -10,9 +10,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/MessageLoop.h"
 #include <atomic>
 #include <filesystem>
-#include "tests/MessageLoop.h"
 
 #include <fstream>
 #include <functional>
@@ -86,10 +86,12 @@ public:
     FakeColumn(ControlCenter& centre, int index, Controllable* next = nullptr) : Controlled(next, &centre)
     {
         setFamily(2, static_cast<uint8_t>(index + 1), "Column");
-        volumeAddress = addValueControl<NormalKind>(volumeId, "ColumnVolume", "Volume", &FakeColumn::setVolume, &FakeColumn::getVolume);
+        volumeAddress = addValueControl<NormalKind>(volumeId, "ColumnVolume", "Volume", &FakeColumn::setVolume,
+                                                    &FakeColumn::getVolume);
         nameAddress = addOutputControl<StringKind>(nameId, "ColumnName", "Name", &FakeColumn::getName);
         clearAddress = addInputControl(clearId, "ColumnClear", "Clear", &FakeColumn::clear);
-        muteAddress = addValueControl<LogicKind>(muteId, "ColumnMute", "Mute", &FakeColumn::setMute, &FakeColumn::isMuted);
+        muteAddress =
+            addValueControl<LogicKind>(muteId, "ColumnMute", "Mute", &FakeColumn::setMute, &FakeColumn::isMuted);
         playDeniedAddress = addCommand(playDeniedId, "PlayDenied", "Play denied");
     }
 
@@ -134,8 +136,10 @@ public:
     FakeSession(ControlCenter& centre, Controllable* next = nullptr) : Controlled(next, &centre)
     {
         setFamily(1, 1, "Session");
-        tempoAddress = addValueControl<RealKind>(1, "SessionTempo", "Tempo", &FakeSession::setTempo, &FakeSession::getTempo);
-        playAddress = addValueControl<LogicKind>(2, "SessionPlay", "Play", &FakeSession::setPlaying, &FakeSession::isPlaying);
+        tempoAddress =
+            addValueControl<RealKind>(1, "SessionTempo", "Tempo", &FakeSession::setTempo, &FakeSession::getTempo);
+        playAddress =
+            addValueControl<LogicKind>(2, "SessionPlay", "Play", &FakeSession::setPlaying, &FakeSession::isPlaying);
     }
 
     ~FakeSession() override { withdrawFromControlCenter(); }
@@ -283,7 +287,8 @@ public:
         bool onMessageThread;
     };
 
-    void takeOverChanged(const ControlAddress& address, const ControlValue& controllerValue, const ControlValue& controlValue) override
+    void takeOverChanged(const ControlAddress& address, const ControlValue& controllerValue,
+                         const ControlValue& controlValue) override
     {
         notices.push_back({ address, controllerValue, controlValue, juce::Time::getMillisecondCounterHiRes(),
                             juce::MessageManager::existsAndIsCurrentThread() });
@@ -293,7 +298,8 @@ public:
 };
 
 /** A command from the given origin. */
-inline ControlCommand command(const ControlAddress& address, const ControlAction& action, CommandOrigin origin = CommandOrigin::userInterface)
+inline ControlCommand command(const ControlAddress& address, const ControlAction& action,
+                              CommandOrigin origin = CommandOrigin::userInterface)
 {
     ControlCommand c(address, action);
     c.origin = origin;

@@ -13,13 +13,17 @@
 namespace control::checks
 {
 /** Two Trigger values never compare equal; as far as text goes they are the same. */
-inline bool sameValue(const ControlValue& a, const ControlValue& b) { return a == b || (a.isTrigger() && b.isTrigger()); }
+inline bool sameValue(const ControlValue& a, const ControlValue& b)
+{
+    return a == b || (a.isTrigger() && b.isTrigger());
+}
 
 /** Modifier kinds under which every 12-bit mask has a text form: all twelve bits are fields. */
 inline void defineEveryMaskBit()
 {
     using K = ModifierKind;
-    const K kinds[] = { K::Latch, K::Selector, K::Latch, K::Selector, K::Latch, K::Latch, K::Latch, K::Latch, K::None, K::None };
+    const K kinds[] = { K::Latch, K::Selector, K::Latch, K::Selector, K::Latch,
+                        K::Latch, K::Latch,    K::Latch, K::None,     K::None };
     for (int n = 10; n >= 1; --n)
         ModifierMask::setModifierKind(n, K::None);
     for (int n = 1; n <= 10; ++n)

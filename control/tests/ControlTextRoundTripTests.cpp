@@ -40,12 +40,14 @@ public:
         {
             case 0: return {};
             case 1: return ControlAddress(Channel<App>(field(App::maximum)));
-            case 2: return ControlAddress(Channel<Cat>(static_cast<uint8_t>(field(255))), Channel<Cmd>(static_cast<uint8_t>(field(255))));
+            case 2:
+                return ControlAddress(Channel<Cat>(static_cast<uint8_t>(field(255))),
+                                      Channel<Cmd>(static_cast<uint8_t>(field(255))));
             case 3: return ControlAddress(Channel<Mod>(static_cast<uint8_t>(field(15))));
             case 4: return ControlAddress(Channel<Reg>(static_cast<uint8_t>(field(15))));
             default:
-                return ControlAddress(static_cast<uint8_t>(field(255)), static_cast<uint8_t>(field(255)), static_cast<uint8_t>(field(255)),
-                                      static_cast<uint16_t>(field(65535)));
+                return ControlAddress(static_cast<uint8_t>(field(255)), static_cast<uint8_t>(field(255)),
+                                      static_cast<uint8_t>(field(255)), static_cast<uint16_t>(field(65535)));
         }
     }
 
@@ -69,8 +71,8 @@ public:
 
     juce::String text()
     {
-        static const juce::juce_wchar pieces[] = { 'a', 'Z', '0', ' ', '"', '\\', '*', '=', '%', '.', '[', ')', '\n', '\t',
-                                                   0xe9, 0x4e2d, 0x1F3B5 };
+        static const juce::juce_wchar pieces[] = { 'a', 'Z', '0', ' ',  '"',  '\\', '*',    '=',    '%',
+                                                   '.', '[', ')', '\n', '\t', 0xe9, 0x4e2d, 0x1F3B5 };
         juce::String out;
         for (int i = pick(12); --i >= 0;)
             out << juce::String::charToString(pieces[pick(static_cast<int>(std::size(pieces)))]);
@@ -98,7 +100,8 @@ public:
                 gesture.position = number();
                 gesture.timeStamp = number();
                 return ControlValue::scratch(gesture);
-            case ControlValue::stringType: return chance(10) ? ControlValue(ControlValue::stringType) : ControlValue::string(text());
+            case ControlValue::stringType:
+                return chance(10) ? ControlValue(ControlValue::stringType) : ControlValue::string(text());
             case ControlValue::modifierType: return ControlValue::modifier(static_cast<int32_t>(random.nextInt64()));
             default: return {};
         }

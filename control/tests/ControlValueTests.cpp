@@ -93,7 +93,7 @@ TEST(ControlValue, Order)
 {
     EXPECT_LT(ControlValue(), ControlValue::trigger());
     EXPECT_FALSE(ControlValue() < ControlValue());
-    EXPECT_LT(ControlValue::integer(1000), ControlValue::normal(0)); // kind first
+    EXPECT_LT(ControlValue::integer(1000), ControlValue::normal(0));             // kind first
     EXPECT_LT(ControlValue::string(""), ControlValue(ControlValue::stringType)); // a text before none
     EXPECT_LT(ControlValue::string("B"), ControlValue::string("a"));
     EXPECT_LT(ControlValue::logic(false), ControlValue::logic(true));
@@ -154,7 +154,8 @@ TEST(ControlValue, ReadingTexts)
     {
         ControlValue v;
         ASSERT_TRUE(v.fromString(c.text)) << c.text;
-        EXPECT_TRUE(v == c.expected || (v.isTrigger() && c.expected.isTrigger())) << c.text << " read as " << v.toString();
+        EXPECT_TRUE(v == c.expected || (v.isTrigger() && c.expected.isTrigger()))
+            << c.text << " read as " << v.toString();
     }
 
     auto v = ControlValue::integer(1);
@@ -164,8 +165,9 @@ TEST(ControlValue, ReadingTexts)
 
 TEST(ControlValue, TextsThatAreNoValueFail)
 {
-    for (const char* text : { "", "abc", ".[", ".[0.5", ".[x]", ".{0.5]", "~{ true false }", "~{ 1 0 1 1 0.5 }", "String(",
-                              "String(x)", "Modifier()", "Modifier(1.5)", "Other(1)", "\"unterminated", "-", "%", "0x1f" })
+    for (const char* text :
+         { "", "abc", ".[", ".[0.5", ".[x]", ".{0.5]", "~{ true false }", "~{ 1 0 1 1 0.5 }", "String(", "String(x)",
+           "Modifier()", "Modifier(1.5)", "Other(1)", "\"unterminated", "-", "%", "0x1f" })
     {
         auto v = ControlValue::integer(9);
         EXPECT_FALSE(v.fromString(text)) << text;

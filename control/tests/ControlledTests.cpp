@@ -94,7 +94,8 @@ protected:
     {
         std::vector<std::unique_ptr<Link>> links;
         for (int i = 0; i < n; ++i)
-            links.push_back(std::make_unique<Link>(centre, static_cast<uint8_t>(i % 250 + 1), static_cast<uint16_t>(1000 + i)));
+            links.push_back(
+                std::make_unique<Link>(centre, static_cast<uint8_t>(i % 250 + 1), static_cast<uint16_t>(1000 + i)));
         for (int i = 0; i + 1 < n; ++i)
             links[static_cast<size_t>(i)]->setNextControllable(links[static_cast<size_t>(i + 1)].get());
         if (ring)
@@ -198,7 +199,8 @@ TEST_F(ControlledTest, ControlsAnswerTheirValues)
     ControlValue value;
     ASSERT_TRUE(column.getControlValue(column.playDeniedAddress, value)); // a reported command reads as Trigger
     EXPECT_TRUE(value.isTrigger());
-    EXPECT_FALSE(column.performCommand(ControlCommand(column.playDeniedAddress, ControlAction::triggerAction), noModifiers));
+    EXPECT_FALSE(
+        column.performCommand(ControlCommand(column.playDeniedAddress, ControlAction::triggerAction), noModifiers));
     ASSERT_TRUE(column.getControlValue(column.clearAddress, value)); // a Trigger input reads as Trigger too
     EXPECT_TRUE(value.isTrigger());
     ASSERT_TRUE(column.getControlValue(column.nameAddress, value));
@@ -213,11 +215,13 @@ TEST_F(ControlledTest, ControlsAnswerTheirValues)
     EXPECT_EQ(column.getNumControls(), 5);
 
     EXPECT_TRUE(column.performCommand(ControlCommand(column.clearAddress, ControlAction::triggerAction), noModifiers));
-    EXPECT_TRUE(column.performCommand(ControlCommand(column.muteAddress, ControlAction::toggleLogicAction), noModifiers));
+    EXPECT_TRUE(
+        column.performCommand(ControlCommand(column.muteAddress, ControlAction::toggleLogicAction), noModifiers));
     EXPECT_TRUE(column.isMuted());
     EXPECT_EQ(column.clears.load(), 1);
 
-    const core::Ref<InputControl> stored(new ControlTriggerInputControl(column, ControlCommand(column.muteAddress, setLogic(false))));
+    const core::Ref<InputControl> stored(
+        new ControlTriggerInputControl(column, ControlCommand(column.muteAddress, setLogic(false))));
     stored->setValue(ControlValue());
     EXPECT_FALSE(column.isMuted());
 }
@@ -228,7 +232,8 @@ TEST_F(ControlledTest, FadersFollowTheTakeOverRule)
     centre.setFirstCommandTarget(&column); // the notice reads the fader's value along the chain
     const auto fader = column.volumeAddress;
     const auto takeOver = [&](double v, int32_t tag) {
-        return command(fader, ControlAction(ControlAction::setNormalTakeOverKind, ControlValue::normal(v), tag), CommandOrigin::midiController);
+        return command(fader, ControlAction(ControlAction::setNormalTakeOverKind, ControlValue::normal(v), tag),
+                       CommandOrigin::midiController);
     };
     column.setVolume(0.2);
     ASSERT_TRUE(centre.isTakeOverBypassed());

@@ -74,7 +74,7 @@ TEST_F(ModifierMaskTest, KindsThatWouldSpillPastBitElevenAreRefused)
     clearKinds();
     EXPECT_TRUE(ModifierMask::setModifierKind(1, ModifierKind::Latch));
     EXPECT_TRUE(ModifierMask::setModifierKind(2, ModifierKind::Latch));
-    EXPECT_TRUE(ModifierMask::setModifierKind(5, ModifierKind::Selector)); // bits 8 to 10 (3 and 4 count 3 each)
+    EXPECT_TRUE(ModifierMask::setModifierKind(5, ModifierKind::Selector));  // bits 8 to 10 (3 and 4 count 3 each)
     EXPECT_FALSE(ModifierMask::setModifierKind(1, ModifierKind::Selector)); // would move 5 to bits 10 to 12
     EXPECT_EQ(ModifierMask::getModifierKind(1), ModifierKind::Latch);
 
@@ -118,8 +118,8 @@ TEST_F(ModifierMaskTest, Reading)
         { "ML1, MS2=5", true, 11 },
         { " MS2=5 ,ML1 ", true, 11 },
         { "ML1,", true, 1 },
-        { "MX1", true, 0 },           // other kinds of item are skipped
-        { "ML1, XY", false, 1 },      // what was read before the failure stays
+        { "MX1", true, 0 },      // other kinds of item are skipped
+        { "ML1, XY", false, 1 }, // what was read before the failure stays
         { "MS2=8", false, 0 },
         { "MS2=", false, 0 },
         { "MS2", false, 0 },

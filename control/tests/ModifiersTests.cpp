@@ -134,9 +134,11 @@ TEST(Registers, IntegerValuesAreWrappedAndNotified)
     const Modifiers noModifiers;
     const ControlAddress page(Channel<Reg>(2));
 
-    EXPECT_TRUE(registers.performCommand(ControlCommand(page, ControlAction(ControlAction::addIntegerKind, ControlValue::integer(-1))), noModifiers));
+    EXPECT_TRUE(registers.performCommand(
+        ControlCommand(page, ControlAction(ControlAction::addIntegerKind, ControlValue::integer(-1))), noModifiers));
     EXPECT_EQ(registers.getValue(2), ControlValue::integer(7));
-    EXPECT_FALSE(registers.performCommand(ControlCommand(page, ControlAction(ControlAction::setIntegerKind, ControlValue::integer(15))), noModifiers));
+    EXPECT_FALSE(registers.performCommand(
+        ControlCommand(page, ControlAction(ControlAction::setIntegerKind, ControlValue::integer(15))), noModifiers));
     EXPECT_FALSE(registers.performCommand(setModifier(2, 1), noModifiers)); // a Modifier-space address
     ASSERT_EQ(log.changes.size(), 1u);
     EXPECT_EQ(log.changes[0].second, ControlValue::integer(7));

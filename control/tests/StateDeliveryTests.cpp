@@ -111,8 +111,8 @@ TEST_F(StateDeliveryTest, StatesOfDisabledOrUnknownControlsAreDropped)
     ASSERT_TRUE(pumpUntil([&] { return !centre.isRegistering(); }));
 
     columns[0]->setEnabled(false);
-    centre.postState(state(columns[0]->muteAddress, ControlValue::logic(true))); // controllable disabled
-    centre.postState(state(d.address, ControlValue::logic(true)));              // description disabled
+    centre.postState(state(columns[0]->muteAddress, ControlValue::logic(true)));    // controllable disabled
+    centre.postState(state(d.address, ControlValue::logic(true)));                  // description disabled
     centre.postState(state(ControlAddress(9, 9, 0, 9), ControlValue::logic(true))); // nobody's
     const auto sentinel = state(columns[1]->muteAddress, ControlValue::logic(true));
     centre.postState(sentinel);
@@ -147,7 +147,8 @@ TEST_F(StateDeliveryTest, StatesPostedDuringTheStartUpRegistrationArriveAfterIt)
     ASSERT_EQ(received.size(), 9u);
     // broadcastOutputs: the four outputs in declaration order; then the setter's state; then the
     // deferred full broadcast, marked with its origin.
-    const ControlAddress outputs[] = { column.volumeAddress, column.nameAddress, column.muteAddress, column.playDeniedAddress };
+    const ControlAddress outputs[] = { column.volumeAddress, column.nameAddress, column.muteAddress,
+                                       column.playDeniedAddress };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(received[i].state.address, outputs[i]);

@@ -59,7 +59,7 @@ private:
     int order = 0;
     int size = 0;
     bool useKit = true;
-    void* plan = nullptr;      // fftwf_plan
+    void* plan = nullptr; // fftwf_plan
     float* timeBuffer = nullptr;
     float* spectrum = nullptr; // size + 2 floats: R0, 0, R1, I1, ..., R(size/2), 0
     std::shared_ptr<const SqrtTable> table;

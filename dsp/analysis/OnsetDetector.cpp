@@ -99,7 +99,8 @@ void OnsetDetector::buildLagHistogram()
         std::vector<float> byStrength(onsets.size());
         for (size_t i = 0; i < onsets.size(); ++i)
             byStrength[i] = onsets[i].current;
-        std::nth_element(byStrength.begin(), byStrength.begin() + strongestKept, byStrength.end(), std::greater<float>());
+        std::nth_element(byStrength.begin(), byStrength.begin() + strongestKept, byStrength.end(),
+                         std::greater<float>());
         threshold = byStrength[static_cast<size_t>(strongestKept)];
     }
 

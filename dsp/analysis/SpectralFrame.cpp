@@ -12,7 +12,8 @@ bool SpectralFrame::init(int frameLength, int frameHop)
     const size_t n = static_cast<size_t>(length);
     window.assign(n, 0.0f);
     for (int i = 0; i < length; ++i)
-        window[static_cast<size_t>(i)] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * 3.141592653589793 * i / (length - 1))));
+        window[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * (1.0 - std::cos(2.0 * 3.141592653589793 * i / (length - 1))));
     frame.assign(n, 0.0f);
     swapped.assign(n, 0.0f);
     tail.assign(static_cast<size_t>(length - hop), 0.0f);

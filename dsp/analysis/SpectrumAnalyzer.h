@@ -22,7 +22,7 @@ public:
 private:
     int size = 0;
     int fftSize = 0;
-    void* plan = nullptr;  // fftwf_plan
+    void* plan = nullptr;    // fftwf_plan
     float* buffer = nullptr; // 2 x fftSize floats: the input, then the transform
     float* spectrum = nullptr;
 

@@ -11,7 +11,7 @@
 /** One beat of a result's beat grid. */
 struct TempoBeat
 {
-    double time = 0.0;     // seconds
+    double time = 0.0; // seconds
     double strength = 0.0;
     double reserved = 0.0;
 };

@@ -51,21 +51,36 @@ void run(benchmark::State& state, F f)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-#define DSP_PAIR(name, vectorBody, scalarBody)                                                      \
-    void BM_##name##_qdp(benchmark::State& s) { run(s, [](Buffers& b, size_t n) { vectorBody; }); } \
-    void BM_##name##_scalar(benchmark::State& s) { run(s, [](Buffers& b, size_t n) { scalarBody; }); } \
-    BENCHMARK(BM_##name##_qdp)->Arg(1024)->Arg(16384);                                              \
+#define DSP_PAIR(name, vectorBody, scalarBody)                                                                         \
+    void BM_##name##_qdp(benchmark::State& s)                                                                          \
+    {                                                                                                                  \
+        run(s, [](Buffers& b, size_t n) { vectorBody; });                                                              \
+    }                                                                                                                  \
+    void BM_##name##_scalar(benchmark::State& s)                                                                       \
+    {                                                                                                                  \
+        run(s, [](Buffers& b, size_t n) { scalarBody; });                                                              \
+    }                                                                                                                  \
+    BENCHMARK(BM_##name##_qdp)->Arg(1024)->Arg(16384);                                                                 \
     BENCHMARK(BM_##name##_scalar)->Arg(1024)->Arg(16384);
 
-DSP_PAIR(multiplyConstant, qdp::multiplyConstant<float>(b.c.data(), 0.999f, n), scalar::multiplyConstant(b.c.data(), 0.999f, n))
-DSP_PAIR(addProduct, qdp::addProduct<float>(b.c.data(), b.a.data(), b.b.data(), n), scalar::addProduct(b.c.data(), b.a.data(), b.b.data(), n))
-DSP_PAIR(add, qdp::add<float>(b.c.data(), b.a.data(), b.b.data(), n), scalar::add(b.c.data(), b.a.data(), b.b.data(), n))
-DSP_PAIR(addInPlaceInt16, qdp::addInPlace<int16_t>(b.i16a.data(), b.i16b.data(), n), scalar::addInPlaceInt16(b.i16a.data(), b.i16b.data(), n))
-DSP_PAIR(sumFast, benchmark::DoNotOptimize(qdp::sumFast<float>(b.a.data(), n)), benchmark::DoNotOptimize(scalar::sum(b.a.data(), n)))
-DSP_PAIR(maximum, benchmark::DoNotOptimize(qdp::maximum<float>(b.a.data(), n)), benchmark::DoNotOptimize(scalar::maximum(b.a.data(), n)))
-DSP_PAIR(convertFloatToInt16, qdp::convertFloatToInt16(b.i16a.data(), b.a.data(), n), scalar::convertFloatToInt16(b.i16a.data(), b.a.data(), n))
-DSP_PAIR(convertInt16ToFloat, qdp::convertInt16ToFloat(b.c.data(), b.i16a.data(), n), scalar::convertInt16ToFloat(b.c.data(), b.i16a.data(), n))
-DSP_PAIR(convertInt32ToInt16, qdp::convertInt32ToInt16(b.i16a.data(), b.i32.data(), n), scalar::convertInt32ToInt16(b.i16a.data(), b.i32.data(), n))
+DSP_PAIR(multiplyConstant, qdp::multiplyConstant<float>(b.c.data(), 0.999f, n),
+         scalar::multiplyConstant(b.c.data(), 0.999f, n))
+DSP_PAIR(addProduct, qdp::addProduct<float>(b.c.data(), b.a.data(), b.b.data(), n),
+         scalar::addProduct(b.c.data(), b.a.data(), b.b.data(), n))
+DSP_PAIR(add, qdp::add<float>(b.c.data(), b.a.data(), b.b.data(), n),
+         scalar::add(b.c.data(), b.a.data(), b.b.data(), n))
+DSP_PAIR(addInPlaceInt16, qdp::addInPlace<int16_t>(b.i16a.data(), b.i16b.data(), n),
+         scalar::addInPlaceInt16(b.i16a.data(), b.i16b.data(), n))
+DSP_PAIR(sumFast, benchmark::DoNotOptimize(qdp::sumFast<float>(b.a.data(), n)),
+         benchmark::DoNotOptimize(scalar::sum(b.a.data(), n)))
+DSP_PAIR(maximum, benchmark::DoNotOptimize(qdp::maximum<float>(b.a.data(), n)),
+         benchmark::DoNotOptimize(scalar::maximum(b.a.data(), n)))
+DSP_PAIR(convertFloatToInt16, qdp::convertFloatToInt16(b.i16a.data(), b.a.data(), n),
+         scalar::convertFloatToInt16(b.i16a.data(), b.a.data(), n))
+DSP_PAIR(convertInt16ToFloat, qdp::convertInt16ToFloat(b.c.data(), b.i16a.data(), n),
+         scalar::convertInt16ToFloat(b.c.data(), b.i16a.data(), n))
+DSP_PAIR(convertInt32ToInt16, qdp::convertInt32ToInt16(b.i16a.data(), b.i32.data(), n),
+         scalar::convertInt32ToInt16(b.i16a.data(), b.i32.data(), n))
 DSP_PAIR(preventDenormals, qdp::preventDenormals(b.c.data(), 1, n), scalar::preventDenormals(b.c.data(), n))
 DSP_PAIR(squareRoot, qdp::squareRoot<float>(b.c.data(), b.b.data(), n), scalar::squareRoot(b.c.data(), b.b.data(), n))
 
@@ -107,7 +122,9 @@ void BM_FftAnalyzer(benchmark::State& state)
     fft.release();
     FftAnalyzer::releaseSqrtTable();
 }
-BENCHMARK(BM_FftAnalyzer)->Arg(static_cast<int>(FftAnalyzer::MagnitudeMethod::direct))->Arg(static_cast<int>(FftAnalyzer::MagnitudeMethod::table));
+BENCHMARK(BM_FftAnalyzer)
+    ->Arg(static_cast<int>(FftAnalyzer::MagnitudeMethod::direct))
+    ->Arg(static_cast<int>(FftAnalyzer::MagnitudeMethod::table));
 
 void BM_SpectrumAnalyzer(benchmark::State& state)
 {

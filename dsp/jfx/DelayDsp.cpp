@@ -8,7 +8,8 @@ DelayDsp::DelayDsp(Settings settings) : Dsp(delayModule(), settings)
 {
     setName("Delay");
     setParameter(0, 0.5f);
-    const char* names[] = { "WetDry", nullptr, "Time", "Feedback", "LowPassFrequency", "Q", "TimeEnvelop", "BandPassWetDry", "BandPassFrequency", "BandPassQ" };
+    const char* names[] = { "WetDry", nullptr,       "Time",           "Feedback",          "LowPassFrequency",
+                            "Q",      "TimeEnvelop", "BandPassWetDry", "BandPassFrequency", "BandPassQ" };
     for (int i = 0; i < 10; ++i)
         if (names[i] != nullptr)
             setParameterName(i, names[i]);

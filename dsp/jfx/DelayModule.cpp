@@ -109,11 +109,11 @@ struct LongDelayLine
         return y;
     }
 
-    float time = maxTimeMs;  // ms
+    float time = maxTimeMs; // ms
     float feedback = 0.0f;
     float feedbackSetting = 0.0f;
     int32_t sampleRate = 0;
-    float delay = 0.0f;      // samples
+    float delay = 0.0f; // samples
     float lastOutput = 0.0f;
     int32_t writePosition = 0;
     int32_t size = 0;
@@ -320,7 +320,8 @@ void process(DspKernel* instance, float* samples, int32_t frames)
 
 void release(DspKernel* instance) { kernel::release<State>(instance); }
 
-void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDescriptor* records, float* pointer, float value)
+void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDescriptor* records, float* pointer,
+                      float value)
 {
     if (index < 0 || index >= parameterCount)
         return;
@@ -335,33 +336,44 @@ void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDesc
                 s.timeChanged = true;
             s.lastTime = value;
             break;
-        case pFeedback:
-            s.forEachLine([&](LongDelayLine& line) { line.setFeedback(value); });
-            break;
-        case pLowPassFreq:
-            s.lowPass->parameterChanged(s.lowPass, 2, records, pointer, value);
-            break;
-        case pQ:
-            s.lowPass->parameterChanged(s.lowPass, 0, records, pointer, value);
-            break;
+        case pFeedback: s.forEachLine([&](LongDelayLine& line) { line.setFeedback(value); }); break;
+        case pLowPassFreq: s.lowPass->parameterChanged(s.lowPass, 2, records, pointer, value); break;
+        case pQ: s.lowPass->parameterChanged(s.lowPass, 0, records, pointer, value); break;
         case pBandFreq:
-        case pBandQ:
-            s.designBandPass(instance->values);
-            break;
-        default:
-            break; // the mixes and "TimeEnvelop" are picked up by the ramps
+        case pBandQ: s.designBandPass(instance->values); break;
+        default: break; // the mixes and "TimeEnvelop" are picked up by the ramps
     }
 }
 
 void formatValue(DspKernel*, int32_t index, char* text, int32_t textSize, float value)
 {
-    const char* format = (index == pTime || index == pTimeEnvelop) ? "%fms" : (index == pLowPassFreq || index == pBandFreq) ? "%fHz" : "%f";
+    const char* format = (index == pTime || index == pTimeEnvelop)       ? "%fms"
+                         : (index == pLowPassFreq || index == pBandFreq) ? "%fHz"
+                                                                         : "%f";
     kernel::print(text, textSize, format, static_cast<double>(value));
 }
 
 const DspKernel table = {
-    { nullptr, nullptr }, 2, 39, 1, 0, 0.0f, 0, 0, parameterCount, parameters, nullptr, nullptr,
-    &about, &instantiate, &activate, &process, nullptr, &release, &parameterChanged, &formatValue,
+    { nullptr, nullptr },
+    2,
+    39,
+    1,
+    0,
+    0.0f,
+    0,
+    0,
+    parameterCount,
+    parameters,
+    nullptr,
+    nullptr,
+    &about,
+    &instantiate,
+    &activate,
+    &process,
+    nullptr,
+    &release,
+    &parameterChanged,
+    &formatValue,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

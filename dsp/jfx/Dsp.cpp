@@ -27,14 +27,10 @@ int32_t Dsp::mapType(int32_t descriptorType)
         case 1:
         case 2:
         case 3:
-        case 4:
-            return descriptorType;
-        case 5:
-            return 0;
-        case 7:
-            return 5;
-        default:
-            return -1;
+        case 4: return descriptorType;
+        case 5: return 0;
+        case 7: return 5;
+        default: return -1;
     }
 }
 
@@ -79,7 +75,8 @@ Dsp::Dsp(const DspModuleDescriptor& module, Settings settings) : impl(std::make_
 Dsp::~Dsp()
 {
     if (impl->current != nullptr)
-        impl->current->activate(impl->current, 0, impl->current->values, static_cast<int32_t>(impl->current->parameterCount));
+        impl->current->activate(impl->current, 0, impl->current->values,
+                                static_cast<int32_t>(impl->current->parameterCount));
     for (auto& [rate, instance] : impl->instances)
     {
         instance->activate(instance, 0, instance->values, static_cast<int32_t>(instance->parameterCount));
@@ -95,9 +92,17 @@ void Dsp::getParameterText(int index, char* text, int textSize, float value)
     impl->current->formatValue(impl->current, internal, text, textSize, value);
 }
 
-void Dsp::resume() { impl->current->activate(impl->current, 1, impl->current->values, static_cast<int32_t>(impl->current->parameterCount)); }
+void Dsp::resume()
+{
+    impl->current->activate(impl->current, 1, impl->current->values,
+                            static_cast<int32_t>(impl->current->parameterCount));
+}
 
-void Dsp::suspend() { impl->current->activate(impl->current, 0, impl->current->values, static_cast<int32_t>(impl->current->parameterCount)); }
+void Dsp::suspend()
+{
+    impl->current->activate(impl->current, 0, impl->current->values,
+                            static_cast<int32_t>(impl->current->parameterCount));
+}
 
 int Dsp::getNumParameters() const { return static_cast<int>(impl->exposedToInternal.size()); }
 

@@ -35,8 +35,8 @@ public:
     struct ParameterInfo
     {
         juce::String name;
-        int32_t type = -1;   // the descriptor's type through mapType; timeType on a time in ms
-        int32_t flags = 0;   // 2 marks a frequency parameter
+        int32_t type = -1; // the descriptor's type through mapType; timeType on a time in ms
+        int32_t flags = 0; // 2 marks a frequency parameter
         float defaultValue = 0.0f;
         float minValue = 0.0f;
         float maxValue = 1.0f;

@@ -11,8 +11,8 @@ namespace jfx
 /** One parameter of a module (32 bytes). */
 struct DspParameterDescriptor
 {
-    int32_t type;         // 1..7
-    int32_t flags;        // 1 marks a frequency parameter
+    int32_t type;  // 1..7
+    int32_t flags; // 1 marks a frequency parameter
     const char* name;
     float defaultValue;
     float minValue;
@@ -26,17 +26,17 @@ static_assert(sizeof(DspParameterDescriptor) == 32, "32-byte parameter records")
 struct DspKernel
 {
     void* reserved[2];
-    int32_t version;       // 2
-    int32_t moduleValue;   // per module; nothing reads it
-    int32_t channels;      // set by instantiate
-    int32_t sampleRate;    // set by instantiate
-    float tempo;           // set by instantiate
-    int32_t active;        // set and cleared by activate
+    int32_t version;     // 2
+    int32_t moduleValue; // per module; nothing reads it
+    int32_t channels;    // set by instantiate
+    int32_t sampleRate;  // set by instantiate
+    float tempo;         // set by instantiate
+    int32_t active;      // set and cleared by activate
     int32_t reservedWord;
     intptr_t parameterCount;
     const DspParameterDescriptor* parameters;
-    float* values;         // the instance's current values, one per parameter
-    void* state;           // the instance's private state
+    float* values; // the instance's current values, one per parameter
+    void* state;   // the instance's private state
 
     /** Prints the module's short name and version on standard output. */
     void (*about)();

@@ -29,10 +29,10 @@ enum : int32_t
 };
 
 const DspParameterDescriptor parameters[parameterCount] = {
-    { 2, 0, "Level", 0.0f, 0.0f, 1.0f, 0 },          { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },
-    { 3, 0, "Delay (ms)", 5.0f, 1.0f, 15.0f, 0 },    { 2, 0, "Sweep delay", 5.0f, 1.0f, 15.0f, 0 },
+    { 2, 0, "Level", 0.0f, 0.0f, 1.0f, 0 },           { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },
+    { 3, 0, "Delay (ms)", 5.0f, 1.0f, 15.0f, 0 },     { 2, 0, "Sweep delay", 5.0f, 1.0f, 15.0f, 0 },
     { 2, 0, "Feedback (%)", 70.0f, 0.0f, 100.0f, 0 }, { 7, 0, "LFO", 1.0f, 1.0f, 5.0f, 0 },
-    { 7, 0, "Depth (%)", 1.0f, 0.0f, 1.0f, 0 },      { 2, 0, "Speed", 5000.0f, 50.0f, 10000.0f, 0 },
+    { 7, 0, "Depth (%)", 1.0f, 0.0f, 1.0f, 0 },       { 2, 0, "Speed", 5000.0f, 50.0f, 10000.0f, 0 },
 };
 
 constexpr float lineTimeMs = 1001.0f;
@@ -266,11 +266,8 @@ void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDesc
                 v[pTime] = value / 2.0f + p;
             s.pair.setTime(v[pTime]);
             break;
-        case pSpeed:
-            s.speedRamp.setTarget(value);
-            break;
-        default:
-            break;
+        case pSpeed: s.speedRamp.setTarget(value); break;
+        default: break;
     }
 }
 
@@ -280,8 +277,26 @@ void formatValue(DspKernel*, int32_t index, char* text, int32_t textSize, float 
 }
 
 const DspKernel table = {
-    { nullptr, nullptr }, 2, 39, 1, 0, 0.0f, 0, 0, parameterCount, parameters, nullptr, nullptr,
-    &about, &instantiate, &activate, &process, nullptr, &release, &parameterChanged, &formatValue,
+    { nullptr, nullptr },
+    2,
+    39,
+    1,
+    0,
+    0.0f,
+    0,
+    0,
+    parameterCount,
+    parameters,
+    nullptr,
+    nullptr,
+    &about,
+    &instantiate,
+    &activate,
+    &process,
+    nullptr,
+    &release,
+    &parameterChanged,
+    &formatValue,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

@@ -199,15 +199,12 @@ void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDesc
     switch (index)
     {
         case pRez:
-        case pSpread:
-            design(instance);
-            break;
+        case pSpread: design(instance); break;
         case pStages:
             stateOf(instance).stages = stageCount(value);
             design(instance);
             break;
-        default:
-            break; // the frequency follows the cutoff ramp in process
+        default: break; // the frequency follows the cutoff ramp in process
     }
 }
 
@@ -217,8 +214,26 @@ void formatValue(DspKernel*, int32_t index, char* text, int32_t textSize, float 
 }
 
 const DspKernel table = {
-    { nullptr, nullptr }, 2, 23, 1, 0, 0.0f, 0, 0, parameterCount, parameters, nullptr, nullptr,
-    &about, &instantiate, &activate, &process, &processAlternate, &release, &parameterChanged, &formatValue,
+    { nullptr, nullptr },
+    2,
+    23,
+    1,
+    0,
+    0.0f,
+    0,
+    0,
+    parameterCount,
+    parameters,
+    nullptr,
+    nullptr,
+    &about,
+    &instantiate,
+    &activate,
+    &process,
+    &processAlternate,
+    &release,
+    &parameterChanged,
+    &formatValue,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

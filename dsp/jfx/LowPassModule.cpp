@@ -24,9 +24,9 @@ enum : int32_t
 };
 
 const DspParameterDescriptor parameters[parameterCount] = {
-    { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },   { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },
-    { 3, 1, "Freq", 400.0f, 100.0f, 14000.0f, 0 },  { 3, 0, "Rez", 0.3f, 0.0f, 1.0f, 0 },
-    { 2, 0, "Sat Color", 0.2f, 0.0f, 1.0f, 0 },     { 2, 0, "Sat Amount", 0.0f, 0.0f, 1.0f, 0 },
+    { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },  { 2, 0, "Wet/Dry mix", 0.0f, 0.0f, 1.0f, 0 },
+    { 3, 1, "Freq", 400.0f, 100.0f, 14000.0f, 0 }, { 3, 0, "Rez", 0.3f, 0.0f, 1.0f, 0 },
+    { 2, 0, "Sat Color", 0.2f, 0.0f, 1.0f, 0 },    { 2, 0, "Sat Amount", 0.0f, 0.0f, 1.0f, 0 },
 };
 
 constexpr double sqrt3 = 1.7320508075688772;
@@ -78,10 +78,10 @@ struct State
 
     LinearRamp wetRamp;
     LinearRamp cutoffRamp;
-    float drive = 24.24f;     // saturation limit, 1.2..30
-    float resonance = 0.88f;  // k, 0.4..2.0
+    float drive = 24.24f;    // saturation limit, 1.2..30
+    float resonance = 0.88f; // k, 0.4..2.0
     float limit = 8.0f;
-    double cutoff = 400.0;    // Hz the stages are designed for
+    double cutoff = 400.0; // Hz the stages are designed for
     Stage stages[4];
 };
 
@@ -174,14 +174,9 @@ void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDesc
             s.cutoffRamp.reset(value);
             s.setCutoff(value);
             break;
-        case pRez:
-            s.setResonance(value);
-            break;
-        case pSatColor:
-            s.setSatColor(value);
-            break;
-        default:
-            break;
+        case pRez: s.setResonance(value); break;
+        case pSatColor: s.setSatColor(value); break;
+        default: break;
     }
 }
 
@@ -191,8 +186,26 @@ void formatValue(DspKernel*, int32_t index, char* text, int32_t textSize, float 
 }
 
 const DspKernel table = {
-    { nullptr, nullptr }, 2, 21, 1, 0, 0.0f, 0, 0, parameterCount, parameters, nullptr, nullptr,
-    &about, &instantiate, &activate, &process, nullptr, &release, &parameterChanged, &formatValue,
+    { nullptr, nullptr },
+    2,
+    21,
+    1,
+    0,
+    0.0f,
+    0,
+    0,
+    parameterCount,
+    parameters,
+    nullptr,
+    nullptr,
+    &about,
+    &instantiate,
+    &activate,
+    &process,
+    nullptr,
+    &release,
+    &parameterChanged,
+    &formatValue,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

@@ -254,12 +254,27 @@ inline void accumulate(T* dst, const T* a, const T* b, u64 count, G g)
 
 // Element-wise float operations -------------------------------------------------------------------
 
-void absKernel(float* dst, const float* src, u64 count) { unary(dst, src, count, [](float x) { return std::fabs(x); }); }
+void absKernel(float* dst, const float* src, u64 count)
+{
+    unary(dst, src, count, [](float x) { return std::fabs(x); });
+}
 // Thresholds as comparisons so that NaN passes through unchanged.
-void negativePartKernel(float* dst, const float* src, u64 count) { unary(dst, src, count, [](float x) { return x > 0.0f ? 0.0f : x; }); }
-void positivePartKernel(float* dst, const float* src, u64 count) { unary(dst, src, count, [](float x) { return x < 0.0f ? 0.0f : x; }); }
-void squareKernel(float* dst, const float* src, u64 count) { unary(dst, src, count, [](float x) { return x * x; }); }
-void squareRootKernel(float* dst, const float* src, u64 count) { unary(dst, src, count, [](float x) { return std::sqrt(x); }); }
+void negativePartKernel(float* dst, const float* src, u64 count)
+{
+    unary(dst, src, count, [](float x) { return x > 0.0f ? 0.0f : x; });
+}
+void positivePartKernel(float* dst, const float* src, u64 count)
+{
+    unary(dst, src, count, [](float x) { return x < 0.0f ? 0.0f : x; });
+}
+void squareKernel(float* dst, const float* src, u64 count)
+{
+    unary(dst, src, count, [](float x) { return x * x; });
+}
+void squareRootKernel(float* dst, const float* src, u64 count)
+{
+    unary(dst, src, count, [](float x) { return std::sqrt(x); });
+}
 
 void multiplyConstantKernel(float* data, float value, u64 count)
 {
@@ -348,10 +363,7 @@ void reverseFloatKernel(float* data, u64 count)
     reverseKernel(reinterpret_cast<uint32_t*>(data), count);
 }
 
-void reverseDoubleKernel(double* data, u64 count)
-{
-    reverseKernel(reinterpret_cast<uint64_t*>(data), count);
-}
+void reverseDoubleKernel(double* data, u64 count) { reverseKernel(reinterpret_cast<uint64_t*>(data), count); }
 
 void swapBytes16Kernel(uint16_t* data, u64 count)
 {
@@ -438,7 +450,8 @@ void floatToInt32Kernel(int32_t* __restrict dst, const float* __restrict src, u6
 {
     // In double: 2^31 - 1 is not representable as a float.
     for (u64 i = 0; i < count; ++i)
-        dst[i] = static_cast<int32_t>(clampLowHigh(static_cast<double>(src[i]) * 2147483648.0, -2147483648.0, 2147483647.0));
+        dst[i] =
+            static_cast<int32_t>(clampLowHigh(static_cast<double>(src[i]) * 2147483648.0, -2147483648.0, 2147483647.0));
 }
 
 void int32ToFloatKernel(float* __restrict dst, const int32_t* __restrict src, u64 count)
@@ -591,7 +604,8 @@ void deinterleaveFloatKernel(float* const* dstChannels, const float* __restrict 
     }
 }
 
-void interleaveInt16ToFloatKernel(float* __restrict dst, const int16_t* const* srcChannels, int numChannels, u64 numFrames)
+void interleaveInt16ToFloatKernel(float* __restrict dst, const int16_t* const* srcChannels, int numChannels,
+                                  u64 numFrames)
 {
     if (numChannels <= 0 || countList(srcChannels) < numChannels)
         return;
@@ -613,7 +627,8 @@ inline void convertRange(Dst* __restrict out, const Src* __restrict in, u64 coun
 
 // Shared distribution of an interleaved source of S channels over D destinations.
 template <typename Dst, typename Src, typename Convert, typename Average>
-void distribute(Dst* const* dstChannels, const Src* __restrict src, int numSrcChannels, u64 numFrames, Convert convert, Average average)
+void distribute(Dst* const* dstChannels, const Src* __restrict src, int numSrcChannels, u64 numFrames, Convert convert,
+                Average average)
 {
     const int d = countList(dstChannels);
     const int s = numSrcChannels;
@@ -648,19 +663,23 @@ void distribute(Dst* const* dstChannels, const Src* __restrict src, int numSrcCh
 
 void deinterleaveInt16ToFloatKernel(float* const* dstChannels, const int16_t* src, int numSrcChannels, u64 numFrames)
 {
-    distribute(dstChannels, src, numSrcChannels, numFrames,
-               [](int16_t x) { return int16ToFloatAsymmetric(static_cast<float>(x)); },
-               [](int16_t l, int16_t r) { return int16ToFloatAsymmetric((static_cast<float>(l) + static_cast<float>(r)) * 0.5f); });
+    distribute(
+        dstChannels, src, numSrcChannels, numFrames,
+        [](int16_t x) { return int16ToFloatAsymmetric(static_cast<float>(x)); },
+        [](int16_t l, int16_t r) {
+            return int16ToFloatAsymmetric((static_cast<float>(l) + static_cast<float>(r)) * 0.5f);
+        });
 }
 
 void deinterleaveFloatToInt16Kernel(int16_t* const* dstChannels, const float* src, int numSrcChannels, u64 numFrames)
 {
-    distribute(dstChannels, src, numSrcChannels, numFrames,
-               [](float x) { return floatToInt16Nearest(x); },
-               [](float l, float r) { return floatToInt16Nearest((l + r) * 0.5f); });
+    distribute(
+        dstChannels, src, numSrcChannels, numFrames, [](float x) { return floatToInt16Nearest(x); },
+        [](float l, float r) { return floatToInt16Nearest((l + r) * 0.5f); });
 }
 
-void interleaveFloatToInt16Kernel(int16_t* __restrict dst, const float* const* srcChannels, int numChannels, u64 numFrames)
+void interleaveFloatToInt16Kernel(int16_t* __restrict dst, const float* const* srcChannels, int numChannels,
+                                  u64 numFrames)
 {
     if (numChannels <= 0 || countList(srcChannels) < numChannels)
         return;

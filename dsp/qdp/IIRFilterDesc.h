@@ -41,10 +41,10 @@ public:
     IIRFilterDesc& operator=(const IIRFilterDesc&) = default;
 
     int32_t type = iirNone;
-    double sampleRate = 0.0;   // Hz
+    double sampleRate = 0.0; // Hz
     int32_t order = -1;
     double taps[maxTaps] = {};
-    bool useBiquads = false;   // run as a cascade of identical second-order sections
+    bool useBiquads = false; // run as a cascade of identical second-order sections
     int32_t numBiquads = 0;
     int32_t numTaps = 0;
 
@@ -94,7 +94,7 @@ public:
     using IIRFilterDesc::IIRFilterDesc;
     double frequency = 1000.0; // Hz
     double q = 0.7071067811865476;
-    double gain = 1.0;         // linear amplitude
+    double gain = 1.0; // linear amplitude
 
 private:
     JUCE_LEAK_DETECTOR(IIRPeakingDesc)
@@ -107,7 +107,7 @@ public:
     using IIRFilterDesc::IIRFilterDesc;
     double frequency = 1000.0; // Hz
     double q = 0.7071067811865476;
-    double gain = 1.0;         // linear amplitude
+    double gain = 1.0; // linear amplitude
 
 private:
     JUCE_LEAK_DETECTOR(IIRShelfDesc)

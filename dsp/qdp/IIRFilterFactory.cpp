@@ -192,22 +192,14 @@ bool designPeakingOrShelf(IIRFilterDesc& desc, const Parameters& p, int32_t kind
             writeSection(t, 1.0 + alpha * a, -2.0 * cw, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cw, 1.0 - alpha / a);
             return true;
         case iirLowShelf:
-            writeSection(t,
-                         a * ((a + 1.0) - (a - 1.0) * cw + beta),
-                         2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
-                         a * ((a + 1.0) - (a - 1.0) * cw - beta),
-                         (a + 1.0) + (a - 1.0) * cw + beta,
-                         -2.0 * ((a - 1.0) + (a + 1.0) * cw),
-                         (a + 1.0) + (a - 1.0) * cw - beta);
+            writeSection(t, a * ((a + 1.0) - (a - 1.0) * cw + beta), 2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
+                         a * ((a + 1.0) - (a - 1.0) * cw - beta), (a + 1.0) + (a - 1.0) * cw + beta,
+                         -2.0 * ((a - 1.0) + (a + 1.0) * cw), (a + 1.0) + (a - 1.0) * cw - beta);
             return true;
         default:
-            writeSection(t,
-                         a * ((a + 1.0) + (a - 1.0) * cw + beta),
-                         -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
-                         a * ((a + 1.0) + (a - 1.0) * cw - beta),
-                         (a + 1.0) - (a - 1.0) * cw + beta,
-                         2.0 * ((a - 1.0) - (a + 1.0) * cw),
-                         (a + 1.0) - (a - 1.0) * cw - beta);
+            writeSection(t, a * ((a + 1.0) + (a - 1.0) * cw + beta), -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
+                         a * ((a + 1.0) + (a - 1.0) * cw - beta), (a + 1.0) - (a - 1.0) * cw + beta,
+                         2.0 * ((a - 1.0) - (a + 1.0) * cw), (a + 1.0) - (a - 1.0) * cw - beta);
             return true;
     }
 }
@@ -220,17 +212,39 @@ struct RiaaRow
 };
 
 constexpr RiaaRow riaaRows[] = {
-    { 8000, { 0.5009323156843, -0.1849584046286, -0.2621026251396 }, { 1.996277678021, -3.454069575969, 1.461517270098 } },
-    { 11025, { 0.3743748953856, -0.1382298191103, -0.195884034219 }, { 2.671119277296, -4.621717675388, 1.955583132167 } },
-    { 16000, { 0.2818945719821, -0.1040834633239, -0.1474955897549 }, { 3.54742552497, -6.137951004373, 2.597145540529 } },
-    { 22050, { 0.2818945719821, -0.1040834633239, -0.1474955897549 }, { 3.54742552497, -6.137951004373, 2.597145540529 } },
-    { 32000, { 0.1947949715718, -0.07192382292684, -0.1019224989373 }, { 5.13360274103, -8.882442176321, 3.758419555777 } },
-    { 44100, { 0.1718357476269, -0.0634466269077, -0.08990955291894 }, { 5.819510863197, -10.06923818309, 4.260587454204 } },
-    { 48000, { 0.1663632703638, -0.06142603324216, -0.08704619072061 }, { 6.010942185814, -10.40046319984, 4.400738389679 } },
-    { 64000, { 0.1480445463426, -0.05466224128122, -0.0774612917136 }, { 6.75472366058, -11.68739486844, 4.945276598224 } },
-    { 88200, { 0.1266541130703, -0.04676428722936, -0.06626918344267 }, { 7.895519346026, -13.66126238842, 5.780477339228 } },
-    { 96000, { 0.1207880121105, -0.04459835654186, -0.06319986566711 }, { 8.278967279343, -14.32472511959, 6.06120771201 } },
-    { 192000, { 0.07451436300135, -0.027512814149, -0.03898812183155 }, { 13.42023147916, -23.22042357382, 9.825236384419 } },
+    { 8000,
+      { 0.5009323156843, -0.1849584046286, -0.2621026251396 },
+      { 1.996277678021, -3.454069575969, 1.461517270098 } },
+    { 11025,
+      { 0.3743748953856, -0.1382298191103, -0.195884034219 },
+      { 2.671119277296, -4.621717675388, 1.955583132167 } },
+    { 16000,
+      { 0.2818945719821, -0.1040834633239, -0.1474955897549 },
+      { 3.54742552497, -6.137951004373, 2.597145540529 } },
+    { 22050,
+      { 0.2818945719821, -0.1040834633239, -0.1474955897549 },
+      { 3.54742552497, -6.137951004373, 2.597145540529 } },
+    { 32000,
+      { 0.1947949715718, -0.07192382292684, -0.1019224989373 },
+      { 5.13360274103, -8.882442176321, 3.758419555777 } },
+    { 44100,
+      { 0.1718357476269, -0.0634466269077, -0.08990955291894 },
+      { 5.819510863197, -10.06923818309, 4.260587454204 } },
+    { 48000,
+      { 0.1663632703638, -0.06142603324216, -0.08704619072061 },
+      { 6.010942185814, -10.40046319984, 4.400738389679 } },
+    { 64000,
+      { 0.1480445463426, -0.05466224128122, -0.0774612917136 },
+      { 6.75472366058, -11.68739486844, 4.945276598224 } },
+    { 88200,
+      { 0.1266541130703, -0.04676428722936, -0.06626918344267 },
+      { 7.895519346026, -13.66126238842, 5.780477339228 } },
+    { 96000,
+      { 0.1207880121105, -0.04459835654186, -0.06319986566711 },
+      { 8.278967279343, -14.32472511959, 6.06120771201 } },
+    { 192000,
+      { 0.07451436300135, -0.027512814149, -0.03898812183155 },
+      { 13.42023147916, -23.22042357382, 9.825236384419 } },
 };
 
 bool designRiaa(IIRFilterDesc& desc, const Parameters& p)
@@ -244,9 +258,11 @@ bool designRiaa(IIRFilterDesc& desc, const Parameters& p)
         if (static_cast<double>(row.rate) != desc.sampleRate)
             continue;
         if (p.mode == 1)
-            writeSection(desc.taps, row.playback[0], row.playback[1], row.playback[2], 1.0, -1.730255071225, 0.732121230523);
+            writeSection(desc.taps, row.playback[0], row.playback[1], row.playback[2], 1.0, -1.730255071225,
+                         0.732121230523);
         else
-            writeSection(desc.taps, row.recording[0], row.recording[1], row.recording[2], 1.0, -0.369228334522, -0.523229619917);
+            writeSection(desc.taps, row.recording[0], row.recording[1], row.recording[2], 1.0, -0.369228334522,
+                         -0.523229619917);
         return true;
     }
     // Six zero taps: no filter can run them, and the caller is told.
@@ -330,18 +346,15 @@ bool IIRFilterFactory::design(Library::IIRFilters&, IIRFilterDesc& desc)
             return true;
         case iirPeaking:
         case iirLowShelf:
-        case iirHighShelf:
-            return needs(p.hasGain, desc) && designPeakingOrShelf(desc, p, desc.type);
-        case iirRiaa:
-            return needs(p.hasMode, desc) && designRiaa(desc, p);
+        case iirHighShelf: return needs(p.hasGain, desc) && designPeakingOrShelf(desc, p, desc.type);
+        case iirRiaa: return needs(p.hasMode, desc) && designRiaa(desc, p);
         case iirAntiAliasing:
             if (!needs(p.hasRatio, desc))
                 return false;
             designAntiAliasing(desc, p);
             return true;
         case iirEqualLoudnessYuleWalker:
-        case iirEqualLoudnessHighPass:
-            return designEqualLoudness(desc, desc.type == iirEqualLoudnessYuleWalker);
+        case iirEqualLoudnessHighPass: return designEqualLoudness(desc, desc.type == iirEqualLoudnessYuleWalker);
         default:
             zeroTaps(desc);
             desc.order = -1;

@@ -16,15 +16,15 @@ bool usesOwnSections(const IIRFilterDesc& desc)
     // The factory's Butterworth designs: one set of taps per section, the last one first order
     // for an odd order.
     return (desc.type == iirButterworthLowPass || desc.type == iirButterworthHighPass) && !desc.useBiquads
-        && desc.numBiquads >= 1 && desc.numBiquads == (desc.order + 1) / 2 && desc.numTaps == 6 * desc.numBiquads
-        && desc.numTaps <= IIRFilterDesc::maxTaps;
+           && desc.numBiquads >= 1 && desc.numBiquads == (desc.order + 1) / 2 && desc.numTaps == 6 * desc.numBiquads
+           && desc.numTaps <= IIRFilterDesc::maxTaps;
 }
 
 bool usesDirectForm(const IIRFilterDesc& desc)
 {
     // Order 2 in direct form is one second-order section; handled as such.
     return !desc.useBiquads && desc.order != 2 && desc.numTaps == 2 * desc.order + 2
-        && desc.order <= IIRFilterGeneric::maxDirectOrder;
+           && desc.order <= IIRFilterGeneric::maxDirectOrder;
 }
 } // namespace
 
@@ -82,8 +82,8 @@ void IIRFilterGeneric::init(const IIRFilterDesc& desc)
             return;
     }
 
-    const bool structureChanged = newLayout != layout || newSections != numSections
-                               || (newLayout == Layout::directForm && desc.order != order);
+    const bool structureChanged =
+        newLayout != layout || newSections != numSections || (newLayout == Layout::directForm && desc.order != order);
     if (structureChanged)
     {
         free();

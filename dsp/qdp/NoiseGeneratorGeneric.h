@@ -15,7 +15,10 @@ public:
     NoiseGeneratorGeneric() = default;
     /** Takes other's type and parameters and starts from a seed of its own. */
     explicit NoiseGeneratorGeneric(const NoiseGenerator& other);
-    NoiseGeneratorGeneric(const NoiseGeneratorGeneric& other) : NoiseGeneratorGeneric(static_cast<const NoiseGenerator&>(other)) {}
+    NoiseGeneratorGeneric(const NoiseGeneratorGeneric& other)
+        : NoiseGeneratorGeneric(static_cast<const NoiseGenerator&>(other))
+    {
+    }
     NoiseGeneratorGeneric& operator=(const NoiseGeneratorGeneric&) = delete;
     ~NoiseGeneratorGeneric() override;
 

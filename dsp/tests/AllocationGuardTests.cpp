@@ -1,7 +1,7 @@
 #include "dsp/qdp/VectorOps.h"
-#include "tests/AllocationGuard.h"
 #include "dsp/tests/UnitCases.h"
 #include "dsp/tests/UnitTestSupport.h"
+#include "tests/AllocationGuard.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -133,5 +133,7 @@ TEST_P(ProcessWithoutAllocation, AfterPrepare)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllUnits, ProcessWithoutAllocation, ::testing::Range<size_t>(0, dsptest::unitCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return dsptest::unitCases()[info.param].name; });
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return dsptest::unitCases()[info.param].name;
+                         });
 } // namespace

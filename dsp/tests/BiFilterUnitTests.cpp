@@ -65,10 +65,11 @@ TEST_F(BiFilterUnitTest, ActivationFadesLinearlyAndASwitchCrossfadesBothFilters)
         {
             const float x = input[0][static_cast<size_t>(b * block + k)];
             const float up = static_cast<float>(k) / block;
-            const float expected = b == 0 ? x                                                    // both off
-                                   : b == 1 ? x * (1.0f - up) + lp[static_cast<size_t>(k)] * up  // fading in
-                                   : b == 2 ? lp[static_cast<size_t>(k)]                         // on
-                                            : lp[static_cast<size_t>(k)] * (1.0f - up) + hp[static_cast<size_t>(k)] * up;
+            const float expected = b == 0   ? x                                                 // both off
+                                   : b == 1 ? x * (1.0f - up) + lp[static_cast<size_t>(k)] * up // fading in
+                                   : b == 2
+                                       ? lp[static_cast<size_t>(k)] // on
+                                       : lp[static_cast<size_t>(k)] * (1.0f - up) + hp[static_cast<size_t>(k)] * up;
             ASSERT_NEAR(out[0][static_cast<size_t>(b * block + k)], expected, 1e-6) << "block " << b << " sample " << k;
         }
     }

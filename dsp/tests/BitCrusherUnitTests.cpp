@@ -16,12 +16,12 @@ TEST(BitCrusher, QuantisesUpwardsForPositiveAndToTheNearestStepForNegative)
         float in, out;
     };
     const Case cases[] = {
-        { 0.3f, 78.0f / 256.0f },            // y = 77.3: up to a whole step above
-        { 0.0f, 0.0f },                      // silence stays silence
-        { 1e-40f, 0.0f },                    // denormal residue too
-        { 1.0f / 256.0f, 2.0f / 256.0f },    // half a step to one and a half above
+        { 0.3f, 78.0f / 256.0f },         // y = 77.3: up to a whole step above
+        { 0.0f, 0.0f },                   // silence stays silence
+        { 1e-40f, 0.0f },                 // denormal residue too
+        { 1.0f / 256.0f, 2.0f / 256.0f }, // half a step to one and a half above
         { 0.5f / 256.0f, 1.0f / 256.0f },
-        { -0.3f, -77.0f / 256.0f },          // y = -76.3: the nearest grid point
+        { -0.3f, -77.0f / 256.0f }, // y = -76.3: the nearest grid point
         { -1.0f / 256.0f, -1.0f / 256.0f },
     };
     for (const Case& c : cases)
@@ -42,8 +42,9 @@ TEST_F(BitCrusherUnitTest, EightBitsAtFullWetHoldTheFiguresAndSilenceStaysSilent
     EXPECT_EQ(out[1], dsptest::constant(256, 0.0f)) << "no offset of one step on silence";
 
     // A sound followed by silence decays back to exact zeros through the shelf and the hold.
-    const auto burst = dsptest::render(unit, { dsptest::sine(4096, 440.0, 44100.0), dsptest::constant(4096, 0.0f) }, 64);
-    (void)burst;
+    const auto burst =
+        dsptest::render(unit, { dsptest::sine(4096, 440.0, 44100.0), dsptest::constant(4096, 0.0f) }, 64);
+    (void) burst;
     const auto after = dsptest::render(unit, { dsptest::constant(4096, 0.0f), dsptest::constant(4096, 0.0f) }, 64);
     EXPECT_EQ(std::vector<float>(after[0].end() - 64, after[0].end()), dsptest::constant(64, 0.0f));
 }

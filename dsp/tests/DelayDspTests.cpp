@@ -77,7 +77,8 @@ TEST(DelayDsp, TimeEnvelopIsReadFromItsParameter)
     const auto quick = run(25.0f), slow = run(2000.0f);
     double difference = 0.0;
     for (int i = 4410; i < 8820; ++i)
-        difference = std::max(difference, std::abs(static_cast<double>(quick[static_cast<size_t>(i)] - slow[static_cast<size_t>(i)])));
+        difference = std::max(
+            difference, std::abs(static_cast<double>(quick[static_cast<size_t>(i)] - slow[static_cast<size_t>(i)])));
     EXPECT_GT(difference, 0.05);
 }
 

@@ -25,7 +25,10 @@ inline int parameterIndex(jfx::Dsp& dsp, const char* name)
     return -1;
 }
 
-inline void setParameter(jfx::Dsp& dsp, const char* name, float value) { dsp.setParameter(parameterIndex(dsp, name), value); }
+inline void setParameter(jfx::Dsp& dsp, const char* name, float value)
+{
+    dsp.setParameter(parameterIndex(dsp, name), value);
+}
 
 /** Channel c of interleaved frames. */
 inline std::vector<float> channel(const std::vector<float>& interleaved, int channels, int c)

@@ -31,7 +31,8 @@ class TempFolder
 {
 public:
     TempFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-dsp-test", ""))
+        : folder(
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-dsp-test", ""))
     {
         folder.createDirectory();
     }

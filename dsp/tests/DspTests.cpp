@@ -99,24 +99,15 @@ TEST(Dsp, ParameterTexts)
         const char* expected;
     };
     const Case cases[] = {
-        { &delay, "WetDry", 0.5f, "50.00%" },
-        { &delay, "Time", 500.0f, "  500ms" },
-        { &delay, "TimeEnvelop", 1000.0f, " 1000ms" },
-        { &delay, "LowPassFrequency", 400.0f, "400.00Hz" },
-        { &delay, "BandPassQ", 0.4f, "0.40" },
-        { &flanger, "LFO", 1.0f, "SINUS" },
-        { &flanger, "LFO", 5.0f, "RANDOM" },
-        { &flanger, "LFO", 7.0f, "UNKOWN" },
-        { &flanger, "Speed", 1000.0f, " 1.00Hz" },
-        { &flanger, "Speed", 0.0f, "0.00Hz" },
-        { &flanger, "Sweep", 5.0f, "500.00" },
-        { &flanger, "Time", 5.0f, " 5.00ms" },
-        { &flanger, "Feedback", 70.0f, "70.00%" },
-        { &hiPass, "Stages", 4.9f, "4" },
-        { &hiPass, "Frequency", 65.0f, "65.00Hz" },
-        { &hiPass, "WetDry", 1.0f, "100.00%" },
-        { &lowPass, "Freq", 400.0f, "400.00000Hz" },
-        { &lowPass, "Rez", 0.3f, "30.000" },
+        { &delay, "WetDry", 0.5f, "50.00%" },          { &delay, "Time", 500.0f, "  500ms" },
+        { &delay, "TimeEnvelop", 1000.0f, " 1000ms" }, { &delay, "LowPassFrequency", 400.0f, "400.00Hz" },
+        { &delay, "BandPassQ", 0.4f, "0.40" },         { &flanger, "LFO", 1.0f, "SINUS" },
+        { &flanger, "LFO", 5.0f, "RANDOM" },           { &flanger, "LFO", 7.0f, "UNKOWN" },
+        { &flanger, "Speed", 1000.0f, " 1.00Hz" },     { &flanger, "Speed", 0.0f, "0.00Hz" },
+        { &flanger, "Sweep", 5.0f, "500.00" },         { &flanger, "Time", 5.0f, " 5.00ms" },
+        { &flanger, "Feedback", 70.0f, "70.00%" },     { &hiPass, "Stages", 4.9f, "4" },
+        { &hiPass, "Frequency", 65.0f, "65.00Hz" },    { &hiPass, "WetDry", 1.0f, "100.00%" },
+        { &lowPass, "Freq", 400.0f, "400.00000Hz" },   { &lowPass, "Rez", 0.3f, "30.000" },
         { &lowPass, "Sat Color", 0.2f, "20.00%" },
     };
     for (const Case& c : cases)

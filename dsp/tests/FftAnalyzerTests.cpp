@@ -66,7 +66,9 @@ TEST(FftAnalyzer, MagnitudesOnBothPathsAgainstADirectTransform)
             for (int n = 0; n < 64; ++n)
                 s += static_cast<double>(x[static_cast<size_t>(n)]) * std::polar(1.0, -2.0 * pi * k * n / 64);
             // The table truncates its index: up to 0.016 low near zero.
-            EXPECT_NEAR(out[static_cast<size_t>(k)], std::abs(s), method == FftAnalyzer::MagnitudeMethod::table ? 0.02 : 1e-5) << k;
+            EXPECT_NEAR(out[static_cast<size_t>(k)], std::abs(s),
+                        method == FftAnalyzer::MagnitudeMethod::table ? 0.02 : 1e-5)
+                << k;
         }
     }
 }
@@ -79,8 +81,8 @@ TEST(FftAnalyzer, TableMagnitudeEntriesAndFallback)
         EXPECT_EQ(FftAnalyzer::tableMagnitude(3.0f, 4.0f), std::sqrt(100000.0f / 4000.0f)); // index 100000
         EXPECT_EQ(FftAnalyzer::tableMagnitude(3.0f, 4.0f), 5.0f);
         EXPECT_EQ(FftAnalyzer::tableMagnitude(6.0f, 6.0f), std::sqrt(72.0f)); // s >= 50: the root
-        EXPECT_EQ(FftAnalyzer::tableMagnitude(0.01f, 0.0f), 0.0f);           // truncated index 0
-        FftAnalyzer::createSqrtTable(); // a second creation does nothing
+        EXPECT_EQ(FftAnalyzer::tableMagnitude(0.01f, 0.0f), 0.0f);            // truncated index 0
+        FftAnalyzer::createSqrtTable();                                       // a second creation does nothing
     }
     EXPECT_FALSE(FftAnalyzer::hasSqrtTable());
     EXPECT_FLOAT_EQ(FftAnalyzer::tableMagnitude(0.01f, 0.0f), 0.01f);

@@ -36,8 +36,8 @@ double expectedDb(int stages, int period)
     const double w0 = 2.0 * dsptest::pi / 16.0, q = 12.0 / stages * 0.5;
     const double alpha = std::sin(w0) / (2.0 * q), cw = std::cos(w0), a0 = 1.0 + alpha;
     const std::complex<double> z = std::polar(1.0, -2.0 * dsptest::pi / period);
-    const std::complex<double> h = ((1.0 + cw) / 2.0 - (1.0 + cw) * z + (1.0 + cw) / 2.0 * z * z)
-                                   / (a0 - 2.0 * cw * z + (1.0 - alpha) * z * z);
+    const std::complex<double> h =
+        ((1.0 + cw) / 2.0 - (1.0 + cw) * z + (1.0 + cw) / 2.0 * z * z) / (a0 - 2.0 * cw * z + (1.0 - alpha) * z * z);
     return stages * dsptest::decibels(std::abs(h));
 }
 

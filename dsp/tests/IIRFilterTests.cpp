@@ -97,9 +97,7 @@ std::unique_ptr<qdp::IIRFilterDesc> makeDesc(const DesignCase& c)
             desc = std::move(d);
             break;
         }
-        default:
-            desc = std::make_unique<qdp::IIRFilterDesc>();
-            break;
+        default: desc = std::make_unique<qdp::IIRFilterDesc>(); break;
     }
     desc->type = c.kind;
     desc->sampleRate = c.rate;
@@ -207,8 +205,8 @@ TEST_F(IIRFilterTest, DesignsMatchScipyReferencesAt441And48kHz)
     ASSERT_TRUE(temp.file("cases.txt").replaceWithText(lines.toString()));
     ASSERT_TRUE(temp.file("reference.py").replaceWithText(referenceScript));
 
-    const auto result = dsptest::runTool({ "/usr/bin/python3", temp.file("reference.py").getFullPathName(),
-                                           temp.file("cases.txt").getFullPathName() });
+    const auto result = dsptest::runTool(
+        { "/usr/bin/python3", temp.file("reference.py").getFullPathName(), temp.file("cases.txt").getFullPathName() });
     ASSERT_TRUE(result.started) << "could not start /usr/bin/python3";
     ASSERT_EQ(result.exitCode, 0) << result.output;
     juce::StringArray rows;
@@ -257,7 +255,8 @@ for line in open(sys.argv[1]):
     _, h = signal.freqz(b, a, [1000.0, 3000.0], fs=fs)
     print(int(fs), max(abs(np.roots(a))), *(20 * np.log10(abs(h))))
 )PY"));
-    const auto result = dsptest::runTool({ "/usr/bin/python3", temp.file("yule.py").getFullPathName(), temp.file("yule.txt").getFullPathName() });
+    const auto result = dsptest::runTool(
+        { "/usr/bin/python3", temp.file("yule.py").getFullPathName(), temp.file("yule.txt").getFullPathName() });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     juce::StringArray rows;
     rows.addLines(result.output.trim());
@@ -293,17 +292,39 @@ TEST_F(IIRFilterTest, RiaaRowsMatchTheTable)
         double recording[3];
     };
     const Row rows[] = {
-        { 8000, { 0.5009323156843, -0.1849584046286, -0.2621026251396 }, { 1.996277678021, -3.454069575969, 1.461517270098 } },
-        { 11025, { 0.3743748953856, -0.1382298191103, -0.195884034219 }, { 2.671119277296, -4.621717675388, 1.955583132167 } },
-        { 16000, { 0.2818945719821, -0.1040834633239, -0.1474955897549 }, { 3.54742552497, -6.137951004373, 2.597145540529 } },
-        { 22050, { 0.2818945719821, -0.1040834633239, -0.1474955897549 }, { 3.54742552497, -6.137951004373, 2.597145540529 } },
-        { 32000, { 0.1947949715718, -0.07192382292684, -0.1019224989373 }, { 5.13360274103, -8.882442176321, 3.758419555777 } },
-        { 44100, { 0.1718357476269, -0.0634466269077, -0.08990955291894 }, { 5.819510863197, -10.06923818309, 4.260587454204 } },
-        { 48000, { 0.1663632703638, -0.06142603324216, -0.08704619072061 }, { 6.010942185814, -10.40046319984, 4.400738389679 } },
-        { 64000, { 0.1480445463426, -0.05466224128122, -0.0774612917136 }, { 6.75472366058, -11.68739486844, 4.945276598224 } },
-        { 88200, { 0.1266541130703, -0.04676428722936, -0.06626918344267 }, { 7.895519346026, -13.66126238842, 5.780477339228 } },
-        { 96000, { 0.1207880121105, -0.04459835654186, -0.06319986566711 }, { 8.278967279343, -14.32472511959, 6.06120771201 } },
-        { 192000, { 0.07451436300135, -0.027512814149, -0.03898812183155 }, { 13.42023147916, -23.22042357382, 9.825236384419 } },
+        { 8000,
+          { 0.5009323156843, -0.1849584046286, -0.2621026251396 },
+          { 1.996277678021, -3.454069575969, 1.461517270098 } },
+        { 11025,
+          { 0.3743748953856, -0.1382298191103, -0.195884034219 },
+          { 2.671119277296, -4.621717675388, 1.955583132167 } },
+        { 16000,
+          { 0.2818945719821, -0.1040834633239, -0.1474955897549 },
+          { 3.54742552497, -6.137951004373, 2.597145540529 } },
+        { 22050,
+          { 0.2818945719821, -0.1040834633239, -0.1474955897549 },
+          { 3.54742552497, -6.137951004373, 2.597145540529 } },
+        { 32000,
+          { 0.1947949715718, -0.07192382292684, -0.1019224989373 },
+          { 5.13360274103, -8.882442176321, 3.758419555777 } },
+        { 44100,
+          { 0.1718357476269, -0.0634466269077, -0.08990955291894 },
+          { 5.819510863197, -10.06923818309, 4.260587454204 } },
+        { 48000,
+          { 0.1663632703638, -0.06142603324216, -0.08704619072061 },
+          { 6.010942185814, -10.40046319984, 4.400738389679 } },
+        { 64000,
+          { 0.1480445463426, -0.05466224128122, -0.0774612917136 },
+          { 6.75472366058, -11.68739486844, 4.945276598224 } },
+        { 88200,
+          { 0.1266541130703, -0.04676428722936, -0.06626918344267 },
+          { 7.895519346026, -13.66126238842, 5.780477339228 } },
+        { 96000,
+          { 0.1207880121105, -0.04459835654186, -0.06319986566711 },
+          { 8.278967279343, -14.32472511959, 6.06120771201 } },
+        { 192000,
+          { 0.07451436300135, -0.027512814149, -0.03898812183155 },
+          { 13.42023147916, -23.22042357382, 9.825236384419 } },
     };
     for (const Row& row : rows)
     {
@@ -342,7 +363,7 @@ TEST_F(IIRFilterTest, DesignRefusesUnknownKindsRatesAndMissingParameters)
     qdp::IIRFilterDesc loud(qdp::iirEqualLoudnessYuleWalker, 50000.0, 10);
     loud.taps[0] = 3.0;
     EXPECT_FALSE(qdp::IIRFilterFactory::design(factory(), loud));
-    EXPECT_EQ(loud.taps[0], 3.0); // left as it was
+    EXPECT_EQ(loud.taps[0], 3.0);                          // left as it was
     qdp::IIRFilterDesc plain(qdp::iirPeaking, 44100.0, 2); // no frequency, q or gain
     EXPECT_FALSE(qdp::IIRFilterFactory::design(factory(), plain));
     qdp::IIRPeakingDesc silentGain(qdp::iirPeaking, 44100.0, 2);

@@ -16,8 +16,8 @@ TEST(Lfo, WaveformsAtOneHertz)
         double t, sine, triangle, sawtooth, square;
     };
     const Case cases[] = {
-        { 0, 0, 0, 0, 0 },          { 250, 0.5, 0.5, 0.25, 0 }, { 499, -1, -1, -1, 0 },
-        { 500, 1, 1, 0.5, 1 },      { 750, 0.5, 0.5, 0.75, 1 }, { 1000, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 0 },     { 250, 0.5, 0.5, 0.25, 0 }, { 499, -1, -1, -1, 0 },
+        { 500, 1, 1, 0.5, 1 }, { 750, 0.5, 0.5, 0.75, 1 }, { 1000, 0, 0, 0, 0 },
     };
     Osc<jfx::SineLfoGenerator<double>> sine;
     Osc<jfx::TriangleLfoGenerator<double>> triangle;

@@ -56,15 +56,17 @@ TEST_F(LoopRollUnitTest, RepeatsAnExactLoopWithTheTransitionFadeAtEveryLoopPoint
         const auto& x = in[static_cast<size_t>(c)];
         const auto& y = out[static_cast<size_t>(c)];
         for (int i = 0; i < L; ++i)
-            ASSERT_EQ(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)]) << "the first roll length is the input, " << i;
+            ASSERT_EQ(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)])
+                << "the first roll length is the input, " << i;
         for (int cycle = 1; cycle < 4; ++cycle)
         {
             const int start = cycle * L;
             for (int k = 0; k < L; ++k)
             {
                 // Every cycle lasts exactly L: a fade from what followed the segment into its start, then the segment.
-                const float expected = k < 256 ? fade(k) * x[static_cast<size_t>(k)] + (1.0f - fade(k)) * x[static_cast<size_t>(L + k)]
-                                               : x[static_cast<size_t>(k)];
+                const float expected =
+                    k < 256 ? fade(k) * x[static_cast<size_t>(k)] + (1.0f - fade(k)) * x[static_cast<size_t>(L + k)]
+                            : x[static_cast<size_t>(k)];
                 ASSERT_NEAR(y[static_cast<size_t>(start + k)], expected, 1e-9) << "cycle " << cycle << " sample " << k;
             }
         }

@@ -20,7 +20,8 @@ TEST_F(PhaserUnitTest, BypassedUntilEnabledAndFromTheBlockAfterDisable)
             unit.disable();
     });
     const auto same = [&](int block) {
-        return std::equal(out[1].begin() + 128 * block, out[1].begin() + 128 * (block + 1), input[1].begin() + 128 * block);
+        return std::equal(out[1].begin() + 128 * block, out[1].begin() + 128 * (block + 1),
+                          input[1].begin() + 128 * block);
     };
     EXPECT_TRUE(same(0));
     EXPECT_TRUE(same(1));
@@ -61,8 +62,10 @@ TEST_F(PhaserUnitTest, HalfHertzSweepRepeatsEvery88200Samples)
     double period = 0.0, half = 0.0;
     for (int i = 4410; i < 4410 + 1764; ++i)
     {
-        period = std::max(period, std::abs(static_cast<double>(out[static_cast<size_t>(i + 88200)] - out[static_cast<size_t>(i)])));
-        half = std::max(half, std::abs(static_cast<double>(out[static_cast<size_t>(i + 44100)] - out[static_cast<size_t>(i)])));
+        period = std::max(
+            period, std::abs(static_cast<double>(out[static_cast<size_t>(i + 88200)] - out[static_cast<size_t>(i)])));
+        half = std::max(
+            half, std::abs(static_cast<double>(out[static_cast<size_t>(i + 44100)] - out[static_cast<size_t>(i)])));
     }
     EXPECT_LT(period, 0.01);
     EXPECT_GT(half, 0.1);

@@ -25,14 +25,12 @@ TEST(TempoDetector, SetUpRules)
         int analysisRate;
     };
     const Case cases[] = {
-        { 44100, 2 * 441000, 2 * 110592, true, 2, 44100 },  // exactly ten seconds
-        { 44100, 2 * 440999, 2 * 2048, false, 2, 44100 },   // just under ten seconds
-        { 44100, 2 * 441000, 2 * 3000, false, 2, 44100 },   // block not a multiple of 2048
-        { 96000, 4 * 480000, 4 * 4096, true, 4, 48000 },
-        { 192000, 8 * 480000, 8 * 4096, true, 8, 48000 },
-        { 88200, 2 * 882000, 2 * 4096, true, 2, 88200 },
-        { 22050, 2 * 220500, 2 * 2048, true, 2, 22050 },
-        { 16000, 2 * 160000, 2 * 2048, false, 2, 16000 },   // below the rate minimum
+        { 44100, 2 * 441000, 2 * 110592, true, 2, 44100 }, // exactly ten seconds
+        { 44100, 2 * 440999, 2 * 2048, false, 2, 44100 },  // just under ten seconds
+        { 44100, 2 * 441000, 2 * 3000, false, 2, 44100 },  // block not a multiple of 2048
+        { 96000, 4 * 480000, 4 * 4096, true, 4, 48000 },   { 192000, 8 * 480000, 8 * 4096, true, 8, 48000 },
+        { 88200, 2 * 882000, 2 * 4096, true, 2, 88200 },   { 22050, 2 * 220500, 2 * 2048, true, 2, 22050 },
+        { 16000, 2 * 160000, 2 * 2048, false, 2, 16000 }, // below the rate minimum
         { 44100, 2 * 441000, 0, false, 2, 44100 },
     };
     for (const Case& c : cases)
@@ -131,19 +129,41 @@ TEST(TempoDetector, BlocksPastTheWindowNeverWritePastTheCapacity)
 
 // A click track of 100 ms noise bursts over a quiet noise floor, made with sox. (Pure digital
 // silence between the clicks makes aubio lose beats.)
-juce::File makeClickTrack(const dsptest::TempFolder& temp, int rate, double bpm, double seconds, const juce::String& name)
+juce::File makeClickTrack(const dsptest::TempFolder& temp, int rate, double bpm, double seconds,
+                          const juce::String& name)
 {
     const double beat = 60.0 / bpm;
     const int beats = static_cast<int>(seconds / beat);
-    const juce::File clicks = temp.file(name + "-clicks.wav"), noise = temp.file(name + "-noise.wav"), mixed = temp.file(name + ".wav");
+    const juce::File clicks = temp.file(name + "-clicks.wav"), noise = temp.file(name + "-noise.wav"),
+                     mixed = temp.file(name + ".wav");
     const juce::String r(rate);
     auto ok = [](const dsptest::ToolResult& t) { return t.started && t.exitCode == 0; };
-    auto a = dsptest::runTool({ "sox", "-V1", "-n", "-r", r, "-c", "2", "-b", "16", clicks.getFullPathName(), "synth", "0.1", "whitenoise",
-                                "fade", "0", "0.1", "0.09", "pad", "0", juce::String(beat - 0.1, 6), "repeat", juce::String(beats - 1) });
+    auto a = dsptest::runTool({ "sox",
+                                "-V1",
+                                "-n",
+                                "-r",
+                                r,
+                                "-c",
+                                "2",
+                                "-b",
+                                "16",
+                                clicks.getFullPathName(),
+                                "synth",
+                                "0.1",
+                                "whitenoise",
+                                "fade",
+                                "0",
+                                "0.1",
+                                "0.09",
+                                "pad",
+                                "0",
+                                juce::String(beat - 0.1, 6),
+                                "repeat",
+                                juce::String(beats - 1) });
     auto b = dsptest::runTool({ "sox", "-V1", "-n", "-r", r, "-c", "2", "-b", "16", noise.getFullPathName(), "synth",
                                 juce::String(beats * beat + 1.0, 3), "whitenoise", "vol", "0.001" });
-    auto c = dsptest::runTool({ "sox", "-V1", "-m", clicks.getFullPathName(), noise.getFullPathName(), mixed.getFullPathName(), "trim", "0",
-                                juce::String(beats * beat, 6) });
+    auto c = dsptest::runTool({ "sox", "-V1", "-m", clicks.getFullPathName(), noise.getFullPathName(),
+                                mixed.getFullPathName(), "trim", "0", juce::String(beats * beat, 6) });
     EXPECT_TRUE(ok(a) && ok(b) && ok(c)) << a.output << b.output << c.output;
     return mixed;
 }
@@ -205,10 +225,13 @@ TEST(TempoDetector, ClickTracksReadTheirTempoInTheDisplayedOctave)
         double bpm;
         double shown;
     };
-    const Case cases[] = { { 44100, 120.0, 120.0 }, { 44100, 176.0, 88.0 }, { 48000, 120.0, 120.0 }, { 48000, 176.0, 88.0 } };
+    const Case cases[] = {
+        { 44100, 120.0, 120.0 }, { 44100, 176.0, 88.0 }, { 48000, 120.0, 120.0 }, { 48000, 176.0, 88.0 }
+    };
     for (const Case& c : cases)
     {
-        const juce::File track = makeClickTrack(temp, c.rate, c.bpm, 20.0, juce::String(c.rate) + "-" + juce::String(c.bpm));
+        const juce::File track =
+            makeClickTrack(temp, c.rate, c.bpm, 20.0, juce::String(c.rate) + "-" + juce::String(c.bpm));
         TempoResult r[2];
         const double shown = detectTempo(track, r);
         EXPECT_NEAR(shown, c.shown, 0.5) << c.bpm << " BPM at " << c.rate << " Hz";

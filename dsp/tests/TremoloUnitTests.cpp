@@ -56,8 +56,10 @@ TEST_F(TremoloUnitTest, InvertedSawtoothFallsAndHalfHertzRepeatsEvery96000Sample
     double period = 0.0, half = 0.0;
     for (int i = 1000; i < 96000; i += 97) // after the first sub-block's ramp from unity
     {
-        period = std::max(period, std::abs(static_cast<double>(g[static_cast<size_t>(i + 96000)] - g[static_cast<size_t>(i)])));
-        half = std::max(half, std::abs(static_cast<double>(g[static_cast<size_t>(i + 48000)] - g[static_cast<size_t>(i)])));
+        period = std::max(period,
+                          std::abs(static_cast<double>(g[static_cast<size_t>(i + 96000)] - g[static_cast<size_t>(i)])));
+        half = std::max(half,
+                        std::abs(static_cast<double>(g[static_cast<size_t>(i + 48000)] - g[static_cast<size_t>(i)])));
     }
     EXPECT_LT(period, 1e-4);
     EXPECT_GT(half, 0.9);

@@ -113,11 +113,15 @@ TEST_P(UnitGolden, ExcerptMatchesTheTable)
     ASSERT_NE(golden, nullptr) << "no table for " << unitCase.name << ": run with TARVELION_PRINT_GOLDEN=1";
     for (int k = 0; k < excerptLength; ++k)
     {
-        EXPECT_NEAR(excerpt[0][k], golden->left[k], 1e-5) << unitCase.name << " left, sample " << excerptStart + k * excerptStep;
-        EXPECT_NEAR(excerpt[1][k], golden->right[k], 1e-5) << unitCase.name << " right, sample " << excerptStart + k * excerptStep;
+        EXPECT_NEAR(excerpt[0][k], golden->left[k], 1e-5)
+            << unitCase.name << " left, sample " << excerptStart + k * excerptStep;
+        EXPECT_NEAR(excerpt[1][k], golden->right[k], 1e-5)
+            << unitCase.name << " right, sample " << excerptStart + k * excerptStep;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllUnits, UnitGolden, ::testing::Range<size_t>(0, dsptest::unitCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return dsptest::unitCases()[info.param].name; });
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return dsptest::unitCases()[info.param].name;
+                         });
 } // namespace

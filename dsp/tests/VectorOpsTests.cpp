@@ -165,7 +165,9 @@ TEST_F(VectorOpsTest, Int16AdditionsSaturateInsteadOfWrapping)
     {
         int16_t a, b, sum;
     };
-    const Case cases[] = { { 30000, 10000, 32767 }, { -30000, -10000, -32768 }, { 100, -300, -200 }, { 32767, 1, 32767 } };
+    const Case cases[] = {
+        { 30000, 10000, 32767 }, { -30000, -10000, -32768 }, { 100, -300, -200 }, { 32767, 1, 32767 }
+    };
     for (const Case& c : cases)
     {
         int16_t dst = c.a;
@@ -212,7 +214,12 @@ TEST_F(VectorOpsTest, ShiftsByWidthSignAndZero)
         int16_t left, right;
     };
     const Case cases[] = {
-        { -4, 1, -8, -2 }, { -4, 16, 0, -1 }, { -4, 40, 0, -1 }, { 5, 16, 0, 0 }, { -4, 0, -4, -4 }, { -4, -3, -4, -4 },
+        { -4, 1, -8, -2 },
+        { -4, 16, 0, -1 },
+        { -4, 40, 0, -1 },
+        { 5, 16, 0, 0 },
+        { -4, 0, -4, -4 },
+        { -4, -3, -4, -4 },
         { 0x4001, 1, static_cast<int16_t>(0x8002), 0x2000 },
     };
     for (const Case& c : cases)
@@ -249,10 +256,14 @@ TEST_F(VectorOpsTest, FloatToIntegerConversionsTruncateAndSaturate)
         int32_t i32;
     };
     const Case cases[] = {
-        { 1.0f, 32767, 2147483647 },   { -1.0f, -32767, std::numeric_limits<int32_t>::min() },
-        { 0.5f, 16383, 1073741824 },   { 2.0f, 32767, 2147483647 },
-        { -2.0f, -32768, std::numeric_limits<int32_t>::min() }, { 0.0f, 0, 0 },
-        { -0.00002f, 0, -42949 },      { 1e30f, 32767, 2147483647 },
+        { 1.0f, 32767, 2147483647 },
+        { -1.0f, -32767, std::numeric_limits<int32_t>::min() },
+        { 0.5f, 16383, 1073741824 },
+        { 2.0f, 32767, 2147483647 },
+        { -2.0f, -32768, std::numeric_limits<int32_t>::min() },
+        { 0.0f, 0, 0 },
+        { -0.00002f, 0, -42949 },
+        { 1e30f, 32767, 2147483647 },
     };
     for (const Case& c : cases)
     {
@@ -307,10 +318,9 @@ TEST_F(VectorOpsTest, TwentyFourBitConversions)
     };
     const float lsb = 1.0f / 8388608.0f;
     const Case toBytes[] = {
-        { 0.5f, { 0x00, 0x00, 0x40 } },        { 1.0f, { 0xff, 0xff, 0x7f } },   // saturated
+        { 0.5f, { 0x00, 0x00, 0x40 } },        { 1.0f, { 0xff, 0xff, 0x7f } },       // saturated
         { -1.0f, { 0x00, 0x00, 0x80 } },       { 0.5f * lsb, { 0x01, 0x00, 0x00 } }, // half away from zero
-        { -0.5f * lsb, { 0xff, 0xff, 0xff } }, { 0.49f * lsb, { 0x00, 0x00, 0x00 } },
-        { -3.0f, { 0x00, 0x00, 0x80 } },
+        { -0.5f * lsb, { 0xff, 0xff, 0xff } }, { 0.49f * lsb, { 0x00, 0x00, 0x00 } }, { -3.0f, { 0x00, 0x00, 0x80 } },
     };
     for (const Case& c : toBytes)
     {
@@ -349,8 +359,9 @@ TEST_F(VectorOpsTest, Int32ToInt16RoundsToNearestEven)
         int16_t y;
     };
     const Case cases[] = {
-        { 0x00008000, 0 },  { 0x00018000, 2 },  { 0x00028000, 2 },  { 0x00018001, 2 }, { 0x00017fff, 1 },
-        { -0x8000, 0 },     { -0x18000, -2 },   { 0x7fffffff, 32767 }, { std::numeric_limits<int32_t>::min(), -32768 },
+        { 0x00008000, 0 }, { 0x00018000, 2 },     { 0x00028000, 2 },
+        { 0x00018001, 2 }, { 0x00017fff, 1 },     { -0x8000, 0 },
+        { -0x18000, -2 },  { 0x7fffffff, 32767 }, { std::numeric_limits<int32_t>::min(), -32768 },
     };
     for (const Case& c : cases)
     {
@@ -451,7 +462,7 @@ TEST_F(VectorOpsTest, FloatToInt16ChannelOperations)
     EXPECT_EQ(out[1], -32768);
     EXPECT_EQ(out[3], -32768); // negative samples scale by 32768
     EXPECT_EQ(out[6], 16383);
-    EXPECT_EQ(out[8], 9830);   // 0.3 x 32767 truncated
+    EXPECT_EQ(out[8], 9830); // 0.3 x 32767 truncated
     int16_t mono[3];
     qdp::interleaveFloatToInt16(mono, list, 1, 3);
     EXPECT_EQ(mono[2], 16383);

@@ -143,8 +143,7 @@ void BiFilterUnit::process(ProcessContext& context)
                 startFadeOut(lowPass);
                 startFadeOut(highPass);
                 break;
-            default:
-                break;
+            default: break;
         }
         activeFilterChanged = false;
     }

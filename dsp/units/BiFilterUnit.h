@@ -59,8 +59,8 @@ private:
         qdp::IIRResoFilterDesc desc;
         std::vector<qdp::IIRFilter*> filters; // one per channel, owned
         int32_t state = off;
-        double cutoff = 50.0;                 // Hz
-        double previousCutoff = 50.0;         // Hz
+        double cutoff = 50.0;         // Hz
+        double previousCutoff = 50.0; // Hz
         double resonance = static_cast<double>(3.1623f);
         bool dirty = true;
     };

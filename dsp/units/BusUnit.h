@@ -20,7 +20,10 @@ public:
 
 protected:
     /** The channels process works on: the unit's own, or fewer when the buffer holds fewer. */
-    int channelsIn(const juce::AudioBuffer<float>& buffer) const { return juce::jmin(numChannels, buffer.getNumChannels()); }
+    int channelsIn(const juce::AudioBuffer<float>& buffer) const
+    {
+        return juce::jmin(numChannels, buffer.getNumChannels());
+    }
 
     const int32_t numChannels;
 

@@ -23,7 +23,8 @@ void GainUnit::process(ProcessContext& context)
         if (currentGain == 1.0)
             return;
         for (int c = 0; c < channels; ++c)
-            qdp::multiplyConstant<float>(buffer.getWritePointer(c), static_cast<float>(currentGain), static_cast<uint64_t>(n));
+            qdp::multiplyConstant<float>(buffer.getWritePointer(c), static_cast<float>(currentGain),
+                                         static_cast<uint64_t>(n));
         return;
     }
 

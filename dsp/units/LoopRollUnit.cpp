@@ -40,7 +40,8 @@ int32_t LoopRollUnit::rollSamples(double ms) const
 {
     const double samples = std::trunc(sampleRate * 0.001 * ms);
     const double longest = captureSize() - RollEngine::fadeLength;
-    return static_cast<int32_t>(std::clamp(samples, static_cast<double>(RollEngine::granularity), std::max(longest, 32.0)));
+    return static_cast<int32_t>(
+        std::clamp(samples, static_cast<double>(RollEngine::granularity), std::max(longest, 32.0)));
 }
 
 void LoopRollUnit::prepare(const ProcessSetup& setup)
@@ -48,7 +49,8 @@ void LoopRollUnit::prepare(const ProcessSetup& setup)
     sampleRate = setup.sampleRate;
     if (sampleRate == 0.0)
         return;
-    capture.setSize(numChannels, static_cast<int32_t>(std::trunc(sampleRate * 0.001 * captureMs)) + RollEngine::fadeLength);
+    capture.setSize(numChannels,
+                    static_cast<int32_t>(std::trunc(sampleRate * 0.001 * captureMs)) + RollEngine::fadeLength);
     inputView.allocate(numChannels);
     if (slip)
     {

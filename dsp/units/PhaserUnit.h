@@ -45,8 +45,8 @@ private:
         float depth = 0.5f;
         float lastOutput = 0.0f;
         float phaseIncrement = static_cast<float>(0.5 / 44100.0 * 6.2831855);
-        float phase = 0.0f;        // radians
-        float stageState[6] = {};  // stage 6 first, stage 1 last
+        float phase = 0.0f;       // radians
+        float stageState[6] = {}; // stage 6 first, stage 1 last
     };
 
     void applyChanges();

@@ -93,7 +93,8 @@ float ReverbModel::Allpass::step(float x)
 }
 
 ReverbModel::ReverbModel()
-    : highPassDesc(qdp::iirButterworthHighPass, 44100.0, 1, false), lowPassDesc(qdp::iirButterworthLowPass, 44100.0, 1, false)
+    : highPassDesc(qdp::iirButterworthHighPass, 44100.0, 1, false),
+      lowPassDesc(qdp::iirButterworthLowPass, 44100.0, 1, false)
 {
     highPass = qdp::IIRFilterFactory::create(filterFactory());
     lowPass = qdp::IIRFilterFactory::create(filterFactory());
@@ -183,7 +184,8 @@ void ReverbModel::setSampleRate(double rate)
         const int base = t * sampleRate / 44100;
         const int baseRight = (t + stereoSpread) * sampleRate / 44100;
         const int left = std::max(t, static_cast<int>(static_cast<float>(base) * maximumRoomScale) + 1);
-        const int right = std::max(left + stereoSpread, static_cast<int>(static_cast<float>(baseRight) * maximumRoomScale) + 1);
+        const int right =
+            std::max(left + stereoSpread, static_cast<int>(static_cast<float>(baseRight) * maximumRoomScale) + 1);
         combs[k].ensureCapacity(left);
         combs[numCombs + k].ensureCapacity(right);
     }

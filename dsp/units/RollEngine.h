@@ -25,9 +25,9 @@ public:
 
     enum : int32_t
     {
-        playing = 1,      // plays the loop
-        fadingIn = 2,     // fades into the loop start
-        restarting = 3    // fades out of the pre-rendered loop into fresh capture
+        playing = 1,   // plays the loop
+        fadingIn = 2,  // fades into the loop start
+        restarting = 3 // fades out of the pre-rendered loop into fresh capture
     };
 
     RollEngine();

@@ -11,8 +11,8 @@ class UnitDescription;
 /** The argument of Unit::prepare. */
 struct ProcessSetup
 {
-    double sampleRate = 0.0;       // Hz
-    int32_t maximumBlockSize = 0;  // the largest block process will be given, in samples
+    double sampleRate = 0.0;      // Hz
+    int32_t maximumBlockSize = 0; // the largest block process will be given, in samples
 };
 
 /** The argument of Unit::process: the block, processed in place. A unit that writes to the

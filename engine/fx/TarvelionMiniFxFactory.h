@@ -14,7 +14,7 @@ namespace tarvelion_engine
 class TarvelionMiniFxFactory final : public qorv::MiniFxFactory
 {
 public:
-    using Creator = fx::Fx* (*)();
+    using Creator = fx::Fx* (*) ();
 
     /** Registers the built-in presets of every type in both tables of registry (not owned) and
         enables the fifteen built-in names. */

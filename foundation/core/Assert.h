@@ -18,5 +18,4 @@ void reportBrokenInvariant(const char* condition, const char* file, int line) no
     surprise: the code after it copes (it clamps, returns silence, reports failure), or only a
     developer's mistake in set-up code is caught. On the audio thread the fallback must keep to
     the thread's rules (no allocation, no lock, no wait); the report itself keeps to them. */
-#define VERIFY_OR_DEBUG_ASSERT(cond) \
-    if (!(cond) && (::core::reportBrokenInvariant(#cond, __FILE__, __LINE__), true))
+#define VERIFY_OR_DEBUG_ASSERT(cond) if (!(cond) && (::core::reportBrokenInvariant(#cond, __FILE__, __LINE__), true))

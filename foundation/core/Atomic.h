@@ -76,8 +76,14 @@ inline int64_t atomicExchange(int64_t* p, int64_t v) { return getAtomicImpl().ex
 inline float atomicExchange(float* p, float v) { return getAtomicImpl().exchange(p, v); }
 inline double atomicExchange(double* p, double v) { return getAtomicImpl().exchange(p, v); }
 inline void* atomicExchange(void** p, void* v) { return getAtomicImpl().exchange(p, v); }
-inline int32_t atomicCompareAndSwap(int32_t* p, int32_t e, int32_t d) { return getAtomicImpl().compareAndSwap(p, e, d); }
-inline int64_t atomicCompareAndSwap(int64_t* p, int64_t e, int64_t d) { return getAtomicImpl().compareAndSwap(p, e, d); }
+inline int32_t atomicCompareAndSwap(int32_t* p, int32_t e, int32_t d)
+{
+    return getAtomicImpl().compareAndSwap(p, e, d);
+}
+inline int64_t atomicCompareAndSwap(int64_t* p, int64_t e, int64_t d)
+{
+    return getAtomicImpl().compareAndSwap(p, e, d);
+}
 inline float atomicCompareAndSwap(float* p, float e, float d) { return getAtomicImpl().compareAndSwap(p, e, d); }
 inline double atomicCompareAndSwap(double* p, double e, double d) { return getAtomicImpl().compareAndSwap(p, e, d); }
 } // namespace sys

@@ -39,7 +39,8 @@ float mapToFloatInterval(double value, const Interval<double>& from, const Inter
 
 double mapToInterval(int32_t value, const Interval<int32_t>& from, const Interval<double>& to) noexcept
 {
-    const float p = proportion(static_cast<double>(value), static_cast<double>(from.start), static_cast<double>(from.length));
+    const float p =
+        proportion(static_cast<double>(value), static_cast<double>(from.start), static_cast<double>(from.length));
     return to.start + ((to.start + to.length) - to.start) * static_cast<double>(p);
 }
 } // namespace core

@@ -38,7 +38,10 @@ class BinaryNotification final : public Notification<Subject, Listener>
 {
 public:
     BinaryNotification(First f, Second s) : first(f), second(s) {}
-    void call(const Subject* subject, Listener* listener) const override { (listener->*Member)(subject, first, second); }
+    void call(const Subject* subject, Listener* listener) const override
+    {
+        (listener->*Member)(subject, first, second);
+    }
 
 private:
     First first;
@@ -122,7 +125,10 @@ protected:
 private:
     using List = std::vector<Listener*>;
 
-    static bool contains(const List& list, const Listener* l) { return std::find(list.begin(), list.end(), l) != list.end(); }
+    static bool contains(const List& list, const Listener* l)
+    {
+        return std::find(list.begin(), list.end(), l) != list.end();
+    }
     static void appendOnce(List& list, Listener* l)
     {
         if (!contains(list, l))

@@ -36,7 +36,10 @@ public:
     OwnedPtr() noexcept = default;
     OwnedPtr(std::nullptr_t) noexcept {}
     explicit OwnedPtr(T* object) noexcept : pointer(object) {}
-    OwnedPtr(const OwnedPtr& other) : OwnedPtrBase(), pointer(other.pointer != nullptr ? other.pointer->clone() : nullptr) {}
+    OwnedPtr(const OwnedPtr& other)
+        : OwnedPtrBase(), pointer(other.pointer != nullptr ? other.pointer->clone() : nullptr)
+    {
+    }
     OwnedPtr(OwnedPtr&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
     ~OwnedPtr() { delete pointer; }
 

@@ -12,7 +12,8 @@ juce::String redactCredentials(const juce::String& text)
     static const std::regex credentialField(
         R"re(((?:^|[^A-Za-z0-9_.\-])(?:[A-Za-z0-9_.\-]*(?:token|secret|passw|pwd|api[_\-]?key|authori[sz]|auth_|session|signature|credential|cookie|private[_\-]?key)[A-Za-z0-9_.\-]*|key|sig|pass|code(?==))["']?\s*[=:]\s*["']?)(?:(?:bearer|basic|digest)\s+)?[^\s&"',;}\])]+)re",
         std::regex::ECMAScript | std::regex::icase);
-    static const std::regex authorisationScheme(R"re(\b(bearer|basic|digest)\s+[^\s,;"'<]+)re", std::regex::ECMAScript | std::regex::icase);
+    static const std::regex authorisationScheme(R"re(\b(bearer|basic|digest)\s+[^\s,;"'<]+)re",
+                                                std::regex::ECMAScript | std::regex::icase);
 
     std::string s = text.toStdString();
     s = std::regex_replace(s, userInformation, "$1<redacted>@");

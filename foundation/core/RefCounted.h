@@ -53,7 +53,10 @@ public:
     Ref(T* object) noexcept : pointer(object) { retain(pointer); }
     Ref(const Ref& other) noexcept : pointer(other.pointer) { retain(pointer); }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) noexcept : pointer(other.get()) { retain(pointer); }
+    Ref(const Ref<U>& other) noexcept : pointer(other.get())
+    {
+        retain(pointer);
+    }
     Ref(Ref&& other) noexcept : pointer(other.pointer) { other.pointer = nullptr; }
     ~Ref() { release(pointer); }
 

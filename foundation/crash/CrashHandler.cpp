@@ -47,7 +47,7 @@ void installSignalHandlers()
     action.sa_handler = onCrashSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signal : {SIGILL, SIGBUS, SIGFPE, SIGSEGV})
+    for (const int signal : { SIGILL, SIGBUS, SIGFPE, SIGSEGV })
         ::sigaction(signal, &action, nullptr);
 }
 

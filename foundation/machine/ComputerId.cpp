@@ -32,7 +32,7 @@ const juce::String& computeIdentifierText()
     text << "-";
     if (const auto interfaceName = platform::findDefaultRouteInterface(); interfaceName.isNotEmpty())
     {
-        juce::uint8 address[6]{};
+        juce::uint8 address[6] {};
         platform::readHardwareAddress(interfaceName, address);
         juce::StringArray pairs;
         for (auto byte : address)
@@ -46,15 +46,9 @@ const juce::String& computeIdentifierText()
 
 ComputerIdRetriever::ComputerIdRetriever() : juce::Thread("ComputerIdRetr") {}
 
-ComputerIdRetriever::~ComputerIdRetriever()
-{
-    waitForThreadToExit(-1);
-}
+ComputerIdRetriever::~ComputerIdRetriever() { waitForThreadToExit(-1); }
 
-void ComputerIdRetriever::run()
-{
-    getComputerId(false);
-}
+void ComputerIdRetriever::run() { getComputerId(false); }
 
 juce::int64 getComputerId(bool switchOff)
 {
@@ -75,10 +69,7 @@ juce::String getComputerIdText()
     return computeIdentifierText();
 }
 
-juce::String getComputerIdHex()
-{
-    return juce::String::toHexString(getComputerId(false));
-}
+juce::String getComputerIdHex() { return juce::String::toHexString(getComputerId(false)); }
 
 void initialise(bool identifyMachine)
 {

@@ -86,10 +86,7 @@ void LocalStorage::setVolumeObserver(VolumeObserver* observer)
     }
 }
 
-void LocalStorage::refreshNow()
-{
-    update(Delivery::sync);
-}
+void LocalStorage::refreshNow() { update(Delivery::sync); }
 
 void LocalStorage::getVolumes(juce::OwnedArray<Volume>& destination) const
 {
@@ -223,10 +220,7 @@ void LocalStorage::update(Delivery delivery)
         deliver();
 }
 
-void LocalStorage::handleAsyncUpdate()
-{
-    deliver();
-}
+void LocalStorage::handleAsyncUpdate() { deliver(); }
 
 void LocalStorage::deliver()
 {

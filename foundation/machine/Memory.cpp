@@ -18,8 +18,5 @@ juce::uint64 getSystemReservedMemory()
     return available >= physical ? 0 : physical - available;
 }
 
-juce::uint64 getMaxProcessMemory()
-{
-    return ~static_cast<juce::uint64>(0);
-}
+juce::uint64 getMaxProcessMemory() { return ~static_cast<juce::uint64>(0); }
 } // namespace machine

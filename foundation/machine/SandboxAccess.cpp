@@ -12,7 +12,7 @@ namespace machine
 {
 namespace
 {
-juce::String productIdentifier{"gantrydj"}; // message thread only
+juce::String productIdentifier { "gantrydj" }; // message thread only
 
 std::optional<juce::String> resolvePath(const juce::String& path)
 {
@@ -40,15 +40,9 @@ bool requestSandboxAccess(const juce::String& path, bool checkFirst)
     return resolved && isReadable(*resolved);
 }
 
-bool requestSandboxAccess(const juce::String& path)
-{
-    return requestSandboxAccess(path, false);
-}
+bool requestSandboxAccess(const juce::String& path) { return requestSandboxAccess(path, false); }
 
-bool requestRootAccess()
-{
-    return requestSandboxAccess("/", false);
-}
+bool requestRootAccess() { return requestSandboxAccess("/", false); }
 
 bool addSecurityBookmark(const juce::String& path)
 {
@@ -64,17 +58,14 @@ bool addSecurityBookmark(const juce::String& path)
     juce::String error;
     if (!platform::replaceFileAtomically(file, text.toRawUTF8(), text.getNumBytesAsUTF8(), &error))
     {
-        juce::Logger::writeToLog("Error writing plist to file '" + file.getFullPathName() + "', error = '" + error +
-                                 "'");
+        juce::Logger::writeToLog("Error writing plist to file '" + file.getFullPathName() + "', error = '" + error
+                                 + "'");
         return false;
     }
     return true;
 }
 
-bool addSecurityBookmark(const juce::File& file)
-{
-    return addSecurityBookmark(file.getFullPathName());
-}
+bool addSecurityBookmark(const juce::File& file) { return addSecurityBookmark(file.getFullPathName()); }
 
 std::optional<SecurityBookmarks> loadSecurityBookmarks()
 {
@@ -89,8 +80,8 @@ std::optional<SecurityBookmarks> loadSecurityBookmarks()
     juce::String error;
     auto bookmarks = SecurityBookmarks::fromPropertyList(content.toString(), error);
     if (!bookmarks && error.isNotEmpty())
-        juce::Logger::writeToLog("Error reading plist from file '" + file.getFullPathName() + "', error = '" + error +
-                                 "'");
+        juce::Logger::writeToLog("Error reading plist from file '" + file.getFullPathName() + "', error = '" + error
+                                 + "'");
     return bookmarks;
 }
 

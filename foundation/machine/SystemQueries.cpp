@@ -14,8 +14,7 @@ juce::String getEnvironmentVariable(const juce::String& name)
 const juce::StringArray& getSearchPath()
 {
     // Built by the first caller; the others wait for it (function-local static).
-    static const juce::StringArray folders = []
-    {
+    static const juce::StringArray folders = [] {
         juce::StringArray list;
         list.addTokens(getEnvironmentVariable("PATH"), ":", "\"");
         return list;
@@ -26,7 +25,7 @@ const juce::StringArray& getSearchPath()
 bool findInFolder(const juce::String& folder, const juce::String& name, juce::File& result)
 {
     if (folder.isNotEmpty() && name.isNotEmpty())
-        for (const char* suffix : {"", "app"})
+        for (const char* suffix : { "", "app" })
         {
             // A relative folder (a PATH entry such as "bin") counts from the working folder.
             const auto base = juce::File::isAbsolutePath(folder)
@@ -61,18 +60,9 @@ bool findInSearchPath(const juce::String& name, const juce::StringArray& alterna
     return false;
 }
 
-bool isReadable(const juce::String& path)
-{
-    return path.isNotEmpty() && ::access(path.toRawUTF8(), R_OK) == 0;
-}
+bool isReadable(const juce::String& path) { return path.isNotEmpty() && ::access(path.toRawUTF8(), R_OK) == 0; }
 
-bool isReadable(const juce::File& file)
-{
-    return isReadable(file.getFullPathName());
-}
+bool isReadable(const juce::File& file) { return isReadable(file.getFullPathName()); }
 
-bool isRootReadable()
-{
-    return isReadable(juce::String("/"));
-}
+bool isRootReadable() { return isReadable(juce::String("/")); }
 } // namespace machine

@@ -32,10 +32,7 @@ std::optional<platform::BlockDeviceProperties> findBlockDevice(const juce::File&
     return properties;
 }
 
-const char* yesNo(bool b)
-{
-    return b ? "Yes" : "No";
-}
+const char* yesNo(bool b) { return b ? "Yes" : "No"; }
 } // namespace
 
 Volume::Volume(const juce::File& mountPoint) : path(mountPoint) {}
@@ -70,10 +67,7 @@ juce::String Volume::getDescription() const
     return entry ? entry->mountedFrom : juce::String();
 }
 
-juce::int64 Volume::getUniqueId() const
-{
-    return path.getFullPathName().hashCode64();
-}
+juce::int64 Volume::getUniqueId() const { return path.getFullPathName().hashCode64(); }
 
 int Volume::getMenuItemId() const
 {
@@ -135,15 +129,9 @@ bool Volume::isRemovable() const
     return device && (device->removable || device->usb);
 }
 
-bool Volume::isHfsVolume() const
-{
-    return getVolumeFormat().contains("hfs");
-}
+bool Volume::isHfsVolume() const { return getVolumeFormat().contains("hfs"); }
 
-bool Volume::isRemovableHfsVolume() const
-{
-    return isRemovable() && isHfsVolume();
-}
+bool Volume::isRemovableHfsVolume() const { return isRemovable() && isHfsVolume(); }
 
 bool Volume::hasWriteAccess() const
 {

@@ -19,10 +19,7 @@ juce::StringArray volumeFolderCandidates(const juce::String& name)
 }
 } // namespace
 
-std::vector<MountEntry> getMountedFileSystems()
-{
-    return platform::readMountTable();
-}
+std::vector<MountEntry> getMountedFileSystems() { return platform::readMountTable(); }
 
 void getVolumeMountPoints(juce::StringArray& mountPoints)
 {

@@ -249,7 +249,8 @@ Automaton::RulePtr Automaton::literal(const juce::String& text)
     {
         --position;
         RulePtr symbol = std::make_unique<SymbolMatchingRule>(static_cast<int32_t>(*position));
-        rule = rule == nullptr ? std::move(symbol) : std::make_unique<ConcatenationRule>(std::move(symbol), std::move(rule));
+        rule = rule == nullptr ? std::move(symbol)
+                               : std::make_unique<ConcatenationRule>(std::move(symbol), std::move(rule));
     }
     return rule != nullptr ? std::move(rule) : std::make_unique<EmptyRule>();
 }
@@ -264,7 +265,8 @@ Automaton::RulePtr Automaton::anyOf(const juce::String& characters)
     {
         --position;
         RulePtr symbol = std::make_unique<SymbolMatchingRule>(static_cast<int32_t>(*position));
-        rule = rule == nullptr ? std::move(symbol) : std::make_unique<AlternationRule>(std::move(symbol), std::move(rule));
+        rule =
+            rule == nullptr ? std::move(symbol) : std::make_unique<AlternationRule>(std::move(symbol), std::move(rule));
     }
     return rule != nullptr ? std::move(rule) : std::make_unique<EmptyRule>();
 }
@@ -308,16 +310,14 @@ Automaton::RulePtr allCodePointsExcept(int32_t lo, int32_t hi)
     for (const auto& [from, to] : spans)
     {
         auto span = Automaton::symbolRange(from, to);
-        rule = rule == nullptr ? std::move(span) : std::make_unique<Automaton::AlternationRule>(std::move(rule), std::move(span));
+        rule = rule == nullptr ? std::move(span)
+                               : std::make_unique<Automaton::AlternationRule>(std::move(rule), std::move(span));
     }
     return rule;
 }
 } // namespace
 
-Automaton::RulePtr Automaton::anyExcept(int32_t c)
-{
-    return allCodePointsExcept(c, c);
-}
+Automaton::RulePtr Automaton::anyExcept(int32_t c) { return allCodePointsExcept(c, c); }
 
 Automaton::RulePtr Automaton::anyExcept(int32_t a, int32_t b)
 {
@@ -332,31 +332,30 @@ Automaton::RulePtr Automaton::optional(RulePtr rule)
 Automaton::RulePtr Automaton::quotedString(int32_t quote, int32_t escape)
 {
     auto pair = [](int32_t a, int32_t b) {
-        return std::make_unique<ConcatenationRule>(std::make_unique<SymbolMatchingRule>(a), std::make_unique<SymbolMatchingRule>(b));
+        return std::make_unique<ConcatenationRule>(std::make_unique<SymbolMatchingRule>(a),
+                                                   std::make_unique<SymbolMatchingRule>(b));
     };
     auto escapes = std::make_unique<AlternationRule>(pair(escape, quote), pair(escape, escape));
-    auto body = std::make_unique<RepetitionRule>(std::make_unique<AlternationRule>(anyExcept(quote, escape), std::move(escapes)));
+    auto body = std::make_unique<RepetitionRule>(
+        std::make_unique<AlternationRule>(anyExcept(quote, escape), std::move(escapes)));
     return std::make_unique<ConcatenationRule>(
         std::make_unique<SymbolMatchingRule>(quote),
         std::make_unique<ConcatenationRule>(std::move(body), std::make_unique<SymbolMatchingRule>(quote)));
 }
 
-Automaton::RulePtr Automaton::letter()
-{
-    return std::make_unique<AlternationRule>(range('a', 'z'), range('A', 'Z'));
-}
+Automaton::RulePtr Automaton::letter() { return std::make_unique<AlternationRule>(range('a', 'z'), range('A', 'Z')); }
 
 Automaton::RulePtr Automaton::digit() { return range('0', '9'); }
 
-Automaton::RulePtr Automaton::letterOrDigit()
-{
-    return std::make_unique<AlternationRule>(letter(), digit());
-}
+Automaton::RulePtr Automaton::letterOrDigit() { return std::make_unique<AlternationRule>(letter(), digit()); }
 
 //==============================================================================
 // The automaton
 
-Automaton::Automaton(int32_t endTokenToUse, int32_t errorTokenToUse) : errorToken(errorTokenToUse), endToken(endTokenToUse) {}
+Automaton::Automaton(int32_t endTokenToUse, int32_t errorTokenToUse)
+    : errorToken(errorTokenToUse), endToken(endTokenToUse)
+{
+}
 
 // The states are released before the rules that built them; neither refers to the other.
 Automaton::~Automaton() = default;
@@ -485,7 +484,8 @@ void Automaton::clear()
 bool Automaton::isTokenFree(int32_t token) const
 {
     auto carries = [token](const TokenRule& rule) { return rule.token == token; };
-    return std::none_of(rules.begin(), rules.end(), carries) && std::none_of(fallbackRules.begin(), fallbackRules.end(), carries);
+    return std::none_of(rules.begin(), rules.end(), carries)
+           && std::none_of(fallbackRules.begin(), fallbackRules.end(), carries);
 }
 
 void Automaton::print() const

@@ -284,7 +284,10 @@ public:
     class AlternationRule : public BinaryRule
     {
     public:
-        AlternationRule(RulePtr first, RulePtr second) : BinaryRule("AlternationRule", std::move(first), std::move(second)) {}
+        AlternationRule(RulePtr first, RulePtr second)
+            : BinaryRule("AlternationRule", std::move(first), std::move(second))
+        {
+        }
         Rule* clone() const override { return new AlternationRule(RulePtr(first->clone()), RulePtr(second->clone())); }
         void buildStates(StatePool& pool, Fragments& fragments) const override;
 
@@ -296,8 +299,14 @@ public:
     class ConcatenationRule : public BinaryRule
     {
     public:
-        ConcatenationRule(RulePtr first, RulePtr second) : BinaryRule("ConcatenationRule", std::move(first), std::move(second)) {}
-        Rule* clone() const override { return new ConcatenationRule(RulePtr(first->clone()), RulePtr(second->clone())); }
+        ConcatenationRule(RulePtr first, RulePtr second)
+            : BinaryRule("ConcatenationRule", std::move(first), std::move(second))
+        {
+        }
+        Rule* clone() const override
+        {
+            return new ConcatenationRule(RulePtr(first->clone()), RulePtr(second->clone()));
+        }
         void buildStates(StatePool& pool, Fragments& fragments) const override;
 
     private:

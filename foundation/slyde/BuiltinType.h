@@ -23,15 +23,15 @@ struct BuiltinCell
         else if constexpr (std::is_same_v<T, double>)
             return ValueCell::doubleTag;
         else if constexpr (std::is_unsigned_v<T>)
-            return sizeof(T) == 1 ? ValueCell::uint8Tag
-                 : sizeof(T) == 2 ? ValueCell::uint16Tag
-                 : sizeof(T) == 4 ? ValueCell::uint32Tag
-                                  : ValueCell::uint64Tag;
+            return sizeof(T) == 1   ? ValueCell::uint8Tag
+                   : sizeof(T) == 2 ? ValueCell::uint16Tag
+                   : sizeof(T) == 4 ? ValueCell::uint32Tag
+                                    : ValueCell::uint64Tag;
         else
-            return sizeof(T) == 1 ? ValueCell::int8Tag
-                 : sizeof(T) == 2 ? ValueCell::int16Tag
-                 : sizeof(T) == 4 ? ValueCell::int32Tag
-                                  : ValueCell::int64Tag;
+            return sizeof(T) == 1   ? ValueCell::int8Tag
+                   : sizeof(T) == 2 ? ValueCell::int16Tag
+                   : sizeof(T) == 4 ? ValueCell::int32Tag
+                                    : ValueCell::int64Tag;
     }
 
     /** The payload read as T; the tag is not checked. */

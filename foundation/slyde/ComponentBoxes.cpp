@@ -10,10 +10,7 @@ namespace slyde
 namespace
 {
 // Rounding to the nearest integer, ties to even, from single precision widened to double.
-int rounded(float value)
-{
-    return juce::roundToInt(static_cast<double>(value));
-}
+int rounded(float value) { return juce::roundToInt(static_cast<double>(value)); }
 } // namespace
 
 juce::Component* ComponentMixin::getOwnComponent()
@@ -51,10 +48,7 @@ void Rocking::setRockingEnabled(bool shouldBeEnabled)
         own->removeComponentListener(this);
 }
 
-void Rocking::setInverted()
-{
-    inverted = true;
-}
+void Rocking::setInverted() { inverted = true; }
 
 void Rocking::setState(int newState)
 {
@@ -65,15 +59,9 @@ void Rocking::setState(int newState)
     }
 }
 
-void Rocking::setOppositeState(Rocking& other)
-{
-    other.setState(state == 0 ? 1 : 0);
-}
+void Rocking::setOppositeState(Rocking& other) { other.setState(state == 0 ? 1 : 0); }
 
-int Rocking::getAxis() const noexcept
-{
-    return state == 0 || state == 1 ? state ^ (inverted ? 1 : 0) : 0;
-}
+int Rocking::getAxis() const noexcept { return state == 0 || state == 1 ? state ^ (inverted ? 1 : 0) : 0; }
 
 int Rocking::computeState()
 {
@@ -99,10 +87,7 @@ void Rocking::componentMovedOrResized(juce::Component& component, bool, bool was
 
 // Orientable
 
-Orientable::~Orientable()
-{
-    setTarget(nullptr);
-}
+Orientable::~Orientable() { setTarget(nullptr); }
 
 void Orientable::setTarget(juce::Component* newTarget)
 {
@@ -163,10 +148,7 @@ int Orientable::computeSide()
 
 // ComponentBox
 
-ComponentBox::ComponentBox(float ratio) : marginRatio(ratio)
-{
-    setInterceptsMouseClicks(false, true);
-}
+ComponentBox::ComponentBox(float ratio) : marginRatio(ratio) { setInterceptsMouseClicks(false, true); }
 
 ComponentBox::~ComponentBox()
 {
@@ -179,10 +161,7 @@ ComponentBox::~ComponentBox()
     // ~Orientable then detaches from the target.
 }
 
-int ComponentBox::getMaxNumChildren() const
-{
-    return std::numeric_limits<int>::max();
-}
+int ComponentBox::getMaxNumChildren() const { return std::numeric_limits<int>::max(); }
 
 void ComponentBox::rockingChanged()
 {
@@ -214,10 +193,7 @@ void ComponentBox::childrenChanged()
         layOut();
 }
 
-void ComponentBox::resized()
-{
-    layOut();
-}
+void ComponentBox::resized() { layOut(); }
 
 void ComponentBox::place(juce::Component* child, int mainPosition, int mainExtent, int sidePosition, int sideExtent)
 {
@@ -229,10 +205,7 @@ void ComponentBox::place(juce::Component* child, int mainPosition, int mainExten
 
 // ComponentSlot
 
-ComponentSlot::ComponentSlot(const juce::String& slotName) : ComponentBox(0.0f)
-{
-    setName(slotName);
-}
+ComponentSlot::ComponentSlot(const juce::String& slotName) : ComponentBox(0.0f) { setName(slotName); }
 
 void ComponentSlot::setContent(juce::Component* content)
 {
@@ -360,10 +333,7 @@ void FlatBox::layOut()
         place(getChildComponent(i), m + i * (size + m), size, m, getBreadth() - 2 * m);
 }
 
-void FlatBox::paintPlaceholder(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xffff0000).withAlpha(0.2f));
-}
+void FlatBox::paintPlaceholder(juce::Graphics& g) { g.fillAll(juce::Colour(0xffff0000).withAlpha(0.2f)); }
 
 void DualBox::setShare(float newShare)
 {
@@ -404,10 +374,7 @@ void DualBox::layOut()
     getChildComponent(1)->setBounds(second);
 }
 
-void DualBox::paintPlaceholder(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xff008000).withAlpha(0.2f));
-}
+void DualBox::paintPlaceholder(juce::Graphics& g) { g.fillAll(juce::Colour(0xff008000).withAlpha(0.2f)); }
 
 void ButterflyBox::setShare(float newShare)
 {
@@ -429,16 +396,13 @@ void ButterflyBox::layOut()
     const struct
     {
         int child, position, extent;
-    } parts[] = {{firstWing, m, wing}, {1, 2 * m + wing, centre}, {2 - firstWing, 3 * m + wing + centre, wing}};
+    } parts[] = { { firstWing, m, wing }, { 1, 2 * m + wing, centre }, { 2 - firstWing, 3 * m + wing + centre, wing } };
     for (const auto& part : parts)
         if (auto* child = getChildComponent(part.child))
             place(child, part.position, part.extent, m, breadth);
 }
 
-void ButterflyBox::paintPlaceholder(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xff0000ff).withAlpha(0.2f));
-}
+void ButterflyBox::paintPlaceholder(juce::Graphics& g) { g.fillAll(juce::Colour(0xff0000ff).withAlpha(0.2f)); }
 
 // PositioningBox, ConstrainingBox
 
@@ -490,20 +454,13 @@ ComponentBox* LayoutBuilder::createBox(int kind, float ratio)
 {
     switch (kind)
     {
-    case flat:
-        return new FlatBox(ratio);
-    case stack:
-        return new StackBox();
-    case dual:
-        return new DualBox(ratio);
-    case butterfly:
-        return new ButterflyBox(ratio);
-    case positioning:
-        return new PositioningBox();
-    case constraining:
-        return new ConstrainingBox();
-    default:
-        return nullptr;
+        case flat: return new FlatBox(ratio);
+        case stack: return new StackBox();
+        case dual: return new DualBox(ratio);
+        case butterfly: return new ButterflyBox(ratio);
+        case positioning: return new PositioningBox();
+        case constraining: return new ConstrainingBox();
+        default: return nullptr;
     }
 }
 
@@ -615,10 +572,7 @@ void LayoutBuilder::setLookAndFeel(juce::LookAndFeel* lookAndFeel)
         box->setLookAndFeel(lookAndFeel);
 }
 
-ComponentBox* LayoutBuilder::top() const
-{
-    return openBoxes.empty() ? nullptr : openBoxes.back();
-}
+ComponentBox* LayoutBuilder::top() const { return openBoxes.empty() ? nullptr : openBoxes.back(); }
 
 ComponentBox* LayoutBuilder::end()
 {
@@ -633,8 +587,5 @@ void LayoutBuilder::pop()
         openBoxes.pop_back();
 }
 
-void LayoutBuilder::add(juce::Component* component)
-{
-    top()->addAndMakeVisible(component);
-}
+void LayoutBuilder::add(juce::Component* component) { top()->addAndMakeVisible(component); }
 } // namespace slyde

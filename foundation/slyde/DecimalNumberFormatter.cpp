@@ -35,9 +35,9 @@ juce::String DecimalNumberFormatter::format(double value) const
     constexpr double lowest = -9223372036854775808.0; // -2^63
     constexpr double highest = 9223372036854775808.0; // 2^63, just past the largest int64
     const double rounded = std::nearbyint(value);
-    const auto whole = rounded <= lowest ? std::numeric_limits<int64_t>::min()
-                     : rounded >= highest ? std::numeric_limits<int64_t>::max()
-                                          : static_cast<int64_t>(rounded);
+    const auto whole = rounded <= lowest    ? std::numeric_limits<int64_t>::min()
+                       : rounded >= highest ? std::numeric_limits<int64_t>::max()
+                                            : static_cast<int64_t>(rounded);
     return juce::String(static_cast<juce::int64>(whole)) + suffix;
 }
 

@@ -85,9 +85,9 @@ int64_t DrawnSize::getNumWidths() const noexcept
     if (smallest < 0)
         return largest < 0 ? 1 : largest;
     if (largest >= 0)
-        return int64_t{largest} - smallest + 1;
+        return int64_t { largest } - smallest + 1;
     // Every width from smallest up to the largest 32-bit one.
-    return (int64_t{1} << 31) - smallest;
+    return (int64_t { 1 } << 31) - smallest;
 }
 
 void DrawnSize::addTableColumn(juce::TableHeaderComponent& header, const juce::String& name, int columnId,

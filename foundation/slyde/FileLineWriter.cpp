@@ -24,7 +24,9 @@ juce::File getPrivateTemporaryFolder()
         return {};
 
     // Refuse a folder someone else made (or a link planted in its place) under our name.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.toRawUTF8(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
         || (info.st_mode & 077) != 0)
         return {};

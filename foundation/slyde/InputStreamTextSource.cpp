@@ -15,7 +15,8 @@ core::OwnedPtr<juce::InputStream> openFile(const juce::File& file)
 }
 } // namespace
 
-InputStreamTextSource::InputStreamTextSource(core::OwnedPtr<juce::InputStream> source, const plinth::StreamOptions& options)
+InputStreamTextSource::InputStreamTextSource(core::OwnedPtr<juce::InputStream> source,
+                                             const plinth::StreamOptions& options)
     : stream(source ? plinth::decorateInputStream(std::move(source), options) : core::OwnedPtr<juce::InputStream>())
 {
 }

@@ -29,10 +29,7 @@ void SlicedImageLayer::paint(juce::Graphics& g)
     painter.paint(g, {});
 }
 
-void SlicedImageLayer::resized()
-{
-    painter.setSize(getWidth(), getHeight());
-}
+void SlicedImageLayer::resized() { painter.setSize(getWidth(), getHeight()); }
 
 CheckerBoardLayer::CheckerBoardLayer(juce::Colour first, juce::Colour second, int size)
     : squareSize(size), firstColour(first), secondColour(second)
@@ -48,14 +45,11 @@ void CheckerBoardLayer::paint(juce::Graphics& g)
 EffectBox::EffectBox()
 {
     glow.setGlowProperties(5.0f, juce::Colour(0xffff0000).withAlpha(0.5f));
-    shadow.setShadowProperties(juce::DropShadow(juce::Colour(0xff000000).withAlpha(0.8f), 2, {10, 10}));
+    shadow.setShadowProperties(juce::DropShadow(juce::Colour(0xff000000).withAlpha(0.8f), 2, { 10, 10 }));
     setComponentEffect(&shadow);
 }
 
-EffectBox::~EffectBox()
-{
-    setComponentEffect(nullptr);
-}
+EffectBox::~EffectBox() { setComponentEffect(nullptr); }
 
 void EffectBox::resized()
 {

@@ -14,8 +14,11 @@ namespace slyde
 {
 /** Anything that gives a count and the text of item i: juce::StringArray, std::vector<juce::String>, ... */
 template <typename T>
-concept LineItemSource = requires(const T& source, int i) {
-    { source.size() } -> std::convertible_to<size_t>;
+concept LineItemSource = requires(const T& source, int i)
+{
+    {
+        source.size()
+        } -> std::convertible_to<size_t>;
     { juce::String(source[i]) };
 };
 

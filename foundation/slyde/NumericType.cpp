@@ -107,7 +107,8 @@ juce::String NumericType<T>::toString(const ValueCell& cell) const
     else if constexpr (sizeof(T) == 1)
         return std::is_signed_v<T> ? juce::String(static_cast<int>(x)) : juce::String(static_cast<unsigned int>(x));
     else if constexpr (sizeof(T) == 8)
-        return std::is_signed_v<T> ? juce::String(static_cast<juce::int64>(x)) : juce::String(static_cast<juce::uint64>(x));
+        return std::is_signed_v<T> ? juce::String(static_cast<juce::int64>(x))
+                                   : juce::String(static_cast<juce::uint64>(x));
     else
         return juce::String(x);
 }
@@ -131,8 +132,8 @@ bool NumericType<T>::parse(ValueCell& cell, TokenStream& stream) const
         const bool negative = token == ValueScanner::minus;
         const int32_t number = negative ? stream.peekToken(2) : token;
         // Double reads integer tokens as reals too, so whole numbers beyond 32 bits keep their value.
-        const bool accepted = number == ValueScanner::real
-                              || (std::is_same_v<T, double> && number == ValueScanner::integer);
+        const bool accepted =
+            number == ValueScanner::real || (std::is_same_v<T, double> && number == ValueScanner::integer);
         if (!accepted)
             return false;
         if (negative)

@@ -8,13 +8,13 @@
 namespace slyde
 {
 // Every query is a run-time type test through the virtual Object base; no allocation.
-#define SLYDE_DEFINE_OBJECT_QUERIES(T)                                                                        \
-    bool Object::implements(const T*) const { return dynamic_cast<const T*>(this) != nullptr; }              \
-    const T* Object::as(const T*) const { return dynamic_cast<const T*>(this); }                             \
-    T* Object::as(T*) const { return dynamic_cast<T*>(const_cast<Object*>(this)); }                          \
-    T* Object::as(T*) { return dynamic_cast<T*>(this); }                                                     \
-    core::Ref<T> Object::asRef(const T*) const { return core::Ref<T>(as(static_cast<T*>(nullptr))); }         \
-    core::Ref<T> Object::asRef(T*) const { return core::Ref<T>(as(static_cast<T*>(nullptr))); }               \
+#define SLYDE_DEFINE_OBJECT_QUERIES(T)                                                                                 \
+    bool Object::implements(const T*) const { return dynamic_cast<const T*>(this) != nullptr; }                        \
+    const T* Object::as(const T*) const { return dynamic_cast<const T*>(this); }                                       \
+    T* Object::as(T*) const { return dynamic_cast<T*>(const_cast<Object*>(this)); }                                    \
+    T* Object::as(T*) { return dynamic_cast<T*>(this); }                                                               \
+    core::Ref<T> Object::asRef(const T*) const { return core::Ref<T>(as(static_cast<T*>(nullptr))); }                  \
+    core::Ref<T> Object::asRef(T*) const { return core::Ref<T>(as(static_cast<T*>(nullptr))); }                        \
     core::Ref<T> Object::asRef(T*) { return core::Ref<T>(as(static_cast<T*>(nullptr))); }
 
 SLYDE_DEFINE_OBJECT_QUERIES(ClonableObject)
@@ -67,10 +67,10 @@ constinit const Interface<Variable> variableInterface { "Variable" };
 
 // Reporting order; the first four differ from the order of the query operations.
 constinit const std::array<const AnyInterface*, numInterfaces> interfaceList {
-    &compositeInterface,   &clonableInterface,       &configurableInterface, &comparableInterface,
-    &editableInterface,    &enumerableInterface,     &logicInterface,        &numericInterface,
-    &presentableInterface, &prettyPrintableInterface, &classifiableInterface, &searchableInterface,
-    &serializableInterface, &storableInterface,      &variableInterface,
+    &compositeInterface,    &clonableInterface,        &configurableInterface, &comparableInterface,
+    &editableInterface,     &enumerableInterface,      &logicInterface,        &numericInterface,
+    &presentableInterface,  &prettyPrintableInterface, &classifiableInterface, &searchableInterface,
+    &serializableInterface, &storableInterface,        &variableInterface,
 };
 } // namespace
 

@@ -34,18 +34,18 @@ public:
 
 // Seven queries per capability interface. They are answered by a run-time type test of the
 // object against the interface; no class overrides them.
-#define SLYDE_OBJECT_QUERIES(T)                                                                   \
-    /** Whether the object's run-time class derives from T. */                                    \
-    virtual bool implements(const T*) const;                                                      \
-    /** The object viewed as T, or null. The read-only view. */                                   \
-    virtual const T* as(const T*) const;                                                          \
-    /** The same view, writable, from a const object. */                                         \
-    virtual T* as(T*) const;                                                                      \
-    /** The same view, writable: the one used for changes. */                                    \
-    virtual T* as(T*);                                                                            \
-    /** The view as a counted reference (one reference taken), or null (nothing taken). */       \
-    virtual core::Ref<T> asRef(const T*) const;                                                   \
-    virtual core::Ref<T> asRef(T*) const;                                                         \
+#define SLYDE_OBJECT_QUERIES(T)                                                                                        \
+    /** Whether the object's run-time class derives from T. */                                                         \
+    virtual bool implements(const T*) const;                                                                           \
+    /** The object viewed as T, or null. The read-only view. */                                                        \
+    virtual const T* as(const T*) const;                                                                               \
+    /** The same view, writable, from a const object. */                                                               \
+    virtual T* as(T*) const;                                                                                           \
+    /** The same view, writable: the one used for changes. */                                                          \
+    virtual T* as(T*);                                                                                                 \
+    /** The view as a counted reference (one reference taken), or null (nothing taken). */                             \
+    virtual core::Ref<T> asRef(const T*) const;                                                                        \
+    virtual core::Ref<T> asRef(T*) const;                                                                              \
     virtual core::Ref<T> asRef(T*);
 
 /** A reference-counted object that tells listeners when it changed and can be asked at run time

@@ -11,19 +11,32 @@ namespace slyde
 template <typename T>
 juce::String rangeLimitText(const T& value);
 
-template <> juce::String rangeLimitText<unsigned char>(const unsigned char&);
-template <> juce::String rangeLimitText<unsigned short>(const unsigned short&);
-template <> juce::String rangeLimitText<unsigned int>(const unsigned int&);
-template <> juce::String rangeLimitText<unsigned long long>(const unsigned long long&);
-template <> juce::String rangeLimitText<signed char>(const signed char&);
-template <> juce::String rangeLimitText<short>(const short&);
-template <> juce::String rangeLimitText<int>(const int&);
-template <> juce::String rangeLimitText<long long>(const long long&);
-template <> juce::String rangeLimitText<float>(const float&);
-template <> juce::String rangeLimitText<double>(const double&);
-template <> juce::String rangeLimitText<juce::String>(const juce::String&);
-template <> juce::String rangeLimitText<Id>(const Id&);
-template <> juce::String rangeLimitText<Index>(const Index&);
+template <>
+juce::String rangeLimitText<unsigned char>(const unsigned char&);
+template <>
+juce::String rangeLimitText<unsigned short>(const unsigned short&);
+template <>
+juce::String rangeLimitText<unsigned int>(const unsigned int&);
+template <>
+juce::String rangeLimitText<unsigned long long>(const unsigned long long&);
+template <>
+juce::String rangeLimitText<signed char>(const signed char&);
+template <>
+juce::String rangeLimitText<short>(const short&);
+template <>
+juce::String rangeLimitText<int>(const int&);
+template <>
+juce::String rangeLimitText<long long>(const long long&);
+template <>
+juce::String rangeLimitText<float>(const float&);
+template <>
+juce::String rangeLimitText<double>(const double&);
+template <>
+juce::String rangeLimitText<juce::String>(const juce::String&);
+template <>
+juce::String rangeLimitText<Id>(const Id&);
+template <>
+juce::String rangeLimitText<Index>(const Index&);
 
 /** An interval between two limits, each open (its value lies outside) or closed. Written as
     ]0, 255[ (open) or [0, 255] (closed); never read back from text. Immutable once built. */
@@ -68,7 +81,9 @@ public:
     {
     public:
         RightLimit(const T& value, bool open) : open(open), value(value) {}
-        RightLimit(const RightLimit& other) : Object(other), Serializable(other), open(other.open), value(other.value) {}
+        RightLimit(const RightLimit& other) : Object(other), Serializable(other), open(other.open), value(other.value)
+        {
+        }
         RightLimit& operator=(const RightLimit& other)
         {
             open = other.open;

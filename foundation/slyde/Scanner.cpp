@@ -36,8 +36,8 @@ RulePtr unsignedInteger()
 
 RulePtr integer()
 {
-    return either(symbol('0'),
-                  then(Automaton::optional(symbol('-')), then(Automaton::range('1', '9'), anyNumberOf(Automaton::digit()))));
+    return either(symbol('0'), then(Automaton::optional(symbol('-')),
+                                    then(Automaton::range('1', '9'), anyNumberOf(Automaton::digit()))));
 }
 } // namespace
 
@@ -82,7 +82,10 @@ void Scanner::addInteger(int32_t id) { automaton.addRule(id, integer()); }
 
 void Scanner::addUnsignedInteger(int32_t id) { automaton.addRule(id, unsignedInteger()); }
 
-void Scanner::addHexInteger(int32_t id) { automaton.addRule(id, then(Automaton::literal("0x"), anyNumberOf(hexDigit()))); }
+void Scanner::addHexInteger(int32_t id)
+{
+    automaton.addRule(id, then(Automaton::literal("0x"), anyNumberOf(hexDigit())));
+}
 
 void Scanner::addHexByte(int32_t id)
 {

@@ -8,7 +8,7 @@ namespace slyde
 {
 namespace
 {
-std::atomic<const Style*> defaultStyle{nullptr};
+std::atomic<const Style*> defaultStyle { nullptr };
 
 // The built-in default lives until JUCE shuts down, so that its font (and the typeface the font
 // caches) goes before the framework does; a use after that creates it again.
@@ -46,8 +46,8 @@ Style::Style() = default;
 
 bool Style::operator!=(const Style& other) const noexcept
 {
-    return font != other.font || heightFactors != other.heightFactors || colour != other.colour ||
-           justification != other.justification || lookAndFeel != other.lookAndFeel || firstFlag != other.firstFlag;
+    return font != other.font || heightFactors != other.heightFactors || colour != other.colour
+           || justification != other.justification || lookAndFeel != other.lookAndFeel || firstFlag != other.firstFlag;
 }
 
 juce::LookAndFeel& Style::getLookAndFeel() const
@@ -81,8 +81,5 @@ const Style& Style::getDefault()
     return installBuiltIn();
 }
 
-void Style::setDefault(const Style* style) noexcept
-{
-    defaultStyle.store(style, std::memory_order_release);
-}
+void Style::setDefault(const Style* style) noexcept { defaultStyle.store(style, std::memory_order_release); }
 } // namespace slyde

@@ -85,8 +85,8 @@ public:
 
 private:
     juce::Font font;
-    HeightFactors heightFactors{0.666f, 1.333f};
-    juce::Colour colour{juce::Colours::black};
+    HeightFactors heightFactors { 0.666f, 1.333f };
+    juce::Colour colour { juce::Colours::black };
     int32_t justification = juce::Justification::left;
     bool firstFlag = false;
     bool secondFlag = false;

@@ -42,10 +42,10 @@ void Orientation::step(int& x, int& y, int dx, int dy) const noexcept
 {
     switch (kind)
     {
-    case topToBottom: y += dy; break;
-    case bottomToTop: y -= dy; break;
-    case leftToRight: x += dx; break;
-    case rightToLeft: x -= dx; break;
+        case topToBottom: y += dy; break;
+        case bottomToTop: y -= dy; break;
+        case leftToRight: x += dx; break;
+        case rightToLeft: x -= dx; break;
     }
 }
 
@@ -72,16 +72,20 @@ void Surface::setOrientation(Orientation newOrientation)
         return;
     orientation = newOrientation;
     orientationChanged();
-    listeners.notify(this, core::UnaryNotification<Surface, SurfaceListener, Orientation,
-                                                   &SurfaceListener::surfaceOrientationChanged>(orientation));
+    listeners.notify(
+        this,
+        core::UnaryNotification<Surface, SurfaceListener, Orientation, &SurfaceListener::surfaceOrientationChanged>(
+            orientation));
 }
 
 void Surface::cycleOrientation()
 {
     orientation = orientation.next();
     orientationChanged();
-    listeners.notify(this, core::UnaryNotification<Surface, SurfaceListener, Orientation,
-                                                   &SurfaceListener::surfaceOrientationChanged>(orientation));
+    listeners.notify(
+        this,
+        core::UnaryNotification<Surface, SurfaceListener, Orientation, &SurfaceListener::surfaceOrientationChanged>(
+            orientation));
 }
 
 void Surface::setMode(int newMode)
@@ -127,16 +131,18 @@ void Surface::setStyle(const Style& newStyle)
     *style = newStyle;
     notifyStyleChanged(getComponent());
     getComponent()->repaint();
-    listeners.notify(this, core::UnaryNotification<Surface, SurfaceListener, const Style&,
-                                                   &SurfaceListener::surfaceStyleChanged>(newStyle));
+    listeners.notify(
+        this, core::UnaryNotification<Surface, SurfaceListener, const Style&, &SurfaceListener::surfaceStyleChanged>(
+                  newStyle));
 }
 
 void Surface::resetStyle()
 {
     style.reset();
     getComponent()->repaint();
-    listeners.notify(this, core::UnaryNotification<Surface, SurfaceListener, const Style&,
-                                                   &SurfaceListener::surfaceStyleChanged>(getStyle()));
+    listeners.notify(
+        this, core::UnaryNotification<Surface, SurfaceListener, const Style&, &SurfaceListener::surfaceStyleChanged>(
+                  getStyle()));
 }
 
 void Surface::addSurface(Surface& other) { getComponent()->addAndMakeVisible(other.getComponent()); }

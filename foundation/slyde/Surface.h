@@ -26,17 +26,17 @@ class ImageList
 {
 public:
     ImageList() = default;
-    ImageList(const juce::Image& a) : images{a} {}
-    ImageList(const juce::Image& a, const juce::Image& b) : images{a, b} {}
-    ImageList(const juce::Image& a, const juce::Image& b, const juce::Image& c) : images{a, b, c} {}
+    ImageList(const juce::Image& a) : images { a } {}
+    ImageList(const juce::Image& a, const juce::Image& b) : images { a, b } {}
+    ImageList(const juce::Image& a, const juce::Image& b, const juce::Image& c) : images { a, b, c } {}
     ImageList(const juce::Image& a, const juce::Image& b, const juce::Image& c, const juce::Image& d)
-        : images{a, b, c, d}
+        : images { a, b, c, d }
     {
     }
     /** The list then holds exactly that image. */
     ImageList& operator=(const juce::Image& image)
     {
-        images = {image};
+        images = { image };
         return *this;
     }
 

@@ -25,10 +25,9 @@ constexpr OperatorText operatorTexts[] = {
 // Identifier-shaped words that the value scanner reads as tokens of their own, so a pattern equal
 // to one of them must be quoted to read back as a string.
 constexpr const char* scannerWords[] = {
-    "n",      "past",    "now",          "next",        "Y",     "years",  "year",   "M",
-    "months", "month",   "W",            "weeks",       "week",  "D",      "days",   "day",
-    "h",      "hours",   "hour",         "m",           "minutes", "minute", "s",    "seconds",
-    "second", "ms",      "milliseconds", "millisecond", "true",  "false",
+    "n",      "past", "now",          "next",        "Y",    "years", "year", "M", "months",  "month",  "W", "weeks",
+    "week",   "D",    "days",         "day",         "h",    "hours", "hour", "m", "minutes", "minute", "s", "seconds",
+    "second", "ms",   "milliseconds", "millisecond", "true", "false",
 };
 
 bool isAsciiLetter(juce::juce_wchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -84,13 +83,15 @@ bool TextSearch::matches(const juce::String& text) const
         case equalTo:
             return caseSensitive ? preparedText == preparedPattern : preparedText.equalsIgnoreCase(preparedPattern);
         case startsWith:
-            return caseSensitive ? preparedText.startsWith(preparedPattern) : preparedText.startsWithIgnoreCase(preparedPattern);
+            return caseSensitive ? preparedText.startsWith(preparedPattern)
+                                 : preparedText.startsWithIgnoreCase(preparedPattern);
         case contains:
-            return caseSensitive ? preparedText.contains(preparedPattern) : preparedText.containsIgnoreCase(preparedPattern);
+            return caseSensitive ? preparedText.contains(preparedPattern)
+                                 : preparedText.containsIgnoreCase(preparedPattern);
         case endsWith:
-            return caseSensitive ? preparedText.endsWith(preparedPattern) : preparedText.endsWithIgnoreCase(preparedPattern);
-        case undefined:
-            break;
+            return caseSensitive ? preparedText.endsWith(preparedPattern)
+                                 : preparedText.endsWithIgnoreCase(preparedPattern);
+        case undefined: break;
     }
     return false;
 }
@@ -154,8 +155,7 @@ bool TextSearch::parse(TokenStream& stream)
             stream.nextToken(text);
             pattern = plinth::unquoteString(text, '"', '\\');
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 } // namespace slyde

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <vector>
 
-
 namespace slyde
 {
 /** A reference-counted source of Unicode code points for the scanners. No line or column tracking. */

@@ -49,7 +49,10 @@ bool PrettyBoolSelectorEditor::canEdit(const Value& v) const
     return v.getType() == &PrettyBoolSelectorType::getInstance();
 }
 
-void PrettyBoolSelectorEditor::editingStarted() { setSelectedId(value->getLogic() ? 2 : 1, juce::dontSendNotification); }
+void PrettyBoolSelectorEditor::editingStarted()
+{
+    setSelectedId(value->getLogic() ? 2 : 1, juce::dontSendNotification);
+}
 
 void PrettyBoolSelectorEditor::editingStopped() { setText({}, juce::dontSendNotification); }
 

@@ -11,7 +11,7 @@ namespace slyde
 {
 namespace
 {
-const juce::Colour calendarText{230, 230, 230};
+const juce::Colour calendarText { 230, 230, 230 };
 
 /** The seconds of a duration value; 0 for a value of another type. */
 double durationOf(const Value& value)
@@ -25,20 +25,17 @@ double durationOf(const Value& value)
 /** What the hours, minutes and seconds fields show for the duration. */
 std::array<juce::String, 3> durationTexts(double seconds)
 {
-    return {juce::String(truncateToInteger<int32_t>(seconds / 3600)),
-            juce::String(truncateToInteger<int32_t>(seconds / 60) % 60),
-            juce::String(truncateToInteger<int32_t>(seconds) % 60)};
+    return { juce::String(truncateToInteger<int32_t>(seconds / 3600)),
+             juce::String(truncateToInteger<int32_t>(seconds / 60) % 60),
+             juce::String(truncateToInteger<int32_t>(seconds) % 60) };
 }
 
-juce::int64 bytesOf(const Value& value)
-{
-    return value.getType() == &BytesType::getInstance() ? value.getInt64() : 0;
-}
+juce::int64 bytesOf(const Value& value) { return value.getType() == &BytesType::getInstance() ? value.getInt64() : 0; }
 } // namespace
 
 RelativeTimeEditor::RelativeTimeEditor() : CustomValueEditor<juce::Component>({})
 {
-    const char* const names[] = {"H", "M", "S"};
+    const char* const names[] = { "H", "M", "S" };
     for (int i = 0; i < 3; ++i)
     {
         fields[i].setIndents(2, 0);
@@ -54,7 +51,7 @@ RelativeTimeEditor::RelativeTimeEditor() : CustomValueEditor<juce::Component>({}
     reload();
 }
 
-void RelativeTimeEditor::resized() { layout.layOut({0, 0, juce::jmin(getWidth(), 248), getHeight()}); }
+void RelativeTimeEditor::resized() { layout.layOut({ 0, 0, juce::jmin(getWidth(), 248), getHeight() }); }
 
 // The fields take the colours of the window they are shown in.
 void RelativeTimeEditor::parentHierarchyChanged()
@@ -78,8 +75,8 @@ void RelativeTimeEditor::commit()
     if (fields[0].getText() == shown[0] && fields[1].getText() == shown[1] && fields[2].getText() == shown[2])
         return;
     // 64-bit, so that no field's number can overflow the sum.
-    const juce::int64 seconds = fields[2].getText().getIntValue() + 60 * juce::int64(fields[1].getText().getIntValue()) +
-                                3600 * juce::int64(fields[0].getText().getIntValue());
+    const juce::int64 seconds = fields[2].getText().getIntValue() + 60 * juce::int64(fields[1].getText().getIntValue())
+                                + 3600 * juce::int64(fields[0].getText().getIntValue());
     const Type& type = value->getType() == &RelativeTimeMsecType::getInstance()
                            ? static_cast<const Type&>(RelativeTimeMsecType::getInstance())
                            : RelativeTimeType::getInstance();
@@ -104,7 +101,7 @@ void DateEditor::paintSurface(juce::Graphics& g, const Style& style)
         g.setColour(lookAndFeel.findColour(juce::TextButton::buttonColourId));
         g.drawRect(getLocalBounds(), 2);
     }
-    paintValue(getValue(), g, {1, 1, w - h + 3, h - 2}, {0, 0, w, h}, style);
+    paintValue(getValue(), g, { 1, 1, w - h + 3, h - 2 }, { 0, 0, w, h }, style);
 }
 
 bool DateEditor::keyPressed(const juce::KeyPress& key)
@@ -123,7 +120,7 @@ void DateEditor::chooseDate()
 
     // The style is shared by every calendar: set before the calendar fills its days from it.
     for (auto& colours : plinth::CalendarStyle::getDefault().weekdayColours)
-        colours = {calendarText, juce::Colours::transparentBlack};
+        colours = { calendarText, juce::Colours::transparentBlack };
     plinth::CalendarComponent calendar;
     calendar.setDate(start != 0 ? juce::Time(start) : juce::Time::getCurrentTime(), true);
     calendar.setDayHighlightColour(calendarText);
@@ -156,7 +153,7 @@ BytesEditor::BytesEditor() : CustomValueEditor<juce::Component>({})
 {
     number.setIndents(2, 0);
     number.addListener(this);
-    unit.addItemList({"Bytes", "KB", "MB", "GB"}, 1);
+    unit.addItemList({ "Bytes", "KB", "MB", "GB" }, 1);
     unit.setSelectedId(3, juce::dontSendNotification);
     unit.addListener(this);
     addAndMakeVisible(number);

@@ -68,8 +68,8 @@ private:
     void dateSelected(plinth::CalendarComponent& calendar) override;
 
     const TimeType& type;
-    Value chosen; // collects the day chosen while the menu is open
-    juce::ComboBox look{juce::String()}; // only handed to the look-and-feel's combo-box drawing
+    Value chosen;                           // collects the day chosen while the menu is open
+    juce::ComboBox look { juce::String() }; // only handed to the look-and-feel's combo-box drawing
 
     JUCE_LEAK_DETECTOR(DateEditor)
 };

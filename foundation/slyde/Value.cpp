@@ -241,21 +241,81 @@ void Value::setData(const Type& newType, const ValueCell& cell)
     sendDataChanged();
 }
 
-Value& Value::operator=(uint8_t v) { setUint8(v); return *this; }
-Value& Value::operator=(uint16_t v) { setUint16(v); return *this; }
-Value& Value::operator=(uint32_t v) { setUint32(v); return *this; }
-Value& Value::operator=(uint64_t v) { setUint64(v); return *this; }
-Value& Value::operator=(int8_t v) { setInt8(v); return *this; }
-Value& Value::operator=(int16_t v) { setInt16(v); return *this; }
-Value& Value::operator=(int32_t v) { setInt32(v); return *this; }
-Value& Value::operator=(int64_t v) { setInt64(v); return *this; }
-Value& Value::operator=(float v) { setFloat(v); return *this; }
-Value& Value::operator=(double v) { setDouble(v); return *this; }
-Value& Value::operator=(const juce::String& text) { setString(text); return *this; }
-Value& Value::operator=(const char* text) { setString(juce::String::fromUTF8(text)); return *this; }
-Value& Value::operator=(Index v) { setIndex(v); return *this; }
-Value& Value::operator=(Id v) { setId(v); return *this; }
-Value& Value::operator=(const juce::File& file) { setFile(file); return *this; }
+Value& Value::operator=(uint8_t v)
+{
+    setUint8(v);
+    return *this;
+}
+Value& Value::operator=(uint16_t v)
+{
+    setUint16(v);
+    return *this;
+}
+Value& Value::operator=(uint32_t v)
+{
+    setUint32(v);
+    return *this;
+}
+Value& Value::operator=(uint64_t v)
+{
+    setUint64(v);
+    return *this;
+}
+Value& Value::operator=(int8_t v)
+{
+    setInt8(v);
+    return *this;
+}
+Value& Value::operator=(int16_t v)
+{
+    setInt16(v);
+    return *this;
+}
+Value& Value::operator=(int32_t v)
+{
+    setInt32(v);
+    return *this;
+}
+Value& Value::operator=(int64_t v)
+{
+    setInt64(v);
+    return *this;
+}
+Value& Value::operator=(float v)
+{
+    setFloat(v);
+    return *this;
+}
+Value& Value::operator=(double v)
+{
+    setDouble(v);
+    return *this;
+}
+Value& Value::operator=(const juce::String& text)
+{
+    setString(text);
+    return *this;
+}
+Value& Value::operator=(const char* text)
+{
+    setString(juce::String::fromUTF8(text));
+    return *this;
+}
+Value& Value::operator=(Index v)
+{
+    setIndex(v);
+    return *this;
+}
+Value& Value::operator=(Id v)
+{
+    setId(v);
+    return *this;
+}
+Value& Value::operator=(const juce::File& file)
+{
+    setFile(file);
+    return *this;
+}
 
 //==============================================================================
 bool Value::isDefined() const noexcept { return type != &UndefinedType::getInstance(); }

@@ -51,6 +51,7 @@ const Value& ValueEditor::getValue() const { return value != nullptr ? *value : 
 void ValueEditor::notifyEditingDone()
 {
     if (value != nullptr)
-        notify(this, core::NullaryNotification<ValueEditor, ValueEditorListener, &ValueEditorListener::valueEditingDone>());
+        notify(this,
+               core::NullaryNotification<ValueEditor, ValueEditorListener, &ValueEditorListener::valueEditingDone>());
 }
 } // namespace slyde

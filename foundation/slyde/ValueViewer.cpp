@@ -115,7 +115,7 @@ void PrettyPrintableValueViewer::valueDataChanged(const Value*) { viewingStarted
 
 void PrettyPrintableValueViewer::paintSurface(juce::Graphics& g, const Style& style)
 {
-    style.draw(g, text, {3, 1, getWidth() - 6, getHeight() - 2});
+    style.draw(g, text, { 3, 1, getWidth() - 6, getHeight() - 2 });
 }
 
 SerializableValueViewer::SerializableValueViewer() : CustomValueViewer("SerializableValueViewer")
@@ -162,7 +162,7 @@ bool AnyValueViewer::setObject(core::Ref<Value> newValue)
 {
     removeAllChildren();
     current = nullptr;
-    ValueViewer* const inOrder[] = {&viewers->presentable, &viewers->prettyPrintable, &viewers->serializable};
+    ValueViewer* const inOrder[] = { &viewers->presentable, &viewers->prettyPrintable, &viewers->serializable };
     for (auto* viewer : inOrder)
         viewer->clearObject();
     for (auto* viewer : inOrder)

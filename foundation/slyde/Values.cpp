@@ -9,7 +9,8 @@ namespace
 const Value undefinedValue;
 } // namespace
 
-Values::Values(const Values& other) : Object(other), Serializable(other), ClonableObject(other), elements(other.elements)
+Values::Values(const Values& other)
+    : Object(other), Serializable(other), ClonableObject(other), elements(other.elements)
 {
 }
 

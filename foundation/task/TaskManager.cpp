@@ -266,8 +266,9 @@ bool TaskManager::removeAllJobs(bool interrupt, int timeoutMs)
         [this] {
             const std::lock_guard<std::mutex> guard(lock);
             const auto self = std::this_thread::get_id();
-            return jobs.empty()
-                   && std::none_of(finishingJobs.begin(), finishingJobs.end(), [self](const Finishing& f) { return f.thread != self; });
+            return jobs.empty() && std::none_of(finishingJobs.begin(), finishingJobs.end(), [self](const Finishing& f) {
+                       return f.thread != self;
+                   });
         },
         timeoutMs);
 }
@@ -481,8 +482,8 @@ juce::String TaskManager::redactCredentials(const juce::String& text) { return c
 void TaskManager::trace(const juce::String& first, const juce::String& second)
 {
     // Trace lines end up in logs that users send around: credentials never reach them.
-    const juce::String line = juce::Time::getCurrentTime().formatted("%I:%M:%S") + " : " + redactCredentials(first) + " - "
-                              + redactCredentials(second) + "\n";
+    const juce::String line = juce::Time::getCurrentTime().formatted("%I:%M:%S") + " : " + redactCredentials(first)
+                              + " - " + redactCredentials(second) + "\n";
     const std::lock_guard<std::mutex> guard(traceLock);
     std::fputs(line.toRawUTF8(), stdout);
     std::fflush(stdout);

@@ -5,11 +5,8 @@
 namespace task
 {
 ThreadPoolTaskJob::ThreadPoolTaskJob(Task* jobTask, Task* jobOwner, int lane, float jobPriority)
-    : name(jobTask != nullptr ? jobTask->getName() : juce::String()),
-      priority(jobPriority),
-      threadIndex(lane),
-      task(jobTask),
-      owner(jobOwner)
+    : name(jobTask != nullptr ? jobTask->getName() : juce::String()), priority(jobPriority), threadIndex(lane),
+      task(jobTask), owner(jobOwner)
 {
     jassert(task != nullptr);
 }

@@ -39,7 +39,10 @@ struct Recorder : task::TaskListener
     void taskCancelled(const Task* t) override { add("cancelled " + juce::String(t->getProgress()).toStdString()); }
     void taskTerminated(const Task* t) override { add("terminated " + juce::String(t->getProgress()).toStdString()); }
     void taskProgressChanged(const Task*, float p) override { add("progress " + juce::String(p).toStdString()); }
-    void taskReportDataChanged(const Task*, const slyde::Id& id) override { add("report " + std::to_string(id.getValue())); }
+    void taskReportDataChanged(const Task*, const slyde::Id& id) override
+    {
+        add("report " + std::to_string(id.getValue()));
+    }
     void taskAboutToBeDeleted(const Task*) override { add("deleted"); }
 
     void add(const std::string& what)
@@ -123,16 +126,19 @@ TEST_F(AsyncTaskTest, AsyncTaskMergesAWorkersReportsIntoOneDeliveryOnTheMessageT
 {
     TaskManager manager(1);
     std::atomic<bool> workDone { false };
-    core::Ref<AsyncThreadedTask> t = new AsyncThreadedTask(work("upload", [&](FunctionTask& self) {
-        self.notifyTaskStarted();
-        for (float p : { 10.0f, 20.0f, 30.0f })
-            self.setProgress(p, true);
-        for (uint64_t id : { 7u, 3u, 7u })
-            self.setReportData(slyde::Id(id), slyde::Value(int64_t(id * 100 + 1)), true);
-        self.setReportData(slyde::Id(7), slyde::Value("final"), true);
-        workDone = true;
-        return true;
-    }), 0, 1.0f);
+    core::Ref<AsyncThreadedTask> t =
+        new AsyncThreadedTask(work("upload",
+                                   [&](FunctionTask& self) {
+                                       self.notifyTaskStarted();
+                                       for (float p : { 10.0f, 20.0f, 30.0f })
+                                           self.setProgress(p, true);
+                                       for (uint64_t id : { 7u, 3u, 7u })
+                                           self.setReportData(slyde::Id(id), slyde::Value(int64_t(id * 100 + 1)), true);
+                                       self.setReportData(slyde::Id(7), slyde::Value("final"), true);
+                                       workDone = true;
+                                       return true;
+                                   }),
+                              0, 1.0f);
     Recorder recorder;
     t->addListener(&recorder);
 
@@ -147,7 +153,8 @@ TEST_F(AsyncTaskTest, AsyncTaskMergesAWorkersReportsIntoOneDeliveryOnTheMessageT
     EXPECT_EQ(recorder.log.size(), 0u);
 
     ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
-    EXPECT_EQ(recorder.log.get(), (std::vector<std::string> { "started", "progress 30", "report 3", "report 7", "terminated 100" }));
+    EXPECT_EQ(recorder.log.get(),
+              (std::vector<std::string> { "started", "progress 30", "report 3", "report 7", "terminated 100" }));
     EXPECT_FALSE(recorder.offMessageThread);
     EXPECT_TRUE(t->isCompleted());
     slyde::Value seen;
@@ -235,10 +242,13 @@ TEST_F(AsyncTaskTest, OwnerRunsTasksOnThreeLanesInPriorityOrderAndReleasesThem)
             core::Ref<Platform> platform = new Platform(lane);
             platforms.push_back(platform);
             const auto name = "lane" + juce::String(lane) + "-p" + juce::String(static_cast<int>(priority));
-            auto t = owner.startTask(platform, work(name, [&ranOnLane, lane](FunctionTask& self) {
-                ranOnLane[static_cast<size_t>(lane)].add(self.getName().toStdString());
-                return true;
-            }), lane, priority);
+            auto t = owner.startTask(platform,
+                                     work(name,
+                                          [&ranOnLane, lane](FunctionTask& self) {
+                                              ranOnLane[static_cast<size_t>(lane)].add(self.getName().toStdString());
+                                              return true;
+                                          }),
+                                     lane, priority);
             t->addListener(&endings);
             t->start(&manager);
         }
@@ -254,7 +264,9 @@ TEST_F(AsyncTaskTest, OwnerRunsTasksOnThreeLanesInPriorityOrderAndReleasesThem)
     for (int lane = 0; lane < lanes; ++lane)
     {
         const auto l = "lane" + std::to_string(lane);
-        EXPECT_EQ(ranOnLane[static_cast<size_t>(lane)].get(), (std::vector<std::string> { l + "-p3", l + "-p2", l + "-p1" })) << l;
+        EXPECT_EQ(ranOnLane[static_cast<size_t>(lane)].get(),
+                  (std::vector<std::string> { l + "-p3", l + "-p2", l + "-p1" }))
+            << l;
     }
     EXPECT_FALSE(endings.offMessageThread);
     EXPECT_EQ(telltale->getNumWatchedTasks(), 0) << "released tasks are forgotten";
@@ -273,12 +285,15 @@ TEST_F(AsyncTaskTest, OwnerCancelsTasks)
     EXPECT_FALSE(owner.cancelTask(idle)) << "no task for the object";
 
     Gate entered;
-    auto t = owner.startTask(busy, work("endless", [&](FunctionTask& self) {
-        entered.open();
-        while (self.shouldContinue())
-            juce::Thread::sleep(1);
-        return false;
-    }), 0, 1.0f);
+    auto t = owner.startTask(busy,
+                             work("endless",
+                                  [&](FunctionTask& self) {
+                                      entered.open();
+                                      while (self.shouldContinue())
+                                          juce::Thread::sleep(1);
+                                      return false;
+                                  }),
+                             0, 1.0f);
     Recorder recorder;
     t->addListener(&recorder);
     t->start(&manager);
@@ -316,14 +331,18 @@ TEST_F(AsyncTaskTest, AWorkerCallingTheOwnerWhileTheMessageThreadWaitsForItDoesN
     Gate entered;
     std::atomic<bool> cancelAnswered { false };
     core::Ref<AsyncThreadedTask> startedFromWorker;
-    auto t = owner.startTask(first, work("calls back", [&](FunctionTask& self) {
-        entered.open();
-        while (self.shouldContinue())
-            juce::Thread::sleep(1);
-        cancelAnswered = owner.cancelTask(other);
-        startedFromWorker = owner.startTask(late, work("late", [](FunctionTask&) { return true; }), 1, 1.0f);
-        return false;
-    }), 0, 1.0f);
+    auto t = owner.startTask(first,
+                             work("calls back",
+                                  [&](FunctionTask& self) {
+                                      entered.open();
+                                      while (self.shouldContinue())
+                                          juce::Thread::sleep(1);
+                                      cancelAnswered = owner.cancelTask(other);
+                                      startedFromWorker = owner.startTask(
+                                          late, work("late", [](FunctionTask&) { return true; }), 1, 1.0f);
+                                      return false;
+                                  }),
+                             0, 1.0f);
     t->start(&manager);
     ASSERT_TRUE(entered.wait());
 
@@ -342,16 +361,18 @@ TEST_F(AsyncTaskTest, PauseAndResumeAnAsyncTaskFromTheMessageThread)
 {
     TaskManager manager(1);
     Gate entered, finish;
-    core::Ref<AsyncThreadedTask> t = new AsyncThreadedTask(work("resumable", [&](FunctionTask& self) {
-        entered.open();
-        while (self.shouldContinue())
-        {
-            if (finish.opened())
-                return true;
-            juce::Thread::sleep(1);
-        }
-        return false;
-    }), 0, 1.0f);
+    core::Ref<AsyncThreadedTask> t = new AsyncThreadedTask(work("resumable",
+                                                                [&](FunctionTask& self) {
+                                                                    entered.open();
+                                                                    while (self.shouldContinue())
+                                                                    {
+                                                                        if (finish.opened())
+                                                                            return true;
+                                                                        juce::Thread::sleep(1);
+                                                                    }
+                                                                    return false;
+                                                                }),
+                                                           0, 1.0f);
     Recorder recorder;
     t->addListener(&recorder);
     t->start(&manager);
@@ -378,18 +399,21 @@ TEST_F(AsyncTaskTest, PauseOnTheMessageThreadKeepsTheMessageLoopRunning)
     Gate entered;
     std::atomic<bool> calledBack { false };
     FunctionTask* inner = nullptr;
-    core::Ref<AsyncThreadedTask> t = new AsyncThreadedTask(work("needs the UI", [&](FunctionTask& self) {
-        entered.open();
-        while (self.shouldContinue())
-            juce::Thread::sleep(1);
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-            [](void* flag) -> void* {
-                *static_cast<std::atomic<bool>*>(flag) = true;
-                return nullptr;
-            },
-            &calledBack);
-        return false;
-    }), 0, 1.0f);
+    core::Ref<AsyncThreadedTask> t =
+        new AsyncThreadedTask(work("needs the UI",
+                                   [&](FunctionTask& self) {
+                                       entered.open();
+                                       while (self.shouldContinue())
+                                           juce::Thread::sleep(1);
+                                       juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+                                           [](void* flag) -> void* {
+                                               *static_cast<std::atomic<bool>*>(flag) = true;
+                                               return nullptr;
+                                           },
+                                           &calledBack);
+                                       return false;
+                                   }),
+                              0, 1.0f);
     inner = dynamic_cast<FunctionTask*>(t->getDecoratedTask());
     t->start(&manager);
     ASSERT_TRUE(entered.wait());

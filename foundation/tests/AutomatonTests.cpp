@@ -130,8 +130,8 @@ TEST(Automaton, RepetitionAtTheStartOfATokenAfterSkippedText)
     // x* y: the token may begin with the repeated part or with y itself.
     Automaton automaton(endToken, errorToken);
     automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(symbol(' ')));
-    automaton.addRule(1, std::make_unique<Automaton::ConcatenationRule>(std::make_unique<Automaton::RepetitionRule>(symbol('x')),
-                                                                        symbol('y')));
+    automaton.addRule(1, std::make_unique<Automaton::ConcatenationRule>(
+                             std::make_unique<Automaton::RepetitionRule>(symbol('x')), symbol('y')));
     EXPECT_EQ(runAll(automaton, "xxy y  xy"),
               (std::vector<Token> { token(1, "xxy"), token(1, "y"), token(1, "xy"), token(endToken, "") }));
     EXPECT_EQ(runAll(automaton, "xx"), (std::vector<Token> { token(errorToken, "xx"), token(endToken, "") }));
@@ -151,10 +151,10 @@ TEST(Automaton, QuotedStringTakesEscapesAndEveryCodePoint)
     const Case cases[] = {
         { "\"\"", 1 },
         { "\"plain text\"", 1 },
-        { "\"a\\\"b\"", 1 },     // "a\"b"
-        { "\"a\\\\\"", 1 },      // "a\\"
-        { "\"\\\\\\\"\"", 1 },   // "\\\""
-        { euro, 1 },             // beyond U+00FF, up to the largest code point
+        { "\"a\\\"b\"", 1 },        // "a\"b"
+        { "\"a\\\\\"", 1 },         // "a\\"
+        { "\"\\\\\\\"\"", 1 },      // "\\\""
+        { euro, 1 },                // beyond U+00FF, up to the largest code point
         { "\"a\\b\"", errorToken }, // an escape before anything but quote or escape
         { "\"open", errorToken },
         { "\"a\\\"", errorToken }, // the escaped quote does not close
@@ -176,9 +176,9 @@ TEST(Automaton, AnyExceptCoversTheWholeCodePointRange)
         bool pair;   // matched by anyExcept('b', 'a')
     };
     const Case cases[] = {
-        { 0, true, true },           { 'a', true, false },     { 'b', false, false },
-        { 'c', true, true },         { 0xFF, true, true },     { 0x100, true, true },
-        { 0x20AC, true, true },      { 0x10FFFF, true, true }, { 0x110000, false, false },
+        { 0, true, true },      { 'a', true, false },     { 'b', false, false },
+        { 'c', true, true },    { 0xFF, true, true },     { 0x100, true, true },
+        { 0x20AC, true, true }, { 0x10FFFF, true, true }, { 0x110000, false, false },
     };
     for (bool usePair : { false, true })
     {
@@ -209,7 +209,8 @@ TEST(Automaton, AddingARuleToAUsedAutomatonRebuilds)
     EXPECT_EQ(runAll(automaton, "b"), (std::vector<Token> { token(errorToken, "b"), token(endToken, "") }));
 
     automaton.addRule(2, Automaton::range('b', 'd'));
-    EXPECT_EQ(runAll(automaton, "adb"), (std::vector<Token> { token(1, "a"), token(2, "d"), token(2, "b"), token(endToken, "") }));
+    EXPECT_EQ(runAll(automaton, "adb"),
+              (std::vector<Token> { token(1, "a"), token(2, "d"), token(2, "b"), token(endToken, "") }));
 
     automaton.clear();
     EXPECT_TRUE(automaton.isTokenFree(1));

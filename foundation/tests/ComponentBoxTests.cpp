@@ -100,17 +100,17 @@ TEST_F(ComponentBoxTest, AnEnabledRockingBoxFollowsItsShapeAndHandsItsStateDown)
     outer.setSize(100, 50);
     outer.setRockingEnabled(true);
     EXPECT_EQ(outer.getState(), 0);
-    EXPECT_EQ(childBounds(*inner), (std::vector<Rect>{{0, 0, 50, 50}, {50, 0, 50, 50}}));
+    EXPECT_EQ(childBounds(*inner), (std::vector<Rect> { { 0, 0, 50, 50 }, { 50, 0, 50, 50 } }));
 
     outer.setSize(60, 60);
     EXPECT_EQ(outer.getState(), 1) << "as wide as high counts as portrait";
     EXPECT_EQ(inner->getState(), 1);
-    EXPECT_EQ(childBounds(*inner), (std::vector<Rect>{{0, 0, 60, 30}, {0, 30, 60, 30}}));
+    EXPECT_EQ(childBounds(*inner), (std::vector<Rect> { { 0, 0, 60, 30 }, { 0, 30, 60, 30 } }));
 
     inner->setInverted();
     outer.setSize(60, 61);
     EXPECT_EQ(inner->getAxis(), 0) << "a nested inverted box turns the state it is given";
-    EXPECT_EQ(childBounds(*inner), (std::vector<Rect>{{0, 0, 30, 61}, {30, 0, 30, 61}}));
+    EXPECT_EQ(childBounds(*inner), (std::vector<Rect> { { 0, 0, 30, 61 }, { 30, 0, 30, 61 } }));
 
     outer.setRockingEnabled(false);
     outer.setSize(200, 50);
@@ -152,7 +152,7 @@ TEST_F(ComponentBoxTest, SlotsAreFoundFilledSwappedAndNamed)
     EXPECT_EQ(ComponentSlot::find(root, "x"), direct) << "a direct child wins over a deeper one from an earlier child";
     EXPECT_NE(ComponentSlot::find(root, "y"), nullptr);
     EXPECT_EQ(ComponentSlot::find(root, "X"), nullptr) << "names are case-sensitive";
-    EXPECT_EQ(ComponentSlot::getNames(root), juce::StringArray({"x", "y", "x"}));
+    EXPECT_EQ(ComponentSlot::getNames(root), juce::StringArray({ "x", "y", "x" }));
 
     bool firstDeleted = false, secondDeleted = false, strayDeleted = false;
     auto* first = new Content(firstDeleted);

@@ -19,17 +19,17 @@ juce::String run(const juce::StringArray& argv)
 juce::String expectedIdentifierText()
 {
     juce::String serial;
-    for (const char* source : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    for (const char* source : { "/etc/machine-id", "/var/lib/dbus/machine-id" })
         if (serial.isEmpty())
             serial = juce::File(source).loadFileAsString().trim();
 
     juce::String mac;
     juce::StringArray route;
-    route.addTokens(run({"ip", "-o", "route", "show", "default"}).upToFirstOccurrenceOf("\n", false, false), " ", "");
+    route.addTokens(run({ "ip", "-o", "route", "show", "default" }).upToFirstOccurrenceOf("\n", false, false), " ", "");
     if (const auto dev = route.indexOf("dev"); dev >= 0 && dev + 1 < route.size())
     {
         juce::StringArray link;
-        link.addTokens(run({"ip", "-o", "link", "show", "dev", route[dev + 1]}), " \\", "");
+        link.addTokens(run({ "ip", "-o", "link", "show", "dev", route[dev + 1] }), " \\", "");
         link.removeEmptyStrings();
         if (const auto ether = link.indexOf("link/ether"); ether >= 0)
             mac = link[ether + 1].toLowerCase();

@@ -264,7 +264,8 @@ TEST(Interval, MappingRoundsAsEachTargetKindSays)
     EXPECT_EQ(core::mapToInterval(0.7, unit, core::Interval<int32_t>(10, 5)), 13); // 0.7f * 5 is just below 3.5
     EXPECT_EQ(core::mapToInterval(0.5, unit, core::Interval<int64_t>(10, 5)), 13);
     EXPECT_FLOAT_EQ(core::mapToFloatInterval(0.25, unit, core::Interval<int32_t>(0, 8)), 2.0f);
-    EXPECT_DOUBLE_EQ(core::mapToInterval(5, core::Interval<int32_t>(0, 10), core::Interval<double>(100.0, 50.0)), 125.0);
+    EXPECT_DOUBLE_EQ(core::mapToInterval(5, core::Interval<int32_t>(0, 10), core::Interval<double>(100.0, 50.0)),
+                     125.0);
 
     EXPECT_EQ(core::Interval<int32_t>(3, 4, 10, 20, true), core::Interval<int32_t>(4, 20));
     EXPECT_EQ(core::Interval<int32_t>(3, 4, 10, 20, false), core::Interval<int32_t>(3, 10));
@@ -279,8 +280,9 @@ TEST(FailureLog, WritesFailuresMaskedToTheFileSetAndNothingElse)
 
     core::logFailure("Saving the settings", juce::Result::ok());
     const auto returned = core::logFailure("Signing in at https://ann:pw77@host.invalid/login",
-                                            juce::Result::fail("the server refused password=hunter2 and token: T0k3n"));
-    EXPECT_EQ(returned.getErrorMessage(), "the server refused password=hunter2 and token: T0k3n"); // the caller's is untouched
+                                           juce::Result::fail("the server refused password=hunter2 and token: T0k3n"));
+    EXPECT_EQ(returned.getErrorMessage(),
+              "the server refused password=hunter2 and token: T0k3n"); // the caller's is untouched
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1) << log.text();
     EXPECT_TRUE(lines[0].endsWith("Signing in at https://<redacted>@host.invalid/login - the server refused "

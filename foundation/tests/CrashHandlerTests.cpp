@@ -46,10 +46,7 @@ void crashAfterInstalling(void (*crash)())
     crash();
 }
 
-void raiseSegv()
-{
-    ::raise(SIGSEGV);
-}
+void raiseSegv() { ::raise(SIGSEGV); }
 
 void touchProtectedPage()
 {
@@ -58,10 +55,7 @@ void touchProtectedPage()
     page[0] = 1;
 }
 
-void floatingPointTrap()
-{
-    ::raise(SIGFPE);
-}
+void floatingPointTrap() { ::raise(SIGFPE); }
 } // namespace
 
 TEST(CrashHandler, ChainRunsEveryHandlerInOrderAndAnswersTheLast)

@@ -36,12 +36,12 @@ TEST(DecimalNumberFormatter, Formats)
         { 3, "", false, 1.5, "1.500" },
         { 2, " dB", false, -0.126, "-0.13 dB" },
         { 1, "", true, notANumber, "" },
-        { 0, "", false, 2.5, "2" },   // halfway goes to the even neighbour
+        { 0, "", false, 2.5, "2" }, // halfway goes to the even neighbour
         { 0, "", false, 3.5, "4" },
         { 0, "", false, -2.5, "-2" },
         { 0, " ms", false, 12.4, "12 ms" },
         { 0, " ms", true, notANumber, "" },
-        { 0, "", false, 1e12, "1000000000000" }, // 64-bit counts print in full
+        { 0, "", false, 1e12, "1000000000000" },       // 64-bit counts print in full
         { 0, "", false, 1e30, "9223372036854775807" }, // clamped to the 64-bit range
         { 0, "", false, -1e12, "-1000000000000" },
         { -1, " dB", false, 0.25, "0.25" }, // default conversion, no suffix

@@ -95,15 +95,15 @@ TEST(DrawnSize, NumberOfWidths)
         bool variable;
     };
     const Case cases[] = {
-        {DrawnSize(), 0, false},
-        {DrawnSize(10, 0, 20), 0, false},
-        {DrawnSize(-1, 5, -1), 1, true},
-        {DrawnSize(-1, 5, 40), 40, true},
-        {DrawnSize(10, 11, 12), 3, true},
-        {DrawnSize(10, 11, -1), (int64_t{1} << 31) - 10, true},
+        { DrawnSize(), 0, false },
+        { DrawnSize(10, 0, 20), 0, false },
+        { DrawnSize(-1, 5, -1), 1, true },
+        { DrawnSize(-1, 5, 40), 40, true },
+        { DrawnSize(10, 11, 12), 3, true },
+        { DrawnSize(10, 11, -1), (int64_t { 1 } << 31) - 10, true },
         // Lower limit 0 and no upper limit: 2^31 widths, past the 32-bit range, still variable.
-        {DrawnSize(0, 5, -1), int64_t{1} << 31, true},
-        {DrawnSize(0, 5, INT_MAX), int64_t{1} << 31, true},
+        { DrawnSize(0, 5, -1), int64_t { 1 } << 31, true },
+        { DrawnSize(0, 5, INT_MAX), int64_t { 1 } << 31, true },
     };
     for (const auto& c : cases)
     {

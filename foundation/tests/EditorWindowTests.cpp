@@ -15,8 +15,8 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
-#include <utility>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -29,7 +29,7 @@ namespace
 {
 pid_t spawnShell(const std::string& command)
 {
-    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    const char* argv[] = { "sh", "-c", command.c_str(), nullptr };
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
         return 0;
@@ -181,7 +181,7 @@ TEST_F(EditorWindowTest, DurationFieldsCommitWhatWasTypedAndKeepAnUntouchedValue
     core::Ref<Value> typed(new Value(RelativeTimeType::getInstance(), ValueCell(0.0)));
     ASSERT_TRUE(editor.setObject(typed));
     ASSERT_TRUE(focus(*fields[0]));
-    for (const char* step : {"type 1", "key Tab", "type 90", "key Tab", "type 30", "key Tab"})
+    for (const char* step : { "type 1", "key Tab", "type 90", "key Tab", "type 30", "key Tab" })
         ASSERT_TRUE(xdo(step)) << step;
     EXPECT_TRUE(pumpUntil([&] { return window->after.hasKeyboardFocus(false); }));
     EXPECT_EQ(typed->getType(), &RelativeTimeType::getInstance());
@@ -215,7 +215,7 @@ TEST_F(EditorWindowTest, ByteFieldsShowTheUnitAndWriteOnlyWhatChanged)
     value->removeListener(&changes);
 
     ASSERT_TRUE(focus(*number));
-    for (const char* step : {"key ctrl+a", "type 2.7", "key Tab"})
+    for (const char* step : { "key ctrl+a", "type 2.7", "key Tab" })
         ASSERT_TRUE(xdo(step)) << step;
     EXPECT_TRUE(pumpUntil([&] { return value->getInt64() != 1500; }));
     EXPECT_EQ(value->getInt64(), 2048);
@@ -260,8 +260,8 @@ TEST_F(EditorWindowTest, ADayClickedInTheCalendarMenuIsStoredAtNoon)
             auto* top = desktop.getComponent(i);
             auto* day = findIn(*top, [](juce::Component& c) {
                 auto* cell = dynamic_cast<plinth::ColouredTextComponent*>(&c);
-                return cell != nullptr && c.getName() == "DayOfMonth" && cell->getDate().getMonth() == 2 &&
-                       cell->getDate().getDayOfMonth() == 12;
+                return cell != nullptr && c.getName() == "DayOfMonth" && cell->getDate().getMonth() == 2
+                       && cell->getDate().getDayOfMonth() == 12;
             });
             if (day == nullptr || top->getPeer() == nullptr)
                 continue;
@@ -276,7 +276,8 @@ TEST_F(EditorWindowTest, ADayClickedInTheCalendarMenuIsStoredAtNoon)
                 ::waitpid(dayClick, nullptr, 0); // long done
             ++clicks;
             ticksSinceClick = 0;
-            dayClick = spawnShell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+            dayClick =
+                spawnShell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
             return;
         }
     };

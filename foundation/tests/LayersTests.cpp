@@ -14,10 +14,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
-juce::Image snapshot(juce::Component& c)
-{
-    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-}
+juce::Image snapshot(juce::Component& c) { return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f); }
 
 juce::MemoryBlock pngOf(const juce::Image& image)
 {
@@ -30,7 +27,7 @@ juce::MemoryBlock pngOf(const juce::Image& image)
 juce::Image halfBlue(int width, int height)
 {
     juce::Image image(juce::Image::ARGB, width, height, true);
-    image.clear({0, 0, width / 2, height}, juce::Colours::blue);
+    image.clear({ 0, 0, width / 2, height }, juce::Colours::blue);
     return image;
 }
 
@@ -118,8 +115,8 @@ TEST_F(LayersTest, LayersPaintTheirOneThing)
     {
         int x, y;
         juce::Colour colour;
-    } expected[] = {{0, 0, juce::Colours::white}, {8, 0, juce::Colours::black},  {19, 0, juce::Colours::white},
-                    {0, 9, juce::Colours::black}, {12, 9, juce::Colours::white}, {19, 9, juce::Colours::black}};
+    } expected[] = { { 0, 0, juce::Colours::white }, { 8, 0, juce::Colours::black },  { 19, 0, juce::Colours::white },
+                     { 0, 9, juce::Colours::black }, { 12, 9, juce::Colours::white }, { 19, 9, juce::Colours::black } };
     for (const auto& e : expected)
         EXPECT_EQ(squares.getPixelAt(e.x, e.y), e.colour) << e.x << "," << e.y << ": three columns, two rows, cut";
 
@@ -157,11 +154,11 @@ TEST_F(LayersTest, ControllerEditorLayoutMatchesTheBoxRulesOnScreen)
 {
     auto layout = createControllerEditorLayout();
     EXPECT_EQ(ComponentSlot::getNames(*layout),
-              juce::StringArray({"IOSelector", "controllerSelector", "controllerToolbar", "eventMappingEditor"}));
-    const std::pair<const char*, juce::uint32> colours[] = {{"IOSelector", 0xffff0000},
-                                                            {"controllerSelector", 0xff00ff00},
-                                                            {"controllerToolbar", 0xff0000ff},
-                                                            {"eventMappingEditor", 0xffffff00}};
+              juce::StringArray({ "IOSelector", "controllerSelector", "controllerToolbar", "eventMappingEditor" }));
+    const std::pair<const char*, juce::uint32> colours[] = { { "IOSelector", 0xffff0000 },
+                                                             { "controllerSelector", 0xff00ff00 },
+                                                             { "controllerToolbar", 0xff0000ff },
+                                                             { "eventMappingEditor", 0xffffff00 } };
     for (const auto& [name, argb] : colours)
         ASSERT_TRUE(ComponentSlot::fill(*layout, new ColorLayer(juce::Colour(argb)), name)) << name;
 
@@ -184,10 +181,10 @@ TEST_F(LayersTest, ControllerEditorLayoutMatchesTheBoxRulesOnScreen)
         juce::PNGImageFormat().writeImageToStream(snapshot(window), out);
     }
 
-    juce::StringArray command{"/usr/bin/python3", script.getFullPathName(), png.getFullPathName(), "820", "620"};
+    juce::StringArray command { "/usr/bin/python3", script.getFullPathName(), png.getFullPathName(), "820", "620" };
     for (const auto& [name, argb] : colours)
-        command.add(juce::String(name) + "=" +
-                    juce::String::toHexString(static_cast<int>(argb & 0xffffff)).paddedLeft('0', 6));
+        command.add(juce::String(name) + "="
+                    + juce::String::toHexString(static_cast<int>(argb & 0xffffff)).paddedLeft('0', 6));
     juce::ChildProcess check;
     ASSERT_TRUE(check.start(command));
     const auto output = check.readAllProcessOutput();

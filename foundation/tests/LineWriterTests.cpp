@@ -68,7 +68,9 @@ TEST(TemporaryFileLineWriter, CreatesPrivateFileAndDeletesItWhenDone)
         EXPECT_NE(first, other.getFile());
 
         // Reachable only by this user: the file and its folder allow nobody else in.
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(first.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ(info.st_mode & 077, 0u);
         EXPECT_EQ(info.st_uid, ::geteuid());

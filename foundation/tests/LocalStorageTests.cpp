@@ -94,7 +94,7 @@ struct Observer : machine::VolumeObserver
     }
     juce::String path;
     juce::WaitableEvent appeared, vanished;
-    std::atomic<bool> onWatcherThread{true};
+    std::atomic<bool> onWatcherThread { true };
 };
 
 juce::StringArray lines(std::initializer_list<const char*> list)
@@ -115,9 +115,9 @@ protected:
     ~LocalStorage() override { root.deleteFile(); }
 
     juce::File scratchMountPoint(const juce::String& name) const { return root.getChildFile(name); }
-    juce::StringArray roots() const { return {root.getFullPathName()}; }
+    juce::StringArray roots() const { return { root.getFullPathName() }; }
 
-    const juce::File root{"/media/tarvelion-watch-" + juce::String(::getpid())};
+    const juce::File root { "/media/tarvelion-watch-" + juce::String(::getpid()) };
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
@@ -130,7 +130,7 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
     EXPECT_TRUE(pumpUntil([] { return threadNames().contains("LocalStorage"); }, 2000));
     Recorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
-    EXPECT_EQ(recorder.take(), lines({"added ", "changed ", "space "})); // at once, on this thread
+    EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " })); // at once, on this thread
 
     platform::test::TmpfsMount mount(point, 4 * 1024 * 1024);
     if (!mount.isMounted())
@@ -174,7 +174,7 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
     // A listener added now gets the list as it was; the new volume follows with the delivery.
     Recorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
-    EXPECT_EQ(recorder.take(), lines({"added ", "changed ", "space "}));
+    EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " }));
 
     ASSERT_TRUE(mount.unmount());
     ASSERT_TRUE(observer.vanished.wait(5000));
@@ -202,7 +202,7 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     juce::Thread::sleep(1100);
     Recorder early(point.getFullPathName());
     storage.addListener(&early);
-    EXPECT_EQ(early.take(), lines({"added ", "changed ", "space "}));
+    EXPECT_EQ(early.take(), lines({ "added ", "changed ", "space " }));
     ASSERT_TRUE(pumpUntil([&] { return early.saw("space " + name); }));
     EXPECT_EQ(early.take(), juce::StringArray("changed " + name, "added " + name, "space " + name));
 

@@ -22,7 +22,10 @@ struct Subject : core::Notifier<Subject, Listener>
     std::vector<std::string> hooks;
 
     void notifyChanged() { notify(this, core::NullaryNotification<Subject, Listener, &Listener::changed>()); }
-    void notifyValue(int v) { notify(this, core::UnaryNotification<Subject, Listener, int, &Listener::valueChanged>(v)); }
+    void notifyValue(int v)
+    {
+        notify(this, core::UnaryNotification<Subject, Listener, int, &Listener::valueChanged>(v));
+    }
 
 protected:
     void listenerAdded(Listener*) override { hooks.push_back("added"); }
@@ -59,16 +62,32 @@ TEST(Notifier, ChangesDuringANotificationAreDeferred)
         std::vector<std::string> firstRound, secondRound;
     };
     const std::vector<Case> cases {
-        { "A removes B", [](Subject* s, Recorder&, Recorder& b, Recorder&) { s->removeListener(&b); },
-          { "A" }, { "A" } },
-        { "A adds C", [](Subject* s, Recorder&, Recorder&, Recorder& c) { s->addListener(&c); },
-          { "A", "B" }, { "A", "B", "C" } },
-        { "A removes and re-adds itself", [](Subject* s, Recorder& a, Recorder&, Recorder&) { s->removeListener(&a); s->addListener(&a); },
-          { "A", "B" }, { "B", "A" } },
-        { "A adds then removes C", [](Subject* s, Recorder&, Recorder&, Recorder& c) { s->addListener(&c); s->removeListener(&c); },
-          { "A", "B" }, { "A", "B" } },
-        { "A renotifies", [](Subject* s, Recorder&, Recorder&, Recorder&) { s->notifyValue(1); },
-          { "A", "A1", "B1", "B" }, { "A", "B" } },
+        { "A removes B",
+          [](Subject* s, Recorder&, Recorder& b, Recorder&) { s->removeListener(&b); },
+          { "A" },
+          { "A" } },
+        { "A adds C",
+          [](Subject* s, Recorder&, Recorder&, Recorder& c) { s->addListener(&c); },
+          { "A", "B" },
+          { "A", "B", "C" } },
+        { "A removes and re-adds itself",
+          [](Subject* s, Recorder& a, Recorder&, Recorder&) {
+              s->removeListener(&a);
+              s->addListener(&a);
+          },
+          { "A", "B" },
+          { "B", "A" } },
+        { "A adds then removes C",
+          [](Subject* s, Recorder&, Recorder&, Recorder& c) {
+              s->addListener(&c);
+              s->removeListener(&c);
+          },
+          { "A", "B" },
+          { "A", "B" } },
+        { "A renotifies",
+          [](Subject* s, Recorder&, Recorder&, Recorder&) { s->notifyValue(1); },
+          { "A", "A1", "B1", "B" },
+          { "A", "B" } },
     };
     for (const auto& c : cases)
     {

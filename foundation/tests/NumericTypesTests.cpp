@@ -276,8 +276,11 @@ TEST(NumericTypes, RangeLimitsOpenAndClosed)
         bool withinLimits;
     };
     const Case cases[] = {
-        { 0.5, true, true, true },   { 0.0, false, true, true },  { 1.0, false, true, true },
-        { -0.1, false, false, false }, { 1.1, false, false, false },
+        { 0.5, true, true, true },
+        { 0.0, false, true, true },
+        { 1.0, false, true, true },
+        { -0.1, false, false, false },
+        { 1.1, false, false, false },
         // Not-a-number fails open limits and passes closed ones, but is never within the limits.
         { notANumber, false, true, false },
     };

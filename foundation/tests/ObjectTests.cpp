@@ -1,9 +1,9 @@
 #include "foundation/slyde/Composite.h"
 #include "foundation/slyde/Configurable.h"
 #include "foundation/slyde/Interface.h"
+#include "foundation/slyde/NumberFormatter.h"
 #include "foundation/slyde/Object.h"
 #include "foundation/slyde/ObjectInterfaces.h"
-#include "foundation/slyde/NumberFormatter.h"
 #include "foundation/slyde/Properties.h"
 #include "foundation/slyde/Value.h"
 
@@ -91,9 +91,21 @@ struct OnlyVariable : Variable
 };
 
 // Everything at once: still one Object, one count, one notifier.
-struct Everything : OnlyClonable, OnlyComparable, OnlyComposite, OnlyConfigurable, OnlyEditable, OnlyEnumerable,
-                    OnlyLogic, OnlyNumeric, OnlyPresentable, OnlyPrettyPrintable, OnlyClassifiable, OnlySearchable,
-                    OnlySerializable, OnlyStorable, OnlyVariable
+struct Everything : OnlyClonable,
+                    OnlyComparable,
+                    OnlyComposite,
+                    OnlyConfigurable,
+                    OnlyEditable,
+                    OnlyEnumerable,
+                    OnlyLogic,
+                    OnlyNumeric,
+                    OnlyPresentable,
+                    OnlyPrettyPrintable,
+                    OnlyClassifiable,
+                    OnlySearchable,
+                    OnlySerializable,
+                    OnlyStorable,
+                    OnlyVariable
 {
     ClonableObject* clone() const override { return new Everything(*this); }
 };
@@ -225,9 +237,9 @@ TEST(ObjectQueries, EachInterfaceIsAnsweredByTheRunTimeClassAlone)
 TEST(ObjectQueries, RegistryDescriptorsAgreeWithTheQueries)
 {
     const auto& list = getInterfaceList();
-    const juce::StringArray order { "Composite", "ClonableObject", "Configurable", "Comparable", "Editable",
-                                    "Enumerable", "Logic", "Numeric", "Presentable", "PrettyPrintable",
-                                    "Classifiable", "Searchable", "Serializable", "Storable", "Variable" };
+    const juce::StringArray order { "Composite",    "ClonableObject", "Configurable", "Comparable",  "Editable",
+                                    "Enumerable",   "Logic",          "Numeric",      "Presentable", "PrettyPrintable",
+                                    "Classifiable", "Searchable",     "Serializable", "Storable",    "Variable" };
     for (int i = 0; i < numInterfaces; ++i)
     {
         SCOPED_TRACE(order[i]);

@@ -53,8 +53,9 @@ protected:
         return data != nullptr ? data->toString() : juce::String("<none>");
     }
 
-    juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sandbox-" + juce::String(::getpid()), "", false); // per process: tests run side by side
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("sandbox-" + juce::String(::getpid()), "",
+                                                   false); // per process: tests run side by side
 
 private:
     bool hadDataHome = false;

@@ -63,17 +63,37 @@ TEST(Scanner, NumberDeclarations)
         Tokens expected;
     };
     const Case cases[] = {
-        { &slyde::Scanner::addInteger, integer, "0 42 -7", { { integer, "0" }, { integer, "42" }, { integer, "-7" }, { endToken, "" } } },
-        { &slyde::Scanner::addInteger, integer, "007", { { integer, "0" }, { integer, "0" }, { integer, "7" }, { endToken, "" } } },
+        { &slyde::Scanner::addInteger,
+          integer,
+          "0 42 -7",
+          { { integer, "0" }, { integer, "42" }, { integer, "-7" }, { endToken, "" } } },
+        { &slyde::Scanner::addInteger,
+          integer,
+          "007",
+          { { integer, "0" }, { integer, "0" }, { integer, "7" }, { endToken, "" } } },
         { &slyde::Scanner::addInteger, integer, "-0", { { minus, "-" }, { integer, "0" }, { endToken, "" } } },
-        { &slyde::Scanner::addUnsignedInteger, unsignedInteger, "-12 30",
+        { &slyde::Scanner::addUnsignedInteger,
+          unsignedInteger,
+          "-12 30",
           { { minus, "-" }, { unsignedInteger, "12" }, { unsignedInteger, "30" }, { endToken, "" } } },
-        { &slyde::Scanner::addHexInteger, hexInteger, "0x 0x1fA", { { hexInteger, "0x" }, { hexInteger, "0x1fA" }, { endToken, "" } } },
+        { &slyde::Scanner::addHexInteger,
+          hexInteger,
+          "0x 0x1fA",
+          { { hexInteger, "0x" }, { hexInteger, "0x1fA" }, { endToken, "" } } },
         { &slyde::Scanner::addHexInteger, hexInteger, "0X1", { { errorToken, "0X1" }, { endToken, "" } } },
-        { &slyde::Scanner::addHexByte, hexByte, "0x0F 0xab", { { hexByte, "0x0F" }, { hexByte, "0xab" }, { endToken, "" } } },
-        { &slyde::Scanner::addHexByte, hexByte, "0xabc", { { hexByte, "0xab" }, { errorToken, "c" }, { endToken, "" } } },
+        { &slyde::Scanner::addHexByte,
+          hexByte,
+          "0x0F 0xab",
+          { { hexByte, "0x0F" }, { hexByte, "0xab" }, { endToken, "" } } },
+        { &slyde::Scanner::addHexByte,
+          hexByte,
+          "0xabc",
+          { { hexByte, "0xab" }, { errorToken, "c" }, { endToken, "" } } },
         { &slyde::Scanner::addHexByte, hexByte, "0xa", { { errorToken, "0xa" }, { endToken, "" } } },
-        { &slyde::Scanner::addReal, real, "1. 1.5 1.05 -2.0", { { real, "1." }, { real, "1.5" }, { real, "1.05" }, { real, "-2.0" }, { endToken, "" } } },
+        { &slyde::Scanner::addReal,
+          real,
+          "1. 1.5 1.05 -2.0",
+          { { real, "1." }, { real, "1.5" }, { real, "1.05" }, { real, "-2.0" }, { endToken, "" } } },
         { &slyde::Scanner::addReal, real, "1", { { errorToken, "1" }, { endToken, "" } } },
         { &slyde::Scanner::addReal, real, ".5", { { errorToken, ".5" }, { endToken, "" } } },
     };
@@ -97,8 +117,9 @@ TEST(Scanner, KeywordsBeatIdentifiersWhateverTheOrder)
         if (!identifierFirst)
             scanner.addIdentifier(identifier);
 
-        const Tokens expected { { keyword, "true" }, { identifier, "trueish" }, { identifier, "True" }, { minus, "minus" },
-                                { minus, "neg" }, { identifier, "x1" }, { errorToken, "_y" }, { endToken, "" } };
+        const Tokens expected { { keyword, "true" },  { identifier, "trueish" }, { identifier, "True" },
+                                { minus, "minus" },   { minus, "neg" },          { identifier, "x1" },
+                                { errorToken, "_y" }, { endToken, "" } };
         EXPECT_EQ(scanAll(scanner, "true trueish\tTrue\nminus neg x1 _y"), expected) << identifierFirst;
     }
 }
@@ -112,8 +133,9 @@ TEST(Scanner, QuotedStringKeepsEscapesAndCharactersBeyondLatin1)
 
     juce::String cjk;
     cjk << "\"" << juce::String::charToString(0x4E2D) << juce::String::charToString(0x20AC) << "\"";
-    const Tokens expected { { quoted, "\"a\\\"b\\\\\"" }, { quoted, cjk }, { keyword, juce::String::charToString(0x20AC) },
-                            { endToken, "" } };
+    const Tokens expected {
+        { quoted, "\"a\\\"b\\\\\"" }, { quoted, cjk }, { keyword, juce::String::charToString(0x20AC) }, { endToken, "" }
+    };
     EXPECT_EQ(scanAll(scanner, "\"a\\\"b\\\\\" " + cjk + " " + juce::String::charToString(0x20AC)), expected);
     EXPECT_EQ(scanAll(scanner, "\"a\\nb\" \"ok\""), (Tokens { { errorToken, "\"a\\nb\" \"ok\"" }, { endToken, "" } }));
     EXPECT_TRUE(scanner.selfCheck());

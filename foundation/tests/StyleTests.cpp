@@ -34,10 +34,10 @@ TEST_F(StyleTest, DefaultsAndInequality)
     const std::vector<std::function<void(Style&)>> changes = {
         [](Style& s) { s.setFont(juce::Font(31.0f)); },
         [](Style& s) {
-            s.setHeightFactors({0.5f, 1.333f});
+            s.setHeightFactors({ 0.5f, 1.333f });
         },
         [](Style& s) {
-            s.setHeightFactors({0.666f, 2.0f});
+            s.setHeightFactors({ 0.666f, 2.0f });
         },
         [](Style& s) { s.setColour(juce::Colours::red); },
         [](Style& s) { s.setJustification(juce::Justification::centred); },
@@ -91,7 +91,7 @@ TEST_F(StyleTest, DrawUsesColourInsideArea)
     juce::Image image(juce::Image::ARGB, 100, 40, true);
     {
         juce::Graphics g(image);
-        style.draw(g, "WWWWWWWWWWWWWWWWWW", {10, 10, 50, 20}); // too long: shortened to fit
+        style.draw(g, "WWWWWWWWWWWWWWWWWW", { 10, 10, 50, 20 }); // too long: shortened to fit
     }
     int inside = 0;
     int outside = 0;
@@ -118,12 +118,10 @@ TEST_F(StyleTest, DefaultExistsBeforeInitialiseAndStaysOnce)
     std::vector<std::thread> threads;
     std::vector<const Style*> seen(8);
     for (auto& slot : seen)
-        threads.emplace_back(
-            [&slot]
-            {
-                slyde::initialise();
-                slot = &Style::getDefault();
-            });
+        threads.emplace_back([&slot] {
+            slyde::initialise();
+            slot = &Style::getDefault();
+        });
     for (auto& thread : threads)
         thread.join();
     for (const Style* style : seen)

@@ -105,7 +105,7 @@ TEST_F(SurfaceTest, StyleIsInheritedAndChangesAreToldOnce)
     Style red;
     red.setColour(juce::Colours::red);
     parent.setStyle(red);
-    EXPECT_EQ(log, (std::vector<std::string>{"grandchild", "child", "sibling", "parent"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "grandchild", "child", "sibling", "parent" }));
     EXPECT_EQ(grandchild.getStyle().getColour(), juce::Colours::red);
     parent.setStyle(red);
     EXPECT_EQ(recorder.styles.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(SurfaceTest, StyleIsInheritedAndChangesAreToldOnce)
     EXPECT_TRUE(recorder.orientations.empty());
     parent.setOrientation(Orientation::rightToLeft);
     parent.cycleOrientation();
-    EXPECT_EQ(recorder.orientations, (std::vector<int>{Orientation::rightToLeft, Orientation::topToBottom}));
+    EXPECT_EQ(recorder.orientations, (std::vector<int> { Orientation::rightToLeft, Orientation::topToBottom }));
     parent.removeSurfaceListener(&recorder);
 }
 
@@ -133,10 +133,10 @@ TEST_F(SurfaceTest, OrientationSteps)
         Orientation::Kind next;
     };
     const Row rows[] = {
-        {Orientation::topToBottom, true, false, 0, 5, Orientation::bottomToTop},
-        {Orientation::bottomToTop, true, true, 0, -5, Orientation::leftToRight},
-        {Orientation::leftToRight, false, true, 3, 0, Orientation::rightToLeft},
-        {Orientation::rightToLeft, false, false, -3, 0, Orientation::topToBottom},
+        { Orientation::topToBottom, true, false, 0, 5, Orientation::bottomToTop },
+        { Orientation::bottomToTop, true, true, 0, -5, Orientation::leftToRight },
+        { Orientation::leftToRight, false, true, 3, 0, Orientation::rightToLeft },
+        { Orientation::rightToLeft, false, false, -3, 0, Orientation::topToBottom },
     };
     for (const auto& row : rows)
     {
@@ -167,12 +167,12 @@ TEST_F(SurfaceTest, ImageAnchorDrawsTheImageOfItsState)
     juce::Image target(juce::Image::ARGB, 20, 20, true);
     {
         juce::Graphics g(target);
-        anchor.drawAnchor(g, {0, 0, 20, 20}, 2); // no third image
+        anchor.drawAnchor(g, { 0, 0, 20, 20 }, 2); // no third image
     }
     EXPECT_EQ(target.getPixelAt(10, 10).getAlpha(), 0);
     {
         juce::Graphics g(target);
-        anchor.drawAnchor(g, {0, 0, 20, 20}, 1); // 20 x 10, centred
+        anchor.drawAnchor(g, { 0, 0, 20, 20 }, 1); // 20 x 10, centred
     }
     EXPECT_EQ(target.getPixelAt(10, 10), juce::Colour(juce::Colours::blue));
     EXPECT_EQ(target.getPixelAt(10, 2).getAlpha(), 0);

@@ -18,8 +18,8 @@ struct Scratch
         return f.getFullPathName();
     }
     juce::String path(const juce::String& relative) const { return folder.getChildFile(relative).getFullPathName(); }
-    juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("queries-" + juce::String(::getpid()), "", false);
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("queries-" + juce::String(::getpid()), "", false);
 };
 } // namespace
 
@@ -45,12 +45,12 @@ TEST(SystemQueries, FindInFolderTriesTheNameThenTheAppSuffix)
         bool found;
         juce::String result;
     };
-    const Case cases[]{
-        {"tool", {}, true, tool},
-        {"other", {}, true, other},                // "app" is appended without a dot
-        {"missing", {"nope", "tool"}, true, tool}, // the first alternative that exists
-        {"missing", {"nope"}, false, {}},
-        {"", {}, false, {}},
+    const Case cases[] {
+        { "tool", {}, true, tool },
+        { "other", {}, true, other },                  // "app" is appended without a dot
+        { "missing", { "nope", "tool" }, true, tool }, // the first alternative that exists
+        { "missing", { "nope" }, false, {} },
+        { "", {}, false, {} },
     };
     for (const auto& c : cases)
     {
@@ -77,8 +77,8 @@ TEST(SystemQueriesDeathTest, SearchPathFolderOrderComesFirst)
                 s.add("b/main");
                 ::setenv("PATH", (s.path("a") + ":" + s.path("b")).toRawUTF8(), 1);
                 juce::File result;
-                ok = machine::getSearchPath().size() == 2 && machine::findInSearchPath("main", {"alt"}, result) &&
-                     result.getFullPathName() == alternative;
+                ok = machine::getSearchPath().size() == 2 && machine::findInSearchPath("main", { "alt" }, result)
+                     && result.getFullPathName() == alternative;
             }
             std::exit(ok ? 0 : 1);
         },

@@ -23,7 +23,8 @@ namespace
 /** A task with its job; the job reports to a shared recorder. */
 struct Work
 {
-    Work(const juce::String& name, int lane, float priority, std::function<bool(FunctionTask&)> body, JobRecorder* recorder)
+    Work(const juce::String& name, int lane, float priority, std::function<bool(FunctionTask&)> body,
+         JobRecorder* recorder)
         : task(name, std::move(body)), job(&task, nullptr, lane, priority)
     {
         job.setListener(recorder);
@@ -69,7 +70,8 @@ TEST(TaskManager, OneLaneRunsTheHighestPriorityFirstAndTheLatestAmongEquals)
     Log order;
     Gate release, entered;
     Work blocker("blocker", 0, 0.0f, blocksOn(release, entered), &recorder);
-    Work a("A", 0, 1.0f, logs(order), &recorder), b("B", 0, 1.0f, logs(order), &recorder), c("C", 0, 5.0f, logs(order), &recorder);
+    Work a("A", 0, 1.0f, logs(order), &recorder), b("B", 0, 1.0f, logs(order), &recorder),
+        c("C", 0, 5.0f, logs(order), &recorder);
 
     TaskManager manager(1);
     manager.addJob(&blocker.job);
@@ -93,7 +95,8 @@ TEST(TaskManager, DeferredJobsRunInOrderOfAdditionAfterTheOutermostDeferralEnds)
 {
     JobRecorder recorder;
     Log order;
-    Work a("A", 0, 1.0f, logs(order), &recorder), b("B", 0, 1.0f, logs(order), &recorder), c("C", 0, 1.0f, logs(order), &recorder);
+    Work a("A", 0, 1.0f, logs(order), &recorder), b("B", 0, 1.0f, logs(order), &recorder),
+        c("C", 0, 1.0f, logs(order), &recorder);
 
     TaskManager manager(1);
     manager.beginDeferring();
@@ -146,8 +149,10 @@ TEST(TaskManager, AddingIsRefusedWhileAJobBelongsToAManagerAndAllowedAfterItLeft
 TEST(TaskManager, RunResultsDecideWhatTheListenerHears)
 {
     JobRecorder recorder;
-    Work done("done", 0, 1.0f, [](FunctionTask&) { return true; }, &recorder);
-    Work gaveUp("gaveUp", 0, 1.0f, [](FunctionTask&) { return false; }, &recorder);
+    Work done(
+        "done", 0, 1.0f, [](FunctionTask&) { return true; }, &recorder);
+    Work gaveUp(
+        "gaveUp", 0, 1.0f, [](FunctionTask&) { return false; }, &recorder);
 
     TaskManager manager(1);
     manager.addJob(&done.job);
@@ -216,16 +221,19 @@ TEST(TaskManager, PauseStopsPickingAndParksRunningJobsUntilResume)
     Log order;
     Gate entered, finish;
     // Runs until it is asked to pause (then parks) or until finish opens (then completes).
-    Work resumable("resumable", 0, 1.0f, [&](FunctionTask& t) {
-        entered.open();
-        while (t.shouldContinue())
-        {
-            if (finish.opened())
-                return true;
-            juce::Thread::sleep(1);
-        }
-        return false;
-    }, &recorder);
+    Work resumable(
+        "resumable", 0, 1.0f,
+        [&](FunctionTask& t) {
+            entered.open();
+            while (t.shouldContinue())
+            {
+                if (finish.opened())
+                    return true;
+                juce::Thread::sleep(1);
+            }
+            return false;
+        },
+        &recorder);
     Work later("later", 0, 1.0f, logs(order), &recorder);
 
     TaskManager manager(1);
@@ -328,10 +336,13 @@ TEST(TaskManager, ManyThreadsAddingToAllLanes)
     std::vector<std::unique_ptr<Work>> work;
     TaskManager manager(lanes);
     for (int i = 0; i < perThread * threadsAdding; ++i)
-        work.push_back(std::make_unique<Work>("w" + juce::String(i), i % lanes, static_cast<float>(i % 7), [&](FunctionTask&) {
-            ++ran;
-            return true;
-        }, &recorder));
+        work.push_back(std::make_unique<Work>(
+            "w" + juce::String(i), i % lanes, static_cast<float>(i % 7),
+            [&](FunctionTask&) {
+                ++ran;
+                return true;
+            },
+            &recorder));
 
     std::vector<std::thread> adders;
     for (int t = 0; t < threadsAdding; ++t)
@@ -415,5 +426,6 @@ TEST(TaskManager, TraceLinesHideCredentials)
     TaskManager manager(1);
     manager.trace("upload", "token=abc");
     const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"((0[1-9]|1[0-2]):[0-5]\d:[0-5]\d : upload - token=<redacted>\n)"))) << line;
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"((0[1-9]|1[0-2]):[0-5]\d:[0-5]\d : upload - token=<redacted>\n)")))
+        << line;
 }

@@ -26,7 +26,9 @@ constexpr int patience = 10000;
 class FunctionTask : public task::Task
 {
 public:
-    FunctionTask(const juce::String& name, std::function<bool(FunctionTask&)> work) : Task(name), body(std::move(work)) {}
+    FunctionTask(const juce::String& name, std::function<bool(FunctionTask&)> work) : Task(name), body(std::move(work))
+    {
+    }
     bool run() override
     {
         ++runs;

@@ -19,9 +19,18 @@ struct RecordingListener : task::TaskListener
     void taskCancelled(const Task*) override { log.push_back("cancelled"); }
     void taskTerminated(const Task*) override { log.push_back("terminated"); }
     void taskTitleChanged(const Task* t) override { log.push_back("title " + t->getTitle().toStdString()); }
-    void taskDescriptionChanged(const Task* t) override { log.push_back("description " + t->getDescription().toStdString()); }
-    void taskProgressChanged(const Task*, float p) override { log.push_back("progress " + juce::String(p).toStdString()); }
-    void taskReportDataChanged(const Task*, const slyde::Id& id) override { log.push_back("report " + std::to_string(id.getValue())); }
+    void taskDescriptionChanged(const Task* t) override
+    {
+        log.push_back("description " + t->getDescription().toStdString());
+    }
+    void taskProgressChanged(const Task*, float p) override
+    {
+        log.push_back("progress " + juce::String(p).toStdString());
+    }
+    void taskReportDataChanged(const Task*, const slyde::Id& id) override
+    {
+        log.push_back("report " + std::to_string(id.getValue()));
+    }
     void taskAboutToBeDeleted(const Task* t) override
     {
         log.push_back("deleted");
@@ -68,8 +77,19 @@ TEST(Task, TextsNotifyOnlyRealChangesAndOnlyWhenAsked)
         { "new title, silent", [](Task& t) { t.setTitle("Sending", false); }, "Sending", "N", {} },
         { "new title", [](Task& t) { t.setTitle("Sending", true); }, "Sending", "N", { "title Sending" } },
         { "same description", [](Task& t) { t.setDescription("N", true); }, "N", "N", {} },
-        { "new description", [](Task& t) { t.setDescription("3 of 4", true); }, "N", "3 of 4", { "description 3 of 4" } },
-        { "twice", [](Task& t) { t.setTitle("A", true); t.setTitle("A", true); }, "A", "N", { "title A" } },
+        { "new description",
+          [](Task& t) { t.setDescription("3 of 4", true); },
+          "N",
+          "3 of 4",
+          { "description 3 of 4" } },
+        { "twice",
+          [](Task& t) {
+              t.setTitle("A", true);
+              t.setTitle("A", true);
+          },
+          "A",
+          "N",
+          { "title A" } },
     };
     for (const auto& c : cases)
     {
@@ -118,7 +138,7 @@ TEST(Task, ReportDataStoresAndNotifiesChangedValues)
 
     t->setReportData(url, slyde::Value("https://example.invalid/a"), true);
     t->setReportData(url, slyde::Value("https://example.invalid/a"), true); // equal: nothing
-    t->setReportData(size, slyde::Value(int64_t(4096)), false);              // silent
+    t->setReportData(size, slyde::Value(int64_t(4096)), false);             // silent
     t->setReportData(size, slyde::Value(int64_t(8192)), true);
     EXPECT_EQ(l.log, (std::vector<std::string> { "report 7", "report 3" }));
 
@@ -132,8 +152,9 @@ TEST(Task, RequestsAndStart)
 {
     std::vector<std::string> seen;
     auto t = std::make_unique<FunctionTask>("t", [&](FunctionTask& self) {
-        seen.push_back(std::string(self.shouldContinue() ? "continue" : "stop") + (self.wasPauseRequested() ? "+pause" : "")
-                       + " progress " + juce::String(self.getProgress()).toStdString() + (self.isRunning() ? " running" : ""));
+        seen.push_back(std::string(self.shouldContinue() ? "continue" : "stop")
+                       + (self.wasPauseRequested() ? "+pause" : "") + " progress "
+                       + juce::String(self.getProgress()).toStdString() + (self.isRunning() ? " running" : ""));
         return false;
     });
 

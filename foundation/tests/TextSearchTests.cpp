@@ -88,8 +88,9 @@ TEST(TextSearch, MatchingRules)
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << "pattern '" << row.pattern << "' op " << row.op << " cs " << row.caseSensitive
-                                        << " ew " << row.exactWhitespace << " text '" << row.text << "'");
+        SCOPED_TRACE(testing::Message() << "pattern '" << row.pattern << "' op " << row.op << " cs "
+                                        << row.caseSensitive << " ew " << row.exactWhitespace << " text '" << row.text
+                                        << "'");
         const TextSearch search(row.pattern, row.op, row.caseSensitive, row.exactWhitespace);
         EXPECT_EQ(search.matches(row.text), row.expected);
     }
@@ -122,9 +123,12 @@ TEST(TextSearch, EveryFlagCombinationReadsBackAsWritten)
 {
     // Identifiers, texts needing quotes, words of the syntax, and texts that start like numbers or
     // marks: each must come back unchanged under every operator and flag combination.
-    const juce::String patterns[] = { "abc", "A1", "a b", "", " lead", "trail ", "now", "true", "ms", "5", "-5",
-                                      "x-y", "a_b", "say \"hi\"", "back\\slash\\", "\\\"", "tab\there", "line\nfeed",
-                                      "*=", juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac") };
+    const juce::String patterns[] = {
+        "abc",    "A1",        "a b",        "",           " lead",
+        "trail ", "now",       "true",       "ms",         "5",
+        "-5",     "x-y",       "a_b",        "say \"hi\"", "back\\slash\\",
+        "\\\"",   "tab\there", "line\nfeed", "*=",         juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac")
+    };
     for (const auto op : definedOperators)
         for (int flags = 0; flags < 4; ++flags)
             for (const auto& pattern : patterns)

@@ -77,8 +77,9 @@ bool isLocaleInstalled(const char* name)
 juce::String dateCommandShortDate(const char* locale, juce::int64 seconds)
 {
     juce::ChildProcess date;
-    const juce::StringArray command { "env", "LC_ALL=", juce::String("LC_TIME=") + locale, "date", "-d",
-                                      "@" + juce::String(seconds), "+%x" };
+    const juce::StringArray command { "env",  "LC_ALL=", juce::String("LC_TIME=") + locale,
+                                      "date", "-d",      "@" + juce::String(seconds),
+                                      "+%x" };
     if (!date.start(command))
         return "(date did not start)";
     return date.readAllProcessOutput().trimEnd();
@@ -192,5 +193,6 @@ TEST(TimeTypes, SearchUsesThePresentationText)
     const ValueCell cell = numberCell(75);
     EXPECT_TRUE(type.matchesSearch(cell, TextSearch("01:15", TextSearch::equalTo, false, false)));
     EXPECT_FALSE(type.matchesSearch(cell, TextSearch("75", TextSearch::contains, false, false)));
-    EXPECT_TRUE(BytesType::getInstance().matchesSearch(millisecondsCell(2048), TextSearch("kb", TextSearch::endsWith, false, false)));
+    EXPECT_TRUE(BytesType::getInstance().matchesSearch(millisecondsCell(2048),
+                                                       TextSearch("kb", TextSearch::endsWith, false, false)));
 }

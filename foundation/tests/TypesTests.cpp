@@ -70,16 +70,16 @@ ParseOutcome parseInto(Value& value, const juce::String& text)
     type belong here (EveryRegisteredTypeHasARow checks). */
 struct TypeRow
 {
-    const char* name;       // the registered name
-    uint64_t id;            // the registered id, which is also the registration position
-    const Type& (*type)();  // the singleton, e.g. &typeOf<StringType>
-    Value value;            // a value of the type
-    const char* presented;  // present (value); nullptr when the type is not presentable
-    const char* input;      // a value text parsed into a fresh value of the type
-    const char* parsed;     // toString of the parsed value; nullptr when the parse must fail
-    int tokensLeft;         // tokens the parse leaves in the stream
-    Value lower;            // compare (lower, higher) < 0; both undefined when the type is not
-    Value higher;           // comparable
+    const char* name;      // the registered name
+    uint64_t id;           // the registered id, which is also the registration position
+    const Type& (*type)(); // the singleton, e.g. &typeOf<StringType>
+    Value value;           // a value of the type
+    const char* presented; // present (value); nullptr when the type is not presentable
+    const char* input;     // a value text parsed into a fresh value of the type
+    const char* parsed;    // toString of the parsed value; nullptr when the parse must fail
+    int tokensLeft;        // tokens the parse leaves in the stream
+    Value lower;           // compare (lower, higher) < 0; both undefined when the type is not
+    Value higher;          // comparable
 };
 
 const std::vector<TypeRow>& typeRows()
@@ -93,20 +93,20 @@ const std::vector<TypeRow>& typeRows()
           Value(uint8_t { 200 }) },
         { "uint8", 2, &typeOf<Uint8Type>, Value(uint8_t { 0 }), "0", "2.5", nullptr, 1, Value(uint8_t { 0 }),
           Value(uint8_t { 255 }) },
-        { "uint16", 3, &typeOf<Uint16Type>, Value(uint16_t { 65535 }), "65535", "-1", "65535", 0,
-          Value(uint16_t { 0 }), Value(uint16_t { 65535 }) },
+        { "uint16", 3, &typeOf<Uint16Type>, Value(uint16_t { 65535 }), "65535", "-1", "65535", 0, Value(uint16_t { 0 }),
+          Value(uint16_t { 65535 }) },
         { "uint32", 4, &typeOf<Uint32Type>, Value(uint32_t { 0 }), "0", "70000", "70000", 0, Value(uint32_t { 7 }),
           Value(uint32_t { 4000000000u }) },
-        { "uint64", 5, &typeOf<Uint64Type>, Value(uint64_t { 0 }), "0", "18446744073709551615",
-          "18446744073709551615", 0, Value(uint64_t { 1 }), Value(uint64_t { 1ull << 63 }) },
+        { "uint64", 5, &typeOf<Uint64Type>, Value(uint64_t { 0 }), "0", "18446744073709551615", "18446744073709551615",
+          0, Value(uint64_t { 1 }), Value(uint64_t { 1ull << 63 }) },
         { "int8", 6, &typeOf<Int8Type>, Value(int8_t { -128 }), "-128", "200", "-56", 0, Value(int8_t { -56 }),
           Value(int8_t { 127 }) },
         { "int16", 7, &typeOf<Int16Type>, Value(int16_t { -5 }), "-5", "0x10", nullptr, 1, Value(int16_t { -32768 }),
           Value(int16_t { 5 }) },
         { "int32", 8, &typeOf<Int32Type>, Value(int32_t { 2147483647 }), "2147483647", "-7", "-7", 0,
           Value(int32_t { -1 }), Value(int32_t { 2147483647 }) },
-        { "int64", 9, &typeOf<Int64Type>, Value(int64_t { -3 }), "-3", "-9223372036854775808",
-          "-9223372036854775808", 0, Value(std::numeric_limits<int64_t>::min()), Value(int64_t { 0 }) },
+        { "int64", 9, &typeOf<Int64Type>, Value(int64_t { -3 }), "-3", "-9223372036854775808", "-9223372036854775808",
+          0, Value(std::numeric_limits<int64_t>::min()), Value(int64_t { 0 }) },
         // Float: not-a-number orders before every number.
         { "float", 10, &typeOf<FloatType>, Value(0.5f), "0.500", "2", nullptr, 1,
           Value(std::numeric_limits<float>::quiet_NaN()), Value(0.0f) },
@@ -125,8 +125,7 @@ const std::vector<TypeRow>& typeRows()
         { "Id", 13, &typeOf<IdType>, Value(Id(42)), nullptr, "@18446744073709551616", nullptr, 0, Value(Id(1)),
           Value(Id(~0ull)) },
         { "Id", 13, &typeOf<IdType>, Value(Id(42)), nullptr, "42", nullptr, 1, Value(Id(1)), Value(Id(~0ull)) },
-        { "String", 14, &typeOf<StringType>, Value("abc"), "abc", R"("a\"b")", "a\"b", 0, Value("ABC"),
-          Value("abc") },
+        { "String", 14, &typeOf<StringType>, Value("abc"), "abc", R"("a\"b")", "a\"b", 0, Value("ABC"), Value("abc") },
         { "String", 14, &typeOf<StringType>, Value("abc"), "abc", "42", nullptr, 1, Value("ABC"), Value("abc") },
         { "File", 15, &typeOf<FileType>, Value(juce::File("/tmp/a")), nullptr, "/tmp/b c", "/tmp/b c", 0, {}, {} },
         { "File", 15, &typeOf<FileType>, Value(juce::File("/tmp/a")), nullptr, R"("/tmp/b")", nullptr, 1, {}, {} },
@@ -139,26 +138,26 @@ const std::vector<TypeRow>& typeRows()
           of(RelativeTimeMsecType::getInstance(), ValueCell(0.05)),
           of(RelativeTimeMsecType::getInstance(), ValueCell(75.5)) },
         // A point in time of 0 stands for no time.
-        { "Date", 19, &typeOf<DateType>, of(DateType::getInstance(), ValueCell(int64_t { 0 })), "",
-          "1700000000123", "1700000000123", 0, of(DateType::getInstance(), ValueCell(int64_t { 0 })),
+        { "Date", 19, &typeOf<DateType>, of(DateType::getInstance(), ValueCell(int64_t { 0 })), "", "1700000000123",
+          "1700000000123", 0, of(DateType::getInstance(), ValueCell(int64_t { 0 })),
           of(DateType::getInstance(), ValueCell(int64_t { 1700000000000 })) },
         { "Time", 20, &typeOf<TimeType>, of(TimeType::getInstance(), ValueCell(int64_t { 0 })), "", "-5", "-5", 0,
           of(TimeType::getInstance(), ValueCell(int64_t { -5 })),
           of(TimeType::getInstance(), ValueCell(int64_t { 5 })) },
-        { "TimeSecs", 21, &typeOf<TimeSecsType>, of(TimeSecsType::getInstance(), ValueCell(int64_t { 0 })), "",
-          "2.5", nullptr, 1, of(TimeSecsType::getInstance(), ValueCell(int64_t { 0 })),
+        { "TimeSecs", 21, &typeOf<TimeSecsType>, of(TimeSecsType::getInstance(), ValueCell(int64_t { 0 })), "", "2.5",
+          nullptr, 1, of(TimeSecsType::getInstance(), ValueCell(int64_t { 0 })),
           of(TimeSecsType::getInstance(), ValueCell(int64_t { 1 })) },
-        { "SampleRate", 22, &typeOf<SampleRateType>, of(SampleRateType::getInstance(), ValueCell(44100.0)),
-          "44100 Hz", "48000", "48000", 0, of(SampleRateType::getInstance(), ValueCell(44100.0)),
+        { "SampleRate", 22, &typeOf<SampleRateType>, of(SampleRateType::getInstance(), ValueCell(44100.0)), "44100 Hz",
+          "48000", "48000", 0, of(SampleRateType::getInstance(), ValueCell(44100.0)),
           of(SampleRateType::getInstance(), ValueCell(48000.0)) },
         { "SampleRate", 22, &typeOf<SampleRateType>, of(SampleRateType::getInstance(), ValueCell(0.0)), "N/A", "x",
           nullptr, 1, of(SampleRateType::getInstance(), ValueCell(0.0)),
           of(SampleRateType::getInstance(), ValueCell(44100.0)) },
-        { "Bytes", 23, &typeOf<BytesType>, of(BytesType::getInstance(), ValueCell(int64_t { 1536 })), "1.5 KB",
-          "2.5", nullptr, 1, of(BytesType::getInstance(), ValueCell(int64_t { 1 })),
+        { "Bytes", 23, &typeOf<BytesType>, of(BytesType::getInstance(), ValueCell(int64_t { 1536 })), "1.5 KB", "2.5",
+          nullptr, 1, of(BytesType::getInstance(), ValueCell(int64_t { 1 })),
           of(BytesType::getInstance(), ValueCell(int64_t { 1536 })) },
-        { "PrettyBool", 24, &typeOf<PrettyBoolType>, of(PrettyBoolType::getInstance(), ValueCell(true)), "true",
-          "true", "true", 0, of(PrettyBoolType::getInstance(), ValueCell(false)),
+        { "PrettyBool", 24, &typeOf<PrettyBoolType>, of(PrettyBoolType::getInstance(), ValueCell(true)), "true", "true",
+          "true", 0, of(PrettyBoolType::getInstance(), ValueCell(false)),
           of(PrettyBoolType::getInstance(), ValueCell(true)) },
         // abc/ABD tells the case rule: ignoring case abc comes first, by character code ABD does.
         { "CaseInsensitiveString", 25, &typeOf<CaseInsensitiveStringType>,
@@ -173,11 +172,10 @@ const std::vector<TypeRow>& typeRows()
           Value("a  b", WhitespaceInsensitiveStringType::getInstance()), "a  b", "x", "x", 0,
           Value("ABD", WhitespaceInsensitiveStringType::getInstance()),
           Value("abc", WhitespaceInsensitiveStringType::getInstance()) },
-        { "AtomicString", 28, &typeOf<AtomicStringType>, Value("Abc", AtomicStringType::getInstance()), "Abc",
-          "x", "x", 0, Value("abc", AtomicStringType::getInstance()), Value("ABD", AtomicStringType::getInstance()) },
-        { "Text", 29, &typeOf<TextType>, Value("two\nlines", TextType::getInstance()), "two\nlines",
-          "\" two\nlines \"", " two\nlines ", 0, Value("ABD", TextType::getInstance()),
-          Value("abc", TextType::getInstance()) },
+        { "AtomicString", 28, &typeOf<AtomicStringType>, Value("Abc", AtomicStringType::getInstance()), "Abc", "x", "x",
+          0, Value("abc", AtomicStringType::getInstance()), Value("ABD", AtomicStringType::getInstance()) },
+        { "Text", 29, &typeOf<TextType>, Value("two\nlines", TextType::getInstance()), "two\nlines", "\" two\nlines \"",
+          " two\nlines ", 0, Value("ABD", TextType::getInstance()), Value("abc", TextType::getInstance()) },
         { "LimitedText", 30, &typeOf<LimitedTextType>, Value("two\nlines", LimitedTextType::getInstance()),
           "two\nlines", "\" two\nlines \"", "two\nlines", 0, Value("ABD", LimitedTextType::getInstance()),
           Value("abc", LimitedTextType::getInstance()) },
@@ -291,9 +289,9 @@ TEST(Types, StringTypesNormaliseStoredAndParsedTexts)
     const juce::String cut = juce::String::repeatedString("x", 256);
     enum class How
     {
-        takingTheType, // set on a value of another type
+        takingTheType,  // set on a value of another type
         keepingTheType, // set on a value that has the type
-        parsing // read from a quoted string
+        parsing         // read from a quoted string
     };
     struct Case
     {
@@ -307,7 +305,8 @@ TEST(Types, StringTypesNormaliseStoredAndParsedTexts)
         { StringType::getInstance(), How::keepingTheType, " a\r\nb ", "a  b" },
         { StringType::getInstance(), How::parsing, " a\nb ", "a b" },
         { CaseInsensitiveStringType::getInstance(), How::keepingTheType, "\t A\n", "A" },
-        { LimitedInsensitiveStringType::getInstance(), How::takingTheType, " " + longText, " " + cut.dropLastCharacters(1) },
+        { LimitedInsensitiveStringType::getInstance(), How::takingTheType, " " + longText,
+          " " + cut.dropLastCharacters(1) },
         { LimitedInsensitiveStringType::getInstance(), How::keepingTheType, " " + longText, cut },
         { LimitedInsensitiveStringType::getInstance(), How::keepingTheType, "a\nb", "a b" },
         { LimitedInsensitiveStringType::getInstance(), How::parsing, longText, cut },

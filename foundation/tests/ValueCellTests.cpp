@@ -29,23 +29,28 @@ const std::vector<CellKind>& cellKinds()
     static const std::vector<CellKind> kinds = {
         { "pointer", 1, [](ValueCell& c) { c.setPointer(&target); }, &ValueCell::isPointer,
           [](const ValueCell& c) { return c.getPointer() == &target; } },
-        { "bool", 2, [](ValueCell& c) { c.setBool(true); }, &ValueCell::isBool, [](const ValueCell& c) { return c.getBool(); } },
-        { "uint8", 3, [](ValueCell& c) { c.setUint8(255); }, &ValueCell::isUint8, [](const ValueCell& c) { return c.getUint8() == 255; } },
+        { "bool", 2, [](ValueCell& c) { c.setBool(true); }, &ValueCell::isBool,
+          [](const ValueCell& c) { return c.getBool(); } },
+        { "uint8", 3, [](ValueCell& c) { c.setUint8(255); }, &ValueCell::isUint8,
+          [](const ValueCell& c) { return c.getUint8() == 255; } },
         { "uint16", 4, [](ValueCell& c) { c.setUint16(65535); }, &ValueCell::isUint16,
           [](const ValueCell& c) { return c.getUint16() == 65535; } },
         { "uint32", 5, [](ValueCell& c) { c.setUint32(4000000000u); }, &ValueCell::isUint32,
           [](const ValueCell& c) { return c.getUint32() == 4000000000u; } },
         { "uint64", 6, [](ValueCell& c) { c.setUint64(std::numeric_limits<uint64_t>::max()); }, &ValueCell::isUint64,
           [](const ValueCell& c) { return c.getUint64() == std::numeric_limits<uint64_t>::max(); } },
-        { "int8", 7, [](ValueCell& c) { c.setInt8(-128); }, &ValueCell::isInt8, [](const ValueCell& c) { return c.getInt8() == -128; } },
+        { "int8", 7, [](ValueCell& c) { c.setInt8(-128); }, &ValueCell::isInt8,
+          [](const ValueCell& c) { return c.getInt8() == -128; } },
         { "int16", 8, [](ValueCell& c) { c.setInt16(-32768); }, &ValueCell::isInt16,
           [](const ValueCell& c) { return c.getInt16() == -32768; } },
         { "int32", 9, [](ValueCell& c) { c.setInt32(-2000000000); }, &ValueCell::isInt32,
           [](const ValueCell& c) { return c.getInt32() == -2000000000; } },
         { "int64", 10, [](ValueCell& c) { c.setInt64(std::numeric_limits<int64_t>::min()); }, &ValueCell::isInt64,
           [](const ValueCell& c) { return c.getInt64() == std::numeric_limits<int64_t>::min(); } },
-        { "float", 11, [](ValueCell& c) { c.setFloat(-1.5f); }, &ValueCell::isFloat, [](const ValueCell& c) { return c.getFloat() == -1.5f; } },
-        { "double", 12, [](ValueCell& c) { c.setDouble(0.1); }, &ValueCell::isDouble, [](const ValueCell& c) { return c.getDouble() == 0.1; } },
+        { "float", 11, [](ValueCell& c) { c.setFloat(-1.5f); }, &ValueCell::isFloat,
+          [](const ValueCell& c) { return c.getFloat() == -1.5f; } },
+        { "double", 12, [](ValueCell& c) { c.setDouble(0.1); }, &ValueCell::isDouble,
+          [](const ValueCell& c) { return c.getDouble() == 0.1; } },
     };
     return kinds;
 }
@@ -217,8 +222,8 @@ TEST(Index, ClampLimitsToMinUpToMaxExcluded)
         int64_t value, min, max, expected;
     };
     const Row rows[] = {
-        { 12, 0, 10, 9 }, { -3, 0, 10, 0 }, { 5, 0, 10, 5 }, { 9, 0, 10, 9 }, { 10, 0, 10, 9 },
-        { 0, 0, 10, 0 }, { -1, 0, 1, 0 }, { 3, 0, 0, -1 }, // an empty range gives max - 1
+        { 12, 0, 10, 9 }, { -3, 0, 10, 0 }, { 5, 0, 10, 5 }, { 9, 0, 10, 9 },
+        { 10, 0, 10, 9 }, { 0, 0, 10, 0 },  { -1, 0, 1, 0 }, { 3, 0, 0, -1 }, // an empty range gives max - 1
     };
     for (const auto& row : rows)
     {

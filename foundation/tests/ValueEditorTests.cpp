@@ -65,24 +65,24 @@ TEST_F(ValueEditorTest, EachEditableTypeMakesItsOwnEditor)
         const std::type_info* editor; // null: the type has none
     };
     const Row rows[] = {
-        {Value(PrettyBoolType::getInstance(), ValueCell(true)), &typeid(PrettyBoolType::Editor)},
-        {Value(PrettyBoolSelectorType::getInstance(), ValueCell(true)), &typeid(PrettyBoolSelectorEditor)},
-        {Value("a", StringType::getInstance()), &typeid(StringType::Editor)},
-        {Value("a", WhitespaceInsensitiveStringType::getInstance()), &typeid(StringType::Editor)},
-        {Value("a", CaseInsensitiveStringType::getInstance()), &typeid(CaseInsensitiveStringType::Editor)},
-        {Value("a", AtomicStringType::getInstance()), &typeid(CaseInsensitiveStringType::Editor)},
-        {Value("a", LimitedInsensitiveStringType::getInstance()), &typeid(LimitedInsensitiveStringType::Editor)},
-        {Value("a", TextType::getInstance()), &typeid(TextType::Editor)},
-        {Value("a", LimitedTextType::getInstance()), &typeid(LimitedTextType::Editor)},
-        {Value(DateType::getInstance(), ValueCell(int64_t(1))), &typeid(DateEditor)},
-        {Value(DateAndTimeType::getInstance(), ValueCell(int64_t(1))), &typeid(DateAndTimeEditor)},
-        {Value(RelativeTimeType::getInstance(), ValueCell(1.0)), &typeid(RelativeTimeEditor)},
-        {Value(RelativeTimeMsecType::getInstance(), ValueCell(1.0)), &typeid(RelativeTimeEditor)},
-        {Value(BytesType::getInstance(), ValueCell(int64_t(1))), &typeid(BytesEditor)},
-        {Value(true), nullptr},
-        {Value(int32_t(1)), nullptr},
-        {Value(1.5), nullptr},
-        {Value(uint8_t(1)), nullptr},
+        { Value(PrettyBoolType::getInstance(), ValueCell(true)), &typeid(PrettyBoolType::Editor) },
+        { Value(PrettyBoolSelectorType::getInstance(), ValueCell(true)), &typeid(PrettyBoolSelectorEditor) },
+        { Value("a", StringType::getInstance()), &typeid(StringType::Editor) },
+        { Value("a", WhitespaceInsensitiveStringType::getInstance()), &typeid(StringType::Editor) },
+        { Value("a", CaseInsensitiveStringType::getInstance()), &typeid(CaseInsensitiveStringType::Editor) },
+        { Value("a", AtomicStringType::getInstance()), &typeid(CaseInsensitiveStringType::Editor) },
+        { Value("a", LimitedInsensitiveStringType::getInstance()), &typeid(LimitedInsensitiveStringType::Editor) },
+        { Value("a", TextType::getInstance()), &typeid(TextType::Editor) },
+        { Value("a", LimitedTextType::getInstance()), &typeid(LimitedTextType::Editor) },
+        { Value(DateType::getInstance(), ValueCell(int64_t(1))), &typeid(DateEditor) },
+        { Value(DateAndTimeType::getInstance(), ValueCell(int64_t(1))), &typeid(DateAndTimeEditor) },
+        { Value(RelativeTimeType::getInstance(), ValueCell(1.0)), &typeid(RelativeTimeEditor) },
+        { Value(RelativeTimeMsecType::getInstance(), ValueCell(1.0)), &typeid(RelativeTimeEditor) },
+        { Value(BytesType::getInstance(), ValueCell(int64_t(1))), &typeid(BytesEditor) },
+        { Value(true), nullptr },
+        { Value(int32_t(1)), nullptr },
+        { Value(1.5), nullptr },
+        { Value(uint8_t(1)), nullptr },
     };
     std::vector<std::unique_ptr<ValueEditor>> editors;
     for (const auto& row : rows)
@@ -106,8 +106,8 @@ TEST_F(ValueEditorTest, EachEditableTypeMakesItsOwnEditor)
         Value v(rows[i].value);
         for (size_t j = 0; j < editors.size(); ++j)
         {
-            const bool sameClass = rows[i].editor != nullptr && rows[j].editor != nullptr &&
-                                   *rows[i].editor == *rows[j].editor;
+            const bool sameClass =
+                rows[i].editor != nullptr && rows[j].editor != nullptr && *rows[i].editor == *rows[j].editor;
             EXPECT_EQ(v.isOwnEditor(editors[j].get()), sameClass) << v.getTypeName() << " / row " << j;
         }
     }
@@ -166,13 +166,14 @@ TEST_F(ValueEditorTest, AttachingAndDetaching)
     EXPECT_EQ(number->getNumListeners(), 0);
 
     // The same for every concrete editor and viewer.
-    for (auto* v : {number.get(), text.get()})
+    for (auto* v : { number.get(), text.get() })
     {
-        std::unique_ptr<ValueEditor> editors[] = {std::make_unique<RelativeTimeEditor>(), std::make_unique<BytesEditor>(),
-                                                  std::make_unique<DateEditor>(), std::make_unique<StringType::Editor>()};
-        std::unique_ptr<ValueViewer> viewers[] = {std::make_unique<PresentableValueViewer>(),
-                                                  std::make_unique<PrettyPrintableValueViewer>(),
-                                                  std::make_unique<SerializableValueViewer>()};
+        std::unique_ptr<ValueEditor> editors[] = { std::make_unique<RelativeTimeEditor>(),
+                                                   std::make_unique<BytesEditor>(), std::make_unique<DateEditor>(),
+                                                   std::make_unique<StringType::Editor>() };
+        std::unique_ptr<ValueViewer> viewers[] = { std::make_unique<PresentableValueViewer>(),
+                                                   std::make_unique<PrettyPrintableValueViewer>(),
+                                                   std::make_unique<SerializableValueViewer>() };
         for (auto& e : editors)
             e->setObject(v);
         for (auto& w : viewers)
@@ -242,13 +243,13 @@ TEST_F(ValueEditorTest, StringEditorsStoreOnlyChangedTextsNormalisedByTheirType)
     };
     const juce::String longText = juce::String::repeatedString("x", 300);
     const Row rows[] = {
-        {StringType::getInstance(), "abc", "  abc ", "abc", 1},
-        {StringType::getInstance(), "abc", "abc", "abc", 0},
-        {StringType::getInstance(), "abc", "a\nb", "a b", 1},
-        {CaseInsensitiveStringType::getInstance(), "abc", "ABC", "ABC", 1},
-        {LimitedInsensitiveStringType::getInstance(), "abc", longText, longText.substring(0, 256), 1},
-        {TextType::getInstance(), "abc", " a\nb ", " a\nb ", 1},
-        {LimitedTextType::getInstance(), "abc", " a\nb ", "a\nb", 1},
+        { StringType::getInstance(), "abc", "  abc ", "abc", 1 },
+        { StringType::getInstance(), "abc", "abc", "abc", 0 },
+        { StringType::getInstance(), "abc", "a\nb", "a b", 1 },
+        { CaseInsensitiveStringType::getInstance(), "abc", "ABC", "ABC", 1 },
+        { LimitedInsensitiveStringType::getInstance(), "abc", longText, longText.substring(0, 256), 1 },
+        { TextType::getInstance(), "abc", " a\nb ", " a\nb ", 1 },
+        { LimitedTextType::getInstance(), "abc", " a\nb ", "a\nb", 1 },
     };
     for (const auto& row : rows)
     {
@@ -351,11 +352,11 @@ TEST_F(ValueEditorTest, ViewersAreChosenByCapability)
         const std::type_info* created; // createValueViewer; null: none
     };
     const Row rows[] = {
-        {Value("text"), &typeid(PresentableValueViewer), &typeid(PrettyPrintableValueViewer)},
-        {Value(int32_t(7)), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer)},
-        {Value(Id(5)), &typeid(SerializableValueViewer), &typeid(SerializableValueViewer)},
-        {Value(), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer)},
-        {streamValue(), nullptr, nullptr},
+        { Value("text"), &typeid(PresentableValueViewer), &typeid(PrettyPrintableValueViewer) },
+        { Value(int32_t(7)), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer) },
+        { Value(Id(5)), &typeid(SerializableValueViewer), &typeid(SerializableValueViewer) },
+        { Value(), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer) },
+        { streamValue(), nullptr, nullptr },
     };
     AnyValueViewer any;
     any.setBounds(0, 0, 80, 20);

@@ -35,7 +35,8 @@ TEST(ValueScanner, TokensOfTheValueSyntaxInOrder)
     std::vector<juce::String> texts;
     const auto ids = idsOf(R"(@42 #-1 "a\"b" 007 m ms min <= < =)", &texts);
     EXPECT_EQ(ids, (std::vector<int32_t> { 4, 56, 3, 56, 60, 56, 56, 56, 51, 53, 59, 32, 31, 6, -1 }));
-    EXPECT_EQ(texts, (std::vector<juce::String> { "@", "42", "#", "-1", R"("a\"b")", "0", "0", "7", "m", "ms", "min", "<=", "<", "=", "" }));
+    EXPECT_EQ(texts, (std::vector<juce::String> { "@", "42", "#", "-1", R"("a\"b")", "0", "0", "7", "m", "ms", "min",
+                                                  "<=", "<", "=", "" }));
 }
 
 TEST(ValueScanner, TieBreaksAndNumberForms)

@@ -65,7 +65,8 @@ TEST(Values, OutOfRangeAccessAnswersTheUndefinedValue)
 
 TEST(Values, SortGroupsByTypeAndOrdersWithinOne)
 {
-    Values values = listOf({ Value(int32_t { 3 }), Value("s"), Value(int32_t { 1 }), Value("a"), Value(int32_t { 2 }) });
+    Values values =
+        listOf({ Value(int32_t { 3 }), Value("s"), Value(int32_t { 1 }), Value("a"), Value(int32_t { 2 }) });
     values.sort();
     const int one = values.indexOf(Value(int32_t { 1 }));
     const int two = values.indexOf(Value(int32_t { 2 }));
@@ -85,9 +86,9 @@ TEST(Values, SortedDifferenceAndDedupe)
         std::initializer_list<int32_t> b;
         const char* difference;
     };
-    for (const Case& c : { Case { { 1, 2, 3, 4 }, { 2, 4, 5 }, "{ 1, 3 }" }, Case { { 1, 2 }, {}, "{ 1, 2 }" },
-                           Case { {}, { 1 }, "{}" }, Case { { 5, 6 }, { 1, 2 }, "{ 5, 6 }" },
-                           Case { { 1, 1, 2 }, { 1 }, "{ 1, 2 }" } })
+    for (const Case& c :
+         { Case { { 1, 2, 3, 4 }, { 2, 4, 5 }, "{ 1, 3 }" }, Case { { 1, 2 }, {}, "{ 1, 2 }" },
+           Case { {}, { 1 }, "{}" }, Case { { 5, 6 }, { 1, 2 }, "{ 5, 6 }" }, Case { { 1, 1, 2 }, { 1 }, "{ 1, 2 }" } })
         EXPECT_EQ(Values(ints(c.a), ints(c.b)).toString(), c.difference);
 
     Values values = ints({ 3, 1, 3, 2, 1, 3 });

@@ -21,8 +21,8 @@ juce::uint64 meminfoAvailable()
     juce::File("/proc/meminfo").readLines(lines);
     for (const auto& line : lines)
         if (line.startsWith("MemAvailable:"))
-            return static_cast<juce::uint64>(line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue()) *
-                   1024;
+            return static_cast<juce::uint64>(line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue())
+                   * 1024;
     return 0;
 }
 } // namespace
@@ -74,7 +74,7 @@ TEST(Volume, TheRootVolume)
 TEST(Volume, AVolumeThatIsNotMountedAnswersNothing)
 {
     const auto tmp = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    for (const auto& path : {scratchMountPoint("absent"), tmp}) // tmp exists but is no mount point
+    for (const auto& path : { scratchMountPoint("absent"), tmp }) // tmp exists but is no mount point
     {
         SCOPED_TRACE(path.getFullPathName());
         const machine::Volume v(path);
@@ -132,12 +132,13 @@ TEST(Volume, MenuItemIdsOfDifferentVolumesNeverCollide)
     {
         const auto path = "/media/" + juce::String::toHexString(random.nextInt64());
         if (auto [it, fresh] = seen.try_emplace(machine::Volume(path).getMenuItemId(), path); !fresh)
-            folded.addArray({it->second, path});
+            folded.addArray({ it->second, path });
     }
     ASSERT_EQ(folded.size(), 2);
 
     juce::PopupMenu menu;
-    for (const auto& path : {lowA.getPath().getFullPathName(), lowB.getPath().getFullPathName(), folded[0], folded[1]})
+    for (const auto& path :
+         { lowA.getPath().getFullPathName(), lowB.getPath().getFullPathName(), folded[0], folded[1] })
         machine::Volume(path).addToMenu(menu);
     juce::Array<int> ids;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
@@ -158,19 +159,19 @@ TEST(Volume, Dump)
     const auto id = juce::String(scratchMountPoint("absent").getFullPathName().hashCode64());
     EXPECT_EQ(
         out,
-        ("Drive " + name + "\n\tname = \n\tdescription = \n\tavailableBytes = 0\n\ttotalBytes = 0\n\tuniqueId = " + id +
-         "\n\tisTheBootVolume = No\n\tisWritable = No\n\tisRemovable = No\n\tvolumeFormat = \n\tisEjectable = No\n")
+        ("Drive " + name + "\n\tname = \n\tdescription = \n\tavailableBytes = 0\n\ttotalBytes = 0\n\tuniqueId = " + id
+         + "\n\tisTheBootVolume = No\n\tisWritable = No\n\tisRemovable = No\n\tvolumeFormat = \n\tisEjectable = No\n")
             .toStdString());
 }
 
 TEST(VolumePaths, MountRootsStandForTheVolumesFolder)
 {
-    const std::vector<std::pair<const char*, bool>> cases{
-        {"/media/stick/track.wav", true},
-        {"/run/media/root/stick/a", true},
-        {"/media", false},
-        {"/home/user/media/a", false},
-        {"/", false},
+    const std::vector<std::pair<const char*, bool>> cases {
+        { "/media/stick/track.wav", true },
+        { "/run/media/root/stick/a", true },
+        { "/media", false },
+        { "/home/user/media/a", false },
+        { "/", false },
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(machine::isOnMountedVolume(juce::File(path)), expected) << path;

@@ -30,8 +30,7 @@ struct Fx::Impl
     std::unique_ptr<AsyncTweakPoller> poller;
 };
 
-Fx::Fx(const juce::String& name, ParametersWrapper* parameters)
-    : impl(std::make_unique<Impl>(this, name, parameters))
+Fx::Fx(const juce::String& name, ParametersWrapper* parameters) : impl(std::make_unique<Impl>(this, name, parameters))
 {
 }
 
@@ -198,12 +197,9 @@ juce::String Fx::getOwnTweakText(int index, int valueIndex)
     switch (getOwnTweakInfo(index).kind)
     {
         case TweakInfo::normalKind:
-        case TweakInfo::polarKind:
-            return juce::String(getOwnTweak(index).getValue(valueIndex), 3);
-        case TweakInfo::switchKind:
-            return getOwnTweak(index).getBool(valueIndex) ? "true" : "false";
-        default:
-            return {};
+        case TweakInfo::polarKind: return juce::String(getOwnTweak(index).getValue(valueIndex), 3);
+        case TweakInfo::switchKind: return getOwnTweak(index).getBool(valueIndex) ? "true" : "false";
+        default: return {};
     }
 }
 

@@ -26,7 +26,7 @@ public:
         off = 0,
         starting = 1, // lasts exactly the first block after a start request
         on = 2,
-        stopping = 3  // lasts exactly the first block after a stop request
+        stopping = 3 // lasts exactly the first block after a stop request
     };
 
     ~Fx() override;

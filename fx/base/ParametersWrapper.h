@@ -10,9 +10,9 @@ namespace fx
 /** One unit parameter as the time tweaks see it. */
 struct TimeParameter
 {
-    juce::String name;          // the time tweaks are named after it
-    int32_t isTime = 0;         // 1: a duration in ms that may follow the tempo
-    double defaultValue = 0.0;  // normalised start value of the time tweaks built for it
+    juce::String name;         // the time tweaks are named after it
+    int32_t isTime = 0;        // 1: a duration in ms that may follow the tempo
+    double defaultValue = 0.0; // normalised start value of the time tweaks built for it
 };
 
 /** What an effect tells its base about its unit's parameters: how many, which are tempo-syncable

@@ -16,8 +16,9 @@ constexpr double evenTable[TimeTweaks::evenTableSize] = { 1.0 / 16, 1.0 / 8, 1.0
                                                           1.0,      2.0,     4.0,     8.0,     16.0 };
 const char* const fullNames[TimeTweaks::fullTableSize] = { "1/32", "1/16", "1/8", "1/4", "1/3", "1/2", "1", "2",
                                                            "3",    "4",    "5",   "6",   "7",   "8",   "16" };
-const char* const evenNames[TimeTweaks::evenTableSize] = { "1/16", "1/8", "1/4", "1/3", "1/2",
-                                                           "1",    "2",   "4",   "8",   "16" };
+const char* const evenNames[TimeTweaks::evenTableSize] = {
+    "1/16", "1/8", "1/4", "1/3", "1/2", "1", "2", "4", "8", "16"
+};
 
 constexpr const char* roleNames[4] = { "SyncOnBeat", "DiscardOddBeats", "BeatDivisions", "SyncOnBeatContinuous" };
 constexpr int32_t roleKinds[4] = { TweakInfo::switchKind, TweakInfo::switchKind, TweakInfo::normalKind,

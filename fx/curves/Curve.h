@@ -25,7 +25,10 @@ class ParameterCurve : public Curve
 {
 public:
     int getNumTweaks() override { return P; }
-    const TweakInfo& getTweakInfo(int index) override { return isValid(index) ? getInfos()[index] : getInvalidTweakInfo(); }
+    const TweakInfo& getTweakInfo(int index) override
+    {
+        return isValid(index) ? getInfos()[index] : getInvalidTweakInfo();
+    }
     Tweak& getTweak(int index) override
     {
         if (!isValid(index))

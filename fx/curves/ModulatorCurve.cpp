@@ -2,8 +2,7 @@
 
 namespace fx
 {
-ModulatorCurve<2>::ModulatorCurve()
-    : tweaks { &inverse, &outputScaling, &inputScaling, &log, &asymmetry, &origin }
+ModulatorCurve<2>::ModulatorCurve() : tweaks { &inverse, &outputScaling, &inputScaling, &log, &asymmetry, &origin }
 {
     asymmetry.setInnerCurve(&log);
     origin.addToChain(&inputScaling);

@@ -18,7 +18,8 @@ MultiMicroModulator<2>::MultiMicroModulator(Tweakable* targetTweakable) : target
     curveModulators.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
     {
-        core::Ref<MultiCurveModulator<2>> modulator(new MultiCurveModulator<2>(target.get(), i, new ModulatorCurve<2>()));
+        core::Ref<MultiCurveModulator<2>> modulator(
+            new MultiCurveModulator<2>(target.get(), i, new ModulatorCurve<2>()));
         tweaks.addAllTweaks(modulator.get(), true, target->getTweakInfo(i).name);
         curveModulators.push_back(std::move(modulator));
     }

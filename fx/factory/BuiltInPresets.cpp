@@ -294,7 +294,8 @@ void set(Fx& effect, const char* name, int valueIndex, double value)
 
 bool isCurveRecord(const juce::String& name)
 {
-    static const char* const suffixes[] = { "Amount", "Active", "Invert", "Min", "Max", "Begin", "End", "Curvature", "Asymmetry", "CurveOrigin" };
+    static const char* const suffixes[] = { "Amount", "Active", "Invert",    "Min",       "Max",
+                                            "Begin",  "End",    "Curvature", "Asymmetry", "CurveOrigin" };
     if (name == "Amount")
         return false;
     for (const char* s : suffixes)
@@ -324,10 +325,14 @@ juce::MemoryBlock generate(const Recipe& recipe)
     names.reserve(recipe.drives.size() * 8);
     for (const Drive& d : recipe.drives)
     {
-        const std::pair<const char*, double> parts[] = { { "Active", 1.0 },    { "Invert", d.invert ? 1.0 : 0.0 },
-                                                         { "Min", d.min },      { "Max", d.max },
-                                                         { "Begin", d.begin },  { "End", d.end },
-                                                         { "Curvature", d.curvature }, { "Asymmetry", d.asymmetry } };
+        const std::pair<const char*, double> parts[] = { { "Active", 1.0 },
+                                                         { "Invert", d.invert ? 1.0 : 0.0 },
+                                                         { "Min", d.min },
+                                                         { "Max", d.max },
+                                                         { "Begin", d.begin },
+                                                         { "End", d.end },
+                                                         { "Curvature", d.curvature },
+                                                         { "Asymmetry", d.asymmetry } };
         for (const auto& [suffix, value] : parts)
         {
             names.push_back(juce::String(d.tweak) + suffix);
@@ -396,10 +401,9 @@ int BuiltInPresets::getNumUnknownSettings() { return unknownSettings().load(); }
 
 const juce::StringArray& BuiltInPresets::getEnabledNames()
 {
-    static const juce::StringArray names { "Delay",       "Infinite Delay", "Basic Slicer", "Fast Gate",
-                                           "Flangus",     "Jet-Up",         "Metalizer",    "Low Phaser",
-                                           "Crush",       "Bliss",          "Low-Pass",     "Hi-Pass",
-                                           "Big Bright Hall", "Freezer",    "Reactor" };
+    static const juce::StringArray names { "Delay",    "Infinite Delay", "Basic Slicer",    "Fast Gate", "Flangus",
+                                           "Jet-Up",   "Metalizer",      "Low Phaser",      "Crush",     "Bliss",
+                                           "Low-Pass", "Hi-Pass",        "Big Bright Hall", "Freezer",   "Reactor" };
     return names;
 }
 } // namespace fx

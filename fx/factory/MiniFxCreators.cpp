@@ -40,9 +40,15 @@ Fx* createReverb() { return new ReverbFx(new audio::ReverbUnit(channels)); }
 } // namespace
 
 const MiniFxCreators::Entry MiniFxCreators::entries[numTypes] = {
-    { 0, &createDspFx<jfx::LowPassDsp> }, { 1, &createDspFx<jfx::HiPassDsp> }, { 2, &createDspFx<jfx::DelayDsp> },
-    { 3, &createPhaser },                 { 4, &createDspFx<jfx::FlangerDsp> }, { 5, &createTremolo },
-    { 7, &createBitCrusher },             { 8, &createNoise },                  { 13, &createReverb },
+    { 0, &createDspFx<jfx::LowPassDsp> },
+    { 1, &createDspFx<jfx::HiPassDsp> },
+    { 2, &createDspFx<jfx::DelayDsp> },
+    { 3, &createPhaser },
+    { 4, &createDspFx<jfx::FlangerDsp> },
+    { 5, &createTremolo },
+    { 7, &createBitCrusher },
+    { 8, &createNoise },
+    { 13, &createReverb },
 };
 
 MiniFxCreators::Creator MiniFxCreators::find(int32_t type)

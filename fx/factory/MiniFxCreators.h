@@ -14,7 +14,7 @@ class MiniFxCreators
 {
 public:
     /** Builds a new inner effect (no reference taken). */
-    using Creator = Fx* (*)();
+    using Creator = Fx* (*) ();
 
     struct Entry
     {

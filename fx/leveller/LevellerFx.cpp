@@ -26,15 +26,18 @@ int countPorts(Fx& fx, bool inputs)
 }
 } // namespace
 
-double LevellerFx::toGain(double normalised) { return std::pow(10.0, (gainWidthDb * normalised + gainMinDb) / dbFactor); }
+double LevellerFx::toGain(double normalised)
+{
+    return std::pow(10.0, (gainWidthDb * normalised + gainMinDb) / dbFactor);
+}
 
 double LevellerFx::toNormalised(double gain)
 {
     return gain == 0.0 ? 0.0 : (dbFactor * std::log10(gain) - gainMinDb) / gainWidthDb;
 }
 
-LevellerFx::LevellerFx(Fx* innerFx) : Fx((innerFx != nullptr ? innerFx->getName() : juce::String()) + "Modulator", nullptr),
-                                      inner(innerFx)
+LevellerFx::LevellerFx(Fx* innerFx)
+    : Fx((innerFx != nullptr ? innerFx->getName() : juce::String()) + "Modulator", nullptr), inner(innerFx)
 {
     jassert(inner != nullptr);
     inputGain = std::make_unique<audio::GainUnit>(inner != nullptr ? countPorts(*inner, true) : 0);

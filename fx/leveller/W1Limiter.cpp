@@ -3,10 +3,9 @@
 #include <algorithm>
 
 W1Limiter::W1Limiter()
-    : engine(std::make_unique<W1LimiterEngine>()),
-      ranges { { 0.0316227766, 1.0 },  // threshold: -30 dB .. 0 dB
-               { 0.0316227766, 2.0 },  // ceiling: -30 dB .. +6 dB
-               { 0.001, 5.0 } },       // release, seconds
+    : engine(std::make_unique<W1LimiterEngine>()), ranges { { 0.0316227766, 1.0 }, // threshold: -30 dB .. 0 dB
+                                                            { 0.0316227766, 2.0 }, // ceiling: -30 dB .. +6 dB
+                                                            { 0.001, 5.0 } },      // release, seconds
       values { 1.0, 1.0, 0.2 }
 {
     configure();
@@ -48,5 +47,6 @@ void W1Limiter::process(float* left, float* right, int count)
 
 void W1Limiter::configure()
 {
-    engine->configure(getValue(threshold), getValue(ceiling), getValue(release), sampleRate.load(std::memory_order_relaxed));
+    engine->configure(getValue(threshold), getValue(ceiling), getValue(release),
+                      sampleRate.load(std::memory_order_relaxed));
 }

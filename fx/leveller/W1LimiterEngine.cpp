@@ -54,8 +54,8 @@ void W1LimiterEngine::jumpToTargets() noexcept
     outputFactor = static_cast<float>(outputFactorTarget.load(std::memory_order_relaxed));
 }
 
-float W1LimiterEngine::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                               int count, int stride) noexcept
+float W1LimiterEngine::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                               int stride) noexcept
 {
     if (count <= 0)
         return 1.0f;
@@ -78,7 +78,8 @@ float W1LimiterEngine::process(const float* inLeft, const float* inRight, float*
         inverseThreshold = slide(inverseThreshold, thresholdTarget);
         outputFactor = slide(outputFactor, factorTarget);
 
-        const double peak = std::max(1.0, static_cast<double>(inverseThreshold) * std::max(std::abs(left), std::abs(right)));
+        const double peak =
+            std::max(1.0, static_cast<double>(inverseThreshold) * std::max(std::abs(left), std::abs(right)));
 
         // The largest peak of the last 64 samples, from five ring lookups.
         double m = std::max(previousPeak, peak);

@@ -33,8 +33,8 @@ public:
     /** Limits count samples of two channels, stride samples apart; input and output may be the
         same memory. Returns the smallest smoothed gain of the block (1 = no limiting; 1 also for
         an empty block, which changes nothing). */
-    float process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                  int count, int stride) noexcept;
+    float process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                  int stride) noexcept;
 
 private:
     static constexpr int numTreeRings = 5; // rings of 2, 4, 8, 16 and 32 slots

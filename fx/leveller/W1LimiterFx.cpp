@@ -58,14 +58,10 @@ juce::String W1LimiterFx::getOwnTweakText(int index, int)
     switch (index)
     {
         case thresholdTweak:
-        case ceilingTweak:
-            return juce::String(20.0 * std::log10(limiter->getValue(index)), 1) + "dB";
-        case releaseTweak:
-            return juce::String(juce::roundToInt(limiter->getValue(index) * 1000.0)) + "ms";
-        case limitAmountTweak:
-            return juce::String(limiter->getLastMinGain());
-        default:
-            return {};
+        case ceilingTweak: return juce::String(20.0 * std::log10(limiter->getValue(index)), 1) + "dB";
+        case releaseTweak: return juce::String(juce::roundToInt(limiter->getValue(index) * 1000.0)) + "ms";
+        case limitAmountTweak: return juce::String(limiter->getLastMinGain());
+        default: return {};
     }
 }
 

@@ -29,21 +29,36 @@ struct Expected
 
 // The listing every mini effect relies on: sizes, record counts, gates and axes per table.
 const Expected expected[] = {
-    { 0, 0, "Low-Pass", 11872, 148, true, 1, false },         { 1, 0, "Low-Pass", 11872, 148, true, 2, false },
-    { 0, 1, "Hi-Pass", 11872, 148, true, 1, false },          { 1, 1, "Hi-Pass", 11872, 148, true, 2, false },
-    { 0, 2, "Delay", 23792, 297, false, 1, false },           { 0, 2, "Infinite Delay", 24992, 312, false, 1, false },
-    { 1, 2, "Delay", 23792, 297, false, 1, false },           { 1, 2, "Infinite Delay", 24992, 312, false, 2, false },
-    { 0, 3, "Low Phaser", 18272, 228, true, 1, false },       { 1, 3, "Low Phaser", 18272, 228, true, 2, true },
-    { 0, 4, "Flangus", 15232, 190, true, 1, false },          { 0, 4, "Jet-Up", 15232, 190, true, 1, false },
-    { 0, 4, "Metalizer", 15232, 190, true, 1, false },        { 1, 4, "Flangus", 15232, 190, true, 2, false },
-    { 1, 4, "Jet-Up", 15232, 190, true, 2, false },           { 1, 4, "Metalizer", 15232, 190, true, 2, false },
-    { 0, 5, "Basic Slicer", 14992, 187, true, 1, false },     { 0, 5, "Fast Gate", 16592, 207, true, 1, false },
-    { 1, 5, "Basic Slicer", 16592, 207, true, 2, false },     { 1, 5, "Fast Gate", 16592, 207, true, 1, true },
-    { 0, 7, "Crush", 10752, 134, true, 1, false },            { 1, 7, "Crush", 10752, 134, true, 2, false },
-    { 0, 8, "Bliss", 10752, 134, true, 1, false },            { 1, 8, "Bliss", 10752, 134, true, 1, false },
-    { 0, 13, "Big Bright Hall", 18592, 232, false, 1, false }, { 0, 13, "Freezer", 18592, 232, false, 1, false },
-    { 0, 13, "Reactor", 18592, 232, false, 1, false },        { 1, 13, "Big Bright Hall", 18592, 232, false, 2, false },
-    { 1, 13, "Freezer", 18592, 232, false, 1, true },         { 1, 13, "Reactor", 18592, 232, false, 2, false },
+    { 0, 0, "Low-Pass", 11872, 148, true, 1, false },
+    { 1, 0, "Low-Pass", 11872, 148, true, 2, false },
+    { 0, 1, "Hi-Pass", 11872, 148, true, 1, false },
+    { 1, 1, "Hi-Pass", 11872, 148, true, 2, false },
+    { 0, 2, "Delay", 23792, 297, false, 1, false },
+    { 0, 2, "Infinite Delay", 24992, 312, false, 1, false },
+    { 1, 2, "Delay", 23792, 297, false, 1, false },
+    { 1, 2, "Infinite Delay", 24992, 312, false, 2, false },
+    { 0, 3, "Low Phaser", 18272, 228, true, 1, false },
+    { 1, 3, "Low Phaser", 18272, 228, true, 2, true },
+    { 0, 4, "Flangus", 15232, 190, true, 1, false },
+    { 0, 4, "Jet-Up", 15232, 190, true, 1, false },
+    { 0, 4, "Metalizer", 15232, 190, true, 1, false },
+    { 1, 4, "Flangus", 15232, 190, true, 2, false },
+    { 1, 4, "Jet-Up", 15232, 190, true, 2, false },
+    { 1, 4, "Metalizer", 15232, 190, true, 2, false },
+    { 0, 5, "Basic Slicer", 14992, 187, true, 1, false },
+    { 0, 5, "Fast Gate", 16592, 207, true, 1, false },
+    { 1, 5, "Basic Slicer", 16592, 207, true, 2, false },
+    { 1, 5, "Fast Gate", 16592, 207, true, 1, true },
+    { 0, 7, "Crush", 10752, 134, true, 1, false },
+    { 1, 7, "Crush", 10752, 134, true, 2, false },
+    { 0, 8, "Bliss", 10752, 134, true, 1, false },
+    { 1, 8, "Bliss", 10752, 134, true, 1, false },
+    { 0, 13, "Big Bright Hall", 18592, 232, false, 1, false },
+    { 0, 13, "Freezer", 18592, 232, false, 1, false },
+    { 0, 13, "Reactor", 18592, 232, false, 1, false },
+    { 1, 13, "Big Bright Hall", 18592, 232, false, 2, false },
+    { 1, 13, "Freezer", 18592, 232, false, 1, true },
+    { 1, 13, "Reactor", 18592, 232, false, 2, false },
 };
 
 const fx::PresetDescriptor* find(int table, int32_t type, const char* name)
@@ -124,15 +139,24 @@ TEST_F(BuiltInPresetsTest, LowPassSweepsTheFilterDownFromFullyOpen)
         const char* name;
         int valueIndex;
         double value;
-    } values[] = { { "Power", 0, 1.0 },          { "Amount", 1, 0.0 },           { "FreqInvert", 0, 1.0 },
-                   { "FreqInvert", 1, 0.0 },     { "FreqMin", 0, 0.014925 },     { "Wet/Dry mixEnd", 0, 0.813433 },
-                   { "RezMax", 0, 0.426219 },    { "Freq", 0, 1.0 },             { "Sat Color", 0, 0.2 },
-                   { "Output gainMin", 0, 0.597015 }, { "Output gainAsymmetry", 0, 1.0 }, { "RezActive", 1, 0.0 } };
+    } values[] = { { "Power", 0, 1.0 },
+                   { "Amount", 1, 0.0 },
+                   { "FreqInvert", 0, 1.0 },
+                   { "FreqInvert", 1, 0.0 },
+                   { "FreqMin", 0, 0.014925 },
+                   { "Wet/Dry mixEnd", 0, 0.813433 },
+                   { "RezMax", 0, 0.426219 },
+                   { "Freq", 0, 1.0 },
+                   { "Sat Color", 0, 0.2 },
+                   { "Output gainMin", 0, 0.597015 },
+                   { "Output gainAsymmetry", 0, 1.0 },
+                   { "RezActive", 1, 0.0 } };
     for (const auto& v : values)
     {
         const int index = effect->findTweak(v.name);
         ASSERT_GE(index, 0) << v.name;
-        EXPECT_NEAR(effect->getTweak(index).getValue(v.valueIndex), v.value, 1e-6) << v.name << "[" << v.valueIndex << "]";
+        EXPECT_NEAR(effect->getTweak(index).getValue(v.valueIndex), v.value, 1e-6)
+            << v.name << "[" << v.valueIndex << "]";
     }
 }
 

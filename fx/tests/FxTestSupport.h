@@ -116,7 +116,10 @@ public:
         double value;
     };
 
-    explicit RecordingWrapper(std::vector<Parameter> list, bool poller = false) : parameters(std::move(list)), wantsPoller(poller) {}
+    explicit RecordingWrapper(std::vector<Parameter> list, bool poller = false)
+        : parameters(std::move(list)), wantsPoller(poller)
+    {
+    }
 
     bool hasTimeParameters() override
     {
@@ -142,7 +145,10 @@ public:
         maxMs = p.maxMs;
         return true;
     }
-    void setTimeParameter(int index, bool normalised, double value) override { calls.push_back({ index, normalised, value }); }
+    void setTimeParameter(int index, bool normalised, double value) override
+    {
+        calls.push_back({ index, normalised, value });
+    }
 
     std::vector<Parameter> parameters;
     std::vector<Call> calls;

@@ -29,23 +29,23 @@ TEST(Fx, SwitchMovesAtBlockStartAndStartingAndStoppingLastOneBlock)
     EXPECT_EQ(effect->getState(), fx::Fx::off);
 
     {
-    tarvelion::test::ScopedAudioThreadCheck check;
-    effect->requestState(2);
-    const int32_t beforeTheBlock = effect->getState(); // a request waits for the block
-    processBlocks(*effect, block, 2);
-    effect->requestState(2); // a start while on re-enters starting for one block
-    processBlocks(*effect, block, 1);
-    effect->requestStop();
-    processBlocks(*effect, block, 2);
-    EXPECT_EQ(effect->getState(), fx::Fx::off);
-    effect->requestStop(); // off: nothing
-    processBlocks(*effect, block, 1);
-    effect->requestState(2);
-    effect->requestState(0); // only the last request counts
-    processBlocks(*effect, block, 1);
-    effect->requestState(5); // not a state: recorded by the hook only
-    processBlocks(*effect, block, 1);
-    EXPECT_EQ(beforeTheBlock, fx::Fx::off);
+        tarvelion::test::ScopedAudioThreadCheck check;
+        effect->requestState(2);
+        const int32_t beforeTheBlock = effect->getState(); // a request waits for the block
+        processBlocks(*effect, block, 2);
+        effect->requestState(2); // a start while on re-enters starting for one block
+        processBlocks(*effect, block, 1);
+        effect->requestStop();
+        processBlocks(*effect, block, 2);
+        EXPECT_EQ(effect->getState(), fx::Fx::off);
+        effect->requestStop(); // off: nothing
+        processBlocks(*effect, block, 1);
+        effect->requestState(2);
+        effect->requestState(0); // only the last request counts
+        processBlocks(*effect, block, 1);
+        effect->requestState(5); // not a state: recorded by the hook only
+        processBlocks(*effect, block, 1);
+        EXPECT_EQ(beforeTheBlock, fx::Fx::off);
     }
 
     const std::vector<int32_t> expected = { 1, 2, 1, 3, 0, 0, 3, 0 };
@@ -138,9 +138,9 @@ TEST(TimeTweaks, ComputeTimeStepsTheDivisionIntoTheRange)
     struct Case
     {
         const char* name;
-        double minMs, maxMs;   // min > max: the wrapper reports no range
-        double divisionBeats;  // effect-wide division
-        double own;            // own division position
+        double minMs, maxMs;  // min > max: the wrapper reports no range
+        double divisionBeats; // effect-wide division
+        double own;           // own division position
         bool discardOdd;
         double expectedMs;
     };

@@ -86,7 +86,9 @@ TEST(LevellerFx, StartsAtUnityAndMapsTheNormalisedGainOverMinus9To6Db)
         const char* text;
         double gain;
     };
-    const Case cases[] = { { 0.6, "0.0dB", 1.0 }, { 0.0, "-9.0dB", 0.35481338923357547 }, { 1.0, "6.0dB", 1.9952623149688795 } };
+    const Case cases[] = { { 0.6, "0.0dB", 1.0 },
+                           { 0.0, "-9.0dB", 0.35481338923357547 },
+                           { 1.0, "6.0dB", 1.9952623149688795 } };
     for (const Case& c : cases)
     {
         rig.setGain(fx::LevellerFx::inputGainTweak, c.x);

@@ -22,7 +22,10 @@ public:
     }
 
     int getNumOwnTweaks() override { return static_cast<int>(tweaks.size()); }
-    const fx::TweakInfo& getOwnTweakInfo(int i) override { return valid(i) ? infos[static_cast<size_t>(i)] : fx::getInvalidTweakInfo(); }
+    const fx::TweakInfo& getOwnTweakInfo(int i) override
+    {
+        return valid(i) ? infos[static_cast<size_t>(i)] : fx::getInvalidTweakInfo();
+    }
     fx::Tweak& getOwnTweak(int i) override
     {
         if (!valid(i))

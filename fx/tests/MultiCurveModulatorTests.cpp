@@ -16,7 +16,8 @@ public:
     int getNumTweaks() override { return 3; }
     const fx::TweakInfo& getTweakInfo(int i) override
     {
-        static const fx::TweakInfo infos[] = { { "Freq", 1, 0, 3, 0.0, 1 }, { "On", 0, 0, 3, 0.0, 1 },
+        static const fx::TweakInfo infos[] = { { "Freq", 1, 0, 3, 0.0, 1 },
+                                               { "On", 0, 0, 3, 0.0, 1 },
                                                { "Fixed", 1, 0, 3, 0.0, 1 } };
         return i >= 0 && i < 3 ? infos[i] : fx::getInvalidTweakInfo();
     }
@@ -69,7 +70,8 @@ enum
 TEST(MultiCurveModulator, OnlyActiveAxesDriveTheTargetThroughItsCombinator)
 {
     core::Ref<Target> target(new Target());
-    core::Ref<fx::MultiCurveModulator<2>> modulator(new fx::MultiCurveModulator<2>(target.get(), 0, new fx::ModulatorCurve<2>()));
+    core::Ref<fx::MultiCurveModulator<2>> modulator(
+        new fx::MultiCurveModulator<2>(target.get(), 0, new fx::ModulatorCurve<2>()));
     ASSERT_EQ(modulator->getNumTweaks(), 10);
     EXPECT_EQ(modulator->getTweakInfo(0).name, "Amount");
     EXPECT_EQ(modulator->getTweakInfo(1).name, "Active");
@@ -95,7 +97,8 @@ TEST(MultiCurveModulator, OnlyActiveAxesDriveTheTargetThroughItsCombinator)
 TEST(MultiCurveModulator, ACurveChangeReappliesTheAmountAtOnce)
 {
     core::Ref<Target> target(new Target());
-    core::Ref<fx::MultiCurveModulator<2>> modulator(new fx::MultiCurveModulator<2>(target.get(), 0, new fx::ModulatorCurve<2>()));
+    core::Ref<fx::MultiCurveModulator<2>> modulator(
+        new fx::MultiCurveModulator<2>(target.get(), 0, new fx::ModulatorCurve<2>()));
     modulator->setTweak(activeTweak, pair(1.0, 0.0));
     modulator->setTweak(amountTweak, pair(0.25, 0.0));
     // Asymmetry 0 puts the bend's midpoint at 0.5: 0.25 is the middle of the lower half.
@@ -111,8 +114,10 @@ TEST(MultiCurveModulator, ACurveChangeReappliesTheAmountAtOnce)
 TEST(MultiCurveModulator, SwitchesCombineWithOrAndTargetsWithoutCombinatorAreLeftAlone)
 {
     core::Ref<Target> target(new Target());
-    core::Ref<fx::MultiCurveModulator<2>> onOff(new fx::MultiCurveModulator<2>(target.get(), 1, new fx::ModulatorCurve<2>()));
-    core::Ref<fx::MultiCurveModulator<2>> fixed(new fx::MultiCurveModulator<2>(target.get(), 2, new fx::ModulatorCurve<2>()));
+    core::Ref<fx::MultiCurveModulator<2>> onOff(
+        new fx::MultiCurveModulator<2>(target.get(), 1, new fx::ModulatorCurve<2>()));
+    core::Ref<fx::MultiCurveModulator<2>> fixed(
+        new fx::MultiCurveModulator<2>(target.get(), 2, new fx::ModulatorCurve<2>()));
     onOff->setTweak(activeTweak, pair(1.0, 1.0));
     onOff->setTweak(amountTweak, pair(0.0, 1.0));
     EXPECT_EQ(target->values[1].getValue(), 1.0);

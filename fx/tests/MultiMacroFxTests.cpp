@@ -36,7 +36,8 @@ TEST_F(MultiMacroFxTest, TweakListFollowsTheInnerEffectAndTheLeveller)
     fx::Fx* inner = macro->getInnerFx();
     EXPECT_EQ(macro->getName(), "Macro" + inner->getName());
 
-    const juce::StringArray suffixes { "Amount", "Active", "Invert", "Min", "Max", "Begin", "End", "Curvature", "Asymmetry", "CurveOrigin" };
+    const juce::StringArray suffixes { "Amount", "Active", "Invert",    "Min",       "Max",
+                                       "Begin",  "End",    "Curvature", "Asymmetry", "CurveOrigin" };
     juce::StringArray expected { "Power", "Amount" };
     for (int t = 0; t < inner->getNumTweaks(); ++t)
         for (const auto& s : suffixes)

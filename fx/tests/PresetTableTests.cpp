@@ -53,7 +53,8 @@ TEST(PresetTable, AbsentTypesAnswerNothingAndTheInvalidDescriptor)
 TEST(PresetTable, TheFirstRegistrationWinsAndTypesListInAscendingOrder)
 {
     fx::PresetTable table;
-    fx::PresetDescriptor first[] = { { sheetA, 4, "One", false, false, true, 1 }, { sheetB, 2, "Two", false, false, true, 1 } };
+    fx::PresetDescriptor first[] = { { sheetA, 4, "One", false, false, true, 1 },
+                                     { sheetB, 2, "Two", false, false, true, 1 } };
     fx::PresetDescriptor second[] = { { sheetB, 2, "Other", false, false, true, 1 } };
     fx::PresetDescriptor others[] = { { sheetB, 2, "X", false, false, true, 1 } };
     table.addPresets(13, others, 1);
@@ -71,7 +72,8 @@ TEST(PresetTable, TheFirstRegistrationWinsAndTypesListInAscendingOrder)
 TEST(PresetTable, EnablePresetEnablesOnlyTheFirstMatchInTypeOrder)
 {
     fx::PresetTable table;
-    fx::PresetDescriptor low[] = { { sheetA, 4, "Shared", false, false, false, 1 }, { sheetA, 4, "Shared", false, false, false, 1 } };
+    fx::PresetDescriptor low[] = { { sheetA, 4, "Shared", false, false, false, 1 },
+                                   { sheetA, 4, "Shared", false, false, false, 1 } };
     fx::PresetDescriptor high[] = { { sheetB, 2, "Shared", false, false, false, 1 } };
     table.addPresets(7, high, 1);
     table.addPresets(2, low, 2);

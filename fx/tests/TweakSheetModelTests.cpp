@@ -45,7 +45,10 @@ TEST(TweakSheetModel, WrittenRecordsReadBackExactly)
     const juce::String longName = juce::String::repeatedString("x", 62) + juce::String::charToString(0x00e9) + "tail";
     auto records = someRecords();
     records.push_back({ 1, longName, 0.5 });
-    records.push_back({ 0, juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f" "e"), 0.75 });
+    records.push_back({ 0,
+                        juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f"
+                                               "e"),
+                        0.75 });
 
     const juce::MemoryBlock sheet = fx::TweakSheetModel::write(records);
     ASSERT_EQ(sheet.getSize(), 24u + 80u * records.size() + 8u);
@@ -91,8 +94,14 @@ TEST(TweakSheetModel, MalformedSheetsAreRejected)
         { "trailer cut off", [](juce::MemoryBlock&) {}, payloadEnd + 7 },
         { "trailer size", [](juce::MemoryBlock& b) { putU32(b, payloadEnd, 9); }, 0 },
         { "checksum", [](juce::MemoryBlock& b) { putU32(b, payloadEnd + 4, u32At(b, payloadEnd + 4) ^ 1); }, 0 },
-        { "checksum high bits", [](juce::MemoryBlock& b) { putU32(b, payloadEnd + 4, u32At(b, payloadEnd + 4) | 0x10000); }, 0 },
-        { "huge record count", [](juce::MemoryBlock& b) { putU32(b, 16, 50000000); putU32(b, 20, 80u * 50000000u); }, 0 },
+        { "checksum high bits",
+          [](juce::MemoryBlock& b) { putU32(b, payloadEnd + 4, u32At(b, payloadEnd + 4) | 0x10000); }, 0 },
+        { "huge record count",
+          [](juce::MemoryBlock& b) {
+              putU32(b, 16, 50000000);
+              putU32(b, 20, 80u * 50000000u);
+          },
+          0 },
     };
     for (const Case& c : cases)
     {

@@ -68,7 +68,8 @@ struct LowPassChain
     }
 
     core::Ref<MacroTweaks> macro { new MacroTweaks() };
-    core::Ref<fxtest::ScaleFx> inner { new fxtest::ScaleFx("LowPass", { "Wet/Dry mix", "Freq", "Rez", "Sat Color", "Sat Amount" }) };
+    core::Ref<fxtest::ScaleFx> inner { new fxtest::ScaleFx(
+        "LowPass", { "Wet/Dry mix", "Freq", "Rez", "Sat Color", "Sat Amount" }) };
     core::Ref<fx::LevellerFx> leveller { new fx::LevellerFx(inner.get()) };
     core::Ref<fx::MultiMicroModulator<2>> innerModulator { new fx::MultiMicroModulator<2>(inner.get()) };
     core::Ref<fx::MultiMicroModulator<2>> levellerModulator { new fx::MultiMicroModulator<2>(leveller.get()) };
@@ -82,21 +83,31 @@ public:
     int changes = 0;
 };
 
-const char* const curveSuffixes[] = { "Amount", "Active", "Invert", "Min", "Max", "Begin", "End", "Curvature", "Asymmetry", "CurveOrigin" };
+const char* const curveSuffixes[] = { "Amount", "Active", "Invert",    "Min",       "Max",
+                                      "Begin",  "End",    "Curvature", "Asymmetry", "CurveOrigin" };
 
 /** The built-in one-axis "Low-Pass" preset: every value at its initial one except these. */
 std::vector<Record> lowPassRecords()
 {
     const std::map<std::pair<juce::String, int>, double> tuned = {
-        { { "Wet/Dry mixActive", 0 }, 1.0 },    { { "Wet/Dry mixEnd", 0 }, 0.813433 },
-        { { "Wet/Dry mixCurvature", 0 }, -1.0 }, { { "Wet/Dry mixAsymmetry", 0 }, 1.0 },
-        { { "FreqActive", 0 }, 1.0 },           { { "FreqInvert", 0 }, 1.0 },
-        { { "FreqMin", 0 }, 0.014925 },         { { "FreqCurvature", 0 }, -0.163888 },
-        { { "FreqAsymmetry", 0 }, -1.0 },       { { "RezActive", 0 }, 1.0 },
-        { { "RezInvert", 0 }, 1.0 },            { { "RezMax", 0 }, 0.426219 },
-        { { "RezCurvature", 0 }, -0.037372 },   { { "RezAsymmetry", 0 }, -1.0 },
-        { { "Output gainActive", 0 }, 1.0 },    { { "Output gainMin", 0 }, 0.597015 },
-        { { "Output gainMax", 0 }, 0.768657 },  { { "Output gainCurvature", 0 }, -0.074627 },
+        { { "Wet/Dry mixActive", 0 }, 1.0 },
+        { { "Wet/Dry mixEnd", 0 }, 0.813433 },
+        { { "Wet/Dry mixCurvature", 0 }, -1.0 },
+        { { "Wet/Dry mixAsymmetry", 0 }, 1.0 },
+        { { "FreqActive", 0 }, 1.0 },
+        { { "FreqInvert", 0 }, 1.0 },
+        { { "FreqMin", 0 }, 0.014925 },
+        { { "FreqCurvature", 0 }, -0.163888 },
+        { { "FreqAsymmetry", 0 }, -1.0 },
+        { { "RezActive", 0 }, 1.0 },
+        { { "RezInvert", 0 }, 1.0 },
+        { { "RezMax", 0 }, 0.426219 },
+        { { "RezCurvature", 0 }, -0.037372 },
+        { { "RezAsymmetry", 0 }, -1.0 },
+        { { "Output gainActive", 0 }, 1.0 },
+        { { "Output gainMin", 0 }, 0.597015 },
+        { { "Output gainMax", 0 }, 0.768657 },
+        { { "Output gainCurvature", 0 }, -0.074627 },
         { { "Output gainAsymmetry", 0 }, 1.0 },
     };
     std::vector<Record> records { { 0, "Power", 1.0 }, { 0, "Amount", 0.0 }, { 1, "Amount", 0.0 } };
@@ -110,8 +121,9 @@ std::vector<Record> lowPassRecords()
                 records.push_back({ v, name, it != tuned.end() ? it->second : (top ? 1.0 : 0.0) });
             }
     };
-    const std::pair<const char*, double> inner[] = { { "Wet/Dry mix", 0.0 }, { "Freq", 1.0 }, { "Rez", 0.426219 },
-                                                     { "Sat Color", 0.2 }, { "Sat Amount", 0.0 } };
+    const std::pair<const char*, double> inner[] = {
+        { "Wet/Dry mix", 0.0 }, { "Freq", 1.0 }, { "Rez", 0.426219 }, { "Sat Color", 0.2 }, { "Sat Amount", 0.0 }
+    };
     for (const auto& p : inner)
         curves(p.first);
     for (const auto& p : inner)
@@ -130,9 +142,10 @@ int pythonCrc(const uint8_t* data, size_t size)
     if (!file.getFile().replaceWithData(data, size))
         return -1;
     juce::ChildProcess python;
-    if (!python.start(juce::StringArray { "/usr/bin/python3", "-c",
-                                          "import binascii, sys; print(binascii.crc_hqx(open(sys.argv[1], 'rb').read(), 0))",
-                                          file.getFile().getFullPathName() }))
+    if (!python.start(
+            juce::StringArray { "/usr/bin/python3", "-c",
+                                "import binascii, sys; print(binascii.crc_hqx(open(sys.argv[1], 'rb').read(), 0))",
+                                file.getFile().getFullPathName() }))
         return -1;
     const juce::String out = python.readAllProcessOutput();
     return python.waitForProcessToFinish(10000) && python.getExitCode() == 0 ? out.trim().getIntValue() : -1;
@@ -242,10 +255,9 @@ TEST(TweakSheetParser, UnknownNamesAndMissingValuesAreSkipped)
 {
     LowPassChain chain;
     const std::vector<Record> records = {
-        { 0, "No such tweak", 0.9 },
-        { 1, "FreqMax", 0.25 },     // the second value only
-        { 2, "FreqMin", 0.5 },      // names no value
-        { 1, "Sat Color", 0.7 },    // a one-value tweak has no second value
+        { 0, "No such tweak", 0.9 }, { 1, "FreqMax", 0.25 }, // the second value only
+        { 2, "FreqMin", 0.5 },                               // names no value
+        { 1, "Sat Color", 0.7 },                             // a one-value tweak has no second value
         { 0, "Wet/Dry mix", 1.0 },
     };
     const juce::MemoryBlock sheet = fx::TweakSheetModel::write(records);

@@ -25,7 +25,8 @@ public:
     }
     fx::Tweak& getTweak(int i) override
     {
-        return i >= 0 && i < getNumTweaks() ? static_cast<fx::Tweak&>(tweaks[static_cast<size_t>(i)]) : fx::getInvalidTweak();
+        return i >= 0 && i < getNumTweaks() ? static_cast<fx::Tweak&>(tweaks[static_cast<size_t>(i)])
+                                            : fx::getInvalidTweak();
     }
     void setTweak(int i, const fx::Tweak& t) override
     {
@@ -119,8 +120,8 @@ TEST(Tweak, CombinatorsMergePresentInputsOnly)
 TEST(Tweakable, FindsNamesAndWritesDefaultTexts)
 {
     core::Ref<ListTweakable> t = new ListTweakable({ { "A", 1 }, { "Switch", 0 }, { "A", 2 }, { "Odd", 3 } });
-    EXPECT_EQ(t->findTweak("A"), 0);     // the first of two
-    EXPECT_EQ(t->findTweak("a"), -1);    // case-sensitive
+    EXPECT_EQ(t->findTweak("A"), 0);  // the first of two
+    EXPECT_EQ(t->findTweak("a"), -1); // case-sensitive
     EXPECT_EQ(t->findTweak(""), -1);
     EXPECT_EQ(t->findTweak("Odd"), 3);
 

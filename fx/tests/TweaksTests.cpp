@@ -11,8 +11,9 @@ public:
     int getNumTweaks() override { return 4; }
     const fx::TweakInfo& getTweakInfo(int i) override
     {
-        static const fx::TweakInfo infos[] = { { "T0", 1, 0, 3, 0.0, 1 }, { "T1", 1, 1, 3, 0.25, 1 },
-                                               { "T2", 2, 0, 3, 0.5, 2 }, { "T3", 0, 0, 1, 0.0, 1 } };
+        static const fx::TweakInfo infos[] = {
+            { "T0", 1, 0, 3, 0.0, 1 }, { "T1", 1, 1, 3, 0.25, 1 }, { "T2", 2, 0, 3, 0.5, 2 }, { "T3", 0, 0, 1, 0.0, 1 }
+        };
         return i >= 0 && i < 4 ? infos[i] : fx::getInvalidTweakInfo();
     }
     fx::Tweak& getTweak(int i) override

@@ -47,7 +47,11 @@ std::vector<CatalogueCase> catalogue()
 {
     const int oneSecond = 172 * fxtest::blockSize;
     return {
-        { "BiFilter defaults", 2, oneSecond / 4, [] { return Effect(new fx::BiFilterFx(new audio::BiFilterUnit(2))); }, {},
+        { "BiFilter defaults",
+          2,
+          oneSecond / 4,
+          [] { return Effect(new fx::BiFilterFx(new audio::BiFilterUnit(2))); },
+          {},
           [] { return std::make_unique<audio::BiFilterUnit>(2); },
           [](audio::Unit& u) {
               auto& f = static_cast<audio::BiFilterUnit&>(u);
@@ -59,7 +63,10 @@ std::vector<CatalogueCase> catalogue()
               f.setHighResonance(0.707f + 0.5 * (5.0 - 0.707f));
           },
           false },
-        { "BiFilter low-pass", 2, oneSecond / 4, [] { return Effect(new fx::BiFilterFx(new audio::BiFilterUnit(2))); },
+        { "BiFilter low-pass",
+          2,
+          oneSecond / 4,
+          [] { return Effect(new fx::BiFilterFx(new audio::BiFilterUnit(2))); },
           { { 1, 0.0 }, { 2, 0.3 }, { 3, 0.8 } },
           [] { return std::make_unique<audio::BiFilterUnit>(2); },
           [](audio::Unit& u) {
@@ -71,7 +78,11 @@ std::vector<CatalogueCase> catalogue()
               f.setHighCutoff(mel(50, 5250, 0.5));
               f.setHighResonance(0.707f + 0.5 * (5.0 - 0.707f));
           } },
-        { "BitCrusher", 2, oneSecond / 4, [] { return Effect(new fx::BitCrusherFx(new audio::BitCrusherUnit(2))); }, {},
+        { "BitCrusher",
+          2,
+          oneSecond / 4,
+          [] { return Effect(new fx::BitCrusherFx(new audio::BitCrusherUnit(2))); },
+          {},
           [] { return std::make_unique<audio::BitCrusherUnit>(2); },
           [](audio::Unit& u) {
               auto& c = static_cast<audio::BitCrusherUnit&>(u);
@@ -82,14 +93,21 @@ std::vector<CatalogueCase> catalogue()
               c.setBitResolution(9);
           } },
         // 3005 ms of recording, then the loop repeats.
-        { "LoopRoll", 2, 4 * oneSecond, [] { return Effect(new fx::LoopRollFx(new audio::LoopRollUnit(2, false))); }, {},
+        { "LoopRoll",
+          2,
+          4 * oneSecond,
+          [] { return Effect(new fx::LoopRollFx(new audio::LoopRollUnit(2, false))); },
+          {},
           [] { return std::make_unique<audio::LoopRollUnit>(2, false); },
           [](audio::Unit& u) {
               auto& r = static_cast<audio::LoopRollUnit&>(u);
               r.setLength(10.0 + 0.5 * 5990.0);
               r.startRoll();
           } },
-        { "SlipRoll, short", 2, oneSecond, [] { return Effect(new fx::LoopRollFx(new audio::LoopRollUnit(2, true))); },
+        { "SlipRoll, short",
+          2,
+          oneSecond,
+          [] { return Effect(new fx::LoopRollFx(new audio::LoopRollUnit(2, true))); },
           { { 0, 0.01 } },
           [] { return std::make_unique<audio::LoopRollUnit>(2, true); },
           [](audio::Unit& u) {
@@ -97,7 +115,9 @@ std::vector<CatalogueCase> catalogue()
               r.setLength(10.0 + 0.01 * 5990.0);
               r.startRoll();
           } },
-        { "Noise", 2, oneSecond / 4,
+        { "Noise",
+          2,
+          oneSecond / 4,
           [] {
               auto* unit = new audio::NoiseUnit(2);
               unit->setSeed(1234);
@@ -117,7 +137,11 @@ std::vector<CatalogueCase> catalogue()
               n.setFilterGain(dB(0.5 * 48.0 - 24.0));
               n.setMixLevel(0.5);
           } },
-        { "Phaser", 2, oneSecond / 2, [] { return Effect(new fx::PhaserFx(new audio::PhaserUnit(2))); }, { { 2, 0.2 } },
+        { "Phaser",
+          2,
+          oneSecond / 2,
+          [] { return Effect(new fx::PhaserFx(new audio::PhaserUnit(2))); },
+          { { 2, 0.2 } },
           [] { return std::make_unique<audio::PhaserUnit>(2); },
           [](audio::Unit& u) {
               auto& p = static_cast<audio::PhaserUnit&>(u);
@@ -128,7 +152,11 @@ std::vector<CatalogueCase> catalogue()
               p.setRate(0.01f + 0.5 * static_cast<double>(29.99f));
               p.enable();
           } },
-        { "Reverb", 2, oneSecond / 2, [] { return Effect(new fx::ReverbFx(new audio::ReverbUnit(2))); }, {},
+        { "Reverb",
+          2,
+          oneSecond / 2,
+          [] { return Effect(new fx::ReverbFx(new audio::ReverbUnit(2))); },
+          {},
           [] { return std::make_unique<audio::ReverbUnit>(2); },
           [](audio::Unit& u) {
               auto& r = static_cast<audio::ReverbUnit&>(u);
@@ -142,7 +170,11 @@ std::vector<CatalogueCase> catalogue()
               r.setLowPassCutoff(1.0);
               r.setHighPassCutoff(0.0);
           } },
-        { "Tremolo", 2, oneSecond / 2, [] { return Effect(new fx::TremoloFx(new audio::TremoloUnit(2))); }, {},
+        { "Tremolo",
+          2,
+          oneSecond / 2,
+          [] { return Effect(new fx::TremoloFx(new audio::TremoloUnit(2))); },
+          {},
           [] { return std::make_unique<audio::TremoloUnit>(2); },
           [](audio::Unit& u) {
               auto& t = static_cast<audio::TremoloUnit&>(u);
@@ -151,26 +183,36 @@ std::vector<CatalogueCase> catalogue()
               t.setDepth(0.5);
               t.setInvert(false);
           } },
-        { "Dsp (delay)", 2, 2 * oneSecond, [] { return Effect(new fx::DspFx(std::make_unique<jfx::DelayDsp>())); }, { { 0, 0.5 } },
+        { "Dsp (delay)",
+          2,
+          2 * oneSecond,
+          [] { return Effect(new fx::DspFx(std::make_unique<jfx::DelayDsp>())); },
+          { { 0, 0.5 } },
           [] { return std::make_unique<audio::DspUnit>(std::make_unique<jfx::DelayDsp>()); },
           [](audio::Unit& u) {
               jfx::Dsp& dsp = static_cast<audio::DspUnit&>(u).getDsp();
               for (int i = 0; i < dsp.getNumParameters(); ++i)
               {
                   const auto& p = dsp.getParameterInfo(i);
-                  const double x = (static_cast<double>(p.defaultValue) - p.minValue) / (static_cast<double>(p.maxValue) - p.minValue);
+                  const double x = (static_cast<double>(p.defaultValue) - p.minValue)
+                                   / (static_cast<double>(p.maxValue) - p.minValue);
                   dsp.setParameter(i, p.minValue + static_cast<float>(x) * (p.maxValue - p.minValue));
               }
               dsp.setParameter(0, 0.5f); // the wet level: silent by default
           } },
-        { "Dsp (flanger)", 2, oneSecond / 2, [] { return Effect(new fx::DspFx(std::make_unique<jfx::FlangerDsp>())); }, { { 0, 0.5 } },
+        { "Dsp (flanger)",
+          2,
+          oneSecond / 2,
+          [] { return Effect(new fx::DspFx(std::make_unique<jfx::FlangerDsp>())); },
+          { { 0, 0.5 } },
           [] { return std::make_unique<audio::DspUnit>(std::make_unique<jfx::FlangerDsp>()); },
           [](audio::Unit& u) {
               jfx::Dsp& dsp = static_cast<audio::DspUnit&>(u).getDsp();
               for (int i = 0; i < dsp.getNumParameters(); ++i)
               {
                   const auto& p = dsp.getParameterInfo(i);
-                  const double x = (static_cast<double>(p.defaultValue) - p.minValue) / (static_cast<double>(p.maxValue) - p.minValue);
+                  const double x = (static_cast<double>(p.defaultValue) - p.minValue)
+                                   / (static_cast<double>(p.maxValue) - p.minValue);
                   dsp.setParameter(i, p.minValue + static_cast<float>(x) * (p.maxValue - p.minValue));
               }
               dsp.setParameter(0, 0.5f); // the wet level: silent by default

@@ -65,7 +65,9 @@ TEST_F(UnitFxTest, TweakMappingsReachTheUnitAndReadBack)
     auto roll = [] { return Effect(new fx::LoopRollFx(new audio::LoopRollUnit(2, false))); };
     auto length = [](fx::UnitFx& e) { return static_cast<fx::LoopRollFx&>(e).getRollUnit().getLength(); };
     auto tremolo = [] { return Effect(new fx::TremoloFx(new audio::TremoloUnit(2))); };
-    auto tremoloUnit = [](fx::UnitFx& e) -> audio::TremoloUnit& { return static_cast<fx::TremoloFx&>(e).getTremoloUnit(); };
+    auto tremoloUnit = [](fx::UnitFx& e) -> audio::TremoloUnit& {
+        return static_cast<fx::TremoloFx&>(e).getTremoloUnit();
+    };
 
     const Case cases[] = {
         { "active filter 0.48", biFilter, 1, 0.48, activeFilter, 1, 0.0, "LPF" },
@@ -84,11 +86,14 @@ TEST_F(UnitFxTest, TweakMappingsReachTheUnitAndReadBack)
           "0.0dBFS" },
         { "length 1.0", roll, 0, 1.0, length, 6000.0, 1.0, "6000.00ms" },
         { "length 0.0", roll, 0, 0.0, length, 10.0, 0.0, "10.00ms" },
-        { "tremolo kind 1.0", tremolo, 0, 1.0, [&](fx::UnitFx& e) { return tremoloUnit(e).getKind(); }, 3, 1.0, "sawtooth" },
-        { "tremolo kind 0.5", tremolo, 0, 0.5, [&](fx::UnitFx& e) { return tremoloUnit(e).getKind(); }, 1, 1.0 / 3, "sine" },
+        { "tremolo kind 1.0", tremolo, 0, 1.0, [&](fx::UnitFx& e) { return tremoloUnit(e).getKind(); }, 3, 1.0,
+          "sawtooth" },
+        { "tremolo kind 0.5", tremolo, 0, 0.5, [&](fx::UnitFx& e) { return tremoloUnit(e).getKind(); }, 1, 1.0 / 3,
+          "sine" },
         { "tremolo invert", tremolo, 3, 1.0, [&](fx::UnitFx& e) { return tremoloUnit(e).getInvert() ? 1.0 : 0.0; }, 1.0,
           1.0, "true" },
-        { "tremolo depth", tremolo, 2, 0.25, [&](fx::UnitFx& e) { return tremoloUnit(e).getDepth(); }, 0.25, 0.25, "25.00%" },
+        { "tremolo depth", tremolo, 2, 0.25, [&](fx::UnitFx& e) { return tremoloUnit(e).getDepth(); }, 0.25, 0.25,
+          "25.00%" },
         { "reverb duration", [] { return Effect(new fx::ReverbFx(new audio::ReverbUnit(2))); }, 2, 0.3,
           [](fx::UnitFx& e) { return static_cast<fx::ReverbFx&>(e).getReverbUnit().getDuration(); }, 0.3, 0.3, "0.30" },
     };
@@ -135,7 +140,7 @@ TEST_F(UnitFxTest, CatalogueNamesDescriptionsAndCombinators)
     EXPECT_EQ(slip->getName(), "SlipRoll");
     EXPECT_EQ(loop->getName(), "LoopRoll");
     EXPECT_EQ(delay->getName(), "Delay");
-    EXPECT_TRUE(filter->isBypassed()); // every unit effect starts bypassed
+    EXPECT_TRUE(filter->isBypassed());                                   // every unit effect starts bypassed
     Effect crusher = new fx::BitCrusherFx(new audio::BitCrusherUnit(2)); // no wrapper
     EXPECT_EQ(crusher->getParametersWrapper(), nullptr);
     EXPECT_FALSE(crusher->hasTimeTweaks());
@@ -276,7 +281,8 @@ TEST_F(UnitFxTest, BypassedEffectsPassTheSignalWhileTheirUnitRunsOn)
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < input[c].size(); ++i)
         {
-            ASSERT_EQ((*fromEffect)[c][i], i < half ? input[c][i] : (*fromUnit)[c][i]) << "channel " << c << " sample " << i;
+            ASSERT_EQ((*fromEffect)[c][i], i < half ? input[c][i] : (*fromUnit)[c][i])
+                << "channel " << c << " sample " << i;
         }
     EXPECT_GT(fxtest::maxDifference(*fromUnit, input), 0.1);
     tremolo->release();
@@ -290,7 +296,9 @@ TEST_F(UnitFxTest, BypassedEffectsPassTheSignalWhileTheirUnitRunsOn)
     };
     InPlace inPlace[] = {
         { new fx::BiFilterFx(new audio::BiFilterUnit(2)), std::make_unique<audio::BiFilterUnit>(2),
-          [](audio::Unit& u) { static_cast<audio::BiFilterUnit&>(u).setActiveFilter(audio::BiFilterUnit::lowPassFilter); } },
+          [](audio::Unit& u) {
+              static_cast<audio::BiFilterUnit&>(u).setActiveFilter(audio::BiFilterUnit::lowPassFilter);
+          } },
         { new fx::LoopRollFx(new audio::LoopRollUnit(2, false)), std::make_unique<audio::LoopRollUnit>(2, false),
           [](audio::Unit& u) {
               static_cast<audio::LoopRollUnit&>(u).setLength(100.0);

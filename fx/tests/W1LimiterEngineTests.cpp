@@ -76,15 +76,18 @@ TEST(W1LimiterEngine, BelowTheThresholdTheOutputIsTheInputDelayedAndScaledByCeil
         int blockSize;
     };
     // factor = ceiling / threshold; exact in single precision for these cases.
-    const Case cases[] = { { 1.0, 1.0, 0.99, 1.0, 512 }, { 1.0, 1.0, 0.5, 1.0, 37 },
-                           { 0.5, 1.0, 0.25, 2.0, 64 },  { 0.5, 1.0, 0.25, 2.0, 1 } };
+    const Case cases[] = { { 1.0, 1.0, 0.99, 1.0, 512 },
+                           { 1.0, 1.0, 0.5, 1.0, 37 },
+                           { 0.5, 1.0, 0.25, 2.0, 64 },
+                           { 0.5, 1.0, 0.25, 2.0, 1 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " block " << c.blockSize);
         W1LimiterEngine engine;
         engine.configure(c.threshold, c.ceiling, 0.2, rate);
         engine.reset();
-        const Stereo input = c.factor == 1.0 ? noise(3000, 7, static_cast<float>(c.amplitude)) : sine(3000, c.amplitude);
+        const Stereo input =
+            c.factor == 1.0 ? noise(3000, 7, static_cast<float>(c.amplitude)) : sine(3000, c.amplitude);
         Stereo s = input;
         const auto minima = render(engine, s, c.blockSize);
         for (size_t i = 0; i < s.left.size(); ++i)

@@ -26,7 +26,7 @@ struct TweakInfo
     {
     }
 
-    juce::String name;           // the tweak's address in presets
+    juce::String name; // the tweak's address in presets
     int32_t kind = -1;
     int32_t flag = -1;           // 1 on time tweaks and tempo-syncable tweaks; carried only
     int32_t code = 0;            // 3 on ordinary tweaks; carried only

@@ -61,12 +61,9 @@ juce::String Tweakable::getDefaultTweakText(int index, int valueIndex)
     switch (getTweakInfo(index).kind)
     {
         case TweakInfo::normalKind:
-        case TweakInfo::polarKind:
-            return juce::String(getTweak(index).getValue(valueIndex), 3);
-        case TweakInfo::switchKind:
-            return getTweak(index).getBool(valueIndex) ? "true" : "false";
-        default:
-            return {};
+        case TweakInfo::polarKind: return juce::String(getTweak(index).getValue(valueIndex), 3);
+        case TweakInfo::switchKind: return getTweak(index).getBool(valueIndex) ? "true" : "false";
+        default: return {};
     }
 }
 } // namespace fx

@@ -32,8 +32,7 @@ using TweakableNotification = core::Notification<Tweakable, TweakableListener>;
 /** Anything with a numbered list of tweaks: effects, curves, modulators, collections. Reference
     counted; the last release deletes it. Takes no lock: tweak writes and their notifications run
     on the writing thread, and the listener list is changed on one thread at a time. */
-class Tweakable : public core::Notifier<Tweakable, TweakableListener, TweakableNotification>,
-                  public core::RefCounted
+class Tweakable : public core::Notifier<Tweakable, TweakableListener, TweakableNotification>, public core::RefCounted
 {
 public:
     Tweakable() = default;

@@ -6,8 +6,8 @@ namespace fx
 {
 namespace
 {
-const UnitParameterInfo parameters[6] = { { "Wet/Dry" },           { "Active filter" },     { "Low filter cutoff" },
-                                           { "Low filter reso" },   { "High filter cutoff" }, { "High filter reso" } };
+const UnitParameterInfo parameters[6] = { { "Wet/Dry" },         { "Active filter" },      { "Low filter cutoff" },
+                                          { "Low filter reso" }, { "High filter cutoff" }, { "High filter reso" } };
 
 const std::vector<TweakInfo>& infos()
 {
@@ -52,8 +52,9 @@ double BiFilterFx::toUnitValue(int index, double x)
 {
     switch (index)
     {
-        case 1: return x < 0.49 ? audio::BiFilterUnit::lowPassFilter
-                                : (x > 0.51 ? audio::BiFilterUnit::highPassFilter : audio::BiFilterUnit::noFilter);
+        case 1:
+            return x < 0.49 ? audio::BiFilterUnit::lowPassFilter
+                            : (x > 0.51 ? audio::BiFilterUnit::highPassFilter : audio::BiFilterUnit::noFilter);
         case 2: return wrapper->lowCutoffRange.denormalise(x);
         case 4: return wrapper->highCutoffRange.denormalise(x);
         case 3:
@@ -69,8 +70,9 @@ double BiFilterFx::toNormalised(int index, double v)
         case 1:
         {
             const int active = static_cast<int>(v);
-            return active == audio::BiFilterUnit::lowPassFilter ? 0.0
-                                                                : (active == audio::BiFilterUnit::highPassFilter ? 1.0 : 0.5);
+            return active == audio::BiFilterUnit::lowPassFilter
+                       ? 0.0
+                       : (active == audio::BiFilterUnit::highPassFilter ? 1.0 : 0.5);
         }
         case 2: return wrapper->lowCutoffRange.normalise(v);
         case 4: return wrapper->highCutoffRange.normalise(v);
@@ -102,8 +104,9 @@ juce::String BiFilterFx::formatUnitValue(int index, double v)
         case 1:
         {
             const int active = static_cast<int>(v);
-            return active == audio::BiFilterUnit::lowPassFilter ? "LPF"
-                                                                : (active == audio::BiFilterUnit::highPassFilter ? "HPF" : "None");
+            return active == audio::BiFilterUnit::lowPassFilter
+                       ? "LPF"
+                       : (active == audio::BiFilterUnit::highPassFilter ? "HPF" : "None");
         }
         case 2:
         case 4: return text::frequency(v);

@@ -69,7 +69,8 @@ DspFx::DspFx(audio::DspUnit* hostingUnit)
     {
         const auto& p = dsp.getParameterInfo(i);
         // flag 1 marks the parameters that are not durations
-        infos.emplace_back(p.name, TweakInfo::normalKind, isTime(p) ? 0 : 1, 3, wrapper->toNormalised(i, p.defaultValue), 1);
+        infos.emplace_back(p.name, TweakInfo::normalKind, isTime(p) ? 0 : 1, 3,
+                           wrapper->toNormalised(i, p.defaultValue), 1);
         seedUnitValue(i, dsp.getParameter(i));
     }
 }

@@ -6,9 +6,9 @@ namespace fx
 {
 namespace
 {
-const UnitParameterInfo parameters[9] = { { "Dry level", 0.5 },     { "Wet level", 0.5 }, { "Duration", 0.75 },
-                                           { "Damping", 0.25 },      { "Stereo Spread", 1.0 }, { "Freeze", 0.0 },
-                                           { "Room Size", 0.5 },     { "LP Cutoff", 1.0 }, { "HP Cutoff", 0.0 } };
+const UnitParameterInfo parameters[9] = { { "Dry level", 0.5 }, { "Wet level", 0.5 },     { "Duration", 0.75 },
+                                          { "Damping", 0.25 },  { "Stereo Spread", 1.0 }, { "Freeze", 0.0 },
+                                          { "Room Size", 0.5 }, { "LP Cutoff", 1.0 },     { "HP Cutoff", 0.0 } };
 
 const std::vector<TweakInfo>& infos()
 {
@@ -22,12 +22,11 @@ void ReverbParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list
     listTimeParameters(parameters, 9, list);
 }
 
-ReverbFx::ReverbFx(audio::ReverbUnit* unit)
-    : UnitFx("Reverb", unit, new ReverbParametersWrapper(*unit)), reverb(unit)
+ReverbFx::ReverbFx(audio::ReverbUnit* unit) : UnitFx("Reverb", unit, new ReverbParametersWrapper(*unit)), reverb(unit)
 {
-    const double values[9] = { reverb->getDryLevel(),     reverb->getWetLevel(), reverb->getDuration(),
-                               reverb->getDamping(),      reverb->getStereoSpread(), reverb->getFreeze(),
-                               reverb->getRoomSize(),     reverb->getLowPassCutoff(), reverb->getHighPassCutoff() };
+    const double values[9] = { reverb->getDryLevel(), reverb->getWetLevel(),      reverb->getDuration(),
+                               reverb->getDamping(),  reverb->getStereoSpread(),  reverb->getFreeze(),
+                               reverb->getRoomSize(), reverb->getLowPassCutoff(), reverb->getHighPassCutoff() };
     for (int i = 0; i < 9; ++i)
         seedUnitValue(i, values[i]);
 }

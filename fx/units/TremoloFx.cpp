@@ -8,10 +8,9 @@ namespace
 {
 const char* const kinds[4] = { "square", "sine", "triangle", "sawtooth" };
 constexpr int rateIndex = 1;
-const UnitParameterInfo parameters[4] = { { "Kind", 0.0 },
-                                          { "Rate", 0.5, 1 },
-                                          { "Depth", 0.5 },
-                                          { "Invert", 0.0, 0, 0, TweakInfo::switchKind } };
+const UnitParameterInfo parameters[4] = {
+    { "Kind", 0.0 }, { "Rate", 0.5, 1 }, { "Depth", 0.5 }, { "Invert", 0.0, 0, 0, TweakInfo::switchKind }
+};
 
 const std::vector<TweakInfo>& infos()
 {

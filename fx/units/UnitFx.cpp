@@ -60,8 +60,8 @@ void UnitFx::setOwnTweak(int index, const Tweak& tweak)
 {
     if (index < 0 || index >= numOwnTweaks)
         return;
-    const double x = getOwnTweakInfo(index).kind == TweakInfo::switchKind ? (tweak.getBool(0) ? 1.0 : 0.0)
-                                                                          : tweak.getFirstValue();
+    const double x =
+        getOwnTweakInfo(index).kind == TweakInfo::switchKind ? (tweak.getBool(0) ? 1.0 : 0.0) : tweak.getFirstValue();
     mailbox.post(index, toUnitValue(index, x));
     ownTweaks[index].assign(tweak);
     if (notifiesOwnWrites())
@@ -142,7 +142,8 @@ std::vector<TweakInfo> makeTweakInfos(const UnitParameterInfo* parameters, int c
     std::vector<TweakInfo> infos;
     infos.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        infos.emplace_back(parameters[i].name, parameters[i].kind, parameters[i].tweakFlag, 3, parameters[i].defaultValue, 1);
+        infos.emplace_back(parameters[i].name, parameters[i].kind, parameters[i].tweakFlag, 3,
+                           parameters[i].defaultValue, 1);
     return infos;
 }
 

@@ -37,8 +37,7 @@ bool replaceFileAtomically(const juce::File& target, const void* data, size_t si
     if (fd < 0)
         return fail(errorText, "cannot create a temporary file in " + folder.getFullPathName(), errno);
 
-    auto abandon = [&](const juce::String& what)
-    {
+    auto abandon = [&](const juce::String& what) {
         const int error = errno;
         ::close(fd);
         ::unlink(pattern.c_str());

@@ -16,7 +16,7 @@ juce::String readIdLine(const juce::File& file)
 
 juce::String makeRandomId()
 {
-    juce::uint8 bytes[16]{};
+    juce::uint8 bytes[16] {};
     size_t filled = 0;
     while (filled < sizeof bytes)
     {
@@ -31,7 +31,7 @@ juce::String makeRandomId()
 
 juce::Array<juce::File> getMachineIdSources()
 {
-    return {juce::File("/etc/machine-id"), juce::File("/var/lib/dbus/machine-id")};
+    return { juce::File("/etc/machine-id"), juce::File("/var/lib/dbus/machine-id") };
 }
 
 juce::String readMachineSerial(const juce::File& generatedIdFile, const juce::Array<juce::File>& sources)
@@ -87,7 +87,7 @@ bool readHardwareAddress(const juce::String& interfaceName, juce::uint8 (&addres
     parts.addTokens(text, ":", "");
     if (parts.size() != 6)
         return false;
-    juce::uint8 bytes[6]{};
+    juce::uint8 bytes[6] {};
     for (int i = 0; i < 6; ++i)
     {
         if (parts[i].length() != 2 || !parts[i].containsOnly("0123456789abcdefABCDEF"))

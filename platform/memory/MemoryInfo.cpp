@@ -19,8 +19,7 @@ juce::uint64 getAvailableMemoryBytes(const juce::File& meminfo)
     meminfo.readLines(lines);
 
     // Lines read "MemAvailable:   12345678 kB".
-    auto field = [&lines](const char* name) -> juce::int64
-    {
+    auto field = [&lines](const char* name) -> juce::int64 {
         for (const auto& line : lines)
             if (line.upToFirstOccurrenceOf(":", false, false).trim() == name)
             {

@@ -14,7 +14,8 @@ namespace platform
 juce::StringArray listRunningExecutableNames()
 {
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto pid = entry.getFile().getFileName();
         if (!pid.containsOnly("0123456789"))

@@ -34,8 +34,9 @@ std::unique_ptr<TimeStretchKit> TimeStretchKit::create(int outputBlockSize, int 
 core::ResultOr<std::unique_ptr<TimeStretchKit>> TimeStretchKit::tryCreate(int outputBlockSize, int channels,
                                                                           float sampleRate, int mode, float minFactor)
 {
-    const auto refuse = [](const juce::String& reason)
-    { return core::logFailure("Time-stretching set-up", juce::Result::fail(reason)); };
+    const auto refuse = [](const juce::String& reason) {
+        return core::logFailure("Time-stretching set-up", juce::Result::fail(reason));
+    };
     if (outputBlockSize < 1 || outputBlockSize > 65536)
         return refuse("block size " + juce::String(outputBlockSize) + " outside 1..65536");
     if (channels < 1 || channels > 64)
@@ -69,15 +70,15 @@ juce::Result TimeStretchKit::build()
 {
     // Real time, on the caller's thread. R2 changes pitch through a resampler; its high-consistency
     // method keeps that resampler running, so pitch changes do not reconfigure (and allocate).
-    RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
-                                           | RubberBandStretcher::OptionThreadingNever;
-    options |= mode == finer ? RubberBandStretcher::OptionEngineFiner
-                             : RubberBandStretcher::OptionEngineFaster;
+    RubberBandStretcher::Options options =
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever;
+    options |= mode == finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster;
 
     try
     {
-        stretcher = std::make_unique<RubberBandStretcher>(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
-                                                          std::make_shared<SilentLogger>(), options, 1.0, 1.0);
+        stretcher =
+            std::make_unique<RubberBandStretcher>(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
+                                                  std::make_shared<SilentLogger>(), options, 1.0, 1.0);
     }
     catch (const std::exception& e)
     {
@@ -136,8 +137,9 @@ void TimeStretchKit::warmUp()
             runSilence(warmUpRounds);
         }
 
-    maxFramesNeeded = static_cast<int>(
-        std::ceil((outputBlockSize + reserve + longestDelay) / static_cast<double>(minFactor))) + longestLookAhead;
+    maxFramesNeeded =
+        static_cast<int>(std::ceil((outputBlockSize + reserve + longestDelay) / static_cast<double>(minFactor)))
+        + longestLookAhead;
     float one = 1.0f;
     setFactors(one, 1.0f);
     reset();
@@ -179,10 +181,10 @@ void TimeStretchKit::settle(float& pitchFactor, float stretchFactor)
 
 void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
 {
-    const double s = std::clamp(finiteOr1(stretchFactor), static_cast<double>(minFactor),
-                                static_cast<double>(maxStretchFactor));
-    double p = std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor),
-                          static_cast<double>(maxPitchFactor));
+    const double s =
+        std::clamp(finiteOr1(stretchFactor), static_cast<double>(minFactor), static_cast<double>(maxStretchFactor));
+    double p =
+        std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor), static_cast<double>(maxPitchFactor));
     // The engine's own ratio is time ratio x pitch scale; s >= finerMinFactor keeps p <= 1 here.
     if (mode == finer && s * p < static_cast<double>(finerMinFactor))
         p = static_cast<double>(finerMinFactor) / s;

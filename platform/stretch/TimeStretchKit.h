@@ -50,8 +50,8 @@ public:
                                                   float minFactor);
     /** create with the reason when there is no instance (the argument out of range, or the engine
         refusing to start), which also goes to the failure log. */
-    static core::ResultOr<std::unique_ptr<TimeStretchKit>> tryCreate(int outputBlockSize, int channels, float sampleRate,
-                                                                     int mode, float minFactor);
+    static core::ResultOr<std::unique_ptr<TimeStretchKit>> tryCreate(int outputBlockSize, int channels,
+                                                                     float sampleRate, int mode, float minFactor);
     ~TimeStretchKit();
 
     /** Sets both factors for the following calls. The stretch factor (output length / input length)
@@ -117,15 +117,15 @@ private:
     const int mode;
     const float minFactor;
 
-    int maxProcessSize = 0;  // input frames per call into the engine
-    int maxPieceOutput = 0;  // output frames one such call may produce
-    int feedPiece = 0;       // input frames per call in playback
-    int reserve = 0;         // output frames kept ahead to cover the engine's hop granularity
+    int maxProcessSize = 0; // input frames per call into the engine
+    int maxPieceOutput = 0; // output frames one such call may produce
+    int feedPiece = 0;      // input frames per call in playback
+    int reserve = 0;        // output frames kept ahead to cover the engine's hop granularity
     int maxFramesNeeded = 0;
     int startPad = 0, startDelay = 0;
-    int padPending = 0;      // silent frames still to feed before the next input
-    int discardPending = 0;  // output frames still to drop
-    bool untouched = true;   // nothing processed since the last reset
+    int padPending = 0;       // silent frames still to feed before the next input
+    int discardPending = 0;   // output frames still to drop
+    bool untouched = true;    // nothing processed since the last reset
     int lookAheadPending = 0; // input frames the first request after a reset adds
     double stretch = 1.0, pitch = 1.0;
 

@@ -13,8 +13,8 @@ struct Scratch
     Scratch() { folder.createDirectory(); }
     ~Scratch() { folder.deleteRecursively(); }
     int countFiles() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories); }
-    juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("atomic-" + juce::String(::getpid()), "", false);
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("atomic-" + juce::String(::getpid()), "", false);
 };
 
 bool replace(const juce::File& f, const juce::String& text, juce::String* error = nullptr)

@@ -28,8 +28,8 @@ public:
     juce::File classBlock() const { return root.getChildFile("class/block"); }
 
 private:
-    juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-sysfs-" + juce::String(::getpid()), "", false);
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("fake-sysfs-" + juce::String(::getpid()), "", false);
 };
 
 juce::StringPairArray attrs(std::initializer_list<std::pair<const char*, const char*>> list)
@@ -45,13 +45,13 @@ TEST(BlockDevices, ReadsDriveAndPartitionProperties)
 {
     FakeSysfs sys;
     const juce::String usbDisk = "devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb";
-    sys.addDevice(usbDisk, attrs({{"removable", "0"}, {"ro", "0"}}));
-    sys.addDevice(usbDisk + "/sdb1", attrs({{"partition", "1"}, {"ro", "1"}}));
+    sys.addDevice(usbDisk, attrs({ { "removable", "0" }, { "ro", "0" } }));
+    sys.addDevice(usbDisk + "/sdb1", attrs({ { "partition", "1" }, { "ro", "1" } }));
     sys.addDevice("devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sr0",
-                  attrs({{"removable", "1"}, {"ro", "0"}}));
-    sys.addDevice("devices/pci0000:00/0000:00:02.0/nvme/nvme0/nvme0n1", attrs({{"removable", "0"}, {"ro", "0"}}));
+                  attrs({ { "removable", "1" }, { "ro", "0" } }));
+    sys.addDevice("devices/pci0000:00/0000:00:02.0/nvme/nvme0/nvme0n1", attrs({ { "removable", "0" }, { "ro", "0" } }));
     sys.addDevice("devices/pci0000:00/0000:00:02.0/nvme/nvme0/nvme0n1/nvme0n1p2",
-                  attrs({{"partition", "2"}, {"ro", "0"}}));
+                  attrs({ { "partition", "2" }, { "ro", "0" } }));
 
     struct Case
     {
@@ -59,14 +59,14 @@ TEST(BlockDevices, ReadsDriveAndPartitionProperties)
         bool found, writable, removable, usb;
         const char* drive;
     };
-    const Case cases[]{
-        {"/dev/sdb1", true, false, false, true, "/dev/sdb"}, // read-only partition of a USB disk
-        {"/dev/sdb", true, true, false, true, "/dev/sdb"},
-        {"/dev/sr0", true, true, true, false, "/dev/sr0"}, // removable media, not USB
-        {"/dev/nvme0n1p2", true, true, false, false, "/dev/nvme0n1"},
-        {"/dev/sdz9", false, false, false, false, ""}, // unknown to sysfs
-        {"tmpfs", false, false, false, false, ""},     // not a device node
-        {"server:/export", false, false, false, false, ""},
+    const Case cases[] {
+        { "/dev/sdb1", true, false, false, true, "/dev/sdb" }, // read-only partition of a USB disk
+        { "/dev/sdb", true, true, false, true, "/dev/sdb" },
+        { "/dev/sr0", true, true, true, false, "/dev/sr0" }, // removable media, not USB
+        { "/dev/nvme0n1p2", true, true, false, false, "/dev/nvme0n1" },
+        { "/dev/sdz9", false, false, false, false, "" }, // unknown to sysfs
+        { "tmpfs", false, false, false, false, "" },     // not a device node
+        { "server:/export", false, false, false, false, "" },
     };
     for (const auto& c : cases)
     {

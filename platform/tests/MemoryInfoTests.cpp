@@ -13,21 +13,21 @@ TEST(MemoryInfo, PhysicalMemoryIsTheSystemsPageCount)
 
 TEST(MemoryInfo, AvailableMemoryFromMeminfo)
 {
-    const auto file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("meminfo-" + juce::String(::getpid()), "", false);
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("meminfo-" + juce::String(::getpid()), "", false);
     struct Case
     {
         const char* what;
         const char* text;
         juce::uint64 expected;
     };
-    const Case cases[]{
-        {"MemAvailable wins", "MemTotal:       16000000 kB\nMemFree:         1000 kB\nMemAvailable:    8000000 kB\n",
-         8000000ull * 1024},
-        {"older kernels: MemFree", "MemTotal:       16000000 kB\nMemFree:         1000 kB\n", 1000ull * 1024},
-        {"no unit", "MemAvailable:    4096\n", 4096},
-        {"garbage", "MemAvailable:    lots kB\n", 0},
-        {"empty", "", 0},
+    const Case cases[] {
+        { "MemAvailable wins", "MemTotal:       16000000 kB\nMemFree:         1000 kB\nMemAvailable:    8000000 kB\n",
+          8000000ull * 1024 },
+        { "older kernels: MemFree", "MemTotal:       16000000 kB\nMemFree:         1000 kB\n", 1000ull * 1024 },
+        { "no unit", "MemAvailable:    4096\n", 4096 },
+        { "garbage", "MemAvailable:    lots kB\n", 0 },
+        { "empty", "", 0 },
     };
     for (const auto& c : cases)
     {

@@ -66,7 +66,7 @@ TEST(MountTable, StackedMountsAreListedInMountOrder)
 
 TEST(MountTable, FailedStatvfsLeavesZero)
 {
-    platform::FileSystemSpace space{1, 2, 3};
+    platform::FileSystemSpace space { 1, 2, 3 };
     EXPECT_FALSE(platform::readFileSystemSpace("/no/such/mount/point", space));
     EXPECT_EQ(space.blockSize, 0u);
     EXPECT_EQ(space.totalBlocks, 0u);
@@ -75,10 +75,17 @@ TEST(MountTable, FailedStatvfsLeavesZero)
 
 TEST(MountTable, MountRoots)
 {
-    const std::vector<std::pair<const char*, bool>> cases{
-        {"/media/stick", true}, {"/media/user/stick", true},  {"/run/media/user/stick", true}, {"/media", false},
-        {"/media/", false},     {"/run/media", false},        {"/mediax/stick", false},        {"/", false},
-        {"/mnt/stick", false},  {"/home/media/stick", false},
+    const std::vector<std::pair<const char*, bool>> cases {
+        { "/media/stick", true },
+        { "/media/user/stick", true },
+        { "/run/media/user/stick", true },
+        { "/media", false },
+        { "/media/", false },
+        { "/run/media", false },
+        { "/mediax/stick", false },
+        { "/", false },
+        { "/mnt/stick", false },
+        { "/home/media/stick", false },
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(platform::isUnderMountRoot(path), expected) << path;

@@ -53,7 +53,10 @@ struct Driver
     }
 };
 
-float sine(long long i) { return 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate)); }
+float sine(long long i)
+{
+    return 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+}
 } // namespace
 
 TEST(TimeStretchKit, CreateRejectsArgumentsOutOfRange)
@@ -65,7 +68,7 @@ TEST(TimeStretchKit, CreateRejectsArgumentsOutOfRange)
         int mode;
         float minFactor;
     };
-    const Case bad[] { { 0, 2, 44100, 1, 0.1f }, { 256, 0, 44100, 1, 0.1f }, { 256, 2, 100, 1, 0.1f },
+    const Case bad[] { { 0, 2, 44100, 1, 0.1f },   { 256, 0, 44100, 1, 0.1f }, { 256, 2, 100, 1, 0.1f },
                        { 256, 2, 44100, 2, 0.1f }, { 256, 2, 44100, 1, 0.0f }, { 256, 2, 44100, 1, 2.0f } };
     for (const auto& c : bad)
         EXPECT_EQ(TimeStretchKit::create(c.block, c.channels, c.rate, c.mode, c.minFactor), nullptr) << c.block;
@@ -127,8 +130,10 @@ TEST(TimeStretchKit, TheFinerEngineStopsAtItsSmallestRatio)
         float stretch, pitch, expectedPitch, expectedStretch;
     };
     const float floor = TimeStretchKit::finerMinFactor;
-    const Case cases[] { { 0.1f, 1.0f, 1.0f, floor },  { 0.2f, 0.5f, floor / 0.2f, 0.2f },
-                         { 0.5f, 0.25f, floor / 0.5f, 0.5f }, { 1.0f, 0.25f, 0.25f, 1.0f },
+    const Case cases[] { { 0.1f, 1.0f, 1.0f, floor },
+                         { 0.2f, 0.5f, floor / 0.2f, 0.2f },
+                         { 0.5f, 0.25f, floor / 0.5f, 0.5f },
+                         { 1.0f, 0.25f, 0.25f, 1.0f },
                          { 0.13f, 2.0f, 2.0f, 0.13f } };
     for (const auto& c : cases)
     {

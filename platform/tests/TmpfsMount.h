@@ -115,7 +115,7 @@ private:
 inline juce::int64 dfBytes(const juce::String& path, const juce::String& column)
 {
     juce::ChildProcess df;
-    if (!df.start(juce::StringArray{"df", "-B1", "--output=" + column, path}))
+    if (!df.start(juce::StringArray { "df", "-B1", "--output=" + column, path }))
         return -1;
     const auto output = df.readAllProcessOutput();
     if (df.getExitCode() != 0)

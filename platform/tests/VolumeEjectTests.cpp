@@ -14,8 +14,8 @@ public:
     {
         folder.createDirectory();
         const auto script = folder.getChildFile("udisksctl");
-        script.replaceWithText("#!/bin/sh\necho \"$@\" >> '" + log().getFullPathName() + "'\nexit " +
-                                   juce::String(exitStatus) + "\n",
+        script.replaceWithText("#!/bin/sh\necho \"$@\" >> '" + log().getFullPathName() + "'\nexit "
+                                   + juce::String(exitStatus) + "\n",
                                false, false, "\n");
         script.setExecutePermission(true);
         const char* old = std::getenv("PATH");
@@ -31,8 +31,8 @@ public:
     juce::File log() const { return folder.getChildFile("calls.log"); }
 
 private:
-    juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fake-udisks-" + juce::String(::getpid()), "", false);
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("fake-udisks-" + juce::String(::getpid()), "", false);
     juce::String oldPath;
 };
 } // namespace
@@ -67,13 +67,13 @@ TEST(VolumeEject, UnsupportedWithoutUdisks)
 
 TEST(VolumeEject, RunAndWait)
 {
-    EXPECT_EQ(platform::runAndWait({"sh", "-c", "exit 3"}, 5000), 3);
-    EXPECT_EQ(platform::runAndWait({"true"}, 5000), 0);
-    EXPECT_EQ(platform::runAndWait({"no-such-program-anywhere"}, 5000), -1);
-    EXPECT_EQ(platform::runAndWait({"sh", "-c", "kill -9 $$"}, 5000), -1);
+    EXPECT_EQ(platform::runAndWait({ "sh", "-c", "exit 3" }, 5000), 3);
+    EXPECT_EQ(platform::runAndWait({ "true" }, 5000), 0);
+    EXPECT_EQ(platform::runAndWait({ "no-such-program-anywhere" }, 5000), -1);
+    EXPECT_EQ(platform::runAndWait({ "sh", "-c", "kill -9 $$" }, 5000), -1);
     EXPECT_EQ(platform::runAndWait({}, 5000), -1);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ(platform::runAndWait({"sleep", "10"}, 200), -1);
+    EXPECT_EQ(platform::runAndWait({ "sleep", "10" }, 200), -1);
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
 }

@@ -18,8 +18,8 @@ std::vector<MountEntry> readMountTable()
     };
     char buffer[8192];
     while (::getmntent_r(table, &entry, buffer, sizeof buffer) != nullptr)
-        entries.push_back({juce::String::fromUTF8(entry.mnt_dir), juce::String::fromUTF8(entry.mnt_fsname),
-                           juce::String::fromUTF8(entry.mnt_type)});
+        entries.push_back({ juce::String::fromUTF8(entry.mnt_dir), juce::String::fromUTF8(entry.mnt_fsname),
+                            juce::String::fromUTF8(entry.mnt_type) });
     ::endmntent(table);
     return entries;
 }
@@ -40,14 +40,11 @@ bool readFileSystemSpace(const juce::String& mountPath, FileSystemSpace& space)
 
 const juce::StringArray& getMountRoots()
 {
-    static const juce::StringArray roots{"/media", "/run/media"};
+    static const juce::StringArray roots { "/media", "/run/media" };
     return roots;
 }
 
-bool isUnderMountRoot(const juce::String& path)
-{
-    return isUnderMountRoot(path, getMountRoots());
-}
+bool isUnderMountRoot(const juce::String& path) { return isUnderMountRoot(path, getMountRoots()); }
 
 bool isUnderMountRoot(const juce::String& path, const juce::StringArray& roots)
 {

@@ -61,14 +61,15 @@ bool ejectMountedDevice(const juce::String& deviceNode)
     if (!deviceNode.startsWith("/dev/"))
         return false;
     constexpr int stepTimeoutMs = 30000;
-    if (runAndWait({"udisksctl", "unmount", "--no-user-interaction", "--block-device", deviceNode}, stepTimeoutMs) != 0)
+    if (runAndWait({ "udisksctl", "unmount", "--no-user-interaction", "--block-device", deviceNode }, stepTimeoutMs)
+        != 0)
         return false;
 
     // Only drives meant to be pulled are powered off; an internal disk keeps spinning. This fails
     // harmlessly while another partition of the drive is still mounted.
     BlockDeviceProperties properties;
     if (readBlockDeviceProperties(deviceNode, properties) && (properties.removable || properties.usb))
-        runAndWait({"udisksctl", "power-off", "--no-user-interaction", "--block-device", properties.driveNode},
+        runAndWait({ "udisksctl", "power-off", "--no-user-interaction", "--block-device", properties.driveNode },
                    stepTimeoutMs);
     return true;
 }

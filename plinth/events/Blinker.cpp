@@ -4,10 +4,7 @@
 
 namespace plinth
 {
-BlinkingElement::~BlinkingElement()
-{
-    stopBlinking();
-}
+BlinkingElement::~BlinkingElement() { stopBlinking(); }
 
 void BlinkingElement::stopBlinking()
 {
@@ -22,9 +19,7 @@ bool BlinkingElement::isBlinkOn() const
 }
 
 //==============================================================================
-Blinker::Blinker(int periodMs) : Refreshable("Blinker"), period(periodMs)
-{
-}
+Blinker::Blinker(int periodMs) : Refreshable("Blinker"), period(periodMs) {}
 
 Blinker::~Blinker()
 {
@@ -128,28 +123,18 @@ struct BlinkerSingleton
 };
 } // namespace
 
-SlowBlinker::SlowBlinker() : Blinker(500)
-{
-}
+SlowBlinker::SlowBlinker() : Blinker(500) {}
 
-SlowBlinker::~SlowBlinker()
-{
-    BlinkerSingleton<SlowBlinker>::clear(this);
-}
+SlowBlinker::~SlowBlinker() { BlinkerSingleton<SlowBlinker>::clear(this); }
 
 SlowBlinker* SlowBlinker::getInstance()
 {
     return BlinkerSingleton<SlowBlinker>::get([] { return new SlowBlinker(); });
 }
 
-FastBlinker::FastBlinker() : Blinker(300)
-{
-}
+FastBlinker::FastBlinker() : Blinker(300) {}
 
-FastBlinker::~FastBlinker()
-{
-    BlinkerSingleton<FastBlinker>::clear(this);
-}
+FastBlinker::~FastBlinker() { BlinkerSingleton<FastBlinker>::clear(this); }
 
 FastBlinker* FastBlinker::getInstance()
 {

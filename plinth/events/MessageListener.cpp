@@ -108,15 +108,9 @@ void MessageListener::MessagePoster::handleAsyncUpdate()
     delivering->clear();
 }
 
-MessageListener::~MessageListener()
-{
-    MessagePoster::getInstance().withdraw(this);
-}
+MessageListener::~MessageListener() { MessagePoster::getInstance().withdraw(this); }
 
-void MessageListener::postMessage(const Message::Ptr& message)
-{
-    MessagePoster::getInstance().post(message, this);
-}
+void MessageListener::postMessage(const Message::Ptr& message) { MessagePoster::getInstance().post(message, this); }
 
 bool MessageListener::postMessageAndWait(const Message::Ptr& message, int timeoutMs)
 {

@@ -23,7 +23,7 @@ public:
         Message(const Message& other) noexcept;
         Message& operator=(const Message&) = delete;
 
-        int intArg1 = 0;             // meaning agreed between sender and listener (a kind code)
+        int intArg1 = 0; // meaning agreed between sender and listener (a kind code)
         int intArg2 = 0;
         int intArg3 = 0;
         void* pointerArg = nullptr; // allocated by the sender, freed by the listener that receives it

@@ -109,15 +109,9 @@ RefreshManager* RefreshManager::getInstance()
     return created;
 }
 
-RefreshManager* RefreshManager::getInstanceWithoutCreating() noexcept
-{
-    return theInstance.load();
-}
+RefreshManager* RefreshManager::getInstanceWithoutCreating() noexcept { return theInstance.load(); }
 
-RefreshManager::RefreshManager()
-{
-    juce::Timer::startTimer(intervalFor(frameRate));
-}
+RefreshManager::RefreshManager() { juce::Timer::startTimer(intervalFor(frameRate)); }
 
 RefreshManager::~RefreshManager()
 {
@@ -136,10 +130,7 @@ int RefreshManager::intervalFor(float framesPerSecond) noexcept
     return juce::roundToInt(juce::jlimit(1.0f, 1.0e9f, ms));
 }
 
-int RefreshManager::getFrameInterval() const noexcept
-{
-    return juce::Timer::getTimerInterval();
-}
+int RefreshManager::getFrameInterval() const noexcept { return juce::Timer::getTimerInterval(); }
 
 void RefreshManager::setFrameRate(float framesPerSecond)
 {
@@ -164,15 +155,9 @@ float RefreshManager::getMeasuredFrameRate() const noexcept
     return static_cast<float>(frameCount / (ms / 1000.0));
 }
 
-void RefreshManager::start()
-{
-    juce::Timer::startTimer(intervalFor(frameRate));
-}
+void RefreshManager::start() { juce::Timer::startTimer(intervalFor(frameRate)); }
 
-void RefreshManager::stopFrameTimer()
-{
-    juce::Timer::stopTimer();
-}
+void RefreshManager::stopFrameTimer() { juce::Timer::stopTimer(); }
 
 void RefreshManager::stopRefreshTimers()
 {
@@ -277,15 +262,9 @@ void RefreshManager::setRefreshPeriod(Refreshable* refreshable, int periodMs)
         juce::MultiTimer::stopTimer(id);
 }
 
-void RefreshManager::startRefreshTimer(int timerId, int periodMs)
-{
-    juce::MultiTimer::startTimer(timerId, periodMs);
-}
+void RefreshManager::startRefreshTimer(int timerId, int periodMs) { juce::MultiTimer::startTimer(timerId, periodMs); }
 
-void RefreshManager::stopRefreshTimer(int timerId)
-{
-    juce::MultiTimer::stopTimer(timerId);
-}
+void RefreshManager::stopRefreshTimer(int timerId) { juce::MultiTimer::stopTimer(timerId); }
 
 void RefreshManager::timerCallback(int timerId)
 {

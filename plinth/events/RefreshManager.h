@@ -66,10 +66,10 @@ class RefreshManager : public core::Notifier<RefreshManager, RefreshManagerCallb
                        public juce::DeletedAtShutdown
 {
 public:
-    using FrameStartNotification = core::UnaryNotification<RefreshManager, RefreshManagerCallback, double,
-                                                           &RefreshManagerCallback::frameStart>;
-    using FrameStopNotification = core::UnaryNotification<RefreshManager, RefreshManagerCallback, double,
-                                                          &RefreshManagerCallback::frameStop>;
+    using FrameStartNotification =
+        core::UnaryNotification<RefreshManager, RefreshManagerCallback, double, &RefreshManagerCallback::frameStart>;
+    using FrameStopNotification =
+        core::UnaryNotification<RefreshManager, RefreshManagerCallback, double, &RefreshManagerCallback::frameStop>;
 
     /** Creates the manager on first use; null when called while the manager is being constructed. */
     static RefreshManager* getInstance();
@@ -126,9 +126,9 @@ private:
 
     std::atomic<bool> inFrame { false };
     float frameRate = 40.0f;
-    double origin = 0.0;       // ms, the first frame's start
-    double frameStart = 0.0;   // ms
-    double frameEnd = 0.0;     // ms
+    double origin = 0.0;                    // ms, the first frame's start
+    double frameStart = 0.0;                // ms
+    double frameEnd = 0.0;                  // ms
     double lastFrameStartSinceOrigin = 0.0; // ms, of the last frame that has ended
     double frameCount = 0.0;
 
@@ -137,9 +137,9 @@ private:
     std::vector<Refreshable*> pendingAdditions;
     std::vector<Refreshable*> pendingRemovals;
 
-    int nextId = 0; // only grows: timer ids are never reused
-    std::vector<std::pair<int, Refreshable*>> idsById;      // sorted by id
-    std::vector<std::pair<Refreshable*, int>> idsByObject;  // sorted by address
+    int nextId = 0;                                        // only grows: timer ids are never reused
+    std::vector<std::pair<int, Refreshable*>> idsById;     // sorted by id
+    std::vector<std::pair<Refreshable*, int>> idsByObject; // sorted by address
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RefreshManager)
 };

@@ -5,10 +5,7 @@ namespace plinth
 namespace
 {
 // Floor of n / 2, so that a negative slack moves the centred row left by the larger half.
-int floorHalf(int n) noexcept
-{
-    return n >= 0 ? n / 2 : -((-n + 1) / 2);
-}
+int floorHalf(int n) noexcept { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
 } // namespace
 
 LayoutManager::~LayoutManager()
@@ -54,10 +51,7 @@ void LayoutManager::addComponent(juce::Component* component, int extent)
     insertComponent(component, getNumItems(), extent);
 }
 
-void LayoutManager::addEmptyCell(int cellNumber, int extent)
-{
-    insertEmptyCell(cellNumber, getNumItems(), extent);
-}
+void LayoutManager::addEmptyCell(int cellNumber, int extent) { insertEmptyCell(cellNumber, getNumItems(), extent); }
 
 void LayoutManager::insertLayoutManager(LayoutManager* manager, int index, int extent)
 {

@@ -23,11 +23,11 @@ public:
         };
 
         int kind = noItem;
-        LayoutManager* manager = nullptr;   // layoutManagerItem: owned by the manager holding the item
+        LayoutManager* manager = nullptr;     // layoutManagerItem: owned by the manager holding the item
         juce::Component* component = nullptr; // componentItem: not owned
-        int cell = 0;                        // emptyCellItem: the cell's number
+        int cell = 0;                         // emptyCellItem: the cell's number
         bool hasFixedExtent = false;
-        int extent = -1; // pixels along the layout's axis; -1 when flexible
+        int extent = -1;             // pixels along the layout's axis; -1 when flexible
         juce::Rectangle<int> bounds; // from the last layOut; empty until then
     };
 

@@ -24,15 +24,13 @@ int toWhole(double d) noexcept
 }
 
 // Nearest whole number, halves to the even neighbour (the framework's rounding).
-int roundEven(double d) noexcept
-{
-    return juce::roundToInt(d);
-}
+int roundEven(double d) noexcept { return juce::roundToInt(d); }
 
 juce::String numberText(double value, bool percentage)
 {
     // A percentage keeps three decimals, pixels two; "+ 0.0" turns -0 into 0.
-    const double rounded = percentage ? std::nearbyint(value * 100000.0) / 1000.0 : std::nearbyint(value * 100.0) / 100.0;
+    const double rounded =
+        percentage ? std::nearbyint(value * 100000.0) / 1000.0 : std::nearbyint(value * 100.0) / 100.0;
     return juce::String(rounded + 0.0);
 }
 
@@ -141,18 +139,10 @@ void RelativeBounds::resolveAxis(int mode, int sizeType, int parentStart, double
     double position = 0.0;
     switch (mode & 120)
     {
-        case fromEnd:
-            position = static_cast<double>(parentStart) + parentExtent - positionValue;
-            break;
-        case fromCentre:
-            position = static_cast<double>(parentStart + parentExtent / 2) + positionValue;
-            break;
-        case proportional:
-            position = parentStart + positionValue * parentExtent;
-            break;
-        default:
-            position = parentStart + positionValue;
-            break;
+        case fromEnd: position = static_cast<double>(parentStart) + parentExtent - positionValue; break;
+        case fromCentre: position = static_cast<double>(parentStart + parentExtent / 2) + positionValue; break;
+        case proportional: position = parentStart + positionValue * parentExtent; break;
+        default: position = parentStart + positionValue; break;
     }
 
     if ((mode & alignEnd) != 0)
@@ -210,15 +200,9 @@ void RelativeBounds::setFromBoundsAxis(double& positionValue, double& sizeValue,
             if (parentExtent > 0)
                 positionValue = (anchorPoint - parentStart) / parentExtent;
             break;
-        case fromEnd:
-            positionValue = (static_cast<double>(parentStart) + parentExtent) - anchorPoint;
-            break;
-        case fromCentre:
-            positionValue = anchorPoint - static_cast<double>(parentStart + parentExtent / 2);
-            break;
-        default:
-            positionValue = anchorPoint - parentStart;
-            break;
+        case fromEnd: positionValue = (static_cast<double>(parentStart) + parentExtent) - anchorPoint; break;
+        case fromCentre: positionValue = anchorPoint - static_cast<double>(parentStart + parentExtent / 2); break;
+        default: positionValue = anchorPoint - parentStart; break;
     }
 }
 

@@ -85,16 +85,11 @@ bool applicationIsQuitting()
 }
 } // namespace
 
-Download::Download(DownloadOwner* o) : owner(o), buffer(static_cast<size_t>(bufferSize))
-{
-}
+Download::Download(DownloadOwner* o) : owner(o), buffer(static_cast<size_t>(bufferSize)) {}
 
 Download::~Download() = default;
 
-bool Download::shouldStop()
-{
-    return owner != nullptr && owner->shouldStopDownload(*this);
-}
+bool Download::shouldStop() { return owner != nullptr && owner->shouldStopDownload(*this); }
 
 juce::String Download::fileNameFor(const juce::URL& u)
 {
@@ -244,15 +239,16 @@ juce::Result Download::transfer(bool resume)
     else
     {
         // Any other status, 4xx and 5xx among them.
-        return finish(juce::Result::fail("The server answered " + juce::String(lastStatusCode) + " for "
-                                         + getAddressText()),
-                      resume);
+        return finish(
+            juce::Result::fail("The server answered " + juce::String(lastStatusCode) + " for " + getAddressText()),
+            resume);
     }
 
     const juce::int64 freeBytes = destinationFile.getBytesFreeOnVolume();
     if (total >= 0 && total >= freeBytes)
         return finish(juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName() + " ("
-                                         + juce::String(total) + " bytes needed, " + juce::String(freeBytes) + " free)"),
+                                         + juce::String(total) + " bytes needed, " + juce::String(freeBytes)
+                                         + " free)"),
                       resume);
 
     bool interrupted = false;
@@ -273,14 +269,13 @@ juce::Result Download::transfer(bool resume)
                           resume);
 
         // A write that failed: the disk ran full, or the system's reason.
-        const auto writeFailure = [&]
-        {
+        const auto writeFailure = [&] {
             const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
             if (out.getStatus().getErrorMessage() == noSpace || destinationFile.getBytesFreeOnVolume() < bufferSize)
                 return juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName());
-            return juce::Result::fail("Cannot write " + destinationFile.getFullPathName() + ": "
-                                      + (out.getStatus().failed() ? out.getStatus().getErrorMessage()
-                                                                  : juce::String("write failed")));
+            return juce::Result::fail(
+                "Cannot write " + destinationFile.getFullPathName() + ": "
+                + (out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String("write failed")));
         };
 
         for (;;)
@@ -289,8 +284,8 @@ juce::Result Download::transfer(bool resume)
             // Data the framework took in before the connection broke is still read and kept.
             if (stream.isExhausted())
                 break;
-            const int wanted = total >= 0 ? static_cast<int>(juce::jmin<juce::int64>(bufferSize, total - received))
-                                          : bufferSize;
+            const int wanted =
+                total >= 0 ? static_cast<int>(juce::jmin<juce::int64>(bufferSize, total - received)) : bufferSize;
             if (wanted <= 0)
                 break;
             const int n = stream.read(buffer.get(), wanted);
@@ -306,8 +301,9 @@ juce::Result Download::transfer(bool resume)
             }
             received += n;
             if (owner != nullptr)
-                owner->downloadProgressChanged(
-                    *this, total >= 0 ? static_cast<double>(offset + received) / static_cast<double>(offset + total) : -1.0);
+                owner->downloadProgressChanged(*this, total >= 0 ? static_cast<double>(offset + received)
+                                                                       / static_cast<double>(offset + total)
+                                                                 : -1.0);
             if (shouldStop())
             {
                 interrupted = true;

@@ -13,15 +13,9 @@ using plinth::test::pumpUntil;
 
 namespace
 {
-juce::Time noon(int year, int month, int day)
-{
-    return juce::Time(year, month, day, 12, 0, 0, 0, true);
-}
+juce::Time noon(int year, int month, int day) { return juce::Time(year, month, day, 12, 0, 0, 0, true); }
 
-juce::String monthOf(juce::Time t)
-{
-    return t.formatted("%Y-%m");
-}
+juce::String monthOf(juce::Time t) { return t.formatted("%Y-%m"); }
 
 // Writes every notification into a log; can refuse changes of month or year.
 class LoggingListener : public plinth::CalendarComponentListener
@@ -70,9 +64,9 @@ ColouredTextComponent& cell(CalendarComponent& calendar, int index)
 juce::MouseEvent mouseOn(juce::Component& c)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {},
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {1.0f, 1.0f},
-                            now, 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 1.0f, 1.0f }, {},
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                            { 1.0f, 1.0f }, now, 1, false);
 }
 
 class CalendarComponentTest : public ::testing::Test
@@ -94,7 +88,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     CalendarStyle style;
-    CalendarComponent calendar{"", style};
+    CalendarComponent calendar { "", style };
     LoggingListener listener;
 };
 } // namespace
@@ -108,7 +102,7 @@ TEST_F(CalendarComponentTest, StartsOnTodayAtNoon)
 
 TEST_F(CalendarComponentTest, GridStartsOnTheFirstWeekdayAndDimsTheDaysOfOtherMonths)
 {
-    style.weekdayColours.fill({juce::Colours::black, juce::Colours::white});
+    style.weekdayColours.fill({ juce::Colours::black, juce::Colours::white });
     struct Case
     {
         int year, month, firstDayOfWeek;
@@ -117,15 +111,15 @@ TEST_F(CalendarComponentTest, GridStartsOnTheFirstWeekdayAndDimsTheDaysOfOtherMo
         const char* firstColumnName;
     };
     const Case cases[] = {
-        {2025, 0, 0, noon(2024, 11, 29), 3, "Sun"}, // 1 January 2025 is a Wednesday
-        {2025, 5, 0, noon(2025, 5, 1), 0, "Sun"},   // 1 June 2025 is a Sunday
-        {2025, 0, 1, noon(2024, 11, 30), 2, "Mon"},
-        {2025, 5, 1, noon(2025, 4, 26), 6, "Mon"},
+        { 2025, 0, 0, noon(2024, 11, 29), 3, "Sun" }, // 1 January 2025 is a Wednesday
+        { 2025, 5, 0, noon(2025, 5, 1), 0, "Sun" },   // 1 June 2025 is a Sunday
+        { 2025, 0, 1, noon(2024, 11, 30), 2, "Mon" },
+        { 2025, 5, 1, noon(2025, 4, 26), 6, "Mon" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String(c.year) + "-" + juce::String(c.month + 1) + " first day " +
-                     juce::String(c.firstDayOfWeek));
+        SCOPED_TRACE(juce::String(c.year) + "-" + juce::String(c.month + 1) + " first day "
+                     + juce::String(c.firstDayOfWeek));
         style.firstDayOfWeek = c.firstDayOfWeek;
         calendar.setDate(noon(c.year, c.month, 15), false);
         calendar.updateMonth(); // the style changed
@@ -269,12 +263,10 @@ TEST_F(CalendarPopupTest, PopupMenuClosesWhenADayIsChosenOnly)
     window.setBounds(20, 20, 100, 40);
     window.addToDesktop(0);
     window.setVisible(true);
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            window.grabKeyboardFocus();
-            return window.hasKeyboardFocus(false);
-        }));
+    ASSERT_TRUE(pumpUntil([&] {
+        window.grabKeyboardFocus();
+        return window.hasKeyboardFocus(false);
+    }));
 
     calendar.setDate(noon(2025, 0, 15), true);
     juce::PopupMenu menu;

@@ -38,17 +38,15 @@ TEST_F(FocusTest, GoesToTheNearestEnabledAncestorThatWantsIt)
     window.addAndMakeVisible(a);
     a.addAndMakeVisible(b);
     b.addAndMakeVisible(c);
-    for (auto* component : {&window, &a, &c})
+    for (auto* component : { &window, &a, &c })
         component->setWantsKeyboardFocus(true);
     window.setBounds(20, 20, 100, 100);
     window.addToDesktop(0);
     window.setVisible(true);
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            c.grabKeyboardFocus();
-            return c.hasKeyboardFocus(false);
-        }));
+    ASSERT_TRUE(pumpUntil([&] {
+        c.grabKeyboardFocus();
+        return c.hasKeyboardFocus(false);
+    }));
 
     plinth::grabFocusOnFocusableParent(nullptr);
     plinth::grabFocusOnFocusableParent(&c);
@@ -71,18 +69,17 @@ TEST_F(FocusTest, GoesToTheNearestEnabledAncestorThatWantsIt)
 TEST_F(ComponentUtilitiesTest, ChildIteratorRunsForwardsAndBackwards)
 {
     juce::Component parent, first, second, third;
-    for (auto* child : {&first, &second, &third})
+    for (auto* child : { &first, &second, &third })
         parent.addChildComponent(child);
-    const auto walk = [&](int start, int end)
-    {
+    const auto walk = [&](int start, int end) {
         std::vector<juce::Component*> seen;
         for (plinth::ChildComponentIterator it(parent, start, end); !it.isFinished();)
             seen.push_back(it.next());
         return seen;
     };
-    EXPECT_EQ(walk(0, -1), (std::vector<juce::Component*>{&first, &second, &third}));
-    EXPECT_EQ(walk(1, 3), (std::vector<juce::Component*>{&second, &third}));
-    EXPECT_EQ(walk(3, 0), (std::vector<juce::Component*>{&third, &second, &first}));
+    EXPECT_EQ(walk(0, -1), (std::vector<juce::Component*> { &first, &second, &third }));
+    EXPECT_EQ(walk(1, 3), (std::vector<juce::Component*> { &second, &third }));
+    EXPECT_EQ(walk(3, 0), (std::vector<juce::Component*> { &third, &second, &first }));
     EXPECT_TRUE(walk(2, 2).empty());
 }
 
@@ -97,7 +94,7 @@ TEST_F(ComponentUtilitiesTest, SnapshotShowsTheWholeComponentWhereverItSits)
     juce::Image out(juce::Image::ARGB, 100, 60, true);
     {
         juce::Graphics g(out);
-        plinth::drawComponentSnapshot(child, g, {10, 10, 80, 40}, juce::RectanglePlacement::centred);
+        plinth::drawComponentSnapshot(child, g, { 10, 10, 80, 40 }, juce::RectanglePlacement::centred);
     }
     EXPECT_EQ(out.getPixelAt(5, 30).getAlpha(), 0) << "outside the area";
     EXPECT_EQ(out.getPixelAt(12, 12), juce::Colour(juce::Colours::red));

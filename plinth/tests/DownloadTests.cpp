@@ -29,7 +29,10 @@ juce::MemoryBlock contentOf(const juce::File& file)
 
 struct RecordingOwner : Download::DownloadOwner
 {
-    bool shouldStopDownload(Download&) override { return stopAfterBytes >= 0 && progressCalls > 0 && lastFraction * total >= stopAfterBytes; }
+    bool shouldStopDownload(Download&) override
+    {
+        return stopAfterBytes >= 0 && progressCalls > 0 && lastFraction * total >= stopAfterBytes;
+    }
     void downloadProgressChanged(Download&, double fraction) override
     {
         if (progressCalls++ == 0)
@@ -37,8 +40,8 @@ struct RecordingOwner : Download::DownloadOwner
         lastFraction = fraction;
     }
 
-    double total = 0;            // the resource's size, for stopAfterBytes
-    double stopAfterBytes = -1;  // >= 0: ask to stop once that much is on disk
+    double total = 0;           // the resource's size, for stopAfterBytes
+    double stopAfterBytes = -1; // >= 0: ask to stop once that much is on disk
     int progressCalls = 0;
     double firstFraction = -2;
     double lastFraction = -2;
@@ -189,11 +192,16 @@ TEST_F(DownloadTest, PlainHttpOnlyForLoopbackAndHttpsByDefaultForSettingsHosts)
         bool allowed;
     };
     const Case cases[] = {
-        { "https://packs.example.invalid/a.zip", true },  { "http://127.0.0.1:8080/a.zip", true },
-        { "http://localhost/a.zip", true },                { "http://[::1]:99/a.zip", true },
-        { "http://packs.example.invalid/a.zip", false },   { "http://127.0.0.1@evil.invalid/a.zip", false },
-        { "http://127.0.0.1.evil.invalid/a.zip", false },  { "ftp://127.0.0.1/a.zip", false },
-        { "file:///etc/passwd", false },                    { "packs.example.invalid/a.zip", false },
+        { "https://packs.example.invalid/a.zip", true },
+        { "http://127.0.0.1:8080/a.zip", true },
+        { "http://localhost/a.zip", true },
+        { "http://[::1]:99/a.zip", true },
+        { "http://packs.example.invalid/a.zip", false },
+        { "http://127.0.0.1@evil.invalid/a.zip", false },
+        { "http://127.0.0.1.evil.invalid/a.zip", false },
+        { "ftp://127.0.0.1/a.zip", false },
+        { "file:///etc/passwd", false },
+        { "packs.example.invalid/a.zip", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Download::isAllowedURL(juce::URL(c.url)), c.allowed) << c.url;
@@ -290,7 +298,8 @@ TEST_F(DownloadTest, FailuresGiveTheCallerAndTheLogTheirReasonWithoutTheQuery)
     };
     const Case cases[] = {
         { missing + "?token=Tk4711", "The server answered 404 for " + missing },
-        { server.url("/huge.zip"), "No space left on the disk writing " + folder.getChildFile("huge.zip").getFullPathName() },
+        { server.url("/huge.zip"),
+          "No space left on the disk writing " + folder.getChildFile("huge.zip").getFullPathName() },
         { unreachable, "Cannot connect to " + unreachable },
         { "http://packs.example.invalid/a.zip", "Refused the address http://packs.example.invalid/a.zip" },
     };

@@ -16,7 +16,8 @@ class FileUtilitiesOnDisk : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("plinth-files-" + juce::String(::getpid()), "");
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("plinth-files-" + juce::String(::getpid()), "");
         ASSERT_TRUE(root.createDirectory());
     }
     void TearDown() override { root.deleteRecursively(); }
@@ -75,18 +76,18 @@ std::vector<juce::juce_wchar> readAllCharacters(std::initializer_list<int> value
 TEST(FileUtilities, ReadUTF8Character)
 {
     using Chars = std::vector<juce::juce_wchar>;
-    EXPECT_EQ(readAllCharacters({ 'a', 0x7F }), (Chars{ 'a', 0x7F }));
-    EXPECT_EQ(readAllCharacters({ 0xC3, 0xA9 }), (Chars{ 0xE9 }));
-    EXPECT_EQ(readAllCharacters({ 0xE2, 0x82, 0xAC, 'x' }), (Chars{ 0x20AC, 'x' }));
-    EXPECT_EQ(readAllCharacters({ 0xF0, 0x9D, 0x84, 0x9E }), (Chars{ 0x1D11E }));
+    EXPECT_EQ(readAllCharacters({ 'a', 0x7F }), (Chars { 'a', 0x7F }));
+    EXPECT_EQ(readAllCharacters({ 0xC3, 0xA9 }), (Chars { 0xE9 }));
+    EXPECT_EQ(readAllCharacters({ 0xE2, 0x82, 0xAC, 'x' }), (Chars { 0x20AC, 'x' }));
+    EXPECT_EQ(readAllCharacters({ 0xF0, 0x9D, 0x84, 0x9E }), (Chars { 0x1D11E }));
     // Truncated by the end of the stream: the bits gathered so far.
-    EXPECT_EQ(readAllCharacters({ 0xE2, 0x82 }), (Chars{ (0x2 << 6) | 0x02 }));
-    EXPECT_EQ(readAllCharacters({ 0xF0 }), (Chars{ 0 }));
+    EXPECT_EQ(readAllCharacters({ 0xE2, 0x82 }), (Chars { (0x2 << 6) | 0x02 }));
+    EXPECT_EQ(readAllCharacters({ 0xF0 }), (Chars { 0 }));
     // Stray continuation bytes stand for their low bits.
-    EXPECT_EQ(readAllCharacters({ 0x82, 0xBF, 'a' }), (Chars{ 0x02, 0x3F, 'a' }));
+    EXPECT_EQ(readAllCharacters({ 0x82, 0xBF, 'a' }), (Chars { 0x02, 0x3F, 'a' }));
     // A non-continuation byte inside a sequence ends it and is consumed.
-    EXPECT_EQ(readAllCharacters({ 0xE2, 'A', 'B' }), (Chars{ 0x2, 'B' }));
-    EXPECT_EQ(readAllCharacters({ 0xC3, 0xE2, 0x82, 0xAC }), (Chars{ 0x3, 0x02, 0x2C }));
+    EXPECT_EQ(readAllCharacters({ 0xE2, 'A', 'B' }), (Chars { 0x2, 'B' }));
+    EXPECT_EQ(readAllCharacters({ 0xC3, 0xE2, 0x82, 0xAC }), (Chars { 0x3, 0x02, 0x2C }));
 }
 
 TEST(FileUtilities, ReadNextLineAsStdString)
@@ -147,10 +148,12 @@ TEST(FileUtilities, MakeLegalFileName)
         { "a/b:c?.wav", "a_b_c_.wav" },
         { "\"#@,;:<>*^|?\\/'", juce::String::repeatedString("_", 15) },
         { "name. . ", "name" },
-        { juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac.wav"), juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac.wav") },
+        { juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac.wav"),
+          juce::String::fromUTF8("caf\xc3\xa9 \xe2\x82\xac.wav") },
         { longName + ".wav", longName.substring(0, 124) + ".wav" },
         { longName.substring(0, 185) + longExtension, (longName.substring(0, 185) + longExtension).substring(0, 128) },
-        { juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 130), juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 128) },
+        { juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 130),
+          juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 128) },
     };
     for (const auto& c : cases)
     {
@@ -212,7 +215,7 @@ TEST_F(FileUtilitiesOnDisk, ExistenceAndSizes)
     const juce::WildcardFileFilter binFiles("*.bin", "*", "bin");
     std::vector<juce::File> accepted = { root }; // emptied first
     plinth::filterFiles(files, binFiles, accepted);
-    EXPECT_EQ(accepted, (std::vector<juce::File>{ a }));
+    EXPECT_EQ(accepted, (std::vector<juce::File> { a }));
     EXPECT_FALSE(plinth::allFilesSuitable(files, binFiles));
     EXPECT_TRUE(plinth::anyFileSuitable(files, binFiles));
     EXPECT_TRUE(plinth::allFilesSuitable({}, binFiles));
@@ -249,7 +252,8 @@ TEST_F(FileUtilitiesOnDisk, CopyDirectoryContents)
     write("src2/c.wav", 4);
     const auto target = root.getChildFile("out/nested");
     const auto kept = root.getChildFile("out/nested/c.wav");
-    juce::Array<juce::File> sources = { root.getChildFile("src1"), root.getChildFile("missing"), root.getChildFile("src2") };
+    juce::Array<juce::File> sources = { root.getChildFile("src1"), root.getChildFile("missing"),
+                                        root.getChildFile("src2") };
 
     plinth::copyDirectoryContents(sources, target, juce::File::findFiles, "*.wav", false, false);
     EXPECT_TRUE(target.getChildFile("a.wav").existsAsFile());

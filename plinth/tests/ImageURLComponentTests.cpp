@@ -21,10 +21,7 @@ juce::MemoryBlock pngOf(int width, int height)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock bytesOf(const char* text)
-{
-    return juce::MemoryBlock(text, strlen(text));
-}
+juce::MemoryBlock bytesOf(const char* text) { return juce::MemoryBlock(text, strlen(text)); }
 
 const char* const svg100x50 = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">)"
                               R"(<rect x="0" y="0" width="100" height="50" fill="#3366ff"/></svg>)";

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using plinth::HorizontallyCentredLayoutManager;
 using plinth::HorizontalLayoutManager;
+using plinth::HorizontallyCentredLayoutManager;
 using plinth::LayoutManager;
 using plinth::VerticalLayoutManager;
 using Rect = juce::Rectangle<int>;
@@ -43,15 +43,40 @@ TEST_F(LayoutManagerTest, RowsShareTheRestAndGiveLeftoverPixelsToTheFirstFlexibl
         std::vector<Rect> expected;
     };
     const Case cases[] = {
-        { "margins and a gap", { 0, 0, 100, 40 }, 5, 4, 2, { 20, -1, -1 },
+        { "margins and a gap",
+          { 0, 0, 100, 40 },
+          5,
+          4,
+          2,
+          { 20, -1, -1 },
           { { 5, 4, 20, 32 }, { 27, 4, 33, 32 }, { 62, 4, 33, 32 } } },
-        { "one pixel more", { 0, 0, 101, 40 }, 5, 4, 2, { 20, -1, -1 },
+        { "one pixel more",
+          { 0, 0, 101, 40 },
+          5,
+          4,
+          2,
+          { 20, -1, -1 },
           { { 5, 4, 20, 32 }, { 27, 4, 34, 32 }, { 63, 4, 33, 32 } } },
-        { "ten pixels for three", { 0, 0, 10, 5 }, 0, 0, 0, { -1, -1, -1 },
+        { "ten pixels for three",
+          { 0, 0, 10, 5 },
+          0,
+          0,
+          0,
+          { -1, -1, -1 },
           { { 0, 0, 4, 5 }, { 4, 0, 3, 5 }, { 7, 0, 3, 5 } } },
-        { "offset area", { 10, 20, 50, 10 }, 0, 0, 5, { -1, 0, -1 },
+        { "offset area",
+          { 10, 20, 50, 10 },
+          0,
+          0,
+          5,
+          { -1, 0, -1 },
           { { 10, 20, 20, 10 }, { 35, 20, 0, 10 }, { 40, 20, 20, 10 } } },
-        { "fixed items overflow", { 0, 0, 30, 10 }, 0, 0, 0, { 25, -1, 15 },
+        { "fixed items overflow",
+          { 0, 0, 30, 10 },
+          0,
+          0,
+          0,
+          { 25, -1, 15 },
           { { 0, 0, 25, 10 }, { 25, 0, -10, 10 }, { 15, 0, 15, 10 } } },
     };
     for (const auto& c : cases)
@@ -134,7 +159,7 @@ TEST_F(LayoutManagerTest, CentredRowStartsAtTheFloorOfHalfTheSlack)
     const Case cases[] = {
         { 101, 0, { 40 }, { 30 } },
         { 100, 2, { 20, 30 }, { 24, 46 } },
-        { 45, 0, { 50 }, { -3 } }, // a slack of -5 moves the row left by 3
+        { 45, 0, { 50 }, { -3 } },                 // a slack of -5 moves the row left by 3
         { 50, 0, { 20, -1, 10 }, { 10, 30, 30 } }, // a flexible item takes no width here
     };
     for (const auto& c : cases)

@@ -28,7 +28,7 @@ public:
         juce::MemoryBlock body;
         int status = 200;
         bool honourRange = true;
-        bool sendLength = true;          // false: no Content-Length, the end is the connection's close
+        bool sendLength = true;           // false: no Content-Length, the end is the connection's close
         juce::int64 announcedLength = -1; // >= 0: this Content-Length is sent instead of the real one
         juce::int64 cutAfterOnce = -1;    // >= 0: the next response stops after this many body bytes
         int holdBeforeCloseMs = 0;        // after a cut, keep the connection open (silent) up to this long,
@@ -151,7 +151,8 @@ private:
 
         if (!found)
         {
-            const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+            const std::string notFound =
+                "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
             sendAll(connection, notFound.data(), notFound.size());
             return;
         }
@@ -168,7 +169,11 @@ private:
         }
 
         juce::String reply;
-        reply << "HTTP/1.1 " << status << (status == 206 ? " Partial Content" : status == 200 ? " OK" : " Error") << "\r\n";
+        reply << "HTTP/1.1 " << status
+              << (status == 206   ? " Partial Content"
+                  : status == 200 ? " OK"
+                                  : " Error")
+              << "\r\n";
         // First, as real servers do: JUCE's curl backend loses the first header line of a response.
         reply << "Server: plinth-test\r\n";
         if (status == 206)

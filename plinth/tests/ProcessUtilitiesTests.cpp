@@ -26,7 +26,8 @@ class ProcessUtilities : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("plinth-process-" + juce::String(::getpid()), "");
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("plinth-process-" + juce::String(::getpid()), "");
         ASSERT_TRUE(root.createDirectory());
         record = root.getChildFile("argv.txt");
         if (const char* path = std::getenv("PATH"))
@@ -49,7 +50,7 @@ protected:
         const auto temp = record.getFullPathName() + ".tmp";
         script.replaceWithText("#!/bin/sh\n"
                                "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
-                               + temp + "\" && mv \"" + temp + "\" \"" + record.getFullPathName() + "\"\n",
+                                   + temp + "\" && mv \"" + temp + "\" \"" + record.getFullPathName() + "\"\n",
                                false, false, "\n");
         script.setExecutePermission(true);
         return script;
@@ -97,7 +98,10 @@ TEST_F(ProcessUtilities, IsProcessRunningMatchesWholeExecutableNames)
 TEST_F(ProcessUtilities, LaunchFileNeverRunsAShell)
 {
     writeRecorder("bin/xdg-open");
-    ::setenv("PATH", (root.getChildFile("bin").getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin"))).toRawUTF8(), 1);
+    ::setenv(
+        "PATH",
+        (root.getChildFile("bin").getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin"))).toRawUTF8(),
+        1);
 
     // Anything a shell would run lands in the test folder (the working directory) as "pwned".
     const auto previousDirectory = juce::File::getCurrentWorkingDirectory();

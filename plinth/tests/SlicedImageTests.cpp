@@ -39,10 +39,10 @@ TEST_F(SlicedImageTest, RepeatsTheStretchColumnAndRowAndMovesWhatFollows)
         int row, column, targetWidth, targetHeight;
     };
     const Case cases[] = {
-        {-1, 5, 30, 10}, // columns 0-4, column 5 ten times, columns 5-19; the rows unscaled
-        {3, 5, 30, 14},
-        {3, 5, 20, 10}, // the image's own size: four pieces, each copied
-        {0, 19, 25, 12},
+        { -1, 5, 30, 10 }, // columns 0-4, column 5 ten times, columns 5-19; the rows unscaled
+        { 3, 5, 30, 14 },
+        { 3, 5, 20, 10 }, // the image's own size: four pieces, each copied
+        { 0, 19, 25, 12 },
     };
     for (const auto& c : cases)
     {
@@ -64,7 +64,7 @@ TEST_F(SlicedImageTest, RepeatsTheStretchColumnAndRowAndMovesWhatFollows)
     SlicedImage sliced;
     sliced.setImage(numberedImage(20, 10), -1, 5, false);
     sliced.setSize(30, 10);
-    const std::pair<int, int> toSource[] = {{3, 3}, {5, 5}, {14, 5}, {15, 5}, {20, 10}, {29, 19}};
+    const std::pair<int, int> toSource[] = { { 3, 3 }, { 5, 5 }, { 14, 5 }, { 15, 5 }, { 20, 10 }, { 29, 19 } };
     for (const auto& [x, expected] : toSource)
         EXPECT_EQ(sliced.toSourceX(x), expected) << x;
     EXPECT_EQ(sliced.toSourceY(7), 7) << "no stretch row";

@@ -49,7 +49,8 @@ TEST_P(CompressedStreamRoundTrip, ReadsBackWhatWasWritten)
     juce::MemoryBlock compressed;
     {
         auto out = plinth::decorateOutputStream(
-            core::OwnedPtr<juce::OutputStream>(new juce::MemoryOutputStream(compressed, false)), plinth::StreamOptions(1, 0));
+            core::OwnedPtr<juce::OutputStream>(new juce::MemoryOutputStream(compressed, false)),
+            plinth::StreamOptions(1, 0));
         ASSERT_NE(dynamic_cast<juce::GZIPCompressorOutputStream*>(out.get()), nullptr);
         ASSERT_TRUE(out->writeText(text, false, false, nullptr));
     } // the compressor finishes the zlib stream when it is destroyed
@@ -73,8 +74,8 @@ TEST(StreamUtilities, UndecoratedStreamsComeBackUnchanged)
     auto in = plinth::decorateInputStream(core::OwnedPtr<juce::InputStream>(raw), plinth::StreamOptions(0, 0));
     EXPECT_EQ(in.get(), raw);
 
-    auto buffered = plinth::decorateInputStream(core::OwnedPtr<juce::InputStream>(new juce::MemoryInputStream("abc", 3, true)),
-                                                plinth::StreamOptions(0, 16));
+    auto buffered = plinth::decorateInputStream(
+        core::OwnedPtr<juce::InputStream>(new juce::MemoryInputStream("abc", 3, true)), plinth::StreamOptions(0, 16));
     ASSERT_NE(dynamic_cast<juce::BufferedInputStream*>(buffered.get()), nullptr);
     EXPECT_EQ(buffered->readEntireStreamAsString(), "abc");
 
@@ -125,10 +126,10 @@ TEST(StreamUtilities, DataThatAreNotUTF8AreKeptByteForByte)
         juce::MemoryBlock text; // the string's UTF-8 bytes
     };
     const Case cases[] = {
-        { bytes({ 0xEF, 0xBB }), bytes({ 0xEF, 0xBB }) }, // two bytes of a mark: no mark, and cut short
+        { bytes({ 0xEF, 0xBB }), bytes({ 0xEF, 0xBB }) },         // two bytes of a mark: no mark, and cut short
         { bytes({ 'a', 0x80, 'b' }), bytes({ 'a', 0x80, 'b' }) }, // a continuation byte first
-        { bytes({ 'x', 0xC3 }), bytes({ 'x', 0xC3 }) }, // a sequence cut off by the end
-        { bytes({ 0xFF, 'y' }), bytes({ 0xFF, 'y' }) }, // never a UTF-8 byte
+        { bytes({ 'x', 0xC3 }), bytes({ 'x', 0xC3 }) },           // a sequence cut off by the end
+        { bytes({ 0xFF, 'y' }), bytes({ 0xFF, 'y' }) },           // never a UTF-8 byte
         { bytes({ 0xEF, 0xBB, 0xBF, 0xC3, 0x28 }), bytes({ 0xC3, 0x28 }) }, // after a mark
     };
     for (const auto& c : cases)

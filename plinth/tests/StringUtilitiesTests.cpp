@@ -7,15 +7,9 @@
 
 namespace
 {
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
+juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
 
-std::vector<juce::String> toVector(const juce::StringArray& array)
-{
-    return { array.begin(), array.end() };
-}
+std::vector<juce::String> toVector(const juce::StringArray& array) { return { array.begin(), array.end() }; }
 
 const juce::String euro = utf8("\xe2\x82\xac");
 } // namespace
@@ -77,7 +71,7 @@ TEST(StringUtilities, QuotedTokensRemoveQuotesAndKeepQuotedSeparators)
     // Keeping the quotes, or not preserving quoted strings, is the framework's tokeniser.
     juce::StringArray kept;
     EXPECT_EQ(plinth::addQuotedTokens(kept, "a \"b c\"", true, true), 2);
-    EXPECT_EQ(toVector(kept), (std::vector<juce::String>{ "a", "\"b c\"" }));
+    EXPECT_EQ(toVector(kept), (std::vector<juce::String> { "a", "\"b c\"" }));
     juce::StringArray plain;
     EXPECT_EQ(plinth::addQuotedTokens(plain, "a \"b c\"", false, false), 3);
 }
@@ -91,7 +85,8 @@ TEST(StringUtilities, QuotedTokensRoundTripThroughQuotedJoin)
         quoted.add("\"" + v + "\"");
 
     juce::StringArray tokens;
-    EXPECT_EQ(plinth::addQuotedTokens(tokens, quoted.joinIntoString(" "), true, false), static_cast<int>(values.size()));
+    EXPECT_EQ(plinth::addQuotedTokens(tokens, quoted.joinIntoString(" "), true, false),
+              static_cast<int>(values.size()));
     EXPECT_EQ(toVector(tokens), values);
 }
 
@@ -138,14 +133,14 @@ TEST(StringUtilities, LinesAndWhitespace)
 {
     juce::StringArray lines;
     plinth::splitLines("a\r\nb", lines, true, false);
-    EXPECT_EQ(toVector(lines), (std::vector<juce::String>{ "a", "b" }));
+    EXPECT_EQ(toVector(lines), (std::vector<juce::String> { "a", "b" }));
     lines.clear();
     plinth::splitLines(" a \r\nb\n", lines, true, true);
-    EXPECT_EQ(toVector(lines), (std::vector<juce::String>{ "a", "", "b", "" }));
+    EXPECT_EQ(toVector(lines), (std::vector<juce::String> { "a", "", "b", "" }));
 
     juce::StringArray pieces;
     plinth::splitAtAnyOf("1, 2,, ,3", pieces, ",", false);
-    EXPECT_EQ(toVector(pieces), (std::vector<juce::String>{ "1", " 2", "3" }));
+    EXPECT_EQ(toVector(pieces), (std::vector<juce::String> { "1", " 2", "3" }));
 
     EXPECT_EQ(plinth::replaceLineBreaks("a\r\nb\nc"), "a  b c");
     EXPECT_EQ(plinth::collapseWhitespace(" a  \tb "), " a b ");
@@ -199,12 +194,12 @@ TEST(StringUtilities, AppendIteratorsAndArrays)
 
     juce::StringArray result;
     plinth::subtractStrings(result, array, juce::StringArray("b", "c"));
-    EXPECT_EQ(toVector(result), (std::vector<juce::String>{ "a" }));
+    EXPECT_EQ(toVector(result), (std::vector<juce::String> { "a" }));
 
     array.add("c");
     plinth::reverseStrings(array);
-    EXPECT_EQ(toVector(array), (std::vector<juce::String>{ "c", "b", "a", "b" }));
+    EXPECT_EQ(toVector(array), (std::vector<juce::String> { "c", "b", "a", "b" }));
     plinth::swapStrings(array, 0, 2);
-    EXPECT_EQ(toVector(array), (std::vector<juce::String>{ "a", "b", "c", "b" }));
+    EXPECT_EQ(toVector(array), (std::vector<juce::String> { "a", "b", "c", "b" }));
     EXPECT_TRUE(plinth::isEmptyArray(juce::StringArray()));
 }

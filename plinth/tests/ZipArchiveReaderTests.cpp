@@ -58,7 +58,8 @@ TEST(ZipArchiveReader, ArchiveMadeByZipWithPasswordExtractsByteIdentical)
 
     for (const char* name : { "pack.json", "samples/kick.wav", "samples/loops/bass.wav", "samples/empty.wav" })
     {
-        const auto compared = runTool("cmp " + quoted(source.getChildFile(name)) + " " + quoted(destination.getChildFile(name)));
+        const auto compared =
+            runTool("cmp " + quoted(source.getChildFile(name)) + " " + quoted(destination.getChildFile(name)));
         EXPECT_EQ(compared.exitCode, 0) << name << ": " << compared.output;
     }
     EXPECT_EQ(destination.getChildFile("samples/empty.wav").getSize(), 0);
@@ -70,7 +71,10 @@ TEST(ZipArchiveReader, WrongOrMissingPasswordFailsThatEntryAndGoesOnWithTheNext)
     ASSERT_TRUE(writeFile(scratch / "secret.txt", juce::String("hidden")));
     ASSERT_TRUE(writeFile(scratch / "plain.txt", juce::String("open")));
     const juce::File archive = scratch / "mixed.zip";
-    ASSERT_EQ(runTool("cd " + quoted(scratch.root) + " && zip -q -P Right0ne99 mixed.zip secret.txt && zip -q mixed.zip plain.txt").exitCode, 0);
+    ASSERT_EQ(runTool("cd " + quoted(scratch.root)
+                      + " && zip -q -P Right0ne99 mixed.zip secret.txt && zip -q mixed.zip plain.txt")
+                  .exitCode,
+              0);
 
     for (const char* password : { "Wrong0ne99", "" })
     {
@@ -98,9 +102,11 @@ TEST(ZipArchiveReader, NamesLeavingTheDestinationAreRefusedAndNothingIsWrittenOu
     const std::string absolute = outside.getChildFile("evil.txt").getFullPathName().toStdString();
 
     const std::vector<std::string> hostile = {
-        "../evil.txt",       "../outside/evil.txt", absolute,          "/" + absolute, "/abs/evil.txt",
-        "a/../../evil.txt",  "a/../evil.txt",        "./evil.txt",      "a//evil.txt",  "..\\evil.txt",
-        "a\\..\\..\\evil.txt", "../",                 "a/../../outside/",
+        "../evil.txt",      "../outside/evil.txt", absolute,
+        "/" + absolute,     "/abs/evil.txt",       "a/../../evil.txt",
+        "a/../evil.txt",    "./evil.txt",          "a//evil.txt",
+        "..\\evil.txt",     "a\\..\\..\\evil.txt", "../",
+        "a/../../outside/",
     };
     for (const auto& name : hostile)
     {
@@ -129,7 +135,8 @@ TEST(ZipArchiveReader, LinkInTheDestinationDoesNotLeadOutside)
     ASSERT_TRUE(outside.createDirectory().wasOk());
     ASSERT_TRUE(destination.createDirectory().wasOk());
     ASSERT_TRUE(outside.createSymbolicLink(destination.getChildFile("link"), false));
-    ASSERT_TRUE(outside.getChildFile("nowhere.txt").createSymbolicLink(destination.getChildFile("dangling.txt"), false));
+    ASSERT_TRUE(
+        outside.getChildFile("nowhere.txt").createSymbolicLink(destination.getChildFile("dangling.txt"), false));
 
     const juce::File archive = scratch / "links.zip";
     ASSERT_TRUE(makeArchive(archive, { { "link/evil.txt", "pwned" }, { "dangling.txt", "pwned" }, { "link/", "" } }));
@@ -149,12 +156,13 @@ TEST(ZipArchiveReader, ExtractionReplacesFilesKeepsFoldersAndCreatesEmptyFiles)
     ASSERT_TRUE(writeFile(destination.getChildFile("was-a-folder/inner.txt"), juce::String("goes")));
 
     const juce::File archive = scratch / "pack.zip";
-    ASSERT_TRUE(makeArchive(archive, { { "old.txt", "new" },
-                                       { "kept/", "" },
-                                       { "kept/added.txt", "added" },
-                                       { "empty.txt", "" },
-                                       { "fresh/deep/", "" },
-                                       { "was-a-folder", "now a file" } },
+    ASSERT_TRUE(makeArchive(archive,
+                            { { "old.txt", "new" },
+                              { "kept/", "" },
+                              { "kept/added.txt", "added" },
+                              { "empty.txt", "" },
+                              { "fresh/deep/", "" },
+                              { "was-a-folder", "now a file" } },
                             "a comment"));
     ZipArchiveReader reader(archive, {});
     EXPECT_EQ(reader.getComment(), "a comment");
@@ -181,7 +189,8 @@ TEST(ZipArchiveReader, IgnoringFoldersPutsEveryFileInTheDestinationAndTheLaterWi
 {
     ScratchFolder scratch;
     const juce::File archive = scratch / "pack.zip";
-    ASSERT_TRUE(makeArchive(archive, { { "a/", "" }, { "a/x.txt", "first" }, { "b/c/x.txt", "second" }, { "y.txt", "y" } }));
+    ASSERT_TRUE(
+        makeArchive(archive, { { "a/", "" }, { "a/x.txt", "first" }, { "b/c/x.txt", "second" }, { "y.txt", "y" } }));
     ZipArchiveReader reader(archive, {});
     reader.setIgnoreFolders(true);
     const juce::File destination = scratch / "dest";
@@ -256,7 +265,8 @@ TEST(ZipArchiveReader, WrongPasswordAndAFullDiskGiveTheCallerAndTheLogDifferentR
         EXPECT_TRUE(reader.hasFailed());
         EXPECT_FALSE(mount.getPath().getChildFile("kick.wav").exists());
     }
-    EXPECT_TRUE(noSpace.startsWith("No space left on the disk writing " + mount.getPath().getFullPathName() + "/kick.wav"))
+    EXPECT_TRUE(
+        noSpace.startsWith("No space left on the disk writing " + mount.getPath().getFullPathName() + "/kick.wav"))
         << noSpace;
 
     const auto lines = log.lines();

@@ -14,8 +14,8 @@ namespace plinth::test
 {
 struct ScratchFolder
 {
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("plinth-zip-test", "", false);
+    juce::File root =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("plinth-zip-test", "", false);
     ScratchFolder() { root.createDirectory(); }
     ~ScratchFolder() { root.deleteRecursively(false); }
     juce::File operator/(const char* name) const { return root.getChildFile(name); }
@@ -40,10 +40,7 @@ inline ToolResult runTool(const juce::String& commandLine)
     return result;
 }
 
-inline juce::String quoted(const juce::File& f)
-{
-    return "'" + f.getFullPathName() + "'";
-}
+inline juce::String quoted(const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
 
 inline juce::MemoryBlock randomBlock(size_t size, juce::int64 seed)
 {

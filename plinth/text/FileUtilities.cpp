@@ -26,7 +26,8 @@ void splitName(const juce::File& file, juce::String& name, juce::String& extensi
 // count / unit to the nearest tenth, halves up, always with one decimal.
 juce::String tenths(juce::int64 count, juce::int64 unit, const char* suffix)
 {
-    const auto scaled = static_cast<juce::int64>(std::floor(static_cast<double>(count) * 10.0 / static_cast<double>(unit) + 0.5));
+    const auto scaled =
+        static_cast<juce::int64>(std::floor(static_cast<double>(count) * 10.0 / static_cast<double>(unit) + 0.5));
     return juce::String(scaled / 10) + "." + juce::String(scaled % 10) + " " + suffix;
 }
 } // namespace
@@ -34,7 +35,9 @@ juce::String tenths(juce::int64 count, juce::int64 unit, const char* suffix)
 //==============================================================================
 bool fileExists(const juce::String& path, bool filesOnly)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.toRawUTF8(), &info) != 0)
         return false;
     return !filesOnly || !S_ISDIR(info.st_mode);
@@ -42,7 +45,9 @@ bool fileExists(const juce::String& path, bool filesOnly)
 
 juce::int64 getFileSize(const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.toRawUTF8(), &info) != 0)
         return 0;
     return static_cast<juce::int64>(info.st_size);
@@ -68,7 +73,8 @@ void toFiles(const juce::StringArray& paths, std::vector<juce::File>& files)
         files[static_cast<size_t>(i)] = juce::File(paths[i]);
 }
 
-void filterFiles(const std::vector<juce::File>& files, const juce::FileFilter& filter, std::vector<juce::File>& accepted)
+void filterFiles(const std::vector<juce::File>& files, const juce::FileFilter& filter,
+                 std::vector<juce::File>& accepted)
 {
     accepted.clear();
     for (const auto& f : files)
@@ -163,10 +169,7 @@ juce::File getUserApplicationDataDirectory()
 }
 
 //==============================================================================
-juce::String getFileNameFromPath(const juce::String& path)
-{
-    return path.fromLastOccurrenceOf("/", false, false);
-}
+juce::String getFileNameFromPath(const juce::String& path) { return path.fromLastOccurrenceOf("/", false, false); }
 
 juce::String getFileExtensionFromPath(const juce::String& path)
 {
@@ -274,10 +277,7 @@ juce::String makeLegalFileName(const juce::String& text, juce::juce_wchar replac
     return legal.substring(0, maxLength);
 }
 
-juce::String makeLegalFileName(const juce::String& text)
-{
-    return makeLegalFileName(text, '_');
-}
+juce::String makeLegalFileName(const juce::String& text) { return makeLegalFileName(text, '_'); }
 
 //==============================================================================
 juce::juce_wchar readUTF8Character(juce::InputStream& stream)
@@ -306,8 +306,5 @@ juce::juce_wchar readUTF8Character(juce::InputStream& stream)
     return static_cast<juce::juce_wchar>(value);
 }
 
-std::string readNextLineAsStdString(juce::InputStream& stream)
-{
-    return stream.readNextLine().toStdString();
-}
+std::string readNextLineAsStdString(juce::InputStream& stream) { return stream.readNextLine().toStdString(); }
 } // namespace plinth

@@ -26,7 +26,8 @@ bool containsDirectory(const std::vector<juce::File>& files);
 void toFiles(const juce::StringArray& paths, std::vector<juce::File>& files);
 
 /** Empties the output, then adds, in order, each file the filter's file test accepts. */
-void filterFiles(const std::vector<juce::File>& files, const juce::FileFilter& filter, std::vector<juce::File>& accepted);
+void filterFiles(const std::vector<juce::File>& files, const juce::FileFilter& filter,
+                 std::vector<juce::File>& accepted);
 
 /** True when the filter accepts every file (true for none). */
 bool allFilesSuitable(const std::vector<juce::File>& files, const juce::FileFilter& filter);

@@ -16,19 +16,22 @@ bool startsWithByteOrderMark(const void* data, size_t size)
 }
 } // namespace
 
-core::OwnedPtr<juce::InputStream> decorateInputStream(core::OwnedPtr<juce::InputStream> stream, const StreamOptions& options)
+core::OwnedPtr<juce::InputStream> decorateInputStream(core::OwnedPtr<juce::InputStream> stream,
+                                                      const StreamOptions& options)
 {
     if (!stream)
         return stream;
     if (options.compression == 1)
-        stream = core::OwnedPtr<juce::InputStream>(
-            new juce::GZIPDecompressorInputStream(stream.release(), true, juce::GZIPDecompressorInputStream::zlibFormat));
+        stream = core::OwnedPtr<juce::InputStream>(new juce::GZIPDecompressorInputStream(
+            stream.release(), true, juce::GZIPDecompressorInputStream::zlibFormat));
     if (options.bufferSize > 0)
-        stream = core::OwnedPtr<juce::InputStream>(new juce::BufferedInputStream(stream.release(), options.bufferSize, true));
+        stream = core::OwnedPtr<juce::InputStream>(
+            new juce::BufferedInputStream(stream.release(), options.bufferSize, true));
     return stream;
 }
 
-core::OwnedPtr<juce::OutputStream> decorateOutputStream(core::OwnedPtr<juce::OutputStream> stream, const StreamOptions& options)
+core::OwnedPtr<juce::OutputStream> decorateOutputStream(core::OwnedPtr<juce::OutputStream> stream,
+                                                        const StreamOptions& options)
 {
     if (stream && options.compression == 1)
         stream = core::OwnedPtr<juce::OutputStream>(new juce::GZIPCompressorOutputStream(stream.release(), 1, true));

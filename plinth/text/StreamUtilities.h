@@ -13,7 +13,9 @@ namespace plinth
 /** How a stream is wrapped when it is opened. */
 struct StreamOptions
 {
-    StreamOptions(int compressionKind, int bufferBytes) noexcept : compression(compressionKind), bufferSize(bufferBytes) {}
+    StreamOptions(int compressionKind, int bufferBytes) noexcept : compression(compressionKind), bufferSize(bufferBytes)
+    {
+    }
 
     int compression; // 0 none; 1 zlib-format compression
     int bufferSize;  // bytes of read buffering around an input stream; 0 or less for none
@@ -23,11 +25,13 @@ struct StreamOptions
 
 /** Compression 1 wraps the stream in a zlib decompressor, then a buffer size above 0 wraps that in
     a buffered stream; the returned outermost stream owns the chain. (0, 0) gives the stream back. */
-core::OwnedPtr<juce::InputStream> decorateInputStream(core::OwnedPtr<juce::InputStream> stream, const StreamOptions& options);
+core::OwnedPtr<juce::InputStream> decorateInputStream(core::OwnedPtr<juce::InputStream> stream,
+                                                      const StreamOptions& options);
 
 /** Compression 1 wraps the stream in a zlib compressor (level 1), which owns it; the buffer size is
     not used. The compressed data are complete once the returned stream is destroyed. */
-core::OwnedPtr<juce::OutputStream> decorateOutputStream(core::OwnedPtr<juce::OutputStream> stream, const StreamOptions& options);
+core::OwnedPtr<juce::OutputStream> decorateOutputStream(core::OwnedPtr<juce::OutputStream> stream,
+                                                        const StreamOptions& options);
 
 //==============================================================================
 // UTF-8 text with an optional byte-order mark (EF BB BF).

@@ -8,20 +8,11 @@ namespace plinth
 {
 namespace
 {
-juce::String charToString(juce::juce_wchar c)
-{
-    return juce::String::charToString(c);
-}
+juce::String charToString(juce::juce_wchar c) { return juce::String::charToString(c); }
 
-bool isSpace(juce::juce_wchar c)
-{
-    return std::iswspace(static_cast<wint_t>(c)) != 0;
-}
+bool isSpace(juce::juce_wchar c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
-bool isLetter(juce::juce_wchar c)
-{
-    return std::iswalpha(static_cast<wint_t>(c)) != 0;
-}
+bool isLetter(juce::juce_wchar c) { return std::iswalpha(static_cast<wint_t>(c)) != 0; }
 
 // Adds every piece of the text between separator characters; an empty text is one empty piece.
 void addPieces(const juce::String& text, const juce::String& separators, juce::StringArray& pieces)
@@ -58,9 +49,7 @@ bool isIdentifierWith(const juce::String& text, Test rest)
 
 //==============================================================================
 Quoting::Quoting(juce::juce_wchar quoteCharacter, juce::juce_wchar escapeCharacter)
-    : escape(escapeCharacter),
-      quote(quoteCharacter),
-      quoteText(charToString(quoteCharacter)),
+    : escape(escapeCharacter), quote(quoteCharacter), quoteText(charToString(quoteCharacter)),
       escapedQuote(charToString(escapeCharacter) + charToString(quoteCharacter)),
       escapeText(charToString(escapeCharacter)),
       escapedEscape(charToString(escapeCharacter) + charToString(escapeCharacter))
@@ -197,10 +186,7 @@ int addQuotedTokens(juce::StringArray& tokens, const juce::String& text, bool pr
 }
 
 //==============================================================================
-juce::String replaceLineBreaks(const juce::String& text)
-{
-    return text.replaceCharacters("\r\n", "  ");
-}
+juce::String replaceLineBreaks(const juce::String& text) { return text.replaceCharacters("\r\n", "  "); }
 
 juce::String collapseWhitespace(const juce::String& text)
 {
@@ -230,10 +216,7 @@ juce::String trimTrailingCharacters(const juce::String& text, const juce::String
     return text.trimCharactersAtEnd(characters);
 }
 
-bool isAlphanumeric(juce::juce_wchar character)
-{
-    return std::iswalnum(static_cast<wint_t>(character)) != 0;
-}
+bool isAlphanumeric(juce::juce_wchar character) { return std::iswalnum(static_cast<wint_t>(character)) != 0; }
 
 bool isNameCharacter(juce::juce_wchar character)
 {
@@ -255,10 +238,7 @@ bool isAlphanumericIdentifier(const juce::String& text)
     return isIdentifierWith(text, [](juce::juce_wchar c) { return isAlphanumeric(c); });
 }
 
-bool isIdentifier(const juce::String& text)
-{
-    return isIdentifierWith(text, isNameCharacter);
-}
+bool isIdentifier(const juce::String& text) { return isIdentifierWith(text, isNameCharacter); }
 
 juce::String zeroPadding(juce::uint64 number, int width)
 {
@@ -269,20 +249,11 @@ juce::String zeroPadding(juce::uint64 number, int width)
     return juce::String::repeatedString("0", zeros);
 }
 
-juce::String zeroPad(juce::uint64 number, int width)
-{
-    return zeroPadding(number, width) + juce::String(number);
-}
+juce::String zeroPad(juce::uint64 number, int width) { return zeroPadding(number, width) + juce::String(number); }
 
-juce::String zeroPad(unsigned int number, int width)
-{
-    return zeroPad(static_cast<juce::uint64>(number), width);
-}
+juce::String zeroPad(unsigned int number, int width) { return zeroPad(static_cast<juce::uint64>(number), width); }
 
-juce::String zeroPad(int number, int width)
-{
-    return zeroPad(static_cast<unsigned int>(number), width);
-}
+juce::String zeroPad(int number, int width) { return zeroPad(static_cast<unsigned int>(number), width); }
 
 juce::String zeroPad(double number, int width)
 {
@@ -312,15 +283,9 @@ void swapStrings(juce::StringArray& array, int i, int j)
         array.getReference(i).swapWith(array.getReference(j));
 }
 
-void reverseStrings(juce::StringArray& array)
-{
-    std::reverse(array.begin(), array.end());
-}
+void reverseStrings(juce::StringArray& array) { std::reverse(array.begin(), array.end()); }
 
-bool isEmptyArray(const juce::StringArray& array)
-{
-    return array.isEmpty();
-}
+bool isEmptyArray(const juce::StringArray& array) { return array.isEmpty(); }
 
 int countOccurrences(const juce::StringArray& array, const juce::String& text)
 {

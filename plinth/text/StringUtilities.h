@@ -76,10 +76,10 @@ struct Quoting
 
     juce::juce_wchar escape;
     juce::juce_wchar quote;
-    juce::String quoteText;        // q
-    juce::String escapedQuote;     // e q
-    juce::String escapeText;       // e
-    juce::String escapedEscape;    // e e
+    juce::String quoteText;     // q
+    juce::String escapedQuote;  // e q
+    juce::String escapeText;    // e
+    juce::String escapedEscape; // e e
 
     JUCE_LEAK_DETECTOR(Quoting)
 };

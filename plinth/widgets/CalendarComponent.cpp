@@ -12,10 +12,7 @@ juce::Time noon(int year, int month, int day)
     return juce::Time(year, month, day, 12, 0, 0, 0, true); // the C library carries days over months
 }
 
-juce::Time noonOf(juce::Time t)
-{
-    return noon(t.getYear(), t.getMonth(), t.getDayOfMonth());
-}
+juce::Time noonOf(juce::Time t) { return noon(t.getYear(), t.getMonth(), t.getDayOfMonth()); }
 
 // A disc with a minus or plus cut out of it, over a paler halo, in a 100 x 100 box.
 std::unique_ptr<juce::Drawable> makeSignImage(bool plus, float discAlpha)
@@ -43,7 +40,7 @@ std::unique_ptr<juce::Drawable> makeSignImage(bool plus, float discAlpha)
     discPath->setFill(juce::Colours::black.withAlpha(discAlpha));
     image->addAndMakeVisible(discPath.release());
 
-    image->setContentArea({0.0f, 0.0f, 100.0f, 100.0f});
+    image->setContentArea({ 0.0f, 0.0f, 100.0f, 100.0f });
     return image;
 }
 
@@ -57,10 +54,10 @@ void setSignImages(juce::DrawableButton& button, bool plus)
 
 CalendarStyle::CalendarStyle()
 {
-    weekdayColours.fill({juce::Colours::black, juce::Colour(0x00ffffff)});
-    dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    monthNames = {"January", "February", "March",     "April",   "May",      "June",
-                  "July",    "August",   "September", "October", "November", "December"};
+    weekdayColours.fill({ juce::Colours::black, juce::Colour(0x00ffffff) });
+    dayNames = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    monthNames = { "January", "February", "March",     "April",   "May",      "June",
+                   "July",    "August",   "September", "October", "November", "December" };
 }
 
 CalendarStyle& CalendarStyle::getDefault()
@@ -132,13 +129,11 @@ void ColouredTextComponent::paint(juce::Graphics& g)
     }
 }
 
-void ColouredTextComponent::resized()
-{
-    font.setHeight(0.7f * static_cast<float>(getHeight()));
-}
+void ColouredTextComponent::resized() { font.setHeight(0.7f * static_cast<float>(getHeight())); }
 
 // A listener may remove itself (or another) from inside its callback: each is told only while registered.
-template <typename Call> void ColouredTextComponent::tell(Call call)
+template <typename Call>
+void ColouredTextComponent::tell(Call call)
 {
     const auto registered = listeners;
     for (auto* listener : registered)
@@ -209,7 +204,7 @@ CalendarComponent::CalendarComponent(const juce::String& componentName, const Ca
     yearEditor.addListener(this);
     descriptionLabel.setTextColour(juce::Colour(128, 128, 128));
 
-    for (juce::Button* button : {&yearMinus, &yearPlus, &monthMinus, &monthPlus})
+    for (juce::Button* button : { &yearMinus, &yearPlus, &monthMinus, &monthPlus })
         button->addListener(this);
     addAndMakeVisible(yearMinus);
     addAndMakeVisible(yearLabel);
@@ -241,12 +236,10 @@ CalendarComponent::CalendarComponent(const juce::String& componentName, const Ca
     updateMonth();
 }
 
-CalendarComponent::~CalendarComponent()
-{
-    yearEditor.removeListener(this);
-}
+CalendarComponent::~CalendarComponent() { yearEditor.removeListener(this); }
 
-template <typename Call> void CalendarComponent::tell(Call call)
+template <typename Call>
+void CalendarComponent::tell(Call call)
 {
     const auto registered = listeners;
     for (auto* listener : registered)
@@ -255,7 +248,8 @@ template <typename Call> void CalendarComponent::tell(Call call)
 }
 
 // Every listener is asked, even after one has refused.
-template <typename Ask> bool CalendarComponent::allAgree(Ask ask)
+template <typename Ask>
+bool CalendarComponent::allAgree(Ask ask)
 {
     bool agreed = true;
     tell([&](CalendarComponentListener& l) { agreed = ask(l) && agreed; });
@@ -464,7 +458,7 @@ void CalendarComponent::resized()
     monthLabel.setBounds(side + 6 * b, top, w - 2 * side - 7 * b, b);
     monthPlus.setBounds(w - b - side, top, b, b);
 
-    const int separatorY[] = {top + b, top + 2 * b - 2, top + 8 * b + 1};
+    const int separatorY[] = { top + b, top + 2 * b - 2, top + 8 * b + 1 };
     for (size_t i = 0; i < separators.size(); ++i)
         separators[i].setBounds(side / 2, separatorY[i], w - side, 1);
 
@@ -539,15 +533,9 @@ void CalendarComponent::textEditorReturnKeyPressed(juce::TextEditor&)
     setYear(yearEditor.getText().getIntValue());
 }
 
-void CalendarComponent::textEditorEscapeKeyPressed(juce::TextEditor&)
-{
-    yearEditor.setVisible(false);
-}
+void CalendarComponent::textEditorEscapeKeyPressed(juce::TextEditor&) { yearEditor.setVisible(false); }
 
-void CalendarComponent::textEditorFocusLost(juce::TextEditor&)
-{
-    yearEditor.setVisible(false);
-}
+void CalendarComponent::textEditorFocusLost(juce::TextEditor&) { yearEditor.setVisible(false); }
 
 // PopupMenuCalendarComponent
 
@@ -571,8 +559,5 @@ void PopupMenuCalendarComponent::getIdealSize(int& idealWidth, int& idealHeight)
     idealHeight = 150;
 }
 
-void PopupMenuCalendarComponent::dateSelected(CalendarComponent&)
-{
-    triggerMenuItem();
-}
+void PopupMenuCalendarComponent::dateSelected(CalendarComponent&) { triggerMenuItem(); }
 } // namespace plinth

@@ -82,14 +82,15 @@ public:
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    template <typename Call> void tell(Call call);
+    template <typename Call>
+    void tell(Call call);
 
     juce::String text;
-    juce::Colour textColour{juce::Colours::black};
-    juce::Colour backgroundColour{0x00ffffff};
-    juce::Colour highlightColour{juce::Colours::black.withAlpha(0.4f)};
+    juce::Colour textColour { juce::Colours::black };
+    juce::Colour backgroundColour { 0x00ffffff };
+    juce::Colour highlightColour { juce::Colours::black.withAlpha(0.4f) };
     bool highlighted = false;
-    juce::Font font{juce::Font().boldened()};
+    juce::Font font { juce::Font().boldened() };
     juce::Time date;
     juce::String description;
     std::set<ColouredTextComponentListener*> listeners;
@@ -109,7 +110,7 @@ public:
 
 private:
     std::unique_ptr<juce::ColourGradient> gradient;
-    juce::Colour colour{juce::Colours::black};
+    juce::Colour colour { juce::Colours::black };
 
     JUCE_LEAK_DETECTOR(StaticGradientComponent)
 };
@@ -199,34 +200,36 @@ private:
     void textEditorEscapeKeyPressed(juce::TextEditor&) override;
     void textEditorFocusLost(juce::TextEditor&) override;
 
-    template <typename Call> void tell(Call call);
-    template <typename Ask> bool allAgree(Ask ask);
+    template <typename Call>
+    void tell(Call call);
+    template <typename Ask>
+    bool allAgree(Ask ask);
 
     const CalendarStyle* style;
     std::set<CalendarComponentListener*> listeners;
 
-    juce::DrawableButton yearMinus{"tabs", juce::DrawableButton::ImageFitted};
-    ColouredTextComponent yearLabel{"Year"};
-    juce::DrawableButton yearPlus{"tabs", juce::DrawableButton::ImageFitted};
+    juce::DrawableButton yearMinus { "tabs", juce::DrawableButton::ImageFitted };
+    ColouredTextComponent yearLabel { "Year" };
+    juce::DrawableButton yearPlus { "tabs", juce::DrawableButton::ImageFitted };
     juce::TextEditor yearEditor;
-    juce::DrawableButton monthMinus{"tabs", juce::DrawableButton::ImageFitted};
-    ColouredTextComponent monthLabel{"Month"};
-    juce::DrawableButton monthPlus{"tabs", juce::DrawableButton::ImageFitted};
-    ColouredTextComponent descriptionLabel{"Description"};
+    juce::DrawableButton monthMinus { "tabs", juce::DrawableButton::ImageFitted };
+    ColouredTextComponent monthLabel { "Month" };
+    juce::DrawableButton monthPlus { "tabs", juce::DrawableButton::ImageFitted };
+    ColouredTextComponent descriptionLabel { "Description" };
     std::array<std::unique_ptr<ColouredTextComponent>, 7> weekdayLabels;
     std::array<std::unique_ptr<ColouredTextComponent>, 42> dayCells;
     std::array<StaticGradientComponent, 3> separators;
 
-    juce::Colour backgroundColour{juce::Colours::white};
+    juce::Colour backgroundColour { juce::Colours::white };
     int topMargin = 5;
     int sideMargin = 15;
     juce::Time displayedMonth;
     juce::Time selectedDate;
     ColouredTextComponent* selectedCell = nullptr;
     bool headerBand = false;
-    juce::Colour headerBandColour{211, 211, 211};
+    juce::Colour headerBandColour { 211, 211, 211 };
     bool border = false;
-    juce::Colour borderColour{211, 211, 211};
+    juce::Colour borderColour { 211, 211, 211 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CalendarComponent)
 };

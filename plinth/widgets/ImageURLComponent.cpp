@@ -18,15 +18,9 @@ MainWindowLookup& mainWindowLookup()
 
 // By full text (address and parameters): juce::URL's operator== compares its empty POST-data
 // blocks with memcmp on null pointers, which the sanitizers stop on.
-bool sameURL(const juce::URL& a, const juce::URL& b)
-{
-    return a.toString(true) == b.toString(true);
-}
+bool sameURL(const juce::URL& a, const juce::URL& b) { return a.toString(true) == b.toString(true); }
 
-juce::int64 cacheKeyFor(const juce::URL& u)
-{
-    return u.toString(true).hashCode64();
-}
+juce::int64 cacheKeyFor(const juce::URL& u) { return u.toString(true).hashCode64(); }
 
 constexpr int connectionTimeoutMs = 5000;
 constexpr int readChunk = 65536;
@@ -212,7 +206,8 @@ juce::Image ImageURLComponent::load(const juce::URL& source, const juce::String&
         {
             juce::Graphics g(rendered);
             const auto target = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
-            const auto fit = juce::RectanglePlacement(juce::RectanglePlacement::centred).getTransformToFit(bounds, target);
+            const auto fit =
+                juce::RectanglePlacement(juce::RectanglePlacement::centred).getTransformToFit(bounds, target);
             drawable->draw(g, 1.0f, fit);
         }
         result = LoadStatus::loaded;

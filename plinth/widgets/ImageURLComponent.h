@@ -25,11 +25,11 @@ public:
 
     enum class LoadStatus
     {
-        none,     // no URL, or the last load found nothing to show
+        none, // no URL, or the last load found nothing to show
         loading,
-        loaded,   // from the network or the cache
-        failed,   // no connection, or the data did not decode
-        tooLarge  // more than maxImageBytes
+        loaded,  // from the network or the cache
+        failed,  // no connection, or the data did not decode
+        tooLarge // more than maxImageBytes
     };
 
     explicit ImageURLComponent(const juce::String& componentName = {});

@@ -18,9 +18,9 @@ std::array<Band, 3> bandsOf(int imageSize, int targetSize, int stretch)
 {
     const int extra = targetSize - imageSize;
     if (stretch < 0)
-        return {Band{}, Band{0, imageSize, 0, targetSize}, Band{}};
-    return {Band{0, stretch, 0, stretch}, Band{stretch, extra > 0 ? 1 : 0, stretch, extra},
-            Band{stretch, imageSize - stretch, stretch + extra, imageSize - stretch}};
+        return { Band {}, Band { 0, imageSize, 0, targetSize }, Band {} };
+    return { Band { 0, stretch, 0, stretch }, Band { stretch, extra > 0 ? 1 : 0, stretch, extra },
+             Band { stretch, imageSize - stretch, stretch + extra, imageSize - stretch } };
 }
 
 int toSource(int target, int stretch, int extra)
@@ -97,15 +97,9 @@ bool SlicedImage::setSize(int newWidth, int newHeight)
     return dirty;
 }
 
-int SlicedImage::toSourceX(int x) const noexcept
-{
-    return toSource(x, stretchColumn, getExtraWidth());
-}
+int SlicedImage::toSourceX(int x) const noexcept { return toSource(x, stretchColumn, getExtraWidth()); }
 
-int SlicedImage::toSourceY(int y) const noexcept
-{
-    return toSource(y, stretchRow, getExtraHeight());
-}
+int SlicedImage::toSourceY(int y) const noexcept { return toSource(y, stretchRow, getExtraHeight()); }
 
 void SlicedImage::render(juce::Graphics& g, const juce::AffineTransform& transform)
 {

@@ -36,17 +36,14 @@ juce::Result entryFailure(const juce::String& name, zip_error_t* error, bool enc
 {
     switch (zip_error_code_zip(error))
     {
-        case ZIP_ER_WRONGPASSWD:
-            return juce::Result::fail("Wrong password for " + name);
-        case ZIP_ER_NOPASSWD:
-            return juce::Result::fail("No password for the encrypted entry " + name);
+        case ZIP_ER_WRONGPASSWD: return juce::Result::fail("Wrong password for " + name);
+        case ZIP_ER_NOPASSWD: return juce::Result::fail("No password for the encrypted entry " + name);
         case ZIP_ER_CRC:
             // The traditional method checks the password with one byte only; a wrong password
             // that passes it shows up as a checksum mismatch at the end.
             return juce::Result::fail(encrypted ? "Wrong password for " + name + " (its checksum does not match)"
                                                 : "Damaged entry " + name + " (its checksum does not match)");
-        default:
-            return juce::Result::fail("Cannot read entry " + name + ": " + zip_detail::textOf(error));
+        default: return juce::Result::fail("Cannot read entry " + name + ": " + zip_detail::textOf(error));
     }
 }
 
@@ -121,7 +118,8 @@ ZipArchiveReader::ZipArchiveReader(const juce::File& file, const juce::String& p
     int error = 0;
     archive = zip_open(archiveFile.getFullPathName().toRawUTF8(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
     if (archive == nullptr)
-        openResult = juce::Result::fail("Cannot open " + archiveFile.getFullPathName() + ": " + zip_detail::textOfCode(error));
+        openResult =
+            juce::Result::fail("Cannot open " + archiveFile.getFullPathName() + ": " + zip_detail::textOfCode(error));
     else if (password.isNotEmpty() && zip_set_default_password(archive, password.toRawUTF8()) != 0)
     {
         openResult = juce::Result::fail("Cannot use the password for " + archiveFile.getFullPathName() + ": "
@@ -158,10 +156,7 @@ juce::int64 ZipArchiveReader::getNumEntries() const
     return n > 0 ? static_cast<juce::int64>(n) : 0;
 }
 
-bool ZipArchiveReader::isAtEnd() const
-{
-    return archive == nullptr || nextEntry >= getNumEntries();
-}
+bool ZipArchiveReader::isAtEnd() const { return archive == nullptr || nextEntry >= getNumEntries(); }
 
 bool ZipArchiveReader::lookUpCurrentEntry(zip_stat_t& info, juce::String& name) const
 {

@@ -9,10 +9,7 @@ namespace plinth::zip_detail
 {
 /** libzip's text for an error record ("Wrong password provided", "Write error: No space left on
     device", ...). */
-inline juce::String textOf(zip_error_t* error)
-{
-    return juce::String::fromUTF8(zip_error_strerror(error));
-}
+inline juce::String textOf(zip_error_t* error) { return juce::String::fromUTF8(zip_error_strerror(error)); }
 
 /** libzip's text for an error code, as zip_open reports them. */
 inline juce::String textOfCode(int code)

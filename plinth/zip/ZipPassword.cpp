@@ -20,10 +20,7 @@ SourceHolder& holder()
 }
 } // namespace
 
-juce::String ZipPassword::getDefaultValue()
-{
-    return defaultPackPassword;
-}
+juce::String ZipPassword::getDefaultValue() { return defaultPackPassword; }
 
 juce::String ZipPassword::getPackPassword()
 {

@@ -47,7 +47,8 @@ const juce::MemoryBlock& wavData(double fileRate)
         for (int i = 0; i < n; ++i)
             audio.setSample(c, i, 0.5f * std::sin(0.01f * (float) i * (float) (c + 1)));
     auto* stream = new juce::MemoryOutputStream(block, false);
-    std::unique_ptr<juce::AudioFormatWriter> writer(juce::WavAudioFormat().createWriterFor(stream, fileRate, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        juce::WavAudioFormat().createWriterFor(stream, fileRate, 2, 16, {}, 0));
     writer->writeFromAudioSampleBuffer(audio, 0, n);
     return block;
 }
@@ -59,9 +60,7 @@ struct Voice
     {
         auto* wav = juce::WavAudioFormat().createReaderFor(new juce::MemoryInputStream(wavData(fileRate), false), true);
         auto* cached = new qorv::CachedAudioReader(wav, -1, qorv::CachedAudioReader::Loading::byOwner);
-        while (cached->loadNextChunk())
-        {
-        }
+        while (cached->loadNextChunk()) {}
         media = std::make_unique<qorv::MediaSource>(new qorv::ExtendedAudioFormatReader(cached, true, true, false));
         media->setLoopRegion({ 1000.0, 2000.0 });
         media->startLooping();
@@ -106,9 +105,9 @@ void loopedPlayback(benchmark::State& state, double fileRate)
 
     const double audioSeconds = (double) state.iterations() * numVoices * blockSize / outputRate;
     state.counters["voices_per_core"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.counters["us_per_voice_block"] = benchmark::Counter(
-        (double) state.iterations() * numVoices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+    state.counters["us_per_voice_block"] =
+        benchmark::Counter((double) state.iterations() * numVoices,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.SetItemsProcessed(state.iterations() * numVoices * blockSize);
 }
 

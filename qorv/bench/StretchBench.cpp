@@ -31,7 +31,8 @@ public:
         {
             const int n = std::min(info.numSamples - done, data.getNumSamples() - position);
             for (int c = 0; c < 2; ++c)
-                info.buffer->copyFrom(c, info.startSample + done, data, std::min(c, data.getNumChannels() - 1), position, n);
+                info.buffer->copyFrom(c, info.startSample + done, data, std::min(c, data.getNumChannels() - 1),
+                                      position, n);
             done += n;
             position = (position + n) % data.getNumSamples();
         }

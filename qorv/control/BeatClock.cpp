@@ -8,7 +8,7 @@ namespace clocks
 namespace
 {
 constexpr double divisionBeats[BeatClock::noDivision] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0, 2.0,
-                                                          4.0, 8.0, 16.0, 32.0, 64.0 };
+                                                          4.0,        8.0,       16.0,      32.0,      64.0 };
 
 // Positions this close to a beat count as on it, so that rounding in the time base never moves a
 // boundary that has just been reached a whole division away.
@@ -21,10 +21,7 @@ static_assert(std::atomic<double>::is_always_lock_free && std::atomic<int64_t>::
 BeatClock::BeatClock() = default;
 BeatClock::~BeatClock() = default;
 
-bool BeatClock::isRunning() const
-{
-    return running.load();
-}
+bool BeatClock::isRunning() const { return running.load(); }
 
 double BeatClock::getDivisionBeats(int division)
 {
@@ -111,10 +108,7 @@ void BeatClock::setSampleRate(double rate)
     sampleRate.store(std::max(0.0, rate));
 }
 
-void BeatClock::setRunning(bool shouldRun)
-{
-    running.store(shouldRun);
-}
+void BeatClock::setRunning(bool shouldRun) { running.store(shouldRun); }
 
 void BeatClock::setPositionBeats(double beats)
 {

@@ -76,7 +76,8 @@ void MiniFx::buildLists(const fx::PresetTable& table, bool withTypes)
             const int n = secondary == 0 ? table.getNumPresets(type) : table.getNumSecondaryPresets(type);
             for (int i = 0; i < n; ++i)
             {
-                const fx::PresetDescriptor& d = secondary == 0 ? table.getPreset(type, i) : table.getSecondaryPreset(type, i);
+                const fx::PresetDescriptor& d =
+                    secondary == 0 ? table.getPreset(type, i) : table.getSecondaryPreset(type, i);
                 if (withTypes && d.enabled)
                     fxTypes.emplace_back(d.getName(), type);
                 // The list the user chooses from holds the enabled presets, the same ones in the

@@ -278,7 +278,7 @@ private:
     Snapshot snapshots[3];
     int snapshotBack = 0;
     std::atomic<int> snapshotMiddle { 1 };
-    int snapshotFront = 2; // reader side, message thread
+    int snapshotFront = 2;            // reader side, message thread
     juce::CriticalSection readerLock; // serialises readers among themselves; never the audio thread
 
     std::unique_ptr<::SpectrumAnalyzer> spectrumAnalyser;

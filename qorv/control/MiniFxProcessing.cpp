@@ -75,8 +75,9 @@ void MiniFx::processOwn(audio::ProcessContext& context)
 
     // Effect swap and requests: switch to the new effect's slot when a swap waits, then take the
     // flags it brought, or else the flags requested since the last block.
-    const bool swapNow = swapInProgress.load(std::memory_order_acquire)
-                         && (nextFlagsPending.load(std::memory_order_acquire) || requestedFlagsPending.load(std::memory_order_acquire));
+    const bool swapNow =
+        swapInProgress.load(std::memory_order_acquire)
+        && (nextFlagsPending.load(std::memory_order_acquire) || requestedFlagsPending.load(std::memory_order_acquire));
     if (swapNow)
         currentSlot.store(1 - currentSlot.load());
     if (nextFlagsPending.exchange(false, std::memory_order_acq_rel))

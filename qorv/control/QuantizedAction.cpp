@@ -8,10 +8,7 @@ namespace
 {
 constexpr double sameValueTolerance = 2.220446049250313e-16;
 
-bool same(double a, double b)
-{
-    return std::abs(a - b) <= sameValueTolerance;
-}
+bool same(double a, double b) { return std::abs(a - b) <= sameValueTolerance; }
 
 bool sameParameters(const QuantizedAction::Schedule& a, const QuantizedAction::Schedule& b)
 {

@@ -17,15 +17,9 @@ void QuantizedActionDelay::setSampleRate(double rate)
     pendingMs.exchange(0.0);
 }
 
-void QuantizedActionDelay::setPendingMs(double ms)
-{
-    pendingMs.exchange(ms);
-}
+void QuantizedActionDelay::setPendingMs(double ms) { pendingMs.exchange(ms); }
 
-void QuantizedActionDelay::setPendingSamples(int samples)
-{
-    pendingSamples.exchange(samples);
-}
+void QuantizedActionDelay::setPendingSamples(int samples) { pendingSamples.exchange(samples); }
 
 double QuantizedActionDelay::reset()
 {
@@ -33,10 +27,7 @@ double QuantizedActionDelay::reset()
     return pendingMs.exchange(0.0);
 }
 
-bool QuantizedActionDelay::isPending() const
-{
-    return pendingMs.load() > 0.0 || pendingSamples.load() > 0;
-}
+bool QuantizedActionDelay::isPending() const { return pendingMs.load() > 0.0 || pendingSamples.load() > 0; }
 
 bool QuantizedActionDelay::countDownMs(double& blockMs)
 {

@@ -12,8 +12,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int steps = 0; steps < 64 && memory.loadNextChunk(); ++steps) {}
         if (memory.isUpdatePending())
             juce::MessageManager::getInstance()->runDispatchLoopUntil(0); // lets the source go
-        readWindows(memory); // memory only
+        readWindows(memory);                                              // memory only
         return 0;
     }
     if ((data[0] & 2) != 0)

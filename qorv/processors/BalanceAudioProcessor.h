@@ -28,7 +28,7 @@ public:
 
 private:
     std::atomic<float> leftGain { 1.0f }, rightGain { 1.0f }; // targets, written by the setter
-    float lastLeftGain = 1.0f, lastRightGain = 1.0f;            // audio thread only
+    float lastLeftGain = 1.0f, lastRightGain = 1.0f;          // audio thread only
     std::atomic<float> balance { 0.5f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BalanceAudioProcessor)

@@ -4,10 +4,7 @@
 
 namespace qorv
 {
-ChangeMessageRelay::Client::Client(juce::ChangeBroadcaster& target) : broadcaster(target)
-{
-    getInstance().add(this);
-}
+ChangeMessageRelay::Client::Client(juce::ChangeBroadcaster& target) : broadcaster(target) { getInstance().add(this); }
 
 ChangeMessageRelay::Client::~Client() { getInstance().remove(this); }
 

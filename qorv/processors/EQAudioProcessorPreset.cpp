@@ -4,20 +4,18 @@
 
 namespace qorv
 {
-EQAudioProcessorPreset::EQAudioProcessorPreset(bool isIsolatorPreset, bool hasIsoKillsPreset,
-                                               double lowFrequencyHz, double midFrequencyHz, double highFrequencyHz,
-                                               float lowQValue, float midQValue, float highQValue,
-                                               float lowCutQValue, float midCutQValue, float highCutQValue,
-                                               float lowFloorGain, float midFloorGain, float highFloorGain,
-                                               float lowMin, float lowCentre, float lowMax,
-                                               float midMin, float midCentre, float midMax,
-                                               float highMin, float highCentre, float highMax)
-    : lowFrequency(lowFrequencyHz), midFrequency(midFrequencyHz), highFrequency(highFrequencyHz),
-      lowQ(lowQValue), midQ(midQValue), highQ(highQValue),
-      lowCutQ(lowCutQValue), midCutQ(midCutQValue), highCutQ(highCutQValue),
-      lowFloor(lowFloorGain), midFloor(midFloorGain), highFloor(highFloorGain),
-      isolator(isIsolatorPreset), isoKills(hasIsoKillsPreset),
-      lowMapping(lowMin, lowCentre, lowMax), midMapping(midMin, midCentre, midMax), highMapping(highMin, highCentre, highMax)
+EQAudioProcessorPreset::EQAudioProcessorPreset(bool isIsolatorPreset, bool hasIsoKillsPreset, double lowFrequencyHz,
+                                               double midFrequencyHz, double highFrequencyHz, float lowQValue,
+                                               float midQValue, float highQValue, float lowCutQValue,
+                                               float midCutQValue, float highCutQValue, float lowFloorGain,
+                                               float midFloorGain, float highFloorGain, float lowMin, float lowCentre,
+                                               float lowMax, float midMin, float midCentre, float midMax, float highMin,
+                                               float highCentre, float highMax)
+    : lowFrequency(lowFrequencyHz), midFrequency(midFrequencyHz), highFrequency(highFrequencyHz), lowQ(lowQValue),
+      midQ(midQValue), highQ(highQValue), lowCutQ(lowCutQValue), midCutQ(midCutQValue), highCutQ(highCutQValue),
+      lowFloor(lowFloorGain), midFloor(midFloorGain), highFloor(highFloorGain), isolator(isIsolatorPreset),
+      isoKills(hasIsoKillsPreset), lowMapping(lowMin, lowCentre, lowMax), midMapping(midMin, midCentre, midMax),
+      highMapping(highMin, highCentre, highMax)
 {
     for (auto* d : { &low, &mid, &high })
         d->sampleRate = 44100.0;
@@ -87,10 +85,8 @@ float EQAudioProcessorPreset::getFloor(int band) const
 
 //==============================================================================
 ClassicEQPreset::ClassicEQPreset()
-    : EQAudioProcessorPreset(false, false, 200.0, 2000.0, 5000.0,
-                             0.9999f, 0.9999f, 0.9999f, 0.9999f, 0.9999f, 0.9999f,
-                             0.1f, 0.1f, 0.1f,
-                             0.0f, 1.0f, 1.4f, 0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f)
+    : EQAudioProcessorPreset(false, false, 200.0, 2000.0, 5000.0, 0.9999f, 0.9999f, 0.9999f, 0.9999f, 0.9999f, 0.9999f,
+                             0.1f, 0.1f, 0.1f, 0.0f, 1.0f, 1.4f, 0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f)
 {
     setUpBand(0, qdp::iirLowShelf, 2, false, lowQ);
     setUpBand(1, qdp::iirPeaking, 2, false, midQ);
@@ -106,10 +102,9 @@ void ClassicEQPreset::applyGain(qdp::IIRPeakingDesc& desc, float floor, bool kil
 DJM2000EQPreset::DJM2000EQPreset() : DJM2000EQPreset(false) {}
 
 DJM2000EQPreset::DJM2000EQPreset(bool withIsoKills)
-    : EQAudioProcessorPreset(false, withIsoKills, 70.0, 1000.0, 12000.0,
-                             0.0193f, 0.0241f, 0.0267f, -0.0143f, -0.02f, -0.014f,
-                             0.0501f, 0.0501f, 0.0501f,
-                             0.0501f, 1.0f, 2.0f, 0.0501f, 1.0f, 2.0f, 0.0501f, 1.0f, 2.0f)
+    : EQAudioProcessorPreset(false, withIsoKills, 70.0, 1000.0, 12000.0, 0.0193f, 0.0241f, 0.0267f, -0.0143f, -0.02f,
+                             -0.014f, 0.0501f, 0.0501f, 0.0501f, 0.0501f, 1.0f, 2.0f, 0.0501f, 1.0f, 2.0f, 0.0501f,
+                             1.0f, 2.0f)
 {
     setUpBand(0, qdp::iirPeaking, 2, false, lowQ);
     setUpBand(1, qdp::iirPeaking, 2, false, midQ);
@@ -146,10 +141,8 @@ void DJM2000EQISOPreset::setHighGain(bool kill, float gain)
 
 //==============================================================================
 DJM2000ISOPreset::DJM2000ISOPreset()
-    : EQAudioProcessorPreset(true, false, 250.0, 1200.0, 4800.0,
-                             0.0f, 0.155f, 0.0f, 0.0f, 0.155f, 0.0f,
-                             0.05f, 0.05f, 0.05f,
-                             0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f)
+    : EQAudioProcessorPreset(true, false, 250.0, 1200.0, 4800.0, 0.0f, 0.155f, 0.0f, 0.0f, 0.155f, 0.0f, 0.05f, 0.05f,
+                             0.05f, 0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 2.0f)
 {
     setUpBand(0, qdp::iirButterworthLowPass, 4, true, 0.01);
     setUpBand(1, qdp::iirBandPass, 8, true, midQ);

@@ -45,14 +45,11 @@ public:
     float getFloor(int band) const;
 
 protected:
-    EQAudioProcessorPreset(bool isIsolatorPreset, bool hasIsoKillsPreset,
-                           double lowFrequencyHz, double midFrequencyHz, double highFrequencyHz,
-                           float lowQValue, float midQValue, float highQValue,
-                           float lowCutQValue, float midCutQValue, float highCutQValue,
-                           float lowFloorGain, float midFloorGain, float highFloorGain,
-                           float lowMin, float lowCentre, float lowMax,
-                           float midMin, float midCentre, float midMax,
-                           float highMin, float highCentre, float highMax);
+    EQAudioProcessorPreset(bool isIsolatorPreset, bool hasIsoKillsPreset, double lowFrequencyHz, double midFrequencyHz,
+                           double highFrequencyHz, float lowQValue, float midQValue, float highQValue,
+                           float lowCutQValue, float midCutQValue, float highCutQValue, float lowFloorGain,
+                           float midFloorGain, float highFloorGain, float lowMin, float lowCentre, float lowMax,
+                           float midMin, float midCentre, float midMax, float highMin, float highCentre, float highMax);
 
     /** Type, order, biquad cascade and q of one band; rate 44100, the band frequency, gain 1. */
     void setUpBand(int band, int32_t type, int32_t order, bool biquads, double q);

@@ -10,7 +10,8 @@ namespace
 qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 
 // out (+)= band * gain, skipping silent work; the output's clear flag picks copy or add.
-void mixBand(juce::AudioBuffer<float>& out, int channel, int start, const juce::AudioBuffer<float>& band, int n, float gain)
+void mixBand(juce::AudioBuffer<float>& out, int channel, int start, const juce::AudioBuffer<float>& band, int n,
+             float gain)
 {
     if (gain == 0.0f || band.hasBeenCleared() || n < 1)
         return;
@@ -139,7 +140,8 @@ void EqualizerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     bandBuffers.forEachPart(n, [&](int start, int part) { processSplit(*p, buffer, start, part); });
 }
 
-void EqualizerAudioProcessor::processSplit(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start, int n)
+void EqualizerAudioProcessor::processSplit(EQAudioProcessorPreset& p, juce::AudioBuffer<float>& buffer, int start,
+                                           int n)
 {
     const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
     bandBuffers.spread(buffer, channels, start, n);

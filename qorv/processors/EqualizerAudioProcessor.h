@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/qdp/IIRFilter.h"
+#include "qorv/processors/BandBuffers.h"
 #include "qorv/processors/EQAudioProcessorPreset.h"
 #include "qorv/processors/QorvAudioProcessor.h"
-#include "qorv/processors/BandBuffers.h"
 
 #include <memory>
 #include <vector>

@@ -122,7 +122,10 @@ public:
     void setStateInformation(const void*, int) override {}
 
     const juce::String getInputChannelName(int index) const override { return inputChannelNames.getChannelName(index); }
-    const juce::String getOutputChannelName(int index) const override { return outputChannelNames.getChannelName(index); }
+    const juce::String getOutputChannelName(int index) const override
+    {
+        return outputChannelNames.getChannelName(index);
+    }
     bool isInputChannelStereoPair(int index) const override { return inputChannelNames.isStereoPair(index / 2); }
     bool isOutputChannelStereoPair(int index) const override { return outputChannelNames.isStereoPair(index / 2); }
 

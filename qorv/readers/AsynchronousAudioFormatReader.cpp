@@ -38,7 +38,7 @@ AsynchronousAudioFormatReader::AsynchronousAudioFormatReader(juce::AudioFormatRe
     sourceIsCached = dynamic_cast<CachedAudioReader*>(sourceReader) != nullptr;
     if (auto* t = SharedAsynchronousAudioFormatReaderThread::getInstance())
         t->addReader(this);
-    lockSourceReads = ! sourceIsCached;
+    lockSourceReads = !sourceIsCached;
 }
 
 AsynchronousAudioFormatReader::~AsynchronousAudioFormatReader()
@@ -131,7 +131,7 @@ void AsynchronousAudioFormatReader::triggerDelivery()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (! delivering) // the delivery loop on the stack picks the block up
+        if (!delivering) // the delivery loop on the stack picks the block up
             handleAsyncUpdate();
     }
     else
@@ -147,7 +147,7 @@ bool AsynchronousAudioFormatReader::readNextBlock()
         return false;
 
     Request* r = pendingRequests.front();
-    if (! r->cancelled && r->numSamples > r->samplesRead)
+    if (!r->cancelled && r->numSamples > r->samplesRead)
     {
         blockReadInProgress = true;
         bool ok = false;
@@ -159,23 +159,23 @@ bool AsynchronousAudioFormatReader::readNextBlock()
             buffer = r->pool->acquire();
             n = juce::jmin(r->numSamples - r->samplesRead, buffer->getNumSamples());
             const auto from = r->startSample + r->samplesRead;
-            for (int attempt = 0; attempt < maxReadAttempts && ! ok; ++attempt)
+            for (int attempt = 0; attempt < maxReadAttempts && !ok; ++attempt)
             {
                 ok = read(buffer, 0, n, from, true, true);
                 // A cache that has not reached the range yet is not a failing source: try later.
-                if (! ok && sourceIsCached && ! getCachedReader()->hasLoadingFailed()
-                    && ! getCachedReader()->isRangeLoaded(from, n))
+                if (!ok && sourceIsCached && !getCachedReader()->hasLoadingFailed()
+                    && !getCachedReader()->isRangeLoaded(from, n))
                 {
                     notYetLoaded = true;
                     break;
                 }
             }
-            if (! ok)
+            if (!ok)
                 r->pool->release(buffer);
         }
         blockReadInProgress = false;
 
-        if (! ok)
+        if (!ok)
         {
             if (notYetLoaded)
             {
@@ -203,7 +203,7 @@ void AsynchronousAudioFormatReader::handleAsyncUpdate()
     const juce::ScopedLock sl(requestLock);
     const bool wasDelivering = delivering;
     delivering = true;
-    while (! readyRequests.empty())
+    while (!readyRequests.empty())
     {
         Request* r = readyRequests.front();
         if (r->cancelled)
@@ -244,7 +244,7 @@ void AsynchronousAudioFormatReader::handleAsyncUpdate()
         if (r->numSamples == r->samplesDelivered || r->cancelled)
         {
             readyRequests.remove(r);
-            const bool complete = ! r->cancelled;
+            const bool complete = !r->cancelled;
             auto* cb = r->callback;
             const auto start = r->startSample;
             const auto length = r->numSamples;
@@ -340,7 +340,7 @@ void SharedAsynchronousAudioFormatReaderThread::removeReader(AsynchronousAudioFo
 
 void SharedAsynchronousAudioFormatReaderThread::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         {
             const juce::ScopedLock sl(lock);
@@ -364,7 +364,7 @@ void SharedAsynchronousAudioFormatReaderThread::run()
             const juce::ScopedLock sl(lock);
             if (i >= readers.size())
                 break;
-            if (! containsSorted(readersToRemove, readers[i]))
+            if (!containsSorted(readersToRemove, readers[i]))
                 didWork |= readers[i]->readNextBlock();
         }
         if (didWork)
@@ -376,7 +376,7 @@ void SharedAsynchronousAudioFormatReaderThread::run()
         bool changes;
         {
             const juce::ScopedLock sl(lock);
-            changes = ! readersToAdd.empty() || ! readersToRemove.empty();
+            changes = !readersToAdd.empty() || !readersToRemove.empty();
         }
         if (changes)
             juce::Thread::sleep(1);

@@ -31,7 +31,10 @@ public:
         /** Every sample of the request has been delivered. */
         virtual void readFinished(juce::int64 requestStart, int requestLength) = 0;
         /** The source kept failing: the request ends here, without readFinished. */
-        virtual void readFailed(juce::int64 requestStart, int requestLength) { juce::ignoreUnused(requestStart, requestLength); }
+        virtual void readFailed(juce::int64 requestStart, int requestLength)
+        {
+            juce::ignoreUnused(requestStart, requestLength);
+        }
     };
 
     /** Times a block read is tried before its request is given up. */

@@ -31,7 +31,7 @@ juce::AudioBuffer<float>* AudioBufferPool::acquire()
     juce::AudioBuffer<float>* b = nullptr;
     {
         const juce::ScopedLock sl(lock);
-        if (! freeBuffers.empty())
+        if (!freeBuffers.empty())
         {
             b = freeBuffers.back();
             freeBuffers.pop_back();

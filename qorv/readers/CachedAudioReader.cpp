@@ -6,14 +6,14 @@
 namespace qorv
 {
 CachedAudioReader::CachedAudioReader(juce::AudioFormatReader* sourceReader, int poolSlot, Loading loading)
-    : juce::AudioFormatReader(nullptr, "Cached"),
-      source(sourceReader),
+    : juce::AudioFormatReader(nullptr, "Cached"), source(sourceReader),
       cache(sourceReader != nullptr ? (int) sourceReader->numChannels : 0,
             sourceReader != nullptr ? sourceReader->lengthInSamples : 0, poolSlot)
 {
     bitsPerSample = 32;
     usesFloatingPointData = true;
-    if (sourceReader == nullptr || sourceReader->lengthInSamples <= 0 || cache.getNumSamples() < sourceReader->lengthInSamples)
+    if (sourceReader == nullptr || sourceReader->lengthInSamples <= 0
+        || cache.getNumSamples() < sourceReader->lengthInSamples)
     {
         lengthInSamples = 0;
         numChannels = 0;
@@ -52,7 +52,7 @@ bool CachedAudioReader::loadNextChunk()
     }
     const auto n = juce::jmin<juce::int64>(remaining, chunkSize);
     IBuffer::ReadRequest request { loaded, true, true, loaded, n };
-    if (! cache.readFromReader(*source.load(), request))
+    if (!cache.readFromReader(*source.load(), request))
     {
         // A failed chunk is not counted as loaded: retry a few times, then stop loading.
         if (++failedAttempts >= maxFailedAttempts)
@@ -68,8 +68,7 @@ bool CachedAudioReader::loadNextChunk()
     return true;
 }
 
-bool CachedAudioReader::readSamples(int* const* destChannels, int numDestChannels, int offset,
-                                    juce::int64 start, int n)
+bool CachedAudioReader::readSamples(int* const* destChannels, int numDestChannels, int offset, juce::int64 start, int n)
 {
     const auto loaded = loadedSamples.load();
     float* dest[32] = {};

@@ -20,7 +20,11 @@ public:
     /** Takes ownership of source. poolSlot >= 0 takes storage from the memory pool, -1 allocates.
         Without storage the reader stays empty (length 0) and does not load. */
     /** Who runs the loading steps: the shared loading thread, or the owner through loadNextChunk. */
-    enum class Loading { sharedThread, byOwner };
+    enum class Loading
+    {
+        sharedThread,
+        byOwner
+    };
 
     CachedAudioReader(juce::AudioFormatReader* source, int poolSlot, Loading loading = Loading::sharedThread);
     ~CachedAudioReader() override;

@@ -52,7 +52,7 @@ AudioBuffer<T>::AudioBuffer(T* const* channelPointers, int channelCount, int64_t
 template <typename T>
 AudioBuffer<T>::~AudioBuffer()
 {
-    if (! ownsData)
+    if (!ownsData)
         return;
     if (poolSlot >= 0)
     {
@@ -69,9 +69,12 @@ template class AudioBuffer<short>;
 
 short CachedAudioSampleBuffer::toInt16(float v) noexcept
 {
-    if (v > 1.0f) return 32767;
-    if (v >= 0.0f) return (short) (v * 32767.0f);
-    if (v < -1.0f) return -32768;
+    if (v > 1.0f)
+        return 32767;
+    if (v >= 0.0f)
+        return (short) (v * 32767.0f);
+    if (v < -1.0f)
+        return -32768;
     return (short) (v * 32768.0f);
 }
 
@@ -145,8 +148,8 @@ void CachedAudioSampleBuffer::copyChannelToPointer(float* destination, int sourc
         qdp::convertInt16ToFloat(destination, channels[sourceChannel] + sourceStart, (uint64_t) count);
 }
 
-void CachedAudioSampleBuffer::fillFromSource(PositionableResamplingAudioSource& source, int64_t bufferStart,
-                                             int count, int64_t sourcePosition)
+void CachedAudioSampleBuffer::fillFromSource(PositionableResamplingAudioSource& source, int64_t bufferStart, int count,
+                                             int64_t sourcePosition)
 {
     if (count <= 0 || numChannels == 0)
         return;

@@ -60,7 +60,10 @@ public:
     uint64_t getChannelStride() const noexcept { return channelStride; }
     uint64_t getTotalBytes() const noexcept { return totalBytes; }
     int getPoolSlot() const noexcept { return poolSlot; }
-    T* getChannel(int index) const noexcept { return juce::isPositiveAndBelow(index, maxChannels) ? channels[index] : nullptr; }
+    T* getChannel(int index) const noexcept
+    {
+        return juce::isPositiveAndBelow(index, maxChannels) ? channels[index] : nullptr;
+    }
 
 protected:
     uint64_t numChannels = 0;
@@ -97,7 +100,8 @@ public:
     /** Positions the source at sourcePosition and renders numSamples of it into [bufferStart,
         +numSamples). For one-off renders: consecutive blocks of one stream must be rendered without
         positioning again, since JUCE's resampler replays the input it buffered ahead after a seek. */
-    void fillFromSource(PositionableResamplingAudioSource& source, int64_t bufferStart, int numSamples, int64_t sourcePosition);
+    void fillFromSource(PositionableResamplingAudioSource& source, int64_t bufferStart, int numSamples,
+                        int64_t sourcePosition);
     /** Converts channels 0 and 1 of a float buffer from sourceStart into [bufferStart, +numSamples). */
     void fillFromBuffer(const juce::AudioBuffer<float>& source, int64_t bufferStart, int numSamples, int sourceStart);
 

@@ -25,10 +25,7 @@ CachedMemoryPool::DynamicMemoryBlock::DynamicMemoryBlock(uint64_t capacityInByte
     capacity = memory != nullptr ? capacityInBytes : 0;
 }
 
-CachedMemoryPool::DynamicMemoryBlock::~DynamicMemoryBlock()
-{
-    qdp::free(memory);
-}
+CachedMemoryPool::DynamicMemoryBlock::~DynamicMemoryBlock() { qdp::free(memory); }
 
 void* CachedMemoryPool::DynamicMemoryBlock::acquire(uint64_t size)
 {
@@ -88,7 +85,7 @@ void CachedMemoryPool::release(void* pointer)
     if (pointer == nullptr)
         return;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    if (mm == nullptr || !mm->isThisTheMessageThread())
     {
         plinth::MessageListener::Message::Ptr message = new plinth::MessageListener::Message();
         message->intArg1 = releaseMessage;

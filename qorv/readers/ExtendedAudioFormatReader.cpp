@@ -18,8 +18,7 @@ AsynchronousAudioFormatReader* makeAsynchronousReader(juce::AudioFormatReader* s
 ExtendedAudioFormatReader::ExtendedAudioFormatReader(juce::AudioFormatReader* src, bool ownsSource, bool memory,
                                                      bool sparse)
     : AudioFormatReaderDecorator<AsynchronousAudioFormatReader>(makeAsynchronousReader(src, ownsSource, sparse), true),
-      inMemory(memory),
-      originalSource(src)
+      inMemory(memory), originalSource(src)
 {
 }
 

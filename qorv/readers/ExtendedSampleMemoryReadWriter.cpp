@@ -33,8 +33,9 @@ juce::int64 ExtendedSampleMemoryReadWriter::getCache() const
     return sampleMemory != nullptr ? sampleMemory->getCache() : 0;
 }
 
-bool ExtendedSampleMemoryReadWriter::startWriting(juce::OutputStream* stream, const juce::String& formatName, int channels,
-                                                  int bits, CompletionCallback callback, void* userData, double rate)
+bool ExtendedSampleMemoryReadWriter::startWriting(juce::OutputStream* stream, const juce::String& formatName,
+                                                  int channels, int bits, CompletionCallback callback, void* userData,
+                                                  double rate)
 {
     if (sampleMemory == nullptr)
         return false;
@@ -42,13 +43,14 @@ bool ExtendedSampleMemoryReadWriter::startWriting(juce::OutputStream* stream, co
     callbackUserData = userData;
     auto* fileStream = dynamic_cast<juce::FileOutputStream*>(stream);
     outputPath = fileStream != nullptr ? fileStream->getFile().getFullPathName() : juce::String();
-    if (! sampleMemory->startWriting(stream, formatName, channels, bits, writingFinished, rate, this))
+    if (!sampleMemory->startWriting(stream, formatName, channels, bits, writingFinished, rate, this))
         return false;
     wroteAny = true;
     return true;
 }
 
-void ExtendedSampleMemoryReadWriter::writingFinished(void* userData, SampleMemoryReadWriter*, const juce::String& errorMessage)
+void ExtendedSampleMemoryReadWriter::writingFinished(void* userData, SampleMemoryReadWriter*,
+                                                     const juce::String& errorMessage)
 {
     auto* self = static_cast<ExtendedSampleMemoryReadWriter*>(userData);
     // Only a complete file names the media: a failed one has been removed.

@@ -12,7 +12,8 @@ class ExtendedSampleMemoryReadWriter : public ExtendedAudioFormatReader
 public:
     /** Called once per startWriting, on the writing thread: errorMessage is empty when the file is
         complete and closed, "Error while writing." when writing failed (the partial file removed). */
-    using CompletionCallback = void (*)(void* userData, ExtendedSampleMemoryReadWriter* reader, const juce::String& errorMessage);
+    using CompletionCallback = void (*)(void* userData, ExtendedSampleMemoryReadWriter* reader,
+                                        const juce::String& errorMessage);
 
     /** deleteSource: the sample memory is deleted with this reader. */
     ExtendedSampleMemoryReadWriter(SampleMemoryReadWriter* sampleMemory, bool deleteSource);

@@ -6,7 +6,9 @@ namespace qorv
 {
 const juce::String ImageAudioFormat::formatName("Image Audio format");
 
-ImageAudioFormat::ImageAudioFormat() : juce::AudioFormat(formatName, juce::StringArray(".jpg", ".jpeg", ".png", ".bmp")) {}
+ImageAudioFormat::ImageAudioFormat() : juce::AudioFormat(formatName, juce::StringArray(".jpg", ".jpeg", ".png", ".bmp"))
+{
+}
 
 ImageAudioFormat::~ImageAudioFormat() = default;
 

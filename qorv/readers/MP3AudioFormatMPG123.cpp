@@ -8,13 +8,14 @@ MP3AudioFormatMPG123::MP3AudioFormatMPG123() : juce::AudioFormat(Mpg123MP3Reader
 
 MP3AudioFormatMPG123::~MP3AudioFormatMPG123() = default;
 
-juce::AudioFormatReader* MP3AudioFormatMPG123::createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+juce::AudioFormatReader* MP3AudioFormatMPG123::createReaderFor(juce::InputStream* stream,
+                                                               bool deleteStreamIfOpeningFails)
 {
     return tryCreateReaderFor(stream, deleteStreamIfOpeningFails).takeValue().release();
 }
 
-core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> MP3AudioFormatMPG123::tryCreateReaderFor(
-    juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+core::ResultOr<std::unique_ptr<juce::AudioFormatReader>>
+MP3AudioFormatMPG123::tryCreateReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
     if (stream == nullptr)
         return juce::Result::fail("No stream to read as MP3");
@@ -22,7 +23,7 @@ core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> MP3AudioFormatMPG123::t
     if (reader->sampleRate <= 0.0)
     {
         const auto reason = "Cannot read " + describeStream(stream) + " as MP3: " + reader->getLastDiagnostic();
-        if (! deleteStreamIfOpeningFails)
+        if (!deleteStreamIfOpeningFails)
             reader->releaseStream();
         return juce::Result::fail(reason);
     }

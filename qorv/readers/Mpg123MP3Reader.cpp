@@ -139,9 +139,10 @@ Mpg123MP3Reader::Mpg123MP3Reader(juce::InputStream* s) : juce::AudioFormatReader
     if (rate <= 0 || channels < 1 || channels > maxChannels || encoding != MPG123_ENC_SIGNED_16 || length <= 0)
     {
         if (lastDiagnostic.isEmpty())
-            lastDiagnostic = rate <= 0 || length <= 0 ? juce::String("no MP3 audio found")
-                                                      : "an MP3 stream of a shape not decoded here (" + juce::String(rate)
-                                                            + " Hz, " + juce::String(channels) + " channels)";
+            lastDiagnostic = rate <= 0 || length <= 0
+                                 ? juce::String("no MP3 audio found")
+                                 : "an MP3 stream of a shape not decoded here (" + juce::String(rate) + " Hz, "
+                                       + juce::String(channels) + " channels)";
         return;
     }
 
@@ -243,7 +244,7 @@ bool Mpg123MP3Reader::decodeRange(float* const* dest, int numDest, juce::int64 p
         }
         const size_t bytes = (size_t) samplesNeeded * 2;
 
-        if (! positionKnown)
+        if (!positionKnown)
         {
             const auto pos = mpg123_seek(handle, (off_t) (p + c), SEEK_SET);
             if (pos < 0 || pos != (off_t) (p + c))
@@ -260,8 +261,8 @@ bool Mpg123MP3Reader::decodeRange(float* const* dest, int numDest, juce::int64 p
         bool formatChanged = false;
         bool endAfterThisRound = false;
         bool failed = false;
-        if (result == MPG123_DONE || result == MPG123_ERR || result == MPG123_NEED_MORE
-            || result == MPG123_OUT_OF_SYNC || result == MPG123_RESYNC_FAIL)
+        if (result == MPG123_DONE || result == MPG123_ERR || result == MPG123_NEED_MORE || result == MPG123_OUT_OF_SYNC
+            || result == MPG123_RESYNC_FAIL)
         {
             // The scan promised these samples: the decoder failing to deliver them is a failure.
             diagnose("Mpg123 stream decoding :");
@@ -319,14 +320,14 @@ bool Mpg123MP3Reader::decodeRange(float* const* dest, int numDest, juce::int64 p
             c += k;
         }
 
-        if (endAfterThisRound || (k == 0 && ! formatChanged))
+        if (endAfterThisRound || (k == 0 && !formatChanged))
         {
             if (c < l)
                 failed = true;
             zeroFrom(c);
             if (failed)
                 positionKnown = false;
-            return ! failed;
+            return !failed;
         }
     }
     return true;

@@ -23,10 +23,14 @@ inline int32_t getReadGranularity(const juce::AudioFormatReader* reader)
 /** Maps a priority on the 0-10 scale (5 normal) to JUCE 7's priority classes. */
 inline juce::Thread::Priority threadPriorityFor(int level)
 {
-    if (level >= 9) return juce::Thread::Priority::highest;
-    if (level >= 6) return juce::Thread::Priority::high;
-    if (level == 5) return juce::Thread::Priority::normal;
-    if (level >= 3) return juce::Thread::Priority::low;
+    if (level >= 9)
+        return juce::Thread::Priority::highest;
+    if (level >= 6)
+        return juce::Thread::Priority::high;
+    if (level == 5)
+        return juce::Thread::Priority::normal;
+    if (level >= 3)
+        return juce::Thread::Priority::low;
     return juce::Thread::Priority::background;
 }
 
@@ -41,7 +45,8 @@ inline juce::String describeStream(juce::InputStream* stream)
 /** Zeros n samples of every non-null destination channel from offset on. */
 inline void clearChannels(int* const* dest, int numDest, int offset, int n)
 {
-    if (n <= 0) return;
+    if (n <= 0)
+        return;
     for (int i = 0; i < numDest; ++i)
         if (dest[i] != nullptr)
             juce::zeromem(dest[i] + offset, sizeof(int) * (size_t) n);

@@ -33,9 +33,10 @@ void SampleMemoryReadWriter::leaveWritingThread()
 
 bool SampleMemoryReadWriter::formatFromName(const juce::String& name, FileFormat& format)
 {
-    const std::pair<const char*, FileFormat> table[] = {
-        { "wav", FileFormat::wav }, { "aif", FileFormat::aiff }, { "ogg", FileFormat::oggVorbis }, { "flac", FileFormat::flac }
-    };
+    const std::pair<const char*, FileFormat> table[] = { { "wav", FileFormat::wav },
+                                                         { "aif", FileFormat::aiff },
+                                                         { "ogg", FileFormat::oggVorbis },
+                                                         { "flac", FileFormat::flac } };
     for (auto [text, f] : table)
         if (name.containsIgnoreCase(text))
         {
@@ -49,7 +50,7 @@ bool SampleMemoryReadWriter::startWriting(juce::OutputStream* stream, const juce
                                           int bits, CompletionCallback callback, double rate, void* userData)
 {
     FileFormat format;
-    if (! formatFromName(formatName, format))
+    if (!formatFromName(formatName, format))
         return false;
     return startWriting(stream, format, channels, bits, callback, rate, userData);
 }
@@ -122,9 +123,9 @@ void SampleMemoryReadWriter::finishWriting(bool failed, Completion& done)
 
 // --- SampleMemoryReadWriterFromReader ---------------------------------------------------------
 
-SampleMemoryReadWriterFromReader::SampleMemoryReadWriterFromReader(ExtendedAudioFormatReader* shared,
-                                                                   juce::int64 start, juce::int64 length, int pitch,
-                                                                   double rate, Loading loading)
+SampleMemoryReadWriterFromReader::SampleMemoryReadWriterFromReader(ExtendedAudioFormatReader* shared, juce::int64 start,
+                                                                   juce::int64 length, int pitch, double rate,
+                                                                   Loading loading)
     : sharedSource(shared), targetSampleRate(rate), pitchSemitones(pitch)
 {
     source = shared;
@@ -178,7 +179,8 @@ void SampleMemoryReadWriterFromReader::prepare(juce::int64 start, juce::int64 le
     const bool fits = start >= 0 && length >= 0 && start <= maxInt && length <= maxInt;
     startInSource = fits ? (int) start : 0;
     lengthInSource = fits ? (int) length : 0;
-    if (! fits || src == nullptr || src->sampleRate <= 0.0 || targetSampleRate <= 0.0 || lengthInSource < 0 || startInSource < 0)
+    if (!fits || src == nullptr || src->sampleRate <= 0.0 || targetSampleRate <= 0.0 || lengthInSource < 0
+        || startInSource < 0)
     {
         lengthInSamples = 0;
         numChannels = 0;
@@ -284,7 +286,8 @@ bool SampleMemoryReadWriterFromReader::loadShifted(juce::int64 loaded, int n)
     loadOutput.setSize(2, n, false, false, true);
     loadOutput.clear();
     loadStretcher->beginBlock();
-    loadStretcher->process(juce::AudioSourceChannelInfo(&loadInput, 0, k), juce::AudioSourceChannelInfo(&loadOutput, 0, n));
+    loadStretcher->process(juce::AudioSourceChannelInfo(&loadInput, 0, k),
+                           juce::AudioSourceChannelInfo(&loadOutput, 0, n));
     loadStretcher->endBlock();
     memory->fillFromBuffer(loadOutput, loaded, n, 0);
     loadedSamples = loaded + n;
@@ -422,7 +425,8 @@ void SampleMemoryReadWriterFromReader::renderDirectShifted(float* const* dest, i
         }
         readOutput.clear();
         readStretcher->beginBlock();
-        readStretcher->process(juce::AudioSourceChannelInfo(&readScratch, 0, k), juce::AudioSourceChannelInfo(&readOutput, 0, r));
+        readStretcher->process(juce::AudioSourceChannelInfo(&readScratch, 0, k),
+                               juce::AudioSourceChannelInfo(&readOutput, 0, r));
         readStretcher->endBlock();
         for (int i = 0; i < chans; ++i)
             if (dest[i] != nullptr)
@@ -442,8 +446,10 @@ juce::int64 SampleMemoryReadWriterFromReader::directReadStart(juce::int64 target
     // from it reads the input at the same fractional positions.
     constexpr juce::int64 runIn = 512;
     auto begin = target - runIn;
-    begin = startOffset + (begin >= startOffset ? (begin - startOffset) / phasePeriod
-                                                : -((startOffset - begin + phasePeriod - 1) / phasePeriod)) * phasePeriod;
+    begin = startOffset
+            + (begin >= startOffset ? (begin - startOffset) / phasePeriod
+                                    : -((startOffset - begin + phasePeriod - 1) / phasePeriod))
+                  * phasePeriod;
     while (begin < 0)
         begin += phasePeriod;
     return begin <= target ? begin : target;

@@ -23,10 +23,17 @@ class SampleMemoryReadWriter : public juce::AudioFormatReader, public Cachable
 public:
     /** Called once per startWriting: errorMessage is empty when the file was written completely
         (and closed), "Error while writing." when it failed (the partial file is removed). */
-    using CompletionCallback = void (*)(void* userData, SampleMemoryReadWriter* sampleMemory, const juce::String& errorMessage);
+    using CompletionCallback = void (*)(void* userData, SampleMemoryReadWriter* sampleMemory,
+                                        const juce::String& errorMessage);
 
     /** The file formats a sample memory can be written as. */
-    enum class FileFormat { wav, aiff, oggVorbis, flac };
+    enum class FileFormat
+    {
+        wav,
+        aiff,
+        oggVorbis,
+        flac
+    };
 
     static constexpr int writeBlockSize = 65536; // samples per pass of the writing thread
     static constexpr const char* writeError = "Error while writing.";

@@ -25,7 +25,7 @@ double getCachedBytes() noexcept { return cachedBytes.load(); }
 void addCachedBytes(double bytes) noexcept
 {
     auto old = cachedBytes.load();
-    while (! cachedBytes.compare_exchange_weak(old, old + bytes)) {}
+    while (!cachedBytes.compare_exchange_weak(old, old + bytes)) {}
 }
 
 SharedCachableLoadingThread* SharedCachableLoadingThread::getInstance()
@@ -92,7 +92,7 @@ void SharedCachableLoadingThread::addCachable(Cachable* cachable)
         // timerCallback sees the non-empty list and keeps the thread.
         if (juce::MessageManager::existsAndIsCurrentThread())
             stopTimer();
-        if (! isThreadRunning())
+        if (!isThreadRunning())
             startThread(threadPriorityFor(priority));
     }
     wakeUp();
@@ -120,7 +120,7 @@ void SharedCachableLoadingThread::run()
     // A thread's priority is set by the thread itself (JUCE asserts this): the loop runs at the
     // loading priority also when the thread was started without it.
     setPriority(threadPriorityFor(priority));
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         bool empty;
         {
@@ -171,7 +171,7 @@ void SharedCachableLoadingThread::timerCallback()
         const juce::ScopedLock sl(lock);
         empty = cachables.empty();
     }
-    if (! empty)
+    if (!empty)
         return;
     const juce::ScopedLock il(instanceLock());
     if (instance == this)

@@ -138,12 +138,12 @@ void SharedSampleMemoryWritingThread::wakeUp()
 void SharedSampleMemoryWritingThread::addSampleMemory(SampleMemoryReadWriter* sampleMemory)
 {
     const juce::ScopedLock sl(lock);
-    if (! sampleMemories.contains(sampleMemory))
+    if (!sampleMemories.contains(sampleMemory))
     {
         sampleMemories.add(sampleMemory);
         if (juce::MessageManager::existsAndIsCurrentThread())
             stopTimer();
-        if (! isThreadRunning())
+        if (!isThreadRunning())
             startThread(threadPriorityFor(priority));
     }
     wakeUp();
@@ -172,7 +172,7 @@ void SharedSampleMemoryWritingThread::run()
     // A thread's priority is set by the thread itself (JUCE asserts this): the loop runs at the
     // writing priority also when the thread was started without it.
     setPriority(threadPriorityFor(priority));
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         int index;
         {
@@ -229,7 +229,7 @@ void SharedSampleMemoryWritingThread::timerCallback()
     const juce::ScopedLock il(instanceLock());
     {
         const juce::ScopedLock sl(lock);
-        if (! sampleMemories.isEmpty())
+        if (!sampleMemories.isEmpty())
             return;
     }
     if (isCompleting())

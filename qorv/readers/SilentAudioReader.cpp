@@ -9,13 +9,12 @@ SilentAudioReader::SilentAudioReader(double lengthMs) : juce::AudioFormatReader(
     numChannels = 2;
     usesFloatingPointData = false;
     readGranularity = 1;
-    lengthInSamples = sourceLength = (juce::int64) (lengthMs * 44100.0 / 1000.0);
+    lengthInSamples = sourceLength = (juce::int64)(lengthMs * 44100.0 / 1000.0);
 }
 
 SilentAudioReader::SilentAudioReader(const juce::AudioFormatReader& t, juce::int64 start, juce::int64 length,
                                      const juce::String& name)
-    : juce::AudioFormatReader(nullptr, name.isEmpty() ? juce::String(defaultFormatName) : name),
-      startInSource(start),
+    : juce::AudioFormatReader(nullptr, name.isEmpty() ? juce::String(defaultFormatName) : name), startInSource(start),
       sourceLength(t.lengthInSamples)
 {
     sampleRate = t.sampleRate;

@@ -36,12 +36,10 @@ SparseAudioFormatReader::BlockCache::~BlockCache()
         delete b;
 }
 
-void SparseAudioFormatReader::BlockCache::touch(Slot& slot)
-{
-    slot.lastUse = ++useCounter;
-}
+void SparseAudioFormatReader::BlockCache::touch(Slot& slot) { slot.lastUse = ++useCounter; }
 
-juce::AudioBuffer<float>* SparseAudioFormatReader::BlockCache::acquireBlock(juce::int64 position, juce::int64& blockStart)
+juce::AudioBuffer<float>* SparseAudioFormatReader::BlockCache::acquireBlock(juce::int64 position,
+                                                                            juce::int64& blockStart)
 {
     auto& slot = slots[(size_t) (position / blockSize)];
     if (freeBuffers.empty())
@@ -82,7 +80,8 @@ SparseAudioFormatReader::SparseAudioFormatReader(juce::AudioFormatReader* source
     usesFloatingPointData = true;
     bitsPerSample = 32;
     const auto size = blockSizeForGranularity(getReadGranularity(sourceReader));
-    cache = std::make_unique<BlockCache>((int) numChannels, juce::jmax<juce::int64>(0, lengthInSamples), size, maxBlocks);
+    cache =
+        std::make_unique<BlockCache>((int) numChannels, juce::jmax<juce::int64>(0, lengthInSamples), size, maxBlocks);
 }
 
 SparseAudioFormatReader::~SparseAudioFormatReader() = default;
@@ -95,8 +94,8 @@ bool SparseAudioFormatReader::isBlockCached(juce::int64 blockIndex) const noexce
            && cache->slots[(size_t) blockIndex].buffer != nullptr;
 }
 
-bool SparseAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels, int offset,
-                                          juce::int64 start, int numSamples)
+bool SparseAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels, int offset, juce::int64 start,
+                                          int numSamples)
 {
     auto& c = *cache;
     int done = 0;
@@ -124,7 +123,7 @@ bool SparseAudioFormatReader::readSamples(int* const* destChannels, int numDestC
         {
             buffer = c.acquireBlock(start, blockStart);
             ++sourceReads;
-            if (source == nullptr || ! source->read(buffer, 0, (int) c.blockSize, blockStart, true, true))
+            if (source == nullptr || !source->read(buffer, 0, (int) c.blockSize, blockStart, true, true))
             {
                 // A failed block is not kept: the next read tries the source again.
                 c.discardBlock(start);

@@ -12,8 +12,11 @@ namespace
 bool isId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 uint16_t le16(const uint8_t* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24); }
-juce::int64 le64(const uint8_t* p) { return (juce::int64) ((uint64_t) le32(p) | ((uint64_t) le32(p + 4) << 32)); }
+uint32_t le32(const uint8_t* p)
+{
+    return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+}
+juce::int64 le64(const uint8_t* p) { return (juce::int64)((uint64_t) le32(p) | ((uint64_t) le32(p + 4) << 32)); }
 
 // The extensible sub-formats JUCE reads, as stored in the file (little-endian GUID fields).
 constexpr uint8_t pcmGuid[16] = { 0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
@@ -60,7 +63,7 @@ juce::Result checkFormat(const uint8_t* fmt, uint32_t length)
     {
         return juce::Result::fail("unsupported format tag");
     }
-    if (floating ? bits != 32 : ! isPcmBits(bits))
+    if (floating ? bits != 32 : !isPcmBits(bits))
         return juce::Result::fail("unsupported sample size");
     return juce::Result::ok();
 }
@@ -72,7 +75,7 @@ juce::Result checkAssociatedData(juce::InputStream& in, juce::int64 pos, juce::i
     while (end - pos >= 8)
     {
         uint8_t sub[8];
-        if (! in.setPosition(pos) || in.read(sub, 8) != 8)
+        if (!in.setPosition(pos) || in.read(sub, 8) != 8)
             return juce::Result::fail("truncated chunk");
         const auto length = le32(sub + 4);
         if (((isId(sub, "labl") || isId(sub, "note")) && length < 4) || (isId(sub, "ltxt") && length < 20))
@@ -88,9 +91,9 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
     if (total - start < 12 || in.read(head, 12) != 12)
         return juce::Result::fail("truncated header");
     const bool rf64 = isId(head, "RF64");
-    if (! rf64 && ! isId(head, "RIFF"))
+    if (!rf64 && !isId(head, "RIFF"))
         return juce::Result::fail("not a RIFF file");
-    if (! isId(head + 8, "WAVE"))
+    if (!isId(head + 8, "WAVE"))
         return juce::Result::fail("not a WAVE file");
 
     juce::int64 pos = start + 12;
@@ -103,7 +106,7 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
         if (total - pos < (juce::int64) sizeof(ds64) || in.read(ds64, (int) sizeof(ds64)) != (int) sizeof(ds64))
             return juce::Result::fail("truncated ds64 chunk");
         const auto length = le32(ds64 + 4);
-        if (! isId(ds64, "ds64") || length < 28)
+        if (!isId(ds64, "ds64") || length < 28)
             return juce::Result::fail("missing ds64 chunk");
         const auto riffSize = le64(ds64 + 8);
         rf64DataLength = le64(ds64 + 16);
@@ -119,7 +122,7 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
     while ((uint64_t) pos < riffEnd && pos < total)
     {
         uint8_t chunk[8];
-        if (total - pos < 8 || ! in.setPosition(pos) || in.read(chunk, 8) != 8)
+        if (total - pos < 8 || !in.setPosition(pos) || in.read(chunk, 8) != 8)
             return juce::Result::fail("truncated chunk");
         juce::int64 length = le32(chunk + 4);
         const bool data = isId(chunk, "data");
@@ -128,7 +131,7 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
         const auto body = pos + 8;
         if (length > total - body)
             return juce::Result::fail("chunk runs past the end");
-        if (! data && length > WavHeaderScreen::maxMetadataChunkBytes)
+        if (!data && length > WavHeaderScreen::maxMetadataChunkBytes)
             return juce::Result::fail("metadata chunk too large");
 
         if (isId(chunk, "fmt "))
@@ -160,9 +163,9 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
         }
         pos = body + length + (length & 1);
     }
-    if (! sawFormat)
+    if (!sawFormat)
         return juce::Result::fail("no format chunk");
-    if (! sawData)
+    if (!sawData)
         return juce::Result::fail("no data chunk");
     return juce::Result::ok();
 }
@@ -185,13 +188,14 @@ juce::AudioFormatReader* WavHeaderScreen::createReaderFor(juce::InputStream* str
     return wav.createReaderFor(stream, deleteStreamIfOpeningFails);
 }
 
-juce::AudioFormatReader* ScreenedWavAudioFormat::createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+juce::AudioFormatReader* ScreenedWavAudioFormat::createReaderFor(juce::InputStream* stream,
+                                                                 bool deleteStreamIfOpeningFails)
 {
     return tryCreateReaderFor(stream, deleteStreamIfOpeningFails).takeValue().release();
 }
 
-core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> ScreenedWavAudioFormat::tryCreateReaderFor(
-    juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+core::ResultOr<std::unique_ptr<juce::AudioFormatReader>>
+ScreenedWavAudioFormat::tryCreateReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
     if (stream == nullptr)
         return juce::Result::fail("No stream to read as WAV");
@@ -203,7 +207,8 @@ core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> ScreenedWavAudioFormat:
             delete stream;
         return juce::Result::fail("Cannot read " + name + " as WAV: " + screened.getErrorMessage());
     }
-    std::unique_ptr<juce::AudioFormatReader> reader(juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails));
     if (reader == nullptr)
         return juce::Result::fail("Cannot read " + name + " as WAV: the WAV reader refused its header");
     return reader;
@@ -219,8 +224,8 @@ juce::MemoryMappedAudioFormatReader* ScreenedWavAudioFormat::createMemoryMappedR
     return tryCreateMemoryMappedReader(stream).takeValue().release();
 }
 
-core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>> ScreenedWavAudioFormat::tryCreateMemoryMappedReader(
-    juce::FileInputStream* stream)
+core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>>
+ScreenedWavAudioFormat::tryCreateMemoryMappedReader(juce::FileInputStream* stream)
 {
     // JUCE's version always consumes the stream; so does this one.
     if (stream == nullptr)

@@ -54,8 +54,8 @@ public:
     core::ResultOr<std::unique_ptr<juce::AudioFormatReader>> tryCreateReaderFor(juce::InputStream* stream,
                                                                                 bool deleteStreamIfOpeningFails);
     /** createMemoryMappedReader (the stream is consumed either way) with the reason. */
-    core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>> tryCreateMemoryMappedReader(
-        juce::FileInputStream* stream);
+    core::ResultOr<std::unique_ptr<juce::MemoryMappedAudioFormatReader>>
+    tryCreateMemoryMappedReader(juce::FileInputStream* stream);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ScreenedWavAudioFormat)

@@ -294,7 +294,8 @@ SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudio
     return instance;
 }
 
-SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating()
+SharedBidirectionalBufferingAudioSourceThread*
+SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating()
 {
     const juce::ScopedLock sl(instanceLock());
     return instance;
@@ -352,9 +353,9 @@ void SharedBidirectionalBufferingAudioSourceThread::applyRequests()
     {
         auto it = std::lower_bound(clients.begin(), clients.end(), request.source, std::less<>());
         const bool present = it != clients.end() && *it == request.source;
-        if (request.add && ! present)
+        if (request.add && !present)
             clients.insert(it, request.source);
-        else if (! request.add && present)
+        else if (!request.add && present)
             clients.erase(it);
     }
     requests.clear();
@@ -362,7 +363,7 @@ void SharedBidirectionalBufferingAudioSourceThread::applyRequests()
 
 void SharedBidirectionalBufferingAudioSourceThread::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         bool anyRead = false;
         bool hasClients = false;
@@ -372,7 +373,7 @@ void SharedBidirectionalBufferingAudioSourceThread::run()
             if (threadShouldExit())
                 break;
             applyRequests();
-            hasClients = ! clients.empty();
+            hasClients = !clients.empty();
             for (auto* client : clients)
             {
                 if (threadShouldExit())
@@ -385,9 +386,9 @@ void SharedBidirectionalBufferingAudioSourceThread::run()
 
         if (anyRead)
             juce::Thread::sleep(1);
-        else if (! hasClients)
+        else if (!hasClients)
             wakeEvent.wait(-1);
-        else if (! passRequested.load(std::memory_order_acquire))
+        else if (!passRequested.load(std::memory_order_acquire))
             wakeEvent.wait(idlePollMs);
     }
 }

@@ -10,10 +10,7 @@ namespace qorv
 namespace
 {
 /** Whether n samples from index lie inside a buffer of size samples. */
-bool isInside(int index, int n, int size) noexcept
-{
-    return index >= 0 && n <= size - index;
-}
+bool isInside(int index, int n, int size) noexcept { return index >= 0 && n <= size - index; }
 
 /** Zeros n samples of every channel of buffer from index on, unless it is marked clear. */
 void clearRegion(juce::AudioBuffer<float>& buffer, int numChannels, int index, int n)
@@ -30,8 +27,8 @@ void clearRegion(juce::AudioBuffer<float>& buffer, int numChannels, int index, i
 
 /** The framework's copy rule: from a buffer marked clear the destination region is cleared (unless
     it is marked clear itself); real samples are copied and mark the destination not clear. */
-void copyRegion(juce::AudioBuffer<float>& dest, int destIndex, const juce::AudioBuffer<float>& source,
-                int sourceIndex, int numChannels, int n)
+void copyRegion(juce::AudioBuffer<float>& dest, int destIndex, const juce::AudioBuffer<float>& source, int sourceIndex,
+                int numChannels, int n)
 {
     if (n <= 0)
         return;
@@ -45,7 +42,7 @@ void copyRegion(juce::AudioBuffer<float>& dest, int destIndex, const juce::Audio
     for (int ch = 0; ch < copied; ++ch)
         qdp::copy<float>(dest.getWritePointer(ch, destIndex), source.getReadPointer(ch, sourceIndex), (uint64_t) n);
     // Channels the source lacks are silence rather than whatever the ring held before.
-    if (copied < numChannels && ! dest.hasBeenCleared())
+    if (copied < numChannels && !dest.hasBeenCleared())
         for (int ch = copied; ch < numChannels; ++ch)
             qdp::zero<float>(dest.getWritePointer(ch, destIndex), (uint64_t) n);
 }
@@ -68,7 +65,7 @@ void CircularAudioBuffer::setSize(int numChannels, int capacity, bool keepExisti
 void CircularAudioBuffer::reset()
 {
     readyStart = readyEnd = workStart = workEnd = 0;
-    if (! buffer.hasBeenCleared())
+    if (!buffer.hasBeenCleared())
         buffer.clear();
 }
 
@@ -123,8 +120,8 @@ void CircularAudioBuffer::publish() noexcept
     readyEnd = workEnd;
 }
 
-void CircularAudioBuffer::fillFromSource(int storageIndex, juce::PositionableAudioSource& source,
-                                         juce::int64 position, int n)
+void CircularAudioBuffer::fillFromSource(int storageIndex, juce::PositionableAudioSource& source, juce::int64 position,
+                                         int n)
 {
     if (n <= 0)
         return;
@@ -158,14 +155,14 @@ void CircularAudioBuffer::prependFromSource(juce::PositionableAudioSource& sourc
     workStart = start;
 }
 
-void CircularAudioBuffer::readFromSource(int storageIndex, juce::PositionableAudioSource& source,
-                                         juce::int64 position, int n)
+void CircularAudioBuffer::readFromSource(int storageIndex, juce::PositionableAudioSource& source, juce::int64 position,
+                                         int n)
 {
     fillFromSource(storageIndex, source, position, n);
 }
 
-void CircularAudioBuffer::copyIntoStorage(int storageIndex, const juce::AudioBuffer<float>& source,
-                                          int sourceIndex, int n)
+void CircularAudioBuffer::copyIntoStorage(int storageIndex, const juce::AudioBuffer<float>& source, int sourceIndex,
+                                          int n)
 {
     copyRegion(buffer, storageIndex, source, sourceIndex, getNumChannels(), n);
 }

@@ -7,9 +7,7 @@ namespace qorv
 ElastiqueAudioSource::ElastiqueAudioSource(int kitMode) : ElastiqueAudioSource(nullptr, false, kitMode) {}
 
 ElastiqueAudioSource::ElastiqueAudioSource(juce::AudioSource* s, bool owned, int kitMode)
-    : deleteSource(owned),
-      source(s),
-      stretcher(std::make_unique<ElastiqueStretcher>(2, kitMode)),
+    : deleteSource(owned), source(s), stretcher(std::make_unique<ElastiqueStretcher>(2, kitMode)),
       inputBuffer(std::make_unique<juce::AudioBuffer<float>>(2, 2048))
 {
     inputBuffer->clear();

@@ -180,7 +180,8 @@ void ElastiqueStretcher::process(const juce::AudioSourceChannelInfo& in, const j
         inputList[channels] = nullptr;
         outputList[channels] = nullptr;
         applyPendingLocked();
-        const int result = instance->process(inputList.get(), std::max(in.numSamples, 0), outputList.get(), out.numSamples);
+        const int result =
+            instance->process(inputList.get(), std::max(in.numSamples, 0), outputList.get(), out.numSamples);
         primed = false;
         if (result == 0)
             return;

@@ -97,7 +97,7 @@ void LoopEdgeFader::process(float* const* channels, SampleCount count, SamplePos
 
     for (int c = 0; channels[c] != nullptr; ++c)
     {
-        if (! justStarted)
+        if (!justStarted)
             applyRamp(channels[c], fadeIn);
         applyRamp(channels[c], fadeOut);
     }

@@ -19,7 +19,7 @@ LoopingAudioSource::~LoopingAudioSource()
 
 bool LoopingAudioSource::startLooping()
 {
-    const bool wasOff = ! looping;
+    const bool wasOff = !looping;
     justStarted = wasOff;
     looping = true;
     insideLoop = false;
@@ -51,7 +51,10 @@ void LoopingAudioSource::setNextReadPosition(juce::int64 p)
     insideLoop = false;
 }
 
-juce::int64 LoopingAudioSource::getNextReadPosition() const { return source != nullptr ? source->getNextReadPosition() : 0; }
+juce::int64 LoopingAudioSource::getNextReadPosition() const
+{
+    return source != nullptr ? source->getNextReadPosition() : 0;
+}
 
 juce::int64 LoopingAudioSource::getTotalLength() const { return source != nullptr ? source->getTotalLength() : 0; }
 
@@ -113,9 +116,9 @@ void LoopingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
         return;
     }
 
-    const bool nearLoop = reversed ? (start <= position && position <= end + count)
-                                   : (start - count <= position && position <= end);
-    if (! (insideLoop || (looping && nearLoop)))
+    const bool nearLoop =
+        reversed ? (start <= position && position <= end + count) : (start - count <= position && position <= end);
+    if (!(insideLoop || (looping && nearLoop)))
     {
         insideLoop = false;
         source->getNextAudioBlock(info);
@@ -131,7 +134,7 @@ void LoopingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
         return;
     }
 
-    if (! reversed && position >= start)
+    if (!reversed && position >= start)
         position = start + (position - start) % length;
     else if (reversed && position <= end)
         position = end - (end - position) % length;

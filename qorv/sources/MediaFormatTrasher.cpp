@@ -27,7 +27,7 @@ auto findEntry(Map& readers, const ExtendedAudioFormatReader* reader)
 MediaFormatTrasher* MediaFormatTrasher::getInstance()
 {
     const juce::ScopedLock sl(instanceLock());
-    if (instance == nullptr && ! creating)
+    if (instance == nullptr && !creating)
     {
         creating = true;
         instance = new MediaFormatTrasher();

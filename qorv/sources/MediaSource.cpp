@@ -27,7 +27,7 @@ MediaSource::MediaSource(ExtendedAudioFormatReader* r) : reader(r)
     {
         readerSource = new SmoothingAudioFormatReaderSource(reader, false);
         base = readerSource;
-        if (! reader->isInMemory())
+        if (!reader->isInMemory())
         {
             bufferingSource = new BidirectionalBufferingAudioSource(readerSource, true, 2, bufferingWindow);
             base = bufferingSource;
@@ -84,7 +84,7 @@ bool MediaSource::setLoopRegion(Region region)
     // (or past what 32 bits hold) must not wrap into some other part of it.
     auto toSamples = [r, total](double ms) -> juce::int64 {
         const double samples = ms * r / 1000.0;
-        if (! (samples > 0.0))
+        if (!(samples > 0.0))
             return 0;
         return audio::roundToSample(std::min(samples, (double) total));
     };
@@ -130,7 +130,7 @@ void MediaSource::setStutterLengthMs(double ms)
 double MediaSource::getStutterStartMs() const
 {
     const double r = readerRate();
-    if (! (r > 0.0))
+    if (!(r > 0.0))
         return 0.0;
     return (double) stutteringSource->getCaptureStart() / r * 1000.0;
 }
@@ -173,7 +173,7 @@ juce::Range<double> MediaSource::getBufferedRange(bool& complete) const
 
     complete = false;
     const double total = (double) readerSource->getTotalLength();
-    if (! (total > 0.0))
+    if (!(total > 0.0))
         return {};
     const auto valid = bufferingSource->getBufferedRange();
     const double start = (double) valid.getStart() / total;
@@ -248,7 +248,7 @@ juce::int64 MediaSource::resetSegments()
 
 void MediaSource::appendSegment(Segment s)
 {
-    if (! playedSegments.empty())
+    if (!playedSegments.empty())
     {
         auto& last = playedSegments.back();
         if (last.length == 0)
@@ -278,7 +278,7 @@ void MediaSource::recordBlock(juce::int64 t, int n)
         appendSegment({ t, 0 });
         return;
     }
-    if (! loopingSource->isLooping())
+    if (!loopingSource->isLooping())
     {
         appendSegment(played);
         return;

@@ -48,7 +48,10 @@ void PositionableAudioSourceConnector::setNextReadPosition(juce::int64 newPositi
     source.load()->setNextReadPosition(newPosition);
 }
 
-juce::int64 PositionableAudioSourceConnector::getNextReadPosition() const { return source.load()->getNextReadPosition(); }
+juce::int64 PositionableAudioSourceConnector::getNextReadPosition() const
+{
+    return source.load()->getNextReadPosition();
+}
 
 juce::int64 PositionableAudioSourceConnector::getTotalLength() const { return source.load()->getTotalLength(); }
 

@@ -4,9 +4,7 @@
 
 namespace qorv
 {
-ReversibleAudioSourceConnector::ReversibleAudioSourceConnector() : source(SilentReversibleAudioSource::getInstance())
-{
-}
+ReversibleAudioSourceConnector::ReversibleAudioSourceConnector() : source(SilentReversibleAudioSource::getInstance()) {}
 
 ReversibleAudioSourceConnector::~ReversibleAudioSourceConnector()
 {
@@ -51,7 +49,10 @@ void ReversibleAudioSourceConnector::setNextReadPosition(juce::int64 newPosition
     positionableConnector.setNextReadPosition(newPosition);
 }
 
-juce::int64 ReversibleAudioSourceConnector::getNextReadPosition() const { return positionableConnector.getNextReadPosition(); }
+juce::int64 ReversibleAudioSourceConnector::getNextReadPosition() const
+{
+    return positionableConnector.getNextReadPosition();
+}
 
 juce::int64 ReversibleAudioSourceConnector::getTotalLength() const { return positionableConnector.getTotalLength(); }
 
@@ -59,5 +60,8 @@ bool ReversibleAudioSourceConnector::isLooping() const { return positionableConn
 
 bool ReversibleAudioSourceConnector::isReversed() const { return source.load()->isReversed(); }
 
-void ReversibleAudioSourceConnector::setReversed(bool shouldBeReversed) { source.load()->setReversed(shouldBeReversed); }
+void ReversibleAudioSourceConnector::setReversed(bool shouldBeReversed)
+{
+    source.load()->setReversed(shouldBeReversed);
+}
 } // namespace qorv

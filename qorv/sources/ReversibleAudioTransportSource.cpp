@@ -43,8 +43,8 @@ ReversibleAudioTransportSource::~ReversibleAudioTransportSource()
     delete retired.exchange(nullptr);
 }
 
-std::unique_ptr<ReversibleAudioTransportSource::Stage> ReversibleAudioTransportSource::makeStage(ReversibleAudioSource* s,
-                                                                                                 double rate) const
+std::unique_ptr<ReversibleAudioTransportSource::Stage>
+ReversibleAudioTransportSource::makeStage(ReversibleAudioSource* s, double rate) const
 {
     auto stage = std::make_unique<Stage>();
     stage->source = s;
@@ -214,13 +214,13 @@ void ReversibleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceCh
     if (out == nullptr)
     {
         info.clearActiveBufferRegion();
-        if (! stopped)
+        if (!stopped)
             setStopped(true);
         lastGain = gain;
         return;
     }
 
-    if (stopped && ! playing)
+    if (stopped && !playing)
     {
         info.clearActiveBufferRegion();
         lastGain = gain;
@@ -230,7 +230,7 @@ void ReversibleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceCh
     if (stopped) // starting
     {
         out->getNextAudioBlock(info);
-        if (fadeInOnStart && m > 0 && ! buffer.hasBeenCleared())
+        if (fadeInOnStart && m > 0 && !buffer.hasBeenCleared())
             for (int c = 0; c < channels; ++c)
                 applyRunningGain(buffer.getWritePointer(c, info.startSample), m, 0.0f, 1.0f / (float) m);
         setStopped(false);
@@ -245,14 +245,14 @@ void ReversibleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceCh
             const juce::int64 q = stage->source->getNextReadPosition();
             out->getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, info.startSample, m));
             stage->source->setNextReadPosition(q); // the faded samples do not advance the position
-            if (! buffer.hasBeenCleared())
+            if (!buffer.hasBeenCleared())
                 for (int c = 0; c < channels; ++c)
                     applyRunningGain(buffer.getWritePointer(c, info.startSample), m, 1.0f, -1.0f / (float) m);
         }
         setStopped(true);
     }
 
-    if (! (gain == lastGain && gain == 1.0f) && ! buffer.hasBeenCleared() && n > 0)
+    if (!(gain == lastGain && gain == 1.0f) && !buffer.hasBeenCleared() && n > 0)
     {
         for (int c = channels; --c >= 0;)
         {

@@ -20,9 +20,7 @@ namespace qorv
     on the audio thread. Change messages (one per change of the stopped state) are raised by the
     audio thread as a flag and sent from the message thread by a short timer, since posting a
     message takes the message queue's lock. */
-class ReversibleAudioTransportSource : public ReversibleAudioSource,
-                                       public juce::ChangeBroadcaster,
-                                       private juce::Timer
+class ReversibleAudioTransportSource : public ReversibleAudioSource, public juce::ChangeBroadcaster, private juce::Timer
 {
 public:
     /** Samples faded at a start or stop (fewer when the block is shorter). */
@@ -41,8 +39,16 @@ public:
     /** The source being played (the one given last, once picked up). */
     ReversibleAudioSource* getSource() const noexcept;
 
-    void start(bool fadeIn) noexcept { playing = true; fadeInOnStart = fadeIn; }
-    void stop(bool fadeOut) noexcept { playing = false; fadeOutOnStop = fadeOut; }
+    void start(bool fadeIn) noexcept
+    {
+        playing = true;
+        fadeInOnStart = fadeIn;
+    }
+    void stop(bool fadeOut) noexcept
+    {
+        playing = false;
+        fadeOutOnStop = fadeOut;
+    }
     bool isPlaying() const noexcept { return playing; }
     /** True once a block has completed a stop (and before the first start). */
     bool isStopped() const noexcept { return stopped; }

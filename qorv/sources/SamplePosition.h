@@ -15,12 +15,22 @@ class SamplePosition
 public:
     SamplePosition() noexcept = default;
     template <std::integral I>
-    SamplePosition(I p) noexcept : value((int64_t) p) {}
+    SamplePosition(I p) noexcept : value((int64_t) p)
+    {
+    }
 
     SamplePosition(const SamplePosition&) noexcept = default;
-    SamplePosition operator=(const SamplePosition& p) noexcept { value = p.value; return *this; }
+    SamplePosition operator=(const SamplePosition& p) noexcept
+    {
+        value = p.value;
+        return *this;
+    }
     template <std::integral I>
-    SamplePosition operator=(I p) noexcept { value = (int64_t) p; return *this; }
+    SamplePosition operator=(I p) noexcept
+    {
+        value = (int64_t) p;
+        return *this;
+    }
 
     int64_t get() const noexcept { return value; }
 
@@ -29,9 +39,15 @@ public:
     inline SamplePosition operator+(SampleCount c) const noexcept;
     inline SamplePosition operator-(SampleCount c) const noexcept;
     template <std::integral I>
-    int64_t operator+(I n) const noexcept { return value + (int64_t) n; }
+    int64_t operator+(I n) const noexcept
+    {
+        return value + (int64_t) n;
+    }
     template <std::integral I>
-    int64_t operator-(I n) const noexcept { return value - (int64_t) n; }
+    int64_t operator-(I n) const noexcept
+    {
+        return value - (int64_t) n;
+    }
 
     bool operator<(SamplePosition o) const noexcept { return value < o.value; }
     bool operator>(SamplePosition o) const noexcept { return value > o.value; }
@@ -68,24 +84,44 @@ class SampleCount
 public:
     SampleCount() noexcept = default;
     template <std::integral I>
-    SampleCount(I n) noexcept : value((int64_t) n) {}
+    SampleCount(I n) noexcept : value((int64_t) n)
+    {
+    }
     /** A position difference taken as a count. */
     explicit SampleCount(SamplePosition difference) noexcept : value(difference.get()) {}
 
     SampleCount(const SampleCount&) noexcept = default;
-    SampleCount operator=(const SampleCount& n) noexcept { value = n.value; return *this; }
+    SampleCount operator=(const SampleCount& n) noexcept
+    {
+        value = n.value;
+        return *this;
+    }
     template <std::integral I>
-    SampleCount operator=(I n) noexcept { value = (int64_t) n; return *this; }
-    SampleCount operator=(SamplePosition difference) noexcept { value = difference.get(); return *this; }
+    SampleCount operator=(I n) noexcept
+    {
+        value = (int64_t) n;
+        return *this;
+    }
+    SampleCount operator=(SamplePosition difference) noexcept
+    {
+        value = difference.get();
+        return *this;
+    }
 
     int64_t get() const noexcept { return value; }
 
     SampleCount operator+(SampleCount o) const noexcept { return value + o.value; }
     SampleCount operator-(SampleCount o) const noexcept { return value - o.value; }
     template <std::integral I>
-    SampleCount operator+(I n) const noexcept { return value + (int64_t) n; }
+    SampleCount operator+(I n) const noexcept
+    {
+        return value + (int64_t) n;
+    }
     template <std::integral I>
-    SampleCount operator-(I n) const noexcept { return value - (int64_t) n; }
+    SampleCount operator-(I n) const noexcept
+    {
+        return value - (int64_t) n;
+    }
 
     bool operator<(SampleCount o) const noexcept { return value < o.value; }
     bool operator>(SampleCount o) const noexcept { return value > o.value; }
@@ -94,17 +130,35 @@ public:
     bool operator==(SampleCount o) const noexcept { return value == o.value; }
     bool operator!=(SampleCount o) const noexcept { return value != o.value; }
     template <std::integral I>
-    bool operator<(I n) const noexcept { return value < (int64_t) n; }
+    bool operator<(I n) const noexcept
+    {
+        return value < (int64_t) n;
+    }
     template <std::integral I>
-    bool operator>(I n) const noexcept { return value > (int64_t) n; }
+    bool operator>(I n) const noexcept
+    {
+        return value > (int64_t) n;
+    }
     template <std::integral I>
-    bool operator<=(I n) const noexcept { return value <= (int64_t) n; }
+    bool operator<=(I n) const noexcept
+    {
+        return value <= (int64_t) n;
+    }
     template <std::integral I>
-    bool operator>=(I n) const noexcept { return value >= (int64_t) n; }
+    bool operator>=(I n) const noexcept
+    {
+        return value >= (int64_t) n;
+    }
     template <std::integral I>
-    bool operator==(I n) const noexcept { return value == (int64_t) n; }
+    bool operator==(I n) const noexcept
+    {
+        return value == (int64_t) n;
+    }
     template <std::integral I>
-    bool operator!=(I n) const noexcept { return value != (int64_t) n; }
+    bool operator!=(I n) const noexcept
+    {
+        return value != (int64_t) n;
+    }
 
 private:
     int64_t value = 0;

@@ -50,8 +50,7 @@ void Scratch::advance(int frames)
 }
 
 ScratchMethod::ScratchMethod(int numChannels)
-    : interpolator(std::clamp(numChannels, 1, 2)),
-      channels(std::clamp(numChannels, 1, 2)),
+    : interpolator(std::clamp(numChannels, 1, 2)), channels(std::clamp(numChannels, 1, 2)),
       readBuffer(std::clamp(numChannels, 1, 2), bufferFrames * std::clamp(numChannels, 1, 2))
 {
     workSize = bufferFrames * channels;

@@ -74,7 +74,11 @@ public:
     void setInput(juce::AudioSource* newInput, bool resetIfChanged);
     bool hasInput() const noexcept { return input != nullptr; }
 
-    void setGainSpeed(float speed) noexcept { gainSpeedOverride = speed; useGainSpeedOverride = true; }
+    void setGainSpeed(float speed) noexcept
+    {
+        gainSpeedOverride = speed;
+        useGainSpeedOverride = true;
+    }
     void clearGainSpeed() noexcept { useGainSpeedOverride = false; }
     void setGainFunction(int index) { gain.setFunction(index); }
     const ScratchGain& getGain() const noexcept { return gain; }

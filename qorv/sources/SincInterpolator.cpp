@@ -37,7 +37,8 @@ struct Tables
         for (int i = 0; i < SincInterpolator::tableLength; ++i)
         {
             const double x = i / static_cast<double>(SincInterpolator::pointsPerZero);
-            const double sinc = i == 0 ? 1.0 : std::sin(juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
+            const double sinc =
+                i == 0 ? 1.0 : std::sin(juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
             const double t = i / static_cast<double>(SincInterpolator::tableLength - 1);
             const double kaiser = besselI0(beta * std::sqrt(std::max(0.0, 1.0 - t * t))) / i0Beta;
             h[static_cast<size_t>(i)] = static_cast<float>(sinc * kaiser);
@@ -54,10 +55,7 @@ const Tables& tables()
 }
 } // namespace
 
-SincInterpolator::SincInterpolator(int numChannels) : channels(std::clamp(numChannels, 1, 2))
-{
-    tables();
-}
+SincInterpolator::SincInterpolator(int numChannels) : channels(std::clamp(numChannels, 1, 2)) { tables(); }
 
 float SincInterpolator::coefficient(double phase) noexcept
 {

@@ -49,7 +49,7 @@ void StutteringAudioSource::handOver(Stage* stage)
 {
     // An older stage still pending was never played; collect deletes it with the other old ones.
     pendingStage.exchange(stage, std::memory_order_acq_rel);
-    if (! prepared)
+    if (!prepared)
         settle();
 }
 
@@ -229,7 +229,7 @@ void StutteringAudioSource::capture(Stage& stage, int length)
         source.setNextReadPosition(start);
         source.getNextAudioBlock(juce::AudioSourceChannelInfo(&stage.buffer, 0, length));
         const int fade = juce::jmin(length / 20, 256);
-        if (length >= 20 && ! stage.buffer.hasBeenCleared())
+        if (length >= 20 && !stage.buffer.hasBeenCleared())
             for (int ch = 0; ch < stage.buffer.getNumChannels(); ++ch)
             {
                 float* data = stage.buffer.getWritePointer(ch);
@@ -266,7 +266,7 @@ void StutteringAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo
     if (needsCapture.exchange(false) || capturedStage != stage || capturedLength != length)
         capture(*stage, length);
 
-    if (! stuttering.load())
+    if (!stuttering.load())
     {
         stage->source->getNextAudioBlock(info);
         return;
@@ -288,10 +288,10 @@ void StutteringAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo
         const int at = info.startSample + done;
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
         {
-            if (ch < copied && ! sliceClear)
+            if (ch < copied && !sliceClear)
                 qdp::copy<float>(block.getWritePointer(ch, at), stage->buffer.getReadPointer(ch, readOffset),
                                  (uint64_t) k);
-            else if (! block.hasBeenCleared())
+            else if (!block.hasBeenCleared())
                 qdp::zero<float>(block.getWritePointer(ch, at), (uint64_t) k);
         }
         done += k;

@@ -46,16 +46,14 @@ void WarpingAudioSource::applyTransitionTime()
 {
     if (sampleRate <= 0.0)
         return;
-    if (static_cast<float>(transitionTimeMs) == resampler->getTransitionTime() && effectiveTransitionMs == transitionTimeMs)
+    if (static_cast<float>(transitionTimeMs) == resampler->getTransitionTime()
+        && effectiveTransitionMs == transitionTimeMs)
         return;
     effectiveTransitionMs = std::round(transitionTimeMs * sampleRate / 1000.0) * 1000.0 / sampleRate;
     resampler->setTransitionTime(static_cast<float>(effectiveTransitionMs));
 }
 
-void WarpingAudioSource::setPositionMs(double ms)
-{
-    setNextReadPosition(audio::msToSamples(ms, sampleRate));
-}
+void WarpingAudioSource::setPositionMs(double ms) { setNextReadPosition(audio::msToSamples(ms, sampleRate)); }
 
 void WarpingAudioSource::setReversed(bool r)
 {

@@ -30,7 +30,9 @@ WarpingFunction::Result ResampleWarpingFunction::warp(float x) const
     return r;
 }
 
-StretchWarpingFunction::StretchWarpingFunction(float minimum, float maximum) : minStretch(minimum), maxStretch(maximum) {}
+StretchWarpingFunction::StretchWarpingFunction(float minimum, float maximum) : minStretch(minimum), maxStretch(maximum)
+{
+}
 
 WarpingFunction::Result StretchWarpingFunction::warp(float x) const
 {
@@ -52,7 +54,8 @@ WarpingFunction::Result StretchWarpingFunction::warp(float x) const
 }
 
 HybridWarpingFunction::HybridWarpingFunction(double a_, double b_, double c_, double d_)
-    : a(a_), b(b_), c(c_), d(d_), m1((1.0 - a_) / (b_ - a_)), q1(a_ - m1 * a_), m2((d_ - 1.0) / (d_ - c_)), q2(1.0 - m2 * c_)
+    : a(a_), b(b_), c(c_), d(d_), m1((1.0 - a_) / (b_ - a_)), q1(a_ - m1 * a_), m2((d_ - 1.0) / (d_ - c_)),
+      q2(1.0 - m2 * c_)
 {
 }
 

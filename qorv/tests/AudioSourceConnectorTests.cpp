@@ -26,7 +26,8 @@ public:
     {
         ++blocks;
         for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-            juce::FloatVectorOperations::fill(info.buffer->getWritePointer(ch, info.startSample), value, info.numSamples);
+            juce::FloatVectorOperations::fill(info.buffer->getWritePointer(ch, info.startSample), value,
+                                              info.numSamples);
         position += info.numSamples;
     }
     void setNextReadPosition(juce::int64 p) override { position = p; }
@@ -175,7 +176,7 @@ TEST(AudioSourceConnector, ReplacedSourcesCanBeDeletedOnceNoLongerInUse)
         juce::AudioBuffer<float> block(2, 64);
         float last = 0.0f;
         tarvelion::test::ScopedAudioThreadCheck check("connector under swaps");
-        while (! stop)
+        while (!stop)
         {
             (void) connector.getNextReadPosition();
             connector.getNextAudioBlock(juce::AudioSourceChannelInfo(block));

@@ -26,8 +26,9 @@ TEST(BalanceAudioProcessor, LinearLawAndItsInverse)
     {
         float position, left, right;
     };
-    const Case cases[] = { { 0.5f, 1.0f, 1.0f }, { 0.25f, 1.0f, 0.5f }, { 0.75f, 0.5f, 1.0f },
-                           { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 1.0f } };
+    const Case cases[] = {
+        { 0.5f, 1.0f, 1.0f }, { 0.25f, 1.0f, 0.5f }, { 0.75f, 0.5f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 1.0f }
+    };
     for (const auto& c : cases)
     {
         BalanceAudioProcessor b;
@@ -46,8 +47,9 @@ TEST(BalanceAudioProcessor, LinearLawAndItsInverse)
         bool leftIsScaled;
         float ratio, position;
     };
-    const Inverse inverses[] = { { false, 1.0f, 0.5f }, { false, 0.0f, 0.0f }, { false, 0.5f, 0.25f }, { false, 2.0f, 0.75f },
-                                 { true, 1.0f, 0.5f },  { true, 0.0f, 1.0f },  { true, 0.5f, 0.75f },  { true, 2.0f, 0.25f } };
+    const Inverse inverses[] = { { false, 1.0f, 0.5f },  { false, 0.0f, 0.0f }, { false, 0.5f, 0.25f },
+                                 { false, 2.0f, 0.75f }, { true, 1.0f, 0.5f },  { true, 0.0f, 1.0f },
+                                 { true, 0.5f, 0.75f },  { true, 2.0f, 0.25f } };
     for (const auto& i : inverses)
     {
         EXPECT_FLOAT_EQ(BalanceAudioProcessor::getBalanceForGainRatio(i.leftIsScaled, i.ratio), i.position)
@@ -57,7 +59,8 @@ TEST(BalanceAudioProcessor, LinearLawAndItsInverse)
         r.setBalance(i.position);
         if (i.ratio > 0.0f)
         {
-            EXPECT_FLOAT_EQ(i.leftIsScaled ? r.getLeftGain() / r.getRightGain() : r.getRightGain() / r.getLeftGain(), i.ratio);
+            EXPECT_FLOAT_EQ(i.leftIsScaled ? r.getLeftGain() / r.getRightGain() : r.getRightGain() / r.getLeftGain(),
+                            i.ratio);
         }
     }
 }

@@ -72,7 +72,7 @@ template <typename Done>
 bool waitUntil(Done&& done, int timeoutMs = 10000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (! done())
+    while (!done())
     {
         if (std::chrono::steady_clock::now() > end)
             return done();
@@ -291,7 +291,7 @@ TEST(BidirectionalBufferingAudioSource, DestroyingWhileTheThreadFillsIsSafe)
 TEST(BidirectionalBufferingAudioSource, StreamsAnHourLongFileWithoutAGapAfterTheFirstFill)
 {
     constexpr double rate = 8000.0;
-    constexpr juce::int64 length = (juce::int64) (3600 * rate);
+    constexpr juce::int64 length = (juce::int64)(3600 * rate);
     // A sample pattern without a short period, so a dropped, repeated or shifted block shows.
     auto sampleAt = [](juce::int64 i) { return (int16_t) (((uint32_t) i * 2654435761u) >> 16); };
 
@@ -334,7 +334,7 @@ TEST(BidirectionalBufferingAudioSource, StreamsAnHourLongFileWithoutAGapAfterThe
             for (juce::int64 p = 0; p < length; p += 512)
             {
                 const int n = (int) std::min<juce::int64>(512, length - p);
-                if (! buffering.isBuffered(p, n))
+                if (!buffering.isBuffered(p, n))
                 {
                     ++waits; // rendering runs far faster than real time; only the buffering thread is waited for
                     waitUntil([&] { return buffering.isBuffered(p, n); });
@@ -346,7 +346,7 @@ TEST(BidirectionalBufferingAudioSource, StreamsAnHourLongFileWithoutAGapAfterThe
                     const float expected = (float) ((int) sampleAt(p + i) * 65536) * scale;
                     right = block.getSample(0, i) == expected && block.getSample(1, i) == expected;
                 }
-                if (! right && firstWrong < 0)
+                if (!right && firstWrong < 0)
                     firstWrong = p;
                 wrongBlocks += right ? 0 : 1;
             }

@@ -69,11 +69,12 @@ TEST(CachedAudioReader, CountsItsBytesAndTheLoadingThreadGoesAwayWhenIdle)
     {
         CachedAudioReader reader(new test::RampReader(2, 100000), -1);
         EXPECT_EQ(getCachedBytes(), before + 2 * 100000 * 2);
-        ASSERT_TRUE(test::pumpUntil([&] { return reader.isFullyLoaded() && ! reader.hasSource(); }));
+        ASSERT_TRUE(test::pumpUntil([&] { return reader.isFullyLoaded() && !reader.hasSource(); }));
         EXPECT_EQ(test::countThreadsNamed(SharedCachableLoadingThread::threadName), 1);
     }
     EXPECT_EQ(getCachedBytes(), before);
-    ASSERT_TRUE(test::pumpUntil([] { return test::countThreadsNamed(SharedCachableLoadingThread::threadName) == 0; }, 8000));
+    ASSERT_TRUE(
+        test::pumpUntil([] { return test::countThreadsNamed(SharedCachableLoadingThread::threadName) == 0; }, 8000));
     EXPECT_EQ(SharedCachableLoadingThread::getInstanceWithoutCreating(), nullptr);
 
     CachedAudioReader again(new test::RampReader(1, 1000), -1);

@@ -52,7 +52,7 @@ TEST(CachedMemoryPool, ReleasesFromOtherThreadsCompleteOnTheMessageThread)
     void* p = pool.allocate(1000);
     std::thread([&] { pool.release(p); }).join();
     EXPECT_TRUE(pool.isBlockInUse(0));
-    ASSERT_TRUE(test::pumpUntil([&] { return ! pool.isBlockInUse(0); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !pool.isBlockInUse(0); }));
 }
 
 TEST(CachedAudioSampleBuffer, LayoutAndConversions)

@@ -105,7 +105,8 @@ TEST(CircularAudioBuffer, MakingRoomDiscardsOnlyTheExcess)
         int held, wanted, discarded;
         bool atEnd;
     };
-    for (const auto& c : { Case { 6, 5, 3, true }, Case { 2, 5, 0, true }, Case { 6, 5, 3, false }, Case { 8, 8, 8, true } })
+    for (const auto& c :
+         { Case { 6, 5, 3, true }, Case { 2, 5, 0, true }, Case { 6, 5, 3, false }, Case { 8, 8, 8, true } })
     {
         SCOPED_TRACE(testing::Message() << c.held << " held, " << c.wanted << (c.atEnd ? " at end" : " at start"));
         CircularAudioBuffer ring(1, 8);
@@ -171,8 +172,8 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
     ring.prependFromBuffer(real, 0, 1);
     ring.publish();
     EXPECT_FALSE(ring.getStorage().hasBeenCleared());
-    EXPECT_EQ(readyView(ring, 1),
-              (std::vector<float> { valueAt(1, 40), 0, 0, 0, valueAt(1, 41), valueAt(1, 42), valueAt(1, 43), valueAt(1, 44) }));
+    EXPECT_EQ(readyView(ring, 1), (std::vector<float> { valueAt(1, 40), 0, 0, 0, valueAt(1, 41), valueAt(1, 42),
+                                                        valueAt(1, 43), valueAt(1, 44) }));
 
     ring.writeAt(3, silent, 0, 2); // raw index 3 is window position 4 (the start is at index 8)
     EXPECT_EQ(ring.getSample(4, 0), 0.0f);

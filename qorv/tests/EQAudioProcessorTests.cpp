@@ -64,7 +64,8 @@ for v in total:
     print("%.15g %.15g" % (v.real, v.imag))
 )PY";
 
-const std::vector<double> probeFrequencies { 20, 45, 90, 150, 200, 300, 500, 800, 1200, 2000, 3000, 4000, 5000, 6500, 8000, 11000, 15000, 19000 };
+const std::vector<double> probeFrequencies { 20,   45,   90,   150,  200,  300,  500,   800,   1200,
+                                             2000, 3000, 4000, 5000, 6500, 8000, 11000, 15000, 19000 };
 
 using Response = std::vector<std::complex<double>>;
 
@@ -73,7 +74,8 @@ Response referenceResponse(const juce::var& job)
     auto script = juce::File::createTempFile(".py");
     script.replaceWithText(referenceScript);
     juce::String output;
-    const bool ok = test::runCommand({ "/usr/bin/python3", script.getFullPathName(), juce::JSON::toString(job, true) }, &output);
+    const bool ok =
+        test::runCommand({ "/usr/bin/python3", script.getFullPathName(), juce::JSON::toString(job, true) }, &output);
     script.deleteFile();
     EXPECT_TRUE(ok) << output;
     Response r;
@@ -164,7 +166,8 @@ void expectSameResponse(const Response& ours, const Response& reference, const c
             << what << " at " << probeFrequencies[i] << " Hz: ours " << ours[i] << " reference " << reference[i];
         if (ref > 1e-3)
         {
-            EXPECT_NEAR(20.0 * std::log10(std::abs(ours[i]) / ref), 0.0, 0.01) << what << " at " << probeFrequencies[i] << " Hz";
+            EXPECT_NEAR(20.0 * std::log10(std::abs(ours[i]) / ref), 0.0, 0.01)
+                << what << " at " << probeFrequencies[i] << " Hz";
         }
     }
 }
@@ -196,9 +199,11 @@ TEST_P(EQAudioProcessorClassicResponse, MatchesTheCookbookBiquadsAtThePreparedRa
 
     const auto h = impulseResponse(eq, 2, 16384, 512);
     const double q = static_cast<double>(0.9999f);
-    const auto reference = referenceResponse(makeJob(c.fs, { { 1.0, { section("lowshelf", 200.0, q, classicShapedGain(classicLowGain(c.low))),
-                                                                         section("peak", 2000.0, q, classicShapedGain(2.0 * c.mid)),
-                                                                         section("highshelf", 5000.0, q, classicShapedGain(2.0 * c.high)) } } }));
+    const auto reference =
+        referenceResponse(makeJob(c.fs, { { 1.0,
+                                            { section("lowshelf", 200.0, q, classicShapedGain(classicLowGain(c.low))),
+                                              section("peak", 2000.0, q, classicShapedGain(2.0 * c.mid)),
+                                              section("highshelf", 5000.0, q, classicShapedGain(2.0 * c.high)) } } }));
     expectSameResponse(responseOf(h, c.fs), reference, "classic");
 }
 
@@ -211,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Knobs, EQAudioProcessorClassicResponse,
                              const auto& c = info.param;
                              auto percent = [](float v) { return std::to_string(juce::roundToInt(v * 100.0f)); };
                              return "fs" + std::to_string(juce::roundToInt(c.fs)) + "_low" + percent(c.low) + "_mid"
-                                  + percent(c.mid) + "_high" + percent(c.high);
+                                    + percent(c.mid) + "_high" + percent(c.high);
                          });
 
 TEST(EQAudioProcessor, KnobsAtTheMiddleAreUnityInEveryPreset)
@@ -244,8 +249,10 @@ TEST(EQAudioProcessor, KnobAtZeroShapesEachPresetsFloor)
         int preset;
         double shaped; // the band descriptor's gain with every knob at 0
     };
-    const Case cases[] = { { 0, static_cast<double>(0.1f * 0.1f) }, { 1, static_cast<double>(0.0501f) },
-                           { 2, static_cast<double>(0.0501f) }, { 3, 0.0 } };
+    const Case cases[] = { { 0, static_cast<double>(0.1f * 0.1f) },
+                           { 1, static_cast<double>(0.0501f) },
+                           { 2, static_cast<double>(0.0501f) },
+                           { 3, 0.0 } };
     for (const auto& c : cases)
     {
         EQAudioProcessor eq(2);
@@ -291,11 +298,11 @@ TEST(EQAudioProcessor, DjmQFollowsTheGainInDecibels)
     DJM2000EQPreset p;
     p.setLowGain(false, 0.0501f); // -26 dB: cut widens the band
     EXPECT_NEAR(p.getBandDescriptor(0)->q, 0.372, 0.001);
-    p.setLowGain(false, 2.0f);    // +6 dB: boost narrows it
+    p.setLowGain(false, 2.0f); // +6 dB: boost narrows it
     EXPECT_NEAR(p.getBandDescriptor(0)->q, 0.116, 0.001);
     p.setLowGain(false, 1.0f);
     EXPECT_EQ(p.getBandDescriptor(0)->q, 1.0);
-    p.setHighGain(true, 1.5f);    // a kill is the floor
+    p.setHighGain(true, 1.5f); // a kill is the floor
     EXPECT_EQ(p.getBandDescriptor(2)->gain, static_cast<double>(0.0501f));
     EXPECT_TRUE(p.isBandKilled(2));
     EXPECT_FALSE(p.isBandKilled(3));
@@ -381,8 +388,9 @@ TEST(EQAudioProcessor, ClubPresetWithIsolatorKillsRemovesAKilledBandAfterTheEqua
     const double highQ = 20.0 * std::log10(floorGain) * static_cast<double>(-0.014f);
     const double butterworthQ = 1.0 / std::sqrt(2.0);
     const auto high = section("peak", 12000.0, highQ, floorGain);
-    const auto reference = referenceResponse(makeJob(fs, { { 1.0, { high, section("lowpass", 250.0, butterworthQ, 1.0, 2) } },
-                                                           { 1.0, { high, section("bandpass", 1200.0, static_cast<double>(0.155f), 1.0, 4) } } }));
+    const auto reference = referenceResponse(
+        makeJob(fs, { { 1.0, { high, section("lowpass", 250.0, butterworthQ, 1.0, 2) } },
+                      { 1.0, { high, section("bandpass", 1200.0, static_cast<double>(0.155f), 1.0, 4) } } }));
     expectSameResponse(responseOf(h, fs), reference, "club with kills");
 }
 
@@ -401,8 +409,9 @@ TEST(EQKillAudioProcessor, SumsTheBandsThatAreNotKilledWithFiltersAtThePreparedR
 
         const auto h = impulseResponse(kill, 2, 16384, 512);
         const double butterworthQ = 1.0 / std::sqrt(2.0);
-        const auto reference = referenceResponse(makeJob(fs, { { 1.0, { section("lowpass", 250.0, butterworthQ, 1.0, 2) } },
-                                                                { 1.0, { section("bandpass", 1200.0, static_cast<double>(0.155f), 1.0, 4) } } }));
+        const auto reference = referenceResponse(
+            makeJob(fs, { { 1.0, { section("lowpass", 250.0, butterworthQ, 1.0, 2) } },
+                          { 1.0, { section("bandpass", 1200.0, static_cast<double>(0.155f), 1.0, 4) } } }));
         expectSameResponse(responseOf(h, fs), reference, fs == 44100.0 ? "kill 44.1" : "kill 48");
     }
 }

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,7 +32,9 @@ public:
     {
         for (int i = 0; i < info.numSamples; ++i)
         {
-            const auto v = amplitude * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * (position + i) / rate));
+            const auto v = amplitude
+                           * static_cast<float>(
+                               std::sin(2.0 * juce::MathConstants<double>::pi * frequency * (position + i) / rate));
             for (int c = 0; c < info.buffer->getNumChannels(); ++c)
                 info.buffer->setSample(c, info.startSample + i, v);
         }
@@ -68,7 +70,9 @@ TEST_F(ElastiqueStretcherTest, FactorsStayInTheKitsRange)
     {
         float tempo, pitch, stretch, expectedPitch;
     };
-    const Case cases[] { { 2.0f, 25.0f, 0.5f, 20.0f }, { 0.05f, 1.0f, 20.0f, 0.5f }, { 1.0f, 0.01f, 1.0f, 0.1f },
+    const Case cases[] { { 2.0f, 25.0f, 0.5f, 20.0f },
+                         { 0.05f, 1.0f, 20.0f, 0.5f },
+                         { 1.0f, 0.01f, 1.0f, 0.1f },
                          { 1.0f, 3.0f, 1.0f, 3.0f } };
     for (const auto& c : cases)
     {
@@ -142,17 +146,17 @@ TEST_F(ElastiqueStretcherTest, ChangesTempoNotPitchWithoutAllocating)
         EXPECT_EQ(source.getStretcher().getKit()->getUnderruns(), 0);
 
         {
-        tarvelion::test::ScopedAudioThreadCheck check("tempo changes and reset");
-        for (int b = 0; b < 200; ++b)
-        {
-            source.setTempo(b % 50 < 25 ? 0.7f : 1.9f);
-            if (b == 100)
-                source.reset();
-            source.beginBlock();
-            source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
-            source.endBlock();
-            source.takeConsumedFrames();
-        }
+            tarvelion::test::ScopedAudioThreadCheck check("tempo changes and reset");
+            for (int b = 0; b < 200; ++b)
+            {
+                source.setTempo(b % 50 < 25 ? 0.7f : 1.9f);
+                if (b == 100)
+                    source.reset();
+                source.beginBlock();
+                source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
+                source.endBlock();
+                source.takeConsumedFrames();
+            }
         }
         EXPECT_EQ(source.getStretcher().getKit()->getUnderruns(), 0);
 

@@ -29,8 +29,7 @@ struct Fixture
     explicit Fixture(juce::int64 length, const juce::String& name)
         : memory(new SampleMemoryReadWriterFromReader(new test::RampReader(2, length, 48000.0), 0, length, 0, 48000.0,
                                                       SampleMemoryReadWriterFromReader::Loading::byOwner)),
-          reader(new ExtendedSampleMemoryReadWriter(memory, true)),
-          temporaryName(name)
+          reader(new ExtendedSampleMemoryReadWriter(memory, true)), temporaryName(name)
     {
         auto* registered = static_cast<ExtendedAudioFormatReader*>(reader);
         EXPECT_TRUE(MediaFormatTrasher::getInstance()->registerReader(name, registered));
@@ -106,7 +105,8 @@ TEST(ExtendedSampleMemoryReadWriter, AFailedOrStreamOnlyWriteKeepsTheTemporaryNa
         Fixture f(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "memory");
         Outcome outcome;
         juce::MemoryBlock block;
-        ASSERT_TRUE(f.reader->startWriting(new juce::MemoryOutputStream(block, false), "flac", 2, 16, onDone, &outcome, 48000.0));
+        ASSERT_TRUE(f.reader->startWriting(new juce::MemoryOutputStream(block, false), "flac", 2, 16, onDone, &outcome,
+                                           48000.0));
         ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
         EXPECT_EQ(outcome.message, "");
         EXPECT_GT(block.getSize(), 0u);
@@ -156,7 +156,8 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingDuringTheCompletionWaitsForItOrHap
             s.lengthSeen = s.reader->lengthInSamples; // still alive: the release waits for this
             s.left = true;
         };
-        ASSERT_TRUE(f->reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, onSlowDone, &slow, 48000.0));
+        ASSERT_TRUE(
+            f->reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, onSlowDone, &slow, 48000.0));
         ASSERT_TRUE(test::pumpUntil([&] { return slow.entered.load(); }, 20000));
         f.reset(); // the last use, on this thread, while the callback sleeps
         EXPECT_TRUE(slow.left);
@@ -177,7 +178,8 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingDuringTheCompletionWaitsForItOrHap
             MediaFormatTrasher::getInstance()->releaseReader(reader);
             ++i.calls;
         };
-        ASSERT_TRUE(f.reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, releaseInside, &inside, 48000.0));
+        ASSERT_TRUE(
+            f.reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, releaseInside, &inside, 48000.0));
         ASSERT_TRUE(test::pumpUntil([&] { return inside.calls == 1; }, 20000));
         EXPECT_FALSE(MediaFormatTrasher::getInstance()->isRegistered(file.getFullPathName()));
     }
@@ -185,7 +187,8 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingDuringTheCompletionWaitsForItOrHap
     Fixture after(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "after");
     Outcome outcome;
     juce::MemoryBlock block;
-    ASSERT_TRUE(after.reader->startWriting(new juce::MemoryOutputStream(block, false), "wav", 2, 16, onDone, &outcome, 48000.0));
+    ASSERT_TRUE(after.reader->startWriting(new juce::MemoryOutputStream(block, false), "wav", 2, 16, onDone, &outcome,
+                                           48000.0));
     ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
     EXPECT_EQ(outcome.message, "");
 }

@@ -29,7 +29,7 @@ TEST(LoopEdgeFader, FadeLengthIsHalfTheLoopWhenTheLoopIsShort)
         int maxFade;
         int64_t loopLength;
         int64_t expected;
-    } cases[] = { { 220, 100, 50 }, { 220, 441, 220 }, { 220, 440, 220 }, { 220, 439, 219 },
+    } cases[] = { { 220, 100, 50 },    { 220, 441, 220 },   { 220, 440, 220 }, { 220, 439, 219 },
                   { 220, 10000, 220 }, { 256, 10000, 256 }, { 256, 300, 150 } };
     for (const auto& c : cases)
     {

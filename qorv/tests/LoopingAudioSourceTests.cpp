@@ -12,7 +12,10 @@ namespace
 {
 constexpr int fade = LoopingAudioSource::maxFadeLength;
 
-float sampleAt(int channel, juce::int64 index) { return 0.1f + (float) (channel + 1) * 1.0e-4f * (float) (index % 5000); }
+float sampleAt(int channel, juce::int64 index)
+{
+    return 0.1f + (float) (channel + 1) * 1.0e-4f * (float) (index % 5000);
+}
 
 // A piece the looping source is expected to play: count samples read at position, faded or not.
 struct Piece

@@ -78,7 +78,7 @@ struct Gains
     }
     float loop(juce::int64 x) const
     {
-        if (! looping)
+        if (!looping)
             return 1.0f;
         const juce::int64 length = loopEnd - loopStart;
         const juce::int64 f = (2 * loopFade > length) ? length / 2 : loopFade;
@@ -142,7 +142,10 @@ Segments playAndRecord(MediaSource& source, int n, juce::AudioBuffer<float>& out
     return s;
 }
 
-MediaSource::Region samplesRegion(double start, double length) { return { start * 1000.0 / rate, length * 1000.0 / rate }; }
+MediaSource::Region samplesRegion(double start, double length)
+{
+    return { start * 1000.0 / rate, length * 1000.0 / rate };
+}
 
 TEST(MediaSource, StreamedMediaGetsABufferingStageAndMediaInMemoryNone)
 {

@@ -146,8 +146,11 @@ TEST_F(MiniFxTest, ListsAndSelection)
     {
         const char* preset;
         const char* effect;
-    } cases[] = { { "Delay", "MacroDelay" }, { "Fast Gate", "MacroTremolo" }, { "Freezer", "MacroReverb" },
-                  { "Crush", "MacroBitCrusher" }, { "Hi-Pass", "MacroHighPass" } };
+    } cases[] = { { "Delay", "MacroDelay" },
+                  { "Fast Gate", "MacroTremolo" },
+                  { "Freezer", "MacroReverb" },
+                  { "Crush", "MacroBitCrusher" },
+                  { "Hi-Pass", "MacroHighPass" } };
     for (const auto& c : cases)
     {
         const int index = indexOf(mini, c.preset);
@@ -248,7 +251,8 @@ TEST_F(MiniFxTest, ReverbSwitchedOnAlreadyHasItsTail)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)
-                    buffer.setSample(c, i, withHistory ? 0.5f * std::sin(0.05f * static_cast<float>(b * block + i)) : 0.0f);
+                    buffer.setSample(c, i,
+                                     withHistory ? 0.5f * std::sin(0.05f * static_cast<float>(b * block + i)) : 0.0f);
             tarvelion::test::ScopedAudioThreadCheck check("mini effect while off");
             audio::ProcessContext context { &buffer };
             mini.process(context);

@@ -17,10 +17,13 @@ protected:
         dir->getFile().createDirectory();
         const auto wav = folder().getChildFile("source.wav");
         ASSERT_TRUE(test::writeWav(wav, 2, 44100.0, 44100 * 2, [](int c, int i) {
-            return (float) (0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * (c == 0 ? 440.0 : 660.0) * i / 44100.0));
+            return (float) (0.5
+                            * std::sin(2.0 * juce::MathConstants<double>::pi * (c == 0 ? 440.0 : 660.0) * i / 44100.0));
         }));
-        ASSERT_TRUE(test::runCommand({ "lame", "--quiet", "-b", "128", wav.getFullPathName(), mp3().getFullPathName() }));
-        ASSERT_TRUE(test::runCommand({ "mpg123", "-q", "--no-gapless", "-w", ref().getFullPathName(), mp3().getFullPathName() }));
+        ASSERT_TRUE(
+            test::runCommand({ "lame", "--quiet", "-b", "128", wav.getFullPathName(), mp3().getFullPathName() }));
+        ASSERT_TRUE(test::runCommand(
+            { "mpg123", "-q", "--no-gapless", "-w", ref().getFullPathName(), mp3().getFullPathName() }));
     }
     static void TearDownTestSuite()
     {
@@ -94,10 +97,11 @@ TEST_F(Mpg123MP3ReaderTest, DecodesSampleForSampleLikeTheCommandLineDecoder)
     int mismatches = 0;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
-            if (! same(out.getSample(c, i), reference[(size_t) c][(size_t) i]))
+            if (!same(out.getSample(c, i), reference[(size_t) c][(size_t) i]))
             {
                 if (mismatches < 5)
-                    ADD_FAILURE() << "channel " << c << " sample " << i << ": " << toInt16(out.getSample(c, i)) << " vs " << reference[(size_t) c][(size_t) i];
+                    ADD_FAILURE() << "channel " << c << " sample " << i << ": " << toInt16(out.getSample(c, i))
+                                  << " vs " << reference[(size_t) c][(size_t) i];
                 ++mismatches;
             }
     EXPECT_EQ(mismatches, 0);
@@ -120,7 +124,8 @@ TEST_F(Mpg123MP3ReaderTest, RangesOutsideTheStreamReadAsZerosAfterTheOffset)
 
     const auto last = reader->lengthInSamples - 50;
     out.clear();
-    ASSERT_TRUE(reader->readSamples(reinterpret_cast<int* const*>(out.getArrayOfWritePointers()), 2, offset, last, 100));
+    ASSERT_TRUE(
+        reader->readSamples(reinterpret_cast<int* const*>(out.getArrayOfWritePointers()), 2, offset, last, 100));
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(same(out.getSample(1, offset + i), reference[1][(size_t) (last + i)])) << i;
     for (int i = 50; i < 100; ++i)
@@ -164,8 +169,9 @@ TEST_F(Mpg123MP3ReaderTest, NonMp3InputGivesNoReaderAndTheStreamStaysTheCallers)
     const auto text = juce::String::repeatedString("this is not an mp3 file at all. ", 200);
     for (int which = 0; which < 2; ++which)
     {
-        std::unique_ptr<juce::InputStream> stream(which == 0 ? static_cast<juce::InputStream*>(new juce::MemoryInputStream(head, true))
-                                                             : new juce::MemoryInputStream(text.toRawUTF8(), text.getNumBytesAsUTF8(), true));
+        std::unique_ptr<juce::InputStream> stream(
+            which == 0 ? static_cast<juce::InputStream*>(new juce::MemoryInputStream(head, true))
+                       : new juce::MemoryInputStream(text.toRawUTF8(), text.getNumBytesAsUTF8(), true));
         std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream.get(), false));
         EXPECT_EQ(reader, nullptr);
         stream->setPosition(0); // still alive and usable
@@ -181,7 +187,8 @@ TEST_F(Mpg123MP3ReaderTest, TruncatedAndCorruptFilesFailCleanly)
     // Truncated: decodes what is there, never reads beyond it.
     juce::MemoryBlock half(data.getData(), data.getSize() / 2);
     MP3AudioFormatMPG123 format;
-    std::unique_ptr<juce::AudioFormatReader> truncated(format.createReaderFor(new juce::MemoryInputStream(half, true), true));
+    std::unique_ptr<juce::AudioFormatReader> truncated(
+        format.createReaderFor(new juce::MemoryInputStream(half, true), true));
     ASSERT_NE(truncated, nullptr);
     EXPECT_LT(truncated->lengthInSamples, 44100 * 2);
     juce::AudioBuffer<float> out(2, 4096);
@@ -192,7 +199,8 @@ TEST_F(Mpg123MP3ReaderTest, TruncatedAndCorruptFilesFailCleanly)
     auto* bytes = static_cast<uint8_t*>(data.getData());
     for (size_t i = data.getSize() / 3; i < data.getSize() * 2 / 3; ++i)
         bytes[i] = (uint8_t) random.nextInt(256);
-    std::unique_ptr<juce::AudioFormatReader> corrupt(format.createReaderFor(new juce::MemoryInputStream(data, true), true));
+    std::unique_ptr<juce::AudioFormatReader> corrupt(
+        format.createReaderFor(new juce::MemoryInputStream(data, true), true));
     if (corrupt != nullptr)
     {
         juce::AudioBuffer<float> all(2, (int) corrupt->lengthInSamples + 1000);

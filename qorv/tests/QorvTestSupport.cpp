@@ -55,7 +55,7 @@ int countThreadsNamed(const juce::String& name)
 bool runCommand(const juce::StringArray& args, juce::String* output)
 {
     juce::ChildProcess p;
-    if (! p.start(args))
+    if (!p.start(args))
         return false;
     auto text = p.readAllProcessOutput();
     p.waitForProcessToFinish(60000);
@@ -117,9 +117,9 @@ bool RampReader::readSamples(int* const* destChannels, int numDestChannels, int 
         for (int i = 0; i < numSamples; ++i)
         {
             const auto p = start + i;
-            out[i] = (! failing && c < (int) numChannels && p >= 0 && p < lengthInSamples) ? valueAt(c, p) : 0.0f;
+            out[i] = (!failing && c < (int) numChannels && p >= 0 && p < lengthInSamples) ? valueAt(c, p) : 0.0f;
         }
     }
-    return ! failing;
+    return !failing;
 }
 } // namespace qorv::test

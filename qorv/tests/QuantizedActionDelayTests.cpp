@@ -19,11 +19,11 @@ TEST(QuantizedActionDelay, CountsMillisecondsDownToTheBoundaryInsideOrAtTheEndOf
         double blockAfter, pendingAfter;
     };
     const Case cases[] = {
-        { 5.0, 11.6, true, 5.0, 0.0 },        // inside the block: its offset
-        { 11.61, 11.6, true, 11.6, 0.0 },     // within one sample (0.0227 ms) of the block's end
+        { 5.0, 11.6, true, 5.0, 0.0 },            // inside the block: its offset
+        { 11.61, 11.6, true, 11.6, 0.0 },         // within one sample (0.0227 ms) of the block's end
         { 11.6 + 0.03, 11.6, false, 11.6, 0.03 }, // more than a sample after it
         { 20.0, 11.6, false, 11.6, 8.4 },
-        { 0.0, 11.6, false, 11.6, 0.0 },      // nothing pending
+        { 0.0, 11.6, false, 11.6, 0.0 }, // nothing pending
     };
     QuantizedActionDelay delay;
     delay.setSampleRate(44100.0);

@@ -136,15 +136,41 @@ TEST(QuantizedAction, RunsEachKindOnItsTargetAndThenGoesIdle)
         std::vector<int> hooks;
     };
     const Case cases[] = {
-        { "value", [](auto& a) { return a.scheduleValue(2, 0.75, 0.0); }, [](auto& a) { return a.isValueScheduled(); }, false, { T::value } },
-        { "value and commit", [](auto& a) { return a.scheduleValueAndCommit(2, 0.75, 0.0); },
-          [](auto& a) { return a.isValueAndCommitScheduled(); }, false, { T::value, T::commit } },
-        { "alternate value", [](auto& a) { return a.scheduleAlternateValue(2, 0.75, 0.0); },
-          [](auto& a) { return a.isAlternateValueScheduled(); }, false, { T::alternateValue } },
-        { "switch on", [](auto& a) { return a.scheduleSwitchOn(2, 0.75, 0.0); }, [](auto& a) { return a.isSwitchScheduled(); }, true, { T::switchOn } },
-        { "switch off", [](auto& a) { return a.scheduleSwitchOff(2, 0.75, 0.0); }, [](auto& a) { return a.isSwitchScheduled(); }, true, { T::switchOff } },
-        { "perform", [](auto& a) { return a.schedulePerform(2); }, [](auto& a) { return a.getKind() == QuantizedAction::Kind::perform; }, true, { T::perform } },
-        { "perform at", [](auto& a) { return a.schedulePerformAt(2, 0.25); }, [](auto& a) { return a.getKind() == QuantizedAction::Kind::perform; }, false, { T::perform } },
+        { "value",
+          [](auto& a) { return a.scheduleValue(2, 0.75, 0.0); },
+          [](auto& a) { return a.isValueScheduled(); },
+          false,
+          { T::value } },
+        { "value and commit",
+          [](auto& a) { return a.scheduleValueAndCommit(2, 0.75, 0.0); },
+          [](auto& a) { return a.isValueAndCommitScheduled(); },
+          false,
+          { T::value, T::commit } },
+        { "alternate value",
+          [](auto& a) { return a.scheduleAlternateValue(2, 0.75, 0.0); },
+          [](auto& a) { return a.isAlternateValueScheduled(); },
+          false,
+          { T::alternateValue } },
+        { "switch on",
+          [](auto& a) { return a.scheduleSwitchOn(2, 0.75, 0.0); },
+          [](auto& a) { return a.isSwitchScheduled(); },
+          true,
+          { T::switchOn } },
+        { "switch off",
+          [](auto& a) { return a.scheduleSwitchOff(2, 0.75, 0.0); },
+          [](auto& a) { return a.isSwitchScheduled(); },
+          true,
+          { T::switchOff } },
+        { "perform",
+          [](auto& a) { return a.schedulePerform(2); },
+          [](auto& a) { return a.getKind() == QuantizedAction::Kind::perform; },
+          true,
+          { T::perform } },
+        { "perform at",
+          [](auto& a) { return a.schedulePerformAt(2, 0.25); },
+          [](auto& a) { return a.getKind() == QuantizedAction::Kind::perform; },
+          false,
+          { T::perform } },
     };
     for (const auto& c : cases)
     {
@@ -289,7 +315,7 @@ TEST(QuantizedAction, LaunchesOnTheSampleOfTheNextBeatFromAnyRequestMoment)
                     const int64_t expected = seenAt - phase + beat + (mustWait && snapsAhead ? beat : 0);
 
                     const auto what = testing::Message() << rate << " Hz, " << block << " frames, request before block "
-                                                          << requestBlock << (mustWait ? ", must wait" : "");
+                                                         << requestBlock << (mustWait ? ", must wait" : "");
                     {
                         tarvelion::test::ScopedAudioThreadCheck check("pad blocks");
                         for (int b = 0; b < 2 * beat / block + 2 && pad.launches == 0; ++b)

@@ -85,8 +85,8 @@ TEST(SilentAudioSource, TheThreeStandInsAreSilentEmptyAndForwards)
     reversible->setNextReadPosition(500);
     positionable->setNextReadPosition(500);
     EXPECT_FALSE(reversible->isReversed());
-    for (juce::PositionableAudioSource* s : { (juce::PositionableAudioSource*) positionable,
-                                               (juce::PositionableAudioSource*) reversible })
+    for (juce::PositionableAudioSource* s :
+         { (juce::PositionableAudioSource*) positionable, (juce::PositionableAudioSource*) reversible })
     {
         EXPECT_EQ(s->getTotalLength(), 0);
         EXPECT_EQ(s->getNextReadPosition(), 0);

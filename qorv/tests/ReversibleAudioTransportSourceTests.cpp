@@ -21,7 +21,8 @@ struct RampSource
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 buffer.setSample(c, i, sampleAt(c, i));
-        adapter = std::make_unique<ReversibleAudioSourceAdapter>(new juce::MemoryAudioSource(buffer, false, false), true);
+        adapter =
+            std::make_unique<ReversibleAudioSourceAdapter>(new juce::MemoryAudioSource(buffer, false, false), true);
     }
     juce::AudioBuffer<float> buffer;
     std::unique_ptr<ReversibleAudioSourceAdapter> adapter;

@@ -1,9 +1,9 @@
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/readers/SampleMemoryReadWriter.h"
-#include "qorv/sources/MediaFormatTrasher.h"
-#include "qorv/sources/PositionableResamplingAudioSource.h"
 #include "qorv/readers/SharedSampleMemoryWritingThread.h"
 #include "qorv/readers/WavHeaderScreen.h"
+#include "qorv/sources/MediaFormatTrasher.h"
+#include "qorv/sources/PositionableResamplingAudioSource.h"
 #include "qorv/tests/QorvTestSupport.h"
 
 namespace qorv
@@ -43,7 +43,8 @@ TEST(SampleMemoryReadWriter, SectionsBeyond32BitsGiveAnEmptyReader)
     SampleMemoryReadWriterFromReader huge(new test::RampReader(2, 1000), 0, (juce::int64) 1 << 32, 0, 48000.0);
     EXPECT_EQ(huge.lengthInSamples, 0);
     EXPECT_EQ(huge.numChannels, 0u);
-    SampleMemoryReadWriterFromReader wrapped(new test::RampReader(2, 1000), ((juce::int64) 1 << 32) + 10, 100, 0, 44100.0);
+    SampleMemoryReadWriterFromReader wrapped(new test::RampReader(2, 1000), ((juce::int64) 1 << 32) + 10, 100, 0,
+                                             44100.0);
     EXPECT_EQ(wrapped.lengthInSamples, 0);
 }
 
@@ -60,7 +61,7 @@ TEST(SampleMemoryReadWriter, ConvertsToTheTargetRateAndServesReadsWhileLoading)
     juce::AudioBuffer<float> early(2, 1000);
     EXPECT_TRUE(memory->read(&early, 0, 1000, 0, true, true));
 
-    ASSERT_TRUE(test::pumpUntil([&] { return ! memory->hasSource(); }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !memory->hasSource(); }, 20000));
     bool complete = false;
     EXPECT_EQ(memory->getLoadingState(complete).getEnd(), 1.0);
     EXPECT_TRUE(complete);
@@ -119,15 +120,15 @@ TEST(SampleMemoryReadWriter, LoadsIn65536SampleStepsAndReadsAcrossTheLoadedEdge)
     expected.push_back(21248);
     EXPECT_EQ(steps, expected);
 
-    ASSERT_TRUE(test::pumpUntil([&] { return ! memory.hasSource(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !memory.hasSource(); }));
     EXPECT_TRUE(sourceDeleted);
     ASSERT_TRUE(memory.read(&fromMemory, 0, 4000, 64000, true, true));
     EXPECT_LT(maxDifference(direct, fromMemory), 1.5f / 32768);
     EXPECT_LT(maxDifference(straddling, fromMemory), 1.5f / 32768);
 
     // The whole memory is one continuous conversion of the source: no seam at the step edges.
-    PositionableResamplingAudioSource reference(new juce::AudioFormatReaderSource(new test::RampReader(2, 441000, 44100.0), true),
-                                                true, 44100.0);
+    PositionableResamplingAudioSource reference(
+        new juce::AudioFormatReaderSource(new test::RampReader(2, 441000, 44100.0), true), true, 44100.0);
     reference.prepareToPlay(4096, 48000.0);
     juce::AudioBuffer<float> expectedAll(2, 480000), all(2, 480000);
     for (int done = 0; done < 480000; done += 4096)
@@ -159,17 +160,20 @@ TEST(SampleMemoryReadWriter, APitchShiftKeepsTheLengthAndRaisesThePitch)
     juce::MemoryBlock wavData;
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::MemoryOutputStream(wavData, false), 44100.0, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::MemoryOutputStream(wavData, false), 44100.0, 2, 16, {}, 0));
         ASSERT_NE(writer, nullptr);
         juce::AudioBuffer<float> sine(2, 88200);
         for (int i = 0; i < 88200; ++i)
             for (int c = 0; c < 2; ++c)
-                sine.setSample(c, i, 0.5f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+                sine.setSample(c, i,
+                               0.5f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
         ASSERT_TRUE(writer->writeFromAudioSampleBuffer(sine, 0, 88200));
     }
     auto* source = WavHeaderScreen::createReaderFor(new juce::MemoryInputStream(wavData, false), true);
     ASSERT_NE(source, nullptr);
-    SampleMemoryReadWriterFromReader memory(source, 0, 88200, 12, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+    SampleMemoryReadWriterFromReader memory(source, 0, 88200, 12, 48000.0,
+                                            SampleMemoryReadWriterFromReader::Loading::byOwner);
     ASSERT_EQ(memory.lengthInSamples, 96000);
 
     juce::AudioBuffer<float> direct(2, 48000), loaded(2, 96000);
@@ -189,15 +193,17 @@ TEST(SampleMemoryReadWriter, ASharedSourceIsUsedUnderOneMoreUseAndHandedBack)
     auto* registered = shared;
     ASSERT_TRUE(MediaFormatTrasher::getInstance()->registerReader("shared source", registered));
     {
-        SampleMemoryReadWriterFromReader early(shared, 0, 100000, 0, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+        SampleMemoryReadWriterFromReader early(shared, 0, 100000, 0, 48000.0,
+                                               SampleMemoryReadWriterFromReader::Loading::byOwner);
         EXPECT_EQ(shared->getUseCount(), 2);
     }
     EXPECT_EQ(shared->getUseCount(), 1);
     {
-        SampleMemoryReadWriterFromReader loaded(shared, 1000, 50000, 0, 48000.0, SampleMemoryReadWriterFromReader::Loading::byOwner);
+        SampleMemoryReadWriterFromReader loaded(shared, 1000, 50000, 0, 48000.0,
+                                                SampleMemoryReadWriterFromReader::Loading::byOwner);
         EXPECT_EQ(shared->getUseCount(), 2);
         while (loaded.loadNextChunk()) {}
-        ASSERT_TRUE(test::pumpUntil([&] { return ! loaded.hasSource(); }));
+        ASSERT_TRUE(test::pumpUntil([&] { return !loaded.hasSource(); }));
         EXPECT_EQ(shared->getUseCount(), 1);
         juce::AudioBuffer<float> out(2, 10);
         ASSERT_TRUE(loaded.read(&out, 0, 10, 0, true, true));
@@ -212,8 +218,10 @@ TEST(SampleMemoryReadWriter, FormatComesFromAnExplicitValueOrANamedFormat)
 {
     SampleMemoryReadWriter::FileFormat f;
     const std::pair<const char*, SampleMemoryReadWriter::FileFormat> named[] = {
-        { "wav", SampleMemoryReadWriter::FileFormat::wav },   { "output.WAV", SampleMemoryReadWriter::FileFormat::wav },
-        { "take.aiff", SampleMemoryReadWriter::FileFormat::aiff }, { "x.ogg", SampleMemoryReadWriter::FileFormat::oggVorbis },
+        { "wav", SampleMemoryReadWriter::FileFormat::wav },
+        { "output.WAV", SampleMemoryReadWriter::FileFormat::wav },
+        { "take.aiff", SampleMemoryReadWriter::FileFormat::aiff },
+        { "x.ogg", SampleMemoryReadWriter::FileFormat::oggVorbis },
         { "FLAC", SampleMemoryReadWriter::FileFormat::flac }
     };
     for (auto [name, format] : named)
@@ -239,7 +247,8 @@ TEST(SampleMemoryReadWriter, WritesACompleteFileBeforeReportingAndTheWriterLeave
     const auto m = memory->lengthInSamples;
     auto* stream = new juce::FileOutputStream(file);
     ASSERT_TRUE(stream->openedOk());
-    ASSERT_TRUE(memory->startWriting(stream, SampleMemoryReadWriter::FileFormat::wav, 2, 16, onDone, 48000.0, &outcome));
+    ASSERT_TRUE(
+        memory->startWriting(stream, SampleMemoryReadWriter::FileFormat::wav, 2, 16, onDone, 48000.0, &outcome));
     ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.lengthSeenByConsumer, m);
@@ -256,7 +265,8 @@ TEST(SampleMemoryReadWriter, WritesACompleteFileBeforeReportingAndTheWriterLeave
 
     memory.reset();
     EXPECT_EQ(test::countThreadsNamed(SharedSampleMemoryWritingThread::threadName), 1);
-    ASSERT_TRUE(test::pumpUntil([] { return test::countThreadsNamed(SharedSampleMemoryWritingThread::threadName) == 0; }, 8000));
+    ASSERT_TRUE(test::pumpUntil(
+        [] { return test::countThreadsNamed(SharedSampleMemoryWritingThread::threadName) == 0; }, 8000));
 }
 
 TEST(SampleMemoryReadWriter, AFailedWriteRemovesThePartialFileAndReportsTheError)

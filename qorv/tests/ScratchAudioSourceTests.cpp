@@ -36,8 +36,9 @@ public:
     }
     float valueAt(long long i) const
     {
-        return frequency == 0.0 ? static_cast<float>(i) * 1e-4f
-                                : 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+        return frequency == 0.0
+                   ? static_cast<float>(i) * 1e-4f
+                   : 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
     }
     long long position = 0;
     std::vector<int> requests;
@@ -161,9 +162,9 @@ TEST_F(ScratchTest, GainCurves)
         double speed;
         float gain;
     };
-    const Case cases[] { { 0, 0.5, 0.5f },   { 0, 2.0, 1.3238f }, { 1, 0.05, 0.5f },  { 1, 0.5, 1.0f },
-                         { 2, 1.0, 1.0f },   { 2, 0.0, 0.0f },    { 3, 0.05, 0.125f }, { 4, 0.5, 0.5f },
-                         { 4, 1.5, 1.5f },   { 4, 2.0, 1.618f },  { 4, 5.0, 2.013f }, { 4, 20.0, 2.591f } };
+    const Case cases[] { { 0, 0.5, 0.5f }, { 0, 2.0, 1.3238f }, { 1, 0.05, 0.5f },   { 1, 0.5, 1.0f },
+                         { 2, 1.0, 1.0f }, { 2, 0.0, 0.0f },    { 3, 0.05, 0.125f }, { 4, 0.5, 0.5f },
+                         { 4, 1.5, 1.5f }, { 4, 2.0, 1.618f },  { 4, 5.0, 2.013f },  { 4, 20.0, 2.591f } };
     for (const auto& c : cases)
         EXPECT_NEAR(G::getFunction(c.function)->getGain(c.speed), c.gain, 1e-3f) << c.function << " at " << c.speed;
     EXPECT_EQ(G::getFunction(5), nullptr);

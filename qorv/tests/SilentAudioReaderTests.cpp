@@ -52,12 +52,14 @@ TEST(SilentAudioReader, ImagesAreShortSilentStereoTracks)
 {
     ImageAudioFormat format;
     juce::MemoryBlock notAnImage("garbage", 7);
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new juce::MemoryInputStream(notAnImage, true), false));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(notAnImage, true), false));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 1323);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->getFormatName(), "Image Audio format");
-    std::unique_ptr<ImageAudioReader> longer(format.createImageReader(new juce::MemoryInputStream(notAnImage, true), false, 2.5));
+    std::unique_ptr<ImageAudioReader> longer(
+        format.createImageReader(new juce::MemoryInputStream(notAnImage, true), false, 2.5));
     EXPECT_EQ(longer->lengthInSamples, 110250);
     EXPECT_TRUE(format.getFileExtensions().contains(".png"));
     EXPECT_EQ(format.createWriterFor(nullptr, 44100.0, 2, 16, {}, 0), nullptr);

@@ -80,8 +80,8 @@ TEST(SmoothingAudioFormatReaderSource, FadesOnlyTheFileEdges)
                     expected = test::RampReader::valueAt(ch, i) * (c.start < 0 ? 1.0f : edgeGain(i, c.length));
                 if (std::abs(out.audio.getSample(ch, k) - expected) > 2.0e-5f)
                     if (++wrong < 5)
-                        ADD_FAILURE() << "channel " << ch << " sample " << k << " (file " << i << "): "
-                                      << out.audio.getSample(ch, k) << " instead of " << expected;
+                        ADD_FAILURE() << "channel " << ch << " sample " << k << " (file " << i
+                                      << "): " << out.audio.getSample(ch, k) << " instead of " << expected;
             }
         EXPECT_EQ(wrong, 0);
     }

@@ -13,7 +13,9 @@ struct GranularRamp : test::RampReader, ReadGranularity
 
 TEST(SparseAudioFormatReader, BlockSizeFollowsTheSourceGranularity)
 {
-    const std::pair<int, juce::int64> table[] = { { 0, 32768 }, { 1, 32768 }, { 1152, 32256 }, { 4096, 32768 }, { 40000, 40000 } };
+    const std::pair<int, juce::int64> table[] = {
+        { 0, 32768 }, { 1, 32768 }, { 1152, 32256 }, { 4096, 32768 }, { 40000, 40000 }
+    };
     for (auto [g, size] : table)
     {
         EXPECT_EQ(SparseAudioFormatReader::blockSizeForGranularity(g), size) << g;
@@ -47,7 +49,7 @@ TEST(SparseAudioFormatReader, ServesRepeatedRangesFromTheCacheAndZerosOutside)
 TEST(SparseAudioFormatReader, EvictsTheLeastRecentlyUsedBlock)
 {
     SparseAudioFormatReader reader(new GranularRamp(66 * 1024, 1024), true); // 1024-sample blocks
-    ASSERT_EQ(reader.getBlockSize(), 32768); // 1024 x 32
+    ASSERT_EQ(reader.getBlockSize(), 32768);                                 // 1024 x 32
     SparseAudioFormatReader small(new test::RampReader(2, 70 * 32768), true);
     juce::AudioBuffer<float> out(2, 1);
     for (int b = 0; b < 64; ++b)

@@ -123,7 +123,8 @@ TEST(StutteringAudioSource, RepeatsTheFadedSliceSampleExactly)
         // Blocks of 5000 against a slice of 3087: 3087 then 1913 samples, the next block goes on at 1913.
         const auto stuttered = render(stutter, 15000, 5000);
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ(countDifferences(stuttered, ch, expectedSlice(ch, 10000, c.expectedLength)), 0) << "channel " << ch;
+            EXPECT_EQ(countDifferences(stuttered, ch, expectedSlice(ch, 10000, c.expectedLength)), 0)
+                << "channel " << ch;
         EXPECT_EQ(stutter.getNextReadPosition(), 10000) << "the slice start, whatever the source did";
         EXPECT_EQ(source.position, 10000) << "the source stays parked at the slice";
 

@@ -151,8 +151,8 @@ TEST_F(VuMeterAudioProcessorTest, PeakHoldsThenFallsBackToTheLevelAndKeepsItsTim
     m.prepareToPlay(rate, 256);
     juce::AudioBuffer<float> buffer(2, 256);
     juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.9f, 256);
-    m.processBlock(buffer, midi); // 35280 - 256 = 35024 left
-    m.prepareToPlay(2 * rate, 256);   // 70048 left
+    m.processBlock(buffer, midi);   // 35280 - 256 = 35024 left
+    m.prepareToPlay(2 * rate, 256); // 70048 left
     buffer.clear();
     for (int i = 0; i < 273; ++i)
         m.processBlock(buffer, midi);

@@ -27,14 +27,19 @@ public:
         for (int i = 0; i < info.numSamples; ++i)
         {
             const juce::int64 p = reversed ? position - 1 - i : position + i;
-            const auto v = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * p / rate));
+            const auto v =
+                0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * p / rate));
             info.buffer->setSample(0, info.startSample + i, v);
             info.buffer->setSample(1, info.startSample + i, v);
         }
         position += reversed ? -info.numSamples : info.numSamples;
         ++blocks;
     }
-    void setNextReadPosition(juce::int64 p) override { position = p; ++seeks; }
+    void setNextReadPosition(juce::int64 p) override
+    {
+        position = p;
+        ++seeks;
+    }
     juce::int64 getNextReadPosition() const override { return position; }
     juce::int64 getTotalLength() const override { return static_cast<juce::int64>(60 * rate); }
     bool isLooping() const override { return false; }
@@ -94,9 +99,9 @@ TEST(WarpingFunction, SplitsTheSpeed)
         bool reversed;
     };
     const Case cases[] {
-        { 1, 1.5f, 1.5f, 1.0f, false },  { 1, 0.05f, 0.1f, 0.5f, false }, { 1, 3.0f, 2.0f, 1.5f, false },
-        { 1, -1.5f, 1.5f, 1.0f, true },  { 2, 0.25f, 1.0f, 0.25f, false }, { 2, 0.5f, 0.75f, 2.0f / 3.0f, false },
-        { 2, 1.0f, 1.0f, 1.0f, false },  { 2, 1.5f, 1.125f, 4.0f / 3.0f, false }, { 2, 2.0f, 1.0f, 2.0f, false },
+        { 1, 1.5f, 1.5f, 1.0f, false }, { 1, 0.05f, 0.1f, 0.5f, false },         { 1, 3.0f, 2.0f, 1.5f, false },
+        { 1, -1.5f, 1.5f, 1.0f, true }, { 2, 0.25f, 1.0f, 0.25f, false },        { 2, 0.5f, 0.75f, 2.0f / 3.0f, false },
+        { 2, 1.0f, 1.0f, 1.0f, false }, { 2, 1.5f, 1.125f, 4.0f / 3.0f, false }, { 2, 2.0f, 1.0f, 2.0f, false },
         { 0, 0.9f, 1.0f, 0.9f, false },
     };
     for (const auto& c : cases)

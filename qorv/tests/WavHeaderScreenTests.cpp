@@ -105,13 +105,29 @@ TEST(WavHeaderScreen, RefusesHostileHeadersBeforeJuceSeesThem)
     shortLabel.insert(shortLabel.end(), label.begin(), label.end());
 
     const std::pair<const char*, Bytes> table[] = {
-        { "mask bit 31", wavOf(with([](Format& f) { f.extensible = true; f.mask = 0x80000003; })) },
-        { "mask bit past the speakers", wavOf(with([](Format& f) { f.extensible = true; f.mask = 0x40003; })) },
-        { "more mask bits than channels", wavOf(with([](Format& f) { f.extensible = true; f.mask = 0x7; })) },
-        { "many discrete channels", wavOf(with([](Format& f) { f.extensible = true; f.channels = 300; f.mask = 0x3; f.bits = 8; }), 600) },
+        { "mask bit 31", wavOf(with([](Format& f) {
+              f.extensible = true;
+              f.mask = 0x80000003;
+          })) },
+        { "mask bit past the speakers", wavOf(with([](Format& f) {
+              f.extensible = true;
+              f.mask = 0x40003;
+          })) },
+        { "more mask bits than channels", wavOf(with([](Format& f) {
+              f.extensible = true;
+              f.mask = 0x7;
+          })) },
+        { "many discrete channels", wavOf(with([](Format& f) {
+                                              f.extensible = true;
+                                              f.channels = 300;
+                                              f.mask = 0x3;
+                                              f.bits = 8;
+                                          }),
+                                          600) },
         { "truncated chunk", truncated },
         { "chunk size past the end", riff({ fmt({}), chunk("data", samples(100), 100000) }) },
-        { "metadata chunk past the end", riff({ fmt({}), chunk("data", samples(100)), chunk("LIST", samples(8), 1 << 30) }) },
+        { "metadata chunk past the end",
+          riff({ fmt({}), chunk("data", samples(100)), chunk("LIST", samples(8), 1 << 30) }) },
         { "zero channels", wavOf(with([](Format& f) { f.channels = 0; })) },
         { "huge rate", wavOf(with([](Format& f) { f.rate = 0xffffffffu; })) },
         { "zero rate", wavOf(with([](Format& f) { f.rate = 0; })) },
@@ -121,7 +137,8 @@ TEST(WavHeaderScreen, RefusesHostileHeadersBeforeJuceSeesThem)
         { "short format chunk", riff({ chunk("fmt ", samples(10)), chunk("data", samples(100)) }) },
         { "no format chunk", riff({ chunk("data", samples(100)) }) },
         { "short cue label", riff({ fmt({}), chunk("LIST", shortLabel), chunk("data", samples(100)) }) },
-        { "RF64 with a negative data size", riff({ chunk("ds64", ds64), fmt({}), chunk("data", samples(100), 0xffffffff) }, "RF64", 0xffffffff) },
+        { "RF64 with a negative data size",
+          riff({ chunk("ds64", ds64), fmt({}), chunk("data", samples(100), 0xffffffff) }, "RF64", 0xffffffff) },
         { "not RIFF", Bytes { 'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E' } },
         { "empty", Bytes {} },
     };
@@ -133,7 +150,9 @@ TEST(WavHeaderScreen, RefusesHostileHeadersBeforeJuceSeesThem)
         EXPECT_EQ(format.createReaderFor(&in, false), nullptr) << name;
         EXPECT_EQ(in.getPosition(), 0) << name;
         // Owned streams are deleted on refusal (the leak checks would see them otherwise).
-        EXPECT_EQ(WavHeaderScreen::createReaderFor(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), true), nullptr) << name;
+        EXPECT_EQ(WavHeaderScreen::createReaderFor(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), true),
+                  nullptr)
+            << name;
     }
 }
 
@@ -148,8 +167,17 @@ TEST(WavHeaderScreen, OrdinaryHeadersStillOpen)
 
     const std::pair<const char*, Bytes> table[] = {
         { "16-bit PCM", wavOf({}) },
-        { "extensible mono with a centre mask", wavOf(with([](Format& f) { f.extensible = true; f.channels = 1; f.mask = 0x4; })) },
-        { "extensible with fewer mask bits than channels", wavOf(with([](Format& f) { f.extensible = true; f.channels = 4; f.mask = 0x3; }), 800) },
+        { "extensible mono with a centre mask", wavOf(with([](Format& f) {
+              f.extensible = true;
+              f.channels = 1;
+              f.mask = 0x4;
+          })) },
+        { "extensible with fewer mask bits than channels", wavOf(with([](Format& f) {
+                                                                     f.extensible = true;
+                                                                     f.channels = 4;
+                                                                     f.mask = 0x3;
+                                                                 }),
+                                                                 800) },
         { "RIFF size past the end", riff({ fmt({}), chunk("data", samples(400)) }, "RIFF", 100000) },
         { "unpadded odd last chunk", unpadded },
     };

@@ -4,7 +4,7 @@
 
 namespace lexarium
 {
-std::atomic<Localisation*> Localisation::instance{nullptr};
+std::atomic<Localisation*> Localisation::instance { nullptr };
 
 namespace
 {
@@ -44,10 +44,7 @@ Localisation* Localisation::getInstance()
     return created;
 }
 
-Localisation* Localisation::getInstanceWithoutCreating() noexcept
-{
-    return instance.load(std::memory_order_acquire);
-}
+Localisation* Localisation::getInstanceWithoutCreating() noexcept { return instance.load(std::memory_order_acquire); }
 
 Localisation::Localisation() = default;
 
@@ -58,10 +55,7 @@ Localisation::~Localisation()
     instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-void Localisation::addLanguage(Language language)
-{
-    addLanguage(language, nullptr, 0);
-}
+void Localisation::addLanguage(Language language) { addLanguage(language, nullptr, 0); }
 
 void Localisation::addLanguage(Language language, const void* data, int size)
 {
@@ -80,7 +74,8 @@ void Localisation::setLanguage(Language language)
     if (const auto found = resourceOfLanguage.find(language); found != resourceOfLanguage.end())
     {
         const LanguageResource& resource = *found->second;
-        const juce::String text = plinth::stringFromUTF8Data(resource.getData(), static_cast<size_t>(resource.getSize()));
+        const juce::String text =
+            plinth::stringFromUTF8Data(resource.getData(), static_cast<size_t>(resource.getSize()));
         mappings = new juce::LocalisedStrings(text, false);
     }
     setLanguage(language, mappings);

@@ -17,8 +17,7 @@ namespace lexarium
 /** The process-wide interface language and the translation texts registered for the languages.
     Switching the language installs the framework's translation mappings (juce::translate) and tells
     every LocalisationListener. Registration, switching and listeners: message thread only. */
-class Localisation : public juce::DeletedAtShutdown,
-                     public core::Notifier<Localisation, LocalisationListener>
+class Localisation : public juce::DeletedAtShutdown, public core::Notifier<Localisation, LocalisationListener>
 {
 public:
     /** One registered translation text: UTF-8 in the framework's localised-strings format, possibly

@@ -14,7 +14,7 @@ namespace
 // The locale name the environment gives for dates, by the usual precedence.
 const char* dateLocaleName()
 {
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+    for (const char* variable : { "LC_ALL", "LC_TIME", "LANG" })
         if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
             return value;
     return "C";
@@ -54,23 +54,17 @@ juce::String formatWithLocale(const std::tm& parts, const wchar_t* format)
 juce::String formatDate(juce::Time time, const wchar_t* format)
 {
     const std::time_t seconds = toSeconds(time);
-    std::tm parts{};
+    std::tm parts {};
     if (localtime_r(&seconds, &parts) == nullptr)
         return {};
     return formatWithLocale(parts, format);
 }
 } // namespace
 
-juce::String formatShortDate(juce::Time time)
-{
-    return formatDate(time, L"%x");
-}
+juce::String formatShortDate(juce::Time time) { return formatDate(time, L"%x"); }
 
 // The C library has no full date style; the locale's weekday name before its date is the nearest.
-juce::String formatFullDate(juce::Time time)
-{
-    return formatDate(time, L"%A %x");
-}
+juce::String formatFullDate(juce::Time time) { return formatDate(time, L"%A %x"); }
 
 juce::String formatTimeOfDay(juce::Time time, bool withoutSeconds)
 {

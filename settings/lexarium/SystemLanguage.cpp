@@ -17,15 +17,10 @@ struct LocaleRow
 // Searched top to bottom. Identifiers with a region or script not listed here (fr-FR, pt-BR,
 // zh-Hans-CN) match no row; the empty key of the last row gives none.
 constexpr LocaleRow localeTable[] = {
-    {"en", 0},      {"en-AU", 0}, {"en-CA", 0}, {"en-GB", 0}, {"en-US", 0},
-    {"fr", 1},      {"fr-CH", 1}, {"fr-CA", 1},
-    {"de", 2},      {"de-AT", 2}, {"de-CH", 2},
-    {"es", 3},      {"it", 4},    {"nl", 5},    {"ru", 6},    {"pt", 7},
-    {"sv", 8},      {"da", 9},    {"tr", 10},   {"el", 11},   {"hu", 12},   {"cs", 13},
-    {"zh", 14},     {"zh-Hans", 14},
-    {"zh-Hant", 15},
-    {"ko", 16},     {"ja", 17},
-    {"", -1},
+    { "en", 0 },    { "en-AU", 0 }, { "en-CA", 0 },    { "en-GB", 0 },    { "en-US", 0 }, { "fr", 1 },  { "fr-CH", 1 },
+    { "fr-CA", 1 }, { "de", 2 },    { "de-AT", 2 },    { "de-CH", 2 },    { "es", 3 },    { "it", 4 },  { "nl", 5 },
+    { "ru", 6 },    { "pt", 7 },    { "sv", 8 },       { "da", 9 },       { "tr", 10 },   { "el", 11 }, { "hu", 12 },
+    { "cs", 13 },   { "zh", 14 },   { "zh-Hans", 14 }, { "zh-Hant", 15 }, { "ko", 16 },   { "ja", 17 }, { "", -1 },
 };
 static_assert(std::size(localeTable) == 28);
 
@@ -46,10 +41,7 @@ juce::String identifierFromLocaleName(const char* name, size_t length)
     return juce::String(juce::CharPointer_UTF8(name), juce::CharPointer_UTF8(name + end)).replaceCharacter('_', '-');
 }
 
-bool namesNoLanguage(const juce::String& identifier)
-{
-    return identifier == "C" || identifier == "POSIX";
-}
+bool namesNoLanguage(const juce::String& identifier) { return identifier == "C" || identifier == "POSIX"; }
 } // namespace
 
 juce::StringArray getPreferredLanguageIdentifiers()
@@ -73,7 +65,7 @@ juce::StringArray getPreferredLanguageIdentifiers()
         }
     }
 
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
         if (const char* name = environmentValue(variable))
         {

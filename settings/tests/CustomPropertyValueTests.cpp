@@ -61,12 +61,8 @@ TEST(ColourPropertyValue, ReadsHexadecimalARGBAndGivesSixDigitsFullAlpha)
         juce::uint32 argb;
     };
     const Case cases[] = {
-        { "FF00AA11", 0xff00aa11 },
-        { "80123456", 0x80123456 },
-        { "#336699", 0xff336699 }, // RGB only: opaque
-        { "336699", 0xff336699 },
-        { "0", 0x00000000 },
-        { "zz", 0x00000000 },
+        { "FF00AA11", 0xff00aa11 },   { "80123456", 0x80123456 }, { "#336699", 0xff336699 }, // RGB only: opaque
+        { "336699", 0xff336699 },     { "0", 0x00000000 },        { "zz", 0x00000000 },
         { "1122334455", 0x22334455 }, // the last eight digits count
     };
     for (const auto& c : cases)

@@ -79,13 +79,13 @@ TEST_F(LocalisationTest, SetLanguageInstallsItsStringsAndTellsListenersOnce)
 
     localisation->setLanguage(Language::german);
 
-    for (const auto* listener : {&first, &second})
+    for (const auto* listener : { &first, &second })
     {
         ASSERT_EQ(listener->subjects.size(), 2u);
         EXPECT_EQ(listener->subjects[0], localisation);
         // Listeners run after the language and its strings are in place.
-        EXPECT_EQ(listener->seenLanguages, (std::vector<Language>{Language::french, Language::german}));
-        EXPECT_EQ(listener->seenTranslation, juce::StringArray({"Bonjour", "Hallo"}));
+        EXPECT_EQ(listener->seenLanguages, (std::vector<Language> { Language::french, Language::german }));
+        EXPECT_EQ(listener->seenTranslation, juce::StringArray({ "Bonjour", "Hallo" }));
     }
 }
 
@@ -110,7 +110,8 @@ TEST_F(LocalisationTest, LanguageWithoutResourceRemovesTranslationAndStillNotifi
     localisation->setLanguage(Language::italian);
     EXPECT_EQ(juce::translate("Hello"), "Hello");
 
-    EXPECT_EQ(listener.seenLanguages, (std::vector<Language>{Language::german, Language::french, Language::italian}));
+    EXPECT_EQ(listener.seenLanguages,
+              (std::vector<Language> { Language::german, Language::french, Language::italian }));
 }
 
 TEST_F(LocalisationTest, RegistrationsAreListedInOrderAndTheLaterTextWins)
@@ -175,7 +176,7 @@ TEST_F(LocalisationTest, ListenerChangesDuringANotificationTakeEffectAfterIt)
 
     localisation->setLanguage(Language::danish);
     EXPECT_EQ(remover.calls, 1);
-    EXPECT_EQ(remover.added->seenLanguages, std::vector<Language>{Language::danish});
+    EXPECT_EQ(remover.added->seenLanguages, std::vector<Language> { Language::danish });
 }
 
 TEST_F(LocalisationTest, ListenerOutlivingTheLocalisationLeavesItAlone)

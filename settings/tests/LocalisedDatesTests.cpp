@@ -68,7 +68,7 @@ TEST(LocalisedDates, ShortDateMatchesDateCommandPerLocale)
     const ScopedEnvironment noAll("LC_ALL", nullptr);
     // Noon UTC, and a date whose day and month tell the orders apart.
     const juce::int64 seconds = 1700049600; // 2023-11-15 12:00:00 UTC
-    for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"})
+    for (const char* name : { "en_US.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8" })
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(localeInstalled(name)) << "locale missing (Debian package locales-all)";
@@ -81,7 +81,7 @@ TEST(LocalisedDates, ShortDateMatchesDateCommandPerLocale)
 
 TEST(LocalisedDates, ShortDateFollowsLocalePrecedenceAndFallsBackToC)
 {
-    const juce::Time time(juce::int64{1700049600} * 1000);
+    const juce::Time time(juce::int64 { 1700049600 } * 1000);
     const ScopedEnvironment lang("LANG", "de_DE.UTF-8");
     {
         const ScopedEnvironment noAll("LC_ALL", nullptr);
@@ -110,7 +110,7 @@ TEST(LocalisedDates, FullDateNamesTheWeekdayBeforeTheShortDate)
 {
     const ScopedEnvironment noAll("LC_ALL", nullptr);
     const ScopedEnvironment timeLocale("LC_TIME", "de_DE.UTF-8");
-    const juce::Time time(juce::int64{1700049600} * 1000); // a Wednesday
+    const juce::Time time(juce::int64 { 1700049600 } * 1000); // a Wednesday
     EXPECT_EQ(lexarium::formatFullDate(time), "Mittwoch 15.11.2023");
 }
 
@@ -118,7 +118,7 @@ TEST(LocalisedDates, LateEveningKeepsItsLocalDateInEveryTimeZone)
 {
     const ScopedEnvironment noAll("LC_ALL", nullptr);
     const ScopedEnvironment timeLocale("LC_TIME", "en_US.UTF-8");
-    for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Tokyo", "Pacific/Kiritimati", "Pacific/Pago_Pago"})
+    for (const char* zone : { "UTC", "America/Los_Angeles", "Asia/Tokyo", "Pacific/Kiritimati", "Pacific/Pago_Pago" })
     {
         SCOPED_TRACE(zone);
         const ScopedEnvironment timeZone("TZ", zone);

@@ -35,16 +35,17 @@ TEST(PropertyEditor, EachEditorAcceptsTheKindsOfValueItSuits)
         std::unique_ptr<PropertyEditor> editor;
     };
     std::vector<Editor> editors;
-    editors.push_back({"Default", std::make_unique<DefaultPropertyEditor>()});
-    editors.push_back({"String", std::make_unique<StringPropertyEditor>()});
-    editors.push_back({"Bool", std::make_unique<BoolPropertyEditor>("On", false, false)});
-    editors.push_back({"Int", std::make_unique<IntPropertyEditor>(0, 10)});
-    editors.push_back({"Double", std::make_unique<DoublePropertyEditor>(0, 2, 0.0, 1.0, 0.1)});
-    editors.push_back({"File", std::make_unique<FilePropertyEditor>("Browse", true, "Folder", "")});
-    editors.push_back({"OpaqueColour", std::make_unique<OpaqueColourPropertyEditor>()});
-    editors.push_back({"TransparentColour", std::make_unique<TransparentColourPropertyEditor>()});
-    editors.push_back({"List", std::make_unique<ListPropertyEditor>(juce::StringArray{"a", "b"})});
-    editors.push_back({"Enumerable", std::make_unique<EnumerablePropertyEditor>(juce::StringArray{"a"}, juce::StringArray{}, false)});
+    editors.push_back({ "Default", std::make_unique<DefaultPropertyEditor>() });
+    editors.push_back({ "String", std::make_unique<StringPropertyEditor>() });
+    editors.push_back({ "Bool", std::make_unique<BoolPropertyEditor>("On", false, false) });
+    editors.push_back({ "Int", std::make_unique<IntPropertyEditor>(0, 10) });
+    editors.push_back({ "Double", std::make_unique<DoublePropertyEditor>(0, 2, 0.0, 1.0, 0.1) });
+    editors.push_back({ "File", std::make_unique<FilePropertyEditor>("Browse", true, "Folder", "") });
+    editors.push_back({ "OpaqueColour", std::make_unique<OpaqueColourPropertyEditor>() });
+    editors.push_back({ "TransparentColour", std::make_unique<TransparentColourPropertyEditor>() });
+    editors.push_back({ "List", std::make_unique<ListPropertyEditor>(juce::StringArray { "a", "b" }) });
+    editors.push_back({ "Enumerable", std::make_unique<EnumerablePropertyEditor>(juce::StringArray { "a" },
+                                                                                 juce::StringArray {}, false) });
 
     const PropertyValue values[] = {
         PropertyValue(),
@@ -58,16 +59,16 @@ TEST(PropertyEditor, EachEditorAcceptsTheKindsOfValueItSuits)
     };
     // Columns: none, bool, int, double, string, opaque colour, translucent colour, int pair.
     const std::vector<std::vector<bool>> expected = {
-        {false, true, true, true, true, true, true, true},         // Default
-        {false, false, false, false, true, false, false, false},   // String
-        {false, true, true, true, true, true, true, true},         // Bool
-        {false, false, true, true, false, false, false, false},    // Int
-        {false, false, true, true, false, false, false, false},    // Double
-        {false, false, false, false, true, false, false, false},   // File
-        {false, false, false, false, false, true, false, false},   // OpaqueColour
-        {false, false, false, false, false, true, false, false},   // TransparentColour: the same test
-        {false, false, true, false, true, false, false, false},    // List
-        {false, false, true, false, true, false, false, false},    // Enumerable
+        { false, true, true, true, true, true, true, true },       // Default
+        { false, false, false, false, true, false, false, false }, // String
+        { false, true, true, true, true, true, true, true },       // Bool
+        { false, false, true, true, false, false, false, false },  // Int
+        { false, false, true, true, false, false, false, false },  // Double
+        { false, false, false, false, true, false, false, false }, // File
+        { false, false, false, false, false, true, false, false }, // OpaqueColour
+        { false, false, false, false, false, true, false, false }, // TransparentColour: the same test
+        { false, false, true, false, true, false, false, false },  // List
+        { false, false, true, false, true, false, false, false },  // Enumerable
     };
 
     ASSERT_EQ(editors.size(), expected.size());
@@ -117,16 +118,16 @@ TEST(PropertyEditor, ClonesKeepEveryParameter)
     EXPECT_EQ(fileClone->getTitle(), "Recordings");
     EXPECT_EQ(fileClone->getWildcard(), "*.wav;*.aif");
 
-    const ListPropertyEditor listEditor({"WAV", "", "FLAC"});
+    const ListPropertyEditor listEditor({ "WAV", "", "FLAC" });
     auto listClone = cloneAs(listEditor);
     ASSERT_NE(listClone, nullptr);
-    EXPECT_EQ(listClone->getItems(), juce::StringArray({"WAV", "", "FLAC"}));
+    EXPECT_EQ(listClone->getItems(), juce::StringArray({ "WAV", "", "FLAC" }));
 
-    const EnumerablePropertyEditor enumerableEditor({"Left", "Right"}, {"to the left", "to the right"}, true);
+    const EnumerablePropertyEditor enumerableEditor({ "Left", "Right" }, { "to the left", "to the right" }, true);
     auto enumerableClone = cloneAs(enumerableEditor);
     ASSERT_NE(enumerableClone, nullptr);
-    EXPECT_EQ(enumerableClone->getItems(), juce::StringArray({"Left", "Right"}));
-    EXPECT_EQ(enumerableClone->getTooltips(), juce::StringArray({"to the left", "to the right"}));
+    EXPECT_EQ(enumerableClone->getItems(), juce::StringArray({ "Left", "Right" }));
+    EXPECT_EQ(enumerableClone->getTooltips(), juce::StringArray({ "to the left", "to the right" }));
     EXPECT_TRUE(enumerableClone->isVertical());
 
     EXPECT_NE(cloneAs(DefaultPropertyEditor()), nullptr);

@@ -105,10 +105,10 @@ TEST_F(PropertyValueTest, FromStringParsesAsTheCurrentTypeAndNotifiesOnlyOnAChan
     };
     const double one = 1.0;
     const Case cases[] = {
-        { PropertyValue(true), "true", "1", false },   // words read as words
+        { PropertyValue(true), "true", "1", false }, // words read as words
         { PropertyValue(false), "TRUE", "1", true },
         { PropertyValue(true), " false ", "0", true },
-        { PropertyValue(false), "2", "1", true },      // a number: non-zero is true
+        { PropertyValue(false), "2", "1", true }, // a number: non-zero is true
         { PropertyValue(true), "abc", "0", true },
         { PropertyValue(3), " 3", "3", false },
         { PropertyValue(3), "-12x", "-12", true },

@@ -46,7 +46,9 @@ juce::String storedText(const juce::File& file, const juce::String& key)
 
 int fileMode(const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
 
@@ -152,8 +154,7 @@ TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAr
 {
     // Setting "colour<a>" holds red with alpha a; fully transparent red is the word 0x00ff0000.
     const auto redWithAlpha = [](int alpha) { return juce::Colour((juce::uint32(alpha) << 24) | 0x00ff0000u); };
-    const auto colourOf = [](const SettingsManager& manager, int id)
-    {
+    const auto colourOf = [](const SettingsManager& manager, int id) {
         const auto* colour = dynamic_cast<const ColourPropertyValue*>(&manager.getValue(id).getCustomValue());
         return colour != nullptr ? colour->getColour().getARGB() : 0x12345678u;
     };
@@ -302,7 +303,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenTellsWhyAndIsLogged)
     EXPECT_TRUE(unsaved.startsWith("Cannot save the settings to " + file.getFullPathName() + ": ")) << unsaved;
     EXPECT_TRUE(unsaved.endsWith(std::strerror(ENOSPC))) << unsaved;
     EXPECT_FALSE(file.exists());
-    EXPECT_EQ(mount.getPath().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+    EXPECT_EQ(mount.getPath().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+        << "no temporary file left";
 
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2) << log.text();

@@ -35,7 +35,8 @@ enum Ids
 class TestProvider : public SettingsProvider
 {
 public:
-    explicit TestProvider(juce::Array<int> providedIds = { flagId, countId, nameId, hiddenId, transientId, externalId, listId },
+    explicit TestProvider(juce::Array<int> providedIds = { flagId, countId, nameId, hiddenId, transientId, externalId,
+                                                           listId },
                           int countDefault = 10)
         : ids(providedIds), defaultCount(countDefault)
     {
@@ -47,31 +48,28 @@ public:
     {
         switch (id)
         {
-        case flagId:
-            s.define("flag", false, "A flag", "General", std::make_unique<BoolPropertyEditor>("", false, false), 20);
-            break;
-        case countId:
-            s.define("count", defaultCount, "A count", "Numbers", std::make_unique<IntPropertyEditor>(0, 100), 20,
-                     "Section");
-            break;
-        case nameId:
-            s.define("name", juce::String("none"), "A name", "General", std::make_unique<StringPropertyEditor>(), 20);
-            break;
-        case hiddenId:
-            s.defineHidden("hidden", 1.5);
-            break;
-        case transientId:
-            s.define("transient", 0, "Not kept", "Other", std::make_unique<DefaultPropertyEditor>(), 20);
-            s.setPersistent(false);
-            break;
-        case externalId:
-            s.define("external", 0, "External", "External Control", std::make_unique<DefaultPropertyEditor>(), 20);
-            break;
-        case listId:
-            s.defineHidden("list", StringArrayPropertyValue({ "a", "b" }));
-            break;
-        default:
-            break;
+            case flagId:
+                s.define("flag", false, "A flag", "General", std::make_unique<BoolPropertyEditor>("", false, false),
+                         20);
+                break;
+            case countId:
+                s.define("count", defaultCount, "A count", "Numbers", std::make_unique<IntPropertyEditor>(0, 100), 20,
+                         "Section");
+                break;
+            case nameId:
+                s.define("name", juce::String("none"), "A name", "General", std::make_unique<StringPropertyEditor>(),
+                         20);
+                break;
+            case hiddenId: s.defineHidden("hidden", 1.5); break;
+            case transientId:
+                s.define("transient", 0, "Not kept", "Other", std::make_unique<DefaultPropertyEditor>(), 20);
+                s.setPersistent(false);
+                break;
+            case externalId:
+                s.define("external", 0, "External", "External Control", std::make_unique<DefaultPropertyEditor>(), 20);
+                break;
+            case listId: s.defineHidden("list", StringArrayPropertyValue({ "a", "b" })); break;
+            default: break;
         }
     }
 

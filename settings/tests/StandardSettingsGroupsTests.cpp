@@ -31,10 +31,7 @@ protected:
     CountingManager manager;
 };
 
-juce::File session(int n)
-{
-    return juce::File("/sessions/session" + juce::String(n) + ".tarvelion");
-}
+juce::File session(int n) { return juce::File("/sessions/session" + juce::String(n) + ".tarvelion"); }
 } // namespace
 
 TEST_F(GroupsTest, RecentSessionsKeepTheEightMostRecentOnce)

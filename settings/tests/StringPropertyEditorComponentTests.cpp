@@ -105,10 +105,12 @@ protected:
         auto* peer = window->getPeer();
         const auto where = window->elsewhere.getBounds().getCentre().toFloat();
         const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys::leftButtonModifier,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where,
+                               juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, now);
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               now + 10);
         settle();
     }
 
@@ -146,7 +148,7 @@ TEST_F(StringPropertyEditorComponentTest, ReturnWritesTheEditInTheValuesOwnType)
 
 TEST_F(StringPropertyEditorComponentTest, EscapeDropsTheEdit)
 {
-    for (const bool textForm : {false, true})
+    for (const bool textForm : { false, true })
     {
         SCOPED_TRACE(textForm ? "text form" : "string");
         value = juce::String("take one");
@@ -227,7 +229,7 @@ TEST_F(StringPropertyEditorComponentTest, ComponentsOfOneEditorAreIndependentAnd
     EXPECT_NE(first.get(), second.get());
 
     value = 8;
-    for (auto* built : {first.get(), second.get()})
+    for (auto* built : { first.get(), second.get() })
     {
         auto* container = dynamic_cast<TextEditorContainer*>(built);
         ASSERT_NE(container, nullptr);

@@ -54,19 +54,40 @@ TEST(SystemLanguage, EveryLocaleTableKeyGivesItsLanguage)
         Language language;
     };
     const Row rows[] = {
-        {"en", Language::english},           {"en-AU", Language::english},  {"en-CA", Language::english},
-        {"en-GB", Language::english},        {"en-US", Language::english},  {"fr", Language::french},
-        {"fr-CH", Language::french},         {"fr-CA", Language::french},   {"de", Language::german},
-        {"de-AT", Language::german},         {"de-CH", Language::german},   {"es", Language::spanish},
-        {"it", Language::italian},           {"nl", Language::dutch},       {"ru", Language::russian},
-        {"pt", Language::portuguese},        {"sv", Language::swedish},     {"da", Language::danish},
-        {"tr", Language::turkish},           {"el", Language::greek},       {"hu", Language::hungarian},
-        {"cs", Language::czech},             {"zh", Language::chineseSimplified},
-        {"zh-Hans", Language::chineseSimplified},                           {"zh-Hant", Language::chineseTraditional},
-        {"ko", Language::korean},            {"ja", Language::japanese},
+        { "en", Language::english },
+        { "en-AU", Language::english },
+        { "en-CA", Language::english },
+        { "en-GB", Language::english },
+        { "en-US", Language::english },
+        { "fr", Language::french },
+        { "fr-CH", Language::french },
+        { "fr-CA", Language::french },
+        { "de", Language::german },
+        { "de-AT", Language::german },
+        { "de-CH", Language::german },
+        { "es", Language::spanish },
+        { "it", Language::italian },
+        { "nl", Language::dutch },
+        { "ru", Language::russian },
+        { "pt", Language::portuguese },
+        { "sv", Language::swedish },
+        { "da", Language::danish },
+        { "tr", Language::turkish },
+        { "el", Language::greek },
+        { "hu", Language::hungarian },
+        { "cs", Language::czech },
+        { "zh", Language::chineseSimplified },
+        { "zh-Hans", Language::chineseSimplified },
+        { "zh-Hant", Language::chineseTraditional },
+        { "ko", Language::korean },
+        { "ja", Language::japanese },
         // Not in the table: other regions and scripts, other case, the library's own codes.
-        {"fr-FR", Language::none},           {"pt-BR", Language::none},     {"zh-Hans-CN", Language::none},
-        {"EN", Language::none},              {"se", Language::none},        {"", Language::none},
+        { "fr-FR", Language::none },
+        { "pt-BR", Language::none },
+        { "zh-Hans-CN", Language::none },
+        { "EN", Language::none },
+        { "se", Language::none },
+        { "", Language::none },
     };
     for (const auto& row : rows)
     {
@@ -91,29 +112,30 @@ TEST(SystemLanguage, FirstKnownPreferenceWins)
         Language expected;
     };
     const Case cases[] = {
-        {"de_AT:en", nullptr, nullptr, "en_US.UTF-8", Language::german},
-        {"fr_FR:de_AT:en", nullptr, nullptr, nullptr, Language::german},
-        {"pt_BR", nullptr, nullptr, nullptr, Language::none},
-        {nullptr, nullptr, nullptr, nullptr, Language::none},
+        { "de_AT:en", nullptr, nullptr, "en_US.UTF-8", Language::german },
+        { "fr_FR:de_AT:en", nullptr, nullptr, nullptr, Language::german },
+        { "pt_BR", nullptr, nullptr, nullptr, Language::none },
+        { nullptr, nullptr, nullptr, nullptr, Language::none },
         // An unknown or empty LANGUAGE list falls back to the locale that names messages.
-        {"pt_BR::", nullptr, nullptr, "it_IT.UTF-8@euro", Language::none},
-        {"pt_BR::", nullptr, nullptr, "it.UTF-8@euro", Language::italian},
-        {"", nullptr, nullptr, "ja", Language::japanese},
+        { "pt_BR::", nullptr, nullptr, "it_IT.UTF-8@euro", Language::none },
+        { "pt_BR::", nullptr, nullptr, "it.UTF-8@euro", Language::italian },
+        { "", nullptr, nullptr, "ja", Language::japanese },
         // Of LC_ALL, LC_MESSAGES and LANG only the first one set counts, as for messages.
-        {nullptr, "ko_KR.UTF-8", "ja", "ja", Language::none},
-        {nullptr, "ko", "ja", "nl", Language::korean},
-        {nullptr, nullptr, "ja", "nl", Language::japanese},
-        {nullptr, "", "", "nl", Language::dutch},
-        {nullptr, "C", "ja", nullptr, Language::none},
-        {"zh_Hant:C:POSIX", nullptr, nullptr, nullptr, Language::chineseTraditional},
+        { nullptr, "ko_KR.UTF-8", "ja", "ja", Language::none },
+        { nullptr, "ko", "ja", "nl", Language::korean },
+        { nullptr, nullptr, "ja", "nl", Language::japanese },
+        { nullptr, "", "", "nl", Language::dutch },
+        { nullptr, "C", "ja", nullptr, Language::none },
+        { "zh_Hant:C:POSIX", nullptr, nullptr, nullptr, Language::chineseTraditional },
         // Bytes that are no UTF-8 are skipped.
-        {"\xff\xfe:es", nullptr, nullptr, nullptr, Language::spanish},
+        { "\xff\xfe:es", nullptr, nullptr, nullptr, Language::spanish },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "LANGUAGE=" << (c.language ? c.language : "(unset)") << " LC_ALL="
-                                        << (c.all ? c.all : "(unset)") << " LC_MESSAGES="
-                                        << (c.messages ? c.messages : "(unset)") << " LANG=" << (c.lang ? c.lang : "(unset)"));
+        SCOPED_TRACE(testing::Message() << "LANGUAGE=" << (c.language ? c.language : "(unset)")
+                                        << " LC_ALL=" << (c.all ? c.all : "(unset)")
+                                        << " LC_MESSAGES=" << (c.messages ? c.messages : "(unset)")
+                                        << " LANG=" << (c.lang ? c.lang : "(unset)"));
         const ScopedLanguageEnvironment environment(c.language, c.all, c.messages, c.lang);
         EXPECT_EQ(lexarium::getSystemLanguage().getValue(), c.expected.getValue());
     }
@@ -122,5 +144,5 @@ TEST(SystemLanguage, FirstKnownPreferenceWins)
 TEST(SystemLanguage, PreferredIdentifiersInOrder)
 {
     const ScopedLanguageEnvironment environment("de_AT.UTF-8:C:zh_Hans_CN", nullptr, "fr_CH.ISO-8859-1@euro", "en_GB");
-    EXPECT_EQ(lexarium::getPreferredLanguageIdentifiers(), juce::StringArray({"de-AT", "zh-Hans-CN", "fr-CH"}));
+    EXPECT_EQ(lexarium::getPreferredLanguageIdentifiers(), juce::StringArray({ "de-AT", "zh-Hans-CN", "fr-CH" }));
 }
