@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <unistd.h>
+
 namespace dsptest
 {
 /** Installs the plain-code backend once; tests that release the library call it again. */
@@ -31,8 +33,8 @@ class TempFolder
 {
 public:
     TempFolder()
-        : folder(
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-dsp-test", ""))
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tarvelion-dsp-test-" + juce::String(::getpid()), ""))
     {
         folder.createDirectory();
     }

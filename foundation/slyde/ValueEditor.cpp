@@ -30,18 +30,9 @@ void ValueEditor::valueTypeChanged(const Value*)
 
 bool ValueEditor::setObject(core::Ref<Value> newValue)
 {
-    if (value != nullptr)
-    {
-        value->removeListener(this);
-        value = nullptr;
-        editingStopped();
-    }
-    if (newValue == nullptr || !canEdit(*newValue))
-        return false;
-    value = newValue;
-    value->addListener(this);
-    editingStarted();
-    return true;
+    return detail::reattach(
+        value, this, newValue, [this](const Value& v) { return canEdit(v); }, [this] { editingStopped(); },
+        [this] { editingStarted(); });
 }
 
 bool ValueEditor::canEdit(const Value&) const { return false; }

@@ -30,6 +30,30 @@ struct CHeapAllocated
     static void operator delete(void* block) noexcept;
 };
 
+namespace detail
+{
+/** The attach step editors and viewers share: listener leaves the held value (then stopped()), and
+    newValue is taken and listened to when accepts(*newValue) (then started()). False for null or a
+    refused value. */
+template <typename Accepts, typename Stopped, typename Started>
+bool reattach(core::Ref<Value>& held, ValueListener* listener, core::Ref<Value> newValue, Accepts accepts,
+              Stopped stopped, Started started)
+{
+    if (held != nullptr)
+    {
+        held->removeListener(listener);
+        held = nullptr;
+        stopped();
+    }
+    if (newValue == nullptr || !accepts(*newValue))
+        return false;
+    held = newValue;
+    held->addListener(listener);
+    started();
+    return true;
+}
+} // namespace detail
+
 /** The interactive face of one value at a time: attached, it listens to the value and holds a
     reference to it, shows it and writes the user's finished edits back (an edit never reaches the
     value while the user types). Detached, the widget shows a neutral state. Message thread only. */

@@ -18,18 +18,9 @@ void ValueViewer::valueTypeChanged(const Value*)
 
 bool ValueViewer::setObject(core::Ref<Value> newValue)
 {
-    if (value != nullptr)
-    {
-        value->removeListener(this);
-        value = nullptr;
-        viewingStopped();
-    }
-    if (newValue == nullptr || !canView(*newValue))
-        return false;
-    value = newValue;
-    value->addListener(this);
-    viewingStarted();
-    return true;
+    return detail::reattach(
+        value, this, newValue, [this](const Value& v) { return canView(v); }, [this] { viewingStopped(); },
+        [this] { viewingStarted(); });
 }
 
 bool ValueViewer::canView(const Value&) const { return false; }

@@ -4,6 +4,7 @@
 // archives written entry by entry through libzip (names taken as given, however hostile).
 
 #include <juce_core/juce_core.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <string>
@@ -14,8 +15,8 @@ namespace plinth::test
 {
 struct ScratchFolder
 {
-    juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("plinth-zip-test", "", false);
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("plinth-zip-test-" + juce::String(::getpid()), "", false);
     ScratchFolder() { root.createDirectory(); }
     ~ScratchFolder() { root.deleteRecursively(false); }
     juce::File operator/(const char* name) const { return root.getChildFile(name); }

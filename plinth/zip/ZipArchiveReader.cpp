@@ -331,10 +331,6 @@ bool ZipArchiveReader::close() { return tryClose().wasOk(); }
 
 juce::Result ZipArchiveReader::tryClose()
 {
-    const bool wasOpen = archive != nullptr;
-    const auto result = zip_detail::closeOrDiscard(archive, archiveFile, false);
-    if (wasOpen)
-        core::logFailure(getLogContext(), result);
-    return result;
+    return zip_detail::closeAndLog(archive, archiveFile, false, getLogContext());
 }
 } // namespace plinth

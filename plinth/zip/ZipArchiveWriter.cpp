@@ -68,10 +68,6 @@ bool ZipArchiveWriter::close() { return tryClose().wasOk(); }
 
 juce::Result ZipArchiveWriter::tryClose()
 {
-    const bool wasOpen = archive != nullptr;
-    const auto result = zip_detail::closeOrDiscard(archive, archiveFile, true);
-    if (wasOpen)
-        core::logFailure(getLogContext(), result);
-    return result;
+    return zip_detail::closeAndLog(archive, archiveFile, true, getLogContext());
 }
 } // namespace plinth

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/core/FailureLog.h"
+
 #include <juce_core/juce_core.h>
 #include <zip.h>
 
@@ -44,5 +46,16 @@ inline juce::Result closeOrDiscard(zip*& archive, const juce::File& file, bool w
                                                + textOf(error);
     zip_discard(a);
     return juce::Result::fail(reason);
+}
+
+/** closeOrDiscard, logging a failure under context when an archive was open (closing none again
+    is the caller's mistake, answered but not logged). */
+inline juce::Result closeAndLog(zip*& archive, const juce::File& file, bool writing, const juce::String& context)
+{
+    const bool wasOpen = archive != nullptr;
+    const auto result = closeOrDiscard(archive, file, writing);
+    if (wasOpen)
+        core::logFailure(context, result);
+    return result;
 }
 } // namespace plinth::zip_detail

@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -42,7 +44,7 @@ class TemporaryFolder
 public:
     TemporaryFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tarvelion-settings-test", "", false))
+                     .getNonexistentChildFile("tarvelion-settings-test-" + juce::String(::getpid()), "", false))
     {
         folder.createDirectory();
     }
