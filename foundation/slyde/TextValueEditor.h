@@ -83,4 +83,14 @@ private:
 
     JUCE_LEAK_DETECTOR(TextValueEditor)
 };
+
+/** A TextValueEditor on a single line; abstract like it. */
+class InlineTextValueEditor : public TextValueEditor
+{
+public:
+    InlineTextValueEditor() { setMultiLine(false); }
+
+private:
+    JUCE_LEAK_DETECTOR(InlineTextValueEditor)
+};
 } // namespace slyde

@@ -285,6 +285,14 @@ TEST_F(ValueEditorTest, StringEditorsStoreOnlyChangedTextsNormalisedByTheirType)
     EXPECT_FALSE(insensitiveEditor.setObject(atomic));
     EXPECT_FALSE(plainEditor.isMultiLine());
     EXPECT_TRUE(TextType::Editor().isMultiLine());
+
+    struct OneLine : InlineTextValueEditor
+    {
+        bool canEditType(const Value&) const override { return true; }
+        juce::String valueToText(const Value&) const override { return {}; }
+        bool textToValue(const juce::String&, Value&) override { return true; }
+    };
+    EXPECT_FALSE(OneLine().isMultiLine());
 }
 
 TEST_F(ValueEditorTest, ClassifierKeepsCasesApart)

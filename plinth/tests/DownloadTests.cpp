@@ -249,7 +249,7 @@ TEST_F(DownloadTest, AnnouncedLengthBeyondFreeSpaceFailsBeforeWriting)
 {
     LoopbackHttpServer::Resource resource;
     resource.body = randomBytes(1000, 8);
-    resource.announcedLength = folder.getBytesFreeOnVolume() + 1;
+    resource.announcedLength = folder.getBytesFreeOnVolume() + (juce::int64 { 1 } << 40); // beyond what others may free
     resource.cutAfterOnce = 0;
     server.setResource("/huge.zip", resource);
 
@@ -279,7 +279,8 @@ TEST_F(DownloadTest, FailuresGiveTheCallerAndTheLogTheirReasonWithoutTheQuery)
     tarvelion::test::ScopedFailureLog log;
     LoopbackHttpServer::Resource huge;
     huge.body = randomBytes(1000, 9);
-    huge.announcedLength = folder.getBytesFreeOnVolume() + 1;
+    // Far beyond the free space: other processes writing and deleting on the disk cannot close the gap.
+    huge.announcedLength = folder.getBytesFreeOnVolume() + (juce::int64 { 1 } << 40);
     huge.cutAfterOnce = 0;
     server.setResource("/huge.zip", huge);
     int closedPort = 0;

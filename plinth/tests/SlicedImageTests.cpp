@@ -110,6 +110,17 @@ TEST_F(SlicedImageTest, RendersAgainOnlyAfterAChange)
     EXPECT_NE(painted(copied, 20, 10).getPixelAt(1, 0), juce::Colour(juce::Colours::red))
         << "a duplicate keeps its own pixels";
 
+    const auto clone = sliced.clone();
+    source.setPixelAt(2, 0, juce::Colours::green);
+    const auto cloned = painted(*clone, 31, 10);
+    EXPECT_EQ(cloned.getPixelAt(0, 0), juce::Colour(juce::Colours::blue)) << "the overlay comes along";
+    EXPECT_EQ(clone->getWidth(), 31);
+    EXPECT_EQ(clone->toSourceX(7), sliced.toSourceX(7));
+    sliced.setOverlayColour({});
+    clone->setOverlayColour({});
+    EXPECT_EQ(painted(*clone, 31, 10).getPixelAt(1, 0), juce::Colour(juce::Colours::red)) << "the image at cloning";
+    EXPECT_NE(painted(*clone, 31, 10).getPixelAt(2, 0), juce::Colour(juce::Colours::green)) << "in pixels of its own";
+
     copied.setImage({}, 3, 3, false);
     EXPECT_EQ(copied.getWidth(), 0);
     EXPECT_EQ(copied.toSourceX(7), 7) << "without an image there are no stretch positions";

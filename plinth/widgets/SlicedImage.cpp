@@ -151,4 +151,16 @@ void SlicedImage::paint(juce::Graphics& g, const juce::AffineTransform& transfor
     g.drawImageAt(cache, 0, 0);
     dirty = false;
 }
+std::unique_ptr<SlicedImage> SlicedImage::clone() const
+{
+    auto copy = std::make_unique<SlicedImage>();
+    copy->image = image.isValid() ? image.createCopy() : juce::Image();
+    copy->opacity = opacity;
+    copy->overlayColour = overlayColour;
+    copy->width = width;
+    copy->height = height;
+    copy->stretchColumn = stretchColumn;
+    copy->stretchRow = stretchRow;
+    return copy;
+}
 } // namespace plinth

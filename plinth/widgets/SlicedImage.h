@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace plinth
 {
 /** Draws an image at another size without distorting its edges: the pixel column and row at the
@@ -40,6 +42,10 @@ public:
     /** Draws the pieces at the target size, moved by the transform's translation, then the overlay
         colour over all of g. */
     void render(juce::Graphics& g, const juce::AffineTransform& transform);
+    /** A copy for the caller with the same opacity, overlay colour, stretch positions and target
+        size, and the image in pixels of its own (never shared with JUCE's image cache, which
+        cannot be asked whether it holds them); its cache is rendered anew. */
+    std::unique_ptr<SlicedImage> clone() const;
     /** Draws through the cache, rendering it first when needed. */
     void paint(juce::Graphics& g, const juce::AffineTransform& transform);
 
