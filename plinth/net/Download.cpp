@@ -1,11 +1,9 @@
 #include "plinth/net/Download.h"
 
 #include "foundation/core/FailureLog.h"
+#include "plinth/text/FileUtilities.h"
 
 #include <juce_events/juce_events.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace plinth
 {
@@ -246,10 +244,7 @@ juce::Result Download::transfer(bool resume)
 
     const juce::int64 freeBytes = destinationFile.getBytesFreeOnVolume();
     if (total >= 0 && total >= freeBytes)
-        return finish(juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName() + " ("
-                                         + juce::String(total) + " bytes needed, " + juce::String(freeBytes)
-                                         + " free)"),
-                      resume);
+        return finish(noSpaceFor(destinationFile, total, freeBytes), resume);
 
     bool interrupted = false;
     bool stoppedByOwner = false;
@@ -267,16 +262,6 @@ juce::Result Download::transfer(bool resume)
                                              + (out.getStatus().failed() ? out.getStatus().getErrorMessage()
                                                                          : juce::String("cannot seek"))),
                           resume);
-
-        // A write that failed: the disk ran full, or the system's reason.
-        const auto writeFailure = [&] {
-            const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
-            if (out.getStatus().getErrorMessage() == noSpace || destinationFile.getBytesFreeOnVolume() < bufferSize)
-                return juce::Result::fail("No space left on the disk writing " + destinationFile.getFullPathName());
-            return juce::Result::fail(
-                "Cannot write " + destinationFile.getFullPathName() + ": "
-                + (out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String("write failed")));
-        };
 
         for (;;)
         {
@@ -296,7 +281,7 @@ juce::Result Download::transfer(bool resume)
             }
             if (n > 0 && !out.write(buffer.get(), static_cast<size_t>(n)))
             {
-                written = writeFailure();
+                written = writeFailureOf(destinationFile, out.getStatus(), bufferSize);
                 break;
             }
             received += n;
@@ -319,7 +304,7 @@ juce::Result Download::transfer(bool resume)
 
         out.flush();
         if (written.wasOk() && !out.getStatus().wasOk())
-            written = writeFailure();
+            written = writeFailureOf(destinationFile, out.getStatus(), bufferSize);
     }
 
     // A stop asked by the owner discards the partial file, unless the application is quitting.

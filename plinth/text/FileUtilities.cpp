@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace plinth
 {
@@ -90,6 +92,23 @@ bool allFilesSuitable(const std::vector<juce::File>& files, const juce::FileFilt
 bool anyFileSuitable(const std::vector<juce::File>& files, const juce::FileFilter& filter)
 {
     return std::any_of(files.begin(), files.end(), [&](const juce::File& f) { return filter.isFileSuitable(f); });
+}
+
+juce::Result noSpaceFor(const juce::File& file, juce::int64 neededBytes, juce::int64 freeBytes)
+{
+    return juce::Result::fail("No space left on the disk writing " + file.getFullPathName() + " ("
+                              + juce::String(neededBytes) + " bytes needed, " + juce::String(freeBytes)
+                              + " bytes free)");
+}
+
+juce::Result writeFailureOf(const juce::File& file, const juce::Result& streamStatus, juce::int64 minimumFreeBytes)
+{
+    const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
+    if (streamStatus.getErrorMessage() == noSpace || file.getBytesFreeOnVolume() < minimumFreeBytes)
+        return juce::Result::fail("No space left on the disk writing " + file.getFullPathName());
+    return juce::Result::fail(
+        "Cannot write " + file.getFullPathName() + ": "
+        + (streamStatus.failed() ? streamStatus.getErrorMessage() : juce::String("write failed")));
 }
 
 juce::File prepareFileForWriting(const juce::File& file)

@@ -34,6 +34,15 @@ bool allFilesSuitable(const std::vector<juce::File>& files, const juce::FileFilt
 /** True when the filter accepts at least one file (false for none). */
 bool anyFileSuitable(const std::vector<juce::File>& files, const juce::FileFilter& filter);
 
+/** The reason a file of the given size cannot be written to a volume with freeBytes left:
+    "No space left on the disk writing <file> (<needed> bytes needed, <free> bytes free)". */
+juce::Result noSpaceFor(const juce::File& file, juce::int64 neededBytes, juce::int64 freeBytes);
+
+/** The reason a write to file failed, from the stream's status: "No space left on the disk writing
+    <file>" when the system said so or less than minimumFreeBytes is left on its volume, else
+    "Cannot write <file>: <the stream's reason>". */
+juce::Result writeFailureOf(const juce::File& file, const juce::Result& streamStatus, juce::int64 minimumFreeBytes);
+
 /** Deletes an existing file at the path and returns it; a folder at the path gives an empty
     reference (and is left alone); otherwise the file comes back unchanged. */
 juce::File prepareFileForWriting(const juce::File& file);

@@ -6,9 +6,7 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace plinth
@@ -19,17 +17,6 @@ constexpr size_t chunkSize = 65536; // bytes per read from an entry
 constexpr int writeBufferSize = 16384;
 
 juce::String bytesText(juce::int64 bytes) { return juce::String(bytes) + " bytes"; }
-
-// A write that failed: the disk ran full (the system said so, or less than one chunk is left),
-// or the system's reason.
-juce::Result writeFailure(const juce::File& target, const juce::Result& status)
-{
-    const juce::String noSpace = juce::String::fromUTF8(std::strerror(ENOSPC));
-    if (status.getErrorMessage() == noSpace || target.getBytesFreeOnVolume() < static_cast<juce::int64>(chunkSize))
-        return juce::Result::fail("No space left on the disk writing " + target.getFullPathName());
-    return juce::Result::fail("Cannot write " + target.getFullPathName() + ": "
-                              + (status.failed() ? status.getErrorMessage() : juce::String("write failed")));
-}
 
 // Why an entry could not be opened or read, from libzip's error record.
 juce::Result entryFailure(const juce::String& name, zip_error_t* error, bool encrypted)
@@ -262,8 +249,7 @@ juce::Result ZipArchiveReader::extractEntry(juce::File& extracted)
         return juce::Result::fail("The entry " + name + " states a negative size");
     const auto freeBytes = destination.getBytesFreeOnVolume();
     if (declaredSize >= freeBytes)
-        return juce::Result::fail("No space left on the disk writing " + target.getFullPathName() + " ("
-                                  + bytesText(declaredSize) + " needed, " + bytesText(freeBytes) + " free)");
+        return noSpaceFor(target, declaredSize, freeBytes);
 
     const bool encrypted = (info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && info.encryption_method != ZIP_EM_NONE;
     zip_file_t* entry = zip_fopen_index(archive, info.index, ZIP_FL_UNCHANGED);
@@ -316,11 +302,11 @@ juce::Result ZipArchiveReader::writeEntry(zip_file_t* entry, const juce::String&
         if (total > declaredSize) // never more than the archive announced (and was checked for room)
             return juce::Result::fail("The entry " + name + " holds more than its stated " + bytesText(declaredSize));
         if (!out.write(chunk.data(), static_cast<size_t>(n)))
-            return writeFailure(target, out.getStatus());
+            return writeFailureOf(target, out.getStatus(), static_cast<juce::int64>(chunkSize));
     }
     out.flush();
     if (!out.getStatus().wasOk())
-        return writeFailure(target, out.getStatus());
+        return writeFailureOf(target, out.getStatus(), static_cast<juce::int64>(chunkSize));
     if (total != declaredSize)
         return juce::Result::fail("The entry " + name + " holds " + bytesText(total) + " instead of its stated "
                                   + bytesText(declaredSize));
