@@ -15,9 +15,9 @@
 // detected" line straight to stderr and then fails a jassert, which arrives here as well.
 //
 // A report while a test runs fails that test. A report outside any test (between the test suites,
-// or after the run, such as the leak detector at static destruction) fails the process: main's
-// result, or for reports after main has returned, the exit status. So does a report made while a
-// test ends the process itself (exit() inside a death test), whose failures are lost with it.
+// or after the run, such as the leak detector at static destruction) fails the process's exit
+// status. So does a report made while a test ends the process itself (exit() inside a death test),
+// whose failures are lost with it.
 
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
@@ -172,11 +172,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestTracker());
     ::testing::AddGlobalTestEnvironment(new TestEnvironment());
-    const int result = RUN_ALL_TESTS();
-    if (result == 0 && reportedOutsideTests)
-    {
-        writeToStandardError("FAILED: JUCE reported an assertion failure outside any test (see above)");
-        return 1;
-    }
-    return result;
+    // A report outside any test fails the exit status in failOnLateReports.
+    return RUN_ALL_TESTS();
 }
