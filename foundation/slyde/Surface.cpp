@@ -78,15 +78,8 @@ void Surface::setOrientation(Orientation newOrientation)
             orientation));
 }
 
-void Surface::cycleOrientation()
-{
-    orientation = orientation.next();
-    orientationChanged();
-    listeners.notify(
-        this,
-        core::UnaryNotification<Surface, SurfaceListener, Orientation, &SurfaceListener::surfaceOrientationChanged>(
-            orientation));
-}
+// next() always differs from the current orientation, so this always notifies.
+void Surface::cycleOrientation() { setOrientation(orientation.next()); }
 
 void Surface::setMode(int newMode)
 {
