@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace realtime
+{
+/** Delivers on the message thread what code on any thread, the audio thread included, flagged:
+    change messages, listener calls, polls. The flagging side only sets an atomic flag (no lock, no
+    allocation, no message posted); one process-wide message-thread timer runs every intervalMs
+    and calls each flagged client's delivery. */
+class AudioToMessageRelay
+{
+public:
+    static constexpr int intervalMs = 10;
+
+    /** How a client is delivered. */
+    enum class Mode
+    {
+        onRequest, // once per request, however many came since the last tick
+        everyTick  // on every tick while the client exists (a message-thread poll)
+    };
+
+    /** One client: registers on construction and withdraws on destruction (both off the audio
+        thread). After the destructor returns its delivery is never called again; a client may be
+        destroyed inside a delivery, its own included. */
+    class Client
+    {
+    public:
+        explicit Client(std::function<void()> deliver, Mode mode = Mode::onRequest);
+        ~Client();
+
+        /** Any thread, lock-free: asks for one delivery on the message thread. */
+        void request() noexcept { pending.store(true, std::memory_order_release); }
+        /** True while a request waits for delivery. */
+        bool isPending() const noexcept { return pending.load(std::memory_order_acquire); }
+
+    private:
+        friend class AudioToMessageRelay;
+        std::function<void()> deliver;
+        Mode mode;
+        std::atomic<bool> pending { false };
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Client)
+    };
+
+    /** Message thread: delivers every flagged client now (what the timer does). */
+    static void deliverPending();
+    /** Number of registered clients (any thread). */
+    static int getNumClients();
+
+private:
+    class Dispatcher;
+};
+} // namespace realtime

@@ -1,0 +1,107 @@
+#include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/RealtimeSpinLock.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using realtime::AudioToMessageRelay;
+
+TEST(AudioToMessageRelay, RequestsFromAnotherThreadAreDeliveredOnTheMessageThreadAndCoalesced)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    constexpr int requests = 5000;
+    std::atomic<int> deliveries { 0 };
+    bool offMessageThread = false;
+    std::atomic<int> lastSeen { -1 };
+    std::atomic<int> lastRequested { -1 };
+    AudioToMessageRelay::Client client([&] {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            offMessageThread = true;
+        lastSeen = lastRequested.load();
+        ++deliveries;
+    });
+    std::thread audio([&] {
+        for (int i = 0; i < requests; ++i)
+        {
+            lastRequested = i;
+            client.request();
+            if (i % 500 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    audio.join();
+    // Every request is followed by a delivery that sees it: the last one included.
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return lastSeen.load() == requests - 1; }));
+    EXPECT_FALSE(offMessageThread);
+    EXPECT_GE(deliveries.load(), 1);
+    EXPECT_LT(deliveries.load(), requests) << "requests between two ticks give one delivery";
+    const int before = deliveries.load();
+    tarvelion::test::pump(3 * AudioToMessageRelay::intervalMs);
+    EXPECT_EQ(deliveries.load(), before) << "no request, no delivery";
+}
+
+TEST(AudioToMessageRelay, ClientsMayGoInsideADeliveryAndPollsRunEveryTick)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const int clientsBefore = AudioToMessageRelay::getNumClients();
+    int firstCalls = 0, secondCalls = 0, polls = 0;
+    std::unique_ptr<AudioToMessageRelay::Client> second;
+    std::unique_ptr<AudioToMessageRelay::Client> first;
+    first = std::make_unique<AudioToMessageRelay::Client>([&] {
+        ++firstCalls;
+        first.reset(); // itself
+        second.reset();
+    });
+    second = std::make_unique<AudioToMessageRelay::Client>([&] { ++secondCalls; });
+    AudioToMessageRelay::Client poll([&] { ++polls; }, AudioToMessageRelay::Mode::everyTick);
+    first->request();
+    second->request();
+    AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0) << "destroyed before its turn";
+    EXPECT_EQ(polls, 1) << "the client after the removed ones is not skipped";
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return polls >= 3; }));
+    EXPECT_EQ(AudioToMessageRelay::getNumClients(), clientsBefore + 1);
+}
+
+TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
+{
+    constexpr int rounds = 20000;
+    realtime::RealtimeSpinLock lock;
+    long counter = 0; // plain: only the lock orders the two threads' accesses
+    std::atomic<int> tried { 0 }, got { 0 };
+    std::thread audio([&] {
+        while (tried.load() < rounds)
+        {
+            ++tried;
+            if (lock.try_lock())
+            {
+                ++counter;
+                ++got;
+                lock.unlock();
+            }
+        }
+    });
+    for (int i = 0; i < rounds; ++i)
+    {
+        const std::scoped_lock sl(lock);
+        ++counter;
+    }
+    audio.join();
+    EXPECT_EQ(counter, rounds + got.load());
+    EXPECT_FALSE(lock.isLocked());
+    {
+        const std::unique_lock held(lock);
+        EXPECT_FALSE(lock.try_lock()) << "try_lock fails while held";
+    }
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+} // namespace
