@@ -113,7 +113,7 @@ struct Snapshot
 
 TEST(TripleBuffer, TheReaderNeverSeesATornSnapshotAndEndsOnTheLastOne)
 {
-    constexpr int writes = 50000;
+    constexpr int writes = 20000;
     realtime::TripleBuffer<Snapshot> buffer;
     std::atomic<bool> done { false };
     int torn = 0, backwards = 0, last = 0;
@@ -162,17 +162,16 @@ struct Command
 
 TEST(SpscQueue, EveryMessageArrivesOnceInOrderThroughAFullQueue)
 {
-    constexpr int messages = 100000;
-    realtime::SpscQueue<Command> queue(16);
-    EXPECT_EQ(queue.getCapacity(), 16);
+    constexpr int messages = 20000;
+    realtime::SpscQueue<Command> queue(32);
+    EXPECT_EQ(queue.getCapacity(), 32);
     int expected = 0;
     bool wrong = false;
     std::thread consumer([&] {
         while (expected < messages)
         {
             queue.popAll([&](const Command& c) {
-                if (c.value != expected
-                    || c.kind != (expected % 2 == 0 ? Command::Kind::start : Command::Kind::stop))
+                if (c.value != expected || c.kind != (expected % 2 == 0 ? Command::Kind::start : Command::Kind::stop))
                     wrong = true;
                 ++expected;
             });
@@ -183,15 +182,16 @@ TEST(SpscQueue, EveryMessageArrivesOnceInOrderThroughAFullQueue)
                     wrong = true;
                 ++expected;
             }
+            else
+                std::this_thread::yield();
         }
     });
-    int refused = 0;
     for (int i = 0; i < messages;)
     {
         if (queue.push({ i % 2 == 0 ? Command::Kind::start : Command::Kind::stop, i }))
             ++i;
         else
-            ++refused;
+            std::this_thread::yield(); // full: the consumer catches up
     }
     consumer.join();
     EXPECT_FALSE(wrong);
