@@ -51,8 +51,7 @@ void ChipPin::traverse()
             if (owner != nullptr)
                 owner->inputChanged(this);
             break;
-        case None:
-            break;
+        case None: break;
     }
 }
 

@@ -6,24 +6,24 @@ namespace graph
 {
 namespace
 {
-using ObjectAdded = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
-                                            &GraphModelListener::graphObjectAdded>;
-using ObjectRenamed = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
-                                              &GraphModelListener::graphObjectRenamed>;
-using ObjectRemoved = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
-                                              &GraphModelListener::graphObjectRemoved>;
-using ConnectionAdded = core::UnaryNotification<GraphModel, GraphModelListener, const GraphConnectionModel*,
-                                                &GraphModelListener::graphConnectionAdded>;
-using ConnectionRemoved = core::UnaryNotification<GraphModel, GraphModelListener, const GraphConnectionModel*,
-                                                  &GraphModelListener::graphConnectionRemoved>;
-using Renamed = core::NullaryNotification<GraphObjectModel, GraphObjectModelListener,
-                                          &GraphObjectModelListener::objectRenamed>;
-using ObjectConnectionAdded = core::UnaryNotification<GraphObjectModel, GraphObjectModelListener,
-                                                      const GraphConnectionModel*,
-                                                      &GraphObjectModelListener::objectConnectionAdded>;
-using ObjectConnectionRemoved = core::UnaryNotification<GraphObjectModel, GraphObjectModelListener,
-                                                        const GraphConnectionModel*,
-                                                        &GraphObjectModelListener::objectConnectionRemoved>;
+using GraphObjectAddedNote = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
+                                                     &GraphModelListener::graphObjectAdded>;
+using GraphObjectRenamedNote = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
+                                                       &GraphModelListener::graphObjectRenamed>;
+using GraphObjectRemovedNote = core::UnaryNotification<GraphModel, GraphModelListener, const GraphObjectModel*,
+                                                       &GraphModelListener::graphObjectRemoved>;
+using GraphConnectionAddedNote = core::UnaryNotification<GraphModel, GraphModelListener, const GraphConnectionModel*,
+                                                         &GraphModelListener::graphConnectionAdded>;
+using GraphConnectionRemovedNote = core::UnaryNotification<GraphModel, GraphModelListener, const GraphConnectionModel*,
+                                                           &GraphModelListener::graphConnectionRemoved>;
+using GraphRenamedNote =
+    core::NullaryNotification<GraphObjectModel, GraphObjectModelListener, &GraphObjectModelListener::objectRenamed>;
+using GraphObjectConnectionAddedNote =
+    core::UnaryNotification<GraphObjectModel, GraphObjectModelListener, const GraphConnectionModel*,
+                            &GraphObjectModelListener::objectConnectionAdded>;
+using GraphObjectConnectionRemovedNote =
+    core::UnaryNotification<GraphObjectModel, GraphObjectModelListener, const GraphConnectionModel*,
+                            &GraphObjectModelListener::objectConnectionRemoved>;
 
 bool graphIdAbove(const slyde::Id& id, const slyde::Id& highest) { return id.getValue() > highest.getValue(); }
 
@@ -59,7 +59,7 @@ void GraphObjectModel::setName(const juce::String& newName)
     if (newName == name)
         return;
     name = newName;
-    listeners.notify(this, Renamed());
+    listeners.notify(this, GraphRenamedNote());
 }
 
 void* GraphObjectModel::getEngineObject() const { return engine->getEngineObject(id); }
@@ -100,12 +100,12 @@ int32_t GraphObjectModel::getNumChildren() const { return engine->getNumChildren
 
 void GraphObjectModel::notifyConnectionAdded(const GraphConnectionModel* connection)
 {
-    listeners.notify(this, ObjectConnectionAdded(connection));
+    listeners.notify(this, GraphObjectConnectionAddedNote(connection));
 }
 
 void GraphObjectModel::notifyConnectionRemoved(const GraphConnectionModel* connection)
 {
-    listeners.notify(this, ObjectConnectionRemoved(connection));
+    listeners.notify(this, GraphObjectConnectionRemovedNote(connection));
 }
 
 GraphModel::GraphModel(graph_plugin::GraphEngine* graphEngine) : engine(graphEngine) {}
@@ -131,7 +131,7 @@ bool GraphModel::addObject(GraphObjectModel* object)
     objectsByName.insert_or_assign(object->getName(), object);
     if (graphIdAbove(object->getId(), highestObjectId))
         highestObjectId = object->getId();
-    listeners.notify(this, ObjectAdded(object));
+    listeners.notify(this, GraphObjectAddedNote(object));
     return true;
 }
 
@@ -144,7 +144,7 @@ bool GraphModel::renameObject(const slyde::Id& id, const juce::String& newName)
         objectsByName.erase(old);
     objectsByName.insert_or_assign(newName, object);
     object->setName(newName);
-    listeners.notify(this, ObjectRenamed(object));
+    listeners.notify(this, GraphObjectRenamedNote(object));
     return true;
 }
 
@@ -156,7 +156,7 @@ void GraphModel::removeObject(GraphObjectModel* object)
     objects.remove(object);
     if (auto named = objectsByName.find(object->getName()); named != objectsByName.end() && named->second == object)
         objectsByName.erase(named);
-    listeners.notify(this, ObjectRemoved(object));
+    listeners.notify(this, GraphObjectRemovedNote(object));
 }
 
 void GraphModel::removeConnectionsOf(GraphObjectModel* object)
@@ -186,7 +186,8 @@ core::Ref<GraphObjectModel> GraphModel::getObjectByName(const juce::String& obje
 bool GraphModel::addFlowConnection(GraphFlowConnectionModel* connection)
 {
     if (engine->hasExclusiveInputs())
-        if (auto older = findFlowConnectionTo(connection->getDestinationObjectId(), connection->getDestinationPortName()))
+        if (auto older =
+                findFlowConnectionTo(connection->getDestinationObjectId(), connection->getDestinationPortName()))
             removeFlowConnection(older.get());
     if (!engine->connect(connection->getSourceObjectId(), graphUtf8(connection->getSourcePortName()),
                          connection->getDestinationObjectId(), graphUtf8(connection->getDestinationPortName())))
@@ -194,7 +195,7 @@ bool GraphModel::addFlowConnection(GraphFlowConnectionModel* connection)
     flowConnections.append(connection);
     raiseHighestConnectionId(connection->getId());
     notifyEnds(connection->getSourceObjectId(), connection->getDestinationObjectId(), connection, true);
-    listeners.notify(this, ConnectionAdded(connection));
+    listeners.notify(this, GraphConnectionAddedNote(connection));
     return true;
 }
 
@@ -204,7 +205,7 @@ void GraphModel::removeFlowConnection(GraphFlowConnectionModel* connection)
                        connection->getDestinationObjectId(), graphUtf8(connection->getDestinationPortName()));
     const core::Ref<GraphFlowConnectionModel> keepAlive(connection);
     flowConnections.remove(connection);
-    listeners.notify(this, ConnectionRemoved(connection));
+    listeners.notify(this, GraphConnectionRemovedNote(connection));
     notifyEnds(connection->getSourceObjectId(), connection->getDestinationObjectId(), connection, false);
 }
 
@@ -259,7 +260,7 @@ bool GraphModel::addChildConnection(GraphHierarchicalConnectionModel* connection
     childConnections.append(connection);
     raiseHighestConnectionId(connection->getId());
     notifyEnds(parent, child, connection, true);
-    listeners.notify(this, ConnectionAdded(connection));
+    listeners.notify(this, GraphConnectionAddedNote(connection));
     return true;
 }
 
@@ -273,7 +274,7 @@ void GraphModel::removeChildConnection(GraphHierarchicalConnectionModel* connect
             sibling->decrementPosition();
     const core::Ref<GraphHierarchicalConnectionModel> keepAlive(connection);
     childConnections.remove(connection);
-    listeners.notify(this, ConnectionRemoved(connection));
+    listeners.notify(this, GraphConnectionRemovedNote(connection));
     notifyEnds(parent, connection->getChildObjectId(), connection, false);
 }
 

@@ -8,15 +8,15 @@ namespace mapping
 {
 namespace
 {
-bool isNumberTextSpace(juce::juce_wchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isPinNumberSpace(juce::juce_wchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int32_t wrapToInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t wrapPinInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 } // namespace
 
 int32_t readInteger(const juce::String& text)
 {
     auto p = text.getCharPointer();
-    while (isNumberTextSpace(*p))
+    while (isPinNumberSpace(*p))
         ++p;
     bool negative = false;
     if (*p == '-' || *p == '+')
@@ -63,9 +63,9 @@ float narrowToFloat(double value)
     return static_cast<float>(value);
 }
 
-int32_t wrappingAdd(int32_t a, int32_t b) { return wrapToInt32(int64_t { a } + b); }
+int32_t wrappingAdd(int32_t a, int32_t b) { return wrapPinInt32(int64_t { a } + b); }
 
-int32_t wrappingSubtract(int32_t a, int32_t b) { return wrapToInt32(int64_t { a } - b); }
+int32_t wrappingSubtract(int32_t a, int32_t b) { return wrapPinInt32(int64_t { a } - b); }
 
-int32_t wrappingMultiply(int32_t a, int32_t b) { return wrapToInt32(int64_t { a } * b); }
+int32_t wrappingMultiply(int32_t a, int32_t b) { return wrapPinInt32(int64_t { a } * b); }
 } // namespace mapping

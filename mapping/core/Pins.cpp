@@ -41,7 +41,10 @@ bool readRealPairText(const juce::String& text, double& first, double& second)
 }
 } // namespace detail
 
-bool TriggerPin::isCompatibleWith(const ChipPin* other) const { return dynamic_cast<const TriggerPin*>(other) != nullptr; }
+bool TriggerPin::isCompatibleWith(const ChipPin* other) const
+{
+    return dynamic_cast<const TriggerPin*>(other) != nullptr;
+}
 
 bool TriggerPin::copyFrom(const ChipPin*)
 {

@@ -198,7 +198,10 @@ void IntegerNormalFactor::inputChanged(ChipPin*)
     output->setValue(std::clamp(input->getValue() * factor->getValue(), 0.0, 1.0));
 }
 
-void IntegerFactor::inputChanged(ChipPin*) { output->setValue(wrappingMultiply(input->getValue(), factor->getValue())); }
+void IntegerFactor::inputChanged(ChipPin*)
+{
+    output->setValue(wrappingMultiply(input->getValue(), factor->getValue()));
+}
 
 void RoundedNormalIntegerFactor::inputChanged(ChipPin*)
 {

@@ -16,9 +16,9 @@ Chip* newGraphChip()
     return new C();
 }
 
-const std::map<juce::String, Chip* (*)()>& graphChipClasses()
+const std::map<juce::String, Chip* (*) ()>& graphChipClasses()
 {
-    static const std::map<juce::String, Chip* (*)()> classes {
+    static const std::map<juce::String, Chip* (*) ()> classes {
         { "LogicInvert", &newGraphChip<LogicInvert> },
         { "LogicFilter", &newGraphChip<LogicFilter> },
         { "LogicAnd", &newGraphChip<LogicAnd> },

@@ -112,8 +112,9 @@ TEST(ChipPin, AnOutputDeliversDepthFirstInAddressOrder)
 
     // Destinations are walked in address order, not connection order; each cascade finishes first.
     const bool firstLeads = std::less<mapping::ChipPin*>()(first.in, second.in);
-    const std::vector<std::string> expected = firstLeads ? std::vector<std::string> { "a.in", "a2.in", "b.in", "b2.in" }
-                                                         : std::vector<std::string> { "b.in", "b2.in", "a.in", "a2.in" };
+    const std::vector<std::string> expected = firstLeads
+                                                  ? std::vector<std::string> { "a.in", "a2.in", "b.in", "b2.in" }
+                                                  : std::vector<std::string> { "b.in", "b2.in", "a.in", "a2.in" };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(afterSecond.in->getValue(), 7);
 }

@@ -161,9 +161,8 @@ TEST_F(GraphModelTest, ExclusiveInputsReplaceTheOlderConnection)
                                                 "object 3: connection added 2", "graph: connection added 2" };
         std::vector<std::string> expected = adding;
         if (exclusive)
-            expected.insert(expected.begin(),
-                            { "engine: disconnect 1.output 3.input", "graph: connection removed 1",
-                              "object 1: connection removed 1", "object 3: connection removed 1" });
+            expected.insert(expected.begin(), { "engine: disconnect 1.output 3.input", "graph: connection removed 1",
+                                                "object 1: connection removed 1", "object 3: connection removed 1" });
         EXPECT_EQ(notes, expected);
         EXPECT_EQ(graph->getNumFlowConnections(), exclusive ? 1 : 2);
         EXPECT_EQ(graph->getFlowConnectionsTo(slyde::Id(3)).size(), exclusive ? 1u : 2u);

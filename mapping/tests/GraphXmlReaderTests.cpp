@@ -14,13 +14,13 @@ using mapping::test::ChipGraphPlugin;
 
 namespace
 {
-juce::File graphDocument(const char* name)
+juce::File graphFixture(const char* name)
 {
     return juce::File(TARVELION_SOURCE_DIR).getChildFile("mapping/tests/graphs").getChildFile(name);
 }
 
 /** The objects in order with their port values as the engine holds them, then the connections. */
-std::vector<std::string> describe(const graph::GraphModel& graph)
+std::vector<std::string> describeGraph(const graph::GraphModel& graph)
 {
     std::vector<std::string> lines { "graph " + graph.getName().toStdString() };
     for (int i = 0; i < graph.getNumObjects(); ++i)
@@ -89,7 +89,7 @@ const std::vector<std::string> presetGraph {
 TEST(GraphDocumentFiles, FixturesAreWellFormedXml)
 {
     juce::StringArray command { "xmllint", "--noout" };
-    for (const auto& file : graphDocument("").findChildFiles(juce::File::findFiles, false, "*.xml"))
+    for (const auto& file : graphFixture("").findChildFiles(juce::File::findFiles, false, "*.xml"))
         command.add(file.getFullPathName());
     ASSERT_GT(command.size(), 2);
     juce::ChildProcess xmllint;
@@ -100,10 +100,10 @@ TEST(GraphDocumentFiles, FixturesAreWellFormedXml)
 
 TEST_F(GraphDocuments, APresetDocumentGivesItsObjectsValuesAndConnections)
 {
-    ASSERT_TRUE(reader.read(graphDocument("preset.xml").loadFileAsString()));
+    ASSERT_TRUE(reader.read(graphFixture("preset.xml").loadFileAsString()));
     const auto graph = reader.getGraph();
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(describe(*graph), presetGraph);
+    EXPECT_EQ(describeGraph(*graph), presetGraph);
 
     const auto action = graph->getObjectByName("action-0");
     ASSERT_NE(action, nullptr);
@@ -119,21 +119,21 @@ TEST_F(GraphDocuments, APresetDocumentGivesItsObjectsValuesAndConnections)
 
 TEST_F(GraphDocuments, ConnectionsBeforeObjectsReadTheSame)
 {
-    ASSERT_TRUE(reader.read(graphDocument("connections-first.xml")));
-    EXPECT_EQ(describe(*reader.getGraph()), presetGraph);
+    ASSERT_TRUE(reader.read(graphFixture("connections-first.xml")));
+    EXPECT_EQ(describeGraph(*reader.getGraph()), presetGraph);
 }
 
 TEST_F(GraphDocuments, WhatTheEngineRefusesIsLeftOut)
 {
-    ASSERT_TRUE(reader.read(graphDocument("forgiving.xml").loadFileAsString()));
-    EXPECT_EQ(describe(*reader.getGraph()), (std::vector<std::string> {
-                                                "graph Forgiving",
-                                                "2 invert LogicInvert [input=off] [on=off]",
-                                                "0 anonymous LogicOn [input=off]",
-                                                "4 sign IntegerSign [input=0]",
-                                                "flow 3: 4.output -> 2.input",
-                                                "children 0",
-                                            }));
+    ASSERT_TRUE(reader.read(graphFixture("forgiving.xml").loadFileAsString()));
+    EXPECT_EQ(describeGraph(*reader.getGraph()), (std::vector<std::string> {
+                                                     "graph Forgiving",
+                                                     "2 invert LogicInvert [input=off] [on=off]",
+                                                     "0 anonymous LogicOn [input=off]",
+                                                     "4 sign IntegerSign [input=0]",
+                                                     "flow 3: 4.output -> 2.input",
+                                                     "children 0",
+                                                 }));
 }
 
 TEST_F(GraphDocuments, HeaderCases)
@@ -141,9 +141,10 @@ TEST_F(GraphDocuments, HeaderCases)
     EXPECT_FALSE(reader.read(juce::String("not a document")));
     EXPECT_EQ(reader.getGraph(), nullptr);
 
-    ASSERT_TRUE(reader.read(juce::String("<graph plugin='mapped' name='Bare'><flow-connections><connection id='1' "
-                                         "source-object-id='1' destination-object-id='2'/></flow-connections></graph>")));
-    EXPECT_EQ(describe(*reader.getGraph()), (std::vector<std::string> { "graph Bare", "children 0" }));
+    ASSERT_TRUE(
+        reader.read(juce::String("<graph plugin='mapped' name='Bare'><flow-connections><connection id='1' "
+                                 "source-object-id='1' destination-object-id='2'/></flow-connections></graph>")));
+    EXPECT_EQ(describeGraph(*reader.getGraph()), (std::vector<std::string> { "graph Bare", "children 0" }));
 
     ASSERT_TRUE(reader.read(juce::String("<other plugin='x'/>")));
     EXPECT_EQ(reader.getGraph()->getName(), "") << "a missing name is empty, not Untitled";

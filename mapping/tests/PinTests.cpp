@@ -36,14 +36,14 @@ std::vector<std::string> pythonPercentG(const std::vector<double>& values)
     return lines;
 }
 
-std::string written(const mapping::ChipPin& pin)
+std::string pinText(const mapping::ChipPin& pin)
 {
     juce::String text;
     pin.getValueAsString(text);
     return text.toStdString();
 }
 
-std::unique_ptr<mapping::EnumPin> enumWith(std::initializer_list<const char*> items)
+std::unique_ptr<mapping::EnumPin> enumPinWith(std::initializer_list<const char*> items)
 {
     auto pin = std::make_unique<mapping::EnumPin>(nullptr);
     for (const char* item : items)
@@ -52,7 +52,7 @@ std::unique_ptr<mapping::EnumPin> enumWith(std::initializer_list<const char*> it
 }
 
 template <typename P>
-std::function<std::unique_ptr<mapping::ChipPin>()> make()
+std::function<std::unique_ptr<mapping::ChipPin>()> freshPin()
 {
     return [] { return std::make_unique<P>(nullptr); };
 }
@@ -60,11 +60,32 @@ std::function<std::unique_ptr<mapping::ChipPin>()> make()
 
 TEST(PinText, RealsAreWrittenAsPrintfPercentG)
 {
-    const std::vector<double> values { 1.0 / 3.0, 1e-7, 123456789.0, 0.5, -0.1, 1e21, std::ldexp(1.0, -30), 0.0, -0.0,
-                                       1.0, 100000.0, 999999.0, 1e6, 999999.5, 0.0001, 0.00001, 123456.5, 2.5e-5, 1e-300,
-                                       std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
-                                       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                       0.1 + 0.2, -1234567.0, 0.100000001 };
+    const std::vector<double> values { 1.0 / 3.0,
+                                       1e-7,
+                                       123456789.0,
+                                       0.5,
+                                       -0.1,
+                                       1e21,
+                                       std::ldexp(1.0, -30),
+                                       0.0,
+                                       -0.0,
+                                       1.0,
+                                       100000.0,
+                                       999999.0,
+                                       1e6,
+                                       999999.5,
+                                       0.0001,
+                                       0.00001,
+                                       123456.5,
+                                       2.5e-5,
+                                       1e-300,
+                                       std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       0.1 + 0.2,
+                                       -1234567.0,
+                                       0.100000001 };
 
     // What each pin writes, and the value it actually holds (a normal pin narrows to float).
     std::vector<std::string> texts;
@@ -73,17 +94,17 @@ TEST(PinText, RealsAreWrittenAsPrintfPercentG)
     {
         mapping::DoublePin real(nullptr);
         real.setValueNoTraverse(value);
-        texts.push_back(written(real));
+        texts.push_back(pinText(real));
         held.push_back(real.getValue());
 
         mapping::NormalPin normal(nullptr);
         normal.setValueNoTraverse(value);
-        texts.push_back(written(normal));
+        texts.push_back(pinText(normal));
         held.push_back(normal.getValue());
 
         mapping::Double2Pin pair(nullptr);
         pair.setValueNoTraverse(value, -value);
-        texts.push_back(written(pair));
+        texts.push_back(pinText(pair));
     }
     std::vector<double> pythonInput;
     for (size_t i = 0; i < values.size(); ++i)
@@ -103,8 +124,8 @@ TEST(PinText, RealsAreWrittenAsPrintfPercentG)
 
 TEST(PinText, ReadingAcceptsOrRefusesAsTheFormsSay)
 {
-    const auto twoItems = [] { return enumWith({ "A", "B" }); };
-    const auto noItems = [] { return enumWith({}); };
+    const auto twoItems = [] { return enumPinWith({ "A", "B" }); };
+    const auto noItems = [] { return enumPinWith({}); };
     struct Case
     {
         const char* kind;
@@ -114,54 +135,54 @@ TEST(PinText, ReadingAcceptsOrRefusesAsTheFormsSay)
         const char* written; // refused texts leave the fresh pin's text
     };
     const Case cases[] = {
-        { "Trigger", make<mapping::TriggerPin>(), "anything", true, "" },
-        { "Logic", make<mapping::LogicPin>(), "on", true, "on" },
-        { "Logic", make<mapping::LogicPin>(), "ON", false, "off" },
-        { "Logic", make<mapping::LogicPin>(), "On", false, "off" },
-        { "Logic", make<mapping::LogicPin>(), "true", false, "off" },
-        { "Logic", make<mapping::LogicPin>(), "1", false, "off" },
-        { "Normal", make<mapping::NormalPin>(), "1", true, "1" },
-        { "Normal", make<mapping::NormalPin>(), "1.5", false, "0" },
-        { "Normal", make<mapping::NormalPin>(), "-0.1", false, "0" },
-        { "Normal", make<mapping::NormalPin>(), "no digits", true, "0" },
-        { "Normal", make<mapping::NormalPin>(), "0.100000001", true, "0.1" },
-        { "Polar", make<mapping::PolarPin>(), "-1", true, "-1" },
-        { "Polar", make<mapping::PolarPin>(), "0.25", true, "0.25" },
-        { "Polar", make<mapping::PolarPin>(), "-2", false, "0" },
-        { "String", make<mapping::StringPin>(), " two words ", true, " two words " },
-        { "StringArray", make<mapping::StringArrayPin>(), "a\nb", true, "a\nb" },
-        { "StringArray", make<mapping::StringArrayPin>(), "a\n", true, "a\n" },
-        { "UnsignedChar", make<mapping::UnsignedCharPin>(), "255", true, "255" },
-        { "UnsignedChar", make<mapping::UnsignedCharPin>(), "256", false, "0" },
-        { "UnsignedChar", make<mapping::UnsignedCharPin>(), "-1", false, "0" },
-        { "UnsignedChar", make<mapping::UnsignedCharPin>(), "12abc", true, "12" },
-        { "UnsignedShort", make<mapping::UnsignedShortPin>(), "65535", true, "65535" },
-        { "UnsignedShort", make<mapping::UnsignedShortPin>(), "65536", false, "0" },
-        { "Int", make<mapping::IntPin>(), " \t-42x", true, "-42" },
-        { "Int", make<mapping::IntPin>(), "+7", true, "7" },
-        { "Int", make<mapping::IntPin>(), "x1", true, "0" },
-        { "Int", make<mapping::IntPin>(), "99999999999", true, "2147483647" },
-        { "Mod", make<mapping::ModPin>(), "3", true, "3" },
-        { "Double", make<mapping::DoublePin>(), "1000", true, "1000" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "5", false, "0 0" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "5 ", false, "0 0" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "5 6", true, "5 6" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "5  6", true, "5 6" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "256 1", false, "0 0" },
-        { "UnsignedChar2", make<mapping::UnsignedChar2Pin>(), "1 -1", false, "0 0" },
-        { "UnsignedShort2", make<mapping::UnsignedShort2Pin>(), "65535 64", true, "65535 64" },
-        { "UnsignedShort2", make<mapping::UnsignedShort2Pin>(), "1 65536", false, "0 0" },
-        { "Int2", make<mapping::Int2Pin>(), "-64 -1", true, "-64 -1" },
-        { "Int2", make<mapping::Int2Pin>(), "-64", false, "0 0" },
-        { "Double2", make<mapping::Double2Pin>(), "0.5 1", true, "0.5 1" },
-        { "Double2", make<mapping::Double2Pin>(), "0.5", false, "0 0" },
-        { "IntArray", make<mapping::IntArrayPin>(), "[1, 2, 3]", true, "[1, 2, 3]" },
-        { "IntArray", make<mapping::IntArrayPin>(), "[1,2,3]", true, "[1]" },
-        { "IntArray", make<mapping::IntArrayPin>(), "[1, 2", false, "[]" },
-        { "IntArray", make<mapping::IntArrayPin>(), "no bracket", false, "[]" },
-        { "IntArray", make<mapping::IntArrayPin>(), "x[", false, "[]" },
-        { "IntArray", make<mapping::IntArrayPin>(), "x[]y", true, "[]" },
-        { "DoubleArray", make<mapping::DoubleArrayPin>(), "[0.5, -1e-7]", true, "[0.5, -1e-07]" },
+        { "Trigger", freshPin<mapping::TriggerPin>(), "anything", true, "" },
+        { "Logic", freshPin<mapping::LogicPin>(), "on", true, "on" },
+        { "Logic", freshPin<mapping::LogicPin>(), "ON", false, "off" },
+        { "Logic", freshPin<mapping::LogicPin>(), "On", false, "off" },
+        { "Logic", freshPin<mapping::LogicPin>(), "true", false, "off" },
+        { "Logic", freshPin<mapping::LogicPin>(), "1", false, "off" },
+        { "Normal", freshPin<mapping::NormalPin>(), "1", true, "1" },
+        { "Normal", freshPin<mapping::NormalPin>(), "1.5", false, "0" },
+        { "Normal", freshPin<mapping::NormalPin>(), "-0.1", false, "0" },
+        { "Normal", freshPin<mapping::NormalPin>(), "no digits", true, "0" },
+        { "Normal", freshPin<mapping::NormalPin>(), "0.100000001", true, "0.1" },
+        { "Polar", freshPin<mapping::PolarPin>(), "-1", true, "-1" },
+        { "Polar", freshPin<mapping::PolarPin>(), "0.25", true, "0.25" },
+        { "Polar", freshPin<mapping::PolarPin>(), "-2", false, "0" },
+        { "String", freshPin<mapping::StringPin>(), " two words ", true, " two words " },
+        { "StringArray", freshPin<mapping::StringArrayPin>(), "a\nb", true, "a\nb" },
+        { "StringArray", freshPin<mapping::StringArrayPin>(), "a\n", true, "a\n" },
+        { "UnsignedChar", freshPin<mapping::UnsignedCharPin>(), "255", true, "255" },
+        { "UnsignedChar", freshPin<mapping::UnsignedCharPin>(), "256", false, "0" },
+        { "UnsignedChar", freshPin<mapping::UnsignedCharPin>(), "-1", false, "0" },
+        { "UnsignedChar", freshPin<mapping::UnsignedCharPin>(), "12abc", true, "12" },
+        { "UnsignedShort", freshPin<mapping::UnsignedShortPin>(), "65535", true, "65535" },
+        { "UnsignedShort", freshPin<mapping::UnsignedShortPin>(), "65536", false, "0" },
+        { "Int", freshPin<mapping::IntPin>(), " \t-42x", true, "-42" },
+        { "Int", freshPin<mapping::IntPin>(), "+7", true, "7" },
+        { "Int", freshPin<mapping::IntPin>(), "x1", true, "0" },
+        { "Int", freshPin<mapping::IntPin>(), "99999999999", true, "2147483647" },
+        { "Mod", freshPin<mapping::ModPin>(), "3", true, "3" },
+        { "Double", freshPin<mapping::DoublePin>(), "1000", true, "1000" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "5", false, "0 0" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "5 ", false, "0 0" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "5 6", true, "5 6" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "5  6", true, "5 6" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "256 1", false, "0 0" },
+        { "UnsignedChar2", freshPin<mapping::UnsignedChar2Pin>(), "1 -1", false, "0 0" },
+        { "UnsignedShort2", freshPin<mapping::UnsignedShort2Pin>(), "65535 64", true, "65535 64" },
+        { "UnsignedShort2", freshPin<mapping::UnsignedShort2Pin>(), "1 65536", false, "0 0" },
+        { "Int2", freshPin<mapping::Int2Pin>(), "-64 -1", true, "-64 -1" },
+        { "Int2", freshPin<mapping::Int2Pin>(), "-64", false, "0 0" },
+        { "Double2", freshPin<mapping::Double2Pin>(), "0.5 1", true, "0.5 1" },
+        { "Double2", freshPin<mapping::Double2Pin>(), "0.5", false, "0 0" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "[1, 2, 3]", true, "[1, 2, 3]" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "[1,2,3]", true, "[1]" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "[1, 2", false, "[]" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "no bracket", false, "[]" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "x[", false, "[]" },
+        { "IntArray", freshPin<mapping::IntArrayPin>(), "x[]y", true, "[]" },
+        { "DoubleArray", freshPin<mapping::DoubleArrayPin>(), "[0.5, -1e-7]", true, "[0.5, -1e-07]" },
         { "Enum A B", twoItems, "B", true, "B" },
         { "Enum A B", twoItems, "C", false, "A" },
         { "Enum A B", twoItems, "", true, "A" },
@@ -173,7 +194,7 @@ TEST(PinText, ReadingAcceptsOrRefusesAsTheFormsSay)
         auto pin = c.create();
         PinLog traversals(pin.get());
         EXPECT_EQ(pin->setValueFromString(c.text, true), c.accepted);
-        EXPECT_EQ(written(*pin), c.written);
+        EXPECT_EQ(pinText(*pin), c.written);
         EXPECT_EQ(traversals.values.size(), c.accepted ? 1u : 0u);
         pin->removeListener(&traversals);
     }
@@ -184,17 +205,17 @@ TEST(PinText, DefaultTextsAndEnumerationIndices)
     EXPECT_EQ(mapping::LogicPin(nullptr).getDefaultValueString(), "off");
     EXPECT_EQ(mapping::Int2Pin(nullptr).getDefaultValueString(), "0 0");
     EXPECT_EQ(mapping::DoubleArrayPin(nullptr).getDefaultValueString(), "[]");
-    EXPECT_EQ(enumWith({ "first", "second" })->getDefaultValueString(), "first");
-    EXPECT_EQ(enumWith({})->getDefaultValueString(), "");
-    EXPECT_EQ(enumWith({})->getIndex(), -1);
-    EXPECT_EQ(enumWith({ "first" })->getIndex(), 0);
+    EXPECT_EQ(enumPinWith({ "first", "second" })->getDefaultValueString(), "first");
+    EXPECT_EQ(enumPinWith({})->getDefaultValueString(), "");
+    EXPECT_EQ(enumPinWith({})->getIndex(), -1);
+    EXPECT_EQ(enumPinWith({ "first" })->getIndex(), 0);
 
     mapping::StringArrayPin lines(nullptr);
     lines.setValueNoTraverse(juce::StringArray { "x", "", "y" });
-    ASSERT_TRUE(lines.setValueFromString(written(lines), false));
+    ASSERT_TRUE(lines.setValueFromString(pinText(lines), false));
     EXPECT_EQ(lines.getValue(), (juce::StringArray { "x", "", "y" }));
     lines.setValueNoTraverse(juce::StringArray { "" });
-    ASSERT_TRUE(lines.setValueFromString(written(lines), false));
+    ASSERT_TRUE(lines.setValueFromString(pinText(lines), false));
     EXPECT_TRUE(lines.getValue().isEmpty()) << "one empty item reads back as none";
 }
 
@@ -227,15 +248,15 @@ TEST(PinCopy, ValuesPassOnlyBetweenPinsOfOneKind)
     intPair.setValueNoTraverse(3, 4);
     mapping::Int2Pin otherPair(nullptr);
     EXPECT_TRUE(otherPair.copyFrom(&intPair));
-    EXPECT_EQ(written(otherPair), "3 4");
+    EXPECT_EQ(pinText(otherPair), "3 4");
     EXPECT_TRUE(trigger.copyFrom(nullptr)) << "a trigger ignores its source";
     EXPECT_FALSE(trigger.isCompatibleWith(&logic));
 }
 
 TEST(PinCopy, EnumerationsTakeTheIndexWhenTheListHasIt)
 {
-    auto two = enumWith({ "A", "B" });
-    auto three = enumWith({ "x", "y", "z" });
+    auto two = enumPinWith({ "A", "B" });
+    auto three = enumPinWith({ "x", "y", "z" });
     PinLog traversals(two.get());
 
     three->setIndexNoTraverse(2);
@@ -243,7 +264,7 @@ TEST(PinCopy, EnumerationsTakeTheIndexWhenTheListHasIt)
     EXPECT_EQ(two->getIndex(), 0);
     three->setIndexNoTraverse(1);
     EXPECT_TRUE(two->copyFrom(three.get()));
-    EXPECT_EQ(written(*two), "B") << "the index, not the item text";
+    EXPECT_EQ(pinText(*two), "B") << "the index, not the item text";
     three->setIndexNoTraverse(-1);
     EXPECT_TRUE(two->copyFrom(three.get()));
     EXPECT_EQ(two->getIndex(), -1);

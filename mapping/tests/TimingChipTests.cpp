@@ -57,8 +57,8 @@ TEST_F(TimingChips, MetronomIntervalsShrinkByTheAcceleration)
         { "0", "100", "0", 3, { "100", "100", "100", "100" } },
         { "0", "100", "-1", 2, { "100", "100", "100" } }, // no division by zero: the interval is kept
         { "0", "100", "-3", 2, { "100", "100", "100" } },
-        { "0", "0.3", "0", 0, {} },   // the first delay rounds to 0: it stays stopped
-        { "1000", "0", "1", 0, {} },  // "Repeat Time" 0 disables "Start"
+        { "0", "0.3", "0", 0, {} },             // the first delay rounds to 0: it stays stopped
+        { "1000", "0", "1", 0, {} },            // "Repeat Time" 0 disables "Start"
         { "2.5", "3.5", "0", 1, { "2", "4" } }, // halves round to even
     };
     for (const auto& c : cases)
