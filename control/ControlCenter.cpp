@@ -16,11 +16,12 @@
 #include <vector>
 
 // The control centre keeps the registry, the registration and the dispatch here; its three other
-// parts live in files of their own and speak to the threads through the realtime layer: state
-// delivery (ControlCenterStateDelivery), take-over (ControlCenterTakeOver) and the command gate
-// (ControlCenterCommandGate). Every lock in them is a std::mutex: the waits that return once a
-// call or a read has ended need its condition variable, no path takes a lock it already holds,
-// and no audio-thread code calls the control centre.
+// parts live in files of their own: state delivery (ControlCenterStateDelivery), take-over
+// (ControlCenterTakeOver) and the command gate (ControlCenterCommandGate). What any thread hands
+// to the message thread (take-over notices, application commands, the end of a registration)
+// raises a flag of the shared message relay, whose message-thread timer delivers it. Every lock
+// is a std::mutex: the waits that return once a call or a read has ended need its condition
+// variable, no path takes a lock it already holds, and no audio-thread code calls the centre.
 
 namespace control
 {
