@@ -1,41 +1,33 @@
 #include "control/ControlCenter.h"
 
 #include "control/CommandEchoFilter.h"
-#include "control/Control.h"
+#include "control/ControlCenterCommandGate.h"
+#include "control/ControlCenterListeners.h"
+#include "control/ControlCenterStateDelivery.h"
+#include "control/ControlCenterTakeOver.h"
 #include "control/OldControlRegistry.h"
 
-#include <algorithm>
+#include "foundation/realtime/AudioToMessageRelay.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
+
+// The control centre keeps the registry, the registration and the dispatch here; its three other
+// parts live in files of their own: state delivery (ControlCenterStateDelivery), take-over
+// (ControlCenterTakeOver) and the command gate (ControlCenterCommandGate). What any thread hands
+// to the message thread (take-over notices, application commands, the end of a registration)
+// raises a flag of the shared message relay, whose message-thread timer delivers it. Every lock
+// is a std::mutex: the waits that return once a call or a read has ended need its condition
+// variable, no path takes a lock it already holds, and no audio-thread code calls the centre.
 
 namespace control
 {
 namespace
 {
 std::atomic<ControlCenter*> programControlCenter { nullptr };
-
-template <typename T>
-bool contains(const std::vector<T*>& list, const T* item)
-{
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-template <typename T>
-void appendOnce(std::vector<T*>& list, T* item)
-{
-    if (!contains(list, item))
-        list.push_back(item);
-}
-
-template <typename T>
-void erase(std::vector<T*>& list, const T* item)
-{
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
 
 // One slot per thread that walks: the ticket of its outermost running walk (0 when it runs none).
 struct WalkSlot
@@ -167,36 +159,26 @@ ControlAddress withFirstDevice(const ControlAddress& address)
 class ControlCenter::Impl
 {
 public:
-    explicit Impl(ControlCenter& centre) : owner(centre), registrationThread(*this), stateOutThread(*this)
+    explicit Impl(ControlCenter& hub)
+        : owner(hub), registrationThread(*this), takeOver(hub),
+          gate([&hub](juce::CommandID id) { return hub.invokeApplicationCommand(id); }),
+          delivery(hub, [&hub](int32_t origin) { hub.broadcastNow(origin); })
     {
-        takeOverQueue.reserve(24);
-        stateOutThread.startThread();
     }
 
     ~Impl()
     {
         registrationThread.stopThread(-1);
-        stateOutThread.stopThread(-1); // undelivered states go with the queues
+        delivery.stop(); // undelivered states go with the queue
     }
 
     //--------------------------------------------------------------------------------------------------
-    // The threads
 
     class RegistrationThread final : public juce::Thread
     {
     public:
         explicit RegistrationThread(Impl& i) : juce::Thread(registrationThreadName), impl(i) {}
         void run() override { impl.runRegistration(); }
-
-    private:
-        Impl& impl;
-    };
-
-    class StateOutThread final : public juce::Thread
-    {
-    public:
-        explicit StateOutThread(Impl& i) : juce::Thread(stateOutThreadName), impl(i) {}
-        void run() override { impl.runStateOut(); }
 
     private:
         Impl& impl;
@@ -224,7 +206,7 @@ public:
                 registrationActive.store(true);
                 start = true;
                 if (!startUpEnded.load())
-                    beginHoldingStates();
+                    delivery.beginHolding();
             }
         }
         if (start)
@@ -241,7 +223,7 @@ public:
     bool forget(Controllable& controllable)
     {
         std::unique_lock<std::mutex> lock(queueLock);
-        erase(queue, &controllable);
+        centre::erase(queue, &controllable);
         if (juce::Thread::getCurrentThread() != &registrationThread)
             registrationIdle.wait(lock, [&] { return registering != &controllable; });
         const auto found = known.find(&controllable);
@@ -279,7 +261,7 @@ public:
                 continue;
             }
 
-            releaseHeldStates();
+            delivery.releaseHeld();
             const std::lock_guard<std::mutex> guard(queueLock);
             if (queue.empty())
             {
@@ -287,7 +269,7 @@ public:
                 break;
             }
         }
-        owner.triggerAsyncUpdate();
+        registrationEnded.request();
     }
 
     /** Reads the controllable's descriptions into the registry. It is marked as being read, so
@@ -309,7 +291,7 @@ public:
             OldControlRegistry::Entry entry;
             controllable.getControlDescription(i, entry.description);
             {
-                const juce::ScopedLock sl(registryLock);
+                const std::lock_guard<std::mutex> guard(registryLock);
                 registry.add(entry);
             }
             const auto& d = entry.description;
@@ -339,129 +321,9 @@ public:
             ControlDescription description;
             if (!controllable.getControlDescription(i, description))
                 continue;
-            const juce::ScopedLock sl(registryLock);
+            const std::lock_guard<std::mutex> guard(registryLock);
             registry.remove(description);
         }
-    }
-
-    //--------------------------------------------------------------------------------------------------
-    // States
-
-    void beginHoldingStates()
-    {
-        const std::lock_guard<std::mutex> guard(stateLock);
-        holdingStates.store(true);
-    }
-
-    /** Checks and queues, in posting order, what was posted during the start-up registration;
-        what is posted meanwhile is still held and taken on the next round. */
-    void releaseHeldStates()
-    {
-        std::vector<ControlState> states;
-        std::vector<int32_t> broadcasts;
-        for (;;)
-        {
-            {
-                const std::lock_guard<std::mutex> guard(stateLock);
-                if (held.empty() && heldBroadcasts.empty())
-                {
-                    holdingStates.store(false);
-                    return;
-                }
-                std::swap(states, held);
-                std::swap(broadcasts, heldBroadcasts);
-            }
-            for (const auto& state : states)
-                if (owner.isDeliverable(state))
-                    enqueue(state);
-            states.clear();
-            for (const auto origin : broadcasts)
-                owner.broadcastNow(origin); // still held: taken on the next round, after the states above
-            broadcasts.clear();
-        }
-    }
-
-    /** False (and the state kept) while states are held. */
-    bool holdIfHolding(const ControlState& state)
-    {
-        const std::lock_guard<std::mutex> guard(stateLock);
-        if (!holdingStates.load())
-            return false;
-        held.push_back(state);
-        return true;
-    }
-
-    void enqueue(const ControlState& state)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(stateLock);
-            inQueue.push_back(state);
-        }
-        stateOutThread.notify();
-    }
-
-    void runStateOut()
-    {
-        std::vector<ControlState> batch;
-        while (!stateOutThread.threadShouldExit())
-        {
-            {
-                const std::lock_guard<std::mutex> guard(stateLock);
-                std::swap(batch, inQueue);
-            }
-            if (batch.empty())
-            {
-                stateOutThread.wait(-1);
-                continue;
-            }
-            for (const auto& state : batch)
-            {
-                if (stateOutThread.threadShouldExit())
-                    break;
-                deliver(state);
-            }
-            batch.clear();
-            stateOutThread.wait(1); // lets a burst of posts gather into the next batch
-        }
-    }
-
-    /** The listener lock is held only around the bookkeeping, never while a listener runs, so a
-        listener may add or remove listeners; a removal from another thread waits for the call. */
-    void deliver(const ControlState& state)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(listenerLock);
-            snapshot = stateListeners;
-        }
-        for (auto* listener : snapshot)
-        {
-            {
-                const std::lock_guard<std::mutex> guard(listenerLock);
-                if (!contains(stateListeners, listener))
-                    continue; // removed during this state
-                calling = listener;
-            }
-            listener->stateChanged(&owner, state);
-            {
-                const std::lock_guard<std::mutex> guard(listenerLock);
-                calling = nullptr;
-            }
-            listenerIdle.notify_all();
-        }
-    }
-
-    void addStateChangeListener(StateChangeListener& listener)
-    {
-        const std::lock_guard<std::mutex> guard(listenerLock);
-        appendOnce(stateListeners, &listener);
-    }
-
-    void removeStateChangeListener(StateChangeListener& listener)
-    {
-        std::unique_lock<std::mutex> lock(listenerLock);
-        erase(stateListeners, &listener);
-        if (juce::Thread::getCurrentThread() != &stateOutThread)
-            listenerIdle.wait(lock, [&] { return calling != &listener; });
     }
 
     //--------------------------------------------------------------------------------------------------
@@ -473,7 +335,7 @@ public:
     AliasTranslator* aliasRegistry = nullptr;
 
     // The central registry: every addition, removal and read under the registry lock.
-    juce::CriticalSection registryLock;
+    std::mutex registryLock;
     OldControlRegistry registry;
     juce::ApplicationCommandManager commandManager;
 
@@ -488,50 +350,13 @@ public:
     std::vector<RegisterControllableListener*> registrationListeners; // message thread
     RegistrationThread registrationThread;
 
-    // The state queues, under the state lock; held states wait for the start-up registration.
-    std::mutex stateLock;
-    std::vector<ControlState> inQueue;
-    std::vector<ControlState> held;
-    std::vector<int32_t> heldBroadcasts;
-    std::atomic<bool> holdingStates { false };
+    // Raised by the registration thread as it ends; the relay's message-thread timer then calls the
+    // listeners waiting for it.
+    realtime::AudioToMessageRelay::Client registrationEnded { [this] { owner.deliverRegistrationEnd(); } };
 
-    std::mutex listenerLock;
-    std::condition_variable listenerIdle;
-    std::vector<StateChangeListener*> stateListeners;
-    StateChangeListener* calling = nullptr;
-    std::vector<StateChangeListener*> snapshot; // state-out thread only
-
-    // Take-over. The records are used by the command threads; the queue is shared with the
-    // posting threads; timers and listeners belong to the message thread.
-    struct TakeOverEntry
-    {
-        ControlAddress address;
-        ControlValue controllerValue;
-        ControlValue controlValue;
-    };
-    struct TakeOverTimer
-    {
-        ControlAddress address;
-        int id;
-    };
-    std::atomic<bool> takeOverBypassed { true };
-    std::mutex takeOverRecordLock;
-    std::map<ControlAddress, ControlValue> lastControllerValues;
-    std::map<ControlAddress, int32_t> takeOverTags;
-    juce::CriticalSection takeOverLock;
-    std::vector<TakeOverEntry> takeOverQueue;
-    std::vector<TakeOverTimer> takeOverTimers;
-    std::vector<TakeOverListener*> takeOverListeners;
-
-    // Origins.
-    mutable std::mutex allowLock;
-    std::set<juce::CommandID> allowedApplicationCommands;
-    std::recursive_mutex refusalLock; // held while listeners run, so a removal waits for them
-    std::vector<RefusedCommandListener*> refusalListeners;
-    std::mutex applicationQueueLock;
-    std::vector<juce::CommandID> queuedApplicationCommands;
-
-    StateOutThread stateOutThread; // last: started once everything above exists
+    centre::TakeOver takeOver;
+    centre::CommandGate gate;
+    centre::StateDelivery delivery; // last: its thread starts once everything above exists
 };
 
 //======================================================================================================
@@ -551,10 +376,6 @@ ControlCenter::~ControlCenter()
     impl->registrationThread.signalThreadShouldExit();
     impl->registrationThread.notify();
     impl->registrationThread.stopThread(-1);
-
-    cancelPendingUpdate();
-    for (const auto& timer : impl->takeOverTimers)
-        stopTimer(timer.id);
 
     impl.reset();
     CommandEchoFilter::deleteInstance();
@@ -612,15 +433,26 @@ void ControlCenter::callWhenRegistered(RegisterControllableListener& listener)
         listener.controllablesRegistered();
         return;
     }
-    appendOnce(impl->registrationListeners, &listener);
+    centre::appendOnce(impl->registrationListeners, &listener);
 }
 
 void ControlCenter::removeRegistrationListener(RegisterControllableListener& listener)
 {
-    erase(impl->registrationListeners, &listener);
+    centre::erase(impl->registrationListeners, &listener);
 }
 
 bool ControlCenter::isRegistering() const noexcept { return impl->registrationActive.load(); }
+
+void ControlCenter::deliverRegistrationEnd()
+{
+    if (impl->registrationListeners.empty() || isRegistering())
+        return; // a new registration requests again when it ends
+    impl->registrationThread.waitForThreadToExit(1000);
+    const auto listeners = std::move(impl->registrationListeners);
+    impl->registrationListeners.clear();
+    for (auto* listener : listeners)
+        listener->controllablesRegistered();
+}
 
 void ControlCenter::finishStartUpRegistration()
 {
@@ -635,7 +467,7 @@ void ControlCenter::finishStartUpRegistration()
 int ControlCenter::getNumControls()
 {
     const int fixed = impl->modifiers.getNumControls() + impl->registers.getNumControls();
-    const juce::ScopedLock sl(impl->registryLock);
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
     return fixed + static_cast<int>(impl->registry.size());
 }
 
@@ -648,7 +480,7 @@ bool ControlCenter::getControlDescription(int index, ControlDescription& descrip
         return true;
     const int r = impl->registers.getNumControls();
     const int i = index - m - r;
-    const juce::ScopedLock sl(impl->registryLock);
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
     if (i < 0 || static_cast<size_t>(i) >= impl->registry.size())
         return false;
     description = impl->registry.getEntry(static_cast<size_t>(i)).description;
@@ -661,7 +493,7 @@ bool ControlCenter::findControlDescription(const ControlAddress& address, Contro
         || impl->registers.findControlDescription(address, description))
         return true;
     const auto lookedUp = withFirstDevice(address);
-    const juce::ScopedLock sl(impl->registryLock);
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
     const auto* entry = impl->registry.findByAddress(lookedUp);
     if (entry == nullptr)
         return false;
@@ -675,42 +507,10 @@ bool ControlCenter::isTrustedOrigin(CommandOrigin origin) noexcept
     return origin == CommandOrigin::userInterface || origin == CommandOrigin::script;
 }
 
-juce::String ControlCenter::checkOrigin(const ControlCommand& command) const
-{
-    if (isTrustedOrigin(command.origin))
-        return {};
-    switch (command.address.getSpace())
-    {
-        case ControlAddress::controlSpace:
-        case ControlAddress::modifierSpace: return {};
-        case ControlAddress::applicationSpace:
-            if (isApplicationCommandAllowed(
-                    static_cast<juce::CommandID>(command.address.getApplicationCommand().get())))
-                return {};
-            return "application command not allowed for this origin";
-        case ControlAddress::registerSpace: return "register commands are not allowed for this origin";
-        default: return {}; // not performed anyway
-    }
-}
-
-void ControlCenter::refuse(const ControlCommand& command, const juce::String& reason)
-{
-    juce::Logger::writeToLog("ControlCenter: refused " + command.toString() + " from " + getOriginName(command.origin)
-                             + ": " + reason);
-    const std::lock_guard<std::recursive_mutex> guard(impl->refusalLock);
-    const auto listeners = impl->refusalListeners;
-    for (auto* listener : listeners)
-        if (contains(impl->refusalListeners, listener))
-            listener->commandRefused(command, reason);
-}
-
 bool ControlCenter::performCommand(const ControlCommand& command, const Modifiers& modifiers)
 {
-    if (const auto reason = checkOrigin(command); reason.isNotEmpty())
-    {
-        refuse(command, reason);
+    if (!impl->gate.admit(command))
         return false;
-    }
 
     switch (command.address.getSpace())
     {
@@ -720,11 +520,7 @@ bool ControlCenter::performCommand(const ControlCommand& command, const Modifier
             if (juce::MessageManager::existsAndIsCurrentThread())
                 return invokeApplicationCommand(id);
             // Application commands touch windows and documents: never on a network or MIDI thread.
-            {
-                const std::lock_guard<std::mutex> guard(impl->applicationQueueLock);
-                impl->queuedApplicationCommands.push_back(id);
-            }
-            triggerAsyncUpdate();
+            impl->gate.invokeOnMessageThread(id);
             return true;
         }
         case ControlAddress::modifierSpace: return impl->modifiers.performCommand(command, modifiers);
@@ -787,7 +583,7 @@ bool ControlCenter::isEnabled(const ControlAddress& address)
 
 juce::String ControlCenter::getOwnerName(const ControlAddress& address)
 {
-    const juce::ScopedLock sl(impl->registryLock);
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
     if (const auto* entry = impl->registry.findByAddress(address))
         return entry->description.owner;
     return AliasTranslator::noAlias;
@@ -825,7 +621,7 @@ bool ControlCenter::hasAlertSound(const ControlAddress& address)
 juce::String ControlCenter::getControlCategory(const ControlAddress& address)
 {
     const auto lookedUp = withFirstDevice(address);
-    const juce::ScopedLock sl(impl->registryLock);
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
     const auto* entry = impl->registry.findByAddress(lookedUp);
     return entry != nullptr ? entry->description.category : juce::String();
 }
@@ -907,52 +703,21 @@ AliasTranslator* ControlCenter::getAliasRegistry() const noexcept { return impl-
 //======================================================================================================
 // State delivery
 
-bool ControlCenter::isDeliverable(const ControlState& state)
-{
-    ControlDescription description;
-    if (findControlDescription(state.address, description) && !description.enabled)
-        return false;
-    return isEnabled(state.address);
-}
-
-void ControlCenter::postState(const ControlState& state)
-{
-    if (impl->holdIfHolding(state))
-        return;
-    if (!isDeliverable(state))
-        return;
-    if (impl->holdIfHolding(state)) // the start-up registration began meanwhile
-        return;
-    impl->enqueue(state);
-}
-
-void ControlCenter::broadcastAllStates(int32_t origin)
-{
-    {
-        const std::lock_guard<std::mutex> guard(impl->stateLock);
-        if (impl->holdingStates.load())
-        {
-            if (std::find(impl->heldBroadcasts.begin(), impl->heldBroadcasts.end(), origin)
-                == impl->heldBroadcasts.end())
-                impl->heldBroadcasts.push_back(origin);
-            return;
-        }
-    }
-    broadcastNow(origin);
-}
+void ControlCenter::postState(const ControlState& state) { impl->delivery.post(state); }
+void ControlCenter::broadcastAllStates(int32_t origin) { impl->delivery.broadcast(origin); }
 
 void ControlCenter::broadcastNow(int32_t origin)
 {
     size_t count = 0;
     {
-        const juce::ScopedLock sl(impl->registryLock);
+        const std::lock_guard<std::mutex> guard(impl->registryLock);
         count = impl->registry.size();
     }
     for (size_t i = 0; i < count; ++i)
     {
         ControlDescription d;
         {
-            const juce::ScopedLock sl(impl->registryLock);
+            const std::lock_guard<std::mutex> guard(impl->registryLock);
             if (i >= impl->registry.size())
                 break;
             d = impl->registry.getEntry(i).description;
@@ -979,10 +744,10 @@ void ControlCenter::broadcastNow(int32_t origin)
     }
 }
 
-void ControlCenter::addStateChangeListener(StateChangeListener& listener) { impl->addStateChangeListener(listener); }
+void ControlCenter::addStateChangeListener(StateChangeListener& listener) { impl->delivery.addListener(listener); }
 void ControlCenter::removeStateChangeListener(StateChangeListener& listener)
 {
-    impl->removeStateChangeListener(listener);
+    impl->delivery.removeListener(listener);
 }
 
 //======================================================================================================
@@ -990,199 +755,37 @@ void ControlCenter::removeStateChangeListener(StateChangeListener& listener)
 
 void ControlCenter::postTakeOver(const ControlAddress& address, const ControlValue& controllerValue)
 {
-    if (impl->holdingStates.load())
+    if (impl->delivery.isHolding())
         return; // the start-up registration is filling the registry
     ControlValue controlValue;
     getControlValue(address, controlValue);
-    {
-        const juce::ScopedLock sl(impl->takeOverLock);
-        auto& queue = impl->takeOverQueue;
-        const auto same = std::find_if(queue.begin(), queue.end(), [&](const auto& e) { return e.address == address; });
-        if (same != queue.end())
-            *same = { address, controllerValue, controlValue };
-        else
-            queue.push_back({ address, controllerValue, controlValue });
-    }
-    triggerAsyncUpdate();
+    impl->takeOver.post(address, controllerValue, controlValue);
 }
 
-void ControlCenter::enableTakeOver() noexcept { impl->takeOverBypassed.store(false); }
-bool ControlCenter::isTakeOverBypassed() const noexcept { return impl->takeOverBypassed.load(); }
-
-void ControlCenter::ensureTakeOverState(const ControlAddress& address)
-{
-    const std::lock_guard<std::mutex> guard(impl->takeOverRecordLock);
-    if (impl->takeOverTags.try_emplace(address, 0).second)
-        impl->lastControllerValues.try_emplace(address);
-}
-
-void ControlCenter::addTakeOverListener(TakeOverListener& listener) { appendOnce(impl->takeOverListeners, &listener); }
-void ControlCenter::removeTakeOverListener(TakeOverListener& listener) { erase(impl->takeOverListeners, &listener); }
+void ControlCenter::enableTakeOver() noexcept { impl->takeOver.enable(); }
+bool ControlCenter::isTakeOverBypassed() const noexcept { return impl->takeOver.isBypassed(); }
+void ControlCenter::ensureTakeOverState(const ControlAddress& address) { impl->takeOver.ensureState(address); }
+void ControlCenter::addTakeOverListener(TakeOverListener& listener) { impl->takeOver.addListener(listener); }
+void ControlCenter::removeTakeOverListener(TakeOverListener& listener) { impl->takeOver.removeListener(listener); }
 
 void ControlCenter::performWithTakeOver(NormalValueControl& control, const ControlCommand& command, ControlValue& value)
 {
-    const auto& action = command.action;
-    control.getValue(value);
-    if (!value.isNormal())
-    {
-        action.applyTo(value);
-        control.setValue(value);
-        return;
-    }
-
-    // Copies of the address's records: two threads moving one fader keep the maps intact, and the
-    // setter never runs under the lock.
-    ControlValue lastControllerValue;
-    int32_t tag = 0;
-    {
-        const std::lock_guard<std::mutex> guard(impl->takeOverRecordLock);
-        lastControllerValue = impl->lastControllerValues[command.address];
-        tag = impl->takeOverTags[command.address];
-    }
-
-    if (!isTakeOverBypassed() && action.usesTakeOver())
-    {
-        if (lastControllerValue.isInvalid())
-            lastControllerValue = action.getParameter();
-        const ControlValue before(value);
-        action.applyTo(value, lastControllerValue, tag);
-        if (value != before)
-            control.setValue(value);
-        else if (action.getParameterRef() != value)
-            postTakeOver(command.address, action.getParameter());
-        lastControllerValue = action.getParameter();
-        tag = action.getTakeOverState();
-    }
-    else
-    {
-        action.applyTo(value);
-        if (action.getKind() == ControlAction::setNormalKind)
-            lastControllerValue = action.getParameter();
-        control.setValue(value);
-        tag = 0;
-    }
-
-    const std::lock_guard<std::mutex> guard(impl->takeOverRecordLock);
-    auto& stored = impl->lastControllerValues[command.address];
-    stored.invalidate();
-    stored = lastControllerValue;
-    impl->takeOverTags[command.address] = tag;
-}
-
-void ControlCenter::handleAsyncUpdate()
-{
-    // Application commands issued on other threads.
-    std::vector<juce::CommandID> commands;
-    {
-        const std::lock_guard<std::mutex> guard(impl->applicationQueueLock);
-        std::swap(commands, impl->queuedApplicationCommands);
-    }
-    for (const auto id : commands)
-        invokeApplicationCommand(id);
-
-    // End of a registration.
-    if (!impl->registrationListeners.empty() && !isRegistering())
-    {
-        impl->registrationThread.waitForThreadToExit(1000);
-        const auto listeners = std::move(impl->registrationListeners);
-        impl->registrationListeners.clear();
-        for (auto* listener : listeners)
-            listener->controllablesRegistered();
-    }
-
-    deliverTakeOvers();
-}
-
-void ControlCenter::deliverTakeOvers()
-{
-    for (;;)
-    {
-        Impl::TakeOverEntry entry;
-        {
-            const juce::ScopedLock sl(impl->takeOverLock);
-            if (impl->takeOverQueue.empty())
-                return;
-            entry = impl->takeOverQueue.front();
-            impl->takeOverQueue.erase(impl->takeOverQueue.begin());
-        }
-
-        const auto listeners = impl->takeOverListeners;
-        for (auto* listener : listeners)
-            if (contains(impl->takeOverListeners, listener)) // one removed by an earlier listener is skipped
-                listener->takeOverChanged(entry.address, entry.controllerValue, entry.controlValue);
-
-        auto& timers = impl->takeOverTimers;
-        const auto timer =
-            std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.address == entry.address; });
-        if (entry.controllerValue != entry.controlValue)
-        {
-            int id = 0;
-            if (timer != timers.end())
-            {
-                id = timer->id;
-            }
-            else
-            {
-                id = timers.empty() ? 0 : timers.back().id + 1;
-                timers.push_back({ entry.address, id });
-            }
-            startTimer(id, takeOverHintMs); // restarts a running one
-        }
-        else if (timer != timers.end())
-        {
-            stopTimer(timer->id);
-            timers.erase(timer);
-        }
-        std::sort(timers.begin(), timers.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    }
-}
-
-void ControlCenter::timerCallback(int timerID)
-{
-    auto& timers = impl->takeOverTimers;
-    const auto timer = std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.id == timerID; });
-    if (timer == timers.end())
-        return;
-    const auto address = timer->address;
-    timers.erase(timer);
-    stopTimer(timerID);
-
-    // The controller has been still: tell the listeners the current value twice, which ends the hint.
-    ControlValue current;
-    getControlValue(address, current);
-    postTakeOver(address, current);
+    impl->takeOver.perform(control, command, value);
 }
 
 //======================================================================================================
 // Command origins
 
-void ControlCenter::allowApplicationCommand(juce::CommandID commandID)
-{
-    const std::lock_guard<std::mutex> guard(impl->allowLock);
-    impl->allowedApplicationCommands.insert(commandID);
-}
-
-void ControlCenter::disallowApplicationCommand(juce::CommandID commandID)
-{
-    const std::lock_guard<std::mutex> guard(impl->allowLock);
-    impl->allowedApplicationCommands.erase(commandID);
-}
-
+void ControlCenter::allowApplicationCommand(juce::CommandID commandID) { impl->gate.allow(commandID); }
+void ControlCenter::disallowApplicationCommand(juce::CommandID commandID) { impl->gate.disallow(commandID); }
 bool ControlCenter::isApplicationCommandAllowed(juce::CommandID commandID) const
 {
-    const std::lock_guard<std::mutex> guard(impl->allowLock);
-    return impl->allowedApplicationCommands.count(commandID) != 0;
+    return impl->gate.isAllowed(commandID);
 }
 
-void ControlCenter::addRefusedCommandListener(RefusedCommandListener& listener)
-{
-    const std::lock_guard<std::recursive_mutex> guard(impl->refusalLock);
-    appendOnce(impl->refusalListeners, &listener);
-}
-
+void ControlCenter::addRefusedCommandListener(RefusedCommandListener& listener) { impl->gate.addListener(listener); }
 void ControlCenter::removeRefusedCommandListener(RefusedCommandListener& listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(impl->refusalLock);
-    erase(impl->refusalListeners, &listener);
+    impl->gate.removeListener(listener);
 }
 } // namespace control

@@ -28,12 +28,7 @@ class NormalValueControl;
     elsewhere is queued there). A controllable or listener that is going away withdraws first:
     unregisterControllable and the remove functions return once nothing is running inside it, and
     nothing reaches it afterwards. Construct and destroy on the message thread. */
-class ControlCenter : public Controllable,
-                      public AliasSource,
-                      public Modifiable,
-                      public RegistersListener,
-                      private juce::AsyncUpdater,
-                      private juce::MultiTimer
+class ControlCenter : public Controllable, public AliasSource, public Modifiable, public RegistersListener
 {
 public:
     /** Told, on the message thread, while a controller's position and a fader's value disagree
@@ -219,17 +214,10 @@ private:
     class Impl;
     friend class Impl;
 
-    void handleAsyncUpdate() override;
-    void timerCallback(int timerID) override;
-
-    /** An empty text when the origin may send the command, else why not. */
-    juce::String checkOrigin(const ControlCommand& command) const;
-    void refuse(const ControlCommand& command, const juce::String& reason);
-    /** The checks of a posted state: not described as disabled, and enabled where it lives. */
-    bool isDeliverable(const ControlState& state);
     void broadcastNow(int32_t origin);
     bool invokeApplicationCommand(juce::CommandID commandID);
-    void deliverTakeOvers();
+    /** Message thread: once the registration has ended, calls the listeners waiting for it. */
+    void deliverRegistrationEnd();
 
     std::unique_ptr<Impl> impl;
 

@@ -1,4 +1,5 @@
 #include "control/tests/ControlTestSupport.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -374,4 +375,81 @@ TEST_F(ControlCenterTest, WithdrawnControllablesAreNeverReachedAgain)
     session.reset();
     EXPECT_EQ(centre.getMainControllable(), nullptr);
     EXPECT_EQ(centre.getNumControls(), 0);
+}
+
+TEST_F(ControlCenterTest, ApplicationCommandsFromSeveralThreadsAtOnceAllRunOnTheMessageThread)
+{
+    Editor editor(centre);
+    centre.setFirstCommandTarget(&editor);
+    constexpr int perThread = 200;
+    std::atomic<int> issued { 0 };
+    auto issue = [&](juce::CommandID id) {
+        for (int i = 0; i < perThread; ++i)
+        {
+            EXPECT_TRUE(centre.performCommand(
+                command(ControlAddress(Channel<App>(static_cast<uint32_t>(id))), ControlAction::triggerAction),
+                noModifiers));
+            ++issued;
+        }
+    };
+    std::thread first(issue, Editor::about), second(issue, Editor::install);
+    // The message thread runs what has arrived while both threads still issue.
+    EXPECT_TRUE(pumpUntil([&] { return issued.load() == 2 * perThread; }));
+    first.join();
+    second.join();
+    ASSERT_TRUE(pumpUntil([&] { return editor.getPerformed().size() >= 2 * perThread; }));
+    pump(3 * realtime::AudioToMessageRelay::intervalMs);
+    const auto performed = editor.getPerformed();
+    ASSERT_EQ(performed.size(), size_t(2 * perThread)) << "each command runs once";
+    int abouts = 0;
+    for (const auto& [id, onMessageThread] : performed)
+    {
+        EXPECT_TRUE(onMessageThread);
+        abouts += id == Editor::about ? 1 : 0;
+    }
+    EXPECT_EQ(abouts, perThread);
+    centre.setFirstCommandTarget(nullptr);
+}
+
+TEST_F(ControlCenterTest, RefusalsOnSeveralThreadsAtOnceAllArriveAndRemovalWaitsForTheRunningCall)
+{
+    centre.defineRegister(1, "Page", "Page", ControlValue::integerType);
+    const auto refused =
+        command(ControlAddress(Channel<Reg>(1)), ControlAction(ControlAction::addIntegerKind, ControlValue::integer(1)),
+                CommandOrigin::remoteClient);
+    RefusalLog log;
+    centre.addRefusedCommandListener(log);
+    constexpr int perThread = 50;
+    auto send = [&] {
+        for (int i = 0; i < perThread; ++i)
+            EXPECT_FALSE(centre.performCommand(refused, noModifiers));
+    };
+    std::thread first(send), second(send);
+    first.join();
+    second.join();
+    EXPECT_EQ(log.size(), size_t(2 * perThread));
+
+    // A listener removed on one thread while a refusal runs inside it on another:
+    // the removal returns after that call, and the next refusal does not reach it.
+    struct Blocking final : ControlCenter::RefusedCommandListener, FirstCallBlocker
+    {
+        void commandRefused(const ControlCommand&, const juce::String&) override { call(); }
+    } blocking;
+    centre.addRefusedCommandListener(blocking);
+    std::thread sender([&] { centre.performCommand(refused, noModifiers); });
+    ASSERT_TRUE(blocking.inside.waitOpen());
+    std::atomic<bool> endedWhenRemoved { false };
+    std::thread remover([&] {
+        centre.removeRefusedCommandListener(blocking);
+        endedWhenRemoved.store(blocking.lastCallEnded.load());
+    });
+    blocking.release.open();
+    remover.join();
+    sender.join();
+    EXPECT_TRUE(endedWhenRemoved.load());
+    centre.performCommand(refused, noModifiers);
+    EXPECT_EQ(blocking.calls.load(), 1);
+    EXPECT_EQ(log.size(), size_t(2 * perThread + 2));
+    EXPECT_EQ(centre.getRegisterValue(1), ControlValue::integer(0));
+    centre.removeRefusedCommandListener(log);
 }

@@ -75,6 +75,25 @@ private:
     juce::WaitableEvent event { true };
 };
 
+/** The body of a listener whose first call blocks until released and which notes when its last
+    call has ended: for checking that a removal waits for a running call. */
+struct FirstCallBlocker
+{
+    void call()
+    {
+        if (calls++ == 0)
+        {
+            inside.open();
+            release.waitOpen();
+            juce::Thread::sleep(20); // still inside when the remover might think it is done
+        }
+        lastCallEnded.store(true);
+    }
+    Gate inside, release;
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> lastCallEnded { false };
+};
+
 /** A mixer column: family 2, device index + 1, with a Logic mute, a Normal volume, a String name,
     a Trigger "clear" and the reported command PlayDenied. The mute setter records its thread and
     posts the new state, as engine objects do. */

@@ -30,22 +30,10 @@ public:
 };
 
 /** Blocks inside stateChanged until released; notes when its call has ended. */
-class SlowListener final : public StateChangeListener
+class SlowListener final : public StateChangeListener, public FirstCallBlocker
 {
 public:
-    void stateChanged(const ControlCenter*, const ControlState&) override
-    {
-        if (calls++ == 0)
-        {
-            inside.open();
-            release.waitOpen();
-            juce::Thread::sleep(20); // still inside when the remover might think it is done
-        }
-        lastCallEnded.store(true);
-    }
-    Gate inside, release;
-    std::atomic<int> calls { 0 };
-    std::atomic<bool> lastCallEnded { false };
+    void stateChanged(const ControlCenter*, const ControlState&) override { call(); }
 };
 } // namespace
 
@@ -242,6 +230,40 @@ TEST_F(StateDeliveryTest, TakeOverNoticesEndAfterASecondOfStillness)
     EXPECT_LT(waited, ControlCenter::takeOverHintMs + 4000.0);
     pump(ControlCenter::takeOverHintMs + 200); // the hint's timer is gone: nothing follows
     EXPECT_EQ(notices.notices.size(), 3u);
+    centre.removeTakeOverListener(notices);
+}
+
+TEST_F(StateDeliveryTest, TakeOverNoticesPostedOnAnotherThreadArriveNewestLastAndNeverOlder)
+{
+    std::vector<std::unique_ptr<FakeColumn>> columns;
+    startUp(columns, 1);
+    TakeOverRecorder notices;
+    centre.addTakeOverListener(notices);
+    const auto fader = columns[0]->volumeAddress;
+    columns[0]->setVolume(1.0);
+    constexpr int count = 2000;
+    const auto position = [](int i) { return ControlValue::normal(i / double(count)); };
+    std::atomic<bool> done { false };
+    std::thread controller([&] {
+        for (int i = 0; i < count; ++i)
+            centre.postTakeOver(fader, position(i)); // a fader moving up: one notice queued at a time
+        done.store(true);
+    });
+    // Delivered while the controller still moves; then the last position must arrive.
+    ASSERT_TRUE(pumpUntil([&] {
+        return done.load() && !notices.notices.empty() && notices.notices.back().controllerValue == position(count - 1);
+    }));
+    controller.join();
+    double previous = -1.0;
+    for (const auto& n : notices.notices)
+    {
+        EXPECT_EQ(n.address, fader);
+        EXPECT_TRUE(n.onMessageThread);
+        EXPECT_EQ(n.controlValue, ControlValue::normal(1.0));
+        EXPECT_GT(n.controllerValue.getNormal(), previous) << "a newer position was told before an older one";
+        previous = n.controllerValue.getNormal();
+    }
+    EXPECT_LT(notices.notices.size(), size_t(count)) << "posts between two deliveries give one notice";
     centre.removeTakeOverListener(notices);
 }
 
