@@ -27,8 +27,8 @@ namespace qorv
     processing. Built and deleted on the message thread; the audio thread only reads it. */
 struct MiniFxSlot
 {
-    MiniFxSlot(core::Ref<fx::Fx> builtEffect, fx::TweakableListener* effectListener,
-               const fx::PresetDescriptor& preset, int32_t tailMs);
+    MiniFxSlot(core::Ref<fx::Fx> builtEffect, fx::TweakableListener* effectListener, const fx::PresetDescriptor& preset,
+               int32_t tailMs);
     ~MiniFxSlot();
 
     /** The amount-gate bit of X and Y for this slot's preset: closed when the axes it uses are
@@ -89,8 +89,7 @@ public:
 
     /** input is the history the pre-roll reads; target performs the quantised change; handle
         receives the events on the message thread. */
-    MiniFxPlayer(MiniFxInputTap& input, QuantizedActionTarget& target,
-                 std::function<void(const MiniFxEvent&)> handle);
+    MiniFxPlayer(MiniFxInputTap& input, QuantizedActionTarget& target, std::function<void(const MiniFxEvent&)> handle);
     ~MiniFxPlayer();
 
     // ---- the playing slot, message thread ----------------------------------------------------
