@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 namespace realtime
 {
@@ -123,6 +124,30 @@ public:
     }
 
     bool isPending() const noexcept { return pending.load(std::memory_order_acquire); }
+
+    /** Posting thread: takes back what it posted and the receiver has not taken; true if something
+        was withdrawn (then the receiver never sees it), false if it was taken or nothing waited. */
+    bool withdraw() noexcept { return pending.exchange(false, std::memory_order_acq_rel); }
+
+    /** For a bit set (integral T), posting thread: ORs bits into what waits and marks it pending,
+        so requests made between two takes add up. */
+    void postBits(T bits) noexcept
+    {
+        static_assert(std::is_integral_v<T>, "bits need an integral value");
+        value.fetch_or(bits, std::memory_order_relaxed);
+        pending.store(true, std::memory_order_release);
+    }
+
+    /** For a bit set, receiving thread: like take, but leaves no bits behind, so the next
+        postBits starts from none. */
+    bool takeBits(T& out) noexcept
+    {
+        static_assert(std::is_integral_v<T>, "bits need an integral value");
+        if (!pending.load(std::memory_order_relaxed) || !pending.exchange(false, std::memory_order_acquire))
+            return false;
+        out = value.exchange(T {}, std::memory_order_acq_rel);
+        return true;
+    }
 
 private:
     std::atomic<T> value;

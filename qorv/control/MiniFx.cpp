@@ -1,6 +1,5 @@
 #include "qorv/control/MiniFx.h"
 
-#include "dsp/units/UnitDescription.h"
 #include "fx/macro/MacroFx.h"
 
 #include <cmath>
@@ -9,8 +8,7 @@ namespace qorv
 {
 namespace
 {
-constexpr double epsilon = 2.220446049250313e-16;
-constexpr double indexBias = 1.5e-8;
+constexpr double miniFxEpsilon = 2.220446049250313e-16;
 
 /** A message to the mini effect or its state listener: kind, value and a payload. */
 class MiniFxMessage final : public juce::Message
@@ -25,7 +23,7 @@ private:
     JUCE_LEAK_DETECTOR(MiniFxMessage)
 };
 
-const fx::TweakInfo& info(int index)
+const fx::TweakInfo& miniFxTweakInfo(int index)
 {
     static const fx::TweakInfo infos[3] = { { "Power", fx::TweakInfo::switchKind, 0, 3, 0.0, 1 },
                                             { "Fx", fx::TweakInfo::normalKind, 0, 3, 0.0, 1 },
@@ -33,126 +31,50 @@ const fx::TweakInfo& info(int index)
     return index >= 0 && index < 3 ? infos[index] : fx::getInvalidTweakInfo();
 }
 
-fx::MacroFx* asMacro(fx::Fx* effect) { return dynamic_cast<fx::MacroFx*>(effect); }
+fx::MacroFx* miniFxAsMacro(fx::Fx* effect) { return dynamic_cast<fx::MacroFx*>(effect); }
 } // namespace
 
-MiniFx::MiniFx(MiniFxFactory* fxFactory, int variant) : Fx("MiniFx", nullptr), factory(fxFactory), action(*this)
+MiniFx::MiniFx(MiniFxFactory* fxFactory, int variant)
+    : Fx("MiniFx", nullptr), player(inputTap, *this, [this](const MiniFxEvent& event) { handleAudioEvent(event); })
 {
-    if (factory != nullptr)
+    selection.setFactory(fxFactory, variant, true);
+    if (selection.hasTypes())
     {
-        presetTable = &factory->getPresetTable(variant);
-        buildLists(*presetTable, true);
+        const int index = selection.nearestIndex();
+        selection.select(index, selection.getFxTweak().value[0]);
+        if (auto slot = selection.build(index, this, nullptr))
+        {
+            secondaryFlagOfLatest = slot->secondaryFlag;
+            player.replaceWhileStopped(std::move(slot));
+        }
     }
-    if (!fxTypes.empty())
-    {
-        selectedIndex = nearestIndex();
-        buildFx(currentSlot.load(), selectedIndex);
-        secondaryFlagOfLatest = slots[currentSlot.load()].secondaryFlag;
-    }
-    poller.startTimer(10);
 }
 
-MiniFx::~MiniFx()
-{
-    poller.stopTimer();
-    stopTimer();
-    for (int s = 0; s < 2; ++s)
-        dropSlot(s);
-}
+MiniFx::~MiniFx() { stopTimer(); }
 
 // ---- lists and selection (message thread) ---------------------------------------------------
 
-void MiniFx::buildLists(const fx::PresetTable& table, bool withTypes)
-{
-    presetEntries.clear();
-    presetDescriptors.clear();
-    if (withTypes)
-        fxTypes.clear();
-    juce::Array<int32_t> types;
-    table.getFxTypes(types);
-    for (int secondary = 0; secondary < 2; ++secondary)
-        for (int32_t type : types)
-        {
-            const int n = secondary == 0 ? table.getNumPresets(type) : table.getNumSecondaryPresets(type);
-            for (int i = 0; i < n; ++i)
-            {
-                const fx::PresetDescriptor& d =
-                    secondary == 0 ? table.getPreset(type, i) : table.getSecondaryPreset(type, i);
-                if (withTypes && d.enabled)
-                    fxTypes.emplace_back(d.getName(), type);
-                // The list the user chooses from holds the enabled presets, the same ones in the
-                // same order as the types, so one index addresses both.
-                if (!d.enabled)
-                    continue;
-                presetEntries.emplace_back(d.getName(), true);
-                presetDescriptors.push_back(d);
-            }
-        }
-}
-
 void MiniFx::setFactory(MiniFxFactory* fxFactory, int variant)
 {
-    factory = fxFactory;
-    if (factory == nullptr)
-        return;
-    presetTable = &factory->getPresetTable(variant);
     // The types are rebuilt with the entries so that one index always means one preset.
-    buildLists(*presetTable, true);
-    fxTweak.value[0] = -1.0; // forces the selection below to build
-    selectFx(juce::jlimit(0, juce::jmax(0, getNumFx() - 1), selectedIndex));
-}
-
-int MiniFx::nearestIndex() const
-{
-    return static_cast<int>(std::floor(static_cast<double>(getNumFx()) * fxTweak.value[0] + indexBias + 0.5));
-}
-
-void MiniFx::dropSlot(int slot)
-{
-    Slot& s = slots[slot];
-    if (s.effect == nullptr)
+    selection.setFactory(fxFactory, variant, true);
+    if (fxFactory == nullptr)
         return;
-    s.effect->removeListener(this);
-    s.effect->release();
-    s.effect = nullptr;
+    selection.forgetSelection(); // forces the selection below to build
+    selectFx(juce::jlimit(0, juce::jmax(0, getNumFx() - 1), selection.getSelectedIndex()));
 }
 
-void MiniFx::buildFx(int slot, int index)
+fx::Fx* MiniFx::getCurrentFx() const
 {
-    if (factory == nullptr || index < 0 || index >= static_cast<int>(fxTypes.size())
-        || index >= static_cast<int>(presetDescriptors.size()))
-        return;
-    core::Ref<fx::Fx> effect = factory->createFx(fxTypes[static_cast<size_t>(index)].second);
-    if (effect == nullptr)
-        return;
-    const fx::PresetDescriptor& d = presetDescriptors[static_cast<size_t>(index)];
-    factory->loadPreset(effect.get(), d.blob, d.size);
-    effect->addListener(this);
-    Slot& s = slots[slot];
-    s.effect = effect;
-    s.amountGate = d.optionA;
-    s.secondaryFlag = d.optionB;
-    s.axes = d.variant;
-    s.tail = 0;
-    if (auto* macro = asMacro(effect.get()))
-        s.tail = macro->getInnerTail();
-    if (prepared.load())
-        effect->prepare(processingSpec);
+    const MiniFxSlot* slot = player.getCurrent();
+    return slot != nullptr ? slot->effect.get() : nullptr;
 }
 
-fx::Fx* MiniFx::getCurrentFx() const { return slots[currentSlot.load()].effect.get(); }
+void MiniFx::getFxNames(std::vector<std::pair<juce::String, bool>>& names) const { selection.getFxNames(names); }
 
-void MiniFx::getFxNames(std::vector<std::pair<juce::String, bool>>& names) const
+MiniFxSlot* MiniFx::slotFor(bool fromAudioThread) const
 {
-    names.insert(names.end(), presetEntries.begin(), presetEntries.end());
-}
-
-uint32_t MiniFx::gateBits(const Slot& slot, double x, double y) const
-{
-    if (slot.axes <= 0)
-        return gateClosedFlag;
-    const bool closed = slot.axes == 1 ? x == 0.0 : (x == 0.0 && y == 0.0);
-    return closed ? gateClosedFlag : gateOpenedFlag;
+    return fromAudioThread ? player.getPlaying() : player.getCurrent();
 }
 
 fx::Fx* MiniFx::selectFx(int index)
@@ -163,45 +85,43 @@ fx::Fx* MiniFx::selectFx(int index)
         notifyChanged();
         return nullptr;
     }
-    const int n = getNumFx();
-    // An index outside the lists would read past them.
-    if (index < 0 || index >= n || index >= static_cast<int>(fxTypes.size()))
+    if (!selection.isValidIndex(index))
         return nullptr;
 
-    const double v = static_cast<double>(static_cast<float>(index) / static_cast<float>(n));
-    if (std::abs(fxTweak.value[0] - v) <= epsilon)
+    const double v = selection.normalise(index);
+    if (selection.isSelected(v))
         return getCurrentFx();
-    if (swapInProgress.load())
+    if (player.isTakingOver())
     {
-        latestDeferredSelection = index;
+        selection.defer(index);
         postToSelf(0, index, 0.0);
         return nullptr;
     }
 
-    fxTweak.value[0] = v;
-    selectedIndex = index;
+    selection.select(index, v);
     const bool isPrepared = prepared.load();
-    const int current = currentSlot.load();
-    const int target = isPrepared ? 1 - current : current;
-    if (slots[target].effect != nullptr)
-        dropSlot(target);
-    buildFx(target, nearestIndex());
-    fx::Fx* effect = slots[target].effect.get();
-    secondaryFlagOfLatest = slots[target].secondaryFlag;
-    if (effect == nullptr)
+    auto slot = selection.build(selection.nearestIndex(), this, isPrepared ? &processingSpec : nullptr);
+    if (slot == nullptr)
+    {
+        // The factory has no such effect. Unprepared, the playing slot was the one to replace,
+        // so nothing plays; prepared, the playing effect goes on.
+        if (!isPrepared)
+            player.replaceWhileStopped(nullptr);
         return nullptr;
+    }
+    secondaryFlagOfLatest = slot->secondaryFlag;
+    fx::Fx* effect = slot->effect.get();
 
-    if (isPrepared && target != current && slots[current].effect != nullptr)
-        setEffectPower(slots[current].effect.get(), false);
-    effect->setBeatDuration(false, beatDurations[1].load());
+    if (MiniFxSlot* current = player.getCurrent(); isPrepared && current != nullptr)
+        setEffectPower(current->effect.get(), false);
+    effect->setBeatDuration(false, beatDurations[1]);
     setEffectPower(effect, powerOn.load());
-    if (requestedDivision.load() > 0.0)
-        effect->setBeatDivision(requestedDivision.load());
+    if (requestedDivision > 0.0)
+        effect->setBeatDivision(requestedDivision);
 
-    const Slot& s = slots[target];
     uint32_t bits = 0;
-    if (s.amountGate)
-        bits = gateBits(s, getX(), getY());
+    if (slot->amountGate)
+        bits = slot->gateBits(getX(), getY());
     else
         bits = powerOn.load() ? gateOpenedFlag : gateClosedFlag;
     bits |= (!powerOn.load() || !isPrepared) ? swapWhileOffFlag : swapWhileOnFlag;
@@ -209,15 +129,16 @@ fx::Fx* MiniFx::selectFx(int index)
     const double x = getX(), y = getY();
     {
         const juce::ScopedLock vl(valueLock);
-        valueTweak.value[0] = valueTweak.value[1] = 0.0;
-        xValue.store(0.0);
-        yValue.store(0.0);
+        selection.setValue(0, 0.0);
+        selection.setValue(1, 0.0);
     }
-    // The swap is marked before the request is published: the block that sees the request is
-    // the block that takes the new effect over.
-    swapInProgress.store(isPrepared, std::memory_order_release);
-    requestedFlags.store(bits);
-    requestedFlagsPending.store(true, std::memory_order_release);
+    // Prepared, the next block takes the new effect over together with these flags (the offer
+    // goes first, so the block that sees the flags sees the effect); otherwise it plays at once.
+    if (isPrepared)
+        player.offer(std::move(slot));
+    else
+        player.replaceWhileStopped(std::move(slot));
+    player.requestFlags(bits);
     setX(x);
     setY(y);
     notifyChanged();
@@ -226,16 +147,14 @@ fx::Fx* MiniFx::selectFx(int index)
 
 fx::Fx* MiniFx::selectFxByName(const juce::String& name)
 {
-    for (size_t i = 0; i < fxTypes.size(); ++i)
-        if (fxTypes[i].first == name)
-        {
-            const bool wasLocked = locked;
-            locked = false;
-            fx::Fx* result = selectFx(static_cast<int>(i));
-            locked = wasLocked;
-            return result;
-        }
-    return nullptr;
+    const int index = selection.indexOfType(name);
+    if (index < 0)
+        return nullptr;
+    const bool wasLocked = locked;
+    locked = false;
+    fx::Fx* result = selectFx(index);
+    locked = wasLocked;
+    return result;
 }
 
 void MiniFx::setEffectPower(fx::Fx* effect, bool on)
@@ -253,32 +172,28 @@ void MiniFx::setY(double y) { setAxisValue(1, y); }
 void MiniFx::setAxisValue(int axis, double value)
 {
     const juce::ScopedLock sl(valueLock);
-    if (std::abs((axis == 0 ? getX() : getY()) - value) <= epsilon)
+    if (std::abs(selection.getValue(axis) - value) <= miniFxEpsilon)
         return;
-    if (swapInProgress.load())
+    if (player.isTakingOver())
     {
         postToSelf(axis == 0 ? 1 : 2, 0, value);
         return;
     }
     const double oldX = getX(), oldY = getY();
-    valueTweak.value[axis] = value;
-    (axis == 0 ? xValue : yValue).store(value);
-    const Slot& s = slots[currentSlot.load()];
-    if (s.amountGate)
+    selection.setValue(axis, value);
+    const MiniFxSlot* s = player.getCurrent();
+    if (s != nullptr && s->amountGate)
     {
         uint32_t bits = 0;
-        if (gateBits(s, getX(), getY()) == gateClosedFlag)
+        if (s->gateBits(getX(), getY()) == gateClosedFlag)
             bits = gateClosedFlag;
-        else if (gateBits(s, oldX, oldY) == gateClosedFlag)
+        else if (s->gateBits(oldX, oldY) == gateClosedFlag)
             bits = gateOpenedFlag;
-        if (bits != 0 && (visibleFlags.load() & bits) == 0)
-        {
-            requestedFlags.fetch_or(bits);
-            requestedFlagsPending.store(true, std::memory_order_release);
-        }
+        if (bits != 0 && (player.getVisibleFlags() & bits) == 0)
+            player.addRequestedFlags(bits);
     }
-    if (s.effect != nullptr)
-        s.effect->setTweak(1, valueTweak);
+    if (s != nullptr)
+        s->effect->setTweak(1, selection.getValueTweak());
     notifyChanged();
 }
 
@@ -301,23 +216,15 @@ void MiniFx::switchOn(bool on, bool immediate, bool fromAudioThread)
     {
         applyOnOff(on, fromAudioThread);
         if (fromAudioThread)
-            raise(notifyEvent);
+            player.raise(MiniFxEvent::Kind::notify);
         else
             notifyChanged();
         return;
     }
-    if (on != powerOn.load() && quantisedChangePending.load() != 1)
-    {
-        quantisedChangePending.store(1);
-        pendingSwitch.store(on ? 1 : 0);
-        if (action.schedulePerform(quantizeDivision.load()))
-            delay.reset();
-    }
-    else if (pendingSwitch.load() >= 0)
-    {
-        pendingSwitch.store(-1);
+    if (on != powerOn.load() && !player.isChangeScheduled())
+        player.scheduleSwitch(on, quantizeDivision.load());
+    else if (player.withdrawSwitch())
         cancelPending(fromAudioThread);
-    }
 }
 
 void MiniFx::applyOnOff(bool on, bool fromAudioThread)
@@ -325,21 +232,20 @@ void MiniFx::applyOnOff(bool on, bool fromAudioThread)
     if (on == powerOn.load())
         return;
     powerOn.store(on);
-    const Slot& s = slots[currentSlot.load()];
+    const MiniFxSlot* s = slotFor(fromAudioThread);
     uint32_t bits = 0;
-    if (s.amountGate)
-        bits = gateBits(s, xValue.load(), yValue.load());
-    nextFlags.store(bits | (on ? switchingOnFlag : switchingOffFlag));
-    nextFlagsPending.store(true, std::memory_order_release);
+    if (s != nullptr && s->amountGate)
+        bits = s->gateBits(selection.readValue(0), selection.readValue(1));
+    player.setNextFlags(bits | (on ? switchingOnFlag : switchingOffFlag));
     if (fromAudioThread)
     {
-        raise(valueEvent);
+        player.raise(MiniFxEvent::Kind::values);
     }
     else
     {
         powerTweak.value[0] = on ? 1.0 : 0.0;
-        if (s.effect != nullptr)
-            s.effect->setTweak(1, valueTweak);
+        if (s != nullptr)
+            s->effect->setTweak(1, selection.getValueTweak());
     }
 }
 
@@ -354,18 +260,15 @@ void MiniFx::requestBeatDivision(double division, bool immediate, bool force)
     }
     else if (current == division && !force)
     {
-        pendingDivision.store(-1.0);
+        player.withdrawDivision();
         cancelPendingChanges();
     }
-    else if (!(quantisedChangePending.load() == 1 && pendingDivision.load() == division))
+    else if (!(player.isChangeScheduled() && player.getPendingDivision() == division))
     {
-        quantisedChangePending.store(1);
-        pendingDivision.store(division);
-        if (action.schedulePerform(quantizeDivision.load()))
-            delay.reset();
+        player.scheduleDivision(division, quantizeDivision.load());
         notifyChanged();
     }
-    requestedDivision.store(division);
+    requestedDivision = division;
 }
 
 void MiniFx::reapplyBeatDivision()
@@ -376,20 +279,16 @@ void MiniFx::reapplyBeatDivision()
 
 bool MiniFx::performQuantizedAction()
 {
-    // Runs on the audio thread: the switch goes through the atomics and the processing flags;
-    // the division and the notification are applied by the message thread.
-    const double division = pendingDivision.exchange(-1.0);
-    const int32_t sw = pendingSwitch.exchange(-1);
-    quantisedChangePending.store(0);
-    uint32_t events = notifyEvent;
+    // Runs on the audio thread: the switch goes through the player's flags; the division and the
+    // notification are applied by the message thread.
+    int32_t sw = -1;
+    double division = -1.0;
+    player.takeChange(sw, division);
     if (division > 0.0)
-    {
-        divisionFromAudio.store(division);
-        events |= divisionEvent;
-    }
+        player.raise(MiniFxEvent::Kind::division, division);
     if (sw >= 0)
         applyOnOff(sw != 0, true);
-    raise(events);
+    player.raise(MiniFxEvent::Kind::notify);
     return true;
 }
 
@@ -397,24 +296,18 @@ void MiniFx::cancelPendingChanges() { cancelPending(false); }
 
 void MiniFx::cancelPending(bool fromAudioThread)
 {
-    if (pendingSwitch.load() < 0 && pendingDivision.load() < 0.0 && quantisedChangePending.load() != 0)
-    {
-        quantisedChangePending.store(0);
-        delay.reset();
-        action.clear();
-        pendingAnnounced.store(false);
+    if (player.cancelChange())
         announce(0, fromAudioThread);
-    }
 }
 
 void MiniFx::applyBeatDivision(double division)
 {
-    if (swapInProgress.load())
+    if (player.isTakingOver())
     {
         postToSelf(4, 0, division);
         return;
     }
-    appliedDivision.store(division);
+    appliedDivision = division;
     if (getCurrentFx() != nullptr)
         getCurrentFx()->setBeatDivision(division);
     Fx::setBeatDivision(division);
@@ -423,7 +316,7 @@ void MiniFx::applyBeatDivision(double division)
 
 void MiniFx::setBeatDuration(bool secondClock, double ms)
 {
-    if (swapInProgress.load())
+    if (player.isTakingOver())
     {
         postToSelf(3, secondClock ? 1 : 0, ms);
         return;
@@ -434,9 +327,9 @@ void MiniFx::setBeatDuration(bool secondClock, double ms)
     bool changed = false;
     for (int clock = secondClock ? 1 : 0; clock < 2; ++clock)
     {
-        if (std::abs(beatDurations[clock].load() - value) > 0.001)
+        if (std::abs(beatDurations[clock] - value) > 0.001)
         {
-            beatDurations[clock].store(value);
+            beatDurations[clock] = value;
             changed = true;
         }
         if (secondClock)
@@ -446,80 +339,58 @@ void MiniFx::setBeatDuration(bool secondClock, double ms)
         notifyChanged();
 }
 
-double MiniFx::getBeatDuration(int clock) { return beatDurations[clock == 1 ? 1 : 0].load(); }
+double MiniFx::getBeatDuration(int clock) { return beatDurations[clock == 1 ? 1 : 0]; }
 
 double MiniFx::getBeatDivision()
 {
-    if (quantisedChangePending.load() == 1 && pendingDivision.load() > 0.0)
-        return pendingDivision.load();
+    if (player.isChangeScheduled() && player.getPendingDivision() > 0.0)
+        return player.getPendingDivision();
     return getCurrentFx() != nullptr ? getCurrentFx()->getBeatDivision() : -1.0;
 }
 
 void MiniFx::updateFromClock()
 {
-    clocks::BeatClock* clock = beatClock.load();
-    if (clock == nullptr)
+    beatClock.take(clockInUse);
+    if (clockInUse == nullptr)
         return;
-    const double bpm = clock->getBpm(0);
+    const double bpm = clockInUse->getBpm(0);
     const double beat = bpm > 0.0 ? 60000.0 / bpm : 0.0;
-    if (beat > 0.0 && std::abs(tempoFromAudio.load() - beat) > 0.001)
+    if (beat > 0.0 && std::abs(tempoReported - beat) > 0.001)
     {
-        tempoFromAudio.store(beat);
-        raise(tempoEvent);
+        tempoReported = beat;
+        player.raise(MiniFxEvent::Kind::tempo, beat);
     }
-    if (!delay.isPending())
-        action.armOrPerform(*clock, delay);
-    const bool pending = delay.isPending();
-    if (pendingAnnounced.load() != pending)
-    {
-        pendingAnnounced.store(pending);
-        int value = 0;
-        if (pending)
-        {
-            value = pendingSwitch.load() >= 0 ? 1 : 0;
-            if (pendingDivision.load() > 0.0)
-                value = value == 1 ? 3 : 2;
-        }
+    int value = 0;
+    if (player.arm(*clockInUse, value))
         announce(value, true);
-    }
 }
 
 void MiniFx::announce(int value, bool fromAudioThread)
 {
     if (fromAudioThread)
-    {
-        announceValue.store(value);
-        raise(announceEvent);
-    }
+        player.raise(MiniFxEvent::Kind::announce, value);
     else if (stateListener != nullptr)
-    {
         stateListener->postMessage(new MiniFxMessage(3, value, 0.0));
-    }
 }
 
 void MiniFx::setStateListener(juce::MessageListener* listener)
 {
     stateListener = listener;
     if (stateListener != nullptr)
-    {
-        int value = 0;
-        if (quantisedChangePending.load() == 1)
-            value = (pendingSwitch.load() >= 0 ? 1 : 0) | (pendingDivision.load() > 0.0 ? 2 : 0);
-        stateListener->postMessage(new MiniFxMessage(3, value, 0.0));
-    }
+        stateListener->postMessage(new MiniFxMessage(3, player.getPendingState(), 0.0));
 }
 
 // ---- tweaks -------------------------------------------------------------------------------------
 
-const fx::TweakInfo& MiniFx::getOwnTweakInfo(int index) { return info(index); }
+const fx::TweakInfo& MiniFx::getOwnTweakInfo(int index) { return miniFxTweakInfo(index); }
 
 fx::Tweak& MiniFx::getOwnTweak(int index)
 {
     switch (index)
     {
         case 0: powerTweak.value[0] = powerOn.load() ? 1.0 : 0.0; return powerTweak;
-        case 1: return fxTweak;
-        case 2: return valueTweak;
+        case 1: return selection.getFxTweak();
+        case 2: return selection.getValueTweak();
         default: return fx::getInvalidTweak();
     }
 }
@@ -529,7 +400,7 @@ void MiniFx::setOwnTweak(int index, const fx::Tweak& tweak)
     if (index == 0)
         setOn(tweak.getBool(0), false);
     else if (index == 1)
-        selectFx(static_cast<int>(std::floor(static_cast<double>(getNumFx()) * tweak.getValue(0) + indexBias + 0.5)));
+        selectFx(selection.nearestIndex(tweak.getValue(0)));
     else if (index == 2)
     {
         setX(tweak.getValue(0));
@@ -546,10 +417,8 @@ void MiniFx::tweakableChanged(fx::Tweakable* tweakable)
     const double x = current->getTweak(1).getValue(0), y = current->getTweak(1).getValue(1);
     if (x != getX() || y != getY())
     {
-        valueTweak.value[0] = x;
-        valueTweak.value[1] = y;
-        xValue.store(x);
-        yValue.store(y);
+        selection.setValue(0, x);
+        selection.setValue(1, y);
         changed = true;
     }
     const bool on = current->getTweak(0).getValue(0) > 0.5;
@@ -559,9 +428,9 @@ void MiniFx::tweakableChanged(fx::Tweakable* tweakable)
         changed = true;
     }
     const double division = current->getBeatDivision();
-    if (division != appliedDivision.load())
+    if (division != appliedDivision)
     {
-        appliedDivision.store(division);
+        appliedDivision = division;
         changed = true;
     }
     if (changed)
@@ -577,12 +446,13 @@ void MiniFx::handleMessage(const juce::Message& message)
     const auto* m = dynamic_cast<const MiniFxMessage*>(&message);
     if (m == nullptr)
         return;
-    if (swapInProgress.load())
+    if (player.isTakingOver())
     {
         if (!prepared.load())
         {
-            swapInProgress.store(false);
-            currentSlot.store(1 - currentSlot.load());
+            // Released before a block took the new effect over: nothing processes, so it takes
+            // over now.
+            player.takeOverWhileStopped();
         }
         else
         {
@@ -599,7 +469,7 @@ void MiniFx::handleByKind(int kind, int value, double payload)
     switch (kind)
     {
         case 0:
-            if (value == latestDeferredSelection)
+            if (selection.isLatestDeferred(value))
                 selectFx(value);
             break;
         case 1: setX(payload); break;
@@ -612,7 +482,7 @@ void MiniFx::handleByKind(int kind, int value, double payload)
 
 void MiniFx::timerCallback()
 {
-    if (swapInProgress.load())
+    if (player.isTakingOver())
         return;
     stopTimer();
     auto queued = std::move(deferredMessages);
@@ -621,47 +491,53 @@ void MiniFx::timerCallback()
         handleMessage(*m);
 }
 
-void MiniFx::handleAudioEvents()
+void MiniFx::handleAudioEvent(const MiniFxEvent& event)
 {
-    const uint32_t events = audioEvents.exchange(0, std::memory_order_acq_rel);
-    if (events == 0)
-        return;
     fx::Fx* current = getCurrentFx();
     powerTweak.value[0] = powerOn.load() ? 1.0 : 0.0;
-    if ((events & tempoEvent) != 0 && current != nullptr)
+    switch (event.kind)
     {
-        const double beat = tempoFromAudio.load();
-        setBeatDuration(true, beat);
-        if (auto* macro = asMacro(current))
-        {
-            fx::Fx* inner = macro->getInnerFx();
-            if (inner->getBeatDuration(1) > 0.0 && std::abs(inner->getBeatDuration(0) - beat) > 0.001)
+        case MiniFxEvent::Kind::tempo:
+            if (current != nullptr)
             {
-                current->setBeatDuration(false, beat);
-                inner->refreshTimeTweaks(false);
-                notifyChanged();
+                const double beat = event.value;
+                setBeatDuration(true, beat);
+                if (auto* macro = miniFxAsMacro(current))
+                {
+                    fx::Fx* inner = macro->getInnerFx();
+                    if (inner->getBeatDuration(1) > 0.0 && std::abs(inner->getBeatDuration(0) - beat) > 0.001)
+                    {
+                        current->setBeatDuration(false, beat);
+                        inner->refreshTimeTweaks(false);
+                        notifyChanged();
+                    }
+                }
             }
-        }
-    }
-    if ((events & valueEvent) != 0 && current != nullptr)
-        current->setTweak(1, valueTweak);
-    if ((events & powerEvent) != 0 && current != nullptr)
-    {
-        // The audio thread has already requested the state; the stored value follows here.
-        current->getTweak(0).setValue(0, powerOn.load() ? 1.0 : 0.0);
-        if (powerOn.load())
-            if (auto* macro = asMacro(current))
+            break;
+        case MiniFxEvent::Kind::values:
+            if (current != nullptr)
+                current->setTweak(1, selection.getValueTweak());
+            break;
+        case MiniFxEvent::Kind::power:
+            if (current != nullptr)
             {
-                fx::Fx* inner = macro->getInnerFx();
-                inner->setBeatDuration(false, inner->getBeatDuration(1));
-                current->refreshTimeTweaks(false);
+                // The audio thread has already requested the state; the stored value follows here.
+                current->getTweak(0).setValue(0, powerOn.load() ? 1.0 : 0.0);
+                if (powerOn.load())
+                    if (auto* macro = miniFxAsMacro(current))
+                    {
+                        fx::Fx* inner = macro->getInnerFx();
+                        inner->setBeatDuration(false, inner->getBeatDuration(1));
+                        current->refreshTimeTweaks(false);
+                    }
             }
+            break;
+        case MiniFxEvent::Kind::division: applyBeatDivision(event.value); break;
+        case MiniFxEvent::Kind::announce:
+            if (stateListener != nullptr)
+                stateListener->postMessage(new MiniFxMessage(3, static_cast<int>(event.value), 0.0));
+            break;
+        case MiniFxEvent::Kind::notify: notifyChanged(); break;
     }
-    if ((events & divisionEvent) != 0)
-        applyBeatDivision(divisionFromAudio.load());
-    if ((events & announceEvent) != 0 && stateListener != nullptr)
-        stateListener->postMessage(new MiniFxMessage(3, announceValue.load(), 0.0));
-    if ((events & notifyEvent) != 0)
-        notifyChanged();
 }
 } // namespace qorv

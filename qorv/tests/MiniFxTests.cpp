@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -401,6 +402,76 @@ TEST_F(MiniFxTest, LatestInputAndSpectrumReachTheReaders)
     float bins[1024] = {};
     mini.getSpectrum(0.0f, bins, 1024);
     EXPECT_GT(bins[0], 0.0f); // a DC input lands in bin 0
+    mini.release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(MiniFxTest, ARunningAudioThreadTakesEverySelectionOverAndItsEventsComeBack)
+{
+    // The message thread selects, switches and moves X while a real audio thread processes: each
+    // selection is taken over by a block (getCurrentFx follows) and X follows it there, the audio
+    // thread's switching events reach the effect's stored "Power" on the message thread, and the
+    // readers see the input the audio thread wrote.
+    qorv::MiniFx mini(&factory, 0);
+    mini.setFactory(&factory, 0);
+    mini.setQuantizeDivision(clocks::BeatClock::noDivision);
+    mini.selectFx(indexOf(mini, "Inverter"));
+    mini.setX(0.5);
+    mini.prepare({ rate, block });
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> notFinite { false };
+    std::atomic<int64_t> allocations { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, block);
+        tarvelion::test::NoAllocationScope scope;
+        while (!stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.25f, block);
+            audio::ProcessContext context { &buffer };
+            mini.process(context);
+            mini.updateFromClock();
+            for (int i = 0; i < block; i += 64)
+                if (!std::isfinite(buffer.getSample(0, i)))
+                    notFinite = true;
+            ++blocks;
+            std::this_thread::yield();
+        }
+        allocations = scope.getAllocations();
+    });
+
+    const char* presets[] = { "Crush", "Inverter", "Delay", "Crush", "Inverter" };
+    fx::Fx* next = nullptr;
+    for (int i = 0; i < 5; ++i)
+    {
+        const double x = mini.getX();
+        next = mini.selectFx(indexOf(mini, presets[i]));
+        ASSERT_NE(next, nullptr) << presets[i];
+        // X is held back during the take-over and handed to the new effect after it.
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return mini.getCurrentFx() == next && mini.getX() == x; }))
+            << presets[i];
+        mini.setOn(i % 2 == 0, false);
+        mini.setX(0.25 + 0.125 * i);
+        const int seen = blocks.load();
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return blocks.load() > seen + 2; }));
+    }
+    // The last switch (on) went through a switching block; its event stored "Power" in the effect.
+    ASSERT_TRUE(mini.isOn());
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return mini.getCurrentFx()->getTweak(0).getValue() == 1.0; }));
+    EXPECT_EQ(mini.getX(), 0.75);
+    float latest[8] = {};
+    EXPECT_EQ(mini.getLatestInput(latest, 8, 0), 8);
+    EXPECT_FLOAT_EQ(latest[7], 0.25f);
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ(mini.getCurrentFx(), next);
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_FALSE(notFinite.load());
     mini.release();
 }
 } // namespace

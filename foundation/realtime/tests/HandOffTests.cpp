@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -103,6 +105,92 @@ TEST(ValueMailbox, TheLastValuePostedToEachSlotArrivesAndValuesNeverGoBack)
     EXPECT_FALSE(single.take(out));
     mailbox.post(slots, 1.0); // out of range: ignored
     EXPECT_EQ(mailbox.latest(slots), 0.0);
+}
+
+TEST(PendingValue, AWithdrawnValueNeverArrivesAndEveryOtherOneDoes)
+{
+    constexpr int posts = 20000;
+    realtime::PendingValue<int> value(0);
+    std::atomic<int> lastTaken { 0 };
+    std::atomic<bool> done { false };
+    std::vector<int> taken;
+    std::thread audio([&] {
+        int out = 0;
+        while (!done.load())
+            if (value.take(out))
+            {
+                taken.push_back(out);
+                lastTaken.store(out);
+            }
+    });
+    std::vector<int> expected;
+    for (int i = 1; i <= posts; ++i)
+    {
+        value.post(i);
+        if (value.withdraw())
+            continue;
+        // Taken: wait for it to be read before the next post can replace it.
+        expected.push_back(i);
+        while (lastTaken.load() != i)
+            std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(taken, expected);
+    EXPECT_FALSE(value.withdraw()) << "nothing waits";
+}
+
+TEST(PendingValue, BitsPostedBetweenTakesAddUpAndEachArrivesOnce)
+{
+    constexpr int rounds = 2000;
+    realtime::PendingValue<uint32_t> bits(0);
+    std::atomic<int> roundsSeen { 0 };
+    bool twice = false;
+    std::thread audio([&] {
+        uint32_t seen = 0, out = 0;
+        while (roundsSeen.load() < rounds)
+        {
+            if (!bits.takeBits(out))
+                continue;
+            if ((seen & out) != 0)
+                twice = true;
+            seen |= out;
+            if (seen == 0xffffffffu)
+            {
+                seen = 0;
+                ++roundsSeen;
+            }
+        }
+    });
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (int b = 0; b < 32; ++b)
+            bits.postBits(1u << b);
+        // A lost bit would leave the round unfinished: give up after a generous wait.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (roundsSeen.load() == r && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        if (roundsSeen.load() == r)
+        {
+            ADD_FAILURE() << "round " << r << " never completed";
+            roundsSeen = rounds;
+            break;
+        }
+    }
+    audio.join();
+    EXPECT_FALSE(twice);
+    EXPECT_EQ(roundsSeen.load(), rounds);
+
+    // A plain post replaces what waits; takeBits leaves none behind.
+    bits.postBits(1);
+    bits.post(4);
+    bits.postBits(2);
+    uint32_t out = 0;
+    ASSERT_TRUE(bits.takeBits(out));
+    EXPECT_EQ(out, 6u);
+    bits.postBits(8);
+    ASSERT_TRUE(bits.takeBits(out));
+    EXPECT_EQ(out, 8u);
 }
 
 struct Snapshot

@@ -1,0 +1,117 @@
+#include "qorv/control/MiniFxInputTap.h"
+
+#include <algorithm>
+
+namespace qorv
+{
+void MiniFxInputTap::prepare(double sampleRate)
+{
+    const int length = static_cast<int>(sampleRate * historyMs / 1000.0);
+    history.setSize(2, juce::jmax(0, length));
+    historyBuffer.setSize(2, juce::jmax(1, length));
+    blockChannels[0] = blockChannels[1] = nullptr;
+}
+
+void MiniFxInputTap::release()
+{
+    history.release();
+    blockChannels[0] = blockChannels[1] = nullptr;
+}
+
+void MiniFxInputTap::capture(const juce::AudioBuffer<float>& block)
+{
+    const int c = block.getNumChannels();
+    if (c < 1 || history.getCapacity() <= 0)
+        return;
+    blockChannels[0] = block.getReadPointer(0);
+    blockChannels[1] = block.getReadPointer(c >= 2 ? 1 : 0);
+    history.write(blockChannels, block.getNumSamples());
+
+    // The readers get the newest snapshotLength samples of the history.
+    Snapshot& next = snapshots.beginWrite();
+    const int k = std::min(snapshotLength, getAvailable());
+    float* destination[2] = { next.samples[0], next.samples[1] };
+    if (k > 0)
+        history.readLatest(destination, k, false);
+    next.count = k;
+    snapshots.endWrite();
+}
+
+juce::AudioBuffer<float>& MiniFxInputTap::readLatest(int count)
+{
+    count = juce::jlimit(0, getCapacity(), count);
+    if (count > 0)
+    {
+        float* destination[2] = { historyBuffer.getWritePointer(0), historyBuffer.getWritePointer(1) };
+        history.readLatest(destination, count, false);
+    }
+    return historyBuffer;
+}
+
+// ---- readers ------------------------------------------------------------------------------------
+
+const MiniFxInputTap::Snapshot& MiniFxInputTap::latestSnapshot()
+{
+    snapshots.acquire();
+    return snapshots.get();
+}
+
+void MiniFxInputTap::enableSpectrum()
+{
+    const juce::ScopedLock sl(readerLock);
+    if (spectrumAnalyser != nullptr)
+        return;
+    auto analyser = std::make_unique<::SpectrumAnalyzer>();
+    if (!analyser->init(snapshotLength))
+        return;
+    spectrumAnalyser = std::move(analyser);
+    spectrum.assign(spectrumBins, 0.0f);
+    smoothedSpectrum.assign(spectrumBins, 0.0f);
+    spectrumInput.assign(snapshotLength, 0.0f);
+}
+
+bool MiniFxInputTap::computeSpectrum()
+{
+    const juce::ScopedLock sl(readerLock);
+    if (spectrumAnalyser == nullptr)
+        return false;
+    const Snapshot& latest = latestSnapshot();
+    if (latest.count < snapshotLength)
+        return false;
+    std::copy_n(latest.samples[0], snapshotLength, spectrumInput.data());
+    spectrumAnalyser->process(spectrumInput.data(), spectrum.data(), false);
+    return true;
+}
+
+void MiniFxInputTap::getSpectrum(float a, float* destination, int count)
+{
+    const juce::ScopedLock sl(readerLock);
+    if (spectrumAnalyser == nullptr || destination == nullptr)
+        return;
+    count = juce::jlimit(0, spectrumBins, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto bin = static_cast<size_t>(i);
+        if (a == 0.0f)
+            destination[i] = spectrum[bin];
+        else
+        {
+            smoothedSpectrum[bin] = spectrum[bin] * (1.0f - a);
+            destination[i] = destination[i] * a + smoothedSpectrum[bin];
+        }
+    }
+}
+
+int MiniFxInputTap::getLatestInput(float* destination, int count, int channel)
+{
+    const juce::ScopedLock sl(readerLock);
+    if (destination == nullptr || count <= 0)
+        return 0;
+    const Snapshot& latest = latestSnapshot();
+    const int k = (channel == 0 || channel == 1) ? std::min(count, latest.count) : 0;
+    if (k > 0)
+        std::copy_n(latest.samples[channel] + (latest.count - k), k, destination);
+    std::fill(destination + k, destination + count, 0.0f);
+    return k;
+}
+} // namespace qorv
