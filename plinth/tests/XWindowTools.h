@@ -23,10 +23,15 @@ inline juce::String runXTool(const juce::StringArray& argv)
 inline unsigned long xWindowOf(const juce::Component& component)
 {
     auto* peer = component.getPeer();
-    return peer == nullptr ? 0ul : static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    return peer == nullptr
+               ? 0ul
+               : static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
 }
 
-inline juce::String xId(unsigned long window) { return "0x" + juce::String::toHexString(static_cast<juce::int64>(window)); }
+inline juce::String xId(unsigned long window)
+{
+    return "0x" + juce::String::toHexString(static_cast<juce::int64>(window));
+}
 
 /** "WxH+X+Y" of a window, its position taken from the root's corner. */
 inline juce::String xGeometryOf(unsigned long window)
@@ -36,7 +41,7 @@ inline juce::String xGeometryOf(unsigned long window)
         return info.fromFirstOccurrenceOf(label, false, false).upToFirstOccurrenceOf("\n", false, false).trim();
     };
     return value("Width:") + "x" + value("Height:") + "+" + value("Absolute upper-left X:") + "+"
-         + value("Absolute upper-left Y:");
+           + value("Absolute upper-left Y:");
 }
 
 /** "Map State" of a window: IsViewable, IsUnMapped or IsUnviewable. */

@@ -47,10 +47,11 @@ juce::Component* DropZone::findNeighbour(juce::Point<int> pointInZone,
     return nullptr;
 }
 
-juce::DragAndDropTarget* DropZone::findTarget(const SourceDetails& details, juce::Component*& component)
+juce::DragAndDropTarget* DropZone::findTarget(const SourceDetails& details, juce::Point<int> pointInZone,
+                                              juce::Component*& component)
 {
     juce::DragAndDropTarget* found = nullptr;
-    component = findNeighbour(details.localPosition, [&](juce::Component& candidate) {
+    component = findNeighbour(pointInZone, [&](juce::Component& candidate) {
         auto* target = dynamic_cast<juce::DragAndDropTarget*>(&candidate);
         if (target == nullptr || !target->isInterestedInDragSource(detailsFor(candidate, details)))
             return false;
@@ -167,10 +168,12 @@ void DropZone::endOwnDrag()
 
 bool DropZone::isInterestedInDragSource(const SourceDetails& details)
 {
-    juce::Component* component = nullptr;
-    if (findTarget(details, component) != nullptr)
-        return true;
+    // The framework asks before it sets the details' position for this target: the pointer says where.
     auto* zone = zoneComponent();
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    juce::Component* component = nullptr;
+    if (zone != nullptr && findTarget(details, zone->getLocalPoint(nullptr, pointer), component) != nullptr)
+        return true;
     if (zone != nullptr && !zone->isEnabled())
         return false;
     return isInterestedInDescription(details.description.toString(), details.sourceComponent.get());
@@ -179,7 +182,7 @@ bool DropZone::isInterestedInDragSource(const SourceDetails& details)
 void DropZone::itemDragEnter(const SourceDetails& details)
 {
     juce::Component* component = nullptr;
-    auto* routed = findTarget(details, component);
+    auto* routed = findTarget(details, details.localPosition, component);
     if (routed == nullptr)
     {
         beginOwnDrag(details.sourceComponent.get(), details.localPosition);
@@ -197,7 +200,7 @@ void DropZone::itemDragMove(const SourceDetails& details)
 {
     juce::Component* under = dropZoneComponentUnderPointer();
     juce::Component* component = nullptr;
-    auto* routed = findTarget(details, component);
+    auto* routed = findTarget(details, details.localPosition, component);
     saveCursor();
 
     if (dragSource == nullptr)
@@ -254,7 +257,8 @@ void DropZone::itemDragExit(const SourceDetails& details)
     }
     const auto pointer = currentTargetComponent->getLocalPoint(
         nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
-    if (currentTargetComponent->getLocalBounds().contains(pointer) && currentTargetComponent->hitTest(pointer.x, pointer.y))
+    if (currentTargetComponent->getLocalBounds().contains(pointer)
+        && currentTargetComponent->hitTest(pointer.x, pointer.y))
     {
         // The drag has moved onto the target itself, not away from it.
         showingIndicator = false;

@@ -55,9 +55,9 @@ public:
 
 private:
     juce::Component* zoneComponent();
-    juce::Component* findNeighbour(juce::Point<int> pointInZone,
-                                   const std::function<bool(juce::Component&)>& accepts);
-    juce::DragAndDropTarget* findTarget(const SourceDetails& details, juce::Component*& component);
+    juce::Component* findNeighbour(juce::Point<int> pointInZone, const std::function<bool(juce::Component&)>& accepts);
+    juce::DragAndDropTarget* findTarget(const SourceDetails& details, juce::Point<int> pointInZone,
+                                        juce::Component*& component);
     juce::FileDragAndDropTarget* findFileTarget(const juce::StringArray& files, juce::Point<int> pointInZone,
                                                 juce::Component*& component, juce::Point<int>& pointInTarget);
     SourceDetails detailsFor(juce::Component& target, const SourceDetails& details);

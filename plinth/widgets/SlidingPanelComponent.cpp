@@ -284,36 +284,33 @@ void SlidingPanelComponent::resized()
 
     switch (style)
     {
-    case plainStyle:
-    case dotsStyle:
-        viewport.setBounds(0, 0, panelWidth, panelHeight);
-        break;
-    case arrowsStyle:
-        viewport.setBounds(30, 0, panelWidth, panelHeight);
-        previousButton->setBounds(0, 0, 30, panelHeight);
-        nextButton->setBounds(width - 30, 0, 30, panelHeight);
-        break;
-    case titleBarStyle:
-    {
-        int x0 = 0;
-        if (headerComponent != nullptr)
+        case plainStyle:
+        case dotsStyle: viewport.setBounds(0, 0, panelWidth, panelHeight); break;
+        case arrowsStyle:
+            viewport.setBounds(30, 0, panelWidth, panelHeight);
+            previousButton->setBounds(0, 0, 30, panelHeight);
+            nextButton->setBounds(width - 30, 0, 30, panelHeight);
+            break;
+        case titleBarStyle:
         {
-            headerComponent->setBounds(0, 0, 30, headerHeight);
-            x0 = 30;
+            int x0 = 0;
+            if (headerComponent != nullptr)
+            {
+                headerComponent->setBounds(0, 0, 30, headerHeight);
+                x0 = 30;
+            }
+            previousButton->setBounds(x0, 0, 30, headerHeight);
+            title.setBounds(x0 + 30, 0, width - x0 - 30, headerHeight);
+            viewport.setBounds(0, headerHeight, panelWidth, panelHeight);
+            break;
         }
-        previousButton->setBounds(x0, 0, 30, headerHeight);
-        title.setBounds(x0 + 30, 0, width - x0 - 30, headerHeight);
-        viewport.setBounds(0, headerHeight, panelWidth, panelHeight);
-        break;
-    }
-    case backButtonStyle:
-        previousButton->setBounds(0, 0, 60, headerHeight);
-        viewport.setBounds(0, headerHeight, panelWidth, panelHeight);
-        if (extraButton != nullptr)
-            extraButton->setBounds(panelWidth - 60, 0, 60, headerHeight);
-        break;
-    default:
-        break;
+        case backButtonStyle:
+            previousButton->setBounds(0, 0, 60, headerHeight);
+            viewport.setBounds(0, headerHeight, panelWidth, panelHeight);
+            if (extraButton != nullptr)
+                extraButton->setBounds(panelWidth - 60, 0, 60, headerHeight);
+            break;
+        default: break;
     }
 
     strip.setBounds(-panelWidth * currentIndex, 0, panelWidth * getNumPanels(), panelHeight);

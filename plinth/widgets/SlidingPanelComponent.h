@@ -15,11 +15,11 @@ class SlidingPanelComponent : public juce::Component, public juce::Button::Liste
 public:
     enum Style
     {
-        plainStyle = 0,  // no controls
-        dotsStyle,       // a dot per panel near the bottom
-        arrowsStyle,     // "<" and ">" down the sides, 30 wide
-        titleBarStyle,   // a 30-high header: optional header component, "<", the title
-        backButtonStyle  // a 30-high header: "BACK" (to the first panel) and an optional extra button
+        plainStyle = 0, // no controls
+        dotsStyle,      // a dot per panel near the bottom
+        arrowsStyle,    // "<" and ">" down the sides, 30 wide
+        titleBarStyle,  // a 30-high header: optional header component, "<", the title
+        backButtonStyle // a 30-high header: "BACK" (to the first panel) and an optional extra button
     };
 
     class Listener

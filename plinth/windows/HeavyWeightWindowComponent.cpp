@@ -31,8 +31,7 @@ private:
 };
 
 HeavyWeightWindowComponent::HeavyWeightWindowComponent(bool attachAtFirstPaint)
-    : selfWatcher(std::make_unique<HeavyWeightWindowComponentWatcher>(*this, *this)),
-      attachPending(attachAtFirstPaint)
+    : selfWatcher(std::make_unique<HeavyWeightWindowComponentWatcher>(*this, *this)), attachPending(attachAtFirstPaint)
 {
     setOpaque(true);
 }

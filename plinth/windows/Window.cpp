@@ -42,8 +42,7 @@ void Window::resized()
     if (auto* menuBar = getMenuBarComponent())
         menuBar->setSize(getWidth() - 2 * border - sideWidth, menuBar->getHeight());
     if (sideComponent != nullptr)
-        sideComponent->setBounds(getWidth() - border - sideWidth, border + getTitleBarHeight(), sideWidth,
-                                 sideHeight);
+        sideComponent->setBounds(getWidth() - border - sideWidth, border + getTitleBarHeight(), sideWidth, sideHeight);
 }
 
 void Window::activeWindowStatusChanged()

@@ -41,7 +41,7 @@ struct WindowOptions
     bool thirdFlag = true;
     bool titleCentred = true;
     juce::Colour backgroundColour { 0xff000000 };
-    int width = 1280, height = 720;               // initial and minimum size
+    int width = 1280, height = 720; // initial and minimum size
     int maximumWidth = 2048, maximumHeight = 2048;
     int thirdWidth = 100, thirdHeight = 100;
     int fourthWidth = 1280, fourthHeight = 720;
