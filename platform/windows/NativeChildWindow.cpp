@@ -104,20 +104,22 @@ NativeChildWindow::~NativeChildWindow()
     XCloseDisplay(connection->display);
 }
 
-void NativeChildWindow::attachTo(juce::ComponentPeer& peer)
+bool NativeChildWindow::attachTo(juce::ComponentPeer& peer)
 {
     auto& c = *connection;
     if (c.display == nullptr)
-        return;
+        return false;
     const ChildWindowErrorTrap trap(c.display);
     c.drainEvents();
-    if (c.destroyed)
+    const bool recreated = c.destroyed;
+    if (recreated)
         c.create();
     c.parent = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
     c.scale = peer.getPlatformScaleFactor();
     XReparentWindow(c.display, c.window, c.parent, 0, 0);
     c.applyFrame();
     c.applyVisibility();
+    return recreated;
 }
 
 void NativeChildWindow::setFrame(juce::Rectangle<int> frame)

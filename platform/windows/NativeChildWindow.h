@@ -21,8 +21,8 @@ public:
 
     /** Makes the window a child of the peer's native window at the last frame, mapped unless it has
         been hidden. When the previous parent was destroyed (and the window with it), a new window is
-        created first. */
-    void attachTo(juce::ComponentPeer& peer);
+        created first: the answer is then true (its id has changed). */
+    bool attachTo(juce::ComponentPeer& peer);
 
     /** The frame in the peer's coordinates (logical pixels, origin at the top left). */
     void setFrame(juce::Rectangle<int> frame);

@@ -20,7 +20,8 @@ struct DragSource : juce::Component
 {
     void mouseDrag(const juce::MouseEvent&) override
     {
-        if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this); !container->isDragAndDropActive())
+        if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+            !container->isDragAndDropActive())
             container->startDragging("item", this);
     }
 };
@@ -147,8 +148,8 @@ protected:
 TEST_F(DropZoneTest, ADragOverTheZoneReachesTheNeighbourBelow)
 {
     dragTo(400, 150);
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("move"); })) << log.joinIntoString(", ") << " / "
-                                                                  << zone.drops.joinIntoString(", ");
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("move"); }))
+        << log.joinIntoString(", ") << " / " << zone.drops.joinIntoString(", ");
     EXPECT_EQ(log[0], "enter");
     EXPECT_EQ(zonePixel(30, 30), juce::Colour(juce::Colours::white)) << "no overlay";
 
@@ -195,7 +196,8 @@ TEST_F(DropZoneTest, FileDragsCarryTheirPathsToANeighbourThatTakesOnlySome)
     zone.fileDragMove(wav, 300, 150);
     zone.fileDragMove(wav, 310, 150);
     zone.filesDropped(wav, 310, 150);
-    EXPECT_EQ(log, juce::StringArray({ "file enter /music/loop.wav", "file move", "file drop /music/loop.wav 110, 150" }));
+    EXPECT_EQ(log,
+              juce::StringArray({ "file enter /music/loop.wav", "file move", "file drop /music/loop.wav 110, 150" }));
     EXPECT_TRUE(zone.drops.isEmpty());
 
     log.clear();

@@ -66,10 +66,18 @@ protected:
                          timeoutMs);
     }
 
+    // Counts the native windows it was given.
+    struct CountingHeavyWeight : plinth::HeavyWeightWindowComponent
+    {
+        CountingHeavyWeight() : plinth::HeavyWeightWindowComponent(true) {}
+        void nativeViewAttached(platform::NativeChildWindow&) override { ++attached; }
+        int attached = 0;
+    };
+
     juce::ScopedJuceInitialiser_GUI gui;
     juce::Component host;
     juce::Component holder;
-    plinth::HeavyWeightWindowComponent heavy { true };
+    CountingHeavyWeight heavy;
 };
 } // namespace
 
@@ -142,8 +150,10 @@ TEST_F(HeavyWeightTest, PointerInputOnTheViewReachesTheComponentTree)
 
 TEST_F(HeavyWeightTest, ANewPeerTakesTheViewAtTheNextPaint)
 {
+    EXPECT_EQ(heavy.attached, 1);
     host.removeFromDesktop();
     host.addToDesktop(0);
     ASSERT_TRUE(pumpUntil([&] { return host.isShowing(); }));
     EXPECT_TRUE(childShowsAt("320x180+100+80")) << xChildrenOf(xWindowOf(host)).joinIntoString(", ");
+    EXPECT_EQ(heavy.attached, 2) << "told of the new window";
 }

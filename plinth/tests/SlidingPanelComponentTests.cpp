@@ -54,7 +54,8 @@ TEST_F(SlidingPanelClickTest, BackGoesStraightToTheFirstPanel)
     ASSERT_EQ(panel.getPreviousButton()->getButtonText(), "BACK");
     plinth::test::xdotool({ "mousemove", juce::String(back.x), juce::String(back.y), "click", "1" });
     ASSERT_TRUE(pumpUntil([&] {
-        return panel.getStrip().getX() == 0 && !juce::Desktop::getInstance().getAnimator().isAnimating(&panel.getStrip());
+        return panel.getStrip().getX() == 0
+               && !juce::Desktop::getInstance().getAnimator().isAnimating(&panel.getStrip());
     }));
     EXPECT_EQ(log.indexes, std::vector<int>({ 3, 0 }));
     EXPECT_EQ(panel.getCurrentPanelIndex(), 0);
@@ -70,7 +71,8 @@ TEST_F(SlidingPanelTest, DotsSitCentredNearTheBottom)
     for (auto* child : panel.getChildren())
         if (dynamic_cast<SlidingPanelComponent::DotButton*>(child) != nullptr)
             dots.push_back(child->getBounds());
-    EXPECT_EQ(dots, (std::vector<juce::Rectangle<int>> { { 70, 70, 20, 20 }, { 90, 70, 20, 20 }, { 110, 70, 20, 20 } }));
+    EXPECT_EQ(dots,
+              (std::vector<juce::Rectangle<int>> { { 70, 70, 20, 20 }, { 90, 70, 20, 20 }, { 110, 70, 20, 20 } }));
 }
 
 TEST_F(SlidingPanelTest, ArrowsAreEnabledWhereThereIsAPanelToGoTo)

@@ -64,7 +64,7 @@ TEST_F(WindowUtilitiesTest, CurvesJoinTheCentres)
         juce::Rectangle<int> b;
         const char* points;
     };
-    for (const auto& c : { Case { { 90, 0, 20, 20 }, "10, 10 / 10, 10 / 100, 10 / 100, 10" }, // same height: slope 1
+    for (const auto& c : { Case { { 90, 0, 20, 20 }, "10, 10 / 10, 10 / 100, 10 / 100, 10" },  // same height: slope 1
                            Case { { 90, 20, 20, 20 }, "10, 10 / 100, 10 / 10, 30 / 100, 30" }, // mostly horizontal
                            Case { { 20, 90, 20, 20 }, "10, 10 / 10, 100 / 30, 10 / 30, 100" } })
     {

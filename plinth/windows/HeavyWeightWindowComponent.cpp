@@ -69,8 +69,11 @@ bool HeavyWeightWindowComponent::attachNativeView()
     if (handle == attachment.lastAttachedTo)
         return true;
     attachment.lastAttachedTo = handle;
-    attachment.view->attachTo(*peer);
+    const bool recreated = attachment.view->attachTo(*peer);
     attachment.view->setFrame(attachment.frame.toNearestInt());
+    // The old peer's window took the view down with it: clients must learn the new window's id.
+    if (recreated)
+        nativeViewAttached(*attachment.view);
     return true;
 }
 

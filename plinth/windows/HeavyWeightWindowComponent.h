@@ -88,7 +88,8 @@ public:
     void moved() override;
 
 protected:
-    /** Called with each newly created native view. */
+    /** Called with each newly created native view, and again when its X window had to be made anew
+        for a new peer (the old peer's window destroyed it). */
     virtual void nativeViewAttached(platform::NativeChildWindow&) {}
 
 private:
