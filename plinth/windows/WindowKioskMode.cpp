@@ -16,7 +16,7 @@ bool WindowKioskMode::setKioskMode(bool on)
 {
     if (on == kiosk)
         return true;
-    if (window == nullptr || !window->isVisible())
+    if (window == nullptr)
         return false;
 
     if (!on)

@@ -15,7 +15,7 @@ public:
     /** True while the flag is set or while the framework has the window in its own kiosk mode. */
     bool isKioskMode() const;
     /** Enters (true) or leaves (false) kiosk mode; true when done or already so, false (flag
-        unchanged) when the window is missing or not visible. */
+        unchanged) when the window is missing, or is not visible when asked to enter. */
     bool setKioskMode(bool on);
     bool toggleKioskMode() { return setKioskMode(!kiosk); }
     /** Sets the flag without touching the window. */
