@@ -4,6 +4,9 @@
 // server for themselves, so windows of tests running in parallel cannot take the focus away.
 // Call usePrivateDisplay() before the first window of the process is created (the X connection
 // is opened then, from $DISPLAY). Without Xvfb on the machine the shared display stays in use.
+// A test that needs another screen size asks for it; a running server of another size is replaced,
+// which is safe only while no JUCE GUI object of the process holds a connection to it (call it from
+// SetUpTestSuite, before the fixture's initialiser).
 
 #include <csignal>
 #include <cstdio>
@@ -25,6 +28,12 @@ inline pid_t& privateDisplayServer()
     return pid;
 }
 
+inline std::string& privateDisplaySize()
+{
+    static std::string size;
+    return size;
+}
+
 inline void stopPrivateDisplay()
 {
     if (const pid_t pid = privateDisplayServer(); pid > 0)
@@ -36,18 +45,22 @@ inline void stopPrivateDisplay()
 }
 } // namespace detail
 
-/** Starts Xvfb on a free display number and points $DISPLAY at it; true when it runs. */
-inline bool usePrivateDisplay()
+/** Starts Xvfb with a screen of width x height on a free display number and points $DISPLAY at it;
+    true when it runs. */
+inline bool usePrivateDisplay(int width = 800, int height = 600)
 {
-    if (detail::privateDisplayServer() > 0)
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (detail::privateDisplayServer() > 0 && detail::privateDisplaySize() == size)
         return true;
+    detail::stopPrivateDisplay();
     int fds[2];
     if (::pipe(fds) != 0)
         return false;
     // Xvfb picks the first free display number and writes it to the descriptor it is given.
     const std::string fd = std::to_string(fds[1]);
+    const std::string screen = size + "x24";
     const char* argv[] = {
-        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr
+        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr
     };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -73,8 +86,10 @@ inline bool usePrivateDisplay()
         ::waitpid(pid, nullptr, 0);
         return false;
     }
+    if (detail::privateDisplaySize().empty())
+        std::atexit(detail::stopPrivateDisplay);
     detail::privateDisplayServer() = pid;
-    std::atexit(detail::stopPrivateDisplay);
+    detail::privateDisplaySize() = size;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
 }

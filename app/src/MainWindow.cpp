@@ -1,13 +1,22 @@
 #include "app/src/MainWindow.h"
 
+#include "plinth/widgets/MainWindow.h"
+
 namespace tarvelion_program
 {
 MainWindow::MainWindow(const juce::String& title)
-    : juce::DocumentWindow(title, juce::Colour(0xff24262b), juce::DocumentWindow::allButtons)
+    : plinth::Window(title, juce::Colour(0xff24262b), juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar(true);
     setResizable(true, true);
     centreWithSize(1024, 640);
+    plinth::setMainWindow(this);
+}
+
+MainWindow::~MainWindow()
+{
+    if (plinth::getMainWindow() == this)
+        plinth::setMainWindow(nullptr);
 }
 
 void MainWindow::closeButtonPressed()

@@ -1,21 +1,11 @@
 #include "plinth/widgets/ImageURLComponent.h"
 
+#include "plinth/widgets/MainWindow.h"
+
 namespace plinth
 {
 namespace
 {
-struct MainWindowLookup
-{
-    juce::CriticalSection lock;
-    std::function<juce::Component*()> lookup;
-};
-
-MainWindowLookup& mainWindowLookup()
-{
-    static MainWindowLookup l;
-    return l;
-}
-
 // By full text (address and parameters): juce::URL's operator== compares its empty POST-data
 // blocks with memcmp on null pointers, which the sanitizers stop on.
 bool sameURL(const juce::URL& a, const juce::URL& b) { return a.toString(true) == b.toString(true); }
@@ -39,20 +29,9 @@ ImageURLComponent::~ImageURLComponent()
     cancelPendingUpdate();
 }
 
-void ImageURLComponent::setMainWindowLookup(std::function<juce::Component*()> lookup)
-{
-    const juce::ScopedLock sl(mainWindowLookup().lock);
-    mainWindowLookup().lookup = std::move(lookup);
-}
-
 double ImageURLComponent::scaleOfMainWindow()
 {
-    std::function<juce::Component*()> lookup;
-    {
-        const juce::ScopedLock sl(mainWindowLookup().lock);
-        lookup = mainWindowLookup().lookup;
-    }
-    juce::Component* window = lookup ? lookup() : nullptr;
+    juce::Component* window = getMainWindow();
     if (window == nullptr)
         return 1.0;
     const auto centre = window->getScreenBounds().getCentre();

@@ -4,8 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace plinth
 {
 /** An image component showing a picture fetched from a URL on a thread of its own, with a
@@ -53,9 +51,6 @@ public:
 
     /** Changes the size cap of fetched pictures (defaultMaxImageBytes after construction). */
     void setMaxImageBytes(int bytes);
-
-    /** Installs how the application's main window is found (the shell wires it); null: scale 1. */
-    static void setMainWindowLookup(std::function<juce::Component*()> lookup);
 
     void paintOverChildren(juce::Graphics& g) override;
 
