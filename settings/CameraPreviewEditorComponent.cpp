@@ -18,8 +18,7 @@ private:
     CameraPreviewEditorComponent& owner;
 };
 
-CameraPreviewEditorComponent::CameraPreviewEditorComponent(PropertyValue& valueToShow)
-    : PropertyComponent(valueToShow)
+CameraPreviewEditorComponent::CameraPreviewEditorComponent(PropertyValue& valueToShow) : PropertyComponent(valueToShow)
 {
     openCamera();
     setSize(16, 11);

@@ -213,8 +213,8 @@ void CorrespondanceListComponent::resized()
 
 juce::Component* CorrespondanceListPropertyEditor::createComponent(PropertyValue& value) const
 {
-    auto* frame = new plinth::Frame(new CorrespondanceListComponent(value), "Associations",
-                                    plinth::Frame::defaultInsets);
+    auto* frame =
+        new plinth::Frame(new CorrespondanceListComponent(value), "Associations", plinth::Frame::defaultInsets);
     frame->setSize(540, 380);
     return frame;
 }

@@ -119,8 +119,8 @@ void CheckedListModel::buttonClicked(juce::Button* button)
     const bool on = button->getToggleState();
     if (!on)
     {
-        const auto selectedCount =
-            std::count_if(items.begin(), items.end(), [](const Entry& e) { return filterMaskIsSelected(e.properties); });
+        const auto selectedCount = std::count_if(items.begin(), items.end(),
+                                                 [](const Entry& e) { return filterMaskIsSelected(e.properties); });
         // The last active transition cannot be switched off: the button turns on again, and that
         // click comes back here.
         if (selectedCount < 2)
@@ -206,8 +206,8 @@ void FilterMaskListComponent::resized()
 
 juce::Component* FilterMaskListPropertyEditor::createComponent(PropertyValue& value) const
 {
-    auto* frame = new plinth::Frame(new FilterMaskListComponent(value), "Active Transitions",
-                                    plinth::Frame::defaultInsets);
+    auto* frame =
+        new plinth::Frame(new FilterMaskListComponent(value), "Active Transitions", plinth::Frame::defaultInsets);
     frame->setSize(540, 380);
     return frame;
 }

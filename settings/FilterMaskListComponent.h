@@ -33,7 +33,7 @@ public:
     struct Entry
     {
         juce::Component::SafePointer<juce::ToggleButton> toggleButton; // owned by the list
-        juce::PropertySet properties; // "friendlyName", "uri", "selected", "icon"
+        juce::PropertySet properties;                                  // "friendlyName", "uri", "selected", "icon"
     };
 
     CheckedListModel(FilterUpdater& updater, juce::LookAndFeel& tickBoxLookAndFeel);

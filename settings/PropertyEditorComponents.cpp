@@ -129,10 +129,7 @@ void DoublePropertyEditorComponent::propertyEditionPermissionChanged(const Prope
     setEnabled(value->isEditable());
 }
 
-void DoublePropertyEditorComponent::updateFromValue()
-{
-    setValue(editorNumberOf(*value), juce::dontSendNotification);
-}
+void DoublePropertyEditorComponent::updateFromValue() { setValue(editorNumberOf(*value), juce::dontSendNotification); }
 
 void DoublePropertyEditorComponent::valueChanged()
 {
@@ -192,8 +189,7 @@ void FilePropertyEditorComponent::setTooltip(const juce::String& newTooltip) { c
 
 //==============================================================================
 ColourPropertyEditorComponent::ColourPropertyEditorComponent(PropertyValue& valueToEdit, bool opaque)
-    : PropertyComponent(valueToEdit),
-      selector(std::make_unique<plinth::PopupColourSelector>(opaque, getValueColour()))
+    : PropertyComponent(valueToEdit), selector(std::make_unique<plinth::PopupColourSelector>(opaque, getValueColour()))
 {
     addAndMakeVisible(*selector);
     updateFromValue();
@@ -346,7 +342,7 @@ void EnumerablePropertyEditorComponent::updateFromValue()
     // index stays as it is until the user clicks.
     const int index = value->getIntValue();
     buttons[juce::isPositiveAndBelow(index, buttons.size()) ? index : 0]->setToggleState(true,
-                                                                                     juce::dontSendNotification);
+                                                                                         juce::dontSendNotification);
 }
 
 void EnumerablePropertyEditorComponent::buttonClicked(juce::Button* button)

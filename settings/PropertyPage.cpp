@@ -8,8 +8,7 @@ PropertyPage::PropertyPage() = default;
 
 PropertyPage::~PropertyPage() { deleteAllChildren(); }
 
-void PropertyPage::appendRow(const juce::String& name, const juce::String& tooltip, juce::Component* editor,
-                             int height)
+void PropertyPage::appendRow(const juce::String& name, const juce::String& tooltip, juce::Component* editor, int height)
 {
     heights.add(height);
     components.add(editor);
@@ -76,10 +75,8 @@ void PropertyPage::updateLayout()
                 || area.isEmpty())
                 editor->setBounds(area);
             else
-                editor->setBoundsToFit(area,
-                                       labelWidth == 0 ? juce::Justification::centred
-                                                       : juce::Justification::centredRight,
-                                       false);
+                editor->setBoundsToFit(
+                    area, labelWidth == 0 ? juce::Justification::centred : juce::Justification::centredRight, false);
         }
         y += h + 23;
     }
@@ -95,8 +92,8 @@ SearchablePropertyPage::SearchablePropertyPage() : searchBox(new juce::TextEdito
 
 SearchablePropertyPage::~SearchablePropertyPage() { searchBox->removeListener(this); }
 
-void SearchablePropertyPage::addProperty(const juce::String& name, const juce::String& tooltip,
-                                         juce::Component* editor, int height)
+void SearchablePropertyPage::addProperty(const juce::String& name, const juce::String& tooltip, juce::Component* editor,
+                                         int height)
 {
     appendRow(name, tooltip, editor, height);
     updateLayout();

@@ -172,8 +172,8 @@ void fillClippedTriangle(juce::Graphics& g, float apexX, float baseX, float base
     g.fillPath(drawingClippedTrianglePath(apexX, baseX, baseTopY, apexY, baseBottomY, leftLimit, rightLimit));
 }
 
-void strokeClippedTriangle(juce::Graphics& g, float apexX, float baseX, float baseTopY, float apexY,
-                           float baseBottomY, float leftLimit, float rightLimit, float thickness)
+void strokeClippedTriangle(juce::Graphics& g, float apexX, float baseX, float baseTopY, float apexY, float baseBottomY,
+                           float leftLimit, float rightLimit, float thickness)
 {
     g.strokePath(drawingClippedTrianglePath(apexX, baseX, baseTopY, apexY, baseBottomY, leftLimit, rightLimit),
                  juce::PathStrokeType(thickness));

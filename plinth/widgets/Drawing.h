@@ -32,8 +32,8 @@ void fillTriangle(juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
 void fillClippedTriangle(juce::Graphics& g, float apexX, float baseX, float baseTopY, float apexY, float baseBottomY,
                          float leftLimit, float rightLimit);
 /** The outline of what fillClippedTriangle fills. */
-void strokeClippedTriangle(juce::Graphics& g, float apexX, float baseX, float baseTopY, float apexY,
-                           float baseBottomY, float leftLimit, float rightLimit, float thickness);
+void strokeClippedTriangle(juce::Graphics& g, float apexX, float baseX, float baseTopY, float apexY, float baseBottomY,
+                           float leftLimit, float rightLimit, float thickness);
 
 /** Outlines dashed 4 on, 4 off, 1 pixel wide. */
 void drawDashedTriangle(juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c);

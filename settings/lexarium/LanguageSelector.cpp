@@ -4,7 +4,8 @@
 
 namespace lexarium
 {
-LanguageSelector::LanguageSelector(Localisation& languages) : juce::ComboBox("LanguageSelector"), localisation(&languages)
+LanguageSelector::LanguageSelector(Localisation& languages)
+    : juce::ComboBox("LanguageSelector"), localisation(&languages)
 {
     addListener(this);
     // The listener base subscribed already; a second subscription adds nothing but keeps the
@@ -29,8 +30,5 @@ void LanguageSelector::localisationChanged(const Localisation*)
     setSelectedId(localisation->getLanguage().getValue() + 1, juce::dontSendNotification);
 }
 
-void LanguageSelector::comboBoxChanged(juce::ComboBox*)
-{
-    localisation->setLanguage(Language(getSelectedId() - 1));
-}
+void LanguageSelector::comboBoxChanged(juce::ComboBox*) { localisation->setLanguage(Language(getSelectedId() - 1)); }
 } // namespace lexarium

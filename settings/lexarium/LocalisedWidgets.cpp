@@ -63,8 +63,7 @@ void LocalisedDescriptionOfSizeInBytesLabel::setPrefixText(const juce::String& n
 
 void LocalisedDescriptionOfSizeInBytesLabel::localisationChanged(const Localisation*)
 {
-    setText(juce::translate(prefixText) + plinth::getDescriptionOfSizeInBytes(sizeInBytes),
-            juce::dontSendNotification);
+    setText(juce::translate(prefixText) + plinth::getDescriptionOfSizeInBytes(sizeInBytes), juce::dontSendNotification);
 }
 
 //==============================================================================
