@@ -1,11 +1,11 @@
 #include "settings/PlaneTransformPropertyEditor.h"
 
-#include "settings/StringPropertyEditorComponent.h"
+#include "settings/PlaneTransformEditorComponent.h"
 
 namespace settings
 {
 juce::Component* PlaneTransformPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return new StringPropertyEditorComponent(value, StringPropertyEditorComponent::Mode::textForm);
+    return new PlaneTransformEditorComponent(value);
 }
 } // namespace settings

@@ -5,8 +5,7 @@
 namespace settings
 {
 /** Edits a four-corner perspective mapping, "u,v;u,v;u,v;u,v" (top left, top right, bottom right,
-    bottom left) over a row of 300 pixels. Until the corner-dragging editor exists, its component
-    is a text field of the mapping. */
+    bottom left), with settings::PlaneTransformEditorComponent over a row of 300 pixels. */
 class PlaneTransformPropertyEditor final : public PropertyEditor
 {
 public:

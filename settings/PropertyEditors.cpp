@@ -1,16 +1,12 @@
 #include "settings/PropertyEditors.h"
 
 #include "settings/ColourPropertyValue.h"
+#include "settings/PropertyEditorComponents.h"
 
 namespace settings
 {
 namespace
 {
-// The dedicated widgets (button, sliders, chooser, swatch, list, radio buttons) come with the
-// preference pages; until then every descriptor edits its value in the value's text form, which
-// reads and writes each of the kinds these editors suit.
-juce::Component* createInterimComponent(PropertyValue& value) { return DefaultPropertyEditor().createComponent(value); }
-
 bool isNumber(const PropertyValue& value) { return value.isInt() || value.isDouble(); }
 
 bool isIndexOrText(const PropertyValue& value) { return value.isInt() || value.isString(); }
@@ -34,7 +30,9 @@ PropertyEditor* BoolPropertyEditor::clone() const { return new BoolPropertyEdito
 bool BoolPropertyEditor::acceptsValue(const PropertyValue& value) const { return value.isDefined(); }
 juce::Component* BoolPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    juce::Button* button = asTextButton ? static_cast<juce::Button*>(new juce::TextButton(text))
+                                        : static_cast<juce::Button*>(new juce::ToggleButton(text));
+    return new BoolPropertyEditorComponent(value, button, inverted);
 }
 
 //==============================================================================
@@ -52,7 +50,8 @@ PropertyEditor* IntPropertyEditor::clone() const { return new IntPropertyEditor(
 bool IntPropertyEditor::acceptsValue(const PropertyValue& value) const { return isNumber(value); }
 juce::Component* IntPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    // Without a double-click value inside the range the slider has no double-click return.
+    return new IntPropertyEditorComponent(sliderStyle, value, minimum, maximum, doubleClickValue, factor);
 }
 
 //==============================================================================
@@ -66,7 +65,7 @@ PropertyEditor* DoublePropertyEditor::clone() const { return new DoublePropertyE
 bool DoublePropertyEditor::acceptsValue(const PropertyValue& value) const { return isNumber(value); }
 juce::Component* DoublePropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new DoublePropertyEditorComponent(value, sliderStyle, textBoxPosition, minimum, maximum, interval);
 }
 
 //==============================================================================
@@ -80,7 +79,7 @@ PropertyEditor* FilePropertyEditor::clone() const { return new FilePropertyEdito
 bool FilePropertyEditor::acceptsValue(const PropertyValue& value) const { return value.isString(); }
 juce::Component* FilePropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new FilePropertyEditorComponent(value, browseButtonText, isDirectory, title, wildcard);
 }
 
 //==============================================================================
@@ -88,7 +87,7 @@ PropertyEditor* OpaqueColourPropertyEditor::clone() const { return new OpaqueCol
 bool OpaqueColourPropertyEditor::acceptsValue(const PropertyValue& value) const { return holdsOpaqueColour(value); }
 juce::Component* OpaqueColourPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new ColourPropertyEditorComponent(value, true);
 }
 
 PropertyEditor* TransparentColourPropertyEditor::clone() const { return new TransparentColourPropertyEditor(); }
@@ -98,7 +97,7 @@ bool TransparentColourPropertyEditor::acceptsValue(const PropertyValue& value) c
 }
 juce::Component* TransparentColourPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new ColourPropertyEditorComponent(value, false);
 }
 
 //==============================================================================
@@ -108,7 +107,7 @@ PropertyEditor* ListPropertyEditor::clone() const { return new ListPropertyEdito
 bool ListPropertyEditor::acceptsValue(const PropertyValue& value) const { return isIndexOrText(value); }
 juce::Component* ListPropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new ListPropertyEditorComponent(value, items);
 }
 
 //==============================================================================
@@ -122,6 +121,6 @@ PropertyEditor* EnumerablePropertyEditor::clone() const { return new EnumerableP
 bool EnumerablePropertyEditor::acceptsValue(const PropertyValue& value) const { return isIndexOrText(value); }
 juce::Component* EnumerablePropertyEditor::createComponent(PropertyValue& value) const
 {
-    return createInterimComponent(value);
+    return new EnumerablePropertyEditorComponent(value, items, tooltips, vertical);
 }
 } // namespace settings

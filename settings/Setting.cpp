@@ -45,6 +45,8 @@ void Setting::setPersistent(bool shouldBePersistent) noexcept
     flags = shouldBePersistent ? (flags & ~notPersisted) : (flags | notPersisted);
 }
 
+void Setting::setSecret(bool shouldBeSecret) noexcept { flags = shouldBeSecret ? (flags | secret) : (flags & ~secret); }
+
 bool Setting::setValue(const PropertyValue& newValue)
 {
     if (!newValue.differs(value))

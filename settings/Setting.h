@@ -21,7 +21,9 @@ public:
     enum Flags
     {
         notPersisted = 1,
-        hidden = 2
+        hidden = 2,
+        /** A value no page shows, not even the pages of hidden settings (tokens, passwords). */
+        secret = 4
     };
 
     explicit Setting(int id);
@@ -38,6 +40,7 @@ public:
 
     void setHidden(bool shouldBeHidden) noexcept;
     void setPersistent(bool shouldBePersistent) noexcept;
+    void setSecret(bool shouldBeSecret) noexcept;
 
     int getId() const noexcept { return id; }
     int getFlags() const noexcept { return flags; }
@@ -57,6 +60,7 @@ public:
     bool isDefined() const noexcept { return defaultValue.isDefined() && key.isNotEmpty(); }
     bool isPersistent() const noexcept { return (flags & notPersisted) == 0; }
     bool isHidden() const noexcept { return (flags & hidden) != 0; }
+    bool isSecret() const noexcept { return (flags & secret) != 0; }
     bool isEditable() const noexcept { return value.isEditable(); }
     void setEditable(bool shouldBeEditable) { value.setEditable(shouldBeEditable); }
 

@@ -1,6 +1,8 @@
 #include "settings/SettingsManager.h"
 
+#include "settings/PropertyPage.h"
 #include "settings/RecentlyOpenedSessionsSettings.h"
+#include "settings/SettingButton.h"
 #include "settings/SettingsProvider.h"
 #include "settings/lexarium/Localisation.h"
 
@@ -291,6 +293,55 @@ void SettingsManager::writeDefaultsTo(juce::PropertySet& properties)
         group->writeDefaultsTo(properties);
     for (const auto& [id, setting] : records)
         setting.saveDefaultTo(properties);
+}
+
+//==============================================================================
+PropertyPage* SettingsManager::createPropertyPage(const juce::String& group, PropertyPage* page,
+                                                  const juce::String& section)
+{
+    if (page == nullptr)
+        page = new PropertyPage();
+    for (auto& [id, setting] : records)
+    {
+        if (setting.isHidden() || setting.getGroup() != group || setting.getSection() != section)
+            continue;
+        page->addProperty(juce::translate(setting.getKey()), juce::translate(setting.getDescription()),
+                          setting.createEditorComponent(), setting.getHeight());
+    }
+    page->setLayoutBounds("50%c 0 540 590");
+    return page;
+}
+
+// Hidden settings show their values in editable fields: a secret one (a token, a password) is
+// left off both of these pages.
+
+PropertyPage* SettingsManager::createHiddenSettingsPage()
+{
+    auto* page = new PropertyPage();
+    for (auto& [id, setting] : records)
+        if (setting.isHidden() && !setting.isSecret())
+            page->addProperty(setting.getKey(), setting.getDescription(), setting.createEditorComponent(), 20);
+    return page;
+}
+
+SearchablePropertyPage* SettingsManager::createSearchablePropertyPage()
+{
+    auto* page = new SearchablePropertyPage();
+    for (auto& [id, setting] : records)
+        if (!setting.isHidden() && !setting.isSecret())
+            page->addProperty(setting.getKey(), setting.getDescription(), setting.createEditorComponent(), 20);
+    return page;
+}
+
+juce::Component* SettingsManager::createEditorComponent(int id)
+{
+    auto* setting = findSetting(id);
+    return setting != nullptr ? setting->createEditorComponent() : nullptr;
+}
+
+SettingButton* SettingsManager::createSettingButton(int id, int value, const juce::String& text)
+{
+    return new SettingButton(*this, id, value, text);
 }
 
 //==============================================================================

@@ -15,7 +15,10 @@
 
 namespace settings
 {
+class PropertyPage;
 class RecentlyOpenedSessionsSettings;
+class SearchablePropertyPage;
+class SettingButton;
 class SettingsManager;
 class SettingsProvider;
 
@@ -103,6 +106,22 @@ public:
     void loadFrom(juce::PropertySet& properties);
     /** Writes every setting's default and the groups' defaults. */
     void writeDefaultsTo(juce::PropertySet& properties);
+
+    //==========================================================================
+    // Pages and widgets built from the settings, in ascending id order; the caller owns them.
+
+    /** Adds a row for every visible setting of the group and section (exact comparisons) to the
+        page, or to a new page when none is given, with translated texts, then centres the rows in
+        a column 540 pixels wide. */
+    PropertyPage* createPropertyPage(const juce::String& group, PropertyPage* page = nullptr,
+                                     const juce::String& section = {});
+    /** A row of 20 pixels for every hidden setting that is not secret, texts untranslated. */
+    PropertyPage* createHiddenSettingsPage();
+    /** A searchable row of 20 pixels for every visible setting that is not secret. */
+    SearchablePropertyPage* createSearchablePropertyPage();
+    /** The editor component of the setting for its current value; null for an undefined id. */
+    juce::Component* createEditorComponent(int id);
+    SettingButton* createSettingButton(int id, int value, const juce::String& text);
 
     //==========================================================================
     void createRecentSessions();

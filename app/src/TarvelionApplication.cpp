@@ -3,6 +3,8 @@
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "plinth/text/FileUtilities.h"
+#include "settings/CmdLineOptions.h"
+#include "settings/TarvelionSettingsProvider.h"
 
 #include <csignal>
 
@@ -63,16 +65,52 @@ void TarvelionApplication::initialise(const juce::String&)
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
+    // The settings in their start-up order: the file, the providers, the settings themselves, and
+    // once the main window exists the groups of the sound card and the controllers.
+    settingsFile = std::make_unique<settings::SettingsFile>(settings::CmdLineOptions(),
+                                                            settings::SettingsFile::getProgramSettingsFile(kTitle));
+    {
+        tarvelion_engine::TarvelionSettingsProvider provider;
+        settingsFile->addProvider(provider);
+    }
+    settingsFile->load(false, false);
+
     mainWindow = std::make_unique<MainWindow>(kTitle);
+    mainWindow->addKeyListener(this);
     mainWindow->setVisible(true);
+
+    settingsFile->load(true, true);
+    settingsFile->notifyAllSettings();
 }
 
 void TarvelionApplication::shutdown()
 {
+    preferencesWindow.reset();
+    if (mainWindow != nullptr)
+        mainWindow->removeKeyListener(this);
     mainWindow.reset();
+    if (settingsFile != nullptr)
+        settingsFile->saveNow();
+    settingsFile.reset();
     terminationWatcher.reset();
     focusNotifiers.reset();
     core::setFailureLogFile({});
+}
+
+bool TarvelionApplication::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0))
+        return false;
+    showPreferences();
+    return true;
+}
+
+void TarvelionApplication::showPreferences()
+{
+    if (preferencesWindow == nullptr)
+        preferencesWindow = std::make_unique<PreferencesWindow>(*settingsFile);
+    preferencesWindow->setVisible(true);
+    preferencesWindow->toFront(true);
 }
 
 void TarvelionApplication::systemRequestedQuit() { quit(); }

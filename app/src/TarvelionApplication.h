@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/src/MainWindow.h"
+#include "app/src/PreferencesWindow.h"
 #include "foundation/slyde/FocusNotifier.h"
+#include "settings/SettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,8 +19,9 @@ void installTerminationHandler();
     in $XDG_DATA_HOME/tarvelion, by default ~/.local/share/tarvelion). */
 juce::File getFailureLogFile();
 
-/** The application object: opens the main window and quits on close or SIGTERM. */
-class TarvelionApplication : public juce::JUCEApplication
+/** The application object: keeps the settings file, opens the main window (Ctrl+comma opens the
+    preferences) and quits on close or SIGTERM. */
+class TarvelionApplication : public juce::JUCEApplication, private juce::KeyListener
 {
 public:
     static constexpr const char* kTitle = "Tarvelion";
@@ -32,8 +35,14 @@ public:
     void anotherInstanceStarted(const juce::String& commandLine) override;
 
 private:
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    void showPreferences();
+
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
+    // Created before and deleted after everything that reads settings.
+    std::unique_ptr<settings::SettingsFile> settingsFile;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<PreferencesWindow> preferencesWindow;
 };
 } // namespace tarvelion_program

@@ -1,4 +1,9 @@
-// Runs the real program under the test display: its window appears, and SIGTERM ends it cleanly.
+// Runs the real program as scripts/run starts it, on a home of its own: its window appears, the
+// preferences open on Ctrl+comma and a change there reaches the settings file, and SIGTERM ends it
+// cleanly.
+#include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -6,9 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -16,65 +20,149 @@ extern char** environ;
 
 namespace
 {
-std::string runAndRead(const char* command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command, "r"))
-    {
-        std::array<char, 512> buffer {};
-        while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-            out += buffer.data();
-        ::pclose(pipe);
-    }
-    return out;
-}
+using tarvelion::test::runAndRead;
 
 bool windowTitled(const std::string& title)
 {
     return runAndRead("xwininfo -root -tree 2>/dev/null").find("\"" + title + "\"") != std::string::npos;
 }
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+/** The id of the top-level window with that title once the X server shows it; empty after the timeout. */
+std::string viewableWindow(const std::string& title, int timeoutMs)
+{
+    std::string id;
+    waitFor(
+        [&] {
+            std::smatch match;
+            const std::string tree = runAndRead("xwininfo -root -tree 2>/dev/null");
+            if (!std::regex_search(tree, match, std::regex("(0x[0-9a-f]+) \"" + title + "\"")))
+                return false;
+            id = match[1].str();
+            return runAndRead("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+        },
+        timeoutMs);
+    return runAndRead("xwininfo -id " + id).find("IsViewable") != std::string::npos ? id : std::string();
+}
+
+int geometryField(const std::string& info, const std::string& field)
+{
+    std::smatch match;
+    return std::regex_search(info, match, std::regex(field + ":\\s*(-?\\d+)")) ? std::stoi(match[1]) : -1;
+}
+
+/** The program in empty HOME and XDG folders of its own. */
+class ProgramRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-home-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        dataFolder = home + "/data";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    void start()
+    {
+        char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        ASSERT_EQ(::posix_spawn(&pid, TARVELION_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(waitFor([] { return windowTitled("Tarvelion"); }, 20000))
+            << "no window titled \"Tarvelion\" appeared";
+    }
+
+    /** SIGTERM, then the exit status (-1 when it did not end within 10 s or ended by a signal). */
+    int terminate()
+    {
+        if (::kill(pid, SIGTERM) != 0)
+            return -1;
+        int status = 0;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        if (!ended)
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string home;
+    std::string dataFolder;
+    pid_t pid = 0;
+};
 } // namespace
 
-TEST(Program, OpensItsWindowAndQuitsOnSigterm)
+TEST_F(ProgramRun, OpensItsWindowAndQuitsOnSigterm)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
-    // A home of its own, so the run starts on default settings and an empty library.
-    char home[] = "/tmp/tarvelion-home-XXXXXX";
-    ASSERT_NE(::mkdtemp(home), nullptr);
-    const std::string homeVar = std::string("HOME=") + home;
-    ::putenv(const_cast<char*>(homeVar.c_str()));
-    const std::string dataFolder = std::string(home) + "/data";
-    ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-
-    char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, TARVELION_PROGRAM, nullptr, nullptr, argv, environ), 0);
-
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        shown = windowTitled("Tarvelion");
-    }
-    EXPECT_TRUE(shown) << "no window titled \"Tarvelion\" appeared";
+    start();
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
+    EXPECT_EQ(terminate(), 0);
+}
 
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i)
+TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
+{
+    // Keyboard focus matters here: a display of this test's own.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    start();
+    const std::string mainWindow = viewableWindow("Tarvelion", 10000);
+    ASSERT_FALSE(mainWindow.empty());
+    runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
+    const std::string preferences = viewableWindow("Preferences", 5000);
+    ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
+
+    // The General page's second row, "Security Mode": a 20-pixel check box at the right of the
+    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down.
+    // Without a window manager nobody keeps the new window above the main one.
+    runAndRead("xdotool windowraise " + preferences);
+    const std::string info = runAndRead("xwininfo -id " + preferences);
+    const int left = geometryField(info, "Absolute upper-left X");
+    const int top = geometryField(info, "Absolute upper-left Y");
+    const int width = geometryField(info, "Width");
+    ASSERT_GE(left, 0);
+    const int x = left + (width / 2 - 270) + 540 - 10;
+    const int y = top + 30 + 43 + 6 + 10;
+    // A click that reaches the window before it has first drawn itself can be lost, so the click
+    // is repeated (at most three times) until the box looks ticked on the screen.
+    const std::string box = "import -window root -crop 12x12+" + std::to_string(x - 6) + "+" + std::to_string(y - 6)
+                            + " rgb:- 2>/dev/null | md5sum";
+    runAndRead("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string unticked = runAndRead(box);
+    bool ticked = false;
+    for (int attempt = 0; attempt < 3 && !ticked; ++attempt)
     {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        runAndRead("xdotool click 1");
+        ticked = waitFor([&] { return runAndRead(box) != unticked; }, 2000);
     }
-    if (!ended)
-    {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the program did not end within 10 s of SIGTERM";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ticked) << "the check box never looked ticked";
+
+    EXPECT_EQ(terminate(), 0);
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    const std::string stored =
+        runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val)' '" + file + "'");
+    EXPECT_EQ(stored.substr(0, stored.find_last_not_of('\n') + 1), "1");
 }

@@ -1,6 +1,7 @@
 #include "settings/lexarium/Localisation.h"
 
 #include "plinth/text/StreamUtilities.h"
+#include "settings/lexarium/LanguageSelector.h"
 
 namespace lexarium
 {
@@ -99,6 +100,8 @@ Language Localisation::getLanguageAt(int index) const
     const auto found = languageOfResource.find(resources[static_cast<size_t>(index)].get());
     return found != languageOfResource.end() ? found->second : Language::none;
 }
+
+LanguageSelector* Localisation::createLanguageSelector() { return new LanguageSelector(*this); }
 
 //==============================================================================
 LocalisationListener::LocalisationListener()

@@ -14,6 +14,8 @@
 
 namespace lexarium
 {
+class LanguageSelector;
+
 /** The process-wide interface language and the translation texts registered for the languages.
     Switching the language installs the framework's translation mappings (juce::translate) and tells
     every LocalisationListener. Registration, switching and listeners: message thread only. */
@@ -68,6 +70,9 @@ public:
     int getNumLanguages() const noexcept { return static_cast<int>(resources.size()); }
     /** The language of the registration at that position, in registration order; none outside. */
     Language getLanguageAt(int index) const;
+
+    /** A new language selector for this localisation; the caller owns it. */
+    LanguageSelector* createLanguageSelector();
 
 private:
     Localisation();

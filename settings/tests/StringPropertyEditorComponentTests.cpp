@@ -221,7 +221,7 @@ TEST_F(StringPropertyEditorComponentTest, FollowsTheValueAndIsDisabledWhileNotEd
 TEST_F(StringPropertyEditorComponentTest, ComponentsOfOneEditorAreIndependentAndFollowTheValue)
 {
     value = 7;
-    const IntPropertyEditor editor(0, 10, 5, 1.0);
+    const DefaultPropertyEditor editor;
     std::unique_ptr<juce::Component> first(editor.createComponent(value));
     std::unique_ptr<juce::Component> second(editor.createComponent(value));
     ASSERT_NE(first, nullptr);

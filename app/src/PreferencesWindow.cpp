@@ -1,0 +1,49 @@
+#include "app/src/PreferencesWindow.h"
+
+#include "settings/PropertyPage.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+namespace tarvelion_program
+{
+namespace
+{
+// The sections of the group's visible settings, in id order, each once.
+juce::StringArray preferencesSectionsOf(settings::SettingsManager& manager, const juce::String& group)
+{
+    juce::StringArray sections;
+    for (int id = tarvelion_engine::settingIds::first; id <= tarvelion_engine::settingIds::last; ++id)
+    {
+        const auto& setting = manager.getSetting(id);
+        if (!setting.isHidden() && setting.getGroup() == group)
+            sections.addIfNotAlreadyThere(setting.getSection());
+    }
+    return sections;
+}
+} // namespace
+
+PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
+    : juce::DocumentWindow("Preferences", juce::Colour(0xff24262b), juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar(true);
+    auto* tabs = new juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop);
+    tabs->setTabBarDepth(tabBarDepth);
+    tabs->setOutline(0);
+    tabs->setIndent(0);
+
+    juce::StringArray groups;
+    manager.getGroupNames(groups);
+    for (const auto& group : groups)
+    {
+        auto* page = new settings::PropertyPage();
+        for (const auto& section : preferencesSectionsOf(manager, group))
+            manager.createPropertyPage(group, page, section);
+        tabs->addTab(juce::translate(group), juce::Colour(0xff2d3036), page, true);
+    }
+    setContentOwned(tabs, false);
+    centreWithSize(600, 560);
+}
+
+PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::closeButtonPressed() { setVisible(false); }
+} // namespace tarvelion_program
