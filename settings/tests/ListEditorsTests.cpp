@@ -59,8 +59,8 @@ std::string xpathOf(const juce::String& document, const std::string& expression)
     const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getChildFile("tarvelion-list-editor-" + juce::String(::getpid()) + ".xml");
     file.replaceWithText(document);
-    const auto result =
-        tarvelion::test::runAndRead("xmllint --xpath '" + expression + "' '" + file.getFullPathName().toStdString() + "'");
+    const auto result = tarvelion::test::runAndRead("xmllint --xpath '" + expression + "' '"
+                                                    + file.getFullPathName().toStdString() + "'");
     file.deleteFile();
     return juce::String(result).trim().toStdString();
 }
@@ -88,7 +88,8 @@ TEST(FilterMaskList, SelectNoneKeepsTheFirstTransitionAndTheLastOneCannotBeUntic
 
     juce::Button* selectNone = nullptr;
     for (auto* child : list->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getName() == "Select None")
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getName() == "Select None")
             selectNone = button;
     ASSERT_NE(selectNone, nullptr);
     selectNone->triggerClick();

@@ -39,10 +39,7 @@ protected:
         ASSERT_NE(editor, nullptr);
     }
 
-    juce::Point<int> centreOf(int handle) const
-    {
-        return editor->getDragger(handle).getBounds().getCentre();
-    }
+    juce::Point<int> centreOf(int handle) const { return editor->getDragger(handle).getBounds().getCentre(); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     PropertyValue value;
@@ -87,8 +84,8 @@ TEST_F(PlaneTransformEditorTest, ADragWritesTheCornerAndADoubleClickWritesTheIde
     // "TL" 27 pixels to the left: a tenth of the reference square's width.
     const auto start = editor->getDragger(0).getScreenBounds().getCentre();
     const std::string x = std::to_string(start.x), y = std::to_string(start.y);
-    tarvelion::test::xdotool("mousemove " + x + " " + y + " mousedown 1 mousemove " + std::to_string(start.x - 10)
-                             + " " + y + " mousemove " + std::to_string(start.x - 27) + " " + y + " mouseup 1");
+    tarvelion::test::xdotool("mousemove " + x + " " + y + " mousedown 1 mousemove " + std::to_string(start.x - 10) + " "
+                             + y + " mousemove " + std::to_string(start.x - 27) + " " + y + " mouseup 1");
     ASSERT_TRUE(tarvelion::test::pumpUntil([this] { return centreOf(0).x == 108; }, 2000));
     ASSERT_GT(writes.count(), 0);
     juce::StringArray corners;

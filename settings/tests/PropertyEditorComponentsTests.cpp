@@ -175,11 +175,17 @@ TEST_F(EditorComponentTest, NothingReachesAValueThatIsNotEditable)
           [](juce::Component& c) { dynamic_cast<juce::Slider&>(c).setValue(7.0, juce::sendNotificationSync); } },
         { "double", 0.5, [] { return new DoublePropertyEditor(0, 2, 0.0, 1.0, 0.1); },
           [](juce::Component& c) { dynamic_cast<juce::Slider&>(c).setValue(0.9, juce::sendNotificationSync); } },
-        { "list", 0, [] { return new ListPropertyEditor({ "a", "b" }); },
+        { "list", 0,
+          [] {
+              return new ListPropertyEditor({ "a", "b" });
+          },
           [](juce::Component& c) {
               dynamic_cast<ListPropertyEditorComponent&>(c).getComboBox().setSelectedId(2, juce::sendNotificationSync);
           } },
-        { "radio", 0, [] { return new EnumerablePropertyEditor({ "a", "b" }, {}, false); },
+        { "radio", 0,
+          [] {
+              return new EnumerablePropertyEditor({ "a", "b" }, {}, false);
+          },
           [](juce::Component& c) {
               dynamic_cast<EnumerablePropertyEditorComponent&>(c).getButton(1).setToggleState(true,
                                                                                               juce::sendNotification);

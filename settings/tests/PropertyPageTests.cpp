@@ -148,8 +148,8 @@ TEST_F(PropertyPageTest, FullWidthRowsDefaultRectangleAndEmptyPages)
     wideFresh->setSize(540, 300);
     fresh.add(wideFresh);
     fresh.add(keep.add(ListPropertyEditor({ "x" }).createComponent(list)));
-    const auto expected =
-        expectedLayout(640, 500, "-", fresh, { 20, 20, 200, 20 }, { "Mode:", "Loop:", "---Video Perspective--- :", "Gain:" });
+    const auto expected = expectedLayout(640, 500, "-", fresh, { 20, 20, 200, 20 },
+                                         { "Mode:", "Loop:", "---Video Perspective--- :", "Gain:" });
     EXPECT_EQ(actualLayout(*page), expected);
     EXPECT_EQ(page->getPreferredHeight(), 4 * 43 + 10);
     EXPECT_EQ(dynamic_cast<SettingsLabel&>(*page->getChildComponent(3)).getTooltip(), "Loops the take");
