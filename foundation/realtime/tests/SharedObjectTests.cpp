@@ -109,7 +109,7 @@ struct CountedJob
 {
     int id = 0;
     int stepsLeft = 3;
-    std::atomic<bool> left { false };      // set once unregisterFrom returned
+    std::atomic<bool> left { false }; // set once unregisterFrom returned
     std::atomic<bool> touchedAfterLeaving { false };
     std::atomic<int> finishedCount { 0 };
 };
@@ -146,10 +146,7 @@ private:
     void jobFinished(CountedJob& job) override { ++job.finishedCount; }
 };
 
-bool countingThreadGone()
-{
-    return realtime::SharedWorkerThread<CountedJob>::Holder::getWithoutCreating() == nullptr;
-}
+bool countingThreadGone() { return realtime::SharedWorkerThread<CountedJob>::Holder::getWithoutCreating() == nullptr; }
 
 TEST(SharedWorkerThread, EveryJobRegisteredFromAnotherThreadFinishesOnceAndNoneIsTouchedAfterLeaving)
 {
