@@ -45,7 +45,7 @@ public:
         finished // the job is done and leaves the list (jobFinished follows, without the lock)
     };
 
-    /** Message thread or any owner: derived destructors call stopWorker() first. */
+    /** Stops the thread if the derived destructor has not (it must, before its own members go). */
     ~SharedWorkerThread() override { stopWorker(); }
 
     /** Any thread: registers job with the process-wide thread, making it with create() (which
