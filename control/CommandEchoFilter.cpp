@@ -1,12 +1,14 @@
 #include "control/CommandEchoFilter.h"
 
+#include "foundation/realtime/SharedInstance.h"
+
 namespace control
 {
 namespace
 {
-// Created when the program loads, before any thread can ask for the filter.
+// Guards the recorded commands. Created when the program loads, before any thread can ask for
+// the filter.
 juce::CriticalSection echoFilterLock;
-CommandEchoFilter* instance = nullptr;
 
 bool isRecordedKind(int32_t kind)
 {
@@ -17,18 +19,11 @@ bool isRecordedKind(int32_t kind)
 
 CommandEchoFilter& CommandEchoFilter::getInstance()
 {
-    const juce::ScopedLock sl(echoFilterLock);
-    if (instance == nullptr)
-        instance = new CommandEchoFilter();
-    return *instance;
+    // Its constructor never asks for the instance, so the holder never answers null here.
+    return *realtime::SharedInstance<CommandEchoFilter>::get([] { return new CommandEchoFilter(); });
 }
 
-void CommandEchoFilter::deleteInstance()
-{
-    const juce::ScopedLock sl(echoFilterLock);
-    delete instance;
-    instance = nullptr;
-}
+void CommandEchoFilter::deleteInstance() { realtime::SharedInstance<CommandEchoFilter>::end(); }
 
 void CommandEchoFilter::noteCommand(const ControlCommand& command)
 {

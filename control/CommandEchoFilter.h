@@ -8,8 +8,8 @@
 namespace control
 {
 /** Holds back controller feedback that would only repeat the value a recorded command asked for.
-    One process-wide instance; every call, its creation and its deletion take the echo-filter lock,
-    so the command threads and the state-out thread may use it at once. */
+    One process-wide instance, created and deleted under its holder's lock; every call takes the
+    echo-filter lock, so the command threads and the state-out thread may use it at once. */
 class CommandEchoFilter
 {
 public:

@@ -1,5 +1,6 @@
 #include "app/src/TarvelionApplication.h"
 
+#include "engine/program/ProcessWideObjects.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "plinth/text/FileUtilities.h"
@@ -62,6 +63,8 @@ void TarvelionApplication::initialise(const juce::String&)
     // First, so that whatever fails from here on is on record.
     core::setFailureLogFile(getFailureLogFile());
     slyde::initialise();
+    // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
+    tarvelion_engine::startProcessWideObjects();
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
@@ -94,6 +97,7 @@ void TarvelionApplication::shutdown()
     settingsFile.reset();
     terminationWatcher.reset();
     focusNotifiers.reset();
+    tarvelion_engine::endProcessWideObjects();
     core::setFailureLogFile({});
 }
 

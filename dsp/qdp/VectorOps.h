@@ -139,8 +139,12 @@ static_assert(sizeof(VectorOpsTable) == 129 * sizeof(void*), "one pointer per op
 
 namespace detail
 {
-/** The process-wide table; every entry is null until a backend is installed. */
+/** The process-wide table. Until a backend is installed (qdp::initialise) every entry reports
+    that the call came before qdp::initialise and aborts: a loud failure, never a call through a
+    null entry. */
 extern VectorOpsTable table;
+/** The table as it is before qdp::initialise. */
+VectorOpsTable notInitialisedTable() noexcept;
 
 template <typename>
 inline constexpr bool alwaysFalse = false;

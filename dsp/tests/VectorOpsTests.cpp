@@ -39,6 +39,22 @@ TEST_F(VectorOpsTest, LibrarySelectsThePlainBackendAndRefusesUnknownOnes)
     EXPECT_EQ(qdp::Library::getInstance()->getBackend(), qdp::Library::genericBackend);
 }
 
+TEST(VectorOpsDeathTest, ACallBeforeInitialiseFailsLoudlyInsteadOfCallingThroughANullEntry)
+{
+    // The child process puts the table back as it is before qdp::initialise.
+    float samples[4] = {};
+    const auto callFirst = [&] {
+        qdp::detail::table = qdp::detail::notInitialisedTable();
+        qdp::zero<float>(samples, 4);
+    };
+    const auto callReduction = [&] {
+        qdp::detail::table = qdp::detail::notInitialisedTable();
+        (void) qdp::sum<float>(samples, 4);
+    };
+    EXPECT_DEATH(callFirst(), "called before qdp::initialise");
+    EXPECT_DEATH(callReduction(), "called before qdp::initialise");
+}
+
 TEST_F(VectorOpsTest, AllocationChecksTheByteCountAndFailsClosed)
 {
     EXPECT_EQ(qdp::allocate<float>(0), nullptr);

@@ -1,5 +1,7 @@
 #include "plinth/events/Blinker.h"
 
+#include "foundation/realtime/SharedInstance.h"
+
 #include <algorithm>
 
 namespace plinth
@@ -83,61 +85,21 @@ void Blinker::refresh(double)
             elements[i]->blink(on);
 }
 
-//==============================================================================
-namespace
-{
-template <typename T>
-struct BlinkerSingleton
-{
-    static inline std::atomic<T*> instance { nullptr };
-    static inline bool creating = false;
-    static juce::CriticalSection& lock()
-    {
-        static juce::CriticalSection l;
-        return l;
-    }
-
-    template <typename Make>
-    static T* get(Make make)
-    {
-        if (auto* existing = instance.load())
-            return existing;
-        const juce::ScopedLock sl(lock());
-        if (auto* existing = instance.load())
-            return existing;
-        if (creating)
-            return nullptr; // asked again while being constructed
-        creating = true;
-        T* created = make();
-        instance = created;
-        creating = false;
-        return created;
-    }
-
-    static void clear(T* self)
-    {
-        const juce::ScopedLock sl(lock());
-        if (instance.load() == self)
-            instance = nullptr;
-    }
-};
-} // namespace
-
 SlowBlinker::SlowBlinker() : Blinker(500) {}
 
-SlowBlinker::~SlowBlinker() { BlinkerSingleton<SlowBlinker>::clear(this); }
+SlowBlinker::~SlowBlinker() { realtime::SharedInstance<SlowBlinker>::forget(this); }
 
 SlowBlinker* SlowBlinker::getInstance()
 {
-    return BlinkerSingleton<SlowBlinker>::get([] { return new SlowBlinker(); });
+    return realtime::SharedInstance<SlowBlinker>::get([] { return new SlowBlinker(); });
 }
 
 FastBlinker::FastBlinker() : Blinker(300) {}
 
-FastBlinker::~FastBlinker() { BlinkerSingleton<FastBlinker>::clear(this); }
+FastBlinker::~FastBlinker() { realtime::SharedInstance<FastBlinker>::forget(this); }
 
 FastBlinker* FastBlinker::getInstance()
 {
-    return BlinkerSingleton<FastBlinker>::get([] { return new FastBlinker(); });
+    return realtime::SharedInstance<FastBlinker>::get([] { return new FastBlinker(); });
 }
 } // namespace plinth

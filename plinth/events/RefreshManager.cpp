@@ -1,5 +1,7 @@
 #include "plinth/events/RefreshManager.h"
 
+#include "foundation/realtime/SharedInstance.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -9,13 +11,8 @@ namespace plinth
 {
 namespace
 {
-std::atomic<RefreshManager*> theInstance { nullptr };
-juce::CriticalSection& instanceLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-bool creatingInstance = false; // guarded by instanceLock
+// Created on first use under the holder's lock; a call from inside the constructor gets null.
+using RefreshManagerHolder = realtime::SharedInstance<RefreshManager>;
 
 template <typename T>
 bool containsSorted(const std::vector<T*>& list, const T* item) noexcept
@@ -94,22 +91,13 @@ double Refreshable::getFrameTime()
 //==============================================================================
 RefreshManager* RefreshManager::getInstance()
 {
-    if (auto* existing = theInstance.load())
-        return existing;
-
-    const juce::ScopedLock sl(instanceLock());
-    if (auto* existing = theInstance.load())
-        return existing;
-    if (creatingInstance)
-        return nullptr; // asked again from inside the constructor
-    creatingInstance = true;
-    auto* created = new RefreshManager();
-    theInstance = created;
-    creatingInstance = false;
-    return created;
+    return RefreshManagerHolder::get([] { return new RefreshManager(); });
 }
 
-RefreshManager* RefreshManager::getInstanceWithoutCreating() noexcept { return theInstance.load(); }
+RefreshManager* RefreshManager::getInstanceWithoutCreating() noexcept
+{
+    return RefreshManagerHolder::getWithoutCreating();
+}
 
 RefreshManager::RefreshManager() { juce::Timer::startTimer(intervalFor(frameRate)); }
 
@@ -117,9 +105,7 @@ RefreshManager::~RefreshManager()
 {
     stopRefreshTimers();
     stopFrameTimer();
-    const juce::ScopedLock sl(instanceLock());
-    if (theInstance.load() == this)
-        theInstance = nullptr;
+    RefreshManagerHolder::forget(this);
 }
 
 int RefreshManager::intervalFor(float framesPerSecond) noexcept

@@ -3,48 +3,21 @@
 #include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/ReaderSupport.h"
 
-#include <algorithm>
-
 namespace qorv
 {
-namespace
-{
-juce::CriticalSection& threadInstanceLock()
-{
-    static juce::CriticalSection l;
-    return l;
-}
-SharedAsynchronousAudioFormatReaderThread* threadInstance = nullptr;
-bool creatingThread = false;
-
-template <typename V, typename T>
-void insertSorted(V& v, T* item)
-{
-    v.insert(std::lower_bound(v.begin(), v.end(), item, std::less<>()), item);
-}
-
-template <typename V, typename T>
-bool containsSorted(const V& v, T* item)
-{
-    return std::binary_search(v.begin(), v.end(), item, std::less<>());
-}
-} // namespace
-
 // --- AsynchronousAudioFormatReader ------------------------------------------------------------
 
 AsynchronousAudioFormatReader::AsynchronousAudioFormatReader(juce::AudioFormatReader* sourceReader, bool deleteIt)
     : AudioFormatReaderDecorator<juce::AudioFormatReader>(sourceReader, deleteIt)
 {
     sourceIsCached = dynamic_cast<CachedAudioReader*>(sourceReader) != nullptr;
-    if (auto* t = SharedAsynchronousAudioFormatReaderThread::getInstance())
-        t->addReader(this);
+    SharedAsynchronousAudioFormatReaderThread::add(this);
     lockSourceReads = !sourceIsCached;
 }
 
 AsynchronousAudioFormatReader::~AsynchronousAudioFormatReader()
 {
-    if (auto* t = SharedAsynchronousAudioFormatReaderThread::getInstanceWithoutCreating())
-        t->removeReader(this);
+    SharedAsynchronousAudioFormatReaderThread::remove(this);
     cancelPendingUpdate();
     const juce::ScopedLock sl(requestLock);
     for (auto* r : pendingRequests)
@@ -281,107 +254,51 @@ int AsynchronousAudioFormatReader::getNumReadyRequests() const
 
 SharedAsynchronousAudioFormatReaderThread* SharedAsynchronousAudioFormatReaderThread::getInstance()
 {
-    const juce::ScopedLock sl(threadInstanceLock());
-    if (threadInstance == nullptr)
-    {
-        if (creatingThread)
-            return nullptr;
-        creatingThread = true;
-        threadInstance = new SharedAsynchronousAudioFormatReaderThread();
-        creatingThread = false;
-    }
-    return threadInstance;
+    return static_cast<SharedAsynchronousAudioFormatReaderThread*>(Holder::get(&make));
 }
 
 SharedAsynchronousAudioFormatReaderThread* SharedAsynchronousAudioFormatReaderThread::getInstanceWithoutCreating()
 {
-    const juce::ScopedLock sl(threadInstanceLock());
-    return threadInstance;
+    return static_cast<SharedAsynchronousAudioFormatReaderThread*>(Holder::getWithoutCreating());
+}
+
+SharedAsynchronousAudioFormatReaderThread* SharedAsynchronousAudioFormatReaderThread::make()
+{
+    return new SharedAsynchronousAudioFormatReaderThread();
 }
 
 SharedAsynchronousAudioFormatReaderThread::SharedAsynchronousAudioFormatReaderThread()
-    : juce::Thread(threadName), bufferPool(2, blockSize, initialBuffers), wakeUpEvent(false)
+    : SharedWorkerThread({ .name = threadName, .priority = threadPriorityFor(priority) }),
+      bufferPool(2, blockSize, initialBuffers)
 {
-    startThread(threadPriorityFor(priority));
+    startWorker();
 }
 
-SharedAsynchronousAudioFormatReaderThread::~SharedAsynchronousAudioFormatReaderThread()
+SharedAsynchronousAudioFormatReaderThread::~SharedAsynchronousAudioFormatReaderThread() { stopWorker(); }
+
+void SharedAsynchronousAudioFormatReaderThread::add(AsynchronousAudioFormatReader* reader)
 {
-    signalThreadShouldExit();
-    wakeUpEvent.signal();
-    stopThread(-1);
-    const juce::ScopedLock sl(threadInstanceLock());
-    if (threadInstance == this)
-        threadInstance = nullptr;
+    registerWith(reader, &make);
+}
+
+void SharedAsynchronousAudioFormatReaderThread::remove(AsynchronousAudioFormatReader* reader)
+{
+    unregisterFrom(reader);
 }
 
 void SharedAsynchronousAudioFormatReaderThread::addReader(AsynchronousAudioFormatReader* reader)
 {
-    {
-        const juce::ScopedLock sl(lock);
-        insertSorted(readersToAdd, reader);
-    }
-    wakeUpEvent.signal();
+    registerJob(reader);
 }
 
 void SharedAsynchronousAudioFormatReaderThread::removeReader(AsynchronousAudioFormatReader* reader)
 {
-    {
-        const juce::ScopedLock sl(lock);
-        // Not merged yet: drop it from the additions so that removal never misses.
-        auto it = std::lower_bound(readersToAdd.begin(), readersToAdd.end(), reader, std::less<>());
-        if (it != readersToAdd.end() && *it == reader)
-            readersToAdd.erase(it);
-        else
-            insertSorted(readersToRemove, reader);
-    }
-    wakeUpEvent.signal();
+    unregisterJob(reader);
 }
 
-void SharedAsynchronousAudioFormatReaderThread::run()
+SharedAsynchronousAudioFormatReaderThread::Step
+SharedAsynchronousAudioFormatReaderThread::runStep(AsynchronousAudioFormatReader& reader)
 {
-    while (!threadShouldExit())
-    {
-        {
-            const juce::ScopedLock sl(lock);
-            for (auto* r : readersToAdd)
-                insertSorted(readers, r);
-            readersToAdd.clear();
-            for (auto* r : readersToRemove)
-            {
-                auto it = std::lower_bound(readers.begin(), readers.end(), r, std::less<>());
-                if (it != readers.end() && *it == r)
-                    readers.erase(it);
-            }
-            readersToRemove.clear();
-        }
-
-        bool didWork = false;
-        for (size_t i = 0;; ++i)
-        {
-            if (threadShouldExit())
-                return;
-            const juce::ScopedLock sl(lock);
-            if (i >= readers.size())
-                break;
-            if (!containsSorted(readersToRemove, readers[i]))
-                didWork |= readers[i]->readNextBlock();
-        }
-        if (didWork)
-        {
-            juce::Thread::sleep(1);
-            continue;
-        }
-
-        bool changes;
-        {
-            const juce::ScopedLock sl(lock);
-            changes = !readersToAdd.empty() || !readersToRemove.empty();
-        }
-        if (changes)
-            juce::Thread::sleep(1);
-        else
-            wakeUpEvent.wait(-1);
-    }
+    return reader.readNextBlock() ? Step::worked : Step::waiting;
 }
 } // namespace qorv

@@ -3,6 +3,8 @@
 #include "qorv/readers/AudioBufferPool.h"
 #include "qorv/readers/AudioFormatReaderDecorator.h"
 
+#include "foundation/realtime/SharedWorkerThread.h"
+
 #include <juce_events/juce_events.h>
 
 #include <list>
@@ -94,7 +96,7 @@ private:
 
 /** The process-wide thread that serves the queues of every asynchronous reader and owns the pool
     of block buffers (2 channels x 32768 samples, 16 made up front). */
-class SharedAsynchronousAudioFormatReaderThread : public juce::DeletedAtShutdown, public juce::Thread
+class SharedAsynchronousAudioFormatReaderThread : public realtime::SharedWorkerThread<AsynchronousAudioFormatReader>
 {
 public:
     static constexpr int blockSize = 32768;
@@ -109,25 +111,25 @@ public:
 
     ~SharedAsynchronousAudioFormatReaderThread() override;
 
+    /** Any thread: adds to the process-wide thread, creating it when needed. */
+    static void add(AsynchronousAudioFormatReader* reader);
+    /** Any thread: removes from the process-wide thread when there is one; returns after a block
+        read of it in progress has finished. */
+    static void remove(AsynchronousAudioFormatReader* reader);
+
     void addReader(AsynchronousAudioFormatReader* reader);
     /** Returns after a block read in progress on this thread has finished; the thread never
         touches the reader again. */
     void removeReader(AsynchronousAudioFormatReader* reader);
-    void wakeUp() { wakeUpEvent.signal(); }
 
     AudioBufferPool& getBufferPool() noexcept { return bufferPool; }
 
-    void run() override;
-
 private:
     SharedAsynchronousAudioFormatReaderThread();
+    static SharedAsynchronousAudioFormatReaderThread* make();
+    Step runStep(AsynchronousAudioFormatReader& reader) override;
 
-    std::vector<AsynchronousAudioFormatReader*> readers;
-    std::vector<AsynchronousAudioFormatReader*> readersToAdd;
-    std::vector<AsynchronousAudioFormatReader*> readersToRemove;
-    juce::CriticalSection lock;
     AudioBufferPool bufferPool;
-    juce::WaitableEvent wakeUpEvent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedAsynchronousAudioFormatReaderThread)
 };

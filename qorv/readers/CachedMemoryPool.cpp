@@ -1,6 +1,7 @@
 #include "qorv/readers/CachedMemoryPool.h"
 
 #include "dsp/qdp/VectorOps.h"
+#include "foundation/realtime/SharedInstance.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,14 +10,6 @@ namespace qorv
 namespace
 {
 constexpr int releaseMessage = 0;
-
-juce::CriticalSection& instanceLock()
-{
-    static juce::CriticalSection l;
-    return l;
-}
-CachedMemoryPool* instance = nullptr;
-bool creating = false;
 } // namespace
 
 CachedMemoryPool::DynamicMemoryBlock::DynamicMemoryBlock(uint64_t capacityInBytes)
@@ -45,7 +38,7 @@ CachedMemoryPool::CachedMemoryPool()
         blocks.push_back(std::make_unique<DynamicMemoryBlock>(minimumBlockSize));
 }
 
-CachedMemoryPool::~CachedMemoryPool() = default;
+CachedMemoryPool::~CachedMemoryPool() { realtime::SharedInstance<CachedMemoryPool>::forget(this); }
 
 void* CachedMemoryPool::allocate(uint64_t size)
 {
@@ -133,22 +126,8 @@ bool CachedMemoryPool::isBlockInUse(int index) const
 
 CachedMemoryPool* CachedMemoryPool::getInstance()
 {
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == nullptr)
-    {
-        if (creating)
-            return nullptr;
-        creating = true;
-        instance = new CachedMemoryPool();
-        creating = false;
-    }
-    return instance;
+    return realtime::SharedInstance<CachedMemoryPool>::get([] { return new CachedMemoryPool(); });
 }
 
-void CachedMemoryPool::deleteInstance()
-{
-    const juce::ScopedLock sl(instanceLock());
-    delete instance;
-    instance = nullptr;
-}
+void CachedMemoryPool::deleteInstance() { realtime::SharedInstance<CachedMemoryPool>::end(); }
 } // namespace qorv

@@ -43,10 +43,16 @@ bool ExtendedSampleMemoryReadWriter::startWriting(juce::OutputStream* stream, co
     callbackUserData = userData;
     auto* fileStream = dynamic_cast<juce::FileOutputStream*>(stream);
     outputPath = fileStream != nullptr ? fileStream->getFile().getFullPathName() : juce::String();
-    if (!sampleMemory->startWriting(stream, formatName, channels, bits, writingFinished, rate, this))
-        return false;
-    wroteAny = true;
-    return true;
+    // Set before the write is queued: the writing thread may finish it, and the callback delete
+    // this reader, before startWriting returns. Written only while no write of this reader runs.
+    const bool first = !wroteAny;
+    if (first)
+        wroteAny = true;
+    if (sampleMemory->startWriting(stream, formatName, channels, bits, writingFinished, rate, this))
+        return true;
+    if (first)
+        wroteAny = false;
+    return false;
 }
 
 void ExtendedSampleMemoryReadWriter::writingFinished(void* userData, SampleMemoryReadWriter*,

@@ -2,15 +2,13 @@
 
 #include "qorv/readers/Cachable.h"
 
-#include <juce_events/juce_events.h>
-
-#include <vector>
+#include "foundation/realtime/SharedWorkerThread.h"
 
 namespace qorv
 {
 /** The one thread that runs every cachable's loading steps, most recently added first. It deletes
     itself 5000 ms after its list became empty (message-thread timer). */
-class SharedCachableLoadingThread : public juce::DeletedAtShutdown, public juce::Thread, private juce::Timer
+class SharedCachableLoadingThread : public realtime::SharedWorkerThread<Cachable>
 {
 public:
     static constexpr int idleMs = 5000;
@@ -36,18 +34,10 @@ public:
     /** Any thread: removes every occurrence; returns only after a step in progress has finished. */
     void removeCachable(Cachable* cachable);
 
-    /** Wakes the loop. */
-    void wakeUp();
-
-    void run() override;
-
 private:
     SharedCachableLoadingThread();
-    void timerCallback() override;
-
-    std::vector<Cachable*> cachables;
-    juce::CriticalSection lock; // guards cachables and every loading step
-    juce::WaitableEvent wakeEvent;
+    static SharedCachableLoadingThread* make();
+    Step runStep(Cachable& cachable) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedCachableLoadingThread)
 };

@@ -6,19 +6,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace qorv
 {
 namespace
 {
-juce::CriticalSection& instanceLock()
-{
-    static juce::CriticalSection l;
-    return l;
-}
-SharedSampleMemoryWritingThread* instance = nullptr;
-bool creating = false;
-
 // The completion the writing thread is calling, without any of its locks (the callback may take
 // other locks, such as the reader registry's, whose holders in turn leave the queue). A sample
 // memory leaving the queue waits here until its own completion has returned, so it is never
@@ -78,170 +71,70 @@ void waitForCompletionOf(const SampleMemoryReadWriter* memory)
 
 SharedSampleMemoryWritingThread* SharedSampleMemoryWritingThread::getInstance()
 {
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == nullptr)
-    {
-        if (creating)
-            return nullptr;
-        creating = true;
-        instance = new SharedSampleMemoryWritingThread();
-        creating = false;
-    }
-    return instance;
+    return static_cast<SharedSampleMemoryWritingThread*>(Holder::get(&make));
 }
 
 SharedSampleMemoryWritingThread* SharedSampleMemoryWritingThread::getInstanceWithoutCreating()
 {
-    const juce::ScopedLock sl(instanceLock());
-    return instance;
+    return static_cast<SharedSampleMemoryWritingThread*>(Holder::getWithoutCreating());
 }
 
-void SharedSampleMemoryWritingThread::add(SampleMemoryReadWriter* sampleMemory)
+SharedSampleMemoryWritingThread* SharedSampleMemoryWritingThread::make()
 {
-    // Under the instance lock, so the idle timer cannot delete the thread between look-up and add.
-    const juce::ScopedLock il(instanceLock());
-    if (auto* t = getInstance())
-        t->addSampleMemory(sampleMemory);
+    return new SharedSampleMemoryWritingThread();
 }
+
+void SharedSampleMemoryWritingThread::add(SampleMemoryReadWriter* sampleMemory) { registerWith(sampleMemory, &make); }
 
 void SharedSampleMemoryWritingThread::remove(SampleMemoryReadWriter* sampleMemory)
 {
-    {
-        const juce::ScopedLock il(instanceLock());
-        if (instance != nullptr)
-            instance->removeSampleMemory(sampleMemory);
-    }
+    unregisterFrom(sampleMemory);
     // Out of the queue now, so no completion of it can start; one that started before is waited
     // for with no lock held.
     waitForCompletionOf(sampleMemory);
 }
 
-SharedSampleMemoryWritingThread::SharedSampleMemoryWritingThread() : juce::Thread(threadName), wakeUpEvent(false) {}
-
-SharedSampleMemoryWritingThread::~SharedSampleMemoryWritingThread()
+SharedSampleMemoryWritingThread::SharedSampleMemoryWritingThread()
+    : SharedWorkerThread({ .name = threadName,
+                           .priority = threadPriorityFor(priority),
+                           .stopTimeoutMs = stopTimeoutMs,
+                           .idleMs = idleMs })
 {
-    stopTimer();
-    signalThreadShouldExit();
-    wakeUp();
-    stopThread(stopTimeoutMs);
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == this)
-        instance = nullptr;
 }
 
-void SharedSampleMemoryWritingThread::wakeUp()
-{
-    wakeUpEvent.signal();
-    notify();
-}
+SharedSampleMemoryWritingThread::~SharedSampleMemoryWritingThread() { stopWorker(); }
 
 void SharedSampleMemoryWritingThread::addSampleMemory(SampleMemoryReadWriter* sampleMemory)
 {
-    const juce::ScopedLock sl(lock);
-    if (!sampleMemories.contains(sampleMemory))
-    {
-        sampleMemories.add(sampleMemory);
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            stopTimer();
-        if (!isThreadRunning())
-            startThread(threadPriorityFor(priority));
-    }
-    wakeUp();
+    registerJob(sampleMemory);
 }
 
 void SharedSampleMemoryWritingThread::removeSampleMemory(SampleMemoryReadWriter* sampleMemory)
 {
-    const juce::ScopedLock sl(lock);
-    sampleMemories.removeAllInstancesOf(sampleMemory);
-    sampleMemories.minimiseStorageOverheads();
-    if (sampleMemories.isEmpty())
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            startTimer(idleMs);
-        else
-            juce::MessageManager::callAsync([] {
-                const juce::ScopedLock il(instanceLock());
-                if (instance != nullptr)
-                    instance->startTimer(idleMs);
-            });
-    }
+    unregisterJob(sampleMemory);
 }
 
-void SharedSampleMemoryWritingThread::run()
+SharedSampleMemoryWritingThread::Step SharedSampleMemoryWritingThread::runStep(SampleMemoryReadWriter& sampleMemory)
 {
-    // A thread's priority is set by the thread itself (JUCE asserts this): the loop runs at the
-    // writing priority also when the thread was started without it.
-    setPriority(threadPriorityFor(priority));
-    while (!threadShouldExit())
-    {
-        int index;
-        {
-            const juce::ScopedLock sl(lock);
-            index = sampleMemories.size() - 1;
-        }
-        if (index < 0)
-        {
-            wakeUpEvent.wait(-1);
-            continue;
-        }
-
-        bool wrote = false;
-        for (; index >= 0; --index)
-        {
-            if (threadShouldExit())
-                return;
-            SampleMemoryReadWriter* finished = nullptr;
-            SampleMemoryReadWriter::Completion done;
-            {
-                const juce::ScopedLock sl(lock);
-                if (index >= sampleMemories.size() || sampleMemories[index] == nullptr)
-                {
-                    sampleMemories.removeAllInstancesOf(nullptr);
-                    continue;
-                }
-                auto* m = sampleMemories[index];
-                if (m->writeNextBlock(done))
-                {
-                    wrote = true;
-                    continue;
-                }
-                removeSampleMemory(m);
-                if (done.callback == nullptr)
-                    continue;
-                // Marked before the lock goes: whoever takes m out of the queue from here on
-                // waits for the callback.
-                beginCompletion(m);
-                finished = m;
-            }
-            done.callback(done.userData, finished, done.errorMessage);
-            endCompletion();
-        }
-        if (wrote)
-            juce::Thread::sleep(1);
-    }
+    finishedWrite = {};
+    if (sampleMemory.writeNextBlock(finishedWrite))
+        return Step::worked;
+    // Marked before the lock goes: whoever takes the memory out of the queue from here on waits
+    // for the callback.
+    if (finishedWrite.callback != nullptr)
+        beginCompletion(&sampleMemory);
+    return Step::finished;
 }
 
-void SharedSampleMemoryWritingThread::timerCallback()
+void SharedSampleMemoryWritingThread::jobFinished(SampleMemoryReadWriter& sampleMemory)
 {
-    stopTimer();
-    // Under the instance lock, in the order add takes the locks, so nothing is queued between the
-    // check and the deletion.
-    const juce::ScopedLock il(instanceLock());
-    {
-        const juce::ScopedLock sl(lock);
-        if (!sampleMemories.isEmpty())
-            return;
-    }
-    if (isCompleting())
-    {
-        // Its memory has left the queue, but its callback is still running on this thread.
-        startTimer(idleMs);
+    if (finishedWrite.callback == nullptr)
         return;
-    }
-    if (instance == this)
-    {
-        instance = nullptr;
-        delete this;
-    }
+    const auto done = std::exchange(finishedWrite, {});
+    done.callback(done.userData, &sampleMemory, done.errorMessage);
+    endCompletion();
 }
+
+// A memory that has left the queue may still be in its completion callback on this thread.
+bool SharedSampleMemoryWritingThread::canEndWhenIdle() { return !isCompleting(); }
 } // namespace qorv

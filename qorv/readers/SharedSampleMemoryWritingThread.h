@@ -1,15 +1,14 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "foundation/realtime/SharedWorkerThread.h"
+#include "qorv/readers/SampleMemoryReadWriter.h"
 
 namespace qorv
 {
-class SampleMemoryReadWriter;
-
 /** The one thread that writes every queued sample memory a block at a time, the most recently
     queued first. It deletes itself 5000 ms after its queue became empty (message-thread timer).
     A finished write's completion callback runs on this thread without its locks held. */
-class SharedSampleMemoryWritingThread : public juce::DeletedAtShutdown, public juce::Thread, private juce::Timer
+class SharedSampleMemoryWritingThread : public realtime::SharedWorkerThread<SampleMemoryReadWriter>
 {
 public:
     static constexpr int idleMs = 5000;
@@ -30,17 +29,16 @@ public:
 
     void addSampleMemory(SampleMemoryReadWriter* sampleMemory);
     void removeSampleMemory(SampleMemoryReadWriter* sampleMemory);
-    void wakeUp();
-
-    void run() override;
 
 private:
     SharedSampleMemoryWritingThread();
-    void timerCallback() override;
+    static SharedSampleMemoryWritingThread* make();
+    Step runStep(SampleMemoryReadWriter& sampleMemory) override;
+    void jobFinished(SampleMemoryReadWriter& sampleMemory) override;
+    bool canEndWhenIdle() override;
 
-    juce::Array<SampleMemoryReadWriter*> sampleMemories;
-    juce::CriticalSection lock; // guards sampleMemories; held while a block is written, not while a completion runs
-    juce::WaitableEvent wakeUpEvent;
+    // The completion of the write that just finished, for jobFinished (this thread's own).
+    SampleMemoryReadWriter::Completion finishedWrite;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedSampleMemoryWritingThread)
 };

@@ -3,7 +3,6 @@
 #include "dsp/qdp/VectorOps.h"
 #include "qorv/readers/ReaderSupport.h"
 
-#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -24,15 +23,6 @@ void clearSamples(juce::AudioBuffer<float>& buffer, int firstChannel, int start,
 // A process-wide flag rather than a member of the thread, so the audio thread never touches an
 // object that shut-down may be deleting.
 std::atomic<bool> passRequested { false };
-
-juce::CriticalSection& instanceLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-SharedBidirectionalBufferingAudioSourceThread* instance = nullptr;
-bool creatingInstance = false;
 } // namespace
 
 // --- BidirectionalBufferingAudioSource ---------------------------------------------------------
@@ -53,8 +43,7 @@ BidirectionalBufferingAudioSource::~BidirectionalBufferingAudioSource()
 
 void BidirectionalBufferingAudioSource::unregister()
 {
-    if (auto* thread = SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating())
-        thread->removeSource(this);
+    SharedBidirectionalBufferingAudioSourceThread::unregisterFrom(this);
 }
 
 void BidirectionalBufferingAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
@@ -282,114 +271,59 @@ bool BidirectionalBufferingAudioSource::readNextChunk()
 
 SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudioSourceThread::getInstance()
 {
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == nullptr)
-    {
-        if (creatingInstance)
-            return nullptr;
-        creatingInstance = true;
-        instance = new SharedBidirectionalBufferingAudioSourceThread();
-        creatingInstance = false;
-    }
-    return instance;
+    return static_cast<SharedBidirectionalBufferingAudioSourceThread*>(Holder::get(&make));
 }
 
 SharedBidirectionalBufferingAudioSourceThread*
 SharedBidirectionalBufferingAudioSourceThread::getInstanceWithoutCreating()
 {
-    const juce::ScopedLock sl(instanceLock());
-    return instance;
+    return static_cast<SharedBidirectionalBufferingAudioSourceThread*>(Holder::getWithoutCreating());
+}
+
+SharedBidirectionalBufferingAudioSourceThread* SharedBidirectionalBufferingAudioSourceThread::make()
+{
+    return new SharedBidirectionalBufferingAudioSourceThread();
 }
 
 SharedBidirectionalBufferingAudioSourceThread::SharedBidirectionalBufferingAudioSourceThread()
-    : juce::Thread(threadName), wakeEvent(false)
+    : SharedWorkerThread({ .name = threadName, .priority = threadPriorityFor(priority), .pollMs = idlePollMs })
 {
-    startThread(threadPriorityFor(priority));
+    startWorker();
 }
 
-SharedBidirectionalBufferingAudioSourceThread::~SharedBidirectionalBufferingAudioSourceThread()
-{
-    signalThreadShouldExit();
-    notify();
-    stopThread(-1);
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == this)
-        instance = nullptr;
-}
+SharedBidirectionalBufferingAudioSourceThread::~SharedBidirectionalBufferingAudioSourceThread() { stopWorker(); }
 
 void SharedBidirectionalBufferingAudioSourceThread::addSource(BidirectionalBufferingAudioSource* source)
 {
-    {
-        const juce::ScopedLock sl(lock);
-        requests.push_back({ source, true });
-    }
-    notify();
+    registerJob(source);
 }
 
 void SharedBidirectionalBufferingAudioSourceThread::removeSource(BidirectionalBufferingAudioSource* source)
 {
-    {
-        // Waits for a pass in progress; the next pass applies this request before it touches any source.
-        const juce::ScopedLock sl(lock);
-        requests.push_back({ source, false });
-    }
-    notify();
+    // Waits for a chunk of it in progress.
+    unregisterJob(source);
 }
 
-void SharedBidirectionalBufferingAudioSourceThread::notify()
-{
-    wakeEvent.signal();
-    juce::Thread::notify();
-}
+void SharedBidirectionalBufferingAudioSourceThread::notify() { wakeUp(); }
 
 void SharedBidirectionalBufferingAudioSourceThread::requestPass() noexcept
 {
     passRequested.store(true, std::memory_order_release);
 }
 
-void SharedBidirectionalBufferingAudioSourceThread::applyRequests()
+SharedBidirectionalBufferingAudioSourceThread::Step
+SharedBidirectionalBufferingAudioSourceThread::runStep(BidirectionalBufferingAudioSource& source)
 {
-    for (const auto& request : requests)
-    {
-        auto it = std::lower_bound(clients.begin(), clients.end(), request.source, std::less<>());
-        const bool present = it != clients.end() && *it == request.source;
-        if (request.add && !present)
-            clients.insert(it, request.source);
-        else if (!request.add && present)
-            clients.erase(it);
-    }
-    requests.clear();
+    return source.readNextChunk() ? Step::worked : Step::waiting;
 }
 
-void SharedBidirectionalBufferingAudioSourceThread::run()
+void SharedBidirectionalBufferingAudioSourceThread::beginPass()
 {
-    while (!threadShouldExit())
-    {
-        bool anyRead = false;
-        bool hasClients = false;
-        passRequested.store(false, std::memory_order_relaxed);
-        {
-            const juce::ScopedLock sl(lock);
-            if (threadShouldExit())
-                break;
-            applyRequests();
-            hasClients = !clients.empty();
-            for (auto* client : clients)
-            {
-                if (threadShouldExit())
-                    break;
-                anyRead = client->readNextChunk() || anyRead;
-            }
-        }
-        if (threadShouldExit())
-            break;
+    passRequested.store(false, std::memory_order_relaxed);
+}
 
-        if (anyRead)
-            juce::Thread::sleep(1);
-        else if (!hasClients)
-            wakeEvent.wait(-1);
-        else if (!passRequested.load(std::memory_order_acquire))
-            wakeEvent.wait(idlePollMs);
-    }
+bool SharedBidirectionalBufferingAudioSourceThread::isPassWanted()
+{
+    return passRequested.load(std::memory_order_acquire);
 }
 } // namespace qorv

@@ -2,6 +2,8 @@
 
 #include "qorv/sources/CircularAudioBuffer.h"
 
+#include "foundation/realtime/SharedWorkerThread.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -105,7 +107,8 @@ private:
 
 /** The one process-wide thread that fills the windows of every bidirectional buffering source in
     turn, at most chunkSize samples per source and pass. */
-class SharedBidirectionalBufferingAudioSourceThread : public juce::DeletedAtShutdown, public juce::Thread
+class SharedBidirectionalBufferingAudioSourceThread
+    : public realtime::SharedWorkerThread<BidirectionalBufferingAudioSource>
 {
 public:
     static constexpr int priority = 7; // on the 0-10 scale
@@ -121,9 +124,10 @@ public:
     /** Stops the thread, waiting for it without a time limit. */
     ~SharedBidirectionalBufferingAudioSourceThread() override;
 
-    /** Queues the source for buffering and wakes the thread. */
+    /** Registers the source for buffering and wakes the thread. */
     void addSource(BidirectionalBufferingAudioSource* source);
-    /** Queues its removal; once this returns the thread never touches the source again. */
+    /** Unregisters it, waiting for a chunk of it in progress; once this returns the thread never
+        touches the source again. */
     void removeSource(BidirectionalBufferingAudioSource* source);
     /** Wakes the thread (control threads: takes a lock inside the event). */
     void notify();
@@ -132,23 +136,12 @@ public:
         call: the thread polls the request every idlePollMs while it has sources). */
     static void requestPass() noexcept;
 
-    void run() override;
-
 private:
     SharedBidirectionalBufferingAudioSourceThread();
-
-    struct Request
-    {
-        BidirectionalBufferingAudioSource* source;
-        bool add;
-    };
-
-    void applyRequests();
-
-    std::vector<BidirectionalBufferingAudioSource*> clients;
-    std::vector<Request> requests;
-    juce::CriticalSection lock;
-    juce::WaitableEvent wakeEvent;
+    static SharedBidirectionalBufferingAudioSourceThread* make();
+    Step runStep(BidirectionalBufferingAudioSource& source) override;
+    void beginPass() override;
+    bool isPassWanted() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedBidirectionalBufferingAudioSourceThread)
 };

@@ -1,19 +1,12 @@
 #include "qorv/sources/MediaFormatTrasher.h"
 
+#include "foundation/realtime/SharedInstance.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 
 namespace qorv
 {
 namespace
 {
-juce::CriticalSection& instanceLock()
-{
-    static juce::CriticalSection l;
-    return l;
-}
-MediaFormatTrasher* instance = nullptr;
-bool creating = false;
-
 template <typename Map>
 auto findEntry(Map& readers, const ExtendedAudioFormatReader* reader)
 {
@@ -26,24 +19,12 @@ auto findEntry(Map& readers, const ExtendedAudioFormatReader* reader)
 
 MediaFormatTrasher* MediaFormatTrasher::getInstance()
 {
-    const juce::ScopedLock sl(instanceLock());
-    if (instance == nullptr && !creating)
-    {
-        creating = true;
-        instance = new MediaFormatTrasher();
-        creating = false;
-    }
-    return instance;
+    return realtime::SharedInstance<MediaFormatTrasher>::get([] { return new MediaFormatTrasher(); });
 }
 
-void MediaFormatTrasher::deleteInstance()
-{
-    const juce::ScopedLock sl(instanceLock());
-    delete instance;
-    instance = nullptr;
-}
+void MediaFormatTrasher::deleteInstance() { realtime::SharedInstance<MediaFormatTrasher>::end(); }
 
-MediaFormatTrasher::~MediaFormatTrasher() = default;
+MediaFormatTrasher::~MediaFormatTrasher() { realtime::SharedInstance<MediaFormatTrasher>::forget(this); }
 
 bool MediaFormatTrasher::registerReader(const juce::String& name, ExtendedAudioFormatReader*& reader)
 {

@@ -2,6 +2,10 @@
 #include "qorv/readers/SharedCachableLoadingThread.h"
 #include "qorv/tests/QorvTestSupport.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace qorv
 {
 namespace
@@ -80,6 +84,41 @@ TEST(CachedAudioReader, CountsItsBytesAndTheLoadingThreadGoesAwayWhenIdle)
     CachedAudioReader again(new test::RampReader(1, 1000), -1);
     ASSERT_TRUE(test::pumpUntil([&] { return again.isFullyLoaded(); }));
     EXPECT_EQ(again.numChannels, 1u);
+}
+
+// Never complete: stays registered until it leaves or its thread ends.
+struct EndlessCachable final : Cachable
+{
+    bool loadNextChunk() override { return true; }
+};
+
+TEST(SharedCachableLoadingThread, AThreadBeingDeletedIsNotStartedAgainByAnAddFromAnotherThread)
+{
+    // The framework's shut-down deletes the thread on the message thread while other threads may
+    // still add. Formerly the dying object was still found, and its stopped thread started again
+    // on memory about to be freed (JUCE then reports the running thread, ASan the freed object).
+    std::vector<EndlessCachable> cachables(8);
+    std::atomic<bool> stop { false };
+    std::thread adder([&] {
+        while (!stop.load())
+            for (auto& c : cachables)
+            {
+                SharedCachableLoadingThread::add(&c);
+                SharedCachableLoadingThread::remove(&c);
+            }
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        delete SharedCachableLoadingThread::getInstanceWithoutCreating();
+        std::this_thread::yield();
+    }
+    stop = true;
+    adder.join();
+    for (auto& c : cachables)
+        SharedCachableLoadingThread::remove(&c);
+    delete SharedCachableLoadingThread::getInstanceWithoutCreating();
+    EXPECT_EQ(SharedCachableLoadingThread::getInstanceWithoutCreating(), nullptr);
+    EXPECT_TRUE(test::pumpUntil([] { return test::countThreadsNamed(SharedCachableLoadingThread::threadName) == 0; }));
 }
 } // namespace
 } // namespace qorv

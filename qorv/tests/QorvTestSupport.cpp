@@ -5,6 +5,7 @@
 #include "dsp/qdp/Library.h"
 #include "dsp/tests/DspTestSupport.h"
 #include "qorv/readers/CachedMemoryPool.h"
+#include "qorv/readers/SharedWorkerThreads.h"
 #include "qorv/sources/MediaFormatTrasher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,9 +16,9 @@ namespace qorv::test
 {
 namespace
 {
-// The whole run shares one message manager and the signal library. After the last test the
-// reader pools go first, then the JUCE initialiser (its shut-down deletes the shared reading and
-// writing threads with the other deleted-at-shutdown objects), and the library last.
+// The whole run shares one message manager and the signal library, made and ended in the
+// program's order (engine/program/ProcessWideObjects.h): after the last test the shared worker
+// threads go first, then the pools, then the JUCE initialiser, and the library last.
 std::optional<juce::ScopedJuceInitialiser_GUI> runWideJuce;
 
 bool addRunWideObjects()
@@ -26,10 +27,14 @@ bool addRunWideObjects()
     atStartOfRun([] {
         qdp::initialise();
         runWideJuce.emplace();
+        CachedMemoryPool::getInstance();
+        MediaFormatTrasher::getInstance();
     });
-    // A stage ends its objects in the reverse order of their steps: the pools before the initialiser.
+    // A stage ends its objects in the reverse order of their steps: the threads and pools before
+    // the initialiser.
     atEndOfRun(EndStage::objects, [] { runWideJuce.reset(); });
     atEndOfRun(EndStage::objects, [] {
+        endSharedWorkerThreads();
         CachedMemoryPool::deleteInstance();
         MediaFormatTrasher::deleteInstance();
     });

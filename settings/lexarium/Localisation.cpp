@@ -1,22 +1,15 @@
 #include "settings/lexarium/Localisation.h"
 
+#include "foundation/realtime/SharedInstance.h"
 #include "plinth/text/StreamUtilities.h"
 #include "settings/lexarium/LanguageSelector.h"
 
 namespace lexarium
 {
-std::atomic<Localisation*> Localisation::instance { nullptr };
-
 namespace
 {
-// Recursive, so that a constructor asking for the instance gets null instead of a deadlock.
-juce::CriticalSection& creationLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-bool creationUnderWay = false; // guarded by creationLock()
+// Created on first use under the holder's lock; a constructor asking for the instance gets null.
+using LocalisationHolder = realtime::SharedInstance<Localisation>;
 
 using LocalisationChanged =
     core::NullaryNotification<Localisation, LocalisationListener, &LocalisationListener::localisationChanged>;
@@ -29,31 +22,17 @@ Localisation::LanguageResource::LanguageResource(const void* textData, int textS
 
 Localisation* Localisation::getInstance()
 {
-    if (Localisation* existing = instance.load(std::memory_order_acquire))
-        return existing;
-
-    const juce::ScopedLock lock(creationLock());
-    if (Localisation* existing = instance.load(std::memory_order_acquire))
-        return existing;
-    if (creationUnderWay)
-        return nullptr;
-
-    creationUnderWay = true;
-    auto* created = new Localisation();
-    instance.store(created, std::memory_order_release);
-    creationUnderWay = false;
-    return created;
+    return LocalisationHolder::get([] { return new Localisation(); });
 }
 
-Localisation* Localisation::getInstanceWithoutCreating() noexcept { return instance.load(std::memory_order_acquire); }
+Localisation* Localisation::getInstanceWithoutCreating() noexcept { return LocalisationHolder::getWithoutCreating(); }
 
 Localisation::Localisation() = default;
 
 Localisation::~Localisation()
 {
-    // Only the live instance clears the pointer, so deleting a stale object cannot hide a new one.
-    Localisation* self = this;
-    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    // Only the live instance clears the holder, so deleting a stale object cannot hide a new one.
+    LocalisationHolder::forget(this);
 }
 
 void Localisation::addLanguage(Language language) { addLanguage(language, nullptr, 0); }

@@ -83,7 +83,6 @@ private:
     Language currentLanguage = Language::none;
 
     // Written under the creation lock; read without it by listeners and callers.
-    static std::atomic<Localisation*> instance;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Localisation)
 };

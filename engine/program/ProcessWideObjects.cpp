@@ -1,0 +1,37 @@
+#include "engine/program/ProcessWideObjects.h"
+
+#include "control/ControlCenter.h"
+#include "dsp/qdp/Library.h"
+#include "qorv/readers/CachedMemoryPool.h"
+#include "qorv/readers/SharedWorkerThreads.h"
+#include "qorv/sources/MediaFormatTrasher.h"
+
+#include <memory>
+
+namespace tarvelion_engine
+{
+namespace
+{
+std::unique_ptr<control::ControlCenter> programControlCenter;
+} // namespace
+
+void startProcessWideObjects()
+{
+    qdp::initialise();
+    qorv::CachedMemoryPool::getInstance();
+    qorv::MediaFormatTrasher::getInstance();
+    programControlCenter = std::make_unique<control::ControlCenter>();
+    control::ControlCenter::setProgramControlCenter(programControlCenter.get());
+}
+
+void endProcessWideObjects()
+{
+    control::ControlCenter::setProgramControlCenter(nullptr);
+    programControlCenter.reset();
+    qorv::endSharedWorkerThreads();
+    qorv::CachedMemoryPool::deleteInstance();
+    qorv::MediaFormatTrasher::deleteInstance();
+    if (qdp::Library::hasInstance())
+        qdp::shutdown();
+}
+} // namespace tarvelion_engine

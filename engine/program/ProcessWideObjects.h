@@ -1,0 +1,19 @@
+#pragma once
+
+// The program's process-wide objects are made and ended in one order, here and in every test
+// binary's environment (tests/TestEnvironment.h runs the part its binary links):
+//   start: 1. the signal library (qdp::initialise): everything after it may call it;
+//          2. the pools: the memory pool and the reader registry;
+//          3. the shared worker threads, made on first use (they use the pools and the library);
+//          4. the control centre, set as the program's.
+//   end:   the reverse, before the framework's deleted-at-shut-down pass: the control centre, the
+//          worker threads (ended explicitly, so none outlives the pools), the pools, and the
+//          signal library last.
+
+namespace tarvelion_engine
+{
+/** Message thread, once at start-up. */
+void startProcessWideObjects();
+/** Message thread, once at shut-down (after the windows have gone). */
+void endProcessWideObjects();
+} // namespace tarvelion_engine

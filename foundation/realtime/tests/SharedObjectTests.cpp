@@ -1,0 +1,226 @@
+// Two-thread tests of the process-wide holder and the shared worker thread: long sequences of
+// creations, ends, registrations and removals from two threads, every element checked.
+#include "foundation/realtime/SharedInstance.h"
+#include "foundation/realtime/SharedWorkerThread.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int sharedObjectAliveMark = 0x5eed;
+
+struct Numbered
+{
+    static inline std::atomic<int> created { 0 };
+    static inline std::atomic<int> destroyed { 0 };
+    Numbered() : number(created++) {}
+    ~Numbered()
+    {
+        mark = 0;
+        ++destroyed;
+        realtime::SharedInstance<Numbered>::forget(this);
+    }
+    const int number;
+    int mark = sharedObjectAliveMark;
+};
+using NumberedHolder = realtime::SharedInstance<Numbered>;
+
+TEST(SharedInstance, EveryObjectIsCreatedOnceAndSeenWholeWhileAnotherThreadEndsIt)
+{
+    constexpr int uses = 20000;
+    constexpr int endEvery = 16;
+    struct Seen
+    {
+        std::vector<int> numbers;
+        bool backwards = false, dead = false;
+        void note(const Numbered& n)
+        {
+            dead |= n.mark != sharedObjectAliveMark;
+            backwards |= !numbers.empty() && n.number < numbers.back();
+            if (numbers.empty() || numbers.back() != n.number)
+                numbers.push_back(n.number);
+        }
+    };
+    Seen first, second;
+    auto make = [] { return new Numbered(); };
+    std::thread other([&] {
+        for (int i = 0; i < uses; ++i)
+            NumberedHolder::use(make, [&](Numbered& n) { second.note(n); });
+    });
+    for (int i = 0; i < uses; ++i)
+    {
+        NumberedHolder::use(make, [&](Numbered& n) { first.note(n); });
+        if (i % endEvery == 0)
+            NumberedHolder::end();
+    }
+    other.join();
+    NumberedHolder::end();
+    EXPECT_EQ(NumberedHolder::getWithoutCreating(), nullptr);
+    EXPECT_FALSE(first.backwards || second.backwards);
+    EXPECT_FALSE(first.dead || second.dead) << "an object was used after its end";
+    EXPECT_EQ(Numbered::created.load(), Numbered::destroyed.load());
+    // Every object made was made inside one use, so one of the two threads saw it: no number is
+    // missing and none came twice (two creations racing).
+    std::vector<bool> seen((size_t) Numbered::created.load(), false);
+    for (const auto* s : { &first, &second })
+        for (int n : s->numbers)
+            seen[(size_t) n] = true;
+    for (size_t n = 0; n < seen.size(); ++n)
+        EXPECT_TRUE(seen[n]) << "object " << n;
+    EXPECT_GE(Numbered::created.load(), uses / endEvery);
+}
+
+struct AsksForItself
+{
+    static inline AsksForItself* duringConstruction = reinterpret_cast<AsksForItself*>(1);
+    AsksForItself()
+    {
+        duringConstruction = realtime::SharedInstance<AsksForItself>::get([] { return new AsksForItself(); });
+    }
+    ~AsksForItself() { realtime::SharedInstance<AsksForItself>::forget(this); }
+};
+
+TEST(SharedInstance, ANestedCreationGetsNullAndAStaleObjectDoesNotHideTheLiveOne)
+{
+    using Holder = realtime::SharedInstance<AsksForItself>;
+    auto* made = Holder::get([] { return new AsksForItself(); });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(AsksForItself::duringConstruction, nullptr);
+    EXPECT_EQ(Holder::get([] { return new AsksForItself(); }), made);
+    EXPECT_TRUE(Holder::useIfExists([](AsksForItself&) {}));
+
+    AsksForItself stale; // asks while the live one exists: gets it, and its end leaves it alone
+    EXPECT_EQ(AsksForItself::duringConstruction, made);
+    Holder::forget(&stale);
+    EXPECT_EQ(Holder::getWithoutCreating(), made);
+    Holder::end();
+    EXPECT_EQ(Holder::getWithoutCreating(), nullptr);
+    EXPECT_FALSE(Holder::useIfExists([](AsksForItself&) {}));
+}
+
+// --- SharedWorkerThread ------------------------------------------------------------------------
+
+struct CountedJob
+{
+    int id = 0;
+    int stepsLeft = 3;
+    std::atomic<bool> left { false }; // set once unregisterFrom returned
+    std::atomic<bool> touchedAfterLeaving { false };
+    std::atomic<int> finishedCount { 0 };
+};
+
+class CountingThread final : public realtime::SharedWorkerThread<CountedJob>
+{
+public:
+    static Options options(int idleMs)
+    {
+        Options o;
+        o.name = "CountingWorker";
+        o.priority = juce::Thread::Priority::low;
+        o.idleMs = idleMs;
+        return o;
+    }
+    static inline std::atomic<int> idleMs { 0 };
+    static inline std::atomic<bool> priorityWrong { false };
+    static CountingThread* make() { return new CountingThread(); }
+
+    ~CountingThread() override { stopWorker(); }
+
+private:
+    CountingThread() : SharedWorkerThread(options(idleMs.load())) {}
+
+    Step runStep(CountedJob& job) override
+    {
+        if (getPriority() != juce::Thread::Priority::low)
+            priorityWrong = true;
+        if (job.left.load())
+            job.touchedAfterLeaving = true;
+        return --job.stepsLeft > 0 ? Step::worked : Step::finished;
+    }
+
+    void jobFinished(CountedJob& job) override { ++job.finishedCount; }
+};
+
+bool countingThreadGone() { return realtime::SharedWorkerThread<CountedJob>::Holder::getWithoutCreating() == nullptr; }
+
+TEST(SharedWorkerThread, EveryJobRegisteredFromAnotherThreadFinishesOnceAndNoneIsTouchedAfterLeaving)
+{
+    constexpr int jobCount = 3000;
+    constexpr int removeEvery = 5;
+    CountingThread::idleMs = 0;
+    std::vector<CountedJob> jobs(jobCount);
+    std::thread producer([&] {
+        for (int i = 0; i < jobCount; ++i)
+        {
+            jobs[(size_t) i].id = i;
+            EXPECT_TRUE(CountingThread::registerWith(&jobs[(size_t) i], &CountingThread::make));
+            if (i % removeEvery == 0)
+            {
+                CountingThread::unregisterFrom(&jobs[(size_t) i]);
+                jobs[(size_t) i].left = true;
+            }
+        }
+    });
+    producer.join();
+    auto allDone = [&] {
+        for (int i = 0; i < jobCount; ++i)
+            if (i % removeEvery != 0 && jobs[(size_t) i].finishedCount.load() == 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(tarvelion::test::pumpUntil(allDone, 20000));
+    for (int i = 0; i < jobCount; ++i)
+    {
+        const auto& job = jobs[(size_t) i];
+        EXPECT_FALSE(job.touchedAfterLeaving.load()) << "job " << i;
+        if (i % removeEvery != 0)
+            EXPECT_EQ(job.finishedCount.load(), 1) << "job " << i;
+        else
+            EXPECT_LE(job.finishedCount.load(), 1) << "job " << i;
+    }
+    EXPECT_FALSE(CountingThread::priorityWrong.load()) << "run() sets the thread's own priority";
+    CountingThread::endInstance();
+    EXPECT_TRUE(countingThreadGone());
+}
+
+TEST(SharedWorkerThread, AnIdleThreadEndsItselfAndAThreadBeingEndedIsNeverRestarted)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    CountingThread::idleMs = 20;
+    CountedJob first;
+    ASSERT_TRUE(CountingThread::registerWith(&first, &CountingThread::make));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return first.finishedCount.load() == 1 && countingThreadGone(); }));
+
+    // One thread keeps registering while this one ends the shared thread again and again: a
+    // registration either reaches a live thread or is refused, and the thread of an object being
+    // destroyed never starts again (JUCE would report the running thread, ASan the freed object).
+    constexpr int rounds = 300;
+    std::vector<CountedJob> jobs(rounds * 4);
+    std::atomic<bool> stop { false };
+    std::atomic<int> accepted { 0 };
+    std::thread producer([&] {
+        for (size_t i = 0; i < jobs.size() && !stop.load(); ++i)
+        {
+            jobs[i].stepsLeft = 1000000; // never finishes: stays registered until its thread ends
+            if (CountingThread::registerWith(&jobs[i], &CountingThread::make))
+                ++accepted;
+        }
+    });
+    for (int i = 0; i < rounds; ++i)
+    {
+        CountingThread::endInstance();
+        std::this_thread::yield();
+    }
+    stop = true;
+    producer.join();
+    CountingThread::endInstance();
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_TRUE(countingThreadGone());
+    CountingThread::idleMs = 0;
+}
+} // namespace
