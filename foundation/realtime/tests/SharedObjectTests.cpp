@@ -201,22 +201,23 @@ TEST(SharedWorkerThread, AnIdleThreadEndsItselfAndAThreadBeingEndedIsNeverRestar
     // destroyed never starts again (JUCE would report the running thread, ASan the freed object).
     constexpr int rounds = 300;
     std::vector<CountedJob> jobs(rounds * 4);
-    std::atomic<bool> stop { false };
+    std::atomic<bool> producerDone { false };
     std::atomic<int> accepted { 0 };
     std::thread producer([&] {
-        for (size_t i = 0; i < jobs.size() && !stop.load(); ++i)
+        for (auto& job : jobs)
         {
-            jobs[i].stepsLeft = 1000000; // never finishes: stays registered until its thread ends
-            if (CountingThread::registerWith(&jobs[i], &CountingThread::make))
+            job.stepsLeft = 1000000; // never finishes: stays registered until its thread ends
+            if (CountingThread::registerWith(&job, &CountingThread::make))
                 ++accepted;
         }
+        producerDone = true;
     });
-    for (int i = 0; i < rounds; ++i)
+    // Ends the thread at least rounds times, and until every registration has been tried.
+    for (int i = 0; i < rounds || !producerDone.load(); ++i)
     {
         CountingThread::endInstance();
         std::this_thread::yield();
     }
-    stop = true;
     producer.join();
     CountingThread::endInstance();
     EXPECT_GT(accepted.load(), 0);
