@@ -38,69 +38,8 @@ NullaryActionTrigger::NullaryActionTrigger() : ActionTrigger(ControlValue::inval
 
 void NullaryActionTrigger::buildAction(int32_t kind, ControlAction& built) { built = ControlAction(kind); }
 
-LogicActionTrigger::LogicActionTrigger()
-    : ActionTrigger(ControlValue::logicType), logic(mapping::addInput<mapping::LogicPin>(*this, "logic", "off"))
-{
-}
-
-void LogicActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::logic(logic->getValue()), built.getTakeOverState());
-}
-
-IntegerActionTrigger::IntegerActionTrigger()
-    : ActionTrigger(ControlValue::integerType), integer(mapping::addInput<mapping::IntPin>(*this, "integer", "0"))
-{
-}
-
-void IntegerActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::integer(integer->getValue()), built.getTakeOverState());
-}
-
-ModifierActionTrigger::ModifierActionTrigger()
-    : ActionTrigger(ControlValue::modifierType), modifier(mapping::addInput<mapping::ModPin>(*this, "modifier", "0"))
-{
-}
-
-void ModifierActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::modifier(modifier->getValue()), built.getTakeOverState());
-}
-
-NormalActionTrigger::NormalActionTrigger()
-    : ActionTrigger(ControlValue::normalType), normal(mapping::addInput<mapping::NormalPin>(*this, "normal", "0"))
-{
-}
-
-void NormalActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::normal(normal->getValue()), built.getTakeOverState());
-}
-
-PolarActionTrigger::PolarActionTrigger()
-    : ActionTrigger(ControlValue::polarType), polar(mapping::addInput<mapping::PolarPin>(*this, "polar", "0"))
-{
-}
-
-void PolarActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::polar(polar->getValue()), built.getTakeOverState());
-}
-
-RealActionTrigger::RealActionTrigger()
-    : ActionTrigger(ControlValue::realType), real(mapping::addInput<mapping::DoublePin>(*this, "real", "0"))
-{
-}
-
-void RealActionTrigger::buildAction(int32_t kind, ControlAction& built)
-{
-    built = ControlAction(kind, ControlValue::real(real->getValue()), built.getTakeOverState());
-}
-
 ScratchActionTrigger::ScratchActionTrigger()
-    : ActionTrigger(ControlValue::scratchType),
-      touch(mapping::addInput<mapping::LogicPin>(*this, "touch", "off")),
+    : ActionTrigger(ControlValue::scratchType), touch(mapping::addInput<mapping::LogicPin>(*this, "touch", "off")),
       move(mapping::addInput<mapping::LogicPin>(*this, "move", "off")),
       usePosition(mapping::addInput<mapping::LogicPin>(*this, "usePosition", "off")),
       speed(mapping::addInput<mapping::DoublePin>(*this, "speed", "1")),

@@ -61,64 +61,67 @@ public:
     void buildAction(int32_t kind, ControlAction& built) override;
 };
 
-class LogicActionTrigger : public ActionTrigger
+/** A trigger whose action takes the value of one parameter pin. */
+template <typename Pin, int32_t parameterValueType, auto makeValue>
+class ParameterActionTrigger : public ActionTrigger
 {
 public:
-    LogicActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
+    /** The pin's value, with the take-over state the prototype's action held. */
+    void buildAction(int32_t kind, ControlAction& built) override
+    {
+        built = ControlAction(kind, makeValue(parameter->getValue()), built.getTakeOverState());
+    }
 
-private:
-    mapping::LogicPin* logic;
+protected:
+    ParameterActionTrigger(const char* pinName, const char* defaultText)
+        : ActionTrigger(parameterValueType), parameter(mapping::addInput<Pin>(*this, pinName, defaultText))
+    {
+    }
+
+    Pin* parameter;
 };
 
-class IntegerActionTrigger : public ActionTrigger
+class LogicActionTrigger
+    : public ParameterActionTrigger<mapping::LogicPin, ControlValue::logicType, &ControlValue::logic>
 {
 public:
-    IntegerActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
-
-private:
-    mapping::IntPin* integer;
+    LogicActionTrigger() : ParameterActionTrigger("logic", "off") {}
 };
 
-class ModifierActionTrigger : public ActionTrigger
+class IntegerActionTrigger
+    : public ParameterActionTrigger<mapping::IntPin, ControlValue::integerType, &ControlValue::integer>
 {
 public:
-    ModifierActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
-
-private:
-    mapping::ModPin* modifier;
+    IntegerActionTrigger() : ParameterActionTrigger("integer", "0") {}
 };
 
-class NormalActionTrigger : public ActionTrigger
+class ModifierActionTrigger
+    : public ParameterActionTrigger<mapping::ModPin, ControlValue::modifierType, &ControlValue::modifier>
 {
 public:
-    NormalActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
-
-private:
-    mapping::NormalPin* normal;
+    ModifierActionTrigger() : ParameterActionTrigger("modifier", "0") {}
 };
 
-class PolarActionTrigger : public ActionTrigger
+/** The value clamps the pin's number to 0..1. */
+class NormalActionTrigger
+    : public ParameterActionTrigger<mapping::NormalPin, ControlValue::normalType, &ControlValue::normal>
 {
 public:
-    PolarActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
-
-private:
-    mapping::PolarPin* polar;
+    NormalActionTrigger() : ParameterActionTrigger("normal", "0") {}
 };
 
-class RealActionTrigger : public ActionTrigger
+/** The value clamps the pin's number to -1..1. */
+class PolarActionTrigger
+    : public ParameterActionTrigger<mapping::PolarPin, ControlValue::polarType, &ControlValue::polar>
 {
 public:
-    RealActionTrigger();
-    void buildAction(int32_t kind, ControlAction& built) override;
+    PolarActionTrigger() : ParameterActionTrigger("polar", "0") {}
+};
 
-private:
-    mapping::DoublePin* real;
+class RealActionTrigger : public ParameterActionTrigger<mapping::DoublePin, ControlValue::realType, &ControlValue::real>
+{
+public:
+    RealActionTrigger() : ParameterActionTrigger("real", "0") {}
 };
 
 /** Emits only when "input" fires; its seven parameter pins only prepare what that command carries. */

@@ -4,47 +4,6 @@
 
 namespace control
 {
-void ControlCommandPin::setCommand(const ControlCommand& newCommand, bool shouldTraverse)
-{
-    command = newCommand;
-    if (shouldTraverse)
-        traverse();
-}
-
-bool ControlCommandPin::isCompatibleWith(const mapping::ChipPin* other) const
-{
-    return dynamic_cast<const ControlCommandPin*>(other) != nullptr;
-}
-
-bool ControlCommandPin::copyFrom(const mapping::ChipPin* other)
-{
-    const auto* source = dynamic_cast<const ControlCommandPin*>(other);
-    if (source == nullptr)
-        return false;
-    setCommand(source->command, true);
-    return true;
-}
-
-void ControlStatePin::setState(const ControlState& newState)
-{
-    state = newState;
-    traverse();
-}
-
-bool ControlStatePin::isCompatibleWith(const mapping::ChipPin* other) const
-{
-    return dynamic_cast<const ControlStatePin*>(other) != nullptr;
-}
-
-bool ControlStatePin::copyFrom(const mapping::ChipPin* other)
-{
-    const auto* source = dynamic_cast<const ControlStatePin*>(other);
-    if (source == nullptr)
-        return false;
-    setState(source->state);
-    return true;
-}
-
 ControlActionKindPin::ControlActionKindPin(mapping::Chip* owner, int32_t parameterValueType)
     : EnumPin(owner), valueType(parameterValueType)
 {
@@ -87,7 +46,7 @@ int32_t ControlActionKindPin::indexOfKind(int32_t kind) const noexcept
 int32_t ControlActionKindPin::getKindAt(int32_t itemIndex) const noexcept
 {
     return itemIndex >= 0 && static_cast<size_t>(itemIndex) < kinds.size() ? kinds[static_cast<size_t>(itemIndex)]
-                                                                            : ControlAction::noKind;
+                                                                           : ControlAction::noKind;
 }
 
 bool ControlActionKindPin::isCompatibleWith(const mapping::ChipPin* other) const

@@ -11,46 +11,44 @@ namespace control
 {
 /** Carries one control command through a mapping circuit. Commands have no text form, so graph
     documents never write or read these pins. */
-class ControlCommandPin : public mapping::ChipPin
+class ControlCommandPin : public mapping::detail::StoredValuePin<ControlCommandPin, ControlCommand>
 {
 public:
-    explicit ControlCommandPin(mapping::Chip* owner) : ChipPin(owner) {}
+    explicit ControlCommandPin(mapping::Chip* owner) : StoredValuePin(owner) {}
 
     /** Copies every field of the command; traverses when asked. */
-    void setCommand(const ControlCommand& newCommand, bool shouldTraverse);
-    const ControlCommand& getCommand() const noexcept { return command; }
+    void setCommand(const ControlCommand& command, bool shouldTraverse)
+    {
+        if (shouldTraverse)
+            setValue(command);
+        else
+            setValueNoTraverse(command);
+    }
+    const ControlCommand& getCommand() const noexcept { return getValue(); }
 
-    bool isCompatibleWith(const mapping::ChipPin* other) const override;
-    bool copyFrom(const mapping::ChipPin* other) override;
     bool setValueFromString(const juce::String&, bool) override { return false; }
     bool getValueAsString(juce::String&) const override { return false; }
     juce::String getDefaultValueString() const override { return {}; }
 
 private:
-    ControlCommand command;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ControlCommandPin)
 };
 
 /** Carries one control state into a feedback circuit; no text form. */
-class ControlStatePin : public mapping::ChipPin
+class ControlStatePin : public mapping::detail::StoredValuePin<ControlStatePin, ControlState>
 {
 public:
-    explicit ControlStatePin(mapping::Chip* owner) : ChipPin(owner) {}
+    explicit ControlStatePin(mapping::Chip* owner) : StoredValuePin(owner) {}
 
     /** Assigns the state and traverses. */
-    void setState(const ControlState& newState);
-    const ControlState& getState() const noexcept { return state; }
+    void setState(const ControlState& state) { setValue(state); }
+    const ControlState& getState() const noexcept { return getValue(); }
 
-    bool isCompatibleWith(const mapping::ChipPin* other) const override;
-    bool copyFrom(const mapping::ChipPin* other) override;
     bool setValueFromString(const juce::String&, bool) override { return false; }
     bool getValueAsString(juce::String&) const override { return false; }
     juce::String getDefaultValueString() const override { return {}; }
 
 private:
-    ControlState state;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ControlStatePin)
 };
 
@@ -90,52 +88,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ControlActionKindPin)
 };
 
-// One kind pin class per parameter value type.
-class NullaryActionKindPin : public ControlActionKindPin
+/** The kind pin of one parameter value type. */
+template <int32_t parameterValueType>
+class ActionKindPinOf : public ControlActionKindPin
 {
 public:
-    explicit NullaryActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::invalidType) {}
+    explicit ActionKindPinOf(mapping::Chip* owner) : ControlActionKindPin(owner, parameterValueType) {}
 };
 
-class LogicActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit LogicActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::logicType) {}
-};
-
-class IntegerActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit IntegerActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::integerType) {}
-};
-
-class ModifierActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit ModifierActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::modifierType) {}
-};
-
-class NormalActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit NormalActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::normalType) {}
-};
-
-class PolarActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit PolarActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::polarType) {}
-};
-
-class RealActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit RealActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::realType) {}
-};
-
-class ScratchActionKindPin : public ControlActionKindPin
-{
-public:
-    explicit ScratchActionKindPin(mapping::Chip* owner) : ControlActionKindPin(owner, ControlValue::scratchType) {}
-};
+using NullaryActionKindPin = ActionKindPinOf<ControlValue::invalidType>;
+using LogicActionKindPin = ActionKindPinOf<ControlValue::logicType>;
+using IntegerActionKindPin = ActionKindPinOf<ControlValue::integerType>;
+using ModifierActionKindPin = ActionKindPinOf<ControlValue::modifierType>;
+using NormalActionKindPin = ActionKindPinOf<ControlValue::normalType>;
+using PolarActionKindPin = ActionKindPinOf<ControlValue::polarType>;
+using RealActionKindPin = ActionKindPinOf<ControlValue::realType>;
+using ScratchActionKindPin = ActionKindPinOf<ControlValue::scratchType>;
 } // namespace control

@@ -5,7 +5,8 @@ namespace control
 namespace
 {
 // A padlock on a 48 x 48 canvas.
-const char controllerReadOnlyEmblemSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
+const char controllerReadOnlyEmblemSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
 <path d="M15 21v-6a9 9 0 0 1 18 0v6" fill="none" stroke="#303030" stroke-width="5"/>
 <rect x="9" y="21" width="30" height="22" rx="3" fill="#303030"/>
 <circle cx="24" cy="30" r="3.5" fill="#f0f0f0"/>
@@ -26,8 +27,7 @@ void Controller::drawIcon(juce::Graphics& g, juce::Rectangle<int> area)
     controllerDrawIconWithin(g, getDocument().getInfo(), area);
 }
 
-BuiltinController::BuiltinController(const void* documentData, size_t numBytes)
-    : document(documentData, numBytes, true)
+BuiltinController::BuiltinController(const void* documentData, size_t numBytes) : document(documentData, numBytes, true)
 {
     if (auto svg = juce::parseXML(controllerReadOnlyEmblemSvg))
         emblem = juce::Drawable::createFromSVG(*svg);

@@ -99,7 +99,8 @@ void ControllerFactory::loadControllers(int kind, ControllerListBase& list)
     for (const auto& entry :
          juce::RangedDirectoryIterator(folder, false, "*.mappings;*.mappings.xml", juce::File::findFiles))
     {
-        core::Ref<Controller> controller(new CustomController(entry.getFile(), XmlControllerDocument::undetermined, true));
+        core::Ref<Controller> controller(
+            new CustomController(entry.getFile(), XmlControllerDocument::undetermined, true));
         auto& document = controller->getDocument();
         if (document.getKind() == kind && document.reload())
             list.addController(controller, false, true, false);

@@ -49,8 +49,8 @@ void ControllerInfo::setIcon(const juce::Image& image)
         else if (w > side && h > side)
         {
             const int m = juce::jmin(w, h);
-            const auto square = h <= w ? juce::Rectangle<int>((w - m) / 2, 0, m, m)
-                                       : juce::Rectangle<int>(0, (h - m) / 2, m, m);
+            const auto square =
+                h <= w ? juce::Rectangle<int>((w - m) / 2, 0, m, m) : juce::Rectangle<int>(0, (h - m) / 2, m, m);
             g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
             g.drawImage(image, 0, 0, side, side, square.getX(), square.getY(), m, m);
         }
@@ -68,9 +68,11 @@ void ControllerInfo::setIcon(const juce::Image& image)
 
 void ControllerInfo::fillDefaults()
 {
-    static const std::pair<int, const char*> defaults[] = {
-        { model, "Model" }, { manufacturer, "Manufacturer" }, { version, "0.0" }, { publisher, "Publisher" }, { hiRes, "off" }
-    };
+    static const std::pair<int, const char*> defaults[] = { { model, "Model" },
+                                                            { manufacturer, "Manufacturer" },
+                                                            { version, "0.0" },
+                                                            { publisher, "Publisher" },
+                                                            { hiRes, "off" } };
     for (const auto& [number, text] : defaults)
         if (getProperty(number).isEmpty())
             setProperty(number, text);
@@ -162,15 +164,15 @@ void ControllerIconEditor::resized()
 
 void ControllerIconEditor::buttonClicked(juce::Button*)
 {
-    chooser = std::make_unique<juce::FileChooser>(
-        TRANS("Set Mapping Icon"), juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.jpg;*.png;*.gif",
-        true, false, this);
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         [safe = juce::Component::SafePointer<ControllerIconEditor>(this)](const juce::FileChooser& fc)
-                         {
-                             if (safe != nullptr && fc.getResult() != juce::File())
-                                 safe->loadIcon(fc.getResult());
-                         });
+    chooser = std::make_unique<juce::FileChooser>(TRANS("Set Mapping Icon"),
+                                                  juce::File::getSpecialLocation(juce::File::userDocumentsDirectory),
+                                                  "*.jpg;*.png;*.gif", true, false, this);
+    chooser->launchAsync(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<ControllerIconEditor>(this)](const juce::FileChooser& fc) {
+            if (safe != nullptr && fc.getResult() != juce::File())
+                safe->loadIcon(fc.getResult());
+        });
 }
 
 bool ControllerIconEditor::isInterestedInFileDrag(const juce::StringArray& files)

@@ -36,7 +36,10 @@ public:
     virtual ~ControllerInfo() = default;
 
     /** 4 (the properties the window edits) or 7. */
-    static int getNumProperties(bool editableOnly) noexcept { return editableOnly ? numEditableProperties : numProperties; }
+    static int getNumProperties(bool editableOnly) noexcept
+    {
+        return editableOnly ? numEditableProperties : numProperties;
+    }
     /** "Model", "Manufacturer", "Version", "Publisher", "PCDevice", "MacDevice", "HiRes". */
     static juce::String getPropertyKey(int number);
 
@@ -148,7 +151,10 @@ public:
 
     void resized() override;
     ControllerInfo& getInfo() noexcept { return info; }
-    ControllerPropertyEditor* getPropertyEditor(int number) const { return propertyEditors[static_cast<size_t>(number)].get(); }
+    ControllerPropertyEditor* getPropertyEditor(int number) const
+    {
+        return propertyEditors[static_cast<size_t>(number)].get();
+    }
     ControllerIconEditor& getIconEditor() noexcept { return *iconEditor; }
 
 private:

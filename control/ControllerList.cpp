@@ -6,9 +6,8 @@ namespace control
 {
 namespace
 {
-using ControllerListNotification =
-    core::NullaryNotification<ControllerListBase, ControllerListBaseListener,
-                              &ControllerListBaseListener::controllerListChanged>;
+using ControllerListNotification = core::NullaryNotification<ControllerListBase, ControllerListBaseListener,
+                                                             &ControllerListBaseListener::controllerListChanged>;
 
 juce::String controllerListTrimmedProperty(Controller& controller, int number)
 {
@@ -78,13 +77,15 @@ void ControllerList::addController(const core::Ref<Controller>& controller, bool
     else if (grouped)
     {
         auto place = first.end();
-        for (const int number : { static_cast<int>(ControllerInfo::model), static_cast<int>(ControllerInfo::manufacturer) })
+        for (const int number :
+             { static_cast<int>(ControllerInfo::model), static_cast<int>(ControllerInfo::manufacturer) })
         {
             const juce::String own = controllerListTrimmedProperty(*controller, number);
             if (number == ControllerInfo::manufacturer && own.isEmpty())
                 break;
-            place = std::find_if(first.begin(), first.end(), [&](const core::Ref<Controller>& other)
-                                 { return controllerListTrimmedProperty(*other, number) == own; });
+            place = std::find_if(first.begin(), first.end(), [&](const core::Ref<Controller>& other) {
+                return controllerListTrimmedProperty(*other, number) == own;
+            });
             if (place != first.end())
                 break;
         }

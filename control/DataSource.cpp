@@ -52,7 +52,10 @@ juce::String dataSourceItemText(const juce::PropertySet& item)
 }
 } // namespace
 
-DataSourceBase::DataSourceBase(const juce::String& sourceUri) : uri(sourceUri) { reserveListeners(dataSourceListenerRoom); }
+DataSourceBase::DataSourceBase(const juce::String& sourceUri) : uri(sourceUri)
+{
+    reserveListeners(dataSourceListenerRoom);
+}
 
 DataSourceBase::~DataSourceBase() = default;
 
@@ -358,8 +361,9 @@ void DataSource::restoreState(const juce::String& state)
                 continue;
             juce::PropertySet item;
             item.restoreFromXml(*itemRoot);
-            const bool present = std::any_of(items.begin(), items.end(), [&item](const auto& existing)
-                                             { return dataSourceSameItem(*existing, item); });
+            const bool present = std::any_of(items.begin(), items.end(), [&item](const auto& existing) {
+                return dataSourceSameItem(*existing, item);
+            });
             if (!present)
                 addItem(item, true);
         }
@@ -390,7 +394,8 @@ juce::String DataSource::createStateXml(bool onlyUserEditable, bool)
     auto* itemsElement = root.createNewChildElement("items");
     for (const auto& item : items)
     {
-        if (onlyUserEditable && !(item->containsKey("userEditableEntryType") && item->getBoolValue("userEditableEntryType")))
+        if (onlyUserEditable
+            && !(item->containsKey("userEditableEntryType") && item->getBoolValue("userEditableEntryType")))
             continue;
         itemsElement->createNewChildElement("item")->addTextElement(dataSourceItemText(*item));
     }

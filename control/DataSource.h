@@ -135,7 +135,10 @@ public:
     void clear() override;
     int getNumItems() const override { return static_cast<int>(items.size()); }
     juce::PropertySet getItem(int position) const override { return *items[static_cast<size_t>(position)]; }
-    const juce::PropertySet& getItemProperties(int position) const override { return *items[static_cast<size_t>(position)]; }
+    const juce::PropertySet& getItemProperties(int position) const override
+    {
+        return *items[static_cast<size_t>(position)];
+    }
     /** An empty key means "default"; the empty text outside the list or for an absent key. */
     juce::String getItemText(int position, const juce::String& key = {}) const override;
     juce::PropertySet& getMutableItemProperties(int position) override { return *items[static_cast<size_t>(position)]; }

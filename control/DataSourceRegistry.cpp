@@ -92,10 +92,7 @@ void DataSourceRegistry::unregisterDataSource(DataSourceBase* source)
         registered.erase(found);
 }
 
-void DataSourceRegistry::restore(DataSourceBase& source)
-{
-    source.restoreState(savedStates.getValue(source.getUri()));
-}
+void DataSourceRegistry::restore(DataSourceBase& source) { source.restoreState(savedStates.getValue(source.getUri())); }
 
 void DataSourceRegistry::setSettingsStore(settings::SettingsManager* manager, int id)
 {

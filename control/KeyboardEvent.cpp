@@ -139,5 +139,8 @@ KeyboardEventSource::KeyboardEventSource()
 {
 }
 
-void KeyboardEventSource::inputChanged(mapping::ChipPin*) { output->setValue(input->getEvent().getKeyPress().isCurrentlyDown()); }
+void KeyboardEventSource::inputChanged(mapping::ChipPin*)
+{
+    output->setValue(input->getEvent().getKeyPress().isCurrentlyDown());
+}
 } // namespace control

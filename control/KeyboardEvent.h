@@ -89,7 +89,7 @@ private:
     void globalFocusChanged(juce::Component* focusedComponent) override;
 
     KeyboardEventPin* output;
-    std::map<int, juce::KeyPress> held; // by key code; the press as first seen, with its modifiers
+    std::map<int, juce::KeyPress> held;                   // by key code; the press as first seen, with its modifiers
     juce::Component::SafePointer<juce::Component> window; // top level of the last key press
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KeyboardEventPool)

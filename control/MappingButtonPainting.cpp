@@ -84,7 +84,7 @@ void drawChangeButton(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colo
         g.fillRect(bounds);
         g.setOpacity(0.4f);
         juce::LookAndFeel_V2::drawBevel(g, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 2,
-                                     juce::Colours::white, juce::Colours::black, true, true);
+                                        juce::Colours::white, juce::Colours::black, true, true);
     }
     else
     {

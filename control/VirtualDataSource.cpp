@@ -11,8 +11,7 @@ namespace
 /** The row shown where there is none: a separator that is never selected automatically. */
 juce::PropertySet& virtualDataSourcePlaceholderItem()
 {
-    static juce::PropertySet item = []
-    {
+    static juce::PropertySet item = [] {
         juce::PropertySet made;
         made.setValue("default", "---");
         made.setValue("selectableEntryType", false);

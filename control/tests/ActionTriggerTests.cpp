@@ -40,7 +40,10 @@ struct WiredTrigger
         trigger->setPrototype(actionTriggerPrototype(takeOverState), true);
         recorder.commands.clear();
     }
-    void set(const char* pin, const char* text) { EXPECT_TRUE(trigger->getInputPin(pin)->setValueFromString(text, true)); }
+    void set(const char* pin, const char* text)
+    {
+        EXPECT_TRUE(trigger->getInputPin(pin)->setValueFromString(text, true));
+    }
 
     core::Ref<ActionTrigger> trigger;
     CommandRecorder recorder;

@@ -231,10 +231,11 @@ TEST_F(ControllerDocumentTest, AcceptedVersionsAndIdsModulo32Bits)
         const char* text;
         int32_t id;
     };
-    for (const IdCase& c : { IdCase { "-42", -42 }, IdCase { "4294967297", 1 }, IdCase { " 12x", 12 }, IdCase { "x", 0 } })
+    for (const IdCase& c :
+         { IdCase { "-42", -42 }, IdCase { "4294967297", 1 }, IdCase { " 12x", 12 }, IdCase { "x", 0 } })
     {
-        ASSERT_TRUE(file.replaceWithText(controllerTestDocument("<version major=\"1\" minor=\"0\"/>", "<icon/>")
-                                             .replace("-42", c.text)));
+        ASSERT_TRUE(file.replaceWithText(
+            controllerTestDocument("<version major=\"1\" minor=\"0\"/>", "<icon/>").replace("-42", c.text)));
         XmlControllerDocument document(XmlControllerDocument::undetermined);
         ASSERT_TRUE(document.loadDocument(file).wasOk());
         EXPECT_EQ(document.getId(), c.id) << c.text;

@@ -15,10 +15,7 @@ juce::Image controllerInfoTestImage(int w, int h)
     return image;
 }
 
-float controllerInfoTestAlpha(const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt(x, y).getFloatAlpha();
-}
+float controllerInfoTestAlpha(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y).getFloatAlpha(); }
 } // namespace
 
 TEST(ControllerInfoTest, IconsAreFittedTo64By64)

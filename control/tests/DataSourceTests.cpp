@@ -78,7 +78,8 @@ protected:
 
 TEST_F(DataSourceTest, SelectionBehaviours)
 {
-    DataSource single("data://test/single", 0, 0), multiple("data://test/multiple", 1, 0), marks("data://test/marks", 2, 1);
+    DataSource single("data://test/single", 0, 0), multiple("data://test/multiple", 1, 0),
+        marks("data://test/marks", 2, 1);
     for (auto* source : { &single, &multiple, &marks })
         dataSourceTestFill(*source, 6);
     single.setSelected(2, true, false);
@@ -156,7 +157,7 @@ TEST_F(DataSourceTest, RemovalNotificationsAndAvailability)
     EXPECT_FALSE(source.isItemAvailable(0));
     test::pumpUntil([&] { return listener.calls.size() == 6; });
     EXPECT_EQ(listener.calls, (std::vector<std::string> { "changed", "changed", "selection", "deleted 1", "enablement",
-                                                           "enablement" }));
+                                                          "enablement" }));
     source.setHeaderText("Fonts");
     EXPECT_EQ(source.getHeaderItem().getValue("default"), ">>>Fonts");
     EXPECT_EQ(source.getItemText(0, ""), "item0");
@@ -319,12 +320,10 @@ TEST_F(DataSourceTest, VirtualSourceCombinesMembersBehindHeaderRows)
     EXPECT_EQ(combined.indexOfText("a1"), 2);
     EXPECT_EQ(combined.indexOfText("none"), -1);
     EXPECT_TRUE(combined.isMultiSelection());
-    EXPECT_TRUE(test::pumpUntil(
-        [&]
-        {
-            auto has = [](const auto& calls) { return std::find(calls.begin(), calls.end(), "selection") != calls.end(); };
-            return has(listener.calls) && has(memberListener.calls);
-        }));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        auto has = [](const auto& calls) { return std::find(calls.begin(), calls.end(), "selection") != calls.end(); };
+        return has(listener.calls) && has(memberListener.calls);
+    }));
     second.removeListener(&memberListener);
     combined.removeListener(&listener);
     combined.removeAllDataSources();

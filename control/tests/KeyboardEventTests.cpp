@@ -48,13 +48,15 @@ TEST(KeyboardEventTest, IdentityCarriesTheModifierBitsAboveTheKeyCode)
 
 TEST(KeyboardEventTest, DisplayTextTranslatesModifiersOnly)
 {
-    const KeyboardEvent event(keyboardTestKey('A', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
+    const KeyboardEvent event(
+        keyboardTestKey('A', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
     EXPECT_EQ(event.toString(), event.getKeyPress().getTextDescription());
     EXPECT_TRUE(event.toString().contains("ctrl")) << event.toString();
 
-    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: Test\n\"ctrl\" = \"Strg\"\n"
-                                                                          "\"shift\" = \"Umschalt\"\n\"A\" = \"Nope\"\n",
-                                                                          false));
+    juce::LocalisedStrings::setCurrentMappings(
+        new juce::LocalisedStrings("language: Test\n\"ctrl\" = \"Strg\"\n"
+                                   "\"shift\" = \"Umschalt\"\n\"A\" = \"Nope\"\n",
+                                   false));
     EXPECT_EQ(event.toDisplayString(true), "Strg + Umschalt + A");
     EXPECT_EQ(event.toDisplayString(false), "ctrl + shift + A");
     // A key without modifiers and the "+" key itself stay as they are.
@@ -163,8 +165,7 @@ protected:
     {
         window.toFront(true);
         return test::pumpUntil(
-            [&]
-            {
+            [&] {
                 if (!window.hasKeyboardFocus(true))
                     window.grabKeyboardFocus();
                 return window.hasKeyboardFocus(true) && window.isShowing();
