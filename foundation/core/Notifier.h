@@ -117,6 +117,14 @@ public:
 
     bool isListening(const Listener* l) const { return contains(listeners, l); }
     int getNumListeners() const { return static_cast<int>(listeners.size()); }
+    /** The listener at a registration position (null past the end). */
+    Listener* getListener(int index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < listeners.size() ? listeners[static_cast<size_t>(index)]
+                                                                           : nullptr;
+    }
+    /** Room for this many listeners without reallocation, for subjects that many components follow. */
+    void reserveListeners(size_t count) { listeners.reserve(count); }
 
 protected:
     virtual void listenerAdded(Listener*) {}

@@ -1,0 +1,146 @@
+#include "control/KeyboardEvent.h"
+
+#include <cstdint>
+
+namespace control
+{
+int KeyboardEvent::getId() const
+{
+    const auto flags = static_cast<uint32_t>(keyPress.getModifiers().getRawFlags());
+    return static_cast<int>((flags << 24) + static_cast<uint32_t>(keyPress.getKeyCode()));
+}
+
+juce::String KeyboardEvent::toDisplayString(bool localise) const
+{
+    const juce::String description = keyPress.getTextDescription();
+    if (!localise || description.indexOfChar('+') <= 0)
+        return description;
+
+    // The modifier names before each "+" are translated; the key's own name stays as it is.
+    juce::String result, rest = description;
+    bool first = true;
+    for (int plus = rest.indexOfChar('+'); plus > 0; plus = rest.indexOfChar('+'))
+    {
+        const juce::String name = juce::translate(rest.substring(0, plus).trim());
+        result << (first ? "" : "+ ") << name << " ";
+        first = false;
+        rest = rest.substring(plus + 1);
+    }
+    return result + "+ " + rest.trimStart();
+}
+
+std::unique_ptr<juce::XmlElement> KeyboardEvent::toXml() const
+{
+    auto element = std::make_unique<juce::XmlElement>("keyboard");
+    element->setAttribute("keys", keyPress.getTextDescription());
+    return element;
+}
+
+bool KeyboardEvent::fromXml(const juce::XmlElement& element)
+{
+    if (!element.hasTagName("keyboard"))
+        return false;
+    const juce::String keys = element.getStringAttribute("keys");
+    if (keys.isEmpty())
+        return false;
+    keyPress = juce::KeyPress::createFromDescription(keys);
+    return keyPress.getKeyCode() != 0;
+}
+
+void KeyboardEventPin::setEvent(const KeyboardEvent& newEvent)
+{
+    event.setKeyPress(newEvent.getKeyPress());
+    traverse();
+}
+
+bool KeyboardEventPin::isCompatibleWith(const mapping::ChipPin* other) const
+{
+    return dynamic_cast<const KeyboardEventPin*>(other) != nullptr;
+}
+
+bool KeyboardEventPin::copyFrom(const mapping::ChipPin* other)
+{
+    const auto* source = dynamic_cast<const KeyboardEventPin*>(other);
+    if (source == nullptr)
+        return false;
+    setEvent(source->event);
+    return true;
+}
+
+bool KeyboardEventPin::setValueFromString(const juce::String& text, bool shouldTraverse)
+{
+    event.setKeyPress(juce::KeyPress::createFromDescription(text));
+    if (shouldTraverse)
+        traverse();
+    return event.getKeyPress().getKeyCode() != 0;
+}
+
+bool KeyboardEventPin::getValueAsString(juce::String& text) const
+{
+    text = event.getKeyPress().getTextDescription();
+    return true;
+}
+
+KeyboardEventPool::KeyboardEventPool() : output(mapping::addOutput<KeyboardEventPin>(*this, "output"))
+{
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+KeyboardEventPool::~KeyboardEventPool() { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+
+bool KeyboardEventPool::keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    if (originatingComponent != nullptr)
+        window = originatingComponent->getTopLevelComponent();
+    if (!held.emplace(key.getKeyCode(), key).second)
+        return true; // a system repeat, or the same key again with other modifiers
+    output->setEvent(KeyboardEvent(key));
+    return true;
+}
+
+bool KeyboardEventPool::keyStateChanged(bool, juce::Component*)
+{
+    for (auto entry = held.begin(); entry != held.end(); ++entry)
+    {
+        if (juce::KeyPress::isKeyCurrentlyDown(entry->first))
+            continue;
+        const KeyboardEvent release(entry->second);
+        held.erase(entry);
+        output->setEvent(release);
+        return true;
+    }
+    return false;
+}
+
+void KeyboardEventPool::releaseAllKeys()
+{
+    // Taken out first: a mapping run by a release may press or release keys itself.
+    auto released = std::move(held);
+    held.clear();
+    for (const auto& entry : released)
+        output->setEvent(KeyboardEvent(entry.second));
+}
+
+void KeyboardEventPool::globalFocusChanged(juce::Component* focusedComponent)
+{
+    if (held.empty())
+        return;
+    auto* keyWindow = window.getComponent();
+    const bool stillInWindow = keyWindow != nullptr && focusedComponent != nullptr
+                               && (focusedComponent == keyWindow || keyWindow->isParentOf(focusedComponent));
+    if (!stillInWindow)
+        releaseAllKeys();
+}
+
+KeyboardEventSource::KeyboardEventSource()
+    : input(mapping::addInput<KeyboardEventPin>(*this, "input")),
+      prototype(mapping::addInput<KeyboardEventPin>(*this, "prototype")),
+      output(mapping::addOutput<mapping::LogicPin>(*this, "output"))
+{
+}
+
+void KeyboardEventSource::inputChanged(mapping::ChipPin*)
+{
+    output->setValue(input->getEvent().getKeyPress().isCurrentlyDown());
+}
+} // namespace control
