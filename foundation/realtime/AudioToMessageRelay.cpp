@@ -55,8 +55,8 @@ public:
         for (nextIndex = 0; nextIndex < clients.size();)
         {
             auto* client = clients[nextIndex++];
-            const bool due = client->mode == Mode::everyTick
-                             || client->pending.exchange(false, std::memory_order_acq_rel);
+            const bool due =
+                client->mode == Mode::everyTick || client->pending.exchange(false, std::memory_order_acq_rel);
             if (due && client->deliver)
             {
                 // A copy: the delivery may destroy its own client, and with it the function.

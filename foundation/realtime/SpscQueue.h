@@ -19,8 +19,7 @@ public:
     static_assert(std::is_nothrow_copy_assignable_v<Message>, "queued messages are copied on the audio thread");
 
     /** Room for capacity messages (at least one). */
-    explicit SpscQueue(int capacity)
-        : fifo(juce::jmax(1, capacity) + 1), storage((size_t) juce::jmax(1, capacity) + 1)
+    explicit SpscQueue(int capacity) : fifo(juce::jmax(1, capacity) + 1), storage((size_t) juce::jmax(1, capacity) + 1)
     {
     }
 

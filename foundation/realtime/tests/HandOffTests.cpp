@@ -171,8 +171,7 @@ TEST(SpscQueue, EveryMessageArrivesOnceInOrderThroughAFullQueue)
         while (expected < messages)
         {
             queue.popAll([&](const Command& c) {
-                if (c.value != expected
-                    || c.kind != (expected % 2 == 0 ? Command::Kind::start : Command::Kind::stop))
+                if (c.value != expected || c.kind != (expected % 2 == 0 ? Command::Kind::start : Command::Kind::stop))
                     wrong = true;
                 ++expected;
             });
