@@ -21,7 +21,7 @@ bool AsyncTweakPoller::PeriodTimer::advance(int n)
 
 AsyncTweakPoller::AsyncTweakPoller(Fx* owner) : fx(owner) {}
 
-AsyncTweakPoller::~AsyncTweakPoller() { stopTimer(); }
+AsyncTweakPoller::~AsyncTweakPoller() = default;
 
 void AsyncTweakPoller::addPoll(int tweakIndex, double periodMs)
 {
@@ -35,17 +35,20 @@ void AsyncTweakPoller::describe(audio::UnitDescription&) {}
 
 void AsyncTweakPoller::prepare(const audio::ProcessSetup& setup)
 {
-    double shortest = 0.0;
+    bool anyPeriod = false;
     for (Poll& poll : polls)
     {
         poll.timer.sampleRate = setup.sampleRate;
         poll.timer.nowMs = poll.timer.startMs;
-        if (poll.timer.periodMs > 0.0 && (shortest == 0.0 || poll.timer.periodMs < shortest))
-            shortest = poll.timer.periodMs;
+        anyPeriod = anyPeriod || poll.timer.periodMs > 0.0;
     }
     // Without a message manager (a headless render) nobody could be told: only count.
-    if (shortest > 0.0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer(juce::jmax(1, static_cast<int>(shortest)));
+    // Several boundaries before the message thread runs give one notification.
+    if (anyPeriod && relay == nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        relay = std::make_unique<realtime::AudioToMessageRelay::Client>([this] {
+            if (fx != nullptr)
+                fx->notifyChanged();
+        });
 }
 
 void AsyncTweakPoller::process(audio::ProcessContext& context)
@@ -59,7 +62,8 @@ void AsyncTweakPoller::process(audio::ProcessContext& context)
     if (boundary)
     {
         triggers.fetch_add(1, std::memory_order_relaxed);
-        pending.store(true, std::memory_order_release);
+        if (relay != nullptr)
+            relay->request();
     }
 }
 
@@ -67,13 +71,6 @@ void AsyncTweakPoller::release()
 {
     for (Poll& poll : polls)
         poll.timer.sampleRate = 0.0;
-    stopTimer();
-}
-
-void AsyncTweakPoller::timerCallback()
-{
-    // Several boundaries before the message thread runs give one notification.
-    if (pending.exchange(false, std::memory_order_acquire) && fx != nullptr)
-        fx->notifyChanged();
+    relay.reset();
 }
 } // namespace fx

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/units/Unit.h"
-
-#include <juce_events/juce_events.h>
+#include "foundation/realtime/AudioToMessageRelay.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace fx
@@ -14,10 +14,10 @@ class Fx;
 
 /** Makes an effect announce a change periodically while audio runs, so that displays of a value
     the audio thread changes refresh on the message thread. process (audio thread) only raises an
-    atomic flag when a poll period ends; a message-thread timer turns a raised flag into
+    atomic flag when a poll period ends; the shared message-thread relay turns a raised flag into
     notifyChanged on the effect, so the audio thread never posts a message (posting locks and
     may allocate). */
-class AsyncTweakPoller final : public audio::Unit, private juce::Timer
+class AsyncTweakPoller final : public audio::Unit
 {
 public:
     explicit AsyncTweakPoller(Fx* owner);
@@ -29,11 +29,11 @@ public:
 
     /** Adds nothing. */
     void describe(audio::UnitDescription& description) override;
-    /** Activates every poll at the setup's rate and starts the message-thread timer. */
+    /** Activates every poll at the setup's rate and joins the message-thread relay. */
     void prepare(const audio::ProcessSetup& setup) override;
     /** Counts the block's samples; a passed period boundary asks for one notification. */
     void process(audio::ProcessContext& context) override;
-    /** Deactivates every poll and stops the timer. */
+    /** Deactivates every poll and leaves the relay (a notification not yet delivered is dropped). */
     void release() override;
 
     /** Period boundaries seen by process since construction (any thread). */
@@ -59,11 +59,10 @@ private:
         PeriodTimer timer;
     };
 
-    void timerCallback() override;
-
     Fx* fx;
     std::vector<Poll> polls;
-    std::atomic<bool> pending { false };
+    // Present from prepare to release (never while process runs concurrently with either).
+    std::unique_ptr<realtime::AudioToMessageRelay::Client> relay;
     std::atomic<int64_t> triggers { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AsyncTweakPoller)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "foundation/realtime/AudioToMessageRelay.h"
 
-#include <atomic>
-#include <vector>
+#include <juce_events/juce_events.h>
 
 namespace qorv
 {
 /** Delivers change messages requested from any thread, the audio thread included, without a lock
-    or an allocation on the requesting side: a request only raises the broadcaster's flag, and one
-    process-wide timer on the message thread turns raised flags into sendChangeMessage calls. */
-class ChangeMessageRelay : private juce::Timer
+    or an allocation on the requesting side: a request only raises the broadcaster's flag, and the
+    shared message-thread relay (realtime::AudioToMessageRelay) turns raised flags into
+    sendChangeMessage calls. */
+class ChangeMessageRelay
 {
 public:
     /** One broadcaster's request flag; registers on construction and withdraws on destruction
@@ -19,35 +19,20 @@ public:
     {
     public:
         explicit Client(juce::ChangeBroadcaster& target);
-        ~Client();
 
         /** Any thread, lock-free: asks for one change message on the message thread. */
-        void request() noexcept { pending.store(true, std::memory_order_release); }
+        void request() noexcept { relay.request(); }
         /** True while a request waits for delivery. */
-        bool isPending() const noexcept { return pending.load(std::memory_order_acquire); }
+        bool isPending() const noexcept { return relay.isPending(); }
 
     private:
-        friend class ChangeMessageRelay;
-        juce::ChangeBroadcaster& broadcaster;
-        std::atomic<bool> pending { false };
+        realtime::AudioToMessageRelay::Client relay;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Client)
     };
 
-    static constexpr int intervalMs = 10;
+    static constexpr int intervalMs = realtime::AudioToMessageRelay::intervalMs;
 
-private:
-    ChangeMessageRelay() = default;
-    ~ChangeMessageRelay() override = default;
-
-    static ChangeMessageRelay& getInstance();
-    void add(Client* client);
-    void remove(Client* client);
-    void timerCallback() override;
-
-    juce::CriticalSection lock; // never taken on the audio thread
-    std::vector<Client*> clients;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChangeMessageRelay)
+    ChangeMessageRelay() = delete;
 };
 } // namespace qorv

@@ -16,6 +16,10 @@ EQAudioProcessor::EQAudioProcessor(int numChannels)
       equalizer(std::make_unique<EqualizerAudioProcessor>(numChannels, 3, preset)),
       killProcessor(std::make_unique<EQKillAudioProcessor>(numChannels, 3, preset))
 {
+    gains.allocate(numBands, 1.0f);
+    kills.allocate(numBands, false);
+    frequencyRequests.allocate(numBands);
+    qRequests.allocate(numBands);
     learnPreset(*preset);
     applyChanges();
 }
@@ -51,55 +55,51 @@ juce::String EQAudioProcessor::getPresetName(int index)
 
 void EQAudioProcessor::learnPreset(EQAudioProcessorPreset& p)
 {
-    for (int b = 0; b < 3; ++b)
+    // Requests made for the previous preset are overwritten by the new one's own values, so
+    // none of them reaches the new preset.
+    for (int b = 0; b < numBands; ++b)
     {
         const qdp::IIRPeakingDesc* d = p.getBandDescriptor(b);
-        bands[b].knownFrequency = d->frequency;
-        bands[b].knownQ = d->q;
-        bands[b].frequencyRequested.store(false, std::memory_order_relaxed);
-        bands[b].qRequested.store(false, std::memory_order_relaxed);
+        knownFrequency[b] = d->frequency;
+        knownQ[b] = d->q;
+        if (frequencyRequests.isPending(b))
+            frequencyRequests.post(b, d->frequency);
+        if (qRequests.isPending(b))
+            qRequests.post(b, d->q);
     }
 }
 
 void EQAudioProcessor::setBandGain(int band, float gain)
 {
-    if (gain == bands[band].gain.load(std::memory_order_relaxed))
+    if (gain == gains.latest(band))
         return;
-    bands[band].gain.store(gain, std::memory_order_relaxed);
-    bands[band].dirty.store(true, std::memory_order_release);
+    gains.post(band, gain);
     sendChangeMessage();
 }
 
 void EQAudioProcessor::setBandKill(int band, bool kill)
 {
-    if (kill == bands[band].kill.load(std::memory_order_relaxed))
+    if (kill == kills.latest(band))
         return;
-    bands[band].kill.store(kill, std::memory_order_relaxed);
-    bands[band].dirty.store(true, std::memory_order_release);
+    kills.post(band, kill);
     sendChangeMessage();
 }
 
 void EQAudioProcessor::setBandFrequency(int band, double hz)
 {
-    Band& b = bands[band];
-    if (std::abs(hz - b.knownFrequency) <= designTolerance)
+    if (std::abs(hz - knownFrequency[band]) <= designTolerance)
         return;
-    b.knownFrequency = hz;
-    b.requestedFrequency.store(hz, std::memory_order_relaxed);
-    b.frequencyRequested.store(true, std::memory_order_release);
-    b.dirty.store(true, std::memory_order_release);
+    knownFrequency[band] = hz;
+    frequencyRequests.post(band, hz);
     sendChangeMessage();
 }
 
 void EQAudioProcessor::setBandQ(int band, double q)
 {
-    Band& b = bands[band];
-    if (std::abs(q - b.knownQ) <= designTolerance)
+    if (std::abs(q - knownQ[band]) <= designTolerance)
         return;
-    b.knownQ = q;
-    b.requestedQ.store(q, std::memory_order_relaxed);
-    b.qRequested.store(true, std::memory_order_release);
-    b.dirty.store(true, std::memory_order_release);
+    knownQ[band] = q;
+    qRequests.post(band, q);
     sendChangeMessage();
 }
 
@@ -123,8 +123,6 @@ void EQAudioProcessor::setPreset(int index)
     auto next = createPreset(index);
     next->setSampleRate(designRate.load(std::memory_order_relaxed));
     learnPreset(*next);
-    for (auto& b : bands)
-        b.dirty.store(true, std::memory_order_release);
     latestPreset = next.get();
     presetHandOff.publish(next.release());
     sendChangeMessage();
@@ -141,21 +139,25 @@ void EQAudioProcessor::adoptPendingPreset()
     equalizer->setPreset(preset);
     equalizer->rebuildFilters();
     killProcessor->setPreset(preset);
-    for (auto& b : bands)
-        b.dirty.store(true, std::memory_order_release);
+    for (auto& r : redesign)
+        r = true;
 }
 
 void EQAudioProcessor::applyBand(int band)
 {
-    Band& b = bands[band];
     qdp::IIRPeakingDesc* desc = preset->getBandDescriptor(band);
-    if (b.frequencyRequested.exchange(false, std::memory_order_acq_rel))
-        desc->frequency = b.requestedFrequency.load(std::memory_order_relaxed);
-    if (b.qRequested.exchange(false, std::memory_order_acq_rel))
-        desc->q = b.requestedQ.load(std::memory_order_relaxed);
+    // While a new preset waits, requests stay for it: they were made for that one.
+    if (!presetHandOff.hasPending())
+    {
+        double value = 0.0;
+        if (frequencyRequests.take(band, value))
+            desc->frequency = value;
+        if (qRequests.take(band, value))
+            desc->q = value;
+    }
 
-    const bool kill = b.kill.load(std::memory_order_relaxed);
-    const float gain = b.gain.load(std::memory_order_relaxed);
+    const bool kill = kills.latest(band);
+    const float gain = gains.latest(band);
     switch (band)
     {
         case 0: preset->setLowGain(kill, gain); break;
@@ -169,12 +171,24 @@ void EQAudioProcessor::applyBand(int band)
     }
 }
 
+bool EQAudioProcessor::takeBandChange(int band, bool presetWaiting)
+{
+    // Each pending flag is taken before the band is read, so a setter racing with this block
+    // marks the band again for the next one instead of being lost.
+    bool changed = redesign[band];
+    redesign[band] = false;
+    float gain = 0.0f;
+    bool kill = false;
+    changed = gains.take(band, gain) || changed;
+    changed = kills.take(band, kill) || changed;
+    return changed || (!presetWaiting && (frequencyRequests.isPending(band) || qRequests.isPending(band)));
+}
+
 void EQAudioProcessor::applyChanges()
 {
-    // Each flag is taken before its band is read, so a setter racing with this block marks the
-    // band again for the next one instead of being lost.
-    for (int band = 0; band < 3; ++band)
-        if (bands[band].dirty.exchange(false, std::memory_order_acq_rel))
+    const bool presetWaiting = presetHandOff.hasPending();
+    for (int band = 0; band < numBands; ++band)
+        if (takeBandChange(band, presetWaiting))
             applyBand(band);
 }
 
@@ -186,8 +200,8 @@ void EQAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
         designRate.store(sampleRate, std::memory_order_relaxed);
         preset->setSampleRate(sampleRate);
     }
-    for (auto& b : bands)
-        b.dirty.store(true, std::memory_order_release);
+    for (auto& r : redesign)
+        r = true;
     applyChanges();
     equalizer->prepareToPlay(sampleRate, blockSize);
     killProcessor->prepareToPlay(sampleRate, blockSize);

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "foundation/realtime/ObjectHandOff.h"
+#include "foundation/realtime/ValueMailbox.h"
 #include "qorv/processors/EQAudioProcessorPreset.h"
 #include "qorv/processors/EQKillAudioProcessor.h"
 #include "qorv/processors/EqualizerAudioProcessor.h"
 #include "qorv/processors/QorvAudioProcessor.h"
-#include "qorv/processors/RealtimeHandOff.h"
 
 #include <memory>
 
 namespace qorv
 {
 /** "EQGain": the three-band equaliser of a mixer channel (0 low, 1 mid, 2 high) with a selectable
-    preset. Setters run on the message thread and only mark a band dirty; the filters are
-    redesigned on the audio thread at the start of the next block, for the prepared sample rate.
-    A new preset reaches the audio thread through a pointer swap and the old one is deleted on the
-    message thread. */
+    preset. Setters run on the message thread and only post to the bands' mailboxes; the filters
+    are redesigned on the audio thread at the start of the next block, for the prepared sample
+    rate. A new preset reaches the audio thread through an object hand-off and the old one is
+    deleted on the message thread. */
 class EQAudioProcessor : public QorvAudioProcessor
 {
 public:
@@ -58,8 +59,8 @@ public:
     /** A new preset of that index (0 and unknown indices: classic). */
     static std::unique_ptr<EQAudioProcessorPreset> createPreset(int index);
 
-    float getBandGain(int band) const { return bands[band].gain.load(std::memory_order_relaxed); }
-    bool getBandKill(int band) const { return bands[band].kill.load(std::memory_order_relaxed); }
+    float getBandGain(int band) const { return gains.latest(band); }
+    bool getBandKill(int band) const { return kills.latest(band); }
     /** The rate the bands are designed for: 44100 until prepared. */
     double getDesignSampleRate() const noexcept { return designRate.load(std::memory_order_relaxed); }
 
@@ -77,31 +78,29 @@ public:
     EQAudioProcessorPreset* getActivePresetForTesting() const noexcept { return preset; }
 
 private:
-    struct Band
-    {
-        std::atomic<float> gain { 1.0f };
-        std::atomic<bool> kill { false };
-        std::atomic<bool> dirty { true };
-        // Frequency and Q requests wait here until the audio thread writes them into the preset.
-        std::atomic<double> requestedFrequency { 0.0 }, requestedQ { 0.0 };
-        std::atomic<bool> frequencyRequested { false }, qRequested { false };
-        double knownFrequency = 0.0, knownQ = 0.0; // message thread's view of the descriptor
-    };
+    static constexpr int numBands = 3;
 
     void setBandGain(int band, float gain);
     void setBandKill(int band, bool kill);
     void setBandFrequency(int band, double hz);
     void setBandQ(int band, double q);
     void applyBand(int band);
+    bool takeBandChange(int band, bool presetWaiting);
     void adoptPendingPreset();
     void learnPreset(EQAudioProcessorPreset& p);
 
     EQAudioProcessorPreset* preset;       // owned; the audio thread's current preset
     EQAudioProcessorPreset* latestPreset; // message thread: newest selected (current or waiting)
-    Band bands[3];
+    // Per band: the latest gain and kill, and frequency and Q requests that wait until the audio
+    // thread writes them into the preset's descriptor. Pending values make the band redesign.
+    realtime::ValueMailbox<float> gains;
+    realtime::ValueMailbox<bool> kills;
+    realtime::ValueMailbox<double> frequencyRequests, qRequests;
+    double knownFrequency[numBands] {}, knownQ[numBands] {}; // message thread's view of the descriptors
+    bool redesign[numBands] { true, true, true };            // audio thread: every band, after a preset or prepare
     std::unique_ptr<EqualizerAudioProcessor> equalizer;
     std::unique_ptr<EQKillAudioProcessor> killProcessor;
-    RealtimeHandOff<EQAudioProcessorPreset> presetHandOff;
+    realtime::ObjectHandOff<EQAudioProcessorPreset> presetHandOff;
     std::atomic<double> designRate { 44100.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQAudioProcessor)

@@ -4,6 +4,7 @@
 #include "qorv/readers/ReaderSupport.h"
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace qorv
@@ -82,11 +83,14 @@ void BidirectionalBufferingAudioSource::getNextAudioBlock(const juce::AudioSourc
     {
         auto& buffer = *info.buffer;
         audioBlockSequence.fetch_add(1, std::memory_order_seq_cst);
-
-        const auto& window = windows[publishedWindow.load(std::memory_order_seq_cst)];
-        const int64_t start = window.start.load(std::memory_order_relaxed);
-        const int64_t end = window.end.load(std::memory_order_relaxed);
-        const int startIndex = window.startIndex.load(std::memory_order_relaxed);
+        // Pairs with the fence in publishWindow: either that thread sees this block in progress
+        // and waits for it, or this block takes the window it published.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        windows.acquire();
+        const Window& window = windows.get();
+        const int64_t start = window.start;
+        const int64_t end = window.end;
+        const int startIndex = window.startIndex;
         int64_t position = nextPlayPosition.load(std::memory_order_relaxed);
 
         // [a, b): the part of the block that is buffered.
@@ -152,38 +156,21 @@ void BidirectionalBufferingAudioSource::waitForAudioBlock() const
 
 void BidirectionalBufferingAudioSource::publishWindow(int64_t start, int64_t end, int startIndex)
 {
-    // The other slot is free: every publication waits until no block can still be reading it.
-    const int next = 1 - publishedWindow.load(std::memory_order_relaxed);
-    windows[next].start.store(start, std::memory_order_relaxed);
-    windows[next].end.store(end, std::memory_order_relaxed);
-    windows[next].startIndex.store(startIndex, std::memory_order_relaxed);
-    publishedWindow.store(next, std::memory_order_seq_cst);
-
-    const uint32_t sequence = querySequence.load(std::memory_order_relaxed);
-    querySequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    queryStart.store(start, std::memory_order_relaxed);
-    queryEnd.store(end, std::memory_order_relaxed);
-    querySequence.store(sequence + 2, std::memory_order_release);
-
+    windows.write({ start, end, startIndex });
+    {
+        const std::lock_guard<realtime::RealtimeSpinLock> guard(queryLock);
+        queryWindow = { start, end, startIndex };
+    }
+    // A block that took an earlier window may still copy from ring space this one gave up; wait
+    // for it before that space is reused.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     waitForAudioBlock();
 }
 
 juce::Range<juce::int64> BidirectionalBufferingAudioSource::getBufferedRange() const
 {
-    for (;;)
-    {
-        const uint32_t before = querySequence.load(std::memory_order_acquire);
-        if ((before & 1u) == 0)
-        {
-            const int64_t start = queryStart.load(std::memory_order_relaxed);
-            const int64_t end = queryEnd.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (querySequence.load(std::memory_order_relaxed) == before)
-                return { start, juce::jmax(start, end) };
-        }
-        std::this_thread::yield();
-    }
+    const std::lock_guard<realtime::RealtimeSpinLock> guard(queryLock);
+    return { queryWindow.start, juce::jmax(queryWindow.start, queryWindow.end) };
 }
 
 bool BidirectionalBufferingAudioSource::isBuffered(juce::int64 start, int n) const

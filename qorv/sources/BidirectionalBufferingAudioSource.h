@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/realtime/RealtimeSpinLock.h"
+#include "foundation/realtime/TripleBuffer.h"
 #include "qorv/sources/CircularAudioBuffer.h"
 
 #include "foundation/realtime/SharedWorkerThread.h"
@@ -19,7 +21,7 @@ namespace qorv
     after prepareToPlay are silent until the first fill is published).
 
     Threads: getNextAudioBlock, setNextReadPosition and the queries run on the audio thread without
-    locks, allocation or waiting; the buffered window is published to it through an atomic index,
+    locks, allocation or waiting; the buffered window is published to it through a triple buffer,
     and the buffering thread waits for a block in progress before it overwrites samples the audio
     thread might still read. prepareToPlay, releaseResources and the destructor run on a control
     thread and never concurrently with getNextAudioBlock. */
@@ -70,9 +72,9 @@ private:
         from storage index startIndex on (wrapping). */
     struct Window
     {
-        std::atomic<int64_t> start { 0 };
-        std::atomic<int64_t> end { 0 };
-        std::atomic<int> startIndex { 0 };
+        int64_t start = 0;
+        int64_t end = 0;
+        int startIndex = 0;
     };
 
     void publishWindow(int64_t start, int64_t end, int startIndex);
@@ -92,15 +94,14 @@ private:
     double sampleRate = 0.0;
     int numChannels;
 
-    // The window the audio thread reads: two slots, the published one chosen by an atomic index.
-    Window windows[2];
-    std::atomic<int> publishedWindow { 0 };
-    // Odd while the audio thread is inside a block; lets the buffering thread wait for it.
+    // The window the audio thread reads, written by the buffering side (or while unregistered).
+    realtime::TripleBuffer<Window> windows;
+    // Odd while the audio thread is inside a block; lets the buffering thread wait for it before
+    // it reuses ring space the previous window covered.
     std::atomic<uint32_t> audioBlockSequence { 0 };
-    // Seqlock-guarded copy of the published range for the other threads' queries.
-    std::atomic<uint32_t> querySequence { 0 };
-    std::atomic<int64_t> queryStart { 0 };
-    std::atomic<int64_t> queryEnd { 0 };
+    // A copy of the published range for the other threads' queries (never the audio thread's).
+    mutable realtime::RealtimeSpinLock queryLock;
+    Window queryWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BidirectionalBufferingAudioSource)
 };

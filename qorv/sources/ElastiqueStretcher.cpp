@@ -72,7 +72,7 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
     const int freshMaxInput = fresh != nullptr ? fresh->getMaxFramesNeeded() : 0;
     const int freshMaxOutput = fresh != nullptr ? fresh->getOutputBlockSize() : 0;
     {
-        const std::lock_guard<std::mutex> guard(lock);
+        const std::lock_guard<realtime::RealtimeSpinLock> guard(lock);
         std::swap(instance, fresh);
         kitBlockSize = newKitBlockSize;
         sampleRate = rate;
@@ -157,7 +157,7 @@ int ElastiqueStretcher::inputFramesNeeded(int outputFrames)
         return instance->framesNeeded(outputFrames);
     }
     // Asked ahead of beginBlock: the same answer under a short try-lock of its own.
-    const std::unique_lock<std::mutex> guard(lock, std::try_to_lock);
+    const std::unique_lock<realtime::RealtimeSpinLock> guard(lock, std::try_to_lock);
     if (!guard.owns_lock() || instance == nullptr)
         return 0;
     applyPendingLocked();

@@ -1,6 +1,7 @@
 // ElastiqueStretcher drives the Rubber Band time-stretcher (TimeStretchKit); the name is fixed by its callers.
 #pragma once
 
+#include "foundation/realtime/RealtimeSpinLock.h"
 #include "platform/stretch/TimeStretchKit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,9 +18,10 @@ namespace qorv
 
     Threading: beginBlock, inputFramesNeeded, process, endBlock and the setters run on one
     processing thread; prepare may run on another, and is then given the factors to settle the
-    new instance at (the processing thread's own reach it at its next block). The lock guards the instance pointer only:
-    the processing thread try-locks it (never waits) and outputs silence when it is busy, and
-    prepare holds it only to swap the pointer and copy a few sizes. */
+    new instance at (the processing thread's own reach it at its next block). The lock (a spin lock
+    that never enters the system) guards the instance pointer only: the processing thread
+    try-locks it (never waits) and outputs silence when it is busy, and prepare holds it only to
+    swap the pointer and copy a few sizes. */
 class ElastiqueStretcher
 {
 public:
@@ -78,7 +80,7 @@ public:
     template <typename Function>
     void exchangeUnderLock(Function&& f)
     {
-        const std::lock_guard<std::mutex> guard(lock);
+        const std::lock_guard<realtime::RealtimeSpinLock> guard(lock);
         f();
     }
 
@@ -99,7 +101,7 @@ private:
     bool locked = false;
     juce::int64 processedBefore = 0;
     int consumed = 0;
-    std::mutex lock;
+    realtime::RealtimeSpinLock lock;
     bool primed = true;
     bool parametersChanged = true;
     std::atomic<bool> resetPending { false };

@@ -4,6 +4,7 @@
 #include "dsp/qdp/VectorOps.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace qorv
 {
@@ -26,21 +27,18 @@ ReversibleAudioTransportSource::ReversibleAudioTransportSource(ReversibleAudioSo
     active.store(makeStage(s, rate).release());
     if (s != nullptr)
         s->setNextReadPosition(0);
-    startTimer(changeMessageIntervalMs);
 }
 
 ReversibleAudioTransportSource::~ReversibleAudioTransportSource()
 {
-    stopTimer();
-    // Playback has stopped: nothing reads the stages any more.
+    // Playback has stopped: nothing reads the stages any more. The hand-off deletes a waiting
+    // stage and a returned one.
     if (auto* stage = active.exchange(nullptr))
     {
         if (auto* out = stage->output())
             out->releaseResources();
         delete stage;
     }
-    delete pending.exchange(nullptr);
-    delete retired.exchange(nullptr);
 }
 
 std::unique_ptr<ReversibleAudioTransportSource::Stage>
@@ -65,41 +63,43 @@ void ReversibleAudioTransportSource::prepareStage(Stage& stage, int samplesPerBl
         stage.source->prepareToPlay(samplesPerBlockExpected, rate);
 }
 
-void ReversibleAudioTransportSource::deleteRetiredStage()
-{
-    if (auto* old = retired.exchange(nullptr))
-    {
-        if (old->resampler != nullptr)
-            old->resampler->releaseResources();
-        delete old;
-    }
-}
-
 void ReversibleAudioTransportSource::setSource(ReversibleAudioSource* s, double rate)
 {
-    deleteRetiredStage();
     auto stage = makeStage(s, rate);
     if (s != nullptr)
         s->setNextReadPosition(0);
     if (outputSampleRate > 0.0)
         prepareStage(*stage, samplesPerBlock, outputSampleRate);
-    // A stage that was never picked up was never read by the audio thread.
-    delete pending.exchange(stage.release());
+    // Collects the stage the audio thread gave back; a stage never picked up is deleted with it
+    // (the audio thread never read it). The replaced stage's resampler is not released: that
+    // would release the source too, which the new stage may be playing.
+    stages.publish(stage.release());
 }
 
 void ReversibleAudioTransportSource::pickUpPendingStage() noexcept
 {
-    // audio thread: only swaps pointers. The replaced stage waits in retired until the message thread
-    // deletes it; while retired is occupied the new stage waits one more block.
-    if (pending.load() == nullptr || retired.load() != nullptr)
+    // Audio thread (or prepareToPlay, while no block runs): only swaps pointers. While a replaced
+    // stage still waits for deletion the new one waits one more block.
+    if (!stages.hasPending() || stages.hasRetired())
         return;
-    if (auto* next = pending.exchange(nullptr))
-        retired.store(active.exchange(next));
+    // From here the exchange cannot fail: only this thread takes the offer or fills the return
+    // slot. The getters see no stage until the new one is in place, so none reads the replaced
+    // one after the message thread may have deleted it.
+    Stage* current = active.exchange(nullptr, std::memory_order_acq_rel);
+    Stage* next = stages.exchange(current);
+    active.store(next != nullptr ? next : current, std::memory_order_release);
 }
 
 const ReversibleAudioTransportSource::Stage* ReversibleAudioTransportSource::currentStage() const noexcept
 {
-    return active.load();
+    // Null only between the two steps of pickUpPendingStage on the audio thread, so only another
+    // thread can find it so, and that thread waits the few instructions it takes.
+    for (;;)
+    {
+        if (auto* stage = active.load(std::memory_order_acquire))
+            return stage;
+        std::this_thread::yield();
+    }
 }
 
 ReversibleAudioSource* ReversibleAudioTransportSource::getSource() const noexcept
@@ -127,9 +127,10 @@ double ReversibleAudioTransportSource::getCurrentPosition() const
 void ReversibleAudioTransportSource::prepareToPlay(int samplesPerBlockExpected, double rate)
 {
     samplesPerBlock = samplesPerBlockExpected;
+    // No block runs now: a waiting stage becomes the active one, and only that needs preparing.
+    stages.collect();
+    pickUpPendingStage();
     if (auto* stage = active.load())
-        prepareStage(*stage, samplesPerBlockExpected, rate);
-    if (auto* stage = pending.load())
         prepareStage(*stage, samplesPerBlockExpected, rate);
     outputSampleRate = rate;
 }
@@ -189,22 +190,16 @@ void ReversibleAudioTransportSource::setReversed(bool shouldBeReversed)
 
 void ReversibleAudioTransportSource::setStopped(bool nowStopped)
 {
+    // Changes between two deliveries give one change message, as the broadcaster merges them anyway.
     stopped = nowStopped;
-    pendingChangeMessages.fetch_add(1);
-}
-
-void ReversibleAudioTransportSource::timerCallback()
-{
-    // message thread
-    for (int n = pendingChangeMessages.exchange(0); n > 0; --n)
-        sendChangeMessage();
+    changeRelay.request();
 }
 
 void ReversibleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
     // audio thread: no locks, no allocation
     pickUpPendingStage();
-    auto* stage = active.load();
+    auto* stage = active.load(std::memory_order_relaxed);
     auto* out = stage != nullptr ? stage->output() : nullptr;
     auto& buffer = *info.buffer;
     const int n = info.numSamples;

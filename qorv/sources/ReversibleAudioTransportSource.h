@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/ObjectHandOff.h"
 #include "qorv/sources/ReversibleAudioSource.h"
-
-#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <memory>
@@ -15,12 +15,13 @@ namespace qorv
 
     Threading: blocks, start, stop, setGain and setPosition run on the audio thread. setSource may
     be called from the message thread while blocks play: the new source (with its resampler) is
-    published by an atomic pointer swap and picked up at the start of the next block; the stage it
-    replaces is deleted on the message thread (at the next setSource or with the transport), never
-    on the audio thread. Change messages (one per change of the stopped state) are raised by the
-    audio thread as a flag and sent from the message thread by a short timer, since posting a
-    message takes the message queue's lock. */
-class ReversibleAudioTransportSource : public ReversibleAudioSource, public juce::ChangeBroadcaster, private juce::Timer
+    published through an object hand-off and picked up at the start of the next block; the stage
+    it replaces is deleted on the message thread (by the hand-off, at the next setSource or with
+    the transport), never on the audio thread. The getters may also run on the message thread.
+    Change messages (one per change of the stopped state) are raised by the audio thread as a flag
+    and sent from the message thread by the shared relay, since posting a message takes the
+    message queue's lock. */
+class ReversibleAudioTransportSource : public ReversibleAudioSource, public juce::ChangeBroadcaster
 {
 public:
     /** Samples faded at a start or stop (fewer when the block is shorter). */
@@ -35,7 +36,7 @@ public:
         once hasPendingSource() returns false. */
     void setSource(ReversibleAudioSource* source, double sourceSampleRate);
     /** True while a source given to setSource has not yet been picked up by the audio thread. */
-    bool hasPendingSource() const noexcept { return pending.load() != nullptr; }
+    bool hasPendingSource() const noexcept { return stages.hasPending(); }
     /** The source being played (the one given last, once picked up). */
     ReversibleAudioSource* getSource() const noexcept;
 
@@ -60,7 +61,7 @@ public:
     /** Seeks to ms at the output rate; nothing before prepareToPlay. */
     void setPosition(double ms);
     /** How often raised change messages are sent, in ms. */
-    static constexpr int changeMessageIntervalMs = 10;
+    static constexpr int changeMessageIntervalMs = realtime::AudioToMessageRelay::intervalMs;
 
     /** The play position in ms at the output rate; 0 before prepareToPlay. */
     double getCurrentPosition() const;
@@ -78,9 +79,10 @@ public:
     void setReversed(bool shouldBeReversed) override;
 
 private:
-    /** One played source with its optional resampler; swapped as a whole. */
+    /** One played source with its optional resampler; handed over as a whole. */
     struct Stage
     {
+
         ReversibleAudioSource* source = nullptr;
         std::unique_ptr<juce::ResamplingAudioSource> resampler;
         double sourceSampleRate = 0.0;
@@ -88,20 +90,21 @@ private:
         {
             return resampler != nullptr ? static_cast<juce::AudioSource*>(resampler.get()) : source;
         }
+
+        JUCE_LEAK_DETECTOR(Stage)
     };
 
     std::unique_ptr<Stage> makeStage(ReversibleAudioSource* s, double rate) const;
     void prepareStage(Stage& stage, int samplesPerBlockExpected, double sampleRate);
     void pickUpPendingStage() noexcept;
-    void deleteRetiredStage();
     const Stage* currentStage() const noexcept;
     double toOutputFactor(const Stage& stage) const noexcept;
     void setStopped(bool nowStopped);
-    void timerCallback() override;
 
-    std::atomic<Stage*> active { nullptr };  // written on the audio thread (or before playback)
-    std::atomic<Stage*> pending { nullptr }; // message thread -> audio thread
-    std::atomic<Stage*> retired { nullptr }; // audio thread -> message thread (only the audio thread sets it)
+    // The stage the audio thread plays, written by it (or before playback) and read by the
+    // getters on either thread. Null only for the few steps of a hand-over (see pickUpPendingStage).
+    std::atomic<Stage*> active { nullptr };
+    realtime::ObjectHandOff<Stage> stages; // message thread -> audio thread, and back for deletion
 
     float gain = 1.0f, lastGain = 1.0f;
     bool playing = false;
@@ -110,7 +113,7 @@ private:
     int samplesPerBlock = 0;
     bool fadeInOnStart = false, fadeOutOnStop = false;
     bool reversed = false;
-    std::atomic<int> pendingChangeMessages { 0 }; // audio thread -> message thread
+    realtime::AudioToMessageRelay::Client changeRelay { [this] { sendChangeMessage(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReversibleAudioTransportSource)
 };

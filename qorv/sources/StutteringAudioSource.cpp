@@ -14,18 +14,17 @@ StutteringAudioSource::StutteringAudioSource(ReversibleAudioSource* source, bool
 {
     const int length = roundToEven(defaultLengthSeconds * sampleRate);
     stutterLength.store(length);
-    auto* stage = makeStage(source, length);
-    activeStage.store(stage);
-    activeSequence.store(stage->sequence);
+    activeStage = makeStage(source, length);
 }
 
 StutteringAudioSource::~StutteringAudioSource()
 {
     settle();
-    auto* source = stages.empty() ? nullptr : stages.back()->source;
+    for (auto* retired : retiredSources)
+        delete retired;
     if (deleteSourceWhenDeleted)
-        delete source;
-    stages.clear();
+        delete newest->source;
+    delete activeStage; // the newest once settled; the hand-off deletes what it still holds
 }
 
 int StutteringAudioSource::roundToEven(double value) noexcept
@@ -36,59 +35,55 @@ int StutteringAudioSource::roundToEven(double value) noexcept
 
 StutteringAudioSource::Stage* StutteringAudioSource::makeStage(ReversibleAudioSource* source, int capacity)
 {
-    auto stage = std::make_unique<Stage>();
+    auto* stage = new Stage();
     stage->source = source;
     stage->buffer.setSize(2, juce::jmax(0, capacity));
     stage->buffer.clear();
-    stage->sequence = nextSequence++;
-    stages.push_back(std::move(stage));
-    return stages.back().get();
+    newest = stage;
+    newestSource.store(source, std::memory_order_release);
+    return stage;
 }
 
 void StutteringAudioSource::handOver(Stage* stage)
 {
-    // An older stage still pending was never played; collect deletes it with the other old ones.
-    pendingStage.exchange(stage, std::memory_order_acq_rel);
+    // An older stage still waiting was never played; the hand-off deletes it here.
+    stages.publish(stage);
     if (!prepared)
         settle();
 }
 
+void StutteringAudioSource::takePendingStage() noexcept
+{
+    if (auto* next = stages.exchange(activeStage))
+    {
+        activeStage = next;
+        capturedStage = nullptr; // a new stage is captured afresh, whatever its address
+    }
+}
+
 void StutteringAudioSource::settle()
 {
-    // Only while no block can run: the pending stage becomes the active one at once.
-    if (auto* stage = pendingStage.exchange(nullptr, std::memory_order_acq_rel))
-    {
-        activeStage.store(stage, std::memory_order_release);
-        activeSequence.store(stage->sequence, std::memory_order_release);
-    }
+    // Only while no block can run: the waiting stage becomes the active one at once.
+    stages.collect();
+    takePendingStage();
     collect();
 }
 
 void StutteringAudioSource::collect()
 {
-    const uint64_t active = activeSequence.load(std::memory_order_acquire);
-    stages.erase(std::remove_if(stages.begin(), stages.end(),
-                                [active](const std::unique_ptr<Stage>& s) { return s->sequence < active; }),
-                 stages.end());
-    for (auto it = retiredSources.begin(); it != retiredSources.end();)
-    {
-        if (it->freeAtSequence <= active)
-        {
-            delete it->source;
-            it = retiredSources.erase(it);
-        }
-        else
-            ++it;
-    }
+    stages.collect();
+    // Nothing waiting: the audio thread has started a block with the newest stage, so it no
+    // longer reads any source replaced before it (its controls see the newest source from then on).
+    if (stages.hasPending())
+        return;
+    for (auto* retired : retiredSources)
+        delete retired;
+    retiredSources.clear();
 }
 
 ReversibleAudioSource* StutteringAudioSource::currentSource() const noexcept
 {
-    // The newest source: a pending stage stays alive until the audio thread has played a later one.
-    if (auto* pending = pendingStage.load(std::memory_order_acquire))
-        return pending->source;
-    auto* active = activeStage.load(std::memory_order_acquire);
-    return active != nullptr ? active->source : nullptr;
+    return newestSource.load(std::memory_order_acquire);
 }
 
 ReversibleAudioSource* StutteringAudioSource::getSource() const noexcept { return currentSource(); }
@@ -99,12 +94,11 @@ void StutteringAudioSource::setSource(ReversibleAudioSource* newSource, bool del
     if (newSource != nullptr && prepared)
         newSource->prepareToPlay(samplesPerBlock, sampleRate);
 
-    auto* newest = stages.back().get();
     auto* oldSource = newest->source;
     const bool oldOwned = deleteSourceWhenDeleted;
     auto* stage = makeStage(newSource, newest->buffer.getNumSamples());
     if (oldOwned && oldSource != nullptr && oldSource != newSource)
-        retiredSources.push_back({ oldSource, stage->sequence });
+        retiredSources.push_back(oldSource);
     deleteSourceWhenDeleted = deleteWhenDeleted;
     stutterStart.store(0);
     needsCapture.store(true);
@@ -116,7 +110,6 @@ void StutteringAudioSource::applyLength(int numSamples)
 {
     collect();
     numSamples = juce::jmax(0, numSamples);
-    auto* newest = stages.back().get();
     // Memory is reused when it is large enough; a longer slice gets a new buffer, handed over.
     if (numSamples > newest->buffer.getNumSamples())
         handOver(makeStage(newest->source, numSamples));
@@ -150,7 +143,7 @@ void StutteringAudioSource::stopStuttering() { stuttering.store(false); }
 void StutteringAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
 {
     settle();
-    auto* stage = activeStage.load();
+    auto* stage = activeStage;
     if (stage->source != nullptr)
         stage->source->prepareToPlay(samplesPerBlockExpected, rate);
     samplesPerBlock = samplesPerBlockExpected;
@@ -169,7 +162,7 @@ void StutteringAudioSource::prepareToPlay(int samplesPerBlockExpected, double ra
 void StutteringAudioSource::releaseResources()
 {
     settle();
-    if (auto* source = activeStage.load()->source)
+    if (auto* source = activeStage->source)
         source->releaseResources();
     prepared = false;
 }
@@ -245,12 +238,8 @@ void StutteringAudioSource::capture(Stage& stage, int length)
 
 void StutteringAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
-    if (auto* stage = pendingStage.exchange(nullptr, std::memory_order_acq_rel))
-    {
-        activeStage.store(stage, std::memory_order_release);
-        activeSequence.store(stage->sequence, std::memory_order_release);
-    }
-    auto* stage = activeStage.load(std::memory_order_relaxed);
+    takePendingStage();
+    auto* stage = activeStage;
     if (stage == nullptr || stage->source == nullptr)
     {
         info.clearActiveBufferRegion();

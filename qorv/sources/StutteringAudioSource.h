@@ -1,10 +1,9 @@
 #pragma once
 
+#include "foundation/realtime/ObjectHandOff.h"
 #include "qorv/sources/ReversibleAudioSource.h"
 
 #include <atomic>
-#include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace qorv
@@ -15,10 +14,10 @@ namespace qorv
     Threads: getNextAudioBlock and the block-level controls (startStuttering, stopStuttering,
     setNextReadPosition, the queries) run on the audio thread or on one control thread, as plain
     atomic flags. setSource and the length setters run on one control thread: they may allocate a
-    new slice buffer or take a new source, which they hand to the audio thread through an atomic
-    pointer that it picks up at the start of its next block; what it has left behind is deleted by
-    later control calls, never on the audio thread. prepareToPlay and releaseResources never run
-    concurrently with getNextAudioBlock. */
+    new slice buffer or take a new source, which they hand to the audio thread through an object
+    hand-off that it picks up at the start of its next block; what it has left behind is deleted by
+    later control calls (or the hand-off's collection), never on the audio thread. prepareToPlay
+    and releaseResources never run concurrently with getNextAudioBlock. */
 class StutteringAudioSource : public ReversibleAudioSource
 {
 public:
@@ -67,20 +66,13 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    /** What the audio thread plays from: the source and the slice buffer, swapped as one. */
+    /** What the audio thread plays from: the source and the slice buffer, handed over as one. */
     struct Stage
     {
         ReversibleAudioSource* source = nullptr;
         juce::AudioBuffer<float> buffer;
-        uint64_t sequence = 0;
 
         JUCE_LEAK_DETECTOR(Stage)
-    };
-    /** An owned source waiting until the audio thread no longer uses it. */
-    struct RetiredSource
-    {
-        ReversibleAudioSource* source;
-        uint64_t freeAtSequence; // unused once the audio thread plays this stage or a later one
     };
 
     static int roundToEven(double value) noexcept;
@@ -89,22 +81,26 @@ private:
     void handOver(Stage* stage);
     void settle();
     void collect();
+    void takePendingStage() noexcept;
     void capture(Stage& stage, int length);
     ReversibleAudioSource* currentSource() const noexcept;
 
     // Control-side bookkeeping.
-    std::vector<std::unique_ptr<Stage>> stages; // every stage not yet known to be unused; last: the newest
-    std::vector<RetiredSource> retiredSources;
-    uint64_t nextSequence = 1;
+    Stage* newest = nullptr; // the stage last made (active or waiting)
+    // Owned sources replaced since the audio thread last took a stage.
+    std::vector<ReversibleAudioSource*> retiredSources;
     bool deleteSourceWhenDeleted = false;
     bool prepared = false;
     double sampleRate = 44100.0;
     int samplesPerBlock = 512;
 
-    // Hand-over to the audio thread, and what it plays now.
-    std::atomic<Stage*> pendingStage { nullptr };
-    std::atomic<Stage*> activeStage { nullptr };
-    std::atomic<uint64_t> activeSequence { 0 };
+    // Hand-over to the audio thread and back for deletion, and what it plays now (its own; the
+    // control thread touches it only while no block can run).
+    realtime::ObjectHandOff<Stage> stages;
+    Stage* activeStage = nullptr;
+    // The newest source, for the block-level controls on either thread; the sources it may name
+    // stay alive until the audio thread has taken the stage of the one after them.
+    std::atomic<ReversibleAudioSource*> newestSource { nullptr };
 
     std::atomic<bool> stuttering { false };
     std::atomic<int> stutterLength { 0 };

@@ -1,4 +1,4 @@
-#include "qorv/processors/RealtimeHandOff.h"
+#include "foundation/realtime/ObjectHandOff.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/AllocationGuard.h"
 
@@ -19,7 +19,7 @@ TEST(RealtimeHandOff, TheAudioSideOnlySwapsAndTheMessageSideDeletes)
     std::vector<int> deleted;
     Tracked* current = new Tracked(0, deleted);
     {
-        RealtimeHandOff<Tracked> handOff;
+        realtime::ObjectHandOff<Tracked> handOff; // the EQ's preset hand-off
         handOff.publish(new Tracked(1, deleted));
         handOff.publish(new Tracked(2, deleted)); // 1 never reached the audio thread
         EXPECT_EQ(deleted, std::vector<int> { 1 });

@@ -228,19 +228,28 @@ TEST(ReversibleAudioTransportSource, SourceSwapsFromTheMessageThreadWhilePlaying
         allocations = scope.getAllocations() + scope.getFrees();
     });
 
+    // The getters here read the stage the audio thread plays while it swaps stages, and always
+    // find one of the two sources.
+    bool gettersSawASource = true;
     for (int i = 0; i < 200; ++i)
     {
         auto& next = (i % 2 == 0) ? second : first;
         transport.setSource(next.adapter.get(), (i % 3 == 0) ? 0.0 : 44100.0);
         const int seen = blocks.load();
         while (blocks.load() < seen + 2)
+        {
+            const auto* playing = transport.getSource();
+            gettersSawASource = gettersSawASource && (playing == first.adapter.get() || playing == second.adapter.get())
+                                && transport.getTotalLength() > 0;
             std::this_thread::yield();
+        }
     }
     while (transport.hasPendingSource())
         std::this_thread::yield();
     running = false;
     audio.join();
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(gettersSawASource);
     EXPECT_EQ(transport.getSource(), first.adapter.get());
 }
 } // namespace
