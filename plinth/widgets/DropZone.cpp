@@ -206,7 +206,9 @@ void DropZone::itemDragMove(const SourceDetails& details)
     if (dragSource == nullptr)
         dragSource = details.sourceComponent.get();
     if (dragSource != details.sourceComponent.get())
+    {
         DBG("I am not the one you want.");
+    }
 
     if (under != nullptr && under != cursorComponent && under != dragSource)
     {
