@@ -47,7 +47,7 @@ private:
     double frequency;
 };
 
-double measureFrequency(const std::vector<float>& x, size_t from)
+double measureScratchFrequency(const std::vector<float>& x, size_t from)
 {
     return tarvelion::test::zeroCrossingFrequency(x, rate, from);
 }
@@ -110,7 +110,7 @@ TEST_F(ScratchTest, PitchFollowsSpeedAndLevelFollowsTheGainCurve)
                 s.getNextAudioBlock(juce::AudioSourceChannelInfo(b));
         }
         out = render(s, 40);
-        EXPECT_NEAR(measureFrequency(out, 0), c.hz, c.hz * 0.003) << c.speed;
+        EXPECT_NEAR(measureScratchFrequency(out, 0), c.hz, c.hz * 0.003) << c.speed;
         float peak = 0.0f;
         for (float v : out)
             peak = std::max(peak, std::abs(v));

@@ -51,7 +51,7 @@ public:
     int seeks = 0, blocks = 0;
 };
 
-double measureFrequency(const std::vector<float>& x, size_t from)
+double measureWarpedFrequency(const std::vector<float>& x, size_t from)
 {
     return tarvelion::test::zeroCrossingFrequency(x, rate, from);
 }
@@ -130,7 +130,7 @@ TEST_F(WarpingTest, StretchModeKeepsThePitch)
         WarpingAudioSource w(true, kit);
         start(w, 1, 1.5);
         const auto out = render(w, static_cast<int>(2.0 * rate / 256));
-        EXPECT_NEAR(measureFrequency(out, 8192), 440.0, 4.0);
+        EXPECT_NEAR(measureWarpedFrequency(out, 8192), 440.0, 4.0);
         // 1.5 times as much media went by as output was produced.
         EXPECT_NEAR(static_cast<double>(w.getNextReadPosition()), 1.5 * out.size(), 0.02 * rate);
         EXPECT_FLOAT_EQ(w.getResult().stretchRatio, 1.5f);
@@ -143,7 +143,7 @@ TEST_F(WarpingTest, ResampleModeBypassesTheStretcher)
     start(w, 0, 0.9);
     const auto out = render(w, static_cast<int>(1.0 * rate / 256));
     EXPECT_TRUE(w.getResampler().isUsingDirectSource());
-    EXPECT_NEAR(measureFrequency(out, 4096), 396.0, 1.5);
+    EXPECT_NEAR(measureWarpedFrequency(out, 4096), 396.0, 1.5);
     float peak = 0.0f;
     for (size_t i = 4096; i < out.size(); ++i)
         peak = std::max(peak, std::abs(out[i]));
@@ -178,7 +178,7 @@ TEST_F(WarpingTest, SeeksAndDirectionChanges)
     EXPECT_TRUE(media.reversed);
     EXPECT_NEAR(static_cast<double>(w.getNextReadPosition()), static_cast<double>(here) - 256.0, 64.0);
     const auto out = render(w, 100);
-    EXPECT_NEAR(measureFrequency(out, 4096), 440.0, 4.0);
+    EXPECT_NEAR(measureWarpedFrequency(out, 4096), 440.0, 4.0);
     EXPECT_LT(w.getNextReadPosition(), here - 20000);
 }
 
