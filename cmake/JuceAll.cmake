@@ -13,6 +13,8 @@ endif()
 pkg_check_modules(JUCE_SYSLIBS REQUIRED IMPORTED_TARGET ${_juce_pc})
 
 add_library(juce_all STATIC)
+# The module sources are written to compile one by one (JUCE's own unity files already group them).
+set_target_properties(juce_all PROPERTIES UNITY_BUILD OFF)
 target_link_libraries(juce_all
   PRIVATE
     juce::juce_core juce::juce_events juce::juce_data_structures

@@ -65,7 +65,7 @@ private:
 
 namespace
 {
-using Type = ControlAction::Type;
+using ActionType = ControlAction::Type;
 using V = ControlValue;
 
 const V& param(const ControlAction& action) { return action.getParameterRef(); }
@@ -73,10 +73,13 @@ const V& param(const ControlAction& action) { return action.getParameterRef(); }
 /** SetNormal, with take-over: a controller whose position differs from the value takes the value
     over only once it comes near it or moves across it. Positions are compared on the 1/128 grid
     of a 7-bit controller. */
-class SetNormalTakeOverType final : public Type
+class SetNormalTakeOverType final : public ActionType
 {
 public:
-    SetNormalTakeOverType(Rule setNormal) : Type("SetNormalTakeOver", V::normalType, bit(V::normalType), setNormal) {}
+    SetNormalTakeOverType(Rule setNormal)
+        : ActionType("SetNormalTakeOver", V::normalType, bit(V::normalType), setNormal)
+    {
+    }
 
     bool usesTakeOver() const override { return true; }
 
@@ -98,56 +101,59 @@ public:
 
 void setNormal(const ControlAction& a, V& v) { v.setNormal(param(a).getNormal()); }
 
-const Type triggerType("Trigger", V::invalidType, bit(V::triggerType), [](const ControlAction&, V&) {});
-const Type resetType("Reset", V::invalidType, allButTrigger, [](const ControlAction&, V& v) { v.reset(); });
-const Type minType("Min", V::invalidType, rangedTypes, [](const ControlAction&, V& v) { v.setToMinimum(); });
-const Type maxType("Max", V::invalidType, rangedTypes, [](const ControlAction&, V& v) { v.setToMaximum(); });
-const Type setLogicType("SetLogic", V::logicType, bit(V::logicType),
-                        [](const ControlAction& a, V& v) { v.setLogic(param(a).getLogic()); });
-const Type toggleLogicType("ToggleLogic", V::invalidType, bit(V::logicType),
-                           [](const ControlAction&, V& v) { v.setLogic(!v.getLogic()); });
-const Type setIntegerType("SetInteger", V::integerType, bit(V::integerType),
-                          [](const ControlAction& a, V& v) { v.setInteger(param(a).getInteger()); });
-const Type addIntegerType("AddInteger", V::integerType, bit(V::integerType), [](const ControlAction& a, V& v) {
+const ActionType triggerType("Trigger", V::invalidType, bit(V::triggerType), [](const ControlAction&, V&) {});
+const ActionType resetType("Reset", V::invalidType, allButTrigger, [](const ControlAction&, V& v) { v.reset(); });
+const ActionType minType("Min", V::invalidType, rangedTypes, [](const ControlAction&, V& v) { v.setToMinimum(); });
+const ActionType maxType("Max", V::invalidType, rangedTypes, [](const ControlAction&, V& v) { v.setToMaximum(); });
+const ActionType setLogicType("SetLogic", V::logicType, bit(V::logicType),
+                              [](const ControlAction& a, V& v) { v.setLogic(param(a).getLogic()); });
+const ActionType toggleLogicType("ToggleLogic", V::invalidType, bit(V::logicType),
+                                 [](const ControlAction&, V& v) { v.setLogic(!v.getLogic()); });
+const ActionType setIntegerType("SetInteger", V::integerType, bit(V::integerType),
+                                [](const ControlAction& a, V& v) { v.setInteger(param(a).getInteger()); });
+const ActionType addIntegerType("AddInteger", V::integerType, bit(V::integerType), [](const ControlAction& a, V& v) {
     v.setInteger(wrappingSum(v.getInteger(), param(a).getInteger()));
 });
-const Type setNormalType("SetNormal", V::normalType, bit(V::normalType), setNormal);
-const Type addNormalType("AddNormal", V::normalType, bit(V::normalType),
-                         [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() + param(a).getNormal()); });
-const Type subNormalType("SubNormal", V::normalType, bit(V::normalType),
-                         [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() - param(a).getNormal()); });
+const ActionType setNormalType("SetNormal", V::normalType, bit(V::normalType), setNormal);
+const ActionType addNormalType("AddNormal", V::normalType, bit(V::normalType),
+                               [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() + param(a).getNormal()); });
+const ActionType subNormalType("SubNormal", V::normalType, bit(V::normalType),
+                               [](const ControlAction& a, V& v) { v.setNormal(v.getNormal() - param(a).getNormal()); });
 const SetNormalTakeOverType setNormalTakeOverType(setNormal);
-const Type setPolarType("SetPolar", V::polarType, bit(V::polarType),
-                        [](const ControlAction& a, V& v) { v.setPolar(param(a).getPolar()); });
-const Type addPolarType("AddPolar", V::polarType, bit(V::polarType),
-                        [](const ControlAction& a, V& v) { v.setPolar(v.getPolar() + param(a).getPolar()); });
-const Type setRealType("SetReal", V::realType, bit(V::realType),
-                       [](const ControlAction& a, V& v) { v.setReal(param(a).getReal()); });
-const Type addRealType("AddReal", V::realType, bit(V::realType),
-                       [](const ControlAction& a, V& v) { v.setReal(v.getReal() + param(a).getReal()); });
-const Type setScratchType("SetScratch", V::scratchType, bit(V::scratchType),
-                          [](const ControlAction& a, V& v) { v.setScratch(param(a).getScratch()); });
-const Type setStringType("SetString", V::stringType, bit(V::stringType), [](const ControlAction& a, V& v) {
+const ActionType setPolarType("SetPolar", V::polarType, bit(V::polarType),
+                              [](const ControlAction& a, V& v) { v.setPolar(param(a).getPolar()); });
+const ActionType addPolarType("AddPolar", V::polarType, bit(V::polarType),
+                              [](const ControlAction& a, V& v) { v.setPolar(v.getPolar() + param(a).getPolar()); });
+const ActionType setRealType("SetReal", V::realType, bit(V::realType),
+                             [](const ControlAction& a, V& v) { v.setReal(param(a).getReal()); });
+const ActionType addRealType("AddReal", V::realType, bit(V::realType),
+                             [](const ControlAction& a, V& v) { v.setReal(v.getReal() + param(a).getReal()); });
+const ActionType setScratchType("SetScratch", V::scratchType, bit(V::scratchType),
+                                [](const ControlAction& a, V& v) { v.setScratch(param(a).getScratch()); });
+const ActionType setStringType("SetString", V::stringType, bit(V::stringType), [](const ControlAction& a, V& v) {
     if (param(a).isString() && !param(a).hasText())
         v = V(V::stringType); // a parameter without text gives a value without text
     else
         v.setString(param(a).getString());
 });
-const Type setModifierType("SetModifier", V::modifierType, bit(V::modifierType),
-                           [](const ControlAction& a, V& v) { v.setModifier(param(a).getModifier()); });
-const Type toggleModifierType("ToggleModifier", V::modifierType, bit(V::modifierType),
-                              [](const ControlAction& a, V& v) {
-                                  v.setModifier(v.getModifier() != 0 ? 0 : param(a).getModifier());
-                              });
+const ActionType setModifierType("SetModifier", V::modifierType, bit(V::modifierType),
+                                 [](const ControlAction& a, V& v) { v.setModifier(param(a).getModifier()); });
+const ActionType toggleModifierType("ToggleModifier", V::modifierType, bit(V::modifierType),
+                                    [](const ControlAction& a, V& v) {
+                                        v.setModifier(v.getModifier() != 0 ? 0 : param(a).getModifier());
+                                    });
 
-const Type* const types[ControlAction::numKinds] = {
+const ActionType* const actionTypes[ControlAction::numKinds] = {
     &triggerType,     &resetType,          &minType,       &maxType,       &setLogicType,   &toggleLogicType,
     &setIntegerType,  &addIntegerType,     &setNormalType, &addNormalType, &subNormalType,  &setNormalTakeOverType,
     &setPolarType,    &addPolarType,       &setRealType,   &addRealType,   &setScratchType, &setStringType,
     &setModifierType, &toggleModifierType,
 };
 
-const Type* typeOf(int32_t kind) { return kind >= 0 && kind < ControlAction::numKinds ? types[kind] : nullptr; }
+const ActionType* actionTypeOf(int32_t kind)
+{
+    return kind >= 0 && kind < ControlAction::numKinds ? actionTypes[kind] : nullptr;
+}
 } // namespace
 
 const ControlAction ControlAction::triggerAction(ControlAction::triggerKind);
@@ -185,7 +191,7 @@ ControlAction& ControlAction::operator=(ControlAction&& other) noexcept
 
 bool ControlAction::hasParameter() const noexcept
 {
-    const auto* type = typeOf(kind);
+    const auto* type = actionTypeOf(kind);
     return type != nullptr && type->hasParameter();
 }
 
@@ -193,7 +199,7 @@ bool ControlAction::acceptsParameter() const noexcept { return acceptsParameterT
 
 bool ControlAction::usesTakeOver() const noexcept
 {
-    const auto* type = typeOf(kind);
+    const auto* type = actionTypeOf(kind);
     return type != nullptr && type->usesTakeOver();
 }
 
@@ -201,13 +207,13 @@ bool ControlAction::acceptsControlType(int32_t valueType) const noexcept { retur
 
 bool ControlAction::acceptsParameterType(int32_t actionKind, int32_t valueType) noexcept
 {
-    const auto* type = typeOf(actionKind);
+    const auto* type = actionTypeOf(actionKind);
     return type != nullptr && type->acceptsParameterType(valueType);
 }
 
 bool ControlAction::acceptsControlType(int32_t actionKind, int32_t valueType) noexcept
 {
-    const auto* type = typeOf(actionKind);
+    const auto* type = actionTypeOf(actionKind);
     return type != nullptr && type->acceptsControlType(valueType);
 }
 
@@ -221,7 +227,7 @@ bool ControlAction::applyTo(ControlValue& value) const
 bool ControlAction::applyTo(ControlValue& value, ControlValue& reference, int32_t& state) const
 {
     const ControlValue before(value);
-    if (const auto* type = typeOf(kind))
+    if (const auto* type = actionTypeOf(kind))
     {
         if (reference.isValid())
         {
@@ -240,7 +246,7 @@ int ControlAction::getKindsForParameterType(int32_t valueType, std::array<int32_
 {
     int count = 0;
     for (int32_t k = 0; k < numKinds; ++k)
-        if (types[k]->acceptsParameterType(valueType))
+        if (actionTypes[k]->acceptsParameterType(valueType))
             kinds[static_cast<size_t>(count++)] = k;
     return count;
 }
@@ -271,7 +277,7 @@ juce::String ControlAction::toString() const
 
 juce::String ControlAction::getKindName(int32_t actionKind)
 {
-    const auto* type = typeOf(actionKind);
+    const auto* type = actionTypeOf(actionKind);
     return type != nullptr ? juce::String(type->name) : juce::String();
 }
 
@@ -288,7 +294,7 @@ bool ControlAction::parseKindName(const slyde::TokenStream& tokens, int32_t& act
     tokens.nextToken(name);
     for (int32_t k = 0; k < numKinds; ++k)
     {
-        if (name == types[k]->name)
+        if (name == actionTypes[k]->name)
         {
             actionKind = k;
             return true;
@@ -315,11 +321,11 @@ bool ControlAction::parse(const slyde::TokenStream& tokens)
         if (name != "null")
         {
             for (int32_t k = 0; k < numKinds && parsedKind == noKind; ++k)
-                if (name == types[k]->name)
+                if (name == actionTypes[k]->name)
                     parsedKind = k;
             if (parsedKind == noKind)
                 return false;
-            const auto* type = types[parsedKind];
+            const auto* type = actionTypes[parsedKind];
 
             if (type->hasParameter())
             {

@@ -52,7 +52,7 @@ using Fields = ControlAddress::Fields;
 /** A field holding All stands for every one of its (maximum - 3) ordinary values. */
 uint64_t factor(uint32_t value, uint32_t maximum) { return value == maximum ? maximum - 3 : 1; }
 
-int order(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int addressOrder(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 bool parseFields(const slyde::TokenStream& tokens, std::initializer_list<std::pair<uint32_t*, uint32_t>> targets)
 {
@@ -89,7 +89,7 @@ public:
         f.application = id;
         return true;
     }
-    int compare(const Fields& a, const Fields& b) const override { return order(a.application, b.application); }
+    int compare(const Fields& a, const Fields& b) const override { return addressOrder(a.application, b.application); }
     void increment(Fields& f) const override
     {
         if (f.application < App::maximum)
@@ -122,8 +122,8 @@ public:
     }
     int compare(const Fields& a, const Fields& b) const override
     {
-        const int c = order(a.first, b.first);
-        return c != 0 ? c : order(a.second, b.second);
+        const int c = addressOrder(a.first, b.first);
+        return c != 0 ? c : addressOrder(a.second, b.second);
     }
     int getLastDefinedField(const Fields& f) const override
     {
@@ -197,13 +197,13 @@ public:
     }
     int compare(const Fields& a, const Fields& b) const override
     {
-        if (const int c = order(a.first, b.first); c != 0)
+        if (const int c = addressOrder(a.first, b.first); c != 0)
             return c;
-        if (const int c = order(a.second, b.second); c != 0)
+        if (const int c = addressOrder(a.second, b.second); c != 0)
             return c;
-        if (const int c = order(a.group, b.group); c != 0)
+        if (const int c = addressOrder(a.group, b.group); c != 0)
             return c;
-        return order(a.control, b.control);
+        return addressOrder(a.control, b.control);
     }
     void increment(Fields& f) const override
     {

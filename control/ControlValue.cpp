@@ -18,7 +18,7 @@ constexpr juce::juce_wchar quote = '"';
 constexpr juce::juce_wchar escape = '\\';
 
 template <typename T>
-int order(T a, T b)
+int orderOf(T a, T b)
 {
     // A pair that is neither smaller nor larger (NaN) counts as equal.
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -100,7 +100,7 @@ public:
     juce::String toString(const ControlValue& v) const override { return v.getLogic() ? "true" : "false"; }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
-        return order<int>(a.getLogic(), b.getLogic());
+        return orderOf<int>(a.getLogic(), b.getLogic());
     }
     void setDefault(ControlValue& v) const override { v.setLogic(false); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setLogic(maximum); }
@@ -112,7 +112,7 @@ public:
     juce::String toString(const ControlValue& v) const override { return juce::String(v.getInteger()); }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
-        return order(a.getInteger(), b.getInteger());
+        return orderOf(a.getInteger(), b.getInteger());
     }
     void setDefault(ControlValue& v) const override { v.setInteger(0); }
     void setLimit(ControlValue& v, bool maximum) const override
@@ -130,7 +130,7 @@ public:
     }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
-        return order(a.getNormal(), b.getNormal());
+        return orderOf(a.getNormal(), b.getNormal());
     }
     void setDefault(ControlValue& v) const override { v.setNormal(0.0); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setNormal(maximum ? 1.0 : 0.0); }
@@ -145,7 +145,7 @@ public:
     }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
-        return order(a.getPolar(), b.getPolar());
+        return orderOf(a.getPolar(), b.getPolar());
     }
     void setDefault(ControlValue& v) const override { v.setPolar(0.0); }
     void setLimit(ControlValue& v, bool maximum) const override { v.setPolar(maximum ? 1.0 : -1.0); }
@@ -155,7 +155,10 @@ class RealType final : public ValueType
 {
 public:
     juce::String toString(const ControlValue& v) const override { return text::formatReal(v.getReal()); }
-    int compare(const ControlValue& a, const ControlValue& b) const override { return order(a.getReal(), b.getReal()); }
+    int compare(const ControlValue& a, const ControlValue& b) const override
+    {
+        return orderOf(a.getReal(), b.getReal());
+    }
     void setDefault(ControlValue& v) const override { v.setReal(0.0); }
     void setLimit(ControlValue& v, bool maximum) const override
     {
@@ -179,9 +182,9 @@ public:
     {
         const auto x = a.getScratch();
         const auto y = b.getScratch();
-        for (const int c :
-             { order(x.timeStamp, y.timeStamp), order(x.position, y.position), order(x.speed, y.speed),
-               order<int>(x.usePosition, y.usePosition), order<int>(x.move, y.move), order<int>(x.touch, y.touch) })
+        for (const int c : { orderOf(x.timeStamp, y.timeStamp), orderOf(x.position, y.position),
+                             orderOf(x.speed, y.speed), orderOf<int>(x.usePosition, y.usePosition),
+                             orderOf<int>(x.move, y.move), orderOf<int>(x.touch, y.touch) })
             if (c != 0)
                 return c;
         return 0;
@@ -208,8 +211,8 @@ public:
         const auto& x = textOf(a);
         const auto& y = textOf(b);
         if (x.has_value() && y.has_value())
-            return order(x->compare(*y), 0);
-        return order<int>(!x.has_value(), !y.has_value()); // a present text sorts first
+            return orderOf(x->compare(*y), 0);
+        return orderOf<int>(!x.has_value(), !y.has_value()); // a present text sorts first
     }
     void setDefault(ControlValue& v) const override { removeText(v); }
 };
@@ -223,7 +226,7 @@ public:
     }
     int compare(const ControlValue& a, const ControlValue& b) const override
     {
-        return order(a.getModifier(), b.getModifier());
+        return orderOf(a.getModifier(), b.getModifier());
     }
     void setDefault(ControlValue& v) const override { v.setModifier(0); }
     void setLimit(ControlValue& v, bool maximum) const override
@@ -242,15 +245,15 @@ const ScratchType scratchTypeInstance;
 const StringType stringTypeInstance;
 const ModifierType modifierTypeInstance;
 
-const std::array<const Type*, ControlValue::numTypes> types = {
+const std::array<const Type*, ControlValue::numTypes> valueTypes = {
     &triggerTypeInstance, &logicTypeInstance,   &integerTypeInstance, &normalTypeInstance,   &polarTypeInstance,
     &realTypeInstance,    &scratchTypeInstance, &stringTypeInstance,  &modifierTypeInstance,
 };
 
 /** The strategy of a valid kind; null for the invalid one. */
-const Type* typeOf(int32_t code)
+const Type* valueTypeOf(int32_t code)
 {
-    return ControlValue::isValidType(code) ? types[static_cast<size_t>(code)] : nullptr;
+    return ControlValue::isValidType(code) ? valueTypes[static_cast<size_t>(code)] : nullptr;
 }
 
 //==============================================================================
@@ -342,7 +345,7 @@ ControlValue::ControlValue() noexcept = default;
 
 ControlValue::ControlValue(int32_t typeCode)
 {
-    if (const auto* strategy = typeOf(typeCode))
+    if (const auto* strategy = valueTypeOf(typeCode))
     {
         type = typeCode;
         if (strategy->hasDefault())
@@ -517,25 +520,25 @@ bool ControlValue::apply(const ControlAction& action) { return action.applyTo(*t
 
 void ControlValue::reset()
 {
-    if (const auto* strategy = typeOf(type); strategy != nullptr && strategy->hasDefault())
+    if (const auto* strategy = valueTypeOf(type); strategy != nullptr && strategy->hasDefault())
         strategy->setDefault(*this);
 }
 
 bool ControlValue::hasRange() const noexcept
 {
-    const auto* strategy = typeOf(type);
+    const auto* strategy = valueTypeOf(type);
     return strategy != nullptr && strategy->hasRange();
 }
 
 void ControlValue::setToMinimum()
 {
-    if (const auto* strategy = typeOf(type))
+    if (const auto* strategy = valueTypeOf(type))
         strategy->setLimit(*this, false);
 }
 
 void ControlValue::setToMaximum()
 {
-    if (const auto* strategy = typeOf(type))
+    if (const auto* strategy = valueTypeOf(type))
         strategy->setLimit(*this, true);
 }
 
@@ -543,7 +546,7 @@ int ControlValue::compare(const ControlValue& other) const
 {
     if (type != other.type)
         return type < other.type ? -1 : 1;
-    const auto* strategy = typeOf(type);
+    const auto* strategy = valueTypeOf(type);
     return strategy != nullptr ? strategy->compare(*this, other) : 0;
 }
 
@@ -558,7 +561,7 @@ bool ControlValue::operator<(const ControlValue& other) const
 
 juce::String ControlValue::toString() const
 {
-    const auto* strategy = typeOf(type);
+    const auto* strategy = valueTypeOf(type);
     return strategy != nullptr ? strategy->toString(*this) : juce::String("nil");
 }
 

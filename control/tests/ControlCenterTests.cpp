@@ -73,7 +73,7 @@ struct RegisteredFlag final : ControlCenter::RegisterControllableListener
     bool onMessageThread = false;
 };
 
-ControlAction setLogic(bool v) { return ControlAction(ControlAction::setLogicKind, ControlValue::logic(v)); }
+ControlAction centreSetLogic(bool v) { return ControlAction(ControlAction::setLogicKind, ControlValue::logic(v)); }
 
 /** Runs f on a thread of its own and waits for it. */
 template <typename F>
@@ -95,10 +95,10 @@ protected:
 TEST_F(ControlCenterTest, DispatchesEachSpaceToItsOwner)
 {
     FakeColumn column(centre, 0);
-    EXPECT_FALSE(centre.performCommand(command(column.muteAddress, setLogic(true)), noModifiers)); // no main yet
+    EXPECT_FALSE(centre.performCommand(command(column.muteAddress, centreSetLogic(true)), noModifiers)); // no main yet
 
     centre.setMainControllable(&column);
-    EXPECT_TRUE(centre.performCommand(command(column.muteAddress, setLogic(true)), noModifiers));
+    EXPECT_TRUE(centre.performCommand(command(column.muteAddress, centreSetLogic(true)), noModifiers));
     EXPECT_TRUE(column.isMuted());
 
     centre.defineModifier(1, "ShiftLogic", "Shift Logic ", ControlValue::logicType);
@@ -348,8 +348,8 @@ TEST_F(ControlCenterTest, WithdrawnControllablesAreNeverReachedAgain)
         {
             const bool after = withdrawn.load(); // read before the command starts
             ControlValue value;
-            const bool done =
-                centre.performCommand(command(mute, setLogic(i % 2 == 0), CommandOrigin::remoteClient), noModifiers);
+            const bool done = centre.performCommand(
+                command(mute, centreSetLogic(i % 2 == 0), CommandOrigin::remoteClient), noModifiers);
             centre.getControlValue(mute, value);
             if (done)
                 ++performed;

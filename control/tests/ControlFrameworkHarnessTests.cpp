@@ -15,7 +15,7 @@ using namespace control::test;
 
 namespace
 {
-struct RegisteredFlag final : ControlCenter::RegisterControllableListener
+struct HarnessRegisteredFlag final : ControlCenter::RegisterControllableListener
 {
     void controllablesRegistered() override { ++calls; }
     int calls = 0;
@@ -80,7 +80,7 @@ TEST_F(ControlFrameworkHarness, ColumnMuteByAliasFromAControllerThread)
         centre.registerControllable(*column);
     centre.registerControllable(slow);
     ASSERT_TRUE(slow.registrationBlocked.waitOpen());
-    RegisteredFlag registered;
+    HarnessRegisteredFlag registered;
     centre.callWhenRegistered(registered);
 
     const auto thirdMute = columns[2]->muteAddress;

@@ -83,7 +83,7 @@ public:
     int completions = 0;
 };
 
-ControlAction setLogic(bool v) { return ControlAction(ControlAction::setLogicKind, ControlValue::logic(v)); }
+ControlAction setLogicAction(bool v) { return ControlAction(ControlAction::setLogicKind, ControlValue::logic(v)); }
 } // namespace
 
 class ControlledTest : public ::testing::Test
@@ -153,16 +153,16 @@ TEST_F(ControlledTest, ChainWalkAsksEachControllableOnceAndStopsAfter101)
 {
     const ControlAddress unknown(7, 1, 0, 9);
     auto ring = makeChain(3, true);
-    EXPECT_FALSE(ring[0]->performCommand(ControlCommand(unknown, setLogic(true)), noModifiers));
+    EXPECT_FALSE(ring[0]->performCommand(ControlCommand(unknown, setLogicAction(true)), noModifiers));
     for (const auto& link : ring)
         EXPECT_EQ(link->asked, 1);
 
     auto chain = makeChain(150, false);
     const auto& at101 = *chain[100];
     const auto& at120 = *chain[119];
-    EXPECT_TRUE(chain[0]->performCommand(ControlCommand(at101.address, setLogic(true)), noModifiers));
+    EXPECT_TRUE(chain[0]->performCommand(ControlCommand(at101.address, setLogicAction(true)), noModifiers));
     EXPECT_TRUE(at101.on);
-    EXPECT_FALSE(chain[0]->performCommand(ControlCommand(at120.address, setLogic(true)), noModifiers));
+    EXPECT_FALSE(chain[0]->performCommand(ControlCommand(at120.address, setLogicAction(true)), noModifiers));
     EXPECT_FALSE(at120.on);
     EXPECT_EQ(chain[101]->asked, 0);
 }
@@ -173,7 +173,7 @@ TEST_F(ControlledTest, DisabledAndOutputOnlyControllablesLetTheWalkGoOn)
     const auto target = chain[2]->address;
 
     chain[1]->setEnabled(false);
-    EXPECT_TRUE(chain[0]->performCommand(ControlCommand(target, setLogic(true)), noModifiers));
+    EXPECT_TRUE(chain[0]->performCommand(ControlCommand(target, setLogicAction(true)), noModifiers));
     EXPECT_TRUE(chain[2]->on);
     ControlDescription d;
     EXPECT_TRUE(chain[1]->findControlDescription(chain[1]->address, d));
@@ -183,13 +183,13 @@ TEST_F(ControlledTest, DisabledAndOutputOnlyControllablesLetTheWalkGoOn)
     // An output-only declaration of the same address in front does not swallow the command.
     Link outputOnly(centre, 3, 1002, false);
     outputOnly.setNextControllable(chain[2].get());
-    EXPECT_FALSE(outputOnly.performOwnCommand(ControlCommand(target, setLogic(false)), noModifiers));
-    EXPECT_TRUE(outputOnly.performCommand(ControlCommand(target, setLogic(false)), noModifiers));
+    EXPECT_FALSE(outputOnly.performOwnCommand(ControlCommand(target, setLogicAction(false)), noModifiers));
+    EXPECT_TRUE(outputOnly.performCommand(ControlCommand(target, setLogicAction(false)), noModifiers));
     EXPECT_FALSE(chain[2]->on);
     EXPECT_EQ(chain[2]->writes, 2);
 
     outputOnly.setNextControllable(nullptr);
-    EXPECT_FALSE(outputOnly.performCommand(ControlCommand(target, setLogic(true)), noModifiers));
+    EXPECT_FALSE(outputOnly.performCommand(ControlCommand(target, setLogicAction(true)), noModifiers));
     EXPECT_FALSE(outputOnly.on);
 }
 
@@ -221,7 +221,7 @@ TEST_F(ControlledTest, ControlsAnswerTheirValues)
     EXPECT_EQ(column.clears.load(), 1);
 
     const core::Ref<InputControl> stored(
-        new ControlTriggerInputControl(column, ControlCommand(column.muteAddress, setLogic(false))));
+        new ControlTriggerInputControl(column, ControlCommand(column.muteAddress, setLogicAction(false))));
     stored->setValue(ControlValue());
     EXPECT_FALSE(column.isMuted());
 }

@@ -13,6 +13,8 @@
 
 namespace jfx
 {
+namespace delaymodule
+{
 namespace
 {
 enum : int32_t
@@ -385,6 +387,7 @@ const DspKernel* getKernelTable() { return &table; }
 
 const DspModuleDescriptor descriptor = { 1, "VariDelay", "BrenNock", &getKernelTable };
 } // namespace
+} // namespace delaymodule
 
-const DspModuleDescriptor& delayModule() { return descriptor; }
+const DspModuleDescriptor& delayModule() { return delaymodule::descriptor; }
 } // namespace jfx

@@ -13,6 +13,8 @@
 
 namespace jfx
 {
+namespace flangermodule
+{
 namespace
 {
 enum : int32_t
@@ -308,6 +310,7 @@ const DspKernel* getKernelTable() { return &table; }
 
 const DspModuleDescriptor descriptor = { 1, "Flanger", "BrenNock", &getKernelTable };
 } // namespace
+} // namespace flangermodule
 
-const DspModuleDescriptor& flangerModule() { return descriptor; }
+const DspModuleDescriptor& flangerModule() { return flangermodule::descriptor; }
 } // namespace jfx

@@ -11,6 +11,8 @@
 
 namespace jfx
 {
+namespace hipassmodule
+{
 namespace
 {
 enum : int32_t
@@ -245,6 +247,7 @@ const DspKernel* getKernelTable() { return &table; }
 
 const DspModuleDescriptor descriptor = { 1, "Hipass -120dB", "BrenNock", &getKernelTable };
 } // namespace
+} // namespace hipassmodule
 
-const DspModuleDescriptor& hiPassModule() { return descriptor; }
+const DspModuleDescriptor& hiPassModule() { return hipassmodule::descriptor; }
 } // namespace jfx

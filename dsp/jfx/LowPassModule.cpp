@@ -10,6 +10,8 @@
 
 namespace jfx
 {
+namespace lowpassmodule
+{
 namespace
 {
 enum : int32_t
@@ -217,6 +219,7 @@ const DspKernel* getKernelTable() { return &table; }
 
 const DspModuleDescriptor descriptor = { 1, "Vevav OV24", "BrenNock", &getKernelTable };
 } // namespace
+} // namespace lowpassmodule
 
-const DspModuleDescriptor& lowPassModule() { return descriptor; }
+const DspModuleDescriptor& lowPassModule() { return lowpassmodule::descriptor; }
 } // namespace jfx

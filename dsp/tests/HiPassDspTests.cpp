@@ -10,24 +10,24 @@ namespace
 {
 using dsptest::setParameter;
 
-constexpr double rate = 44100.0;
+constexpr double hiPassRate = 44100.0;
 
 // The response at rate / period in dB, from a steady sine whose period is a whole number of
 // samples: its rounding error then only has harmonics, which the measurement over whole periods
 // keeps apart from the tone, so the floor lies far below the stop band measured.
 double responseDb(float stages, int period)
 {
-    jfx::HiPassDsp hiPass({ static_cast<int32_t>(rate), 1, 120.0f });
+    jfx::HiPassDsp hiPass({ static_cast<int32_t>(hiPassRate), 1, 120.0f });
     hiPass.suspend();
     setParameter(hiPass, "Stages", stages);
-    setParameter(hiPass, "Frequency", static_cast<float>(rate / 16.0));
+    setParameter(hiPass, "Frequency", static_cast<float>(hiPassRate / 16.0));
     hiPass.resume();
     const int frames = 16384 + 64 * period;
     std::vector<float> mono(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
         mono[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * dsptest::pi * (i % period) / period));
     const auto out = dsptest::renderDsp(hiPass, mono, 1);
-    return dsptest::decibels(dsptest::amplitudeAt(out, rate / period, rate, 16384, 64 * period));
+    return dsptest::decibels(dsptest::amplitudeAt(out, hiPassRate / period, hiPassRate, 16384, 64 * period));
 }
 
 // The same cascade evaluated on the unit circle: n cookbook high-pass sections at the corner.
@@ -63,7 +63,7 @@ TEST(HiPassDsp, StagesSetTheSlopeTwelveDecibelsPerOctaveEach)
 TEST(HiPassDsp, SuspendedItLeavesTheAudioAloneAndStagesAreLimitedToTen)
 {
     jfx::HiPassDsp hiPass;
-    const auto in = dsptest::programme(2, 4096, rate);
+    const auto in = dsptest::programme(2, 4096, hiPassRate);
     std::vector<float> interleaved;
     for (int i = 0; i < 4096; ++i)
         interleaved.insert(interleaved.end(), { in[0][static_cast<size_t>(i)], in[1][static_cast<size_t>(i)] });

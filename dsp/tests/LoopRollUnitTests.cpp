@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double loopRollRate = 44100.0;
 constexpr int L = 11008; // 250 ms at 44.1 kHz: 11025 samples, rounded down to a multiple of 32
 
 class LoopRollUnitTest : public dsptest::UnitTest
@@ -42,7 +42,7 @@ protected:
 TEST_F(LoopRollUnitTest, RepeatsAnExactLoopWithTheTransitionFadeAtEveryLoopPoint)
 {
     audio::LoopRollUnit unit(2, false);
-    unit.prepare({ rate, 512 });
+    unit.prepare({ loopRollRate, 512 });
     unit.startRoll();
     const auto in = ramps(4 * L);
     const auto out = dsptest::render(unit, in, 512);
@@ -77,7 +77,7 @@ TEST_F(LoopRollUnitTest, StopReturnsTheLiveSignalAtOnceAndForgetsTheCapture)
 {
     audio::LoopRollUnit unit(2, false);
     unit.setLength(100.0);
-    unit.prepare({ rate, 256 });
+    unit.prepare({ loopRollRate, 256 });
     const auto in = ramps(44100);
     const auto out = dsptest::render(unit, in, 256, [&](int block) {
         if (block == 1)
@@ -97,7 +97,7 @@ TEST_F(LoopRollUnitTest, StopReturnsTheLiveSignalAtOnceAndForgetsTheCapture)
 TEST_F(LoopRollUnitTest, AShorterLengthWhileLoopingRestartsThePositionInTheNewLoop)
 {
     audio::LoopRollUnit unit(2, false);
-    unit.prepare({ rate, 512 });
+    unit.prepare({ loopRollRate, 512 });
     unit.startRoll();
     const int change = 2 * L + 6000;
     const auto in = ramps(change + 8 * 4384);
@@ -117,7 +117,7 @@ TEST_F(LoopRollUnitTest, SlipModeRestartsFromTheLiveSignalAtTheNextLoopPoint)
 {
     audio::LoopRollUnit unit(2, true);
     EXPECT_TRUE(unit.isSlip());
-    unit.prepare({ rate, 512 });
+    unit.prepare({ loopRollRate, 512 });
     unit.startRoll();
     const int change = 2 * L + 3000;
     const auto in = ramps(change + 3 * L);

@@ -8,7 +8,7 @@ namespace
 {
 using dsptest::setParameter;
 
-std::vector<float> stereo(const std::vector<float>& mono)
+std::vector<float> stereoOf(const std::vector<float>& mono)
 {
     std::vector<float> v;
     for (float x : mono)
@@ -22,7 +22,7 @@ TEST(LowPassDsp, DryMixPassesExactlyAndTheInputIsClampedBeforeTheLadder)
     setParameter(dry, "Wet/Dry mix", 0.0f);
     dry.suspend();
     dry.resume(); // the wet ramp starts at 0
-    const auto in = stereo(dsptest::programme(1, 4096, 44100.0)[0]);
+    const auto in = stereoOf(dsptest::programme(1, 4096, 44100.0)[0]);
     EXPECT_EQ(dsptest::renderDsp(dry, in, 2), in);
 
     const auto wet = [](float level) {
@@ -37,7 +37,7 @@ TEST(LowPassDsp, DryMixPassesExactlyAndTheInputIsClampedBeforeTheLadder)
 
 TEST(LowPassDsp, ResumeKeepsTheUsersRezAndSatColor)
 {
-    const auto in = stereo(dsptest::programme(1, 8192, 44100.0)[0]);
+    const auto in = stereoOf(dsptest::programme(1, 8192, 44100.0)[0]);
     jfx::LowPassDsp resumed, fresh;
     for (jfx::LowPassDsp* lp : { &resumed, &fresh })
     {
@@ -58,7 +58,7 @@ TEST(LowPassDsp, ResumeKeepsTheUsersRezAndSatColor)
 TEST(LowPassDsp, BothChannelsOfAFrameShareOneStepOfTheWetRamp)
 {
     jfx::LowPassDsp lp; // the wet mix glides from 0 to 0.5 over the first 25 ms
-    const auto out = dsptest::renderDsp(lp, stereo(dsptest::programme(1, 2048, 44100.0)[0]), 2);
+    const auto out = dsptest::renderDsp(lp, stereoOf(dsptest::programme(1, 2048, 44100.0)[0]), 2);
     EXPECT_EQ(dsptest::channel(out, 2, 0), dsptest::channel(out, 2, 1));
 }
 } // namespace

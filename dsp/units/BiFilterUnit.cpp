@@ -11,7 +11,7 @@ namespace audio
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& biFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 } // namespace
 
 BiFilterUnit::BiFilterUnit(int32_t channels) : BusUnit(channels)
@@ -23,7 +23,7 @@ BiFilterUnit::BiFilterUnit(int32_t channels) : BusUnit(channels)
         slot->desc.frequency = slot->cutoff;
         slot->desc.q = slot->resonance;
         for (int c = 0; c < numChannels; ++c)
-            slot->filters.push_back(qdp::IIRFilterFactory::create(filterFactory(), &slot->desc));
+            slot->filters.push_back(qdp::IIRFilterFactory::create(biFilterFactory(), &slot->desc));
     }
     sampleRate = 0.0;
 }
@@ -32,7 +32,7 @@ BiFilterUnit::~BiFilterUnit()
 {
     for (FilterSlot* slot : { &lowPass, &highPass })
         for (qdp::IIRFilter*& filter : slot->filters)
-            qdp::IIRFilterFactory::destroy(filterFactory(), filter);
+            qdp::IIRFilterFactory::destroy(biFilterFactory(), filter);
 }
 
 void BiFilterUnit::setActiveFilter(int32_t filter)
@@ -95,9 +95,9 @@ void BiFilterUnit::design(FilterSlot& slot)
     slot.desc.q = slot.resonance;
     slot.desc.sampleRate = sampleRate;
     slot.desc.frequency = std::min(std::floor(sampleRate * 0.5) - 1.0, c);
-    qdp::IIRFilterFactory::design(filterFactory(), slot.desc);
+    qdp::IIRFilterFactory::design(biFilterFactory(), slot.desc);
     for (qdp::IIRFilter* filter : slot.filters)
-        qdp::IIRFilterFactory::init(filterFactory(), filter, slot.desc);
+        qdp::IIRFilterFactory::init(biFilterFactory(), filter, slot.desc);
     slot.dirty = false;
 }
 

@@ -11,7 +11,7 @@ namespace audio
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& crusherFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 } // namespace
 
 BitCrusherUnit::BitCrusherUnit(int32_t channels) : BusUnit(channels), shelf(qdp::iirHighShelf, 44100.0, 2)
@@ -20,13 +20,13 @@ BitCrusherUnit::BitCrusherUnit(int32_t channels) : BusUnit(channels), shelf(qdp:
     shelf.q = filterResonance;
     shelf.gain = filterGain;
     for (int c = 0; c < numChannels; ++c)
-        filters.push_back(qdp::IIRFilterFactory::create(filterFactory(), &shelf));
+        filters.push_back(qdp::IIRFilterFactory::create(crusherFilterFactory(), &shelf));
 }
 
 BitCrusherUnit::~BitCrusherUnit()
 {
     for (qdp::IIRFilter*& filter : filters)
-        qdp::IIRFilterFactory::destroy(filterFactory(), filter);
+        qdp::IIRFilterFactory::destroy(crusherFilterFactory(), filter);
 }
 
 void BitCrusherUnit::setFilterResonance(double q)
@@ -94,9 +94,9 @@ void BitCrusherUnit::process(ProcessContext& context)
         shelf.q = filterResonance;
         shelf.gain = filterGain;
         shelf.sampleRate = sampleRate;
-        qdp::IIRFilterFactory::design(filterFactory(), shelf);
+        qdp::IIRFilterFactory::design(crusherFilterFactory(), shelf);
         for (qdp::IIRFilter* filter : filters)
-            qdp::IIRFilterFactory::init(filterFactory(), filter, shelf);
+            qdp::IIRFilterFactory::init(crusherFilterFactory(), filter, shelf);
         dirty = false;
     }
 

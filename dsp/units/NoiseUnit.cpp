@@ -13,7 +13,7 @@ namespace audio
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& noiseFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 qdp::Library::NoiseGenerators& noiseFactory() { return qdp::Library::getInstance()->getNoiseGenerators(); }
 } // namespace
 
@@ -32,7 +32,7 @@ NoiseUnit::NoiseUnit(int32_t channels) : BusUnit(channels)
         b.desc = qdp::IIRBandPassDesc(qdp::iirBandPass, 44100.0, 2, false);
         b.desc.frequency = filterFrequency;
         b.desc.q = filterResonance;
-        b.filter = qdp::IIRFilterFactory::create(filterFactory(), &b.desc);
+        b.filter = qdp::IIRFilterFactory::create(noiseFilterFactory(), &b.desc);
     }
 }
 
@@ -41,7 +41,7 @@ NoiseUnit::~NoiseUnit()
     for (qdp::NoiseGenerator*& generator : generators)
         qdp::NoiseGeneratorFactory::destroy(noiseFactory(), generator);
     for (BandPass& b : bandPass)
-        qdp::IIRFilterFactory::destroy(filterFactory(), b.filter);
+        qdp::IIRFilterFactory::destroy(noiseFilterFactory(), b.filter);
 }
 
 void NoiseUnit::setFilterFrequency(double hertz)
@@ -115,8 +115,8 @@ void NoiseUnit::process(ProcessContext& context)
             b.desc.sampleRate = sampleRate;
             b.desc.frequency = filterFrequency;
             b.desc.q = filterResonance;
-            qdp::IIRFilterFactory::design(filterFactory(), b.desc);
-            qdp::IIRFilterFactory::init(filterFactory(), b.filter, b.desc);
+            qdp::IIRFilterFactory::design(noiseFilterFactory(), b.desc);
+            qdp::IIRFilterFactory::init(noiseFilterFactory(), b.filter, b.desc);
         }
         dirty = false;
     }

@@ -11,7 +11,7 @@ namespace audio
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& reverbFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 
 constexpr float dampingScale = 0.4f;
 constexpr float freezeThreshold = 0.5f;
@@ -96,8 +96,8 @@ ReverbModel::ReverbModel()
     : highPassDesc(qdp::iirButterworthHighPass, 44100.0, 1, false),
       lowPassDesc(qdp::iirButterworthLowPass, 44100.0, 1, false)
 {
-    highPass = qdp::IIRFilterFactory::create(filterFactory());
-    lowPass = qdp::IIRFilterFactory::create(filterFactory());
+    highPass = qdp::IIRFilterFactory::create(reverbFilterFactory());
+    lowPass = qdp::IIRFilterFactory::create(reverbFilterFactory());
     setRoomSize(0.5f);
     freezeRamp.setTarget(0.0f);
     setParameters(Parameters {});
@@ -106,8 +106,8 @@ ReverbModel::ReverbModel()
 
 ReverbModel::~ReverbModel()
 {
-    qdp::IIRFilterFactory::destroy(filterFactory(), highPass);
-    qdp::IIRFilterFactory::destroy(filterFactory(), lowPass);
+    qdp::IIRFilterFactory::destroy(reverbFilterFactory(), highPass);
+    qdp::IIRFilterFactory::destroy(reverbFilterFactory(), lowPass);
     if (monoBuffer != nullptr)
         qdp::free(monoBuffer);
 }
@@ -142,8 +142,8 @@ void ReverbModel::redesign(qdp::IIRBandCutDesc& desc, qdp::IIRFilter* filter, do
 {
     desc.sampleRate = sampleRate;
     desc.frequency = ((sampleRate >> 1) - 10) * std::clamp(x, 0.0, 0.9999999999999998) + 10.0;
-    qdp::IIRFilterFactory::design(filterFactory(), desc);
-    qdp::IIRFilterFactory::init(filterFactory(), filter, desc);
+    qdp::IIRFilterFactory::design(reverbFilterFactory(), desc);
+    qdp::IIRFilterFactory::init(reverbFilterFactory(), filter, desc);
 }
 
 void ReverbModel::setLowPassCutoff(double x)

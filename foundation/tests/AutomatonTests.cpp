@@ -11,8 +11,8 @@ using slyde::Automaton;
 
 namespace
 {
-constexpr int32_t endToken = -1;
-constexpr int32_t errorToken = -2;
+constexpr int32_t automatonEndToken = -1;
+constexpr int32_t automatonErrorToken = -2;
 
 using Token = std::pair<int32_t, std::vector<int32_t>>;
 
@@ -36,15 +36,15 @@ std::vector<Token> runAll(Automaton& automaton, const juce::String& text)
         Token t;
         t.first = automaton.run(source, t.second);
         tokens.push_back(t);
-        if (t.first == endToken)
+        if (t.first == automatonEndToken)
             break;
     }
     return tokens;
 }
 
-Automaton::RulePtr symbol(int32_t c) { return std::make_unique<Automaton::SymbolMatchingRule>(c); }
+Automaton::RulePtr symbolRule(int32_t c) { return std::make_unique<Automaton::SymbolMatchingRule>(c); }
 
-Automaton::RulePtr identifier()
+Automaton::RulePtr identifierRule()
 {
     return std::make_unique<Automaton::ConcatenationRule>(
         Automaton::letter(), std::make_unique<Automaton::RepetitionRule>(Automaton::letterOrDigit()));
@@ -61,33 +61,33 @@ juce::String fromCodePoints(std::initializer_list<juce::juce_wchar> codePoints)
 
 TEST(Automaton, EndOfInputAndSkippedText)
 {
-    Automaton automaton(endToken, errorToken);
+    Automaton automaton(automatonEndToken, automatonErrorToken);
     automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(Automaton::anyOf(" \t\n")));
     automaton.addRule(1, Automaton::literal("ab"));
 
-    EXPECT_EQ(runAll(automaton, ""), (std::vector<Token> { token(endToken, "") }));
+    EXPECT_EQ(runAll(automaton, ""), (std::vector<Token> { token(automatonEndToken, "") }));
     // Only skipped characters: the end token, carrying what was skipped.
-    EXPECT_EQ(runAll(automaton, " \t\n "), (std::vector<Token> { token(endToken, " \t\n ") }));
+    EXPECT_EQ(runAll(automaton, " \t\n "), (std::vector<Token> { token(automatonEndToken, " \t\n ") }));
     EXPECT_EQ(runAll(automaton, " ab\tab "),
-              (std::vector<Token> { token(1, "ab"), token(1, "ab"), token(endToken, " ") }));
+              (std::vector<Token> { token(1, "ab"), token(1, "ab"), token(automatonEndToken, " ") }));
 
     // Without rules every run is a failed match that consumes nothing.
-    Automaton empty(endToken, errorToken);
+    Automaton empty(automatonEndToken, automatonErrorToken);
     slyde::StringTextSource source("ab");
     std::vector<int32_t> text { 1, 2 };
-    EXPECT_EQ(empty.run(source, text), errorToken);
+    EXPECT_EQ(empty.run(source, text), automatonErrorToken);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(source.next(), 'a');
 }
 
 TEST(Automaton, LongestMatchLooksOneSymbolAhead)
 {
-    Automaton automaton(endToken, errorToken);
+    Automaton automaton(automatonEndToken, automatonErrorToken);
     automaton.addRule(1, Automaton::literal("1"));
     automaton.addRule(2, Automaton::literal("123"));
-    automaton.addRule(3, symbol('='));
+    automaton.addRule(3, symbolRule('='));
     automaton.addRule(4, Automaton::literal("=="));
-    automaton.addFallbackRule(5, identifier());
+    automaton.addFallbackRule(5, identifierRule());
 
     struct Case
     {
@@ -95,15 +95,15 @@ TEST(Automaton, LongestMatchLooksOneSymbolAhead)
         std::vector<Token> expected;
     };
     const Case cases[] = {
-        { "123", { token(2, "123"), token(endToken, "") } },
+        { "123", { token(2, "123"), token(automatonEndToken, "") } },
         // "1" accepted earlier is not remembered: 12 is neither token.
-        { "12", { token(errorToken, "12"), token(endToken, "") } },
-        { "1=", { token(1, "1"), token(3, "="), token(endToken, "") } },
-        { "==", { token(4, "=="), token(endToken, "") } },
-        { "===", { token(4, "=="), token(3, "="), token(endToken, "") } },
-        { "=x", { token(3, "="), token(5, "x"), token(endToken, "") } },
+        { "12", { token(automatonErrorToken, "12"), token(automatonEndToken, "") } },
+        { "1=", { token(1, "1"), token(3, "="), token(automatonEndToken, "") } },
+        { "==", { token(4, "=="), token(automatonEndToken, "") } },
+        { "===", { token(4, "=="), token(3, "="), token(automatonEndToken, "") } },
+        { "=x", { token(3, "="), token(5, "x"), token(automatonEndToken, "") } },
         // The dead state: the first symbol nothing accepts takes the rest of the input with it.
-        { "=!==", { token(3, "="), token(errorToken, "!=="), token(endToken, "") } },
+        { "=!==", { token(3, "="), token(automatonErrorToken, "!=="), token(automatonEndToken, "") } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(runAll(automaton, c.text), c.expected) << c.text;
@@ -112,14 +112,14 @@ TEST(Automaton, LongestMatchLooksOneSymbolAhead)
 TEST(Automaton, EarlierDeclarationsWinTiesAndRulesBeatFallbacks)
 {
     // The identifier is declared first, but as a fallback it still ranks after the keyword.
-    Automaton automaton(endToken, errorToken);
-    automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(symbol(' ')));
-    automaton.addFallbackRule(9, identifier());
+    Automaton automaton(automatonEndToken, automatonErrorToken);
+    automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(symbolRule(' ')));
+    automaton.addFallbackRule(9, identifierRule());
     automaton.addRule(1, Automaton::literal("if"));
     automaton.addRule(2, Automaton::literal("if")); // shadowed by the first declaration
 
     EXPECT_EQ(runAll(automaton, "if iffy i"),
-              (std::vector<Token> { token(1, "if"), token(9, "iffy"), token(9, "i"), token(endToken, "") }));
+              (std::vector<Token> { token(1, "if"), token(9, "iffy"), token(9, "i"), token(automatonEndToken, "") }));
     EXPECT_FALSE(automaton.isTokenFree(2));
     EXPECT_FALSE(automaton.isTokenFree(9));
     EXPECT_TRUE(automaton.isTokenFree(3));
@@ -128,18 +128,19 @@ TEST(Automaton, EarlierDeclarationsWinTiesAndRulesBeatFallbacks)
 TEST(Automaton, RepetitionAtTheStartOfATokenAfterSkippedText)
 {
     // x* y: the token may begin with the repeated part or with y itself.
-    Automaton automaton(endToken, errorToken);
-    automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(symbol(' ')));
+    Automaton automaton(automatonEndToken, automatonErrorToken);
+    automaton.addSkipRule(std::make_unique<Automaton::RepetitionRule>(symbolRule(' ')));
     automaton.addRule(1, std::make_unique<Automaton::ConcatenationRule>(
-                             std::make_unique<Automaton::RepetitionRule>(symbol('x')), symbol('y')));
+                             std::make_unique<Automaton::RepetitionRule>(symbolRule('x')), symbolRule('y')));
     EXPECT_EQ(runAll(automaton, "xxy y  xy"),
-              (std::vector<Token> { token(1, "xxy"), token(1, "y"), token(1, "xy"), token(endToken, "") }));
-    EXPECT_EQ(runAll(automaton, "xx"), (std::vector<Token> { token(errorToken, "xx"), token(endToken, "") }));
+              (std::vector<Token> { token(1, "xxy"), token(1, "y"), token(1, "xy"), token(automatonEndToken, "") }));
+    EXPECT_EQ(runAll(automaton, "xx"),
+              (std::vector<Token> { token(automatonErrorToken, "xx"), token(automatonEndToken, "") }));
 }
 
 TEST(Automaton, QuotedStringTakesEscapesAndEveryCodePoint)
 {
-    Automaton automaton(endToken, errorToken);
+    Automaton automaton(automatonEndToken, automatonErrorToken);
     automaton.addRule(1, Automaton::quotedString('"', '\\'));
 
     const auto euro = fromCodePoints({ '"', 0x20AC, ' ', 0x4E2D, 0x6587, 0x1F600, 0x10FFFF, '"' });
@@ -151,13 +152,13 @@ TEST(Automaton, QuotedStringTakesEscapesAndEveryCodePoint)
     const Case cases[] = {
         { "\"\"", 1 },
         { "\"plain text\"", 1 },
-        { "\"a\\\"b\"", 1 },        // "a\"b"
-        { "\"a\\\\\"", 1 },         // "a\\"
-        { "\"\\\\\\\"\"", 1 },      // "\\\""
-        { euro, 1 },                // beyond U+00FF, up to the largest code point
-        { "\"a\\b\"", errorToken }, // an escape before anything but quote or escape
-        { "\"open", errorToken },
-        { "\"a\\\"", errorToken }, // the escaped quote does not close
+        { "\"a\\\"b\"", 1 },                 // "a\"b"
+        { "\"a\\\\\"", 1 },                  // "a\\"
+        { "\"\\\\\\\"\"", 1 },               // "\\\""
+        { euro, 1 },                         // beyond U+00FF, up to the largest code point
+        { "\"a\\b\"", automatonErrorToken }, // an escape before anything but quote or escape
+        { "\"open", automatonErrorToken },
+        { "\"a\\\"", automatonErrorToken }, // the escaped quote does not close
     };
     for (const auto& c : cases)
     {
@@ -182,14 +183,14 @@ TEST(Automaton, AnyExceptCoversTheWholeCodePointRange)
     };
     for (bool usePair : { false, true })
     {
-        Automaton automaton(endToken, errorToken);
+        Automaton automaton(automatonEndToken, automatonErrorToken);
         automaton.addRule(1, usePair ? Automaton::anyExcept('b', 'a') : Automaton::anyExcept('b'));
         for (const auto& c : cases)
         {
             const wchar_t text[] = { static_cast<wchar_t>(c.symbol) };
             core::IteratorRangeSource<wchar_t const*> source(text, text + 1);
             std::vector<int32_t> symbols;
-            EXPECT_EQ(automaton.run(source, symbols), (usePair ? c.pair : c.single) ? 1 : errorToken)
+            EXPECT_EQ(automaton.run(source, symbols), (usePair ? c.pair : c.single) ? 1 : automatonErrorToken)
                 << "symbol " << c.symbol << (usePair ? " (pair)" : "");
         }
         // Three range states at most, not one state per symbol.
@@ -197,33 +198,34 @@ TEST(Automaton, AnyExceptCoversTheWholeCodePointRange)
     }
 
     // Neighbouring excluded symbols leave no empty range in between.
-    Automaton adjacent(endToken, errorToken);
+    Automaton adjacent(automatonEndToken, automatonErrorToken);
     adjacent.addRule(1, Automaton::anyExcept(0, 1));
-    EXPECT_EQ(runAll(adjacent, "2"), (std::vector<Token> { token(1, "2"), token(endToken, "") }));
+    EXPECT_EQ(runAll(adjacent, "2"), (std::vector<Token> { token(1, "2"), token(automatonEndToken, "") }));
 }
 
 TEST(Automaton, AddingARuleToAUsedAutomatonRebuilds)
 {
-    Automaton automaton(endToken, errorToken);
+    Automaton automaton(automatonEndToken, automatonErrorToken);
     automaton.addRule(1, Automaton::literal("a"));
-    EXPECT_EQ(runAll(automaton, "b"), (std::vector<Token> { token(errorToken, "b"), token(endToken, "") }));
+    EXPECT_EQ(runAll(automaton, "b"),
+              (std::vector<Token> { token(automatonErrorToken, "b"), token(automatonEndToken, "") }));
 
     automaton.addRule(2, Automaton::range('b', 'd'));
     EXPECT_EQ(runAll(automaton, "adb"),
-              (std::vector<Token> { token(1, "a"), token(2, "d"), token(2, "b"), token(endToken, "") }));
+              (std::vector<Token> { token(1, "a"), token(2, "d"), token(2, "b"), token(automatonEndToken, "") }));
 
     automaton.clear();
     EXPECT_TRUE(automaton.isTokenFree(1));
     EXPECT_TRUE(automaton.isTokenFree(2));
     EXPECT_EQ(automaton.getNumStates(), 0u);
     automaton.addRule(3, Automaton::literal("a"));
-    EXPECT_EQ(runAll(automaton, "a"), (std::vector<Token> { token(3, "a"), token(endToken, "") }));
+    EXPECT_EQ(runAll(automaton, "a"), (std::vector<Token> { token(3, "a"), token(automatonEndToken, "") }));
 }
 
 TEST(Automaton, PrintDumpsEachTokenRuleIndented)
 {
-    Automaton automaton(endToken, errorToken);
-    automaton.addFallbackRule(7, std::make_unique<Automaton::RepetitionRule>(Automaton::optional(symbol('x'))));
+    Automaton automaton(automatonEndToken, automatonErrorToken);
+    automaton.addFallbackRule(7, std::make_unique<Automaton::RepetitionRule>(Automaton::optional(symbolRule('x'))));
     automaton.addRule(3, Automaton::literal("ab"));
 
     juce::StringArray lines;
@@ -255,7 +257,8 @@ TEST(Automaton, PrintDumpsEachTokenRuleIndented)
 TEST(Automaton, ClonedRuleMatchesLikeTheOriginal)
 {
     const auto original = Automaton::quotedString('\'', '\\');
-    Automaton automaton(endToken, errorToken);
+    Automaton automaton(automatonEndToken, automatonErrorToken);
     automaton.addRule(1, Automaton::RulePtr(original->clone()));
-    EXPECT_EQ(runAll(automaton, "'it\\'s'"), (std::vector<Token> { token(1, "'it\\'s'"), token(endToken, "") }));
+    EXPECT_EQ(runAll(automaton, "'it\\'s'"),
+              (std::vector<Token> { token(1, "'it\\'s'"), token(automatonEndToken, "") }));
 }

@@ -25,7 +25,7 @@ struct Counted : core::RefCounted
     int* deleted;
 };
 
-struct Owner : core::RefCountedOwner
+struct CountingOwner : core::RefCountedOwner
 {
     void referenceCountReturnedToOne(core::RefCounted* object) override
     {
@@ -61,7 +61,7 @@ TEST(RefCounted, RefTakesAndReleasesAndDeletesOnLast)
 
 TEST(RefCounted, CopyAndAssignmentLeaveCountsAndOwnerAlone)
 {
-    Owner owner;
+    CountingOwner owner;
     Counted a;
     a.setOwner(&owner);
     a.incReferenceCount();
@@ -81,7 +81,7 @@ TEST(RefCounted, CopyAndAssignmentLeaveCountsAndOwnerAlone)
 
 TEST(RefCounted, OwnerHearsOfReturnToOneButNotOfTheLastRelease)
 {
-    Owner owner;
+    CountingOwner owner;
     auto* object = new Counted();
     object->setOwner(&owner);
     object->incReferenceCount();

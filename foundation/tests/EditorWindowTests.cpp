@@ -97,10 +97,10 @@ struct DoneCounter : ValueEditorListener
 };
 
 /** A window holding the editor, and a focusable component after it for Tab to reach. */
-class Window : public juce::Component
+class EditorHostWindow : public juce::Component
 {
 public:
-    Window(juce::Component& editor, int width, int height)
+    EditorHostWindow(juce::Component& editor, int width, int height)
     {
         setWantsKeyboardFocus(true); // as a document window does
         addAndMakeVisible(editor);
@@ -126,7 +126,7 @@ protected:
 
     void show(juce::Component& editor, int width, int height)
     {
-        window = std::make_unique<Window>(editor, width, height);
+        window = std::make_unique<EditorHostWindow>(editor, width, height);
         ASSERT_NE(window->getPeer(), nullptr);
         const auto id = reinterpret_cast<juce::uint64>(window->getPeer()->getNativeHandle());
         ASSERT_TRUE(pumpUntil([id] { return isMapped(id); }));
@@ -152,7 +152,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<Window> window;
+    std::unique_ptr<EditorHostWindow> window;
 };
 } // namespace
 

@@ -100,7 +100,7 @@ sys.exit(1 if failed else 0)
 )PY";
 
 // The window of the layout check: black behind the layout.
-struct Window : juce::Component
+struct LayersWindow : juce::Component
 {
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
@@ -162,7 +162,7 @@ TEST_F(LayersTest, ControllerEditorLayoutMatchesTheBoxRulesOnScreen)
     for (const auto& [name, argb] : colours)
         ASSERT_TRUE(ComponentSlot::fill(*layout, new ColorLayer(juce::Colour(argb)), name)) << name;
 
-    Window window;
+    LayersWindow window;
     window.addAndMakeVisible(*layout);
     window.setBounds(0, 0, 820, 620);
     layout->setBounds(window.getLocalBounds());

@@ -32,9 +32,9 @@ juce::String names(const juce::OwnedArray<machine::Volume>& volumes, const juce:
 }
 
 // Writes one line per callback, naming only the volumes of this test (the machine may have others).
-struct Recorder : machine::LocalStorageListener
+struct StorageRecorder : machine::LocalStorageListener
 {
-    explicit Recorder(juce::String p) : prefix(std::move(p)) {}
+    explicit StorageRecorder(juce::String p) : prefix(std::move(p)) {}
 
     void localStorageAdded(const machine::LocalStorage*, const juce::OwnedArray<machine::Volume>& v) override
     {
@@ -128,7 +128,7 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
     machine::LocalStorage storage(roots());
     // The thread names itself once it runs; Linux keeps 15 bytes of a name.
     EXPECT_TRUE(pumpUntil([] { return threadNames().contains("LocalStorage"); }, 2000));
-    Recorder recorder(point.getFullPathName());
+    StorageRecorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
     EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " })); // at once, on this thread
 
@@ -172,7 +172,7 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
     ASSERT_TRUE(observer.appeared.wait(5000));
 
     // A listener added now gets the list as it was; the new volume follows with the delivery.
-    Recorder recorder(point.getFullPathName());
+    StorageRecorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
     EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " }));
 
@@ -200,7 +200,7 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
         GTEST_SKIP() << mount.getError();
     ASSERT_TRUE(observer.appeared.wait(5000));
     juce::Thread::sleep(1100);
-    Recorder early(point.getFullPathName());
+    StorageRecorder early(point.getFullPathName());
     storage.addListener(&early);
     EXPECT_EQ(early.take(), lines({ "added ", "changed ", "space " }));
     ASSERT_TRUE(pumpUntil([&] { return early.saw("space " + name); }));
@@ -210,7 +210,7 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     ASSERT_TRUE(mount.unmount());
     ASSERT_TRUE(observer.vanished.wait(5000));
     juce::Thread::sleep(1100);
-    Recorder late(point.getFullPathName());
+    StorageRecorder late(point.getFullPathName());
     storage.addListener(&late);
     EXPECT_EQ(late.take(), juce::StringArray("added " + name, "changed " + name, "space " + name));
     ASSERT_TRUE(pumpUntil([&] { return late.saw("space "); }));
@@ -227,7 +227,7 @@ TEST_F(LocalStorage, RefreshNowDeliversOnTheCallersThread)
     const auto name = point.getFileName();
     machine::LocalStorage storage(roots());
     storage.stopThread(1000); // no polling behind our back
-    Recorder recorder(point.getFullPathName());
+    StorageRecorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
     recorder.take();
 

@@ -32,9 +32,9 @@ protected:
     void listenerRemoved(Listener*) override { hooks.push_back("removed"); }
 };
 
-struct Recorder : Listener
+struct NotifierRecorder : Listener
 {
-    Recorder(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
+    NotifierRecorder(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
     void changed(const Subject* s) override
     {
         log.push_back(name);
@@ -58,34 +58,34 @@ TEST(Notifier, ChangesDuringANotificationAreDeferred)
     struct Case
     {
         const char* what;
-        std::function<void(Subject*, Recorder&, Recorder&, Recorder&)> actionOfA;
+        std::function<void(Subject*, NotifierRecorder&, NotifierRecorder&, NotifierRecorder&)> actionOfA;
         std::vector<std::string> firstRound, secondRound;
     };
     const std::vector<Case> cases {
         { "A removes B",
-          [](Subject* s, Recorder&, Recorder& b, Recorder&) { s->removeListener(&b); },
+          [](Subject* s, NotifierRecorder&, NotifierRecorder& b, NotifierRecorder&) { s->removeListener(&b); },
           { "A" },
           { "A" } },
         { "A adds C",
-          [](Subject* s, Recorder&, Recorder&, Recorder& c) { s->addListener(&c); },
+          [](Subject* s, NotifierRecorder&, NotifierRecorder&, NotifierRecorder& c) { s->addListener(&c); },
           { "A", "B" },
           { "A", "B", "C" } },
         { "A removes and re-adds itself",
-          [](Subject* s, Recorder& a, Recorder&, Recorder&) {
+          [](Subject* s, NotifierRecorder& a, NotifierRecorder&, NotifierRecorder&) {
               s->removeListener(&a);
               s->addListener(&a);
           },
           { "A", "B" },
           { "B", "A" } },
         { "A adds then removes C",
-          [](Subject* s, Recorder&, Recorder&, Recorder& c) {
+          [](Subject* s, NotifierRecorder&, NotifierRecorder&, NotifierRecorder& c) {
               s->addListener(&c);
               s->removeListener(&c);
           },
           { "A", "B" },
           { "A", "B" } },
         { "A renotifies",
-          [](Subject* s, Recorder&, Recorder&, Recorder&) { s->notifyValue(1); },
+          [](Subject* s, NotifierRecorder&, NotifierRecorder&, NotifierRecorder&) { s->notifyValue(1); },
           { "A", "A1", "B1", "B" },
           { "A", "B" } },
     };
@@ -94,7 +94,7 @@ TEST(Notifier, ChangesDuringANotificationAreDeferred)
         SCOPED_TRACE(c.what);
         std::vector<std::string> log;
         Subject s;
-        Recorder a("A", log), b("B", log), cc("C", log);
+        NotifierRecorder a("A", log), b("B", log), cc("C", log);
         s.addListener(&a);
         s.addListener(&b);
         s.hooks.clear();
@@ -111,7 +111,7 @@ TEST(Notifier, HooksRunAfterTheWalkAndOnRepeatedRequests)
 {
     std::vector<std::string> log;
     Subject s;
-    Recorder a("A", log), b("B", log), c("C", log);
+    NotifierRecorder a("A", log), b("B", log), c("C", log);
     s.addListener(&a);
     s.addListener(&a);
     EXPECT_EQ(s.getNumListeners(), 1);
@@ -138,7 +138,7 @@ TEST(Notifier, RemovalInANestedNotificationAlsoSilencesTheOuterWalk)
 {
     std::vector<std::string> log;
     Subject s;
-    Recorder a("A", log), b("B", log), c("C", log);
+    NotifierRecorder a("A", log), b("B", log), c("C", log);
     s.addListener(&a);
     s.addListener(&b);
     s.addListener(&c);

@@ -15,7 +15,7 @@ using namespace slyde;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double numericNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 template <typename KindType>
@@ -61,7 +61,7 @@ TEST(NumericTypes, TextFormAndPresentation)
         { DoubleType::getInstance(), cellOf<DoubleType>(1234567.0), "1.23457e+06", "1234567.000" },
         { DoubleType::getInstance(), cellOf<DoubleType>(0.000025), "2.5e-05", "0.000" },
         { DoubleType::getInstance(), cellOf<DoubleType>(infinity), "inf", "" },
-        { DoubleType::getInstance(), cellOf<DoubleType>(notANumber), nullptr, "" },
+        { DoubleType::getInstance(), cellOf<DoubleType>(numericNotANumber), nullptr, "" },
         { FloatType::getInstance(), cellOf<FloatType>(0.1f), "0.1", "0.100" },
         { FloatType::getInstance(), cellOf<FloatType>(-std::numeric_limits<float>::infinity()), "-inf", "" },
     };
@@ -175,8 +175,8 @@ TEST(NumericTypes, CompareOrdersByValueWithTheNotANumberRules)
         { FloatType::getInstance(), cellOf<FloatType>(NAN), cellOf<FloatType>(NAN), 0 },
         { FloatType::getInstance(), cellOf<FloatType>(1.0f), cellOf<FloatType>(2.0f), -1 },
         // Double: any comparison with not-a-number is equal.
-        { DoubleType::getInstance(), cellOf<DoubleType>(notANumber), cellOf<DoubleType>(0.0), 0 },
-        { DoubleType::getInstance(), cellOf<DoubleType>(-infinity), cellOf<DoubleType>(notANumber), 0 },
+        { DoubleType::getInstance(), cellOf<DoubleType>(numericNotANumber), cellOf<DoubleType>(0.0), 0 },
+        { DoubleType::getInstance(), cellOf<DoubleType>(-infinity), cellOf<DoubleType>(numericNotANumber), 0 },
         { DoubleType::getInstance(), cellOf<DoubleType>(2.0), cellOf<DoubleType>(1.0), 1 },
         { DoubleType::getInstance(), cellOf<DoubleType>(-1.0), cellOf<DoubleType>(1.0), -1 },
     };
@@ -211,7 +211,7 @@ TEST(NumericTypes, SetNumberTruncatesTowardZero)
         { DoubleType::getInstance(), 0.1, 0.1 },
         // Outside the kind the result is only required to be defined: the nearest end, NaN as 0.
         { Int32Type::getInstance(), 1e12, 2147483647.0 },
-        { Int64Type::getInstance(), notANumber, 0 },
+        { Int64Type::getInstance(), numericNotANumber, 0 },
         { Uint64Type::getInstance(), -3.0, 0 },
     };
     for (const auto& c : cases)
@@ -282,7 +282,7 @@ TEST(NumericTypes, RangeLimitsOpenAndClosed)
         { -0.1, false, false, false },
         { 1.1, false, false, false },
         // Not-a-number fails open limits and passes closed ones, but is never within the limits.
-        { notANumber, false, true, false },
+        { numericNotANumber, false, true, false },
     };
     for (const auto& c : cases)
     {

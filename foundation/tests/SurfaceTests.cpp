@@ -29,7 +29,7 @@ struct LoggingSurface : juce::Component, Surface
     std::vector<std::string>& log;
 };
 
-struct Recorder : SurfaceListener
+struct SurfaceRecorder : SurfaceListener
 {
     void surfaceStyleChanged(const Surface*, const Style& style) override { styles.push_back(style.getColour()); }
     void surfaceOrientationChanged(const Surface*, Orientation o) override { orientations.push_back(o.getKind()); }
@@ -91,7 +91,7 @@ TEST_F(SurfaceTest, StyleIsInheritedAndChangesAreToldOnce)
     parent.addSurface(child);
     parent.addSurface(sibling);
     child.addSurface(grandchild);
-    Recorder recorder;
+    SurfaceRecorder recorder;
     parent.addSurfaceListener(&recorder);
 
     EXPECT_EQ(&grandchild.getStyle(), &Style::getDefault());

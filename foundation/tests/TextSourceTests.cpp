@@ -15,7 +15,7 @@ std::vector<int32_t> drain(core::Source<wchar_t>& source)
     return symbols;
 }
 
-juce::String fromCodePoints(std::initializer_list<juce::juce_wchar> codePoints)
+juce::String textFromCodePoints(std::initializer_list<juce::juce_wchar> codePoints)
 {
     juce::String text;
     for (auto c : codePoints)
@@ -25,7 +25,7 @@ juce::String fromCodePoints(std::initializer_list<juce::juce_wchar> codePoints)
 
 // ASCII, 2-, 3- and 4-byte UTF-8 characters: é, €, 中 and an emoji beyond the Basic Multilingual Plane.
 const std::vector<int32_t> mixedCodePoints { 'a', 0xE9, 0x20AC, 0x4E2D, 0x1F600, 'z' };
-const juce::String mixedText = fromCodePoints({ 'a', 0xE9, 0x20AC, 0x4E2D, 0x1F600, 'z' });
+const juce::String mixedText = textFromCodePoints({ 'a', 0xE9, 0x20AC, 0x4E2D, 0x1F600, 'z' });
 } // namespace
 
 TEST(StringTextSource, DeliversTheCharactersBetweenStartAndEnd)

@@ -5,13 +5,13 @@
 
 namespace
 {
-constexpr int32_t endToken = -1;
-constexpr int32_t errorToken = -2;
+constexpr int32_t streamEndToken = -1;
+constexpr int32_t streamErrorToken = -2;
 
 class BaseScanner : public slyde::Scanner
 {
 public:
-    BaseScanner() : Scanner(endToken, errorToken)
+    BaseScanner() : Scanner(streamEndToken, streamErrorToken)
     {
         addSkipCharacters(" \t\n");
         addLiteral(0, "base");
@@ -45,7 +45,7 @@ TEST(TokenStream, PeekLooksAheadAndCopiesShareOnePosition)
     EXPECT_EQ(stream.peekToken(1), 1);
     EXPECT_EQ(stream.nextToken(text), 1);
     EXPECT_EQ(text, "derived");
-    EXPECT_EQ(copy.nextToken(text), endToken);
+    EXPECT_EQ(copy.nextToken(text), streamEndToken);
 }
 
 TEST(TokenStream, EndOfInputLasts)
@@ -61,11 +61,11 @@ TEST(TokenStream, EndOfInputLasts)
         }
 
         juce::String text;
-        EXPECT_EQ(stream.nextToken(text), endToken) << input;
-        EXPECT_EQ(stream.peekToken(3), endToken);
+        EXPECT_EQ(stream.nextToken(text), streamEndToken) << input;
+        EXPECT_EQ(stream.peekToken(3), streamEndToken);
         for (int i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(stream.nextToken(text), endToken);
+            EXPECT_EQ(stream.nextToken(text), streamEndToken);
             EXPECT_TRUE(text.isEmpty());
         }
     }
@@ -77,11 +77,11 @@ TEST(TokenStream, UnknownTextIsOneErrorTokenThenTheEnd)
     slyde::StringTextSource source("base ? derived");
     slyde::TokenStream stream(source, scanner);
 
-    EXPECT_EQ(stream.peekToken(3), endToken);
+    EXPECT_EQ(stream.peekToken(3), streamEndToken);
     juce::String text;
     EXPECT_EQ(stream.nextToken(text), 0);
-    EXPECT_EQ(stream.nextToken(text), errorToken);
+    EXPECT_EQ(stream.nextToken(text), streamErrorToken);
     EXPECT_EQ(text, "? derived");
-    EXPECT_EQ(stream.nextToken(text), endToken);
-    EXPECT_EQ(stream.nextToken(text), endToken);
+    EXPECT_EQ(stream.nextToken(text), streamEndToken);
+    EXPECT_EQ(stream.nextToken(text), streamEndToken);
 }

@@ -25,7 +25,7 @@ namespace
 core::Ref<Value> make(const Value& v) { return core::Ref<Value>(new Value(v)); }
 
 /** A value of a type with none of the presentation capabilities. */
-Value streamValue()
+Value editorStreamValue()
 {
     core::OwnedPtr<juce::InputStream> stream(new juce::MemoryInputStream("x", 1, true));
     Value value;
@@ -44,7 +44,7 @@ struct HookEditor : CustomValueEditor<juce::Component>
     std::string log;
 };
 
-struct DoneCounter : ValueEditorListener
+struct EditorDoneCounter : ValueEditorListener
 {
     void valueEditingDone(const ValueEditor*) override { ++count; }
     int count = 0;
@@ -127,7 +127,7 @@ TEST_F(ValueEditorTest, AttachingAndDetaching)
     auto text = make(Value("x"));
     {
         HookEditor editor;
-        DoneCounter done;
+        EditorDoneCounter done;
         editor.ValueEditor::addListener(&done);
         editor.notifyEditingDone();
         EXPECT_EQ(done.count, 0) << "no value, nobody told";
@@ -217,7 +217,7 @@ TEST_F(ValueEditorTest, LogicAndSelectorEditors)
     pretty->removeListener(&changes);
 
     PrettyBoolSelectorEditor selectorEditor;
-    DoneCounter done;
+    EditorDoneCounter done;
     static_cast<ValueEditor&>(selectorEditor).addListener(&done);
     EXPECT_FALSE(selectorEditor.setObject(plain));
     ASSERT_TRUE(selectorEditor.setObject(selector));
@@ -364,7 +364,7 @@ TEST_F(ValueEditorTest, ViewersAreChosenByCapability)
         { Value(int32_t(7)), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer) },
         { Value(Id(5)), &typeid(SerializableValueViewer), &typeid(SerializableValueViewer) },
         { Value(), &typeid(PrettyPrintableValueViewer), &typeid(PrettyPrintableValueViewer) },
-        { streamValue(), nullptr, nullptr },
+        { editorStreamValue(), nullptr, nullptr },
     };
     AnyValueViewer any;
     any.setBounds(0, 0, 80, 20);

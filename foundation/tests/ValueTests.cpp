@@ -12,9 +12,9 @@ using namespace slyde;
 namespace
 {
 // Appends "<T or D><label> " for every notification, into a log shared between recorders.
-struct Recorder : ValueListener
+struct ValueRecorder : ValueListener
 {
-    Recorder(std::string& sharedLog, char name) : log(sharedLog), label(name) {}
+    ValueRecorder(std::string& sharedLog, char name) : log(sharedLog), label(name) {}
     void valueTypeChanged(const Value*) override { log += std::string("T") + label + " "; }
     void valueDataChanged(const Value*) override { log += std::string("D") + label + " "; }
     std::string& log;
@@ -51,7 +51,7 @@ TEST(Value, UndefinedValuesPrintAsQuestionMarkAndAreEqual)
 TEST(Value, SettersSendTypeChangesOnlyOnChangeAndDataChangesEveryTime)
 {
     std::string log;
-    Recorder recorder(log, 'v');
+    ValueRecorder recorder(log, 'v');
     Value value(int32_t { 1 });
     value.removeListener(&recorder); // never added: nothing happens
     value.addListener(&recorder);
@@ -93,8 +93,8 @@ TEST(Value, SettersSendTypeChangesOnlyOnChangeAndDataChangesEveryTime)
 TEST(Value, AssignmentCopiesAndSwapsAndListenersStayPut)
 {
     std::string log;
-    Recorder targetRecorder(log, 't');
-    Recorder sourceRecorder(log, 's');
+    ValueRecorder targetRecorder(log, 't');
+    ValueRecorder sourceRecorder(log, 's');
     Value target(int32_t { 1 });
     Value source("text");
     target.addListener(&targetRecorder);
@@ -129,8 +129,8 @@ TEST(Value, AssignmentCopiesAndSwapsAndListenersStayPut)
 TEST(Value, SwapSendsBothTypeChangesBeforeBothDataChanges)
 {
     std::string log;
-    Recorder aRecorder(log, 'a');
-    Recorder bRecorder(log, 'b');
+    ValueRecorder aRecorder(log, 'a');
+    ValueRecorder bRecorder(log, 'b');
     Value a(int32_t { 1 });
     Value b("s");
     a.addListener(&aRecorder);
@@ -240,8 +240,8 @@ TEST(Value, ValuesFollowTheObjectTheyHoldAcrossSwaps)
     core::Ref<Number> one(new Number(1));
     core::Ref<Number> two(new Number(2));
     std::string log;
-    Recorder aRecorder(log, 'a');
-    Recorder bRecorder(log, 'b');
+    ValueRecorder aRecorder(log, 'a');
+    ValueRecorder bRecorder(log, 'b');
     {
         Value a = CountedObjectType::holding(one.get());
         Value b = CountedObjectType::holding(two.get());

@@ -10,7 +10,7 @@ const TweakInfo& powerInfo()
     return info;
 }
 
-const TweakInfo& amountInfo()
+const TweakInfo& macroAmountInfo()
 {
     static const TweakInfo info("Amount", TweakInfo::normalKind, 0, 3, 0.0, 2);
     return info;
@@ -40,7 +40,7 @@ const TweakInfo& MultiMacroFx<2>::MacroTweaks::getTweakInfo(int index)
     if (index == 0)
         return powerInfo();
     if (index == 1)
-        return amountInfo();
+        return macroAmountInfo();
     return getInvalidTweakInfo();
 }
 

@@ -17,7 +17,7 @@ void set(fx::Tweakable& t, int index, double axis0, double axis1)
 
 void set(fx::Tweakable& t, int index, double both) { set(t, index, both, both); }
 
-class Counter final : public fx::TweakableListener
+class CurveCounter final : public fx::TweakableListener
 {
 public:
     void tweakableChanged(fx::Tweakable*) override { ++changes; }
@@ -122,7 +122,7 @@ TEST(Curve, InverseAndOutputScaling)
 TEST(Curve, ChangesNotifyAndIndicesOutsideTheListDoNothing)
 {
     fx::ModulatorCurve<2> curve;
-    Counter counter;
+    CurveCounter counter;
     curve.addListener(&counter);
     set(curve, 0, 1.0); // "Invert"
     EXPECT_EQ(counter.changes, 1);

@@ -23,7 +23,7 @@ void setValues(fx::Fx& fx, const juce::String& name, double a, double b)
     fx.setTweak(index, t);
 }
 
-void setValue(fx::Fx& fx, const juce::String& name, double a)
+void setMacroValue(fx::Fx& fx, const juce::String& name, double a)
 {
     const int index = fx.findTweak(name);
     ASSERT_GE(index, 0) << name;
@@ -67,7 +67,7 @@ TEST_F(MultiMacroFxTest, PowerCascadesTheStateToLevellerAndInnerEffect)
     block.clear();
     audio::ProcessContext context { &block };
 
-    setValue(*macro, "Power", 1.0);
+    setMacroValue(*macro, "Power", 1.0);
     {
         tarvelion::test::ScopedAudioThreadCheck check("macro process");
         macro->process(context);
@@ -78,7 +78,7 @@ TEST_F(MultiMacroFxTest, PowerCascadesTheStateToLevellerAndInnerEffect)
     EXPECT_EQ(macro->getLeveller()->getState(), fx::Fx::on);
     EXPECT_EQ(probe->getState(), fx::Fx::on);
 
-    setValue(*macro, "Power", 0.0);
+    setMacroValue(*macro, "Power", 0.0);
     EXPECT_DOUBLE_EQ(macro->getTweak(0).getValue(), 0.0);
     macro->process(context);
     EXPECT_EQ(macro->getState(), fx::Fx::off);

@@ -76,7 +76,7 @@ struct LowPassChain
     core::Ref<fx::Tweaks> tweaks { new fx::Tweaks() };
 };
 
-class Counter final : public fx::TweakableListener
+class ParserCounter final : public fx::TweakableListener
 {
 public:
     void tweakableChanged(fx::Tweakable*) override { ++changes; }
@@ -231,7 +231,7 @@ TEST(TweakSheetParser, ReadingTheLowPassSheetSetsEveryValueAndDrivesTheTargets)
 TEST(TweakSheetParser, AnyFlippedPayloadByteRejectsTheSheetAndAppliesNothing)
 {
     LowPassChain chain;
-    Counter counter;
+    ParserCounter counter;
     chain.tweaks->addListener(&counter);
     const juce::MemoryBlock good = fx::TweakSheetModel::write(lowPassRecords());
     const auto before = fx::TweakSheetWriter::collect(*chain.tweaks);

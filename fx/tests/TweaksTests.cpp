@@ -34,7 +34,7 @@ public:
     fx::MultiTweak<1> values[4];
 };
 
-class Counter final : public fx::TweakableListener
+class TweaksCounter final : public fx::TweakableListener
 {
 public:
     void tweakableChanged(fx::Tweakable*) override { ++changes; }
@@ -87,7 +87,7 @@ TEST(Tweaks, SettingAnEntryChangesTheSourceAndBothNotify)
     fx::Tweaks tweaks;
     tweaks.addAllTweaks(&listened, true);
     tweaks.addAllTweaks(&quiet, false, "Q");
-    Counter onSource, onTweaks;
+    TweaksCounter onSource, onTweaks;
     listened.addListener(&onSource);
     tweaks.addListener(&onTweaks);
 

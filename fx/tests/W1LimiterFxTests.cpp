@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int delay = 64;
+constexpr double limiterFxRate = 44100.0;
+constexpr int limiterFxDelay = 64;
 
 double normalised(const W1Limiter& limiter, int parameter, double value)
 {
@@ -23,13 +23,13 @@ double normalised(const W1Limiter& limiter, int parameter, double value)
     return (value - r.minimum) / (r.maximum - r.minimum);
 }
 
-void setValue(fx::W1LimiterFx& fx, int tweak, double value)
+void setLimiterValue(fx::W1LimiterFx& fx, int tweak, double value)
 {
     fx.setTweak(tweak, fx::MultiTweak<1>(normalised(fx.getLimiter(), tweak, value)));
 }
 
 /** Two channels processed through the effect in blocks, in place, under the audio-thread check. */
-juce::AudioBuffer<float> render(fx::W1LimiterFx& fx, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> renderLimiterFx(fx::W1LimiterFx& fx, const juce::AudioBuffer<float>& input, int blockSize)
 {
     juce::AudioBuffer<float> output(input);
     juce::AudioBuffer<float> view;
@@ -44,18 +44,18 @@ juce::AudioBuffer<float> render(fx::W1LimiterFx& fx, const juce::AudioBuffer<flo
     return output;
 }
 
-juce::AudioBuffer<float> sine(int n, double amplitude)
+juce::AudioBuffer<float> sineBuffer(int n, double amplitude)
 {
     juce::AudioBuffer<float> b(2, n);
     for (int i = 0; i < n; ++i)
     {
-        b.setSample(0, i, static_cast<float>(amplitude * std::sin(2.0 * M_PI * 997.0 * i / rate)));
-        b.setSample(1, i, static_cast<float>(amplitude * std::sin(2.0 * M_PI * 331.0 * i / rate + 1.0)));
+        b.setSample(0, i, static_cast<float>(amplitude * std::sin(2.0 * M_PI * 997.0 * i / limiterFxRate)));
+        b.setSample(1, i, static_cast<float>(amplitude * std::sin(2.0 * M_PI * 331.0 * i / limiterFxRate + 1.0)));
     }
     return b;
 }
 
-juce::AudioBuffer<float> noise(int n, unsigned seed, float amplitude)
+juce::AudioBuffer<float> noiseBuffer(int n, unsigned seed, float amplitude)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> d(-amplitude, amplitude);
@@ -71,7 +71,7 @@ void expectDelayedAndScaled(const juce::AudioBuffer<float>& in, const juce::Audi
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < in.getNumSamples(); ++i)
         {
-            const float expected = i < delay ? 0.0f : in.getSample(c, i - delay) * factor;
+            const float expected = i < limiterFxDelay ? 0.0f : in.getSample(c, i - limiterFxDelay) * factor;
             ASSERT_EQ(out.getSample(c, i), expected) << "channel " << c << " sample " << i;
         }
 }
@@ -135,11 +135,11 @@ TEST(W1LimiterFx, BelowTheThresholdTheInputComesOutDelayedBy64SamplesAndScaled)
     {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " block " << c.blockSize);
         core::Ref<fx::W1LimiterFx> limiter(new fx::W1LimiterFx(false));
-        setValue(*limiter, 0, c.threshold);
-        setValue(*limiter, 1, c.ceiling);
-        limiter->prepare({ rate, 256 });
-        const auto in = sine(4000, c.amplitude);
-        expectDelayedAndScaled(in, render(*limiter, in, c.blockSize), c.factor);
+        setLimiterValue(*limiter, 0, c.threshold);
+        setLimiterValue(*limiter, 1, c.ceiling);
+        limiter->prepare({ limiterFxRate, 256 });
+        const auto in = sineBuffer(4000, c.amplitude);
+        expectDelayedAndScaled(in, renderLimiterFx(*limiter, in, c.blockSize), c.factor);
         EXPECT_EQ(limiter->getTweak(3).getValue(0), 1.0);
     }
 }
@@ -149,11 +149,11 @@ TEST(W1LimiterFx, OutputPeakNeverExceedsTheCeiling)
     for (unsigned seed : { 11u, 12u, 13u })
     {
         core::Ref<fx::W1LimiterFx> limiter(new fx::W1LimiterFx(false));
-        setValue(*limiter, 0, 0.3);
-        setValue(*limiter, 1, 0.7);
-        setValue(*limiter, 2, 0.01);
-        limiter->prepare({ rate, 512 });
-        const auto out = render(*limiter, noise(30000, seed, 0.2f), 512);
+        setLimiterValue(*limiter, 0, 0.3);
+        setLimiterValue(*limiter, 1, 0.7);
+        setLimiterValue(*limiter, 2, 0.01);
+        limiter->prepare({ limiterFxRate, 512 });
+        const auto out = renderLimiterFx(*limiter, noiseBuffer(30000, seed, 0.2f), 512);
         const float peak = std::max(out.getMagnitude(0, 0, 30000), out.getMagnitude(1, 0, 30000));
         EXPECT_LE(peak, 0.7 * (1.0 + 1e-6)) << "seed " << seed;
         EXPECT_GT(peak, 0.6) << "seed " << seed;
@@ -163,17 +163,17 @@ TEST(W1LimiterFx, OutputPeakNeverExceedsTheCeiling)
 TEST(W1LimiterFx, APrepareBetweenBlocksKeepsTheLookAheadPrimed)
 {
     core::Ref<fx::W1LimiterFx> limiter(new fx::W1LimiterFx(false));
-    limiter->prepare({ rate, 512 });
-    const auto in = sine(1000, 0.5);
+    limiter->prepare({ limiterFxRate, 512 });
+    const auto in = sineBuffer(1000, 0.5);
     juce::AudioBuffer<float> first(2, 500), second(2, 500);
     for (int c = 0; c < 2; ++c)
     {
         first.copyFrom(c, 0, in, c, 0, 500);
         second.copyFrom(c, 0, in, c, 500, 500);
     }
-    const auto a = render(*limiter, first, 500);
-    limiter->prepare({ rate, 256 }); // e.g. the device changed its block size
-    const auto b = render(*limiter, second, 256);
+    const auto a = renderLimiterFx(*limiter, first, 500);
+    limiter->prepare({ limiterFxRate, 256 }); // e.g. the device changed its block size
+    const auto b = renderLimiterFx(*limiter, second, 256);
     juce::AudioBuffer<float> out(2, 1000);
     for (int c = 0; c < 2; ++c)
     {
@@ -186,12 +186,12 @@ TEST(W1LimiterFx, APrepareBetweenBlocksKeepsTheLookAheadPrimed)
 TEST(W1LimiterFx, ASpikeDropsLimitAmountAndComesOutAtTheCeiling)
 {
     core::Ref<fx::W1LimiterFx> limiter(new fx::W1LimiterFx(false));
-    limiter->prepare({ rate, 128 });
+    limiter->prepare({ limiterFxRate, 128 });
     juce::AudioBuffer<float> in(2, 128);
     in.clear();
     in.setSample(1, 20, -2.0f);
-    const auto out = render(*limiter, in, 128);
-    EXPECT_EQ(out.getSample(1, 20 + delay), -1.0f);
+    const auto out = renderLimiterFx(*limiter, in, 128);
+    EXPECT_EQ(out.getSample(1, 20 + limiterFxDelay), -1.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(limiter->getTweak(3).getValue(0)), 0.5f);
     EXPECT_EQ(limiter->getTweakText(3, 0), juce::String(0.5f));
 
@@ -211,23 +211,23 @@ TEST(W1LimiterFx, ASpikeDropsLimitAmountAndComesOutAtTheCeiling)
 TEST(W1LimiterFx, TweaksSetOnAnotherThreadReachTheAudioThreadWithoutLocksOrAllocation)
 {
     core::Ref<fx::W1LimiterFx> limiter(new fx::W1LimiterFx(false));
-    limiter->prepare({ rate, 128 });
+    limiter->prepare({ limiterFxRate, 128 });
     std::atomic<bool> done { false };
     std::thread control([&] {
         for (int i = 0; i < 3000; ++i)
             limiter->setTweak(i % 3, fx::MultiTweak<1>((i % 50) / 50.0));
-        setValue(*limiter, 0, 0.5);
-        setValue(*limiter, 1, 1.0);
-        setValue(*limiter, 2, 0.2);
+        setLimiterValue(*limiter, 0, 0.5);
+        setLimiterValue(*limiter, 1, 1.0);
+        setLimiterValue(*limiter, 2, 0.2);
         done = true;
     });
-    const auto in = sine(128, 0.25);
+    const auto in = sineBuffer(128, 0.25);
     while (!done)
-        render(*limiter, in, 128);
+        renderLimiterFx(*limiter, in, 128);
     control.join();
     juce::AudioBuffer<float> out;
     for (int i = 0; i < 500; ++i) // the factors slide over about 1000 samples, the gain releases over 0.2 s
-        out = render(*limiter, in, 128);
+        out = renderLimiterFx(*limiter, in, 128);
     EXPECT_NEAR(out.getMagnitude(0, 64, 64), 2.0f * in.getMagnitude(0, 0, 64), 1e-3f);
 }
 
@@ -247,11 +247,11 @@ TEST(W1LimiterFx, WithMeteringListenersHearTheGainReductionOnTheMessageThread)
         int changes = 0;
     } meter;
     limiter->addListener(&meter);
-    limiter->prepare({ rate, 441 });
+    limiter->prepare({ limiterFxRate, 441 });
     juce::AudioBuffer<float> in(2, 441);
     in.clear();
     in.setSample(0, 100, 4.0f);
-    render(*limiter, in, 441); // 10 ms: one poll boundary
+    renderLimiterFx(*limiter, in, 441); // 10 ms: one poll boundary
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return meter.changes > 0; }, 2000));
     EXPECT_FLOAT_EQ(static_cast<float>(meter.last), 0.25f);
     limiter->release();

@@ -6,19 +6,21 @@ namespace fx
 {
 namespace
 {
-const UnitParameterInfo parameters[6] = { { "Wet/Dry" },         { "Active filter" },      { "Low filter cutoff" },
-                                          { "Low filter reso" }, { "High filter cutoff" }, { "High filter reso" } };
+const UnitParameterInfo biFilterParameters[6] = {
+    { "Wet/Dry" },         { "Active filter" },      { "Low filter cutoff" },
+    { "Low filter reso" }, { "High filter cutoff" }, { "High filter reso" }
+};
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& biFilterInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 6);
+    static const std::vector<TweakInfo> table = makeTweakInfos(biFilterParameters, 6);
     return table;
 }
 } // namespace
 
 void BiFilterParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    listTimeParameters(parameters, 6, list);
+    listTimeParameters(biFilterParameters, 6, list);
 }
 
 BiFilterFx::BiFilterFx(audio::BiFilterUnit* unit)
@@ -36,7 +38,7 @@ BiFilterFx::BiFilterFx(audio::BiFilterUnit* unit)
 const TweakInfo& BiFilterFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 6) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return biFilterInfos()[static_cast<size_t>(index)];
 }
 
 core::Ref<CombinableTweak::Combinator> BiFilterFx::createCombinator(int index)

@@ -8,13 +8,13 @@ const int32_t BitCrusherFx::resolutions[numResolutions] = { 1, 2, 3, 4, 5, 6, 7,
 
 namespace
 {
-const UnitParameterInfo parameters[5] = {
+const UnitParameterInfo bitCrusherParameters[5] = {
     { "Wet/Dry" }, { "Filter resonance" }, { "Filter gain" }, { "Down-sampling freq" }, { "Bit resolution" }
 };
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& bitCrusherInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
+    static const std::vector<TweakInfo> table = makeTweakInfos(bitCrusherParameters, 5);
     return table;
 }
 
@@ -35,7 +35,7 @@ BitCrusherFx::BitCrusherFx(audio::BitCrusherUnit* unit) : UnitFx("BitCrusher", u
 const TweakInfo& BitCrusherFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 5) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return bitCrusherInfos()[static_cast<size_t>(index)];
 }
 
 double BitCrusherFx::toUnitValue(int index, double x)

@@ -6,20 +6,20 @@ namespace fx
 {
 namespace
 {
-const UnitParameterInfo parameters[5] = {
+const UnitParameterInfo noiseParameters[5] = {
     { "Dry level" }, { "Filter frequency" }, { "Filter resonance" }, { "Filter gain" }, { "Mix level" }
 };
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& noiseInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
+    static const std::vector<TweakInfo> table = makeTweakInfos(noiseParameters, 5);
     return table;
 }
 } // namespace
 
 void NoiseParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    listTimeParameters(parameters, 5, list);
+    listTimeParameters(noiseParameters, 5, list);
 }
 
 NoiseFx::NoiseFx(audio::NoiseUnit* unit)
@@ -36,7 +36,7 @@ NoiseFx::NoiseFx(audio::NoiseUnit* unit)
 const TweakInfo& NoiseFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 5) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return noiseInfos()[static_cast<size_t>(index)];
 }
 
 core::Ref<CombinableTweak::Combinator> NoiseFx::createCombinator(int index)

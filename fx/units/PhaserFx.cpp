@@ -6,26 +6,26 @@ namespace fx
 {
 namespace
 {
-constexpr int rateIndex = 4;
-const UnitParameterInfo parameters[5] = {
+constexpr int phaserRateIndex = 4;
+const UnitParameterInfo phaserParameters[5] = {
     { "Feedback" }, { "Depth" }, { "Min frequency" }, { "Max frequency" }, { "Rate", 0.5, 1, 1 }
 };
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& phaserInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 5);
+    static const std::vector<TweakInfo> table = makeTweakInfos(phaserParameters, 5);
     return table;
 }
 } // namespace
 
 void PhaserParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    listTimeParameters(parameters, 5, list);
+    listTimeParameters(phaserParameters, 5, list);
 }
 
 bool PhaserParametersWrapper::getTimeParameterRange(int index, double& minMs, double& maxMs)
 {
-    if (index != rateIndex)
+    if (index != phaserRateIndex)
         return false;
     minMs = 40.0;
     maxMs = 100000.0;
@@ -34,9 +34,9 @@ bool PhaserParametersWrapper::getTimeParameterRange(int index, double& minMs, do
 
 void PhaserParametersWrapper::setTimeParameter(int index, bool normalised, double value)
 {
-    if (index != rateIndex)
+    if (index != phaserRateIndex)
         return;
-    postRate(rateIndex, normalised, value, rateMinimum, rateWidth);
+    postRate(phaserRateIndex, normalised, value, rateMinimum, rateWidth);
 }
 
 PhaserFx::PhaserFx(audio::PhaserUnit* unit)
@@ -53,7 +53,7 @@ PhaserFx::PhaserFx(audio::PhaserUnit* unit)
 const TweakInfo& PhaserFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 5) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return phaserInfos()[static_cast<size_t>(index)];
 }
 
 double PhaserFx::toUnitValue(int index, double x)
@@ -62,7 +62,7 @@ double PhaserFx::toUnitValue(int index, double x)
     {
         case 2:
         case 3: return wrapper->sweepRange.denormalise(x);
-        case rateIndex: return wrapper->rateMinimum + x * wrapper->rateWidth;
+        case phaserRateIndex: return wrapper->rateMinimum + x * wrapper->rateWidth;
         default: return x;
     }
 }
@@ -73,7 +73,7 @@ double PhaserFx::toNormalised(int index, double v)
     {
         case 2:
         case 3: return wrapper->sweepRange.normalise(v);
-        case rateIndex: return (v - wrapper->rateMinimum) / wrapper->rateWidth;
+        case phaserRateIndex: return (v - wrapper->rateMinimum) / wrapper->rateWidth;
         default: return v;
     }
 }
@@ -86,7 +86,7 @@ void PhaserFx::applyToUnit(int index, double v)
         case 1: phaser->setDepth(v); break;
         case 2: phaser->setMinFrequency(v); break;
         case 3: phaser->setMaxFrequency(v); break;
-        case rateIndex: phaser->setRate(v); break;
+        case phaserRateIndex: phaser->setRate(v); break;
         default: break;
     }
 }

@@ -6,20 +6,20 @@ namespace fx
 {
 namespace
 {
-const UnitParameterInfo parameters[9] = { { "Dry level", 0.5 }, { "Wet level", 0.5 },     { "Duration", 0.75 },
-                                          { "Damping", 0.25 },  { "Stereo Spread", 1.0 }, { "Freeze", 0.0 },
-                                          { "Room Size", 0.5 }, { "LP Cutoff", 1.0 },     { "HP Cutoff", 0.0 } };
+const UnitParameterInfo reverbParameters[9] = { { "Dry level", 0.5 }, { "Wet level", 0.5 },     { "Duration", 0.75 },
+                                                { "Damping", 0.25 },  { "Stereo Spread", 1.0 }, { "Freeze", 0.0 },
+                                                { "Room Size", 0.5 }, { "LP Cutoff", 1.0 },     { "HP Cutoff", 0.0 } };
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& reverbInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 9);
+    static const std::vector<TweakInfo> table = makeTweakInfos(reverbParameters, 9);
     return table;
 }
 } // namespace
 
 void ReverbParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    listTimeParameters(parameters, 9, list);
+    listTimeParameters(reverbParameters, 9, list);
 }
 
 ReverbFx::ReverbFx(audio::ReverbUnit* unit) : UnitFx("Reverb", unit, new ReverbParametersWrapper(*unit)), reverb(unit)
@@ -43,7 +43,7 @@ void ReverbFx::setBypassed(bool shouldBypass)
 const TweakInfo& ReverbFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 9) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return reverbInfos()[static_cast<size_t>(index)];
 }
 
 void ReverbFx::applyToUnit(int index, double v)

@@ -7,26 +7,26 @@ namespace fx
 namespace
 {
 const char* const kinds[4] = { "square", "sine", "triangle", "sawtooth" };
-constexpr int rateIndex = 1;
-const UnitParameterInfo parameters[4] = {
+constexpr int tremoloRateIndex = 1;
+const UnitParameterInfo tremoloParameters[4] = {
     { "Kind", 0.0 }, { "Rate", 0.5, 1 }, { "Depth", 0.5 }, { "Invert", 0.0, 0, 0, TweakInfo::switchKind }
 };
 
-const std::vector<TweakInfo>& infos()
+const std::vector<TweakInfo>& tremoloInfos()
 {
-    static const std::vector<TweakInfo> table = makeTweakInfos(parameters, 4);
+    static const std::vector<TweakInfo> table = makeTweakInfos(tremoloParameters, 4);
     return table;
 }
 } // namespace
 
 void TremoloParametersWrapper::getTimeParameters(std::vector<TimeParameter>& list)
 {
-    listTimeParameters(parameters, 4, list);
+    listTimeParameters(tremoloParameters, 4, list);
 }
 
 bool TremoloParametersWrapper::getTimeParameterRange(int index, double& minMs, double& maxMs)
 {
-    if (index != rateIndex)
+    if (index != tremoloRateIndex)
         return false;
     minMs = 20.0;
     maxMs = 100000.0;
@@ -35,9 +35,9 @@ bool TremoloParametersWrapper::getTimeParameterRange(int index, double& minMs, d
 
 void TremoloParametersWrapper::setTimeParameter(int index, bool normalised, double value)
 {
-    if (index != rateIndex)
+    if (index != tremoloRateIndex)
         return;
-    postRate(rateIndex, normalised, value, rateMinimum, rateWidth);
+    postRate(tremoloRateIndex, normalised, value, rateMinimum, rateWidth);
 }
 
 TremoloFx::TremoloFx(audio::TremoloUnit* unit)
@@ -53,7 +53,7 @@ TremoloFx::TremoloFx(audio::TremoloUnit* unit)
 const TweakInfo& TremoloFx::getOwnTweakInfo(int index)
 {
     VERIFY_OR_DEBUG_ASSERT(index >= 0 && index < 4) { return getInvalidTweakInfo(); }
-    return infos()[static_cast<size_t>(index)];
+    return tremoloInfos()[static_cast<size_t>(index)];
 }
 
 double TremoloFx::toUnitValue(int index, double x)
@@ -61,7 +61,7 @@ double TremoloFx::toUnitValue(int index, double x)
     switch (index)
     {
         case 0: return juce::jlimit(0, 3, static_cast<int>(x * 3.0));
-        case rateIndex: return wrapper->rateMinimum + x * wrapper->rateWidth;
+        case tremoloRateIndex: return wrapper->rateMinimum + x * wrapper->rateWidth;
         default: return x;
     }
 }
@@ -71,7 +71,7 @@ double TremoloFx::toNormalised(int index, double v)
     switch (index)
     {
         case 0: return static_cast<int>(v) / 3.0;
-        case rateIndex: return (v - wrapper->rateMinimum) / wrapper->rateWidth;
+        case tremoloRateIndex: return (v - wrapper->rateMinimum) / wrapper->rateWidth;
         default: return v;
     }
 }
@@ -81,7 +81,7 @@ void TremoloFx::applyToUnit(int index, double v)
     switch (index)
     {
         case 0: tremolo->setKind(static_cast<int32_t>(v)); break;
-        case rateIndex: tremolo->setRate(v); break;
+        case tremoloRateIndex: tremolo->setRate(v); break;
         case 2: tremolo->setDepth(v); break;
         case 3: tremolo->setInvert(v != 0.0); break;
         default: break;
@@ -93,7 +93,7 @@ juce::String TremoloFx::formatUnitValue(int index, double v)
     switch (index)
     {
         case 0: return kinds[juce::jlimit(0, 3, static_cast<int>(v))];
-        case rateIndex: return text::frequency(v);
+        case tremoloRateIndex: return text::frequency(v);
         case 2: return text::percentage(v);
         default: return text::onOff(v);
     }

@@ -8,10 +8,10 @@
 
 namespace
 {
-struct Scratch
+struct AtomicFileScratch
 {
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
+    AtomicFileScratch() { folder.createDirectory(); }
+    ~AtomicFileScratch() { folder.deleteRecursively(); }
     int countFiles() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories); }
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("atomic-" + juce::String(::getpid()), "", false);
@@ -25,7 +25,7 @@ bool replace(const juce::File& f, const juce::String& text, juce::String* error 
 
 TEST(AtomicFile, ReplacesContentAndCreatesFolders)
 {
-    Scratch s;
+    AtomicFileScratch s;
     const auto target = s.folder.getChildFile("a/b/file.txt");
     ASSERT_TRUE(replace(target, "first"));
     ASSERT_TRUE(replace(target, "second, longer"));
@@ -38,7 +38,7 @@ TEST(AtomicFile, ReplacesContentAndCreatesFolders)
 
 TEST(AtomicFile, FailuresAnswerFalseAndLeaveNothingBehind)
 {
-    Scratch s;
+    AtomicFileScratch s;
     // The target is a folder: the rename fails.
     const auto folderTarget = s.folder.getChildFile("dir");
     folderTarget.getChildFile("inside").create();
@@ -57,7 +57,7 @@ TEST(AtomicFile, FailuresAnswerFalseAndLeaveNothingBehind)
 
 TEST(AtomicFile, AWriteThatFailsHalfwayKeepsTheOldContent)
 {
-    Scratch s;
+    AtomicFileScratch s;
     const auto target = s.folder.getChildFile("file");
     const juce::String old = juce::String::repeatedString("old ", 256);
     ASSERT_TRUE(replace(target, old));

@@ -5,10 +5,10 @@
 
 namespace
 {
-struct Scratch
+struct IdentityScratch
 {
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
+    IdentityScratch() { folder.createDirectory(); }
+    ~IdentityScratch() { folder.deleteRecursively(); }
     juce::File file(const juce::String& name, const juce::String& text) const
     {
         auto f = folder.getChildFile(name);
@@ -22,7 +22,7 @@ struct Scratch
 
 TEST(MachineIdentity, SerialComesFromTheFirstSourceHoldingAnId)
 {
-    Scratch s;
+    IdentityScratch s;
     const auto missing = s.folder.getChildFile("missing");
     const auto generated = s.folder.getChildFile("data/machine-id");
     struct Case
@@ -47,7 +47,7 @@ TEST(MachineIdentity, SerialComesFromTheFirstSourceHoldingAnId)
 
 TEST(MachineIdentity, WithoutSourcesAnIdIsGeneratedOnceAndKept)
 {
-    Scratch s;
+    IdentityScratch s;
     const juce::Array<juce::File> none { s.folder.getChildFile("missing") };
     const auto generated = s.folder.getChildFile("data/tarvelion/machine-id");
 
@@ -64,7 +64,7 @@ TEST(MachineIdentity, WithoutSourcesAnIdIsGeneratedOnceAndKept)
 
 TEST(MachineIdentity, DefaultRouteInterface)
 {
-    Scratch s;
+    IdentityScratch s;
     const juce::String header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     struct Case
     {
@@ -94,7 +94,7 @@ TEST(MachineIdentity, DefaultRouteInterface)
 
 TEST(MachineIdentity, HardwareAddress)
 {
-    Scratch s;
+    IdentityScratch s;
     const auto net = s.folder.getChildFile("net");
     const std::pair<const char*, const char*> interfaces[] {
         { "eth0", "02:FC:00:0a:bb:01\n" },

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 using plinth::RelativeBounds;
-using Rect = juce::Rectangle<double>;
+using BoundsRect = juce::Rectangle<double>;
 
 TEST(RelativeBounds, TextFormsParseResolveAndWriteBack)
 {
     struct Case
     {
         const char* text;
-        Rect parent;
-        Rect resolved;
+        BoundsRect parent;
+        BoundsRect resolved;
         const char* written; // toString of the parsed value
     };
     const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(RelativeBounds, ParsedModesAndDefaultValue)
     EXPECT_EQ(mixed.getHeightType(), RelativeBounds::parentMinus);
 
     RelativeBounds value;
-    EXPECT_EQ(value.resolve({ 7, 8, 100, 100 }), Rect(7, 8, 0, 0));
+    EXPECT_EQ(value.resolve({ 7, 8, 100, 100 }), BoundsRect(7, 8, 0, 0));
     value.xMode = value.yMode = RelativeBounds::fromStart;
     EXPECT_TRUE(value.isPlainAbsolute());
 
@@ -72,8 +72,8 @@ TEST(RelativeBounds, ParsedModesAndDefaultValue)
 TEST(RelativeBounds, SetFromBoundsInvertsResolveForEveryMode)
 {
     const char* texts[] = { "0 0 0 0", "0Cc 10Rr 11 50%", "50%c 0 50% 10M", "5Rr 3C 20 10M", "10%r 20%c 30% 40%" };
-    const Rect parent { 10, 20, 300, 200 };
-    const Rect target { 40, 50, 60, 70 };
+    const BoundsRect parent { 10, 20, 300, 200 };
+    const BoundsRect target { 40, 50, 60, 70 };
     for (const char* text : texts)
     {
         SCOPED_TRACE(text);
@@ -94,18 +94,18 @@ TEST(RelativeBounds, SetFromBoundsInvertsResolveForEveryMode)
 TEST(RelativeBounds, SetModesKeepsTheResolvedRectangle)
 {
     RelativeBounds bounds { juce::String("10 10 50 50") };
-    const Rect parent { 0, 0, 200, 100 };
+    const BoundsRect parent { 0, 0, 200, 100 };
     bounds.setModes(RelativeBounds::alignStart, RelativeBounds::fromEnd, RelativeBounds::parentMinus,
                     RelativeBounds::alignStart, RelativeBounds::fromStart, RelativeBounds::absoluteSize, parent);
     EXPECT_DOUBLE_EQ(bounds.x, 190);
     EXPECT_DOUBLE_EQ(bounds.width, 150);
     EXPECT_DOUBLE_EQ(bounds.y, 10);
-    EXPECT_EQ(bounds.resolve(parent), Rect(10, 10, 50, 50));
+    EXPECT_EQ(bounds.resolve(parent), BoundsRect(10, 10, 50, 50));
     EXPECT_EQ(bounds.toString(), "190R 10 150M 50");
 
     bounds.setModes(RelativeBounds::alignCentre, RelativeBounds::proportional, RelativeBounds::proportionalSize,
                     RelativeBounds::alignEnd, RelativeBounds::fromCentre, RelativeBounds::proportionalSize, parent);
-    EXPECT_EQ(bounds.resolve(parent), Rect(10, 10, 50, 50));
+    EXPECT_EQ(bounds.resolve(parent), BoundsRect(10, 10, 50, 50));
     EXPECT_EQ(bounds.toString(), "17.5%c 10Cr 25% 50%");
 }
 
@@ -124,7 +124,7 @@ TEST(RelativeBounds, AppliesToAndReadsFromComponents)
     EXPECT_DOUBLE_EQ(read.x, 51);       // right edge at 50, 51 from the parent's right
     EXPECT_DOUBLE_EQ(read.width, 71);   // 101 - 30
     EXPECT_DOUBLE_EQ(read.height, 0.4); // 20 of 50
-    EXPECT_EQ(read.resolve({ 0, 0, 101, 50 }), Rect(20, 10, 30, 20));
+    EXPECT_EQ(read.resolve({ 0, 0, 101, 50 }), BoundsRect(20, 10, 30, 20));
 
     juce::Component orphan; // no parent and not on the desktop: an all-zero parent
     orphan.setBounds(3, 4, 5, 6);

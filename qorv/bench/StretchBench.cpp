@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int stretchBlockSize = 256;
 
 // The whole input in memory, read in a loop.
 class MemorySource : public juce::AudioSource
@@ -95,8 +95,8 @@ void StretchedVoices(benchmark::State& state)
     MemorySource memory(in.buffer);
     qorv::ElastiqueAudioSource source(&memory, false, static_cast<int>(state.range(0)));
     source.setTempo(static_cast<float>(1.0 / ratio()));
-    source.prepareToPlay(blockSize, in.rate);
-    juce::AudioBuffer<float> block(2, blockSize);
+    source.prepareToPlay(stretchBlockSize, in.rate);
+    juce::AudioBuffer<float> block(2, stretchBlockSize);
     long long frames = 0;
     for (auto _ : state)
     {
@@ -104,7 +104,7 @@ void StretchedVoices(benchmark::State& state)
         source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
         source.endBlock();
         benchmark::DoNotOptimize(block.getReadPointer(0)[0]);
-        frames += blockSize;
+        frames += stretchBlockSize;
     }
     state.SetItemsProcessed(frames);
     // Realtime factor of one voice = stretched voices one core keeps up with.

@@ -7,7 +7,7 @@ namespace qorv
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& killFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 } // namespace
 
 EQKillAudioProcessor::EQKillAudioProcessor(int numChannels, int bands, EQAudioProcessorPreset* initialPreset)
@@ -15,14 +15,14 @@ EQKillAudioProcessor::EQKillAudioProcessor(int numChannels, int bands, EQAudioPr
 {
     filters.resize(static_cast<size_t>(numChannels) * static_cast<size_t>(bands), nullptr);
     for (auto& f : filters)
-        f = qdp::IIRFilterFactory::create(filterFactory(), nullptr);
+        f = qdp::IIRFilterFactory::create(killFilterFactory(), nullptr);
     designFilters(44100.0);
 }
 
 EQKillAudioProcessor::~EQKillAudioProcessor()
 {
     for (auto& f : filters)
-        qdp::IIRFilterFactory::destroy(filterFactory(), f);
+        qdp::IIRFilterFactory::destroy(killFilterFactory(), f);
 }
 
 void EQKillAudioProcessor::designFilters(double sampleRate)
@@ -33,9 +33,9 @@ void EQKillAudioProcessor::designFilters(double sampleRate)
     for (int b = 0; b < juce::jmin(numBands, 3); ++b)
     {
         qdp::IIRPeakingDesc* desc = isolator.getBandDescriptor(b);
-        qdp::IIRFilterFactory::design(filterFactory(), *desc);
+        qdp::IIRFilterFactory::design(killFilterFactory(), *desc);
         for (int c = 0; c < getTotalNumInputChannels(); ++c)
-            qdp::IIRFilterFactory::init(filterFactory(), filterAt(b, c), *desc);
+            qdp::IIRFilterFactory::init(killFilterFactory(), filterAt(b, c), *desc);
     }
     filterRate = sampleRate;
 }

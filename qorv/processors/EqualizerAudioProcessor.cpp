@@ -7,7 +7,7 @@ namespace qorv
 {
 namespace
 {
-qdp::Library::IIRFilters& filterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
+qdp::Library::IIRFilters& equalizerFilterFactory() { return qdp::Library::getInstance()->getIIRFilters(); }
 
 // out (+)= band * gain, skipping silent work; the output's clear flag picks copy or add.
 void mixBand(juce::AudioBuffer<float>& out, int channel, int start, const juce::AudioBuffer<float>& band, int n,
@@ -43,13 +43,13 @@ EqualizerAudioProcessor::EqualizerAudioProcessor(int numChannels, int bands, EQA
 {
     filters.resize(static_cast<size_t>(numChannels) * static_cast<size_t>(bands), nullptr);
     for (auto& f : filters)
-        f = qdp::IIRFilterFactory::create(filterFactory(), nullptr);
+        f = qdp::IIRFilterFactory::create(equalizerFilterFactory(), nullptr);
 }
 
 EqualizerAudioProcessor::~EqualizerAudioProcessor()
 {
     for (auto& f : filters)
-        qdp::IIRFilterFactory::destroy(filterFactory(), f);
+        qdp::IIRFilterFactory::destroy(equalizerFilterFactory(), f);
 }
 
 void EqualizerAudioProcessor::applyDescriptor(const qdp::IIRFilterDesc& descriptor, int band)
@@ -57,7 +57,7 @@ void EqualizerAudioProcessor::applyDescriptor(const qdp::IIRFilterDesc& descript
     if (band < 0 || band >= numBands)
         return;
     for (int c = 0; c < getTotalNumInputChannels(); ++c)
-        qdp::IIRFilterFactory::init(filterFactory(), filterAt(band, c), descriptor);
+        qdp::IIRFilterFactory::init(equalizerFilterFactory(), filterAt(band, c), descriptor);
     lastDescriptors[static_cast<size_t>(band)] = descriptor;
     hasDescriptor[static_cast<size_t>(band)] = 1;
 }

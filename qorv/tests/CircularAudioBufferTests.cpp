@@ -9,7 +9,7 @@ namespace qorv
 namespace
 {
 /** Sample (channel, position) = channel * 100000 + position: exact in float, unique per position. */
-float valueAt(int channel, juce::int64 position) { return (float) (channel * 100000 + position); }
+float circularValueAt(int channel, juce::int64 position) { return (float) (channel * 100000 + position); }
 
 class CountingSource : public juce::PositionableAudioSource
 {
@@ -21,7 +21,7 @@ public:
         ++blocks;
         for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
             for (int i = 0; i < info.numSamples; ++i)
-                info.buffer->setSample(ch, info.startSample + i, valueAt(ch, position + i));
+                info.buffer->setSample(ch, info.startSample + i, circularValueAt(ch, position + i));
         position += info.numSamples;
     }
     void setNextReadPosition(juce::int64 p) override
@@ -50,7 +50,7 @@ std::vector<float> expectedRange(int channel, juce::int64 start, int n)
 {
     std::vector<float> out;
     for (int k = 0; k < n; ++k)
-        out.push_back(valueAt(channel, start + k));
+        out.push_back(circularValueAt(channel, start + k));
     return out;
 }
 } // namespace
@@ -91,9 +91,9 @@ TEST(CircularAudioBuffer, AppendSplitsAtTheStorageEndAndReadsOnWithoutSeeking)
     EXPECT_EQ(source.seeks, seeksBefore) << "the source was already at the position, and read on contiguously";
     const auto& storage = ring.getStorage();
     for (int i = 5; i <= 8; ++i)
-        EXPECT_EQ(storage.getSample(0, i), valueAt(0, 1000 + i - 5)) << i;
-    EXPECT_EQ(storage.getSample(0, 0), valueAt(0, 1004));
-    EXPECT_EQ(storage.getSample(0, 1), valueAt(0, 1005));
+        EXPECT_EQ(storage.getSample(0, i), circularValueAt(0, 1000 + i - 5)) << i;
+    EXPECT_EQ(storage.getSample(0, 0), circularValueAt(0, 1004));
+    EXPECT_EQ(storage.getSample(0, 1), circularValueAt(0, 1005));
     EXPECT_EQ(ring.getWorkEnd(), 2);
     EXPECT_EQ(readyView(ring, 1), expectedRange(1, 1000, 6));
 }
@@ -161,7 +161,7 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
     juce::AudioBuffer<float> real(2, 6);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 6; ++i)
-            real.setSample(ch, i, valueAt(ch, 40 + i));
+            real.setSample(ch, i, circularValueAt(ch, 40 + i));
     juce::AudioBuffer<float> silent(2, 6);
     silent.clear();
 
@@ -172,13 +172,14 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
     ring.prependFromBuffer(real, 0, 1);
     ring.publish();
     EXPECT_FALSE(ring.getStorage().hasBeenCleared());
-    EXPECT_EQ(readyView(ring, 1), (std::vector<float> { valueAt(1, 40), 0, 0, 0, valueAt(1, 41), valueAt(1, 42),
-                                                        valueAt(1, 43), valueAt(1, 44) }));
+    EXPECT_EQ(readyView(ring, 1),
+              (std::vector<float> { circularValueAt(1, 40), 0, 0, 0, circularValueAt(1, 41), circularValueAt(1, 42),
+                                    circularValueAt(1, 43), circularValueAt(1, 44) }));
 
     ring.writeAt(3, silent, 0, 2); // raw index 3 is window position 4 (the start is at index 8)
     EXPECT_EQ(ring.getSample(4, 0), 0.0f);
     EXPECT_EQ(ring.getSample(5, 0), 0.0f);
-    EXPECT_EQ(ring.getSample(6, 0), valueAt(0, 43));
+    EXPECT_EQ(ring.getSample(6, 0), circularValueAt(0, 43));
 
     juce::AudioBuffer<float> out(2, 8);
     out.clear();
@@ -188,16 +189,16 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
         ring.readInto(0, 8, out, 0);
         ring.copyOut(8, 1, single, 0);
     }
-    EXPECT_EQ(out.getSample(0, 0), valueAt(0, 40));
-    EXPECT_EQ(out.getSample(1, 7), valueAt(1, 44));
-    EXPECT_EQ(single.getSample(1, 0), valueAt(1, 40));
+    EXPECT_EQ(out.getSample(0, 0), circularValueAt(0, 40));
+    EXPECT_EQ(out.getSample(1, 7), circularValueAt(1, 44));
+    EXPECT_EQ(single.getSample(1, 0), circularValueAt(1, 40));
 
     ring.reset();
     EXPECT_TRUE(ring.getStorage().hasBeenCleared());
     ring.readInto(0, 4, out, 2);
     for (int i = 2; i < 6; ++i)
         EXPECT_EQ(out.getSample(0, i), 0.0f) << "a clear ring copies silence";
-    EXPECT_EQ(out.getSample(0, 0), valueAt(0, 40));
+    EXPECT_EQ(out.getSample(0, 0), circularValueAt(0, 40));
 }
 
 using CircularAudioBufferDeathTest = ::testing::Test;

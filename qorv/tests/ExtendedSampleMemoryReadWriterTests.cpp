@@ -7,7 +7,7 @@ namespace qorv
 {
 namespace
 {
-struct Outcome
+struct ExtendedOutcome
 {
     std::atomic<int> calls { 0 };
     juce::String message;
@@ -17,7 +17,7 @@ struct Outcome
 
 void onDone(void* userData, ExtendedSampleMemoryReadWriter* reader, const juce::String& message)
 {
-    auto& o = *static_cast<Outcome*>(userData);
+    auto& o = *static_cast<ExtendedOutcome*>(userData);
     o.message = message;
     o.reader = reader;
     ++o.calls;
@@ -65,7 +65,7 @@ TEST(ExtendedSampleMemoryReadWriter, ForwardsProgressAndTakesTheFileNameOnceWrit
     // Written while still loading: the unloaded part comes from the source.
     juce::TemporaryFile temp(".wav");
     const auto file = temp.getFile();
-    Outcome outcome;
+    ExtendedOutcome outcome;
     auto* stream = new juce::FileOutputStream(file);
     ASSERT_TRUE(stream->openedOk());
     ASSERT_TRUE(f.reader->startWriting(stream, "wav", 2, 16, onDone, &outcome, 48000.0));
@@ -92,7 +92,7 @@ TEST(ExtendedSampleMemoryReadWriter, AFailedOrStreamOnlyWriteKeepsTheTemporaryNa
         Fixture f(200000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "failed");
         juce::TemporaryFile temp(".wav");
         const auto file = temp.getFile();
-        Outcome outcome;
+        ExtendedOutcome outcome;
         auto* stream = new test::FailingFileStream(file, 300000);
         ASSERT_TRUE(f.reader->startWriting(stream, "wav", 2, 16, onDone, &outcome, 48000.0));
         ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
@@ -103,7 +103,7 @@ TEST(ExtendedSampleMemoryReadWriter, AFailedOrStreamOnlyWriteKeepsTheTemporaryNa
     }
     {
         Fixture f(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "memory");
-        Outcome outcome;
+        ExtendedOutcome outcome;
         juce::MemoryBlock block;
         ASSERT_TRUE(f.reader->startWriting(new juce::MemoryOutputStream(block, false), "flac", 2, 16, onDone, &outcome,
                                            48000.0));
@@ -123,7 +123,7 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingWhileWritingStopsTheWriteWithoutAC
 {
     juce::TemporaryFile temp(".wav");
     const auto file = temp.getFile();
-    Outcome outcome;
+    ExtendedOutcome outcome;
     {
         Fixture f(4000000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "released");
         ASSERT_TRUE(f.reader->startWriting(new juce::FileOutputStream(file), "wav", 2, 16, onDone, &outcome, 48000.0));
@@ -185,7 +185,7 @@ TEST(ExtendedSampleMemoryReadWriter, ReleasingDuringTheCompletionWaitsForItOrHap
     }
     // The writing thread came back from both and still writes.
     Fixture after(1000, juce::String(MediaFormatTrasher::sampleMemoryPrefix) + "after");
-    Outcome outcome;
+    ExtendedOutcome outcome;
     juce::MemoryBlock block;
     ASSERT_TRUE(after.reader->startWriting(new juce::MemoryOutputStream(block, false), "wav", 2, 16, onDone, &outcome,
                                            48000.0));

@@ -7,13 +7,13 @@ namespace qorv
 {
 namespace
 {
-struct ChangeCounter : juce::ChangeListener
+struct GainChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
 
-void fill(juce::AudioBuffer<float>& b, float v)
+void fillGainBuffer(juce::AudioBuffer<float>& b, float v)
 {
     for (int c = 0; c < b.getNumChannels(); ++c)
         juce::FloatVectorOperations::fill(b.getWritePointer(c), v, b.getNumSamples());
@@ -49,21 +49,21 @@ TEST(GainStageAudioProcessor, AChangeRampsStraightOverTheNextBlock)
     tarvelion::test::ScopedAudioThreadCheck check("gain stage");
 
     g.setGain(0.0f);
-    fill(buffer, 1.0f);
+    fillGainBuffer(buffer, 1.0f);
     g.processBlock(buffer, midi);
     const float expected[] = { 1.0f, 0.75f, 0.5f, 0.25f };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(buffer.getSample(c, i), expected[i]) << c << " " << i;
 
-    fill(buffer, 1.0f);
+    fillGainBuffer(buffer, 1.0f);
     g.processBlock(buffer, midi); // gain and last gain both 0: silence, last gain stays 0
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(buffer.getSample(c, i), 0.0f);
 
     g.setGain(1.0f); // ramps up from 0, proving the last gain stayed 0
-    fill(buffer, 1.0f);
+    fillGainBuffer(buffer, 1.0f);
     g.processBlock(buffer, midi);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(buffer.getSample(1, i), 0.25f * static_cast<float>(i));
@@ -103,7 +103,7 @@ TEST(VolumeStageAudioProcessor, ForwardsToItsInnerStageAndNotifiesBoth)
 {
     VolumeStageAudioProcessor v(2);
     EXPECT_EQ(v.getName(), "Volume");
-    ChangeCounter outer, inner;
+    GainChangeCounter outer, inner;
     v.addChangeListener(&outer);
     v.getGainStage().addChangeListener(&inner);
 
@@ -120,10 +120,10 @@ TEST(VolumeStageAudioProcessor, ForwardsToItsInnerStageAndNotifiesBoth)
     juce::MidiBuffer midi;
     {
         tarvelion::test::ScopedAudioThreadCheck check("volume");
-        fill(buffer, 1.0f);
+        fillGainBuffer(buffer, 1.0f);
         v.processBlock(buffer, midi);
         EXPECT_EQ(buffer.getSample(0, 2), 2.0f);
-        fill(buffer, 1.0f);
+        fillGainBuffer(buffer, 1.0f);
         v.processBlock(buffer, midi);
         EXPECT_EQ(buffer.getSample(1, 3), 3.0f);
     }

@@ -42,9 +42,10 @@ float edgeGain(juce::int64 x, juce::int64 start, juce::int64 end, bool reversed,
     return 1.0f;
 }
 
-struct Fixture
+struct LoopingFixture
 {
-    explicit Fixture(juce::int64 start = 1000, juce::int64 end = 2000) : ramp(2, 12000), loopStart(start), loopEnd(end)
+    explicit LoopingFixture(juce::int64 start = 1000, juce::int64 end = 2000)
+        : ramp(2, 12000), loopStart(start), loopEnd(end)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < ramp.getNumSamples(); ++i)
@@ -91,7 +92,7 @@ struct Fixture
 
 TEST(LoopingAudioSource, BlocksInsideTheLoopWrapAtItsEndWithFadedSeams)
 {
-    Fixture f;
+    LoopingFixture f;
     f.looping->startLooping();
     f.looping->setNextReadPosition(1900);
     f.expectPieces(f.play(512), { { 1900, 100 }, { 1000, 412, true, false } }); // just started: no fade-in
@@ -106,7 +107,7 @@ TEST(LoopingAudioSource, BlocksInsideTheLoopWrapAtItsEndWithFadedSeams)
 
 TEST(LoopingAudioSource, AReversedLoopPlaysItsRegionDownwards)
 {
-    Fixture f;
+    LoopingFixture f;
     f.looping->setReversed(true);
     f.looping->startLooping();
     f.looping->setNextReadPosition(1100);
@@ -119,7 +120,7 @@ TEST(LoopingAudioSource, EntryFromInFrontAndTheJustStartedBlock)
 {
     {
         // Starting less than a block in front of the loop enters loop mode unfaded.
-        Fixture f;
+        LoopingFixture f;
         f.looping->startLooping();
         f.looping->setNextReadPosition(950);
         f.expectPieces(f.play(512), { { 950, 512, false } });
@@ -127,7 +128,7 @@ TEST(LoopingAudioSource, EntryFromInFrontAndTheJustStartedBlock)
     }
     {
         // A pad started at the loop start is not faded in; the same position reached by a wrap is.
-        Fixture f;
+        LoopingFixture f;
         EXPECT_TRUE(f.looping->startLooping());
         EXPECT_FALSE(f.looping->startLooping());
         f.looping->stopLooping();
@@ -139,7 +140,7 @@ TEST(LoopingAudioSource, EntryFromInFrontAndTheJustStartedBlock)
     }
     {
         // Looping on but beyond the loop and not inside it: straight on.
-        Fixture f;
+        LoopingFixture f;
         f.looping->startLooping();
         f.looping->setNextReadPosition(2500);
         f.expectPieces(f.play(512), { { 2500, 512, false } });
@@ -148,7 +149,7 @@ TEST(LoopingAudioSource, EntryFromInFrontAndTheJustStartedBlock)
     }
     {
         // Looping off: no folding, no fades.
-        Fixture f;
+        LoopingFixture f;
         f.looping->setNextReadPosition(1900);
         f.expectPieces(f.play(512), { { 1900, 512, false } });
         EXPECT_FALSE(f.looping->isLooping());
@@ -157,7 +158,7 @@ TEST(LoopingAudioSource, EntryFromInFrontAndTheJustStartedBlock)
 
 TEST(LoopingAudioSource, ShortLoopsGetHalfLoopFadesAndMovedBoundsFoldThePosition)
 {
-    Fixture f(3000, 3100);
+    LoopingFixture f(3000, 3100);
     f.looping->startLooping();
     f.looping->setNextReadPosition(3000);
     f.play(10);
@@ -173,7 +174,7 @@ TEST(LoopingAudioSource, ShortLoopsGetHalfLoopFadesAndMovedBoundsFoldThePosition
 
 TEST(LoopingAudioSource, ZeroLengthLoopIsSilentAndParksTheSource)
 {
-    Fixture f(4000, 4000);
+    LoopingFixture f(4000, 4000);
     f.looping->startLooping();
     f.looping->setNextReadPosition(4000);
     for (int i = 0; i < 3; ++i)

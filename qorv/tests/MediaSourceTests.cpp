@@ -20,7 +20,7 @@ namespace
 using Segment = MediaSource::Segment;
 using Segments = std::vector<Segment>;
 
-constexpr double rate = 48000.0;
+constexpr double mediaRate = 48000.0;
 constexpr int loopFade = LoopingAudioSource::maxFadeLength; // 220
 constexpr int fileFade = 256;
 
@@ -35,7 +35,7 @@ struct WavMedia
 {
     explicit WavMedia(int length) : file(juce::File::createTempFile(".wav"))
     {
-        EXPECT_TRUE(test::writeWav(file, 2, rate, length, waveValue));
+        EXPECT_TRUE(test::writeWav(file, 2, mediaRate, length, waveValue));
         std::unique_ptr<juce::AudioFormatReader> reader(openReader());
         samples.setSize(2, length);
         reader->read(&samples, 0, length, 0, true, true);
@@ -144,7 +144,7 @@ Segments playAndRecord(MediaSource& source, int n, juce::AudioBuffer<float>& out
 
 MediaSource::Region samplesRegion(double start, double length)
 {
-    return { start * 1000.0 / rate, length * 1000.0 / rate };
+    return { start * 1000.0 / mediaRate, length * 1000.0 / mediaRate };
 }
 
 TEST(MediaSource, StreamedMediaGetsABufferingStageAndMediaInMemoryNone)
@@ -158,12 +158,12 @@ TEST(MediaSource, StreamedMediaGetsABufferingStageAndMediaInMemoryNone)
     EXPECT_EQ(streamed.getBufferingSource()->getNumChannels(), 2);
     EXPECT_EQ(streamed.getBufferingSource()->getBufferSize(), 65536);
     EXPECT_DOUBLE_EQ(streamed.getStutterLengthMs(), 70.0);
-    EXPECT_DOUBLE_EQ(streamed.getLengthInMs(), 6000 * 1000.0 / rate);
+    EXPECT_DOUBLE_EQ(streamed.getLengthInMs(), 6000 * 1000.0 / mediaRate);
     EXPECT_EQ(streamed.getLengthInSamples(), 6000);
 
     // The streamed chain plays the file once the buffering thread has the window.
     streamed.setNextReadPosition(2000);
-    streamed.prepareToPlay(512, rate);
+    streamed.prepareToPlay(512, mediaRate);
     ASSERT_TRUE(test::pumpUntil([&] { return streamed.getBufferingSource()->isBuffered(2000, 4000); }, 5000));
     juce::AudioBuffer<float> out;
     Segments recorded;
@@ -207,7 +207,7 @@ TEST(MediaSource, WorkedExamplesRecordTheLoopWrapsAndPlayTheirSlices)
         source.setReversed(c.reversed);
         source.setNextReadPosition(c.t);
         EXPECT_TRUE(source.startLooping());
-        source.prepareToPlay(512, rate);
+        source.prepareToPlay(512, mediaRate);
         ASSERT_EQ(source.getPlayedSegments(), (Segments { { 0, 0 } })); // one mark, at the end of an empty list
 
         const auto out = play(source, c.n);
@@ -244,7 +244,7 @@ TEST(MediaSource, LongLoopsAreFadedOver220SamplesInBothDirections)
         source.setReversed(reversed);
         source.setNextReadPosition(reversed ? 3000 : 1000);
         source.startLooping();
-        source.prepareToPlay(256, rate);
+        source.prepareToPlay(256, mediaRate);
         Gains gains { 8000, true, 1000, 3000, reversed, true };
         juce::AudioBuffer<float> out;
         int wraps = 0;
@@ -265,7 +265,7 @@ TEST(MediaSource, FileEdgesAreFadedOver256SamplesAndReversedBlocksPlayBackwards)
     auto media = [&](int c, juce::int64 x) { return wav.samples.getSample(c, (int) x); };
     {
         MediaSource source(wav.openExtended(true));
-        source.prepareToPlay(256, rate);
+        source.prepareToPlay(256, mediaRate);
         juce::AudioBuffer<float> out;
         juce::int64 t = 0;
         for (; t + 256 <= length; t += 256)
@@ -281,7 +281,7 @@ TEST(MediaSource, FileEdgesAreFadedOver256SamplesAndReversedBlocksPlayBackwards)
         MediaSource source(wav.openExtended(true));
         source.setReversed(true);
         source.setNextReadPosition(3000);
-        source.prepareToPlay(512, rate);
+        source.prepareToPlay(512, mediaRate);
         juce::AudioBuffer<float> out;
         for (int block = 0; block < 5; ++block)
         {
@@ -298,7 +298,7 @@ TEST(MediaSource, SegmentsMergeAndStutteringLeavesAMark)
 {
     WavMedia wav(20000);
     MediaSource source(wav.openExtended(true));
-    source.prepareToPlay(512, rate);
+    source.prepareToPlay(512, mediaRate);
     for (int k = 1; k <= 4; ++k)
     {
         play(source, 512);
@@ -338,7 +338,7 @@ TEST(MediaSource, TheSegmentListStaysWithinItsReserveWhenNothingConsumesIt)
     source.setLoopRegion(samplesRegion(500, 100));
     source.setNextReadPosition(500);
     source.startLooping();
-    source.prepareToPlay(512, rate);
+    source.prepareToPlay(512, mediaRate);
     const auto* storage = source.getPlayedSegments().data();
     juce::AudioBuffer<float> out(2, 512);
     {
@@ -421,7 +421,7 @@ TEST(MediaSource, WithoutAReaderEverythingIsZeroAndSilent)
     EXPECT_FALSE(source.setLoopRegion({ 0.0, 100.0 }));
     EXPECT_EQ(source.msToSamples(1000.0), 0.0);
     EXPECT_EQ(source.getStutterStartMs(), 0.0);
-    source.prepareToPlay(256, rate);
+    source.prepareToPlay(256, mediaRate);
     source.startLooping();
     juce::AudioBuffer<float> out(2, 256);
     out.setSample(0, 0, 1.0f);

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double miniFxRate = 44100.0;
 constexpr int block = 512;
 constexpr int32_t inverterType = 99;
 
@@ -194,7 +194,7 @@ TEST_F(MiniFxTest, SwitchingFadesOverOneBlock)
     mini.setQuantizeDivision(clocks::BeatClock::noDivision);
     ASSERT_NE(mini.selectFx(indexOf(mini, "Inverter")), nullptr);
     mini.setX(0.5);
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
     juce::AudioBuffer<float> buffer(2, block);
     run(mini, buffer, 1.0f); // takes the selection over while off
     run(mini, buffer, 1.0f);
@@ -244,10 +244,10 @@ TEST_F(MiniFxTest, ReverbSwitchedOnAlreadyHasItsTail)
         mini.setQuantizeDivision(clocks::BeatClock::noDivision);
         ASSERT_NE(mini.selectFx(indexOf(mini, "Big Bright Hall")), nullptr);
         mini.setX(1.0);
-        mini.prepare({ rate, block });
+        mini.prepare({ miniFxRate, block });
         juce::AudioBuffer<float> buffer(2, block);
         run(mini, buffer, 0.0f);
-        const int blocks = static_cast<int>(5.0 * rate / block);
+        const int blocks = static_cast<int>(5.0 * miniFxRate / block);
         for (int b = 0; b < blocks; ++b)
         {
             for (int c = 0; c < 2; ++c)
@@ -275,7 +275,7 @@ TEST_F(MiniFxTest, SelectionWhileOnSwapsAtTheNextBlock)
     mini.setFactory(&factory, 1);
     mini.setQuantizeDivision(clocks::BeatClock::noDivision);
     mini.selectFx(indexOf(mini, "Delay"));
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
     juce::AudioBuffer<float> buffer(2, block);
     run(mini, buffer, 0.1f);
     mini.setOn(true, false);
@@ -319,7 +319,7 @@ TEST_F(MiniFxTest, TheEffectsOwnSwitchFollowsTheEngine)
     mini.setQuantizeDivision(clocks::BeatClock::noDivision);
     mini.selectFx(indexOf(mini, "Inverter"));
     mini.setX(0.5);
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
     juce::AudioBuffer<float> buffer(2, block);
     run(mini, buffer, 1.0f);
     mini.requestState(fx::Fx::on); // the engine switches the slot on
@@ -340,7 +340,7 @@ TEST_F(MiniFxTest, TheEffectsOwnSwitchFollowsTheEngine)
 TEST_F(MiniFxTest, QuantisedSwitchWaitsForTheBoundaryAndCanBeCancelled)
 {
     clocks::BeatClock clock;
-    clock.setSampleRate(rate);
+    clock.setSampleRate(miniFxRate);
     clock.setBpm(120.0);
     clock.setRunning(true);
     qorv::MiniFx mini(&factory, 0);
@@ -350,7 +350,7 @@ TEST_F(MiniFxTest, QuantisedSwitchWaitsForTheBoundaryAndCanBeCancelled)
     mini.setX(0.5);
     StateListener listener;
     mini.setStateListener(&listener);
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
     juce::AudioBuffer<float> buffer(2, block);
     clock.advance(block / 2);
     run(mini, buffer, 1.0f);
@@ -388,7 +388,7 @@ TEST_F(MiniFxTest, LatestInputAndSpectrumReachTheReaders)
 {
     qorv::MiniFx mini(&factory, 0);
     mini.setFactory(&factory, 0);
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
     juce::AudioBuffer<float> buffer(2, block);
     float out[16] = {};
     EXPECT_EQ(mini.getLatestInput(out, 16, 0), 0);

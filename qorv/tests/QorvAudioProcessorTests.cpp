@@ -35,7 +35,7 @@ public:
     float getParameter(int) override { return 7.0f; }
 };
 
-struct ChangeCounter : juce::ChangeListener
+struct QorvChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
@@ -103,7 +103,7 @@ TEST(QorvAudioProcessor, GetParameterValueHonoursAnOverride)
 TEST(QorvAudioProcessor, SetParameterNotifiesOnceOnTheMessageThreadOnlyForAChange)
 {
     PlainProcessor p(2, 2);
-    ChangeCounter counter;
+    QorvChangeCounter counter;
     p.addChangeListener(&counter);
 
     p.setParameter(p.first, 0.5f); // already held
@@ -129,7 +129,7 @@ TEST(QorvAudioProcessor, SetParameterNotifiesOnceOnTheMessageThreadOnlyForAChang
 TEST(QorvAudioProcessor, ChangeRequestsFromTheAudioThreadNeitherAllocateNorLock)
 {
     PlainProcessor p(2, 2);
-    ChangeCounter counter;
+    QorvChangeCounter counter;
     p.addChangeListener(&counter);
     std::thread audio([&] {
         tarvelion::test::ScopedAudioThreadCheck check("change request");

@@ -9,14 +9,14 @@ namespace qorv
 {
 namespace
 {
-float sampleAt(int channel, int index) { return (float) (channel + 1) * 1.0e-4f * (float) index; }
+float adapterSampleAt(int channel, int index) { return (float) (channel + 1) * 1.0e-4f * (float) index; }
 
 juce::AudioBuffer<float> makeRamp(int channels, int length)
 {
     juce::AudioBuffer<float> b(channels, length);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
-            b.setSample(c, i, sampleAt(c, i));
+            b.setSample(c, i, adapterSampleAt(c, i));
     return b;
 }
 
@@ -35,7 +35,7 @@ TEST(ReversibleAudioSourceAdapter, BackwardsBlockPlaysTheSamplesBelowThePosition
     }
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(out.getSample(c, k), sampleAt(c, 999 - k)) << c << " " << k;
+            EXPECT_EQ(out.getSample(c, k), adapterSampleAt(c, 999 - k)) << c << " " << k;
     EXPECT_EQ(adapter.getNextReadPosition(), 996);
 
     // A change of direction keeps the position: forwards from 996 plays 996 .. 999.
@@ -46,7 +46,7 @@ TEST(ReversibleAudioSourceAdapter, BackwardsBlockPlaysTheSamplesBelowThePosition
         adapter.getNextAudioBlock(juce::AudioSourceChannelInfo(out));
     }
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(out.getSample(1, k), sampleAt(1, 996 + k));
+        EXPECT_EQ(out.getSample(1, k), adapterSampleAt(1, 996 + k));
     EXPECT_EQ(adapter.getNextReadPosition(), 1000);
 }
 
@@ -69,7 +69,7 @@ TEST(ReversibleAudioSourceAdapter, ConsecutiveBackwardBlocksJoinWithoutGapsAndRe
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ(out.getSample(0, k), 0.0f);
     for (int k = 0; k < 129; ++k)
-        EXPECT_EQ(out.getSample(0, 10 + k), sampleAt(0, 2999 - k)) << k;
+        EXPECT_EQ(out.getSample(0, 10 + k), adapterSampleAt(0, 2999 - k)) << k;
     EXPECT_EQ(out.getSample(0, 139), 0.0f);
     EXPECT_EQ(adapter.getNextReadPosition(), 3000 - 129);
 }

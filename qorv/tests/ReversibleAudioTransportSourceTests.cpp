@@ -12,7 +12,10 @@ namespace qorv
 {
 namespace
 {
-float sampleAt(int channel, int index) { return 0.1f + (float) (channel + 1) * 1.0e-4f * (float) (index % 5000); }
+float transportSampleAt(int channel, int index)
+{
+    return 0.1f + (float) (channel + 1) * 1.0e-4f * (float) (index % 5000);
+}
 
 struct RampSource
 {
@@ -20,7 +23,7 @@ struct RampSource
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-                buffer.setSample(c, i, sampleAt(c, i));
+                buffer.setSample(c, i, transportSampleAt(c, i));
         adapter =
             std::make_unique<ReversibleAudioSourceAdapter>(new juce::MemoryAudioSource(buffer, false, false), true);
     }
@@ -28,13 +31,13 @@ struct RampSource
     std::unique_ptr<ReversibleAudioSourceAdapter> adapter;
 };
 
-struct ChangeCounter : juce::ChangeListener
+struct TransportChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
 
-void render(ReversibleAudioTransportSource& t, juce::AudioBuffer<float>& out)
+void renderTransport(ReversibleAudioTransportSource& t, juce::AudioBuffer<float>& out)
 {
     tarvelion::test::ScopedAudioThreadCheck check;
     t.getNextAudioBlock(juce::AudioSourceChannelInfo(out));
@@ -49,14 +52,14 @@ TEST(ReversibleAudioTransportSource, StartFadesInOverAtMost256Samples)
         transport.prepareToPlay(blockSize, 44100.0);
         transport.start(true);
         juce::AudioBuffer<float> out(2, blockSize);
-        render(transport, out);
+        renderTransport(transport, out);
         const int m = std::min(blockSize, 256);
         for (int c = 0; c < 2; ++c)
         {
             float g = 0.0f;
             for (int k = 0; k < blockSize; ++k)
             {
-                const float expected = k < m ? sampleAt(c, k) * g : sampleAt(c, k);
+                const float expected = k < m ? transportSampleAt(c, k) * g : transportSampleAt(c, k);
                 ASSERT_EQ(out.getSample(c, k), expected) << blockSize << " " << c << " " << k;
                 g += 1.0f / (float) m;
             }
@@ -72,13 +75,13 @@ TEST(ReversibleAudioTransportSource, StopWithAFadeKeepsThePositionAndStopWithout
     transport.prepareToPlay(512, 44100.0);
     transport.start(false);
     juce::AudioBuffer<float> out(2, 512);
-    render(transport, out);
-    EXPECT_EQ(out.getSample(0, 0), sampleAt(0, 0));
+    renderTransport(transport, out);
+    EXPECT_EQ(out.getSample(0, 0), transportSampleAt(0, 0));
 
     const double before = transport.getCurrentPosition();
     EXPECT_DOUBLE_EQ(before, 512 * 1000.0 / 44100.0);
     transport.stop(true);
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_DOUBLE_EQ(transport.getCurrentPosition(), before);
     EXPECT_TRUE(transport.isStopped());
     for (int c = 0; c < 2; ++c)
@@ -86,7 +89,7 @@ TEST(ReversibleAudioTransportSource, StopWithAFadeKeepsThePositionAndStopWithout
         float g = 1.0f;
         for (int k = 0; k < 256; ++k)
         {
-            ASSERT_EQ(out.getSample(c, k), sampleAt(c, 512 + k) * g) << k;
+            ASSERT_EQ(out.getSample(c, k), transportSampleAt(c, 512 + k) * g) << k;
             g -= 1.0f / 256.0f;
         }
         EXPECT_EQ(out.getMagnitude(c, 256, 256), 0.0f);
@@ -94,12 +97,12 @@ TEST(ReversibleAudioTransportSource, StopWithAFadeKeepsThePositionAndStopWithout
 
     // Restart, then stop without a fade: the block is silent.
     transport.start(false);
-    render(transport, out);
-    EXPECT_EQ(out.getSample(1, 0), sampleAt(1, 512)); // play resumes where the fade left off
+    renderTransport(transport, out);
+    EXPECT_EQ(out.getSample(1, 0), transportSampleAt(1, 512)); // play resumes where the fade left off
     transport.stop(false);
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_EQ(out.getMagnitude(0, 512), 0.0f);
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_EQ(out.getMagnitude(0, 512), 0.0f);
 }
 
@@ -110,19 +113,19 @@ TEST(ReversibleAudioTransportSource, GainChangesRampOverOneBlock)
     transport.prepareToPlay(4, 44100.0);
     transport.start(false);
     juce::AudioBuffer<float> out(2, 4);
-    render(transport, out);
+    renderTransport(transport, out);
     transport.setGain(0.5f);
-    render(transport, out);
+    renderTransport(transport, out);
     const float ramp[] = { 1.0f, 0.875f, 0.75f, 0.625f };
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(out.getSample(c, k), sampleAt(c, 4 + k) * ramp[k]);
-    render(transport, out);
+            EXPECT_EQ(out.getSample(c, k), transportSampleAt(c, 4 + k) * ramp[k]);
+    renderTransport(transport, out);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(out.getSample(0, k), sampleAt(0, 8 + k) * 0.5f);
+        EXPECT_EQ(out.getSample(0, k), transportSampleAt(0, 8 + k) * 0.5f);
     transport.setGain(0.0f);
-    render(transport, out); // ramp down
-    render(transport, out); // held at 0
+    renderTransport(transport, out); // ramp down
+    renderTransport(transport, out); // held at 0
     EXPECT_EQ(out.getMagnitude(0, 4), 0.0f);
 }
 
@@ -148,7 +151,7 @@ TEST(ReversibleAudioTransportSource, ConvertsPositionsAndLengthsToTheOutputRate)
 
     transport.start(false);
     juce::AudioBuffer<float> out(2, 512);
-    render(transport, out); // through the resampler, backwards
+    renderTransport(transport, out); // through the resampler, backwards
     EXPECT_LT(src.adapter->getNextReadPosition(), 22050);
     EXPECT_GT(out.getMagnitude(0, 512), 0.0f);
 }
@@ -162,7 +165,7 @@ TEST(ReversibleAudioTransportSource, WithoutASourceItIsSilentAndStopped)
     transport.setReversed(true);
     juce::AudioBuffer<float> out(2, 64);
     out.setSample(1, 10, 1.0f);
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_EQ(out.getMagnitude(0, 64), 0.0f);
     EXPECT_TRUE(transport.isStopped());
     EXPECT_TRUE(transport.isReversed());
@@ -171,8 +174,8 @@ TEST(ReversibleAudioTransportSource, WithoutASourceItIsSilentAndStopped)
     // A source given later is picked up at the next block and played from its start.
     transport.setSource(src.adapter.get(), 0.0);
     src.adapter->setReversed(false);
-    render(transport, out);
-    EXPECT_EQ(out.getSample(0, 5), sampleAt(0, 5) * (5.0f / 64.0f));
+    renderTransport(transport, out);
+    EXPECT_EQ(out.getSample(0, 5), transportSampleAt(0, 5) * (5.0f / 64.0f));
     EXPECT_EQ(transport.getSource(), src.adapter.get());
 }
 
@@ -180,24 +183,24 @@ TEST(ReversibleAudioTransportSource, SendsOneChangeMessagePerChangeOfTheStoppedS
 {
     RampSource src;
     ReversibleAudioTransportSource transport(src.adapter.get(), 0.0);
-    ChangeCounter counter;
+    TransportChangeCounter counter;
     transport.addChangeListener(&counter);
     transport.prepareToPlay(64, 44100.0);
     juce::AudioBuffer<float> out(2, 64);
 
     transport.start(true);
     transport.stop(true); // before any block: stays stopped, no message
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_EQ(out.getMagnitude(0, 64), 0.0f);
     test::pump(60);
     EXPECT_EQ(counter.count, 0);
 
     transport.start(false);
-    render(transport, out);
-    render(transport, out);
+    renderTransport(transport, out);
+    renderTransport(transport, out);
     EXPECT_TRUE(test::pumpUntil([&] { return counter.count == 1; }, 2000));
     transport.stop(false);
-    render(transport, out);
+    renderTransport(transport, out);
     EXPECT_TRUE(test::pumpUntil([&] { return counter.count >= 2; }, 2000));
     test::pump(40);
     EXPECT_EQ(counter.count, 2);

@@ -18,7 +18,7 @@ struct Outcome
     juce::File file;
 };
 
-void onDone(void* userData, SampleMemoryReadWriter*, const juce::String& message)
+void onReadWriterDone(void* userData, SampleMemoryReadWriter*, const juce::String& message)
 {
     auto& o = *static_cast<Outcome*>(userData);
     o.message = message;
@@ -233,8 +233,8 @@ TEST(SampleMemoryReadWriter, FormatComesFromAnExplicitValueOrANamedFormat)
 
     auto memory = makeMemory(1000, 48000.0, 48000.0);
     juce::MemoryOutputStream stream;
-    EXPECT_FALSE(memory->startWriting(&stream, "", 2, 16, onDone, 48000.0, nullptr));
-    EXPECT_FALSE(memory->startWriting(&stream, "mp3", 2, 16, onDone, 48000.0, nullptr));
+    EXPECT_FALSE(memory->startWriting(&stream, "", 2, 16, onReadWriterDone, 48000.0, nullptr));
+    EXPECT_FALSE(memory->startWriting(&stream, "mp3", 2, 16, onReadWriterDone, 48000.0, nullptr));
 }
 
 TEST(SampleMemoryReadWriter, WritesACompleteFileBeforeReportingAndTheWriterLeavesWhenIdle)
@@ -247,8 +247,8 @@ TEST(SampleMemoryReadWriter, WritesACompleteFileBeforeReportingAndTheWriterLeave
     const auto m = memory->lengthInSamples;
     auto* stream = new juce::FileOutputStream(file);
     ASSERT_TRUE(stream->openedOk());
-    ASSERT_TRUE(
-        memory->startWriting(stream, SampleMemoryReadWriter::FileFormat::wav, 2, 16, onDone, 48000.0, &outcome));
+    ASSERT_TRUE(memory->startWriting(stream, SampleMemoryReadWriter::FileFormat::wav, 2, 16, onReadWriterDone, 48000.0,
+                                     &outcome));
     ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.lengthSeenByConsumer, m);
@@ -277,7 +277,7 @@ TEST(SampleMemoryReadWriter, AFailedWriteRemovesThePartialFileAndReportsTheError
     auto memory = makeMemory(200000, 48000.0, 48000.0);
     auto* stream = new test::FailingFileStream(file, 300000);
     ASSERT_TRUE(stream->openedOk());
-    ASSERT_TRUE(memory->startWriting(stream, "wav", 2, 16, onDone, 48000.0, &outcome));
+    ASSERT_TRUE(memory->startWriting(stream, "wav", 2, 16, onReadWriterDone, 48000.0, &outcome));
     ASSERT_TRUE(test::pumpUntil([&] { return outcome.calls == 1; }, 20000));
     EXPECT_EQ(outcome.message, "Error while writing.");
     EXPECT_FALSE(file.existsAsFile());

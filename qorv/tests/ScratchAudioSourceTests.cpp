@@ -13,7 +13,7 @@ using qorv::ScratchAudioSource;
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double scratchRate = 44100.0;
 
 // Stereo input: a sine, or a ramp (sample index x 1e-4) when hz is 0; records request sizes.
 class TestSource : public juce::AudioSource
@@ -36,9 +36,10 @@ public:
     }
     float valueAt(long long i) const
     {
-        return frequency == 0.0
-                   ? static_cast<float>(i) * 1e-4f
-                   : 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+        return frequency == 0.0 ? static_cast<float>(i) * 1e-4f
+                                : 0.5f
+                                      * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency
+                                                                    * i / scratchRate));
     }
     long long position = 0;
     std::vector<int> requests;
@@ -47,9 +48,9 @@ private:
     double frequency;
 };
 
-double measureFrequency(const std::vector<float>& x, size_t from)
+double measureScratchFrequency(const std::vector<float>& x, size_t from)
 {
-    return tarvelion::test::zeroCrossingFrequency(x, rate, from);
+    return tarvelion::test::zeroCrossingFrequency(x, scratchRate, from);
 }
 
 class ScratchTest : public ::testing::Test
@@ -79,7 +80,7 @@ TEST_F(ScratchTest, SpeedOneGivesTheInputBack)
     ScratchAudioSource s;
     s.setSource(&ramp, false);
     s.setGainFunction(4);
-    s.prepareToPlay(512, rate);
+    s.prepareToPlay(512, scratchRate);
     const auto out = render(s, 4);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR(out[i], ramp.valueAt(static_cast<long long>(i)), 1e-5f) << i;
@@ -100,7 +101,7 @@ TEST_F(ScratchTest, PitchFollowsSpeedAndLevelFollowsTheGainCurve)
         ScratchAudioSource s;
         s.setSource(&sine, false);
         s.setGainFunction(4);
-        s.prepareToPlay(512, rate);
+        s.prepareToPlay(512, scratchRate);
         s.setTargetSpeed(c.speed);
         std::vector<float> out;
         juce::AudioBuffer<float> b(2, 512);
@@ -110,7 +111,7 @@ TEST_F(ScratchTest, PitchFollowsSpeedAndLevelFollowsTheGainCurve)
                 s.getNextAudioBlock(juce::AudioSourceChannelInfo(b));
         }
         out = render(s, 40);
-        EXPECT_NEAR(measureFrequency(out, 0), c.hz, c.hz * 0.003) << c.speed;
+        EXPECT_NEAR(measureScratchFrequency(out, 0), c.hz, c.hz * 0.003) << c.speed;
         float peak = 0.0f;
         for (float v : out)
             peak = std::max(peak, std::abs(v));
@@ -127,7 +128,7 @@ TEST_F(ScratchTest, SpeedZeroHoldsAndReadsNothingAndSpeedsAreCut)
     TestSource ramp(0.0);
     ScratchAudioSource s;
     s.setSource(&ramp, false);
-    s.prepareToPlay(64, rate);
+    s.prepareToPlay(64, scratchRate);
     auto out = render(s, 2, 64);
     const auto readSoFar = ramp.position;
     s.setTargetSpeed(0.0f);
@@ -147,7 +148,7 @@ TEST_F(ScratchTest, RendersInChunksOfEight)
     TestSource ramp(0.0);
     ScratchAudioSource s;
     s.setSource(&ramp, false);
-    s.prepareToPlay(20, rate);
+    s.prepareToPlay(20, scratchRate);
     render(s, 1, 20);
     // The first chunk also fills the look-ahead of 5 frames.
     EXPECT_EQ(ramp.requests, (std::vector<int> { 13, 8, 4 }));
@@ -205,7 +206,7 @@ TEST_F(ScratchTest, DirectSourceAndMissingInput)
     TestSource main(0.0), direct(440.0);
     ScratchAudioSource s;
     juce::AudioBuffer<float> b(2, 64);
-    s.prepareToPlay(64, rate);
+    s.prepareToPlay(64, scratchRate);
     b.setSample(0, 3, 1.0f);
     s.getNextAudioBlock(juce::AudioSourceChannelInfo(b));
     EXPECT_EQ(b.getMagnitude(0, 64), 0.0f);

@@ -10,7 +10,7 @@ namespace qorv
 namespace
 {
 /** The edge gain of file sample i: in over the first f samples, out over the last f. */
-float edgeGain(juce::int64 i, juce::int64 length)
+float smoothingEdgeGain(juce::int64 i, juce::int64 length)
 {
     const juce::int64 f = std::min<juce::int64>(256, length / 2);
     if (i < f)
@@ -27,7 +27,7 @@ struct Rendered
 };
 
 /** Renders total samples from start in blocks of blockSize under the audio-thread check. */
-Rendered render(juce::int64 fileLength, bool looping, juce::int64 start, int total, int blockSize)
+Rendered renderSmoothed(juce::int64 fileLength, bool looping, juce::int64 start, int total, int blockSize)
 {
     SmoothingAudioFormatReaderSource source(new test::RampReader(2, fileLength), true);
     source.setLooping(looping);
@@ -66,7 +66,7 @@ TEST(SmoothingAudioFormatReaderSource, FadesOnlyTheFileEdges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto out = render(c.length, c.looping, c.start, c.total, c.blockSize);
+        const auto out = renderSmoothed(c.length, c.looping, c.start, c.total, c.blockSize);
         EXPECT_EQ(out.endPosition, c.endPosition);
         int wrong = 0;
         for (int ch = 0; ch < 2; ++ch)
@@ -77,7 +77,7 @@ TEST(SmoothingAudioFormatReaderSource, FadesOnlyTheFileEdges)
                     i %= c.length;
                 float expected = 0.0f;
                 if (i >= 0 && i < c.length)
-                    expected = test::RampReader::valueAt(ch, i) * (c.start < 0 ? 1.0f : edgeGain(i, c.length));
+                    expected = test::RampReader::valueAt(ch, i) * (c.start < 0 ? 1.0f : smoothingEdgeGain(i, c.length));
                 if (std::abs(out.audio.getSample(ch, k) - expected) > 2.0e-5f)
                     if (++wrong < 5)
                         ADD_FAILURE() << "channel " << ch << " sample " << k << " (file " << i
@@ -90,9 +90,9 @@ TEST(SmoothingAudioFormatReaderSource, FadesOnlyTheFileEdges)
 TEST(SmoothingAudioFormatReaderSource, FadesAreExactAt256Samples)
 {
     // Power-of-two fades: every gain is exact, so the first and last 256 samples match bit for bit.
-    const auto out = render(44100, false, 0, 44100, 512);
+    const auto out = renderSmoothed(44100, false, 0, 44100, 512);
     for (juce::int64 i : { 0, 1, 128, 255, 256, 43843, 43844, 43845, 44000, 44099 })
-        EXPECT_EQ(out.audio.getSample(0, (int) i), test::RampReader::valueAt(0, i) * edgeGain(i, 44100)) << i;
+        EXPECT_EQ(out.audio.getSample(0, (int) i), test::RampReader::valueAt(0, i) * smoothingEdgeGain(i, 44100)) << i;
     EXPECT_EQ(out.audio.getSample(0, 0), 0.0f);
     EXPECT_EQ(out.audio.getSample(0, 44099), test::RampReader::valueAt(0, 44099) / 256.0f);
 }

@@ -10,13 +10,16 @@ namespace qorv
 {
 namespace
 {
-float valueAt(int channel, juce::int64 p) { return (float) ((p % 7919) - 3959) / 4096.0f + 0.125f * (float) channel; }
+float stutterValueAt(int channel, juce::int64 p)
+{
+    return (float) ((p % 7919) - 3959) / 4096.0f + 0.125f * (float) channel;
+}
 
 /** A forward ramp with a position; counts preparations and tells when it is deleted. */
-class RampSource : public ReversibleAudioSource
+class StutterRampSource : public ReversibleAudioSource
 {
 public:
-    ~RampSource() override
+    ~StutterRampSource() override
     {
         if (deletedFlag != nullptr)
             *deletedFlag = true;
@@ -27,7 +30,7 @@ public:
     {
         for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
             for (int i = 0; i < info.numSamples; ++i)
-                info.buffer->setSample(ch, info.startSample + i, valueAt(ch, position + i) + offset);
+                info.buffer->setSample(ch, info.startSample + i, stutterValueAt(ch, position + i) + offset);
         position += info.numSamples;
     }
     void setNextReadPosition(juce::int64 p) override { position = p; }
@@ -62,12 +65,12 @@ std::vector<float> expectedSlice(int channel, juce::int64 start, int n, float of
     }
     std::vector<float> out((size_t) n);
     for (int k = 0; k < n; ++k)
-        out[(size_t) k] = (valueAt(channel, start + k) + offset) * gains[(size_t) k];
+        out[(size_t) k] = (stutterValueAt(channel, start + k) + offset) * gains[(size_t) k];
     return out;
 }
 
 /** Renders blocks of blockSize into one buffer of total samples under the audio-thread check. */
-juce::AudioBuffer<float> render(StutteringAudioSource& stutter, int total, int blockSize, int channels = 2)
+juce::AudioBuffer<float> renderStutter(StutteringAudioSource& stutter, int total, int blockSize, int channels = 2)
 {
     juce::AudioBuffer<float> out(channels, total);
     out.clear();
@@ -105,7 +108,7 @@ TEST(StutteringAudioSource, RepeatsTheFadedSliceSampleExactly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        RampSource source;
+        StutterRampSource source;
         StutteringAudioSource stutter(&source, false);
         stutter.prepareToPlay(512, c.rate);
         if (c.lengthSamples > 0)
@@ -114,14 +117,14 @@ TEST(StutteringAudioSource, RepeatsTheFadedSliceSampleExactly)
 
         stutter.setNextReadPosition(10000);
         // A block before stuttering captures without moving the play position.
-        const auto before = render(stutter, 512, 512);
-        EXPECT_EQ(before.getSample(0, 0), valueAt(0, 10000));
-        EXPECT_EQ(before.getSample(1, 511), valueAt(1, 10511));
+        const auto before = renderStutter(stutter, 512, 512);
+        EXPECT_EQ(before.getSample(0, 0), stutterValueAt(0, 10000));
+        EXPECT_EQ(before.getSample(1, 511), stutterValueAt(1, 10511));
 
         stutter.startStuttering();
         EXPECT_EQ(stutter.getNextReadPosition(), 10000);
         // Blocks of 5000 against a slice of 3087: 3087 then 1913 samples, the next block goes on at 1913.
-        const auto stuttered = render(stutter, 15000, 5000);
+        const auto stuttered = renderStutter(stutter, 15000, 5000);
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ(countDifferences(stuttered, ch, expectedSlice(ch, 10000, c.expectedLength)), 0)
                 << "channel " << ch;
@@ -129,14 +132,14 @@ TEST(StutteringAudioSource, RepeatsTheFadedSliceSampleExactly)
         EXPECT_EQ(source.position, 10000) << "the source stays parked at the slice";
 
         stutter.stopStuttering();
-        const auto after = render(stutter, 512, 512);
-        EXPECT_EQ(after.getSample(0, 0), valueAt(0, 10000)) << "playback resumes at the slice start";
+        const auto after = renderStutter(stutter, 512, 512);
+        EXPECT_EQ(after.getSample(0, 0), stutterValueAt(0, 10000)) << "playback resumes at the slice start";
     }
 }
 
 TEST(StutteringAudioSource, LengthFollowsTheRateAndTheMilliseconds)
 {
-    RampSource source;
+    StutterRampSource source;
     StutteringAudioSource stutter(&source, false);
     EXPECT_EQ(stutter.getStutterLengthSamples(), 3087);
     EXPECT_DOUBLE_EQ(stutter.getStutterLengthMs(), 70.0);
@@ -155,7 +158,7 @@ TEST(StutteringAudioSource, LengthFollowsTheRateAndTheMilliseconds)
 
     stutter.setStutterLengthSamples(0);
     stutter.startStuttering();
-    const auto silent = render(stutter, 512, 512);
+    const auto silent = renderStutter(stutter, 512, 512);
     EXPECT_EQ(silent.getMagnitude(0, 512), 0.0f) << "an empty slice plays silence";
 }
 
@@ -164,7 +167,7 @@ TEST(StutteringAudioSource, CopiesTheSliceIntoAsManyChannelsAsItHas)
     for (int channels : { 1, 4 })
     {
         SCOPED_TRACE(channels);
-        RampSource source;
+        StutterRampSource source;
         StutteringAudioSource stutter(&source, false);
         stutter.prepareToPlay(512, 44100.0);
         stutter.setNextReadPosition(500);
@@ -187,26 +190,26 @@ TEST(StutteringAudioSource, CopiesTheSliceIntoAsManyChannelsAsItHas)
 TEST(StutteringAudioSource, NewBuffersAndSourcesReachTheAudioThreadWithoutAllocating)
 {
     bool firstDeleted = false, secondDeleted = false;
-    auto* first = new RampSource();
+    auto* first = new StutterRampSource();
     first->deletedFlag = &firstDeleted;
     {
         StutteringAudioSource stutter(first, true);
         stutter.prepareToPlay(512, 44100.0);
         stutter.setNextReadPosition(2000);
         stutter.startStuttering();
-        render(stutter, 4096, 512);
+        renderStutter(stutter, 4096, 512);
 
         // Longer than the slice buffer: a new buffer is handed over, picked up by the next block.
         stutter.setStutterLengthSamples(20000);
-        auto longer = render(stutter, 40000, 4096);
+        auto longer = renderStutter(stutter, 40000, 4096);
         EXPECT_EQ(countDifferences(longer, 0, expectedSlice(0, 2000, 20000)), 0);
 
         // Shorter again: the memory is reused.
         stutter.setStutterLengthSamples(1000);
-        auto shorter = render(stutter, 3000, 512);
+        auto shorter = renderStutter(stutter, 3000, 512);
         EXPECT_EQ(countDifferences(shorter, 1, expectedSlice(1, 2000, 1000)), 0);
 
-        auto* second = new RampSource();
+        auto* second = new StutterRampSource();
         second->deletedFlag = &secondDeleted;
         second->offset = 1.0f;
         second->position = 5000;
@@ -215,7 +218,7 @@ TEST(StutteringAudioSource, NewBuffersAndSourcesReachTheAudioThreadWithoutAlloca
         EXPECT_EQ(stutter.getSource(), second);
         EXPECT_FALSE(firstDeleted) << "the audio thread may still be inside the old source";
 
-        auto fromSecond = render(stutter, 2000, 500);
+        auto fromSecond = renderStutter(stutter, 2000, 500);
         EXPECT_EQ(countDifferences(fromSecond, 0, expectedSlice(0, 0, 1000, 1.0f)), 0) << "the slice restarts at 0";
         stutter.stopStuttering();
         EXPECT_FALSE(firstDeleted);
@@ -224,7 +227,7 @@ TEST(StutteringAudioSource, NewBuffersAndSourcesReachTheAudioThreadWithoutAlloca
         EXPECT_FALSE(secondDeleted);
 
         stutter.setSource(nullptr, false);
-        auto silent = render(stutter, 512, 512);
+        auto silent = renderStutter(stutter, 512, 512);
         EXPECT_EQ(silent.getMagnitude(0, 512), 0.0f);
         EXPECT_EQ(stutter.getNextReadPosition(), 0);
         stutter.setStutterLengthSamples(1000);

@@ -8,12 +8,12 @@ namespace qorv
 {
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double meterRate = 44100.0;
 
 // A fresh engine-style meter: 2 meters, 0.4 s release, 0.8 s peak hold, 2 s clip hold.
 struct VuMeterAudioProcessorTest : ::testing::Test
 {
-    void SetUp() override { meter.prepareToPlay(rate, 4096); }
+    void SetUp() override { meter.prepareToPlay(meterRate, 4096); }
 
     // Runs n samples of value v on both channels (v at every sample).
     void run(int n, float v)
@@ -72,7 +72,7 @@ TEST_F(VuMeterAudioProcessorTest, AttacksAtOnceReleasesPerChunkAndSnapsToZero)
     EXPECT_GE(previous, 0.00001f);
 
     VuMeterAudioProcessor quiet(2, 0.4f, 0.8f, 2.0f);
-    quiet.prepareToPlay(rate, 256);
+    quiet.prepareToPlay(meterRate, 256);
     juce::AudioBuffer<float> tiny(2, 256);
     juce::FloatVectorOperations::fill(tiny.getWritePointer(0), 0.000009f, 256);
     juce::FloatVectorOperations::fill(tiny.getWritePointer(1), 0.000009f, 256);
@@ -93,7 +93,7 @@ TEST_F(VuMeterAudioProcessorTest, ReleaseNeverFallsBelowTheCurrentChunkPeak)
     for (int block = 0; block < 40; ++block)
     {
         float chunkPeak = 0.0f;
-        for (int i = 0; i < 256; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 441.0 / rate)
+        for (int i = 0; i < 256; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 441.0 / meterRate)
         {
             const float v = static_cast<float>(0.5 * std::sin(phase));
             buffer.setSample(0, i, v);
@@ -148,11 +148,11 @@ TEST_F(VuMeterAudioProcessorTest, PeakHoldsThenFallsBackToTheLevelAndKeepsItsTim
 
     // A peak set at 44.1 kHz keeps holding for the same time after preparing at 88.2 kHz.
     VuMeterAudioProcessor m(2, 0.4f, 0.8f, 2.0f);
-    m.prepareToPlay(rate, 256);
+    m.prepareToPlay(meterRate, 256);
     juce::AudioBuffer<float> buffer(2, 256);
     juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.9f, 256);
-    m.processBlock(buffer, midi);   // 35280 - 256 = 35024 left
-    m.prepareToPlay(2 * rate, 256); // 70048 left
+    m.processBlock(buffer, midi);        // 35280 - 256 = 35024 left
+    m.prepareToPlay(2 * meterRate, 256); // 70048 left
     buffer.clear();
     for (int i = 0; i < 273; ++i)
         m.processBlock(buffer, midi);

@@ -14,7 +14,7 @@ using qorv::WarpingFunction;
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double warpRate = 44100.0;
 
 // A reversible stereo sine at 440 Hz over 60 s, read by position in either direction.
 class SineReversible : public qorv::ReversibleAudioSource
@@ -28,7 +28,7 @@ public:
         {
             const juce::int64 p = reversed ? position - 1 - i : position + i;
             const auto v =
-                0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * p / rate));
+                0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * p / warpRate));
             info.buffer->setSample(0, info.startSample + i, v);
             info.buffer->setSample(1, info.startSample + i, v);
         }
@@ -41,7 +41,7 @@ public:
         ++seeks;
     }
     juce::int64 getNextReadPosition() const override { return position; }
-    juce::int64 getTotalLength() const override { return static_cast<juce::int64>(60 * rate); }
+    juce::int64 getTotalLength() const override { return static_cast<juce::int64>(60 * warpRate); }
     bool isLooping() const override { return false; }
     bool isReversed() const override { return reversed; }
     void setReversed(bool r) override { reversed = r; }
@@ -51,9 +51,9 @@ public:
     int seeks = 0, blocks = 0;
 };
 
-double measureFrequency(const std::vector<float>& x, size_t from)
+double measureWarpedFrequency(const std::vector<float>& x, size_t from)
 {
-    return tarvelion::test::zeroCrossingFrequency(x, rate, from);
+    return tarvelion::test::zeroCrossingFrequency(x, warpRate, from);
 }
 
 class WarpingTest : public ::testing::Test
@@ -66,7 +66,7 @@ protected:
         w.setSource(&media, false);
         w.setWarpingMode(mode);
         w.setTransitionTime(0.0);
-        w.prepareToPlay(256, rate);
+        w.prepareToPlay(256, warpRate);
         w.setTransitionTime(0.0);
         w.setSpeed(speed);
         w.setPlaying(true);
@@ -129,10 +129,10 @@ TEST_F(WarpingTest, StretchModeKeepsThePitch)
         media = SineReversible();
         WarpingAudioSource w(true, kit);
         start(w, 1, 1.5);
-        const auto out = render(w, static_cast<int>(2.0 * rate / 256));
-        EXPECT_NEAR(measureFrequency(out, 8192), 440.0, 4.0);
+        const auto out = render(w, static_cast<int>(2.0 * warpRate / 256));
+        EXPECT_NEAR(measureWarpedFrequency(out, 8192), 440.0, 4.0);
         // 1.5 times as much media went by as output was produced.
-        EXPECT_NEAR(static_cast<double>(w.getNextReadPosition()), 1.5 * out.size(), 0.02 * rate);
+        EXPECT_NEAR(static_cast<double>(w.getNextReadPosition()), 1.5 * out.size(), 0.02 * warpRate);
         EXPECT_FLOAT_EQ(w.getResult().stretchRatio, 1.5f);
     }
 }
@@ -141,9 +141,9 @@ TEST_F(WarpingTest, ResampleModeBypassesTheStretcher)
 {
     WarpingAudioSource w(true, 1);
     start(w, 0, 0.9);
-    const auto out = render(w, static_cast<int>(1.0 * rate / 256));
+    const auto out = render(w, static_cast<int>(1.0 * warpRate / 256));
     EXPECT_TRUE(w.getResampler().isUsingDirectSource());
-    EXPECT_NEAR(measureFrequency(out, 4096), 396.0, 1.5);
+    EXPECT_NEAR(measureWarpedFrequency(out, 4096), 396.0, 1.5);
     float peak = 0.0f;
     for (size_t i = 4096; i < out.size(); ++i)
         peak = std::max(peak, std::abs(out[i]));
@@ -178,14 +178,14 @@ TEST_F(WarpingTest, SeeksAndDirectionChanges)
     EXPECT_TRUE(media.reversed);
     EXPECT_NEAR(static_cast<double>(w.getNextReadPosition()), static_cast<double>(here) - 256.0, 64.0);
     const auto out = render(w, 100);
-    EXPECT_NEAR(measureFrequency(out, 4096), 440.0, 4.0);
+    EXPECT_NEAR(measureWarpedFrequency(out, 4096), 440.0, 4.0);
     EXPECT_LT(w.getNextReadPosition(), here - 20000);
 }
 
 TEST_F(WarpingTest, MissingSourceIsSilent)
 {
     WarpingAudioSource w(false);
-    w.prepareToPlay(256, rate);
+    w.prepareToPlay(256, warpRate);
     block.setSample(0, 0, 1.0f);
     w.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
     EXPECT_EQ(block.getMagnitude(0, 256), 0.0f);

@@ -17,7 +17,7 @@ using settings::test::pumpUntil;
 
 namespace
 {
-class CountingManager : public SettingsManager
+class GroupsCountingManager : public SettingsManager
 {
 public:
     void settingsChanged() override { ++hookCalls; }
@@ -28,7 +28,7 @@ class GroupsTest : public testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
-    CountingManager manager;
+    GroupsCountingManager manager;
 };
 
 juce::File session(int n) { return juce::File("/sessions/session" + juce::String(n) + ".tarvelion"); }
