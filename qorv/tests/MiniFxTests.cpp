@@ -419,7 +419,7 @@ TEST_F(MiniFxTest, ARunningAudioThreadTakesEverySelectionOverAndItsEventsComeBac
     mini.setQuantizeDivision(clocks::BeatClock::noDivision);
     mini.selectFx(indexOf(mini, "Inverter"));
     mini.setX(0.5);
-    mini.prepare({ rate, block });
+    mini.prepare({ miniFxRate, block });
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };

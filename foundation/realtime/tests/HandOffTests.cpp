@@ -17,14 +17,14 @@ namespace
 {
 constexpr int handOffCount = 2000;
 
-struct Numbered
+struct HandedOffObject
 {
     static std::atomic<int> alive;
-    explicit Numbered(int n) : number(n) { ++alive; }
-    ~Numbered() { --alive; }
+    explicit HandedOffObject(int n) : number(n) { ++alive; }
+    ~HandedOffObject() { --alive; }
     int number;
 };
-std::atomic<int> Numbered::alive { 0 };
+std::atomic<int> HandedOffObject::alive { 0 };
 
 TEST(ObjectHandOff, AudioSideSeesOffersInOrderAndEverythingIsDeletedOnTheMessageThread)
 {
@@ -33,10 +33,10 @@ TEST(ObjectHandOff, AudioSideSeesOffersInOrderAndEverythingIsDeletedOnTheMessage
     std::atomic<int> lastSeen { -1 };
     std::atomic<bool> outOfOrder { false };
     {
-        realtime::ObjectHandOff<Numbered> handOff;
+        realtime::ObjectHandOff<HandedOffObject> handOff;
         std::thread audio([&] {
             // The audio side's object is its own; it reads it freely between exchanges.
-            Numbered* current = nullptr;
+            HandedOffObject* current = nullptr;
             while (!stop.load())
             {
                 if (auto* next = handOff.exchange(current))
@@ -55,7 +55,7 @@ TEST(ObjectHandOff, AudioSideSeesOffersInOrderAndEverythingIsDeletedOnTheMessage
         });
         for (int i = 0; i < handOffCount; ++i)
         {
-            handOff.publish(new Numbered(i));
+            handOff.publish(new HandedOffObject(i));
             if (i % 64 == 0)
                 tarvelion::test::pump(1);
         }
@@ -64,7 +64,7 @@ TEST(ObjectHandOff, AudioSideSeesOffersInOrderAndEverythingIsDeletedOnTheMessage
         audio.join();
         EXPECT_FALSE(outOfOrder.load());
     }
-    EXPECT_EQ(Numbered::alive.load(), 0);
+    EXPECT_EQ(HandedOffObject::alive.load(), 0);
 }
 
 TEST(ValueMailbox, TheLastValuePostedToEachSlotArrivesAndValuesNeverGoBack)
