@@ -21,10 +21,10 @@ public:
     bool ready = true;
 };
 
-class LoggingListener : public plinth::HeavyWeightListener
+class HeavyWeightLoggingListener : public plinth::HeavyWeightListener
 {
 public:
-    LoggingListener(juce::StringArray& l, juce::String n) : log(l), name(std::move(n)) {}
+    HeavyWeightLoggingListener(juce::StringArray& l, juce::String n) : log(l), name(std::move(n)) {}
     void nativeViewBoundsChanged(platform::NativeChildWindow*, int, int, int, int) override {}
     void nativeViewVisibilityChanged(platform::NativeChildWindow*, bool visible) override
     {
@@ -107,7 +107,7 @@ TEST_F(HeavyWeightTest, FollowsTheComponentAtOnceOrWhenTheLockerIsReady)
 TEST_F(HeavyWeightTest, HidingAParentUnmapsTheViewAndTellsTheListenersLastFirst)
 {
     juce::StringArray log;
-    LoggingListener first(log, "first"), second(log, "second");
+    HeavyWeightLoggingListener first(log, "first"), second(log, "second");
     heavy.addNativeViewListener(&first);
     heavy.addNativeViewListener(&second);
     heavy.addNativeViewListener(&second);
