@@ -24,16 +24,6 @@ constexpr double outputRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr double fileSeconds = 4.0;
 
-void initialiseOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    qdp::initialise();
-    static juce::ScopedJuceInitialiser_GUI juce; // the transport's change-message timer wants a message manager
-}
-
 /** A stereo 16-bit WAV of a few seconds, held in memory. */
 const juce::MemoryBlock& wavData(double fileRate)
 {
@@ -82,7 +72,6 @@ struct Voice
 
 void loopedPlayback(benchmark::State& state, double fileRate)
 {
-    initialiseOnce();
     const int numVoices = (int) state.range(0);
     std::vector<std::unique_ptr<Voice>> voices;
     for (int v = 0; v < numVoices; ++v)
