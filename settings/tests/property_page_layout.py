@@ -52,7 +52,7 @@ def layout(page_w, page_h, rectangle, rows):
 
 def main():
     page_w, page_h, rectangle = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-    rows = [tuple(int(n) for n in spec.split(",")) for spec in sys.argv[4:]]
+    rows = [tuple(int(n) for n in row.split(",")) for row in sys.argv[4:]]
     for label, editor in layout(page_w, page_h, rectangle, rows):
         print(" ".join(str(n) for n in label), " ".join(str(n) for n in editor) if editor else "-")
 
