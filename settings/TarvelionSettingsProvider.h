@@ -69,9 +69,14 @@ constexpr int count = last - first + 1;
     values at start-up (setProductFeatures); until then these defaults apply. */
 struct ProductFeatures
 {
-    bool sorrelcast = false;         // the video edition
-    bool audioPluginSpec = false;    // the plug-in build
-    bool videoScreenSharing = false; // video screen sharing
+    bool sorrelcast = false;              // the video edition
+    bool audioPluginSpec = false;         // the plug-in build
+    bool videoScreenSharing = false;      // video screen sharing
+    bool recording = true;                // the recorder exists
+    bool drumming = true;                 // the drumming grid exists (a second grid per session)
+    bool tarvelionAudioFx = true;         // the session processor's mini and roll effects
+    bool tarvelionSpec = true;            // recording source A's file names carry the edition's suffix
+    bool macAppStoreRestrictions = false; // sandboxed file access: readers check read access first
     /** The program's documents folder, root of recordings; empty: the user's music folder, then
         "Tarvelion". */
     juce::File documentsFolder;
