@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -129,10 +130,7 @@ TEST_F(ProgramRun, OpensItsWindowAndQuitsOnSigterm)
     EXPECT_EQ(terminate(), 0);
 }
 
-// Off until the check-box click is made dependable: on a busy two-core machine about one run in
-// three sees the click land before the preferences window takes it (the box never looks ticked).
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(ProgramRun, DISABLED_PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
+TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
 {
     // Keyboard focus matters here: a display of this test's own.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
@@ -144,20 +142,32 @@ TEST_F(ProgramRun, DISABLED_PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettin
     ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
 
     // The General page's second row, "Security Mode": a 20-pixel check box at the right of the
-    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down.
-    // Without a window manager nobody keeps the new window above the main one.
-    const std::string info = runAndRead("xwininfo -id " + preferences);
-    const int width = geometryField(info, "Width");
-    ASSERT_GT(width, 0);
-    const int rx = (width / 2 - 270) + 540 - 10;
+    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down. The window may
+    // still be moved or resized after it first shows, so the box is placed from its geometry once
+    // that has held still.
+    const auto geometry = [&] {
+        const std::string info = runAndRead("xwininfo -id " + preferences);
+        return std::array<int, 4> { geometryField(info, "Absolute upper-left X"),
+                                    geometryField(info, "Absolute upper-left Y"), geometryField(info, "Width"),
+                                    geometryField(info, "Height") };
+    };
+    std::array<int, 4> settled {};
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto before = geometry();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            settled = geometry();
+            return settled == before && settled[2] > 0;
+        },
+        5000))
+        << "the preferences window never held still";
+    const int rx = (settled[2] / 2 - 270) + 540 - 10;
     const int ry = 30 + 43 + 6 + 10;
-    // The box as the screen shows it, from the window's position now (it may still be placed).
+    // The box as the screen shows it.
     const auto box = [&] {
-        const std::string now = runAndRead("xwininfo -id " + preferences);
-        const int x = geometryField(now, "Absolute upper-left X") + rx;
-        const int y = geometryField(now, "Absolute upper-left Y") + ry;
-        return runAndRead("import -window root -crop 12x12+" + std::to_string(x - 6) + "+" + std::to_string(y - 6)
-                          + " rgb:- 2>/dev/null | md5sum");
+        const auto now = geometry();
+        return runAndRead("import -window root -crop 12x12+" + std::to_string(now[0] + rx - 6) + "+"
+                          + std::to_string(now[1] + ry - 6) + " rgb:- 2>/dev/null | md5sum");
     };
     // Without a window manager nobody keeps the new window above the main one: it is raised before
     // every look and click. A click that reaches the window before it has first drawn itself can
