@@ -2,7 +2,8 @@
 
 // For window tests that click, type and measure with the X tools (xdotool, xwininfo) and check
 // files with xmllint or python3: windows at fixed places of a private display
-// (tests/PrivateDisplay.h), and commands whose output the test reads. Commands inherit $DISPLAY.
+// (tests/PrivateDisplay.h), and commands whose output the test reads. Commands inherit $DISPLAY:
+// runAndRead goes through the shell, runXTool starts the tool itself with the arguments as given.
 
 #include "tests/MessageLoop.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace tarvelion::test
@@ -28,14 +30,78 @@ inline std::string runAndRead(const std::string& command)
     return out;
 }
 
-/** The X window id of a component on the desktop, for xwininfo -id. */
-inline std::string windowIdOf(juce::Component& component)
+/** Runs an X tool without a shell and hands back its standard output. */
+inline juce::String runXTool(const juce::StringArray& argv)
+{
+    juce::ChildProcess process;
+    if (!process.start(argv))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(5000);
+    return output;
+}
+
+/** The X window of a component on the desktop; 0 when it has none. */
+inline unsigned long xWindowOf(const juce::Component& component)
 {
     auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return "0";
-    const auto handle = reinterpret_cast<juce::pointer_sized_int>(peer->getNativeHandle());
-    return "0x" + juce::String::toHexString(handle).toStdString();
+    return peer == nullptr
+               ? 0ul
+               : static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+}
+
+/** An X window id as xwininfo -id takes it. */
+inline juce::String xId(unsigned long window)
+{
+    return "0x" + juce::String::toHexString(static_cast<juce::int64>(window));
+}
+
+/** The X window id of a component on the desktop, for xwininfo -id. */
+inline std::string windowIdOf(juce::Component& component) { return xId(xWindowOf(component)).toStdString(); }
+
+/** "WxH+X+Y" of a window, its position taken from the root's corner. */
+inline juce::String xGeometryOf(unsigned long window)
+{
+    const auto info = runXTool({ "xwininfo", "-id", xId(window) });
+    const auto value = [&info](const char* label) {
+        return info.fromFirstOccurrenceOf(label, false, false).upToFirstOccurrenceOf("\n", false, false).trim();
+    };
+    return value("Width:") + "x" + value("Height:") + "+" + value("Absolute upper-left X:") + "+"
+           + value("Absolute upper-left Y:");
+}
+
+/** "Map State" of a window: IsViewable, IsUnMapped or IsUnviewable. */
+inline juce::String xMapStateOf(unsigned long window)
+{
+    return runXTool({ "xwininfo", "-id", xId(window) })
+        .fromFirstOccurrenceOf("Map State:", false, false)
+        .upToFirstOccurrenceOf("\n", false, false)
+        .trim();
+}
+
+/** The window's children as "<id> WxH+X+Y" (position in the window). */
+inline juce::StringArray xChildrenOf(unsigned long window)
+{
+    juce::StringArray children;
+    juce::StringArray lines;
+    lines.addLines(runXTool({ "xwininfo", "-children", "-id", xId(window) }));
+    static const std::regex child(R"(^\s+(0x[0-9a-f]+) .*\s(\d+x\d+\+-?\d+\+-?\d+)\s)");
+    for (const auto& line : lines)
+    {
+        std::smatch m;
+        const std::string text = line.toStdString();
+        if (std::regex_search(text, m, child))
+            children.add(juce::String(m[1].str()) + " " + juce::String(m[2].str()));
+    }
+    return children;
+}
+
+/** Runs xdotool with the arguments as given, without a shell and without running the message loop. */
+inline void runXdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray argv { "xdotool" };
+    argv.addArray(arguments);
+    runXTool(argv);
 }
 
 /** Runs "xdotool <arguments>" and then the message loop, so that the events arrive. */

@@ -1,13 +1,13 @@
 #include "plinth/tests/MessageLoopSupport.h"
-#include "plinth/tests/XWindowTools.h"
 #include "plinth/widgets/DropZone.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 using plinth::test::pump;
 using plinth::test::pumpUntil;
-using plinth::test::xdotool;
+using tarvelion::test::runXdotool;
 
 namespace
 {
@@ -110,23 +110,23 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return root.isShowing(); }));
     }
 
-    void TearDown() override { xdotool({ "mouseup", "1" }); }
+    void TearDown() override { runXdotool({ "mouseup", "1" }); }
 
     // Presses on the source and drags to (x, y) on the screen, in steps the framework sees.
     void dragTo(int x, int y)
     {
-        xdotool({ "mousemove", "50", "150", "mousedown", "1" });
+        runXdotool({ "mousemove", "50", "150", "mousedown", "1" });
         pump(20);
-        xdotool({ "mousemove", "60", "150" });
+        runXdotool({ "mousemove", "60", "150" });
         ASSERT_TRUE(pumpUntil([&] { return root.isDragAndDropActive(); }));
         moveTo(x, y);
     }
 
     void moveTo(int x, int y)
     {
-        xdotool({ "mousemove", juce::String(x), juce::String(y) });
+        runXdotool({ "mousemove", juce::String(x), juce::String(y) });
         pump(30);
-        xdotool({ "mousemove", juce::String(x + 1), juce::String(y) });
+        runXdotool({ "mousemove", juce::String(x + 1), juce::String(y) });
         pump(30);
     }
 
@@ -153,7 +153,7 @@ TEST_F(DropZoneTest, ADragOverTheZoneReachesTheNeighbourBelow)
     EXPECT_EQ(log[0], "enter");
     EXPECT_EQ(zonePixel(30, 30), juce::Colour(juce::Colours::white)) << "no overlay";
 
-    xdotool({ "mouseup", "1" });
+    runXdotool({ "mouseup", "1" });
     ASSERT_TRUE(pumpUntil([&] { return log[log.size() - 1].startsWith("drop"); })) << log.joinIntoString(", ");
     EXPECT_EQ(log[log.size() - 1], "drop 101, 150") << "in the neighbour's coordinates";
     EXPECT_FALSE(log.contains("exit"));
@@ -170,7 +170,7 @@ TEST_F(DropZoneTest, WithoutANeighbourTheZoneShowsItsOverlayAndTakesTheDrop)
     EXPECT_NEAR(darkened.getRed(), 102, 1) << "white under 60 % black";
     EXPECT_EQ(darkened.getRed(), darkened.getBlue());
 
-    xdotool({ "mouseup", "1" });
+    runXdotool({ "mouseup", "1" });
     ASSERT_TRUE(pumpUntil([&] { return !zone.drops.isEmpty(); }));
     EXPECT_EQ(zone.drops[0], "item 301, 150");
     EXPECT_TRUE(log.isEmpty());
@@ -184,7 +184,7 @@ TEST_F(DropZoneTest, ANeighbourDeletedDuringTheDragReceivesNothingMore)
     neighbour.reset();
     const int seen = log.size();
     moveTo(450, 150);
-    xdotool({ "mouseup", "1" });
+    runXdotool({ "mouseup", "1" });
     ASSERT_TRUE(pumpUntil([&] { return !root.isDragAndDropActive(); }));
     EXPECT_EQ(log.size(), seen);
 }

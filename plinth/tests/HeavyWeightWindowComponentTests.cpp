@@ -1,16 +1,16 @@
 #include "plinth/tests/MessageLoopSupport.h"
-#include "plinth/tests/XWindowTools.h"
 #include "plinth/windows/HeavyWeightWindowComponent.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 using plinth::test::pump;
 using plinth::test::pumpUntil;
-using plinth::test::xChildrenOf;
-using plinth::test::xId;
-using plinth::test::xMapStateOf;
-using plinth::test::xWindowOf;
+using tarvelion::test::xChildrenOf;
+using tarvelion::test::xId;
+using tarvelion::test::xMapStateOf;
+using tarvelion::test::xWindowOf;
 
 namespace
 {
@@ -141,7 +141,7 @@ TEST_F(HeavyWeightTest, PointerInputOnTheViewReachesTheComponentTree)
         juce::Point<int> at;
     } presses;
     heavy.addMouseListener(&presses, false);
-    plinth::test::xdotool({ "mousemove", "--window", child(), "10", "10", "click", "3" });
+    tarvelion::test::runXdotool({ "mousemove", "--window", child(), "10", "10", "click", "3" });
     ASSERT_TRUE(pumpUntil([&] { return presses.count > 0; }));
     EXPECT_TRUE(presses.right);
     EXPECT_EQ(presses.at, juce::Point<int>(10, 10));

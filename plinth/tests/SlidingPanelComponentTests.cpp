@@ -1,7 +1,7 @@
 #include "plinth/tests/MessageLoopSupport.h"
-#include "plinth/tests/XWindowTools.h"
 #include "plinth/widgets/SlidingPanelComponent.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_F(SlidingPanelClickTest, BackGoesStraightToTheFirstPanel)
 
     const auto back = panel.getPreviousButton()->getScreenBounds().getCentre();
     ASSERT_EQ(panel.getPreviousButton()->getButtonText(), "BACK");
-    plinth::test::xdotool({ "mousemove", juce::String(back.x), juce::String(back.y), "click", "1" });
+    tarvelion::test::runXdotool({ "mousemove", juce::String(back.x), juce::String(back.y), "click", "1" });
     ASSERT_TRUE(pumpUntil([&] {
         return panel.getStrip().getX() == 0
                && !juce::Desktop::getInstance().getAnimator().isAnimating(&panel.getStrip());

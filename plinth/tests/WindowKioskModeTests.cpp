@@ -1,15 +1,15 @@
 #include "plinth/tests/MessageLoopSupport.h"
-#include "plinth/tests/XWindowTools.h"
 #include "plinth/widgets/MainWindow.h"
 #include "plinth/windows/Window.h"
 #include "plinth/windows/WindowKioskMode.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 using plinth::test::pumpUntil;
-using plinth::test::xGeometryOf;
-using plinth::test::xWindowOf;
+using tarvelion::test::xGeometryOf;
+using tarvelion::test::xWindowOf;
 
 namespace
 {

@@ -1,15 +1,15 @@
 #include "plinth/tests/MessageLoopSupport.h"
-#include "plinth/tests/XWindowTools.h"
 #include "plinth/windows/Window.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 using plinth::test::pump;
 using plinth::test::pumpUntil;
-using plinth::test::xdotool;
-using plinth::test::xGeometryOf;
-using plinth::test::xWindowOf;
+using tarvelion::test::runXdotool;
+using tarvelion::test::xGeometryOf;
+using tarvelion::test::xWindowOf;
 
 namespace
 {
@@ -72,11 +72,11 @@ TEST_F(WindowTest, DraggingInsideNeverMovesIt)
     const auto inside = content.getScreenBounds().getCentre();
     for (const auto start : { titleBar, inside })
     {
-        xdotool({ "mousemove", juce::String(start.x), juce::String(start.y), "mousedown", "1" });
+        runXdotool({ "mousemove", juce::String(start.x), juce::String(start.y), "mousedown", "1" });
         pump(30);
-        xdotool({ "mousemove", juce::String(start.x + 80), juce::String(start.y + 60) });
+        runXdotool({ "mousemove", juce::String(start.x + 80), juce::String(start.y + 60) });
         pump(30);
-        xdotool({ "mousemove", juce::String(start.x + 120), juce::String(start.y + 90), "mouseup", "1" });
+        runXdotool({ "mousemove", juce::String(start.x + 120), juce::String(start.y + 90), "mouseup", "1" });
         pump(60);
         EXPECT_EQ(xGeometryOf(xWindowOf(window)), where);
     }
