@@ -16,8 +16,7 @@ const juce::String* optionValueOf(const PresetKeyValues& values, const juce::Str
     return found != values.end() ? &found->second : nullptr;
 }
 
-ParameterSlider* newOptionSlider(const juce::String& name, double minimum, double maximum, double step,
-                                 double initial)
+ParameterSlider* newOptionSlider(const juce::String& name, double minimum, double maximum, double step, double initial)
 {
     auto* slider = new ParameterSlider(name);
     slider->setRange(minimum, maximum, step);
@@ -297,8 +296,8 @@ void Value2OptionEditorBase::readValues(const PresetKeyValues& values)
     end->setValue(space < 0 ? 0.0 : readReal(value->substring(space + 1)));
 }
 
-Value2OptionEditor::Value2OptionEditor(const juce::String& optionTitle, const juce::String& optionKey,
-                                       int orderingKind, double minimum, double maximum, double step)
+Value2OptionEditor::Value2OptionEditor(const juce::String& optionTitle, const juce::String& optionKey, int orderingKind,
+                                       double minimum, double maximum, double step)
     : Value2OptionEditorBase(optionTitle, optionKey, orderingKind, minimum, maximum, step)
 {
     addSliders(new ParameterSlider("Range Begin"), new ParameterSlider("Range End"));
@@ -306,8 +305,7 @@ Value2OptionEditor::Value2OptionEditor(const juce::String& optionTitle, const ju
 
 //==============================================================================
 HexaValue2OptionEditor::HexaValue2OptionEditor(const juce::String& optionTitle, const juce::String& optionKey,
-                                               double minimum, double maximum, int orderingKind,
-                                               int allowToggle)
+                                               double minimum, double maximum, int orderingKind, int allowToggle)
     : Value2OptionEditorBase(optionTitle, optionKey, orderingKind, minimum, maximum, 1.0),
       allowDisplayToggle(allowToggle != 0)
 {
@@ -323,7 +321,8 @@ void HexaValue2OptionEditor::setHexadecimal(bool on)
 
 void HexaValue2OptionEditor::mouseDown(const juce::MouseEvent& event)
 {
-    if (!allowDisplayToggle || !isEnabled() || !(event.mods.isRightButtonDown() || (event.mods.isCtrlDown() && event.mods.isLeftButtonDown())))
+    if (!allowDisplayToggle || !isEnabled()
+        || !(event.mods.isRightButtonDown() || (event.mods.isCtrlDown() && event.mods.isLeftButtonDown())))
         return;
     juce::PopupMenu menu;
     menu.addItem(1, "Hexadecimal", true, hexadecimal);

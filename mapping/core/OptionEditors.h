@@ -156,8 +156,8 @@ private:
 class ValueOptionEditor : public MappingOptionEditor
 {
 public:
-    ValueOptionEditor(const juce::String& title, const juce::String& key, double minimum, double maximum,
-                      double step, double factor);
+    ValueOptionEditor(const juce::String& title, const juce::String& key, double minimum, double maximum, double step,
+                      double factor);
 
     void writeValues(PresetKeyValues& values) const override;
     void readValues(const PresetKeyValues& values) override;
@@ -228,8 +228,8 @@ private:
 class Value2OptionEditor : public Value2OptionEditorBase
 {
 public:
-    Value2OptionEditor(const juce::String& title, const juce::String& key, int ordering, double minimum,
-                       double maximum, double step);
+    Value2OptionEditor(const juce::String& title, const juce::String& key, int ordering, double minimum, double maximum,
+                       double step);
 };
 
 /** The two-value editor with hexadecimal sliders; with allowDisplayToggle a pop-up menu switches the

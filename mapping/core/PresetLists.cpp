@@ -58,7 +58,10 @@ int PresetListModel::indexOf(const slyde::Id& id) const
     return found != presetIds.end() ? static_cast<int>(found - presetIds.begin()) : -1;
 }
 
-int PresetListModel::getSelectedRow() const { return selectedPreset != nullptr ? indexOf(selectedPreset->getId()) : -1; }
+int PresetListModel::getSelectedRow() const
+{
+    return selectedPreset != nullptr ? indexOf(selectedPreset->getId()) : -1;
+}
 
 void PresetListModel::setSelectedPreset(MappingPreset* preset) { select(preset, false); }
 
@@ -211,5 +214,8 @@ void PresetOptionsViewport::resized()
 
 void PresetOptionsViewport::optionChanged(const MappingOptionEditor*) { triggerAsyncUpdate(); }
 
-void PresetOptionsViewport::handleAsyncUpdate() { notify(optionsEditor->getPreset(), PresetOptionChangedNotification()); }
+void PresetOptionsViewport::handleAsyncUpdate()
+{
+    notify(optionsEditor->getPreset(), PresetOptionChangedNotification());
+}
 } // namespace mapping

@@ -28,7 +28,7 @@ MappingPreset::~MappingPreset() { deleteOptionEditors(); }
 MappingOptionEditor* MappingPreset::getOptionEditor(int index) const
 {
     return index >= 0 && index < static_cast<int>(optionEditors.size()) ? optionEditors[static_cast<size_t>(index)]
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 MappingOptionEditor* MappingPreset::getOrCreateOptionEditor(int index)

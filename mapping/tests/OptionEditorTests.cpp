@@ -39,12 +39,14 @@ const std::vector<std::pair<const char*, MakeOptionEditor>>& everyOptionKind()
         { "SelectorValue", [] { return new mapping::SelectorValueOptionEditor("SLOT", "slot", 0, 7); } },
         { "Value2", [] { return new mapping::Value2OptionEditor("NOTES", "notes", 1, 0, 127, 1); } },
         { "HexaValue2",
-          [] { return new mapping::HexaValue2OptionEditor("CENTER-VALUES", "centerCCandPWvalueRange", 0, 0x3fff, 1, 0); } },
+          [] {
+              return new mapping::HexaValue2OptionEditor("CENTER-VALUES", "centerCCandPWvalueRange", 0, 0x3fff, 1, 0);
+          } },
     };
     return kinds;
 }
 
-PresetKeyValues written(const MappingOptionEditor& editor)
+PresetKeyValues writtenOptionValues(const MappingOptionEditor& editor)
 {
     PresetKeyValues values;
     editor.writeValues(values);
@@ -82,7 +84,7 @@ TEST_F(OptionEditorTest, NewEditorsWriteTheirStartingValues)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const std::unique_ptr<MappingOptionEditor> editor(everyOptionKind()[i].second());
-        EXPECT_EQ(written(*editor), expected[i]) << everyOptionKind()[i].first;
+        EXPECT_EQ(writtenOptionValues(*editor), expected[i]) << everyOptionKind()[i].first;
 
         PresetKeyValues taken;
         for (const auto& [key, value] : expected[i])
@@ -99,7 +101,7 @@ TEST_F(OptionEditorTest, NumbersAreWrittenAsPrintfGeneralFormatWritesThem)
     range.getBegin().setValue(25);
     range.getEnd().setValue(80);
     mapping::AutoRepeatOptionEditor repeat;
-    PresetKeyValues values = written(range);
+    PresetKeyValues values = writtenOptionValues(range);
     repeat.writeValues(values);
     const juce::String ours = values["range begin"] + " " + values["range end"] + " " + values["Repeat Time"] + " "
                               + values["Start Time"] + " " + values["Repeat Acceleration"];
@@ -126,7 +128,9 @@ TEST_F(OptionEditorTest, ReadingSetsTheControlsThatHaveAKey)
         { 3, { { "action", "Toggle" } }, { { "action", "SetNormalTakeOver" } } },
         { 4, { { "TimeOut", "1500" } }, { { "TimeOut", "1500" } } },
         { 6, { { "range end", "0.35" } }, { { "range begin", "0" }, { "range end", "0.35" } } },
-        { 6, { { "range begin", "0.25" }, { "range end", "0.8" } }, { { "range begin", "0.25" }, { "range end", "0.8" } } },
+        { 6,
+          { { "range begin", "0.25" }, { "range end", "0.8" } },
+          { { "range begin", "0.25" }, { "range end", "0.8" } } },
         { 7, { { "speed", "1.5" } }, { { "speed", "1.5" } } },
         { 8, { { "normal", "0.5" } }, { { "normal", "0.5" } } },
         { 10, { { "slot", "6" } }, { { "slot", "6" } } },
@@ -139,7 +143,7 @@ TEST_F(OptionEditorTest, ReadingSetsTheControlsThatHaveAKey)
         const std::unique_ptr<MappingOptionEditor> editor(make());
         editor->readValues(c.read);
         settle();
-        EXPECT_EQ(written(*editor), c.expected) << name;
+        EXPECT_EQ(writtenOptionValues(*editor), c.expected) << name;
     }
 
     // Slider values: the range in percent, the hexadecimal display.
@@ -160,10 +164,10 @@ TEST_F(OptionEditorTest, ReadingAnEmptyMapChangesNothing)
         const std::unique_ptr<MappingOptionEditor> editor(make());
         OptionChangeCounter counter;
         editor->addListener(&counter);
-        const auto before = written(*editor);
+        const auto before = writtenOptionValues(*editor);
         editor->readValues({});
         settle();
-        EXPECT_EQ(written(*editor), before) << name;
+        EXPECT_EQ(writtenOptionValues(*editor), before) << name;
         EXPECT_EQ(counter.changes, 0) << name;
     }
 }
@@ -183,7 +187,7 @@ TEST_F(OptionEditorTest, AutoRepeatReadsItsToggleFromTheRepeatTimeAndEnablesTheS
     EXPECT_EQ(editor.getStartTime().getValue(), 400);
     EXPECT_EQ(editor.getAcceleration().getValue(), 0.5);
     EXPECT_TRUE(editor.getAcceleration().isEnabled());
-    EXPECT_EQ(written(editor).at("Repeat Time"), "150");
+    EXPECT_EQ(writtenOptionValues(editor).at("Repeat Time"), "150");
 
     counter.changes = 0;
     editor.readValues({ { "Repeat Time", "0" } });
@@ -192,8 +196,8 @@ TEST_F(OptionEditorTest, AutoRepeatReadsItsToggleFromTheRepeatTimeAndEnablesTheS
     for (auto* slider : { &editor.getRepeatTime(), &editor.getStartTime(), &editor.getAcceleration() })
         EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(editor.getRepeatTime().getValue(), 150) << "the first slider is left as it was";
-    EXPECT_EQ(written(editor), (PresetKeyValues { { "Repeat Time", "0" }, { "Start Time", "400" },
-                                                  { "Repeat Acceleration", "0.5" } }));
+    EXPECT_EQ(writtenOptionValues(editor),
+              (PresetKeyValues { { "Repeat Time", "0" }, { "Start Time", "400" }, { "Repeat Acceleration", "0.5" } }));
 }
 
 TEST_F(OptionEditorTest, TwoValueEditorsKeepBeginAndEndInOrder)

@@ -15,7 +15,7 @@ struct ParameterChangeCounter : mapping::ParameterEditorListener
 };
 
 /** The slider's value box. */
-juce::Label* valueBoxOf(juce::Slider& slider)
+juce::Label* sliderValueBoxOf(juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child))
@@ -40,7 +40,7 @@ TEST_F(ParameterEditorTest, AHexadecimalSliderShowsAndReadsHexadecimalButWritesD
     EXPECT_EQ(slider.getSlider().getName(), "Range End");
 
     slider.setDefaultValue(16383);
-    auto* box = valueBoxOf(slider.getSlider());
+    auto* box = sliderValueBoxOf(slider.getSlider());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getText(), "0x3FFF");
     EXPECT_EQ(slider.getValueText(), "16383");
@@ -97,7 +97,7 @@ TEST_F(ParameterEditorTest, AToggleIsOnExactlyForOnAndNotifiesOnlyForClicks)
     EXPECT_EQ(toggle.getValueText(), "off");
     EXPECT_EQ(toggle.getToggle().getButtonText(), "Enable");
 
-    const std::pair<const char*, bool> cases[] { { "on", true }, { "ON", false }, { "On", false },
+    const std::pair<const char*, bool> cases[] { { "on", true },   { "ON", false },  { "On", false },
                                                  { "on ", false }, { "off", false }, { "", false } };
     for (const auto& [text, on] : cases)
     {

@@ -26,7 +26,7 @@ const PresetObjectValues exampleValues {
 };
 
 /** xmllint's answers to XPath expressions over the file, one line each. */
-std::vector<std::string> xpath(const juce::File& file, const std::vector<std::string>& expressions)
+std::vector<std::string> presetXpath(const juce::File& file, const std::vector<std::string>& expressions)
 {
     std::vector<std::string> answers;
     for (const auto& expression : expressions)
@@ -39,7 +39,7 @@ std::vector<std::string> xpath(const juce::File& file, const std::vector<std::st
     return answers;
 }
 
-std::unique_ptr<juce::XmlElement> parse(const char* text) { return juce::parseXML(juce::String(text)); }
+std::unique_ptr<juce::XmlElement> parsePresetXml(const char* text) { return juce::parseXML(juce::String(text)); }
 } // namespace
 
 TEST(PresetParameters, WritesOneParameterPerPairInObjectThenKeyOrder)
@@ -71,7 +71,7 @@ TEST(PresetParameters, WritesOneParameterPerPairInObjectThenKeyOrder)
         "object key value",
         "4",
     };
-    EXPECT_EQ(xpath(file, expressions), expected) << "the object with no keys writes nothing";
+    EXPECT_EQ(presetXpath(file, expressions), expected) << "the object with no keys writes nothing";
     file.deleteFile();
 
     juce::XmlElement preset1("preset");
@@ -87,7 +87,7 @@ TEST(PresetParameters, WritesOneParameterPerPairInObjectThenKeyOrder)
 
 TEST(PresetParameters, ReadingAddsValuesAndKeepsTheLaterOfARepeatedPair)
 {
-    const auto document = parse(R"(<preset name="x"><other/><PARAMETERS>
+    const auto document = parsePresetXml(R"(<preset name="x"><other/><PARAMETERS>
         <parameter object="invert" key="on" value="on"/>
         <comment object="invert" key="skipped" value="1"/>
         <parameter object="invert" key="on" value="off"/>
@@ -105,10 +105,10 @@ TEST(PresetParameters, ReadingAddsValuesAndKeepsTheLaterOfARepeatedPair)
     };
     EXPECT_EQ(parameters.getValues(), expected) << "the first \"parameters\" child only, added to what was held";
 
-    const auto without = parse(R"(<preset><parameter object="a" key="b" value="c"/></preset>)");
+    const auto without = parsePresetXml(R"(<preset><parameter object="a" key="b" value="c"/></preset>)");
     EXPECT_FALSE(parameters.readXml(*without));
     EXPECT_EQ(parameters.getValues(), expected);
-    EXPECT_TRUE(parameters.readXml(*parse("<preset><parameters/></preset>")));
+    EXPECT_TRUE(parameters.readXml(*parsePresetXml("<preset><parameters/></preset>")));
 }
 
 TEST(PresetParameters, AnObjectKeepsItsFirstEntry)

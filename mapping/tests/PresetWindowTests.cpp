@@ -78,7 +78,8 @@ protected:
                       true };
     TestPreset pair { "Toggler Button",
                       2,
-                      { option<mapping::InvertOptionEditor>("invert"), option<mapping::TakeOverOptionEditor>("action") } };
+                      { option<mapping::InvertOptionEditor>("invert"),
+                        option<mapping::TakeOverOptionEditor>("action") } };
     TestPreset none { "Trigger", 3, {} };
     PresetListModel model { new TestCatalogueAdaptor({ &full, &pair, &none }) };
     PresetNotificationCounter counter;
