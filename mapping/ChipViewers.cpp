@@ -14,20 +14,37 @@ EventViewer::EventViewer() : TextEditor({})
     setColour(juce::TextEditor::textColourId, juce::Colours::white);
 }
 
+EventViewer::~EventViewer() { cancelPendingUpdate(); }
+
 void EventViewer::appendLine(const juce::String& line)
 {
-    moveCaretToEnd();
-    insertTextAtCaret(line);
-    insertTextAtCaret("\n");
-    lineLengths.push_back(line.length() + 1);
-    while (lineLengths.size() > maxLines)
+    lines.push_back(line);
+    unshownLines = std::min(unshownLines + 1, maxLines);
+    if (lines.size() > maxLines)
     {
-        // Read-only, so the editor keeps no undo history of what is dropped.
-        setHighlightedRegion({ 0, lineLengths.front() });
-        insertTextAtCaret({});
-        lineLengths.pop_front();
+        lines.pop_front();
+        droppedSinceShown = true;
+    }
+    triggerAsyncUpdate();
+}
+
+void EventViewer::handleAsyncUpdate()
+{
+    const size_t from = droppedSinceShown ? 0 : lines.size() - unshownLines;
+    juce::String text;
+    for (size_t i = from; i < lines.size(); ++i)
+        text << lines[i] << "\n";
+    if (droppedSinceShown)
+        setText(text, false);
+    else
+    {
+        // Read-only, so the editor keeps no undo history of what is added.
+        moveCaretToEnd();
+        insertTextAtCaret(text);
     }
     moveCaretToEnd();
+    unshownLines = 0;
+    droppedSinceShown = false;
 }
 
 CommandViewerChip::CommandViewerChip() : input(mapping::addInput<control::ControlCommandPin>(*this, "input")) {}
@@ -44,8 +61,8 @@ void CommandViewerChip::inputChanged(mapping::ChipPin*)
 {
     if (textView == nullptr)
         return;
-    textView->appendLine(formatClockTime(juce::Time::getCurrentTime()) + " : " + "command code: "
-                         + input->getCommand().toString());
+    textView->appendLine(formatClockTime(juce::Time::getCurrentTime()) + " : "
+                         + "command code: " + input->getCommand().toString());
 }
 
 MidiIOSelectorChip::MidiIOSelectorChip()

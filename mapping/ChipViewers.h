@@ -14,19 +14,26 @@
 namespace mapped
 {
 /** The command list: black, white text, read-only. It keeps the last maxLines lines, so that a circuit
-    running for hours does not grow it without end. */
-class EventViewer : public juce::TextEditor
+    running for hours does not grow it without end. Lines reach the editor on the next turn of the
+    message loop, a burst of them at once: each change of the editor's text lays the whole text out
+    again. */
+class EventViewer : public juce::TextEditor, private juce::AsyncUpdater
 {
 public:
     static constexpr size_t maxLines = 1000;
 
     EventViewer();
+    ~EventViewer() override;
 
-    /** Appends the line and a line break at the end, dropping the oldest line past maxLines. */
+    /** Adds a line after the others, dropping the oldest one past maxLines. */
     void appendLine(const juce::String& line);
 
 private:
-    std::deque<int> lineLengths; // of the lines shown, line breaks included, oldest first
+    void handleAsyncUpdate() override;
+
+    std::deque<juce::String> lines; // the lines kept, oldest first
+    size_t unshownLines = 0;        // the newest lines the editor does not hold yet
+    bool droppedSinceShown = false; // the editor holds lines no longer kept
 };
 
 /** Lists the commands arriving on "input" in the text view, when it has one. */

@@ -17,8 +17,9 @@ void PopupWindow::showCentred(int width, int height)
 
 void PopupWindow::closeButtonPressed()
 {
-    listeners.notify(this, core::NullaryNotification<PopupWindow, PopupWindowListener,
-                                                     &PopupWindowListener::windowCloseRequested>());
+    listeners.notify(
+        this,
+        core::NullaryNotification<PopupWindow, PopupWindowListener, &PopupWindowListener::windowCloseRequested>());
     delete this;
 }
 } // namespace mapped

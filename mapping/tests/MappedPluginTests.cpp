@@ -99,7 +99,8 @@ TEST_F(MappedPlugin, ListsTheRegisteredNamesInCodePointOrder)
 {
     const auto names = mappedClassNames(*plugin);
     // The names of the registration table, sorted by python3 (code-point order).
-    const std::string source = juce::File(TARVELION_SOURCE_DIR).getChildFile("mapping/MappedPlugin.cpp").getFullPathName().toStdString();
+    const std::string source =
+        juce::File(TARVELION_SOURCE_DIR).getChildFile("mapping/MappedPlugin.cpp").getFullPathName().toStdString();
     const std::string sorted = tarvelion::test::runAndRead(
         R"py(python3 -c 'import re, sys; print("\n".join(sorted(re.findall(r"registerWrapper<\w+>\(\"(\w+)\"\)", )py"
         R"py(open(sys.argv[1]).read()))))' ')py"
