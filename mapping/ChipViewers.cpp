@@ -6,7 +6,7 @@
 
 namespace mapped
 {
-EventViewer::EventViewer() : TextEditor({})
+EventViewer::EventViewer() : TextEditor(juce::String())
 {
     setMultiLine(true, true);
     setReadOnly(true);
@@ -162,11 +162,7 @@ CommandViewer::CommandViewer() : ViewerWrapper(new CommandViewerChip()) {}
 
 CommandViewer::~CommandViewer() { getViewerChip().setTextView(nullptr); }
 
-const juce::String& CommandViewer::getClassName() const
-{
-    static const juce::String className("CommandViewer");
-    return className;
-}
+const juce::String& CommandViewer::getClassName() const { return wrapperClassName<"CommandViewer">(); }
 
 void CommandViewer::showViewer()
 {
@@ -185,11 +181,7 @@ void CommandViewer::windowCloseRequested(const PopupWindow* closed)
 
 MidiIOSelector::MidiIOSelector() : ViewerWrapper(new MidiIOSelectorChip()) {}
 
-const juce::String& MidiIOSelector::getClassName() const
-{
-    static const juce::String className("MidiIOSelector");
-    return className;
-}
+const juce::String& MidiIOSelector::getClassName() const { return wrapperClassName<"MidiIOSelector">(); }
 
 void MidiIOSelector::showViewer()
 {
@@ -204,11 +196,7 @@ void MidiIOSelector::showViewer()
 
 NormalHistory::NormalHistory() : ViewerWrapper(new NormalHistoryChip()) {}
 
-const juce::String& NormalHistory::getClassName() const
-{
-    static const juce::String className("NormalHistory");
-    return className;
-}
+const juce::String& NormalHistory::getClassName() const { return wrapperClassName<"NormalHistory">(); }
 
 void NormalHistory::showViewer()
 {

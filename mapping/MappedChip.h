@@ -45,6 +45,14 @@ struct WrapperName
     char text[length];
 };
 
+/** The class-name string of one wrapper class: built on first use (thread-safe), kept until exit. */
+template <WrapperName name>
+const juce::String& wrapperClassName()
+{
+    static const juce::String className(name.text);
+    return className;
+}
+
 /** The wrapper of a chip class without a viewer: builds a chip with its default constructor, and its
     clones build new ones; nothing of the object cloned is copied. */
 template <WrapperName name, typename ChipClass>
@@ -53,11 +61,7 @@ class UniformChip final : public Chip
 public:
     UniformChip() : Chip(new ChipClass()) {}
 
-    const juce::String& getClassName() const override
-    {
-        static const juce::String className(name.text);
-        return className;
-    }
+    const juce::String& getClassName() const override { return wrapperClassName<name>(); }
     Chip* clone() const override { return new UniformChip(); }
 };
 } // namespace mapped

@@ -1,6 +1,7 @@
 #include "mapping/MappedEngine.h"
 
 #include "mapping/MappedPlugin.h"
+#include "mapping/core/Pins.h"
 
 #include <algorithm>
 

@@ -48,9 +48,9 @@ int countXWindowsNamed(const std::string& title)
 
 control::ControlCommand viewerTestCommand(int value)
 {
-    control::ControlCommand command(control::ControlAddress(7, 1, 0, 1),
-                                    control::ControlAction(control::ControlAction::setIntegerKind,
-                                                           control::ControlValue::integer(value)));
+    control::ControlCommand command(
+        control::ControlAddress(7, 1, 0, 1),
+        control::ControlAction(control::ControlAction::setIntegerKind, control::ControlValue::integer(value)));
     return command;
 }
 
@@ -76,7 +76,8 @@ protected:
 
     static void sendCommand(mapping::Chip& viewer, int value)
     {
-        static_cast<control::ControlCommandPin*>(viewer.getInputPin("input"))->setCommand(viewerTestCommand(value), true);
+        static_cast<control::ControlCommandPin*>(viewer.getInputPin("input"))
+            ->setCommand(viewerTestCommand(value), true);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -126,7 +127,8 @@ TEST_F(ChipViewers, CommandViewerKeepsTheLastThousandLines)
     ASSERT_TRUE(pumpUntil([] { return viewerLines("Command Viewer").size() == 990; }));
     for (int i = 990; i < 1005; ++i)
         sendCommand(viewer, i);
-    ASSERT_TRUE(pumpUntil([] { return viewerLines("Command Viewer")[999].endsWith(viewerTestCommand(1004).toString()); }));
+    ASSERT_TRUE(
+        pumpUntil([] { return viewerLines("Command Viewer")[999].endsWith(viewerTestCommand(1004).toString()); }));
     const auto lines = viewerLines("Command Viewer");
     ASSERT_EQ(lines.size(), 1000);
     EXPECT_TRUE(lines[0].endsWith(viewerTestCommand(5).toString())) << lines[0];

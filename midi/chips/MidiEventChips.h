@@ -2,6 +2,8 @@
 
 #include "midi/chips/MidiEvent.h"
 
+#include <juce_events/juce_events.h>
+
 // The MIDI chips of the mapping graph with their pins and default texts. They compute nothing yet:
 // the MIDI input road gives them their work.
 namespace midi
