@@ -38,7 +38,7 @@ juce::StringArray viewerLines(const juce::String& title)
 }
 
 /** How many X windows have exactly this title. */
-int countXWindowsNamed(const std::string& title)
+int viewerXWindowsNamed(const std::string& title)
 {
     juce::StringArray ids;
     ids.addTokens(juce::String(tarvelion::test::runAndRead("xdotool search --name '^" + title + "$'")), "\n", "");
@@ -91,9 +91,9 @@ TEST_F(ChipViewers, CommandViewerOpensOneWindowListingTimedCommands)
     sendCommand(viewer, 99); // no window yet: leaves no trace
     engine->showObjectViewer(slyde::Id(1));
     engine->showObjectViewer(slyde::Id(1));
-    ASSERT_TRUE(pumpUntil([] { return countXWindowsNamed("Command Viewer") > 0; }));
+    ASSERT_TRUE(pumpUntil([] { return viewerXWindowsNamed("Command Viewer") > 0; }));
     tarvelion::test::pump(100);
-    EXPECT_EQ(countXWindowsNamed("Command Viewer"), 1);
+    EXPECT_EQ(viewerXWindowsNamed("Command Viewer"), 1);
     auto* window = findViewerWindow("Command Viewer");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getBounds().getWidth(), 400);

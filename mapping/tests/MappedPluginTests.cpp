@@ -25,7 +25,7 @@ std::vector<std::string> mappedClassNames(graph_plugin::GraphPlugin& plugin)
 }
 
 /** "in Command enum[Note,Note OFF]", "out output logic": one line per port description, in order. */
-std::vector<std::string> describedPorts(graph_plugin::GraphEngine& engine, const slyde::Id& id)
+std::vector<std::string> mappedDescribedPorts(graph_plugin::GraphEngine& engine, const slyde::Id& id)
 {
     static const char* const kinds[] = { "trigger", "logic", "enum", "value", "custom" };
     std::vector<std::string> lines;
@@ -43,7 +43,7 @@ std::vector<std::string> describedPorts(graph_plugin::GraphEngine& engine, const
 }
 
 /** What describePorts must say of a pin, from its class. */
-std::string expectedPortKind(mapping::ChipPin* pin)
+std::string mappedExpectedPortKind(mapping::ChipPin* pin)
 {
     if (dynamic_cast<mapping::TriggerPin*>(pin) != nullptr)
         return "trigger";
@@ -59,12 +59,12 @@ std::string expectedPortKind(mapping::ChipPin* pin)
     return "value";
 }
 
-mapping::Chip* engineChip(graph_plugin::GraphEngine& engine, uint64_t id)
+mapping::Chip* mappedEngineChip(graph_plugin::GraphEngine& engine, uint64_t id)
 {
     return static_cast<mapping::Chip*>(engine.getEngineObject(slyde::Id(id)));
 }
 
-std::string portValue(graph_plugin::GraphEngine& engine, uint64_t id, const char* port)
+std::string mappedPortValue(graph_plugin::GraphEngine& engine, uint64_t id, const char* port)
 {
     const char* text = engine.getPortValue(slyde::Id(id), port);
     return text != nullptr ? text : "<null>";
@@ -123,7 +123,7 @@ TEST_F(MappedPlugin, AnUnknownClassIsRefusedAndADocumentLoadsWithoutIt)
     EXPECT_FALSE(create("JogHandlerSpeed", 1));
     EXPECT_EQ(engine->getEngineObject(slyde::Id(1)), nullptr);
     ASSERT_TRUE(create("LogicInvert", 1));
-    EXPECT_NE(dynamic_cast<mapping::LogicInvert*>(engineChip(*engine, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<mapping::LogicInvert*>(mappedEngineChip(*engine, 1)), nullptr);
 
     graph::SingleGraphPluginFactory factory(plugin);
     graph::GraphXmlReader reader(&factory);
@@ -160,10 +160,10 @@ TEST_F(MappedPlugin, EveryClassReadsFromADocumentWithItsDefaultTexts)
         object->setAttribute("name", "object " + juce::String(id));
         object->setAttribute("classname", juce::String(names[i]));
         defaults.emplace_back();
-        const mapping::Chip& chip = *engineChip(*engine, id);
+        const mapping::Chip& chip = *mappedEngineChip(*engine, id);
         for (auto pin = chip.inputPinsBegin(); pin != chip.inputPinsEnd(); ++pin)
         {
-            const std::string text = portValue(*engine, id, pin->first.toRawUTF8());
+            const std::string text = mappedPortValue(*engine, id, pin->first.toRawUTF8());
             defaults.back().emplace_back(pin->first.toStdString(), text);
             auto* port = object->createNewChildElement("port");
             port->setAttribute("name", pin->first);
@@ -191,39 +191,39 @@ TEST_F(MappedPlugin, EveryClassReadsFromADocumentWithItsDefaultTexts)
         const uint64_t id = i + 1;
         EXPECT_EQ(graph->getObject(static_cast<int>(i))->getClassName().toStdString(), names[i]);
         for (const auto& [port, text] : defaults[i])
-            EXPECT_EQ(portValue(read, id, port.c_str()), text) << port;
+            EXPECT_EQ(mappedPortValue(read, id, port.c_str()), text) << port;
 
         // The inputs by name, then the outputs by name, each with the kind its pin class gives.
         std::vector<std::string> expected;
-        const mapping::Chip& chip = *engineChip(read, id);
+        const mapping::Chip& chip = *mappedEngineChip(read, id);
         for (auto pin = chip.inputPinsBegin(); pin != chip.inputPinsEnd(); ++pin)
-            expected.push_back("in " + pin->first.toStdString() + " " + expectedPortKind(pin->second));
+            expected.push_back("in " + pin->first.toStdString() + " " + mappedExpectedPortKind(pin->second));
         for (auto pin = chip.outputPinsBegin(); pin != chip.outputPinsEnd(); ++pin)
-            expected.push_back("out " + pin->first.toStdString() + " " + expectedPortKind(pin->second));
-        EXPECT_EQ(describedPorts(read, slyde::Id(id)), expected);
+            expected.push_back("out " + pin->first.toStdString() + " " + mappedExpectedPortKind(pin->second));
+        EXPECT_EQ(mappedDescribedPorts(read, slyde::Id(id)), expected);
     }
 }
 
 TEST_F(MappedPlugin, DescribedPortsOfSomeClasses)
 {
     ASSERT_TRUE(create("MidiEventFilter", 1));
-    EXPECT_EQ(describedPorts(*engine, slyde::Id(1)),
+    EXPECT_EQ(mappedDescribedPorts(*engine, slyde::Id(1)),
               (std::vector<std::string> { "in Command enum[Note,Note OFF,Note ON,CC]", "in Id value", "in Value value",
                                           "in ignore Id logic", "in ignore Value logic", "in incoming value",
                                           "out outgoing value" }));
     ASSERT_TRUE(create("GateLogicValue", 2));
-    EXPECT_EQ(describedPorts(*engine, slyde::Id(2)),
+    EXPECT_EQ(mappedDescribedPorts(*engine, slyde::Id(2)),
               (std::vector<std::string> { "in clone trigger", "in forward logic", "in forwardNoTraverse logic",
                                           "in incoming logic", "out outgoing logic" }));
     ASSERT_TRUE(create("LogicInvert", 3));
     // Pins added later to a chip are described by name too: "A" before "b" and "input".
-    auto* chip = engineChip(*engine, 3);
+    auto* chip = mappedEngineChip(*engine, 3);
     mapping::addInput<mapping::NormalPin>(*chip, "b");
     mapping::addInput<mapping::TriggerPin>(*chip, "A");
-    EXPECT_EQ(describedPorts(*engine, slyde::Id(3)),
+    EXPECT_EQ(mappedDescribedPorts(*engine, slyde::Id(3)),
               (std::vector<std::string> { "in A trigger", "in b value", "in input logic", "in on logic",
                                           "out output logic" }));
-    EXPECT_TRUE(describedPorts(*engine, slyde::Id(9)).empty());
+    EXPECT_TRUE(mappedDescribedPorts(*engine, slyde::Id(9)).empty());
 }
 
 TEST_F(MappedPlugin, ObjectsOfOneClassNeverShareAChip)
@@ -233,28 +233,29 @@ TEST_F(MappedPlugin, ObjectsOfOneClassNeverShareAChip)
     {
         ASSERT_TRUE(create(names[i].c_str(), 2 * i + 1));
         ASSERT_TRUE(create(names[i].c_str(), 2 * i + 2));
-        EXPECT_NE(engineChip(*engine, 2 * i + 1), engineChip(*engine, 2 * i + 2)) << names[i];
+        EXPECT_NE(mappedEngineChip(*engine, 2 * i + 1), mappedEngineChip(*engine, 2 * i + 2)) << names[i];
     }
     ASSERT_TRUE(create("LogicInvert", 1000));
     ASSERT_TRUE(create("LogicInvert", 1001));
     ASSERT_TRUE(engine->setPortValue(slyde::Id(1000), "on", "off", false));
-    EXPECT_EQ(portValue(*engine, 1001, "on"), "on");
+    EXPECT_EQ(mappedPortValue(*engine, 1001, "on"), "on");
 
     // A clone of an object whose pin was changed and connected is new: default values, no connections.
     const std::unique_ptr<mapped::Chip> original(plugin->getFactory().createInstance("LogicInvert"));
     ASSERT_NE(original, nullptr);
     original->getChip()->getInputPin("on")->setValueFromString("off", false);
-    ASSERT_TRUE(original->getChip()->getOutputPin("output")->connect(engineChip(*engine, 1000)->getInputPin("input")));
+    ASSERT_TRUE(
+        original->getChip()->getOutputPin("output")->connect(mappedEngineChip(*engine, 1000)->getInputPin("input")));
     const std::unique_ptr<mapped::Chip> copy(original->clone());
     EXPECT_NE(copy->getChip(), original->getChip());
     juce::String text;
     copy->getChip()->getInputPin("on")->getValueAsString(text);
     EXPECT_EQ(text, "on");
-    EXPECT_TRUE(copy->getChip()->getOutputPin("output")->connect(engineChip(*engine, 1000)->getInputPin("input")))
+    EXPECT_TRUE(copy->getChip()->getOutputPin("output")->connect(mappedEngineChip(*engine, 1000)->getInputPin("input")))
         << "the clone's output was not connected yet";
     EXPECT_EQ(&copy->getClassName(), &original->getClassName());
-    original->getChip()->getOutputPin("output")->disconnect(engineChip(*engine, 1000)->getInputPin("input"));
-    copy->getChip()->getOutputPin("output")->disconnect(engineChip(*engine, 1000)->getInputPin("input"));
+    original->getChip()->getOutputPin("output")->disconnect(mappedEngineChip(*engine, 1000)->getInputPin("input"));
+    copy->getChip()->getOutputPin("output")->disconnect(mappedEngineChip(*engine, 1000)->getInputPin("input"));
 
     // The base's own clone shares the chip, and an unregistered wrapper says so.
     const std::unique_ptr<mapped::Chip> bare(new mapped::Chip(new mapping::LogicInvert()));
@@ -293,7 +294,7 @@ TEST_F(MappedPlugin, PortsAndConnections)
     EXPECT_FALSE(engine->setPortValue(one, "output", "on", false)) << "outputs are not set";
     EXPECT_FALSE(engine->setPortValue(one, "on", "maybe", false));
     EXPECT_FALSE(engine->setPortValue(missing, "on", "on", false));
-    EXPECT_EQ(portValue(*engine, 1, "nothing"), "<null>");
+    EXPECT_EQ(mappedPortValue(*engine, 1, "nothing"), "<null>");
 
     EXPECT_FALSE(engine->connect(one, "input", two, "input")) << "an input is no source";
     EXPECT_FALSE(engine->connect(one, "output", three, "input")) << "logic to normal";
@@ -304,20 +305,20 @@ TEST_F(MappedPlugin, PortsAndConnections)
 
     // Set without propagation, nothing downstream hears; with it, the value travels.
     ASSERT_TRUE(engine->setPortValue(one, "input", "on", false));
-    EXPECT_EQ(portValue(*engine, 1, "output"), "off");
+    EXPECT_EQ(mappedPortValue(*engine, 1, "output"), "off");
     ASSERT_TRUE(engine->setPortValue(one, "input", "off", true));
-    EXPECT_EQ(portValue(*engine, 1, "output"), "on");
-    EXPECT_EQ(portValue(*engine, 2, "output"), "off");
+    EXPECT_EQ(mappedPortValue(*engine, 1, "output"), "on");
+    EXPECT_EQ(mappedPortValue(*engine, 2, "output"), "off");
     EXPECT_TRUE(engine->disconnect(one, "output", two, "input"));
 
     // A name used by an input and an output answers the input's value.
-    mapping::addOutput<mapping::LogicPin>(*engineChip(*engine, 2), "on")->setValueNoTraverse(false);
-    EXPECT_EQ(portValue(*engine, 2, "on"), "on");
+    mapping::addOutput<mapping::LogicPin>(*mappedEngineChip(*engine, 2), "on")->setValueNoTraverse(false);
+    EXPECT_EQ(mappedPortValue(*engine, 2, "on"), "on");
 
     // An id created again refers to the new object; the earlier one lives on, unreachable.
-    mapping::Chip* first = engineChip(*engine, 3);
+    mapping::Chip* first = mappedEngineChip(*engine, 3);
     ASSERT_TRUE(create("LogicOn", 3));
-    EXPECT_NE(engineChip(*engine, 3), first);
+    EXPECT_NE(mappedEngineChip(*engine, 3), first);
     engine->removeObject(missing);
     engine->removeObject(three);
     EXPECT_EQ(engine->getEngineObject(three), nullptr);

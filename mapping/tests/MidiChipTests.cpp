@@ -53,7 +53,7 @@ std::vector<std::string> midiTestPins(const mapping::Chip& chip)
     return pins;
 }
 
-std::vector<std::string> sortedPins(std::vector<std::string> pins)
+std::vector<std::string> midiTestSorted(std::vector<std::string> pins)
 {
     std::sort(pins.begin(), pins.end());
     return pins;
@@ -171,7 +171,7 @@ TEST(MidiChips, PinsClassesAndDefaultTexts)
     {
         SCOPED_TRACE(c.chip);
         const core::Ref<mapping::Chip> chip(c.create());
-        EXPECT_EQ(midiTestPins(*chip), sortedPins(c.pins));
+        EXPECT_EQ(midiTestPins(*chip), midiTestSorted(c.pins));
     }
 
     const core::Ref<mapping::Chip> filter(new midi::MidiEventFilter());
