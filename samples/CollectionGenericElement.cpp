@@ -200,7 +200,5 @@ juce::StringArray Author::getDefaultRows() { return { "insert into " + tableName
 
 Author::Author(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem) { attachToItem(); }
 
-Author::~Author() { flushPendingSave(); }
-
 void Author::readFromItem() { name = getRowValues()["name"].toString(); }
 } // namespace samples

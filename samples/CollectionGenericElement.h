@@ -26,6 +26,12 @@ public:
 
     static constexpr int defaultSaveDelayMs = 5000;
 
+    /** A table class's seed and upgrade statements; these defaults (none) stand for the tables
+        that have none, the others declare their own. */
+    static juce::StringArray getDefaultRows() { return {}; }
+    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
+    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
+
     void itemChanged(const Database::DatabaseItem::Ptr& item) override;
     void itemDeleted(const Database::DatabaseItem::Ptr& item) override;
     ~CollectionGenericElement() override;
@@ -123,11 +129,8 @@ public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
 
     explicit Author(const Database::DatabaseItem::Ptr& item);
-    ~Author() override;
 
     juce::String getName() const { return name; }
     void readFromItem() override;

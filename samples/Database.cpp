@@ -246,7 +246,11 @@ Database::Rows Database::selectRows(const juce::String& table, const juce::Named
 {
     juce::String sql = "SELECT * from " + databaseTableName(table) + buildWhereClause(conditions);
     if (order.isNotEmpty())
+    {
+        // Column names with ASC or DESC, the program's own text.
+        jassert(order.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_., \""));
         sql << " ORDER BY " << order;
+    }
 
     Rows rows;
     sqlite_wrapper::Statement statement(*connection, sql);
@@ -261,8 +265,7 @@ Database::Rows Database::selectRows(const juce::String& table, const juce::Named
     return rows;
 }
 
-Database::DatabaseItem::Ptr Database::selectRowById(const juce::String& table, std::int64_t id,
-                                                    DatabaseItem* refresh)
+Database::DatabaseItem::Ptr Database::selectRowById(const juce::String& table, std::int64_t id, DatabaseItem* refresh)
 {
     sqlite_wrapper::Statement statement(*connection, "SELECT * from " + databaseTableName(table) + " WHERE id=?");
     if (!connection->prepare(statement) || !statement.bindInt64(id) || !statement.step() || !statement.hasRow())
@@ -305,8 +308,7 @@ juce::StringArray Database::selectColumnValues(const juce::String& table, const 
     return texts;
 }
 
-std::int64_t Database::insertRow(const juce::String& verb, const juce::String& table,
-                                 const juce::NamedValueSet& values)
+std::int64_t Database::insertRow(const juce::String& verb, const juce::String& table, const juce::NamedValueSet& values)
 {
     juce::String sql = verb + " into " + databaseTableName(table) + " ";
     if (values.isEmpty())
@@ -364,8 +366,7 @@ bool Database::deleteRows(const juce::String& table, const juce::NamedValueSet& 
     return connection->prepare(statement) && bindDatabaseValues(statement, conditions, false) && statement.step();
 }
 
-juce::String Database::getUniqueValue(const juce::String& table, const juce::String& column,
-                                      const juce::String& wanted)
+juce::String Database::getUniqueValue(const juce::String& table, const juce::String& column, const juce::String& wanted)
 {
     juce::String candidate = wanted;
     for (int n = 1;; ++n)

@@ -36,21 +36,24 @@ constexpr NameRow playModeRows[] = {
     { -1, "invalid" }, { 0, "loop" }, { 1, "oneshot" }, { 2, "holdloop" }, { 3, "oneshot-retrigger" },
 };
 constexpr NameRow sourceRows[] = {
-    { 1, "built-in" },  { 2, "store pack" }, { 3, "filesystem" },
-    { 4, "filesystem description" }, { 5, "itunes" }, { 6, "recording" },
+    { 1, "built-in" }, { 2, "store pack" }, { 3, "filesystem" }, { 4, "filesystem description" },
+    { 5, "itunes" },   { 6, "recording" },
 };
 constexpr NameRow styleRows[] = { { 0, "None" } };
 constexpr NameRow typeRows[] = { { 1, "loop" }, { 2, "fx" }, { 3, "drum" }, { 4, "note" } };
 constexpr NameRow videoCategoryRows[] = {
-    { -1, "Video Input" }, { 0, "None" },        { 1, "Background" }, { 2, "Black&white" }, { 3, "Geometric" },
-    { 4, "Tunnel" },       { 5, "Particles" },   { 6, "Color" },      { 7, "Fluid" },       { 8, "Glow" },
-    { 9, "Light" },        { 10, "Dancer" },     { 11, "Nature" },    { 12, "Time" },       { 13, "Travel" },
-    { 14, "Music" },       { 15, "Glam" },       { 16, "Urban" },     { 17, "Holidays" },   { 18, "Technology" },
-    { 19, "Tribal" },      { 20, "Other" },      { 21, "Mirror" },    { 22, "Abstract" },   { 23, "Overlay" },
+    { -1, "Video Input" }, { 0, "None" },      { 1, "Background" }, { 2, "Black&white" }, { 3, "Geometric" },
+    { 4, "Tunnel" },       { 5, "Particles" }, { 6, "Color" },      { 7, "Fluid" },       { 8, "Glow" },
+    { 9, "Light" },        { 10, "Dancer" },   { 11, "Nature" },    { 12, "Time" },       { 13, "Travel" },
+    { 14, "Music" },       { 15, "Glam" },     { 16, "Urban" },     { 17, "Holidays" },   { 18, "Technology" },
+    { 19, "Tribal" },      { 20, "Other" },    { 21, "Mirror" },    { 22, "Abstract" },   { 23, "Overlay" },
 };
 } // namespace
 
-NameRecord::NameRecord(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem) {}
+NameRecord::NameRecord(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem)
+{
+    attachToItem();
+}
 
 void NameRecord::readFromItem() { name = getRowValues()["name"].toString(); }
 
@@ -73,9 +76,6 @@ juce::StringArray SamplePlayMode::getUpgradeStatementsAfter(int storedVersion)
     return { nameTableSeed(tableName, playModeRows[4]) };
 }
 
-SamplePlayMode::SamplePlayMode(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem) { attachToItem(); }
-SamplePlayMode::~SamplePlayMode() { flushPendingSave(); }
-
 // sampleSource
 
 const juce::String SampleSource::tableName { "sampleSource" };
@@ -90,9 +90,6 @@ juce::String SampleSource::getCreateTableStatement()
 
 juce::StringArray SampleSource::getDefaultRows() { return nameTableSeeds(tableName, sourceRows); }
 
-SampleSource::SampleSource(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem) { attachToItem(); }
-SampleSource::~SampleSource() { flushPendingSave(); }
-
 // sampleStyle
 
 const juce::String SampleStyle::tableName { "sampleStyle" };
@@ -104,9 +101,6 @@ juce::String SampleStyle::getCreateTableStatement()
 }
 
 juce::StringArray SampleStyle::getDefaultRows() { return nameTableSeeds(tableName, styleRows); }
-
-SampleStyle::SampleStyle(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem) { attachToItem(); }
-SampleStyle::~SampleStyle() { flushPendingSave(); }
 
 // sampleType
 
@@ -132,9 +126,6 @@ juce::StringArray SampleType::getUpgradeStatementsBefore(int storedVersion)
     return statements;
 }
 
-SampleType::SampleType(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem) { attachToItem(); }
-SampleType::~SampleType() { flushPendingSave(); }
-
 // sampleVideoCategory
 
 const juce::String SampleVideoCategory::tableName { "sampleVideoCategory" };
@@ -157,19 +148,14 @@ juce::StringArray SampleVideoCategory::getUpgradeStatementsBefore(int storedVers
     }
     if (storedVersion <= 10)
     {
+        // The rows added later: 21 "Mirror", 22 "Abstract" and 23 "Overlay", the last three.
         juce::StringArray statements;
-        for (int row = 23; row < 26; ++row) // ids 21 to 23
-            statements.add(nameTableSeed(tableName, videoCategoryRows[row - 1]));
+        for (size_t row = std::size(videoCategoryRows) - 3; row < std::size(videoCategoryRows); ++row)
+            statements.add(nameTableSeed(tableName, videoCategoryRows[row]));
         return statements;
     }
     return {};
 }
-
-SampleVideoCategory::SampleVideoCategory(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem)
-{
-    attachToItem();
-}
-SampleVideoCategory::~SampleVideoCategory() { flushPendingSave(); }
 
 // sampleUserTags
 
@@ -180,9 +166,6 @@ juce::String SampleUserTag::getCreateTableStatement()
     static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
     return statement;
 }
-
-SampleUserTag::SampleUserTag(const Database::DatabaseItem::Ptr& rowItem) : NameRecord(rowItem) { attachToItem(); }
-SampleUserTag::~SampleUserTag() { flushPendingSave(); }
 
 // sampleTracksUserTags
 
@@ -198,12 +181,10 @@ juce::String SampleTracksUserTag::getCreateTableStatement()
     return statement;
 }
 
-SampleTracksUserTag::SampleTracksUserTag(const Database::DatabaseItem::Ptr& rowItem)
-    : CollectionGenericElement(rowItem)
+SampleTracksUserTag::SampleTracksUserTag(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem)
 {
     attachToItem();
 }
-SampleTracksUserTag::~SampleTracksUserTag() { flushPendingSave(); }
 
 void SampleTracksUserTag::readFromItem()
 {

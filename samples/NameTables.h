@@ -9,11 +9,11 @@ namespace samples
 class NameRecord : public CollectionGenericElement
 {
 public:
+    /** Loads the row at once. */
+    explicit NameRecord(const Database::DatabaseItem::Ptr& item);
+
     juce::String getName() const { return name; }
     void readFromItem() override;
-
-protected:
-    explicit NameRecord(const Database::DatabaseItem::Ptr& item);
 
 private:
     juce::String name;
@@ -26,10 +26,8 @@ public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
     static juce::StringArray getUpgradeStatementsAfter(int storedVersion);
-    explicit SamplePlayMode(const Database::DatabaseItem::Ptr& item);
-    ~SamplePlayMode() override;
+    using NameRecord::NameRecord;
 };
 
 /** Where a track came from; 3 "filesystem" is a track's default. Names need not be unique. */
@@ -39,10 +37,7 @@ public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
-    explicit SampleSource(const Database::DatabaseItem::Ptr& item);
-    ~SampleSource() override;
+    using NameRecord::NameRecord;
 };
 
 class SampleStyle : public NameRecord
@@ -51,10 +46,7 @@ public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
-    explicit SampleStyle(const Database::DatabaseItem::Ptr& item);
-    ~SampleStyle() override;
+    using NameRecord::NameRecord;
 };
 
 /** Sample types: 1 loop, 2 fx, 3 drum, 4 note. */
@@ -65,9 +57,7 @@ public:
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
     static juce::StringArray getUpgradeStatementsBefore(int storedVersion);
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
-    explicit SampleType(const Database::DatabaseItem::Ptr& item);
-    ~SampleType() override;
+    using NameRecord::NameRecord;
 };
 
 /** Video categories (the video edition's table only). */
@@ -78,9 +68,7 @@ public:
     static juce::String getCreateTableStatement();
     static juce::StringArray getDefaultRows();
     static juce::StringArray getUpgradeStatementsBefore(int storedVersion);
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
-    explicit SampleVideoCategory(const Database::DatabaseItem::Ptr& item);
-    ~SampleVideoCategory() override;
+    using NameRecord::NameRecord;
 };
 
 class SampleUserTag : public NameRecord
@@ -88,11 +76,7 @@ class SampleUserTag : public NameRecord
 public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
-    static juce::StringArray getDefaultRows() { return {}; }
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
-    explicit SampleUserTag(const Database::DatabaseItem::Ptr& item);
-    ~SampleUserTag() override;
+    using NameRecord::NameRecord;
 };
 
 /** Which track (sampleId) carries which tag (tagId), each pair once. */
@@ -101,11 +85,7 @@ class SampleTracksUserTag : public CollectionGenericElement
 public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
-    static juce::StringArray getDefaultRows() { return {}; }
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
     explicit SampleTracksUserTag(const Database::DatabaseItem::Ptr& item);
-    ~SampleTracksUserTag() override;
 
     std::int64_t getSampleId() const { return sampleId; }
     std::int64_t getTagId() const { return tagId; }

@@ -101,7 +101,8 @@ juce::StringArray SampleTrack::getUpgradeStatementsBefore(int v)
     const bool video = trackVideoEdition();
     juce::StringArray added;
     if (v <= 1)
-        added.addArray({ " ADD partialStart double DEFAULT(0.0) NOT NULL", " ADD partialLength double DEFAULT(1.0) NOT NULL" });
+        added.addArray(
+            { " ADD partialStart double DEFAULT(0.0) NOT NULL", " ADD partialLength double DEFAULT(1.0) NOT NULL" });
     if (v <= 2 && video)
         added.addArray({ " ADD videoWidth int", " ADD videoHeight int", " ADD videoContrast float DEFAULT(0.5)",
                          " ADD videoBrightness float DEFAULT(0.5)", " ADD videoSaturation float DEFAULT(0.5)",
@@ -140,8 +141,8 @@ juce::StringArray SampleTrack::getUpgradeStatementsAfter(int v, const juce::Stri
         copy + ", isUser, typeId) SELECT " + columns + ", 1, 1 FROM " + old + " WHERE " + old + ".typeId=3",
         copy + ", typeId) SELECT " + columns + ", 1 FROM " + old + " WHERE " + old + ".typeId=1",
         copy + ", typeId) SELECT " + columns + ", 2 FROM " + old + " WHERE " + old + ".typeId=2",
-        copy + ", typeId) SELECT " + columns + ", typeId FROM " + old + " WHERE " + old + ".typeId IS NULL OR "
-            + old + ".typeId NOT IN (1, 2, 3)",
+        copy + ", typeId) SELECT " + columns + ", typeId FROM " + old + " WHERE " + old + ".typeId IS NULL OR " + old
+            + ".typeId NOT IN (1, 2, 3)",
         "DROP TABLE " + old + ";",
     };
 }
@@ -153,8 +154,7 @@ juce::File SampleTrack::getPathBaseFolder()
     if (tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().audioPluginSpec)
         if (auto* settings = services.getSettings())
         {
-            const auto stored =
-                settings->getValue(tarvelion_engine::settingIds::lastStandaloneBinary).getStringValue();
+            const auto stored = settings->getValue(tarvelion_engine::settingIds::lastStandaloneBinary).getStringValue();
             if (juce::File::isAbsolutePath(stored))
                 executable = juce::File(stored);
         }
@@ -357,5 +357,8 @@ juce::String SampleTrack::createArtwork(const juce::File& imageFile)
     return trackfiles::createArtwork(trackfiles::getTrackArtworksFolder(), imageFile);
 }
 
-void SampleTrack::deleteArtworkFiles() { trackfiles::deleteArtworkFiles(trackfiles::getTrackArtworksFolder(), artworkId); }
+void SampleTrack::deleteArtworkFiles()
+{
+    trackfiles::deleteArtworkFiles(trackfiles::getTrackArtworksFolder(), artworkId);
+}
 } // namespace samples

@@ -29,7 +29,6 @@ public:
 
     /** The edition's statement (the video columns only in the video edition). */
     static juce::String getCreateTableStatement();
-    static juce::StringArray getDefaultRows() { return {}; }
     static juce::StringArray getUpgradeStatementsBefore(int storedVersion);
     /** The rebuild of a table stored under version 9 or less; storedColumns are the old table's
         columns after the statements before (an old isSilent column is copied when present). */

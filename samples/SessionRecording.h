@@ -12,9 +12,6 @@ class SessionRecording : public CollectionGenericElement
 public:
     static const juce::String tableName;
     static juce::String getCreateTableStatement();
-    static juce::StringArray getDefaultRows() { return {}; }
-    static juce::StringArray getUpgradeStatementsBefore(int) { return {}; }
-    static juce::StringArray getUpgradeStatementsAfter(int) { return {}; }
 
     explicit SessionRecording(const Database::DatabaseItem::Ptr& item);
     ~SessionRecording() override;

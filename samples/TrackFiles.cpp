@@ -45,10 +45,10 @@ void writeArtworkThumbnail(const juce::File& thumbnail, const juce::Image& image
 {
     if (!image.isValid() || image.getWidth() <= 0)
         return;
-    const int height = juce::roundToInt(static_cast<double>(image.getHeight()) / image.getWidth()
-                                        * artworkThumbnailWidth);
-    writeArtworkPng(thumbnail,
-                    image.rescaled(artworkThumbnailWidth, juce::jmax(1, height), juce::Graphics::mediumResamplingQuality));
+    const int height =
+        juce::roundToInt(static_cast<double>(image.getHeight()) / image.getWidth() * artworkThumbnailWidth);
+    writeArtworkPng(thumbnail, image.rescaled(artworkThumbnailWidth, juce::jmax(1, height),
+                                              juce::Graphics::mediumResamplingQuality));
 }
 } // namespace
 
@@ -144,8 +144,8 @@ juce::File deleteInsideWithEmptiedFolder(const juce::File& file, const juce::Fil
     const auto parent = target.getParentDirectory();
     if (parent == root || !parent.isAChildOf(root))
         return {};
-    const auto left = parent.findChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                            false, "*", juce::File::FollowSymlinks::no);
+    const auto left = parent.findChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false,
+                                            "*", juce::File::FollowSymlinks::no);
     if (!left.isEmpty())
         return {};
     parent.deleteRecursively(false);

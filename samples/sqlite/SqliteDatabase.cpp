@@ -164,6 +164,12 @@ bool Database::execute(const juce::String& sql)
 
 bool Database::prepare(Statement& statement, bool)
 {
+    if (handle == nullptr)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(stateLock);
+        lockedFlag = false;
+        return false;
+    }
     sqlite3_stmt* prepared = nullptr;
     const int result = sqlite3_prepare_v2(handle, statement.getSql().toRawUTF8(), -1, &prepared, nullptr);
     {
@@ -307,8 +313,7 @@ void Database::removeRowListener(const juce::String& tableName, std::int64_t row
         sqliteRemove(row->second, listener);
 }
 
-void Database::onUpdate(void* context, int operation, const char* databaseName, const char* tableName,
-                        long long rowId)
+void Database::onUpdate(void* context, int operation, const char* databaseName, const char* tableName, long long rowId)
 {
     // Inside the engine's step, on the stepping thread, which holds the transaction lock: only
     // recorded here; the listeners are called once the step has returned.
@@ -450,10 +455,7 @@ void Statement::attachHandle(sqlite3_stmt* statement)
 int Statement::getFirstColumnInt() const { return rowPresent ? sqlite3_column_int(handle, 0) : 0; }
 int Statement::getColumnCount() const { return handle != nullptr ? sqlite3_column_count(handle) : 0; }
 
-juce::String Statement::getColumnName() const
-{
-    return juce::String::fromUTF8(sqlite3_column_name(handle, index));
-}
+juce::String Statement::getColumnName() const { return juce::String::fromUTF8(sqlite3_column_name(handle, index)); }
 
 const char* Statement::getColumnDeclaredType() const { return sqlite3_column_decltype(handle, index); }
 
@@ -503,8 +505,7 @@ bool Statement::bindText(const juce::String& text, bool)
 bool Statement::bindTextKeepingEmpty(const juce::String& text)
 {
     const char* utf8 = text.toRawUTF8();
-    return sqlite3_bind_text(handle, index++, utf8, static_cast<int>(std::strlen(utf8)), SQLITE_TRANSIENT)
-           == SQLITE_OK;
+    return sqlite3_bind_text(handle, index++, utf8, static_cast<int>(std::strlen(utf8)), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 bool Statement::bindBlob(const void* data, int size)

@@ -44,10 +44,11 @@ TEST(LibraryCrash, EveryReportedTransactionSurvivesAKillAtAnyPoint)
         reported = last;
 
         // The file is sound; every reported transaction is whole and a later one whole or absent.
-        EXPECT_EQ(runSqlite(file, "PRAGMA integrity_check; SELECT count(DISTINCT txn) >= " + juce::String(last)
-                                      + ", min(txn), count(*) = 20 * count(DISTINCT txn) FROM crash; "
-                                        "SELECT count(*) FROM (SELECT txn FROM crash GROUP BY txn HAVING count(*) <> 20);"),
-                  "ok\n1|1|1\n0");
+        EXPECT_EQ(
+            runSqlite(file, "PRAGMA integrity_check; SELECT count(DISTINCT txn) >= " + juce::String(last)
+                                + ", min(txn), count(*) = 20 * count(DISTINCT txn) FROM crash; "
+                                  "SELECT count(*) FROM (SELECT txn FROM crash GROUP BY txn HAVING count(*) <> 20);"),
+            "ok\n1|1|1\n0");
     }
 }
 } // namespace samples::crash_tests

@@ -67,32 +67,44 @@ protected:
 
 TEST_F(LibraryDatabaseTest, BuiltStatementsRunWithTheirValuesBound)
 {
-    StatementTrace trace(database->getConnection().getHandle());
-    const std::vector<std::pair<std::function<void()>, const char*>> cases = {
-        { [&] { database->selectRows("samplePacks", namedValues({ { "samplePackId", 7 }, { "rowNo", 0 } })); },
-          "SELECT * from samplePacks WHERE (samplePackId=7 AND rowNo=0)" },
-        { [&] { database->selectRows("samplePacks", {}, "name"); }, "SELECT * from samplePacks ORDER BY name" },
-        { [&] { database->insertOrFail("sampleGrids", namedValues({ { "sampleSessionId", 12 }, { "gridType", 0 } })); },
-          "insert or fail into sampleGrids (sampleSessionId, gridType) values(12, 0);" },
-        { [&] { database->insertOrFail("sampleGrids", {}); }, "insert or fail into sampleGrids DEFAULT VALUES;" },
-        { [&] { database->selectId("samplePacks", namedValues({ { "samplePackId", 5 }, { "rowNo", 0 } })); },
-          "SELECT id from samplePacks WHERE samplePackId=5 AND rowNo=0" },
-        { [&] { database->selectId("samplePacks", namedValues({ { "samplePackId", 1 }, { "rowNo", juce::var() } })); },
-          "SELECT id from samplePacks WHERE samplePackId=1" },
-        { [&] {
-             database->update("samplePacks", namedValues({ { "bpm", 120 }, { "quantize", 4 } }),
-                              namedValues({ { "id", 3 } }));
-         },
-          "UPDATE samplePacks SET bpm=120, quantize=4 WHERE (id=3)" },
-        { [&] { database->update("samplePacks", namedValues({ { "name", "" }, { "rowNo", true } }), {}); },
-          "UPDATE samplePacks SET name='', rowNo=1" },
-        { [&] { database->deleteRows("sampleGrids", {}); }, "DELETE FROM sampleGrids" },
-    };
-    for (const auto& [run, expected] : cases)
     {
-        trace.clear();
-        run();
-        EXPECT_EQ(trace.get(), juce::StringArray(expected));
+        StatementTrace trace(database->getConnection().getHandle());
+        const std::vector<std::pair<std::function<void()>, const char*>> cases = {
+            { [&] {
+                 database->selectRows("samplePacks", namedValues({ { "samplePackId", 7 }, { "rowNo", 0 } }));
+             },
+              "SELECT * from samplePacks WHERE (samplePackId=7 AND rowNo=0)" },
+            { [&] { database->selectRows("samplePacks", {}, "name"); }, "SELECT * from samplePacks ORDER BY name" },
+            { [&] {
+                 database->insertOrFail("sampleGrids", namedValues({ { "sampleSessionId", 12 }, { "gridType", 0 } }));
+             },
+              "insert or fail into sampleGrids (sampleSessionId, gridType) values(12, 0);" },
+            { [&] { database->insertOrFail("sampleGrids", {}); }, "insert or fail into sampleGrids DEFAULT VALUES;" },
+            { [&] {
+                 database->selectId("samplePacks", namedValues({ { "samplePackId", 5 }, { "rowNo", 0 } }));
+             },
+              "SELECT id from samplePacks WHERE samplePackId=5 AND rowNo=0" },
+            { [&] {
+                 database->selectId("samplePacks", namedValues({ { "samplePackId", 1 }, { "rowNo", juce::var() } }));
+             },
+              "SELECT id from samplePacks WHERE samplePackId=1" },
+            { [&] {
+                 database->update("samplePacks", namedValues({ { "bpm", 120 }, { "quantize", 4 } }),
+                                  namedValues({ { "id", 3 } }));
+             },
+              "UPDATE samplePacks SET bpm=120, quantize=4 WHERE (id=3)" },
+            { [&] {
+                 database->update("samplePacks", namedValues({ { "name", "" }, { "rowNo", true } }), {});
+             },
+              "UPDATE samplePacks SET name='', rowNo=1" },
+            { [&] { database->deleteRows("sampleGrids", {}); }, "DELETE FROM sampleGrids" },
+        };
+        for (const auto& [run, expected] : cases)
+        {
+            trace.clear();
+            run();
+            EXPECT_EQ(trace.get(), juce::StringArray(expected));
+        }
     }
     EXPECT_EQ(queryAfterClosing("SELECT count(*) FROM sampleGrids"), "0");
 }
@@ -121,7 +133,8 @@ TEST_F(LibraryDatabaseTest, HostileNamesAreStoredByteForByteAndMatchOnlyTheirOwn
     juce::StringArray expectedHex;
     for (const auto& name : { "it's", "\"name\"", "id", "" })
         expectedHex.add(juce::String::toHexString(name, static_cast<int>(std::strlen(name)), 0).toUpperCase());
-    EXPECT_EQ(queryAfterClosing("SELECT hex(name) FROM samplePacks ORDER BY id"), expectedHex.joinIntoString("\n").trim());
+    EXPECT_EQ(queryAfterClosing("SELECT hex(name) FROM samplePacks ORDER BY id"),
+              expectedHex.joinIntoString("\n").trim());
 }
 
 TEST_F(LibraryDatabaseTest, UniqueValuesCountUpUntilFree)

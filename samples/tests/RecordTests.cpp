@@ -6,8 +6,8 @@
 #include "SamplesTestSupport.h"
 #include "tests/MessageLoop.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 namespace samples::record_tests
@@ -104,18 +104,20 @@ TEST_F(RecordTest, PendingSavesAreWrittenAtDestructionAndSaveNowWritesEvenWhenCl
 {
     ASSERT_TRUE(run({ DBInfo::getCreateTableStatement() }));
     ASSERT_TRUE(run(DBInfo::getDefaultRows()));
-    StatementTrace trace(database->getConnection().getHandle());
     {
-        DBInfo info(database->selectRowById(DBInfo::tableName, 1));
-        info.flushPendingSave();
-        EXPECT_EQ(trace.count("UPDATE"), 0);
-        info.saveNow();
-        EXPECT_EQ(trace.count("UPDATE"), 1);
-        info.setSchemaVersion(16, true);
-        info.setSchemaVersion(16, true); // equal: nothing new
-        EXPECT_TRUE(info.isTimerRunning());
+        StatementTrace trace(database->getConnection().getHandle());
+        {
+            DBInfo info(database->selectRowById(DBInfo::tableName, 1));
+            info.flushPendingSave();
+            EXPECT_EQ(trace.count("UPDATE"), 0);
+            info.saveNow();
+            EXPECT_EQ(trace.count("UPDATE"), 1);
+            info.setSchemaVersion(16, true);
+            info.setSchemaVersion(16, true); // equal: nothing new
+            EXPECT_TRUE(info.isTimerRunning());
+        }
+        EXPECT_EQ(trace.count("UPDATE"), 2);
     }
-    EXPECT_EQ(trace.count("UPDATE"), 2);
     EXPECT_EQ(queryAfterClosing("SELECT schemaVersion FROM DBInfo"), "16");
 }
 
@@ -172,7 +174,7 @@ TEST_F(RecordTest, NameTablesAreSeededAndUpgraded)
     ASSERT_TRUE(run(SampleSource::getDefaultRows()));
     EXPECT_TRUE(run({ "INSERT INTO sampleSource (id, name) VALUES (7, 'itunes')" }));
     EXPECT_TRUE(run({ "INSERT INTO sampleTracksUserTags (sampleId, tagId) VALUES (1, 2)" }));
-    EXPECT_FALSE(run({ "INSERT INTO sampleTracksUserTags (sampleId, tagId) VALUES (1, 2)" }));
+    EXPECT_FALSE(database->getConnection().execute("INSERT INTO sampleTracksUserTags (sampleId, tagId) VALUES (1, 2)"));
 
     // A version 9 library: the old type names, play modes without row 3.
     ASSERT_TRUE(run({ SampleType::getCreateTableStatement(), "INSERT INTO sampleType VALUES (1, 'Loops')",

@@ -120,7 +120,8 @@ inline void createTrackKeyTables(samples::Database& database)
     for (const char* table : { "sampleType", "sampleStyle", "sampleInstrument", "sampleKey", "sampleGenre",
                                "sampleSource", "sampleVideoCategory" })
     {
-        database.getConnection().execute("CREATE TABLE " + juce::String(table) + " (id integer PRIMARY KEY, name text)");
+        database.getConnection().execute("CREATE TABLE " + juce::String(table)
+                                         + " (id integer PRIMARY KEY, name text)");
         for (int id = -1; id <= 4; ++id)
             database.getConnection().execute("INSERT INTO " + juce::String(table) + " VALUES (" + juce::String(id)
                                              + ", 'row')");

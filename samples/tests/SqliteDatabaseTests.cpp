@@ -155,9 +155,8 @@ TEST_F(SqliteConnectionTest, AChangeReachesGeneralThenTableThenRowListenersOnceP
     connection.addTableListener("other", &listener);
 
     ASSERT_TRUE(connection.execute("UPDATE t SET v = 5"));
-    EXPECT_EQ(log, juce::StringArray({ "general:23:t:1", "table:23:t:1", "row:23:t:1", "general:23:t:2",
-                                       "table:23:t:2", "row:23:t:2", "general:23:t:3", "table:23:t:3",
-                                       "row:23:t:3" }));
+    EXPECT_EQ(log, juce::StringArray({ "general:23:t:1", "table:23:t:1", "row:23:t:1", "general:23:t:2", "table:23:t:2",
+                                       "row:23:t:2", "general:23:t:3", "table:23:t:3", "row:23:t:3" }));
 
     log.clear();
     ASSERT_TRUE(connection.execute("DELETE FROM t WHERE id = 2"));

@@ -85,14 +85,18 @@ TEST_F(TrackFilesTest, ThumbnailsAreTwoHundredPixelsWide)
         const auto folder = trackfiles::getTrackArtworksFolder();
         EXPECT_EQ(runTool({ "identify", "-format", "%wx%h", folder.getChildFile(name + ".png").getFullPathName() }),
                   juce::String(c.width) + "x" + juce::String(c.height));
-        EXPECT_EQ(runTool({ "identify", "-format", "%wx%h", folder.getChildFile(name + "_thumb.png").getFullPathName() }),
-                  c.thumbnail);
+        EXPECT_EQ(
+            runTool({ "identify", "-format", "%wx%h", folder.getChildFile(name + "_thumb.png").getFullPathName() }),
+            c.thumbnail);
     }
 }
 
 TEST_F(TrackFilesTest, ArtworkNamesAreThePathsHashAndCountOnWhenTaken)
 {
-    const auto source = writePng(scratch.getChildFile(juce::String::fromUTF8("\xc3\x9c" "n\xc3\xaf" "code cover.png")), 8, 8);
+    const auto source = writePng(scratch.getChildFile(juce::String::fromUTF8("\xc3\x9c"
+                                                                             "n\xc3\xaf"
+                                                                             "code cover.png")),
+                                 8, 8);
     const auto expected = runTool({ "python3", "-c",
                                     "import sys\nh = 0\nfor c in sys.argv[1]: h = (h * 101 + ord(c)) % 2**64\n"
                                     "print('%x' % h)",
@@ -124,17 +128,32 @@ TEST_F(TrackFilesTest, RemovingTracksDeletesOnlyWhatLiesInsideSamples)
         juce::String path, resetFile;
         juce::StringArray gone, kept;
     } cases[] = {
-        { "the last file of a sub-folder", writeFile(samplesFolder.getChildFile("solo/a.wav")).getFullPathName(), {},
-          { "Documents/Samples/solo" }, {} },
-        { "a file beside another", writeFile(samplesFolder.getChildFile("kept/b.wav")).getFullPathName(), {},
-          { "Documents/Samples/kept/b.wav" }, { "Documents/Samples/kept/other.wav" } },
-        { "a default-pack file", SampleTrack::encodeFilePath(packFile), {}, {}, { "App/Resources/Sample Packs/P/pack.wav" } },
+        { "the last file of a sub-folder",
+          writeFile(samplesFolder.getChildFile("solo/a.wav")).getFullPathName(),
+          {},
+          { "Documents/Samples/solo" },
+          {} },
+        { "a file beside another",
+          writeFile(samplesFolder.getChildFile("kept/b.wav")).getFullPathName(),
+          {},
+          { "Documents/Samples/kept/b.wav" },
+          { "Documents/Samples/kept/other.wav" } },
+        { "a default-pack file",
+          SampleTrack::encodeFilePath(packFile),
+          {},
+          {},
+          { "App/Resources/Sample Packs/P/pack.wav" } },
         { "a syphon source", "syphon://server", {}, {}, {} },
-        { "a file behind a link out of Samples", samplesFolder.getChildFile("link/linked.wav").getFullPathName(), {},
-          {}, { "outside/linked.wav" } },
-        { "a reset file with artworks beside its folder", "syphon://other",
+        { "a file behind a link out of Samples",
+          samplesFolder.getChildFile("link/linked.wav").getFullPathName(),
+          {},
+          {},
+          { "outside/linked.wav" } },
+        { "a reset file with artworks beside its folder",
+          "syphon://other",
           writeFile(samplesFolder.getChildFile("reset/r.wav")).getFullPathName(),
-          { "Documents/Samples/reset", "Documents/Samples/artworks" }, {} },
+          { "Documents/Samples/reset", "Documents/Samples/artworks" },
+          {} },
     };
     for (const auto& c : cases)
     {
