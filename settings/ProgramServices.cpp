@@ -11,10 +11,7 @@ std::atomic<ProgramServices*> registeredProgramServices { nullptr };
 
 juce::File ProgramServices::getDefaultSamplePacksFolder() const
 {
-    return getExecutableFile()
-        .getParentDirectory()
-        .getSiblingFile("Resources")
-        .getChildFile("Sample Packs");
+    return getExecutableFile().getParentDirectory().getSiblingFile("Resources").getChildFile("Sample Packs");
 }
 
 juce::String TestProgramServices::getProgramName() const
