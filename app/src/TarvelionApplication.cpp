@@ -36,6 +36,44 @@ private:
 };
 
 std::unique_ptr<TerminationWatcher> terminationWatcher;
+
+/** The application's answers: its own name and version, the running executable, the settings file
+    once it exists; analytics events are dropped. */
+class ApplicationProgramServices final : public ProgramServices
+{
+public:
+    ApplicationProgramServices(juce::JUCEApplication& application, std::unique_ptr<settings::SettingsFile>& file)
+        : app(application), settingsFile(file)
+    {
+    }
+
+    juce::String getProgramName() const override { return app.getApplicationName(); }
+
+    juce::String getVersionText(bool, bool, bool withBits) const override
+    {
+        // A release: no stage part.
+        return app.getApplicationVersion() + (withBits ? " (64bits)" : "");
+    }
+
+    juce::File getExecutableFile() const override
+    {
+        return juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    }
+
+    settings::SettingsManager* getSettings() override { return settingsFile.get(); }
+
+    void saveSettings() override
+    {
+        if (settingsFile != nullptr)
+            settingsFile->saveNow();
+    }
+
+    void trackEvent(const juce::String&, const juce::String&, const juce::String&, int, bool) override {}
+
+private:
+    juce::JUCEApplication& app;
+    std::unique_ptr<settings::SettingsFile>& settingsFile;
+};
 } // namespace
 
 const juce::String TarvelionApplication::getApplicationName() { return kTitle; }
@@ -63,6 +101,8 @@ void TarvelionApplication::initialise(const juce::String&)
     // First, so that whatever fails from here on is on record.
     core::setFailureLogFile(getFailureLogFile());
     slyde::initialise();
+    programServices = std::make_unique<ApplicationProgramServices>(*this, settingsFile);
+    setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
@@ -98,6 +138,8 @@ void TarvelionApplication::shutdown()
     terminationWatcher.reset();
     focusNotifiers.reset();
     tarvelion_engine::endProcessWideObjects();
+    setProgramServices(nullptr);
+    programServices.reset();
     core::setFailureLogFile({});
 }
 

@@ -3,6 +3,7 @@
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
 #include "foundation/slyde/FocusNotifier.h"
+#include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,6 +39,9 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void showPreferences();
 
+    // What the libraries ask of the program (name, version, executable, settings), registered
+    // from start-up to shut-down.
+    std::unique_ptr<ProgramServices> programServices;
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.

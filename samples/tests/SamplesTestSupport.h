@@ -1,0 +1,130 @@
+#pragma once
+
+#include "samples/Database.h"
+#include "settings/ProgramServices.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace samples::test
+{
+/** A scratch folder under /tmp named with the process id, removed at the end. */
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("tarvelion-samples-test-" + juce::String(::getpid()), "", false))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(false); }
+
+    juce::File getChildFile(const juce::String& name) const { return folder.getChildFile(name); }
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** The sqlite3 command-line program's output for the statements on the file (trimmed). */
+inline juce::String runSqlite(const juce::File& file, const juce::String& sql)
+{
+    juce::ChildProcess process;
+    if (!process.start(juce::StringArray { "sqlite3", "-batch", file.getFullPathName(), sql },
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return "<sqlite3 did not start>";
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(10000);
+    return output.trim();
+}
+
+/** Records the statements a connection runs, with their bound values filled in. */
+class StatementTrace
+{
+public:
+    explicit StatementTrace(sqlite3* connection) : handle(connection)
+    {
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
+    }
+    ~StatementTrace() { sqlite3_trace_v2(handle, 0, nullptr, nullptr); }
+
+    juce::StringArray get() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return statements;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        statements.clear();
+    }
+
+    int count(const juce::String& start) const
+    {
+        int n = 0;
+        for (const auto& statement : get())
+            n += statement.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static int onStatement(unsigned, void* context, void* statement, void*)
+    {
+        auto* self = static_cast<StatementTrace*>(context);
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        const std::lock_guard<std::mutex> guard(self->lock);
+        self->statements.add(juce::String::fromUTF8(expanded != nullptr ? expanded : ""));
+        sqlite3_free(expanded);
+        return 0;
+    }
+
+    sqlite3* handle;
+    mutable std::mutex lock;
+    juce::StringArray statements;
+};
+
+/** Sets the product features for a test and restores the previous ones after it. */
+class ScopedProductFeatures
+{
+public:
+    explicit ScopedProductFeatures(const tarvelion_engine::ProductFeatures& features)
+        : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
+    {
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
+    }
+    ~ScopedProductFeatures() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
+
+private:
+    tarvelion_engine::ProductFeatures previous;
+};
+
+/** Features with the documents folder (and the edition) of a test. */
+inline tarvelion_engine::ProductFeatures featuresWithDocuments(const juce::File& documents, bool video = false)
+{
+    auto features = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+    features.documentsFolder = documents;
+    features.sorrelcast = video;
+    return features;
+}
+
+/** The lookup tables the track table's keys point at, each with its row 0. */
+inline void createTrackKeyTables(samples::Database& database)
+{
+    for (const char* table : { "sampleType", "sampleStyle", "sampleInstrument", "sampleKey", "sampleGenre",
+                               "sampleSource", "sampleVideoCategory" })
+    {
+        database.getConnection().execute("CREATE TABLE " + juce::String(table)
+                                         + " (id integer PRIMARY KEY, name text)");
+        for (int id = -1; id <= 4; ++id)
+            database.getConnection().execute("INSERT INTO " + juce::String(table) + " VALUES (" + juce::String(id)
+                                             + ", 'row')");
+    }
+}
+} // namespace samples::test

@@ -1,0 +1,134 @@
+#include "settings/ProgramServices.h"
+
+#include <atomic>
+
+namespace tarvelion_program
+{
+namespace
+{
+std::atomic<ProgramServices*> registeredProgramServices { nullptr };
+} // namespace
+
+juce::File ProgramServices::getDefaultSamplePacksFolder() const
+{
+    return getExecutableFile().getParentDirectory().getSiblingFile("Resources").getChildFile("Sample Packs");
+}
+
+juce::String TestProgramServices::getProgramName() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return programName;
+}
+
+juce::String TestProgramServices::getVersionText(bool withStage, bool stageAsNumber, bool withBits) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    juce::String text = versionNumbers;
+    if (withStage)
+    {
+        if (stageAsNumber)
+            text << "." << versionStageNumber;
+        else if (versionStageWord.isNotEmpty())
+            text << " " << versionStageWord;
+    }
+    if (withBits)
+        text << versionBitsSuffix;
+    return text;
+}
+
+juce::File TestProgramServices::getExecutableFile() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (executableFile == juce::File())
+        return juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    return executableFile;
+}
+
+settings::SettingsManager* TestProgramServices::getSettings()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return settingsManager;
+}
+
+void TestProgramServices::saveSettings()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    ++numSaves;
+}
+
+void TestProgramServices::trackEvent(const juce::String& category, const juce::String& action,
+                                     const juce::String& label, int value, bool interactive)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    events.push_back({ category, action, label, value, interactive });
+}
+
+void TestProgramServices::setProgramName(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    programName = name;
+}
+
+void TestProgramServices::setVersion(const juce::String& numbers, int stageNumber, const juce::String& stageWord,
+                                     const juce::String& bitsSuffix)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    versionNumbers = numbers;
+    versionStageNumber = stageNumber;
+    versionStageWord = stageWord;
+    versionBitsSuffix = bitsSuffix;
+}
+
+void TestProgramServices::setExecutableFile(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    executableFile = file;
+}
+
+void TestProgramServices::setSettings(settings::SettingsManager* manager)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    settingsManager = manager;
+}
+
+std::vector<TestProgramServices::Event> TestProgramServices::getEvents() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return events;
+}
+
+int TestProgramServices::getNumSaves() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return numSaves;
+}
+
+void TestProgramServices::reset()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    programName = "Tarvelion";
+    versionNumbers = "1.0.0";
+    versionStageNumber = 0;
+    versionStageWord = {};
+    versionBitsSuffix = " (64bits)";
+    executableFile = juce::File();
+    settingsManager = nullptr;
+    events.clear();
+    numSaves = 0;
+}
+
+void setProgramServices(ProgramServices* services) noexcept { registeredProgramServices.store(services); }
+
+ProgramServices& getProgramServices() noexcept
+{
+    if (auto* services = registeredProgramServices.load())
+        return *services;
+    return getTestProgramServices();
+}
+
+TestProgramServices& getTestProgramServices() noexcept
+{
+    static TestProgramServices services;
+    return services;
+}
+} // namespace tarvelion_program

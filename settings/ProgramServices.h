@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <vector>
+
+namespace settings
+{
+class SettingsManager;
+}
+
+namespace tarvelion_program
+{
+/** What the libraries below the shell ask of the running program: its name and version, where its
+    executable and default packs lie, its settings and an analytics sink. The shell registers its
+    own at start-up (setProgramServices) and clears it at shut-down; until then, and in tests, a
+    test implementation answers (getTestProgramServices). */
+class ProgramServices
+{
+public:
+    virtual ~ProgramServices() = default;
+
+    virtual juce::String getProgramName() const = 0;
+    /** major.minor.revision, then with withStage either "." and the stage number (stageAsNumber)
+        or a blank and the stage word (nothing for a release), then " (64bits)" with withBits. */
+    virtual juce::String getVersionText(bool withStage, bool stageAsNumber, bool withBits) const = 0;
+    /** The running program's executable file. */
+    virtual juce::File getExecutableFile() const = 0;
+    /** "Resources/Sample Packs" beside the folder holding the executable. */
+    virtual juce::File getDefaultSamplePacksFolder() const;
+    /** The program's settings manager; null when it has none yet. */
+    virtual settings::SettingsManager* getSettings() = 0;
+    /** Writes the settings file now. */
+    virtual void saveSettings() = 0;
+    /** One analytics event; value 0 is left out, interactive false marks it non-interactive. */
+    virtual void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label,
+                            int value, bool interactive) = 0;
+};
+
+/** The services tests set up: values stored by the test, events and saves recorded. */
+class TestProgramServices : public ProgramServices
+{
+public:
+    struct Event
+    {
+        juce::String category, action, label;
+        int value = 0;
+        bool interactive = true;
+    };
+
+    juce::String getProgramName() const override;
+    juce::String getVersionText(bool withStage, bool stageAsNumber, bool withBits) const override;
+    juce::File getExecutableFile() const override;
+    settings::SettingsManager* getSettings() override;
+    void saveSettings() override;
+    void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label, int value,
+                    bool interactive) override;
+
+    void setProgramName(const juce::String& name);
+    /** The parts of the version text: "1.2.3", the stage's number and word ("" for a release), and
+        the suffix withBits adds. */
+    void setVersion(const juce::String& numbers, int stageNumber, const juce::String& stageWord,
+                    const juce::String& bitsSuffix = " (64bits)");
+    void setExecutableFile(const juce::File& file);
+    void setSettings(settings::SettingsManager* manager);
+    std::vector<Event> getEvents() const;
+    int getNumSaves() const;
+    /** Back to the defaults (program "Tarvelion", version 1.0.0, the running executable). */
+    void reset();
+
+private:
+    mutable std::mutex lock;
+    juce::String programName { "Tarvelion" };
+    juce::String versionNumbers { "1.0.0" };
+    int versionStageNumber = 0;
+    juce::String versionStageWord;
+    juce::String versionBitsSuffix { " (64bits)" };
+    juce::File executableFile;
+    settings::SettingsManager* settingsManager = nullptr;
+    std::vector<Event> events;
+    int numSaves = 0;
+};
+
+/** Start-up: the shell's services; null at shut-down. The object stays the caller's. */
+void setProgramServices(ProgramServices* services) noexcept;
+/** The registered services, or the test implementation while none is registered. */
+ProgramServices& getProgramServices() noexcept;
+TestProgramServices& getTestProgramServices() noexcept;
+} // namespace tarvelion_program
