@@ -39,7 +39,7 @@ ChipClass* holderButtonChip(const mapping::PresetCircuit& circuit, const char* o
 {
     const auto object = circuit.getGraph()->getObjectByName(objectName);
     return object.get() != nullptr ? dynamic_cast<ChipClass*>(static_cast<mapping::Chip*>(object->getEngineObject()))
-                             : nullptr;
+                                   : nullptr;
 }
 } // namespace
 
@@ -86,8 +86,9 @@ TEST(HolderButtonCircuit, WithInvertOnAPressSetsTheLogicOffAndTheReleaseSetsItOn
         {
             SCOPED_TRACE(index);
             EXPECT_EQ(received[static_cast<size_t>(index)].address, prototype.address);
-            EXPECT_EQ(received[static_cast<size_t>(index)].action,
-                      control::ControlAction(control::ControlAction::setLogicKind, control::ControlValue::logic(expected)));
+            EXPECT_EQ(
+                received[static_cast<size_t>(index)].action,
+                control::ControlAction(control::ControlAction::setLogicKind, control::ControlValue::logic(expected)));
         }
         sink->clearCommandHandler();
     }
