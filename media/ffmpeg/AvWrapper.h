@@ -79,8 +79,8 @@ public:
     int interleavedWriteFrame(AVFormatContext* context, AVPacket* packet);
     void freeOutputContext(AVFormatContext* context);
     void dumpFormat(AVFormatContext* context, int index, const char* url, int isOutput);
-    SwsContext* getScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat, int destWidth,
-                          int destHeight, AVPixelFormat destFormat, int flags);
+    SwsContext* getScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat, int destWidth, int destHeight,
+                          AVPixelFormat destFormat, int flags);
     int scale(SwsContext* scaler, const uint8_t* const source[], const int sourceStrides[], int sourceSliceY,
               int sourceSliceHeight, uint8_t* const dest[], const int destStrides[]);
     void freeScaler(SwsContext* scaler);

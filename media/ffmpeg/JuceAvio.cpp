@@ -7,8 +7,7 @@ namespace ffmpegutils
 namespace
 {
 AVIOContext* avioMakeContext(void* opaque, int writeFlag, int (*readPacket)(void*, uint8_t*, int),
-                             int (*writePacket)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int),
-                             int size)
+                             int (*writePacket)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int), int size)
 {
     auto& av = AvWrapper::getInstance();
     auto* buffer = static_cast<unsigned char*>(av.malloc(static_cast<size_t>(size)));
@@ -53,19 +52,11 @@ int64_t InputStreamAvio::seekStream(juce::InputStream& stream, int64_t offset, i
     juce::int64 target = 0;
     switch (whence & ~AVSEEK_FORCE)
     {
-        case AVSEEK_SIZE:
-            return stream.getTotalLength();
-        case SEEK_SET:
-            target = offset;
-            break;
-        case SEEK_CUR:
-            target = offset + stream.getPosition();
-            break;
-        case SEEK_END:
-            target = offset + stream.getTotalLength();
-            break;
-        default:
-            return -1;
+        case AVSEEK_SIZE: return stream.getTotalLength();
+        case SEEK_SET: target = offset; break;
+        case SEEK_CUR: target = offset + stream.getPosition(); break;
+        case SEEK_END: target = offset + stream.getTotalLength(); break;
+        default: return -1;
     }
     return stream.setPosition(target) ? 0 : -1;
 }
@@ -105,14 +96,9 @@ int64_t OutputStreamAvio::seek(void* opaque, int64_t offset, int whence)
     juce::int64 target = 0;
     switch (whence & ~AVSEEK_FORCE)
     {
-        case SEEK_SET:
-            target = offset;
-            break;
-        case SEEK_CUR:
-            target = offset + stream.getPosition();
-            break;
-        default:
-            return -1; // AVSEEK_SIZE and SEEK_END: an output stream has no known total length
+        case SEEK_SET: target = offset; break;
+        case SEEK_CUR: target = offset + stream.getPosition(); break;
+        default: return -1; // AVSEEK_SIZE and SEEK_END: an output stream has no known total length
     }
     return stream.setPosition(target) ? target : -1;
 }

@@ -18,8 +18,8 @@ TEST(InputStreamAvio, SeeksFromEachOriginAndAnswersTheSize)
         juce::int64 position;
     };
     const Case cases[] = {
-        { SEEK_SET, 50, 0, 50 },   { SEEK_CUR, 10, 0, 110 },      { SEEK_END, -10, 0, 990 },
-        { AVSEEK_SIZE, 0, 1000, 100 }, { 7, 0, -1, 100 },       { SEEK_SET | AVSEEK_FORCE, 20, 0, 20 },
+        { SEEK_SET, 50, 0, 50 },       { SEEK_CUR, 10, 0, 110 }, { SEEK_END, -10, 0, 990 },
+        { AVSEEK_SIZE, 0, 1000, 100 }, { 7, 0, -1, 100 },        { SEEK_SET | AVSEEK_FORCE, 20, 0, 20 },
     };
     juce::MemoryBlock bytes(1000, true);
     for (const auto& c : cases)

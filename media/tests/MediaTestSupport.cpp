@@ -46,7 +46,8 @@ bool runCommand(const juce::StringArray& args, juce::MemoryBlock* output)
     return process.getExitCode() == 0;
 }
 
-juce::File makeLavfiFixture(const juce::String& fileName, const juce::String& source, const juce::StringArray& arguments)
+juce::File makeLavfiFixture(const juce::String& fileName, const juce::String& source,
+                            const juce::StringArray& arguments)
 {
     const auto file = scratchFolder().getChildFile(fileName);
     if (file.existsAsFile())

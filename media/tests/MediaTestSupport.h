@@ -24,6 +24,5 @@ std::vector<int16_t> decodeWithFfmpeg(const juce::File& file);
 
 /** The largest difference, in 16-bit steps, between reader floats (two channels, frames from
     first) and the reference's interleaved samples; x < 0 counts as x * 32768, else x * 32767. */
-int largestDifference(const juce::AudioBuffer<float>& read, const std::vector<int16_t>& reference,
-                      juce::int64 first);
+int largestDifference(const juce::AudioBuffer<float>& read, const std::vector<int16_t>& reference, juce::int64 first);
 } // namespace media::test
