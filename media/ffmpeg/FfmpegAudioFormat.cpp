@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FfmpegAudioFormat.h"
 
 #include "dsp/qdp/VectorOps.h"
+#include "media/ffmpeg/AudioDecoding.h"
 #include "media/ffmpeg/AvWrapper.h"
 #include "media/ffmpeg/JuceAvio.h"
 
@@ -10,19 +11,16 @@ namespace ffmpegutils
 {
 namespace
 {
-const juce::StringArray ffmpegFormatExtensions { ".mp3", ".avi", ".mpg", ".mpeg", ".mp4", ".m4v", ".mkv", ".vob",
+const juce::StringArray ffmpegFormatExtensions { ".mp3", ".avi",  ".mpg", ".mpeg", ".mp4", ".m4v", ".mkv", ".vob",
                                                  ".flv", ".divx", ".mov", ".webm", ".wmv", ".cdg", ".gif", ".aac",
-                                                 ".wma", ".m4a", ".m2v", ".ac3", ".mp1", ".mp2" };
+                                                 ".wma", ".m4a",  ".m2v", ".ac3",  ".mp1", ".mp2" };
 
 bool ffmpegTimeKnown(int64_t t) { return t != AV_NOPTS_VALUE; }
 
 // A read that continues the previous one drops nothing.
 constexpr int64_t noTarget = AV_NOPTS_VALUE;
 
-int64_t ffmpegStartOf(const AVStream* stream)
-{
-    return ffmpegTimeKnown(stream->start_time) ? stream->start_time : 0;
-}
+int64_t ffmpegStartOf(const AVStream* stream) { return ffmpegTimeKnown(stream->start_time) ? stream->start_time : 0; }
 } // namespace
 
 FfmpegAudioFormat::FfmpegAudioFormat() : juce::AudioFormat(formatName, ffmpegFormatExtensions) {}
@@ -56,8 +54,7 @@ FfmpegAudioFormatReader::FfmpegAudioFormatReader(juce::InputStream* stream)
 FfmpegAudioFormatReader::~FfmpegAudioFormatReader()
 {
     auto& av = AvWrapper::getInstance();
-    swr_free(&resampler);
-    av_channel_layout_uninit(&resamplerLayout);
+    converter.reset();
     if (codecContext != nullptr)
         av.closeCodec(&codecContext);
     if (formatContext != nullptr)
@@ -100,7 +97,8 @@ void FfmpegAudioFormatReader::examineStreams()
         if (type == AVMEDIA_TYPE_AUDIO && audioStreamIndex < 0)
             audioStreamIndex = static_cast<int>(i);
         // A cover picture is a still, not a video with a timeline of its own.
-        if (type == AVMEDIA_TYPE_VIDEO && videoStreamIndex < 0 && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+        if (type == AVMEDIA_TYPE_VIDEO && videoStreamIndex < 0
+            && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
             videoStreamIndex = static_cast<int>(i);
     }
     if (audioStreamIndex < 0 && videoStreamIndex < 0)
@@ -121,16 +119,17 @@ void FfmpegAudioFormatReader::examineStreams()
 
     const AVStream* video = videoStreamIndex >= 0 ? formatContext->streams[videoStreamIndex] : nullptr;
     if (ffmpegTimeKnown(audio->duration) && audio->duration > 0)
-        lengthInSamples = static_cast<juce::int64>(static_cast<double>(audio->duration) * av_q2d(audio->time_base)
-                                                   * sampleRate);
+        lengthInSamples =
+            static_cast<juce::int64>(static_cast<double>(audio->duration) * av_q2d(audio->time_base) * sampleRate);
     else if (video != nullptr && ffmpegTimeKnown(video->duration) && video->duration > 0)
-        lengthInSamples = static_cast<juce::int64>(static_cast<double>(video->duration) * av_q2d(video->time_base)
-                                                   * sampleRate);
+        lengthInSamples =
+            static_cast<juce::int64>(static_cast<double>(video->duration) * av_q2d(video->time_base) * sampleRate);
     else if (ffmpegTimeKnown(formatContext->duration) && formatContext->duration > 0)
-        lengthInSamples = static_cast<juce::int64>(sampleRate * static_cast<double>(formatContext->duration) / 1000000.0);
+        lengthInSamples =
+            static_cast<juce::int64>(sampleRate * static_cast<double>(formatContext->duration) / 1000000.0);
     else
-        lengthInSamples = static_cast<juce::int64>(static_cast<double>(scanPacketEnd(audioStreamIndex, true))
-                                                   * sampleRate / 1000.0);
+        lengthInSamples =
+            static_cast<juce::int64>(static_cast<double>(scanPacketEnd(audioStreamIndex, true)) * sampleRate / 1000.0);
     if (lengthInSamples < 1)
         return;
 
@@ -145,20 +144,16 @@ void FfmpegAudioFormatReader::examineStreams()
         becomeSilent();
         return;
     }
+    converter = std::make_unique<Int16FrameConverter>(static_cast<int>(numChannels), static_cast<int>(sampleRate));
     opened = reopenDecoder();
 }
 
 bool FfmpegAudioFormatReader::reopenDecoder()
 {
-    auto& av = AvWrapper::getInstance();
     if (codecContext != nullptr)
-        av.closeCodec(&codecContext);
-    const AVStream* audio = formatContext->streams[audioStreamIndex];
-    codecContext = av.allocCodecContext(codec);
-    if (codecContext == nullptr || av.parametersToContext(codecContext, audio->codecpar) < 0)
-        return false;
-    codecContext->pkt_timebase = audio->time_base;
-    return av.openCodec(codecContext, codec) >= 0;
+        AvWrapper::getInstance().closeCodec(&codecContext);
+    codecContext = openAudioDecoder(*formatContext->streams[audioStreamIndex], *codec);
+    return codecContext != nullptr;
 }
 
 void FfmpegAudioFormatReader::becomeSilent()
@@ -190,8 +185,8 @@ int64_t FfmpegAudioFormatReader::streamOffsetUnits(int laterStream, int earlierS
         return 0;
     const AVStream* later = formatContext->streams[laterStream];
     const AVStream* earlier = formatContext->streams[earlierStream];
-    const int64_t difference = ffmpegStartOf(later) - av_rescale_q(ffmpegStartOf(earlier), earlier->time_base,
-                                                                    later->time_base);
+    const int64_t difference =
+        ffmpegStartOf(later) - av_rescale_q(ffmpegStartOf(earlier), earlier->time_base, later->time_base);
     return juce::jmax<int64_t>(0, difference);
 }
 
@@ -210,7 +205,8 @@ juce::int64 FfmpegAudioFormatReader::scanPacketEnd(int streamIndex, bool fromNin
     const auto oldDiscard = stream->discard;
     stream->discard = AVDISCARD_DEFAULT;
     if (fromNinetyPercent)
-        av.seekFrame(formatContext, -1, static_cast<int64_t>(static_cast<double>(av.inputSize(formatContext->pb)) * 0.9),
+        av.seekFrame(formatContext, -1,
+                     static_cast<int64_t>(static_cast<double>(av.inputSize(formatContext->pb)) * 0.9),
                      AVSEEK_FLAG_BYTE);
     juce::int64 lastEndMs = 0;
     AVPacket* packet = av.allocPacket();
@@ -234,8 +230,8 @@ juce::int64 FfmpegAudioFormatReader::scanPacketEnd(int streamIndex, bool fromNin
 int64_t FfmpegAudioFormatReader::targetTimestamp(juce::int64 position) const
 {
     const AVStream* audio = formatContext->streams[audioStreamIndex];
-    int64_t target = ffmpegStartOf(audio)
-                     + av_rescale_q(position, AVRational { 1, static_cast<int>(sampleRate) }, audio->time_base);
+    int64_t target =
+        ffmpegStartOf(audio) + av_rescale_q(position, AVRational { 1, static_cast<int>(sampleRate) }, audio->time_base);
     // Frame 0 is where the video starts when the video starts later.
     if (videoStreamIndex >= 0)
         target += av_rescale_q(streamOffsetUnits(videoStreamIndex, audioStreamIndex),
@@ -281,54 +277,6 @@ void FfmpegAudioFormatReader::appendPending(const uint8_t* data, int bytes)
     }
     std::memcpy(pending.get() + pendingBytes, data, static_cast<size_t>(bytes));
     pendingBytes += bytes;
-}
-
-int FfmpegAudioFormatReader::convertFrame(const AVFrame* frame, const uint8_t*& samples)
-{
-    const int channels = static_cast<int>(numChannels);
-    if (frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels
-        && frame->sample_rate == static_cast<int>(sampleRate))
-    {
-        samples = frame->data[0];
-        return frame->nb_samples * channels * 2;
-    }
-    AVChannelLayout inLayout {};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
-        av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inLayout, &frame->ch_layout);
-    if (resampler == nullptr || av_channel_layout_compare(&inLayout, &resamplerLayout) != 0)
-    {
-        swr_free(&resampler);
-        AVChannelLayout outLayout {};
-        av_channel_layout_default(&outLayout, channels);
-        if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, static_cast<int>(sampleRate), &inLayout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr)
-                < 0
-            || swr_init(resampler) < 0)
-        {
-            swr_free(&resampler);
-            av_channel_layout_uninit(&inLayout);
-            return -1;
-        }
-        av_channel_layout_uninit(&resamplerLayout);
-        av_channel_layout_copy(&resamplerLayout, &inLayout);
-    }
-    av_channel_layout_uninit(&inLayout);
-    const int outFrames = swr_get_out_samples(resampler, frame->nb_samples);
-    const int outBytes = outFrames * channels * 2;
-    if (outBytes > resampledCapacity)
-    {
-        resampledCapacity = outBytes;
-        resampled.realloc(static_cast<size_t>(resampledCapacity));
-    }
-    uint8_t* out = resampled.get();
-    const int got = swr_convert(resampler, &out, outFrames, const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
-    if (got < 0)
-        return -1;
-    samples = resampled.get();
-    return got * channels * 2;
 }
 
 int FfmpegAudioFormatReader::decode(uint8_t* output, int bytes, int64_t target)
@@ -390,12 +338,12 @@ int FfmpegAudioFormatReader::decode(uint8_t* output, int bytes, int64_t target)
             const int64_t framePts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
             if (target != noTarget && ffmpegTimeKnown(framePts))
             {
-                dropFrames = juce::jmax<juce::int64>(
-                    0, juce::roundToInt(static_cast<double>(target - framePts) * av_q2d(audio->time_base) * sampleRate));
+                dropFrames = juce::jmax<juce::int64>(0, juce::roundToInt(static_cast<double>(target - framePts)
+                                                                         * av_q2d(audio->time_base) * sampleRate));
                 dropAll = false;
             }
             const uint8_t* samples = nullptr;
-            int count = dropAll ? 0 : convertFrame(frame, samples);
+            int count = dropAll ? 0 : converter->convert(*frame, samples) * frameBytes;
             if (count > 0 && dropFrames > 0)
             {
                 const int skipped = static_cast<int>(juce::jmin<juce::int64>(count / frameBytes, dropFrames));

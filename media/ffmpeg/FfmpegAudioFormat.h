@@ -9,6 +9,7 @@
 namespace ffmpegutils
 {
 class InputStreamAvio;
+class Int16FrameConverter;
 
 /** The sound of compressed audio files and of video files, decoded by FFmpeg (read only). A video
     without a usable audio stream reads as silence of the video's length. */
@@ -72,8 +73,6 @@ private:
     int64_t targetTimestamp(juce::int64 position) const;
     void seekTo(int64_t target);
     int decode(uint8_t* output, int bytes, int64_t target);
-    /** The frame as interleaved 16-bit samples of the reader's channels; their byte count, or -1. */
-    int convertFrame(const AVFrame* frame, const uint8_t*& samples);
     void appendPending(const uint8_t* data, int bytes);
 
     AVFormatContext* formatContext = nullptr;
@@ -83,10 +82,7 @@ private:
     AVCodecContext* codecContext = nullptr;
     const AVCodec* codec = nullptr;
     AVSampleFormat decoderFormat = AV_SAMPLE_FMT_NONE;
-    SwrContext* resampler = nullptr;
-    AVChannelLayout resamplerLayout {};
-    juce::HeapBlock<uint8_t> resampled;
-    int resampledCapacity = 0;
+    std::unique_ptr<Int16FrameConverter> converter;
     juce::HeapBlock<uint8_t> conversion;
     size_t conversionCapacity = 0;
     juce::HeapBlock<uint8_t> pending;

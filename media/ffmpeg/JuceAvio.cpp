@@ -4,9 +4,7 @@
 
 namespace ffmpegutils
 {
-namespace
-{
-AVIOContext* avioMakeContext(void* opaque, int writeFlag, int (*readPacket)(void*, uint8_t*, int),
+AVIOContext* makeAvioContext(void* opaque, int writeFlag, int (*readPacket)(void*, uint8_t*, int),
                              int (*writePacket)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int), int size)
 {
     auto& av = AvWrapper::getInstance();
@@ -19,7 +17,7 @@ AVIOContext* avioMakeContext(void* opaque, int writeFlag, int (*readPacket)(void
     return context;
 }
 
-void avioFreeContext(AVIOContext*& context)
+void freeAvioContext(AVIOContext*& context)
 {
     if (context == nullptr)
         return;
@@ -29,14 +27,13 @@ void avioFreeContext(AVIOContext*& context)
     context->buffer = nullptr;
     av.freeAvioContext(&context);
 }
-} // namespace
 
 InputStreamAvio::InputStreamAvio(juce::InputStream& source) : stream(source)
 {
-    context = avioMakeContext(this, 0, &InputStreamAvio::readPacket, nullptr, &InputStreamAvio::seek, bufferSize);
+    context = makeAvioContext(this, 0, &InputStreamAvio::readPacket, nullptr, &InputStreamAvio::seek, bufferSize);
 }
 
-InputStreamAvio::~InputStreamAvio() { avioFreeContext(context); }
+InputStreamAvio::~InputStreamAvio() { freeAvioContext(context); }
 
 int InputStreamAvio::readPacket(void* opaque, uint8_t* buffer, int size)
 {
@@ -68,13 +65,13 @@ int64_t InputStreamAvio::seek(void* opaque, int64_t offset, int whence)
 
 OutputStreamAvio::OutputStreamAvio(juce::OutputStream& destination) : stream(destination)
 {
-    context = avioMakeContext(this, 1, nullptr, &OutputStreamAvio::writePacket, &OutputStreamAvio::seek, bufferSize);
+    context = makeAvioContext(this, 1, nullptr, &OutputStreamAvio::writePacket, &OutputStreamAvio::seek, bufferSize);
 }
 
 OutputStreamAvio::~OutputStreamAvio()
 {
     flush();
-    avioFreeContext(context);
+    freeAvioContext(context);
 }
 
 void OutputStreamAvio::flush()

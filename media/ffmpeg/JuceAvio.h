@@ -6,6 +6,13 @@
 
 namespace ffmpegutils
 {
+/** A custom I/O context on a new FFmpeg-allocated buffer of size bytes, reading (writeFlag 0) or
+    writing through the callbacks; null when FFmpeg could not allocate it. */
+AVIOContext* makeAvioContext(void* opaque, int writeFlag, int (*readPacket)(void*, uint8_t*, int),
+                             int (*writePacket)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int), int size);
+/** Frees a context of makeAvioContext with its buffer; context becomes null. */
+void freeAvioContext(AVIOContext*& context);
+
 /** An FFmpeg custom input context that reads a juce::InputStream (not owned, outliving this).
     Reads call the stream's read; seeks position the stream (from its start, its position or its
     end) and a size request answers its total length. The I/O buffer is FFmpeg-allocated. */

@@ -38,8 +38,8 @@ TEST(FfmpegAudioFormatReader, DecodesLikeTheCommandLineInConsecutiveReadsWithout
         EXPECT_EQ(reader->sampleRate, 44100.0);
         EXPECT_EQ(reader->numChannels, 2u);
         EXPECT_NEAR(static_cast<double>(reader->lengthInSamples), 1.5 * 44100, 0.05 * 44100);
-        const auto frames = static_cast<int>(juce::jmin<juce::int64>(reader->lengthInSamples,
-                                                                      static_cast<juce::int64>(reference.size() / 2)));
+        const auto frames = static_cast<int>(
+            juce::jmin<juce::int64>(reader->lengthInSamples, static_cast<juce::int64>(reference.size() / 2)));
         juce::AudioBuffer<float> block(2, 1000);
         for (int start = 0; start < frames; start += 1000)
         {
@@ -86,7 +86,6 @@ TEST(FfmpegAudioFormatReader, ReadsAfterJumpsLikeFromTheStart)
         {
             ASSERT_TRUE(readFrames(*reader, buffer, start, 2000));
             EXPECT_LE(media::test::largestDifference(buffer, reference, start), 1) << "read at " << start;
-
         }
         EXPECT_EQ(reader->getSeekCount(), 4);
     }
@@ -131,7 +130,8 @@ TEST(FfmpegAudioFormat, RefusesATextFileAndLeavesTheStreamToTheCaller)
     FfmpegAudioFormat format;
     EXPECT_EQ(format.createReaderFor(stream.get(), false), nullptr);
     ASSERT_TRUE(stream->setPosition(0));
-    EXPECT_EQ(stream->readEntireStreamAsString(), juce::String("Not a sound, just a few words of text.\nA second line.\n"));
+    EXPECT_EQ(stream->readEntireStreamAsString(),
+              juce::String("Not a sound, just a few words of text.\nA second line.\n"));
 }
 } // namespace
 } // namespace ffmpegutils
