@@ -70,8 +70,8 @@ int Int16FrameConverter::convert(const AVFrame& frame, const uint8_t*& samples)
         buffer.realloc(static_cast<size_t>(bufferBytes));
     }
     uint8_t* out = buffer.get();
-    const int got = swr_convert(resampler, &out, outFrames, const_cast<const uint8_t**>(frame.extended_data),
-                                frame.nb_samples);
+    const int got =
+        swr_convert(resampler, &out, outFrames, const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
     if (got < 0)
         return -1;
     samples = buffer.get();

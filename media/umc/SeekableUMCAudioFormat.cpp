@@ -13,10 +13,7 @@ namespace
 // Six empty entries: a file name without an extension is offered to this format too.
 const juce::StringArray umcFormatExtensions { ".aac", ".m4a", ".mp4", "", "", "", "", "", "" };
 
-int64_t umcStartOf(const AVStream& stream)
-{
-    return stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-}
+int64_t umcStartOf(const AVStream& stream) { return stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0; }
 } // namespace
 
 SeekableUMCAudioFormat::SeekableUMCAudioFormat() : juce::AudioFormat(formatName, umcFormatExtensions) {}
@@ -36,7 +33,8 @@ juce::AudioFormatReader* SeekableUMCAudioFormat::createReaderFor(juce::InputStre
     return nullptr;
 }
 
-SeekableUMCReader::SeekableUMCReader(juce::InputStream* stream) : juce::AudioFormatReader(stream, SeekableUMCAudioFormat::formatName)
+SeekableUMCReader::SeekableUMCReader(juce::InputStream* stream)
+    : juce::AudioFormatReader(stream, SeekableUMCAudioFormat::formatName)
 {
     usesFloatingPointData = true;
     bitsPerSample = 16;
@@ -145,18 +143,11 @@ int64_t SeekableUMCReader::seek(void* opaque, int64_t offset, int whence)
     int64_t target = offset;
     switch (whence & ~AVSEEK_FORCE)
     {
-        case AVSEEK_SIZE:
-            return static_cast<int64_t>(reader.GetSize());
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            target += static_cast<int64_t>(reader.GetPosition());
-            break;
-        case SEEK_END:
-            target += static_cast<int64_t>(reader.GetSize());
-            break;
-        default:
-            return -1;
+        case AVSEEK_SIZE: return static_cast<int64_t>(reader.GetSize());
+        case SEEK_SET: break;
+        case SEEK_CUR: target += static_cast<int64_t>(reader.GetPosition()); break;
+        case SEEK_END: target += static_cast<int64_t>(reader.GetSize()); break;
+        default: return -1;
     }
     if (target < 0)
         return -1;
@@ -187,8 +178,8 @@ bool SeekableUMCReader::reposition(juce::int64 start)
     av.unrefFrame(frame);
     // Demux from a few packets earlier, at a packet at or before that point, so that the decoder
     // has the overlap of the packets before the target again; frames before it are dropped.
-    const int64_t target = umcStartOf(track)
-                           + av_rescale_q(start, AVRational { 1, static_cast<int>(sampleRate) }, track.time_base);
+    const int64_t target =
+        umcStartOf(track) + av_rescale_q(start, AVRational { 1, static_cast<int>(sampleRate) }, track.time_base);
     const int64_t preroll = av_rescale_q(4096, AVRational { 1, static_cast<int>(sampleRate) }, track.time_base);
     const int64_t timestamp = target - preroll;
     if (timestamp <= umcStartOf(track))
@@ -250,8 +241,8 @@ int SeekableUMCReader::decodeNext(const int16_t*& samples)
     if (dropBefore >= 0 && pts != AV_NOPTS_VALUE)
     {
         const AVStream& track = *splitter->streams[trackIndex];
-        const auto position = av_rescale_q(pts - umcStartOf(track), track.time_base,
-                                           AVRational { 1, static_cast<int>(sampleRate) });
+        const auto position =
+            av_rescale_q(pts - umcStartOf(track), track.time_base, AVRational { 1, static_cast<int>(sampleRate) });
         const auto skip = static_cast<int>(juce::jlimit<juce::int64>(0, frames, dropBefore - position));
         if (skip == frames)
             return 0;
@@ -262,15 +253,14 @@ int SeekableUMCReader::decodeNext(const int16_t*& samples)
     return frames;
 }
 
-void SeekableUMCReader::deliver(const int16_t* samples, int frames, float* const* dest, int numDestChannels,
-                                int offset)
+void SeekableUMCReader::deliver(const int16_t* samples, int frames, float* const* dest, int numDestChannels, int offset)
 {
     ensureScratch(frames);
     const int channels = static_cast<int>(numChannels);
     // Channels the caller did not ask for are decoded into scratch.
     for (int c = 0; c < channels; ++c)
-        channelPointers[static_cast<size_t>(c)] = c < numDestChannels && dest[c] != nullptr ? dest[c] + offset
-                                                                                            : scratch.get();
+        channelPointers[static_cast<size_t>(c)] =
+            c < numDestChannels && dest[c] != nullptr ? dest[c] + offset : scratch.get();
     channelPointers[static_cast<size_t>(channels)] = nullptr;
     qdp::deinterleaveInt16ToFloat(channelPointers.data(), samples, channels, static_cast<uint64_t>(frames));
 }
