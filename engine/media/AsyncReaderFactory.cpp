@@ -5,8 +5,8 @@
 #include "media/umc/SeekableUMCAudioFormat.h"
 #include "media/web/SeekableWebInputStream.h"
 #include "platform/memory/MemoryInfo.h"
-#include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/Cachable.h"
+#include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/DecoratedAudioSubsectionReader.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/readers/ImageAudioFormat.h"
@@ -57,14 +57,12 @@ void registerFactoryFormats(juce::AudioFormatManager& manager)
 
 bool factoryFormatIsStreamable(const juce::String& name)
 {
-    static const juce::StringArray streamable { juce::WavAudioFormat().getFormatName(),
-                                                juce::AiffAudioFormat().getFormatName(),
-                                                juce::FlacAudioFormat().getFormatName(),
-                                                juce::OggVorbisAudioFormat().getFormatName(),
-                                                qorv::MP3AudioFormatMPG123().getFormatName(),
-                                                ffmpegutils::FfmpegAudioFormat::formatName,
-                                                qorv::ImageAudioFormat::formatName,
-                                                media::SeekableUMCAudioFormat::formatName };
+    static const juce::StringArray streamable {
+        juce::WavAudioFormat().getFormatName(),       juce::AiffAudioFormat().getFormatName(),
+        juce::FlacAudioFormat().getFormatName(),      juce::OggVorbisAudioFormat().getFormatName(),
+        qorv::MP3AudioFormatMPG123().getFormatName(), ffmpegutils::FfmpegAudioFormat::formatName,
+        qorv::ImageAudioFormat::formatName,           media::SeekableUMCAudioFormat::formatName
+    };
     return streamable.contains(name);
 }
 

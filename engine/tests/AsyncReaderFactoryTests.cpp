@@ -164,10 +164,10 @@ TEST_F(AsyncReaderFactoryTest, NeverResolvesARelativePathNorSendsItToTheNetwork)
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
         juce::ChildProcess child;
-        ASSERT_TRUE(child.start(juce::StringArray {
-            "unshare", "-n", "env", "TARVELION_NETLESS_CHILD=1",
-            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_filter=" + filter }));
+        ASSERT_TRUE(child.start(
+            juce::StringArray { "unshare", "-n", "env", "TARVELION_NETLESS_CHILD=1",
+                                juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+                                "--gtest_filter=" + filter }));
         const auto output = child.readAllProcessOutput();
         EXPECT_EQ(child.getExitCode(), 0u) << output;
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
@@ -314,7 +314,6 @@ TEST_F(AsyncReaderFactoryTest, SharesTheReaderOfAMediaSourceUnderItsKey)
     factory->releaseReader(shared);
     factory->releaseReader(source->getReader());
 
-
     // A range within the file reads a part of the whole file's shared reader; a range past its end
     // gets the whole reader.
     struct RangeCase
@@ -369,8 +368,9 @@ TEST_F(AsyncReaderFactoryTest, GivesEachRequestItsOwnIdAndCancelsOnlyThatOne)
 
 TEST_F(AsyncReaderFactoryTest, ReadsWavThroughTheHeaderScreen)
 {
-    EXPECT_NE(dynamic_cast<qorv::ScreenedWavAudioFormat*>(factory->getFormatManager().findFormatForFileExtension("wav")),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<qorv::ScreenedWavAudioFormat*>(factory->getFormatManager().findFormatForFileExtension("wav")),
+        nullptr);
     const auto hostile = factoryHostileWav().getFullPathName();
     EXPECT_EQ(finalStatus(hostile), AsyncReaderFactory::unknownFormat);
     EXPECT_EQ(factory->createReaderForFile(hostile, false), nullptr);

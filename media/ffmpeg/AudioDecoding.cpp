@@ -4,6 +4,33 @@
 
 namespace ffmpegutils
 {
+void clearDecodingReaderFields(juce::AudioFormatReader& reader)
+{
+    reader.usesFloatingPointData = true;
+    reader.bitsPerSample = 16;
+    reader.sampleRate = 0;
+    reader.numChannels = 0;
+    reader.lengthInSamples = 0;
+}
+
+juce::AudioFormatReader* keepUsableReader(std::unique_ptr<juce::AudioFormatReader> reader, bool usable,
+                                          bool deleteStreamIfOpeningFails)
+{
+    if (usable)
+        return reader.release();
+    if (!deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+    return nullptr;
+}
+
+void clearFrames(float* const* dest, int numDestChannels, int offset, int count)
+{
+    if (count > 0)
+        for (int c = 0; c < numDestChannels; ++c)
+            if (dest[c] != nullptr)
+                juce::FloatVectorOperations::clear(dest[c] + offset, count);
+}
+
 AVCodecContext* openAudioDecoder(const AVStream& stream, const AVCodec& codec)
 {
     auto& av = AvWrapper::getInstance();

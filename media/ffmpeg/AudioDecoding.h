@@ -2,10 +2,24 @@
 
 #include "media/ffmpeg/FfmpegHeaders.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
 
 namespace ffmpegutils
 {
+/** Sets the fields of a decoding reader before it opens: float samples of 16-bit origin, no rate,
+    channels or length yet. */
+void clearDecodingReaderFields(juce::AudioFormatReader& reader);
+
+/** What a format's createReaderFor answers: the reader when usable; otherwise null, the reader
+    deleted, its stream first handed back to the caller unless deleteStreamIfOpeningFails. */
+juce::AudioFormatReader* keepUsableReader(std::unique_ptr<juce::AudioFormatReader> reader, bool usable,
+                                          bool deleteStreamIfOpeningFails);
+
+/** Zeros count frames from offset in each destination channel that is not null. */
+void clearFrames(float* const* dest, int numDestChannels, int offset, int count);
+
 /** A decoder context for the stream, opened with its parameters and time base; null on failure. */
 AVCodecContext* openAudioDecoder(const AVStream& stream, const AVCodec& codec);
 

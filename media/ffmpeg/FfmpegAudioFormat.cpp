@@ -32,21 +32,14 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor(juce::InputStream* s
     if (stream == nullptr)
         return nullptr;
     auto reader = std::make_unique<FfmpegAudioFormatReader>(stream);
-    if (reader->sampleRate != 0 && reader->isOpened())
-        return reader.release();
-    if (!deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-    return nullptr;
+    const bool usable = reader->sampleRate != 0 && reader->isOpened();
+    return keepUsableReader(std::move(reader), usable, deleteStreamIfOpeningFails);
 }
 
 FfmpegAudioFormatReader::FfmpegAudioFormatReader(juce::InputStream* stream)
     : juce::AudioFormatReader(stream, FfmpegAudioFormat::formatName)
 {
-    usesFloatingPointData = true;
-    bitsPerSample = 16;
-    sampleRate = 0;
-    numChannels = 0;
-    lengthInSamples = 0;
+    clearDecodingReaderFields(*this);
     const juce::ScopedLock global(AvWrapper::getFfmpegLock());
     open();
 }
@@ -371,10 +364,7 @@ bool FfmpegAudioFormatReader::readSamples(int* const* destChannels, int numDestC
 {
     auto* const* dest = reinterpret_cast<float* const*>(destChannels);
     const auto clear = [&](int from, int count) {
-        if (count > 0)
-            for (int c = 0; c < numDestChannels; ++c)
-                if (dest[c] != nullptr)
-                    juce::FloatVectorOperations::clear(dest[c] + startOffsetInDestBuffer + from, count);
+        clearFrames(dest, numDestChannels, startOffsetInDestBuffer + from, count);
     };
     if (numSamples <= 0)
         return true;

@@ -12,17 +12,10 @@ const juce::String ffmpegTestTone = "aevalsrc=0.6*sin(2*PI*440*t)|0.4*sin(2*PI*6
 
 std::unique_ptr<FfmpegAudioFormatReader> openFfmpegReader(const juce::File& file)
 {
-    FfmpegAudioFormat format;
-    return std::unique_ptr<FfmpegAudioFormatReader>(
-        dynamic_cast<FfmpegAudioFormatReader*>(format.createReaderFor(file.createInputStream().release(), true)));
+    return media::test::openReader<FfmpegAudioFormatReader, FfmpegAudioFormat>(file);
 }
 
-bool readFrames(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int count,
-                int offset = 0)
-{
-    return reader.readSamples(reinterpret_cast<int* const*>(buffer.getArrayOfWritePointers()), buffer.getNumChannels(),
-                              offset, start, count);
-}
+using media::test::readFrames;
 
 TEST(FfmpegAudioFormatReader, DecodesLikeTheCommandLineInConsecutiveReadsWithoutSeeking)
 {

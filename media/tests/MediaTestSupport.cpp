@@ -75,6 +75,13 @@ std::vector<int16_t> decodeWithFfmpeg(const juce::File& file)
     return samples;
 }
 
+bool readFrames(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int count,
+                int offset)
+{
+    return reader.readSamples(reinterpret_cast<int* const*>(buffer.getArrayOfWritePointers()), buffer.getNumChannels(),
+                              offset, start, count);
+}
+
 int largestDifference(const juce::AudioBuffer<float>& read, const std::vector<int16_t>& reference, juce::int64 first)
 {
     int largest = 0;

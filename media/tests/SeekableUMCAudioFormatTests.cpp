@@ -12,16 +12,7 @@ const juce::String umcTestTone = "aevalsrc=0.6*sin(2*PI*440*t)|0.4*sin(2*PI*660*
 
 std::unique_ptr<SeekableUMCReader> openUmcReader(const juce::File& file)
 {
-    SeekableUMCAudioFormat format;
-    return std::unique_ptr<SeekableUMCReader>(
-        dynamic_cast<SeekableUMCReader*>(format.createReaderFor(file.createInputStream().release(), true)));
-}
-
-bool umcRead(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int count,
-             int offset = 0)
-{
-    return reader.readSamples(reinterpret_cast<int* const*>(buffer.getArrayOfWritePointers()), buffer.getNumChannels(),
-                              offset, start, count);
+    return test::openReader<SeekableUMCReader, SeekableUMCAudioFormat>(file);
 }
 
 TEST(InputStreamDataReader, AnswersEachOperationWithItsStatus)
@@ -89,7 +80,7 @@ TEST(SeekableUMCReader, MatchesTheCommandLineDecoderFromTheStartAndAfterJumps)
         juce::int64 at = 0;
         for (const int count : { 700, 1500, 333, 3000, 1 })
         {
-            ASSERT_TRUE(umcRead(*reader, buffer, at, count));
+            ASSERT_TRUE(test::readFrames(*reader, buffer, at, count));
             juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, count);
             EXPECT_LE(test::largestDifference(part, reference, at), 1) << "read at " << at;
             at += count;
@@ -97,7 +88,7 @@ TEST(SeekableUMCReader, MatchesTheCommandLineDecoderFromTheStartAndAfterJumps)
         EXPECT_EQ(reader->getRepositionCount(), 0);
         for (const juce::int64 start : { 40000, 9000, 0, 23456, 23456 + 3000 })
         {
-            ASSERT_TRUE(umcRead(*reader, buffer, start, 3000));
+            ASSERT_TRUE(test::readFrames(*reader, buffer, start, 3000));
             EXPECT_LE(test::largestDifference(buffer, reference, start), 1) << "read at " << start;
         }
         EXPECT_EQ(reader->getRepositionCount(), 4); // the last read continued the one before
@@ -112,13 +103,13 @@ TEST(SeekableUMCReader, PadsWithSilenceBeforeTheStartAndPastTheEnd)
     ASSERT_NE(reader, nullptr);
     juce::AudioBuffer<float> buffer(2, 100);
     buffer.setSample(0, 0, 1.0f);
-    ASSERT_TRUE(umcRead(*reader, buffer, -40, 100));
+    ASSERT_TRUE(test::readFrames(*reader, buffer, -40, 100));
     EXPECT_EQ(buffer.getMagnitude(0, 0, 40), 0.0f);
     juce::AudioBuffer<float> rest(buffer.getArrayOfWritePointers(), 2, 40, 60);
     EXPECT_LE(test::largestDifference(rest, reference, 0), 1);
 
     buffer.setSample(1, 99, 1.0f);
-    ASSERT_TRUE(umcRead(*reader, buffer, reader->lengthInSamples - 30, 100));
+    ASSERT_TRUE(test::readFrames(*reader, buffer, reader->lengthInSamples - 30, 100));
     EXPECT_EQ(buffer.getMagnitude(1, 30, 70), 0.0f);
 }
 
@@ -131,8 +122,8 @@ TEST(SeekableUMCReader, DecodesChannelsNobodyAskedForIntoScratch)
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->numChannels, 6u);
     juce::AudioBuffer<float> wide(6, 4000), narrow(1, 4000);
-    ASSERT_TRUE(umcRead(*reader, wide, 0, 4000));
-    ASSERT_TRUE(umcRead(*reader, narrow, 0, 4000));
+    ASSERT_TRUE(test::readFrames(*reader, wide, 0, 4000));
+    ASSERT_TRUE(test::readFrames(*reader, narrow, 0, 4000));
     for (int i = 0; i < 4000; ++i)
         ASSERT_EQ(narrow.getSample(0, i), wide.getSample(0, i)) << i;
     EXPECT_GT(wide.getMagnitude(5, 0, 4000), 0.1f);

@@ -26,21 +26,14 @@ juce::AudioFormatReader* SeekableUMCAudioFormat::createReaderFor(juce::InputStre
     if (stream == nullptr)
         return nullptr;
     auto reader = std::make_unique<SeekableUMCReader>(stream);
-    if (reader->sampleRate != 0 && reader->lengthInSamples != 0)
-        return reader.release();
-    if (!deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-    return nullptr;
+    const bool usable = reader->sampleRate != 0 && reader->lengthInSamples != 0;
+    return ffmpegutils::keepUsableReader(std::move(reader), usable, deleteStreamIfOpeningFails);
 }
 
 SeekableUMCReader::SeekableUMCReader(juce::InputStream* stream)
     : juce::AudioFormatReader(stream, SeekableUMCAudioFormat::formatName)
 {
-    usesFloatingPointData = true;
-    bitsPerSample = 16;
-    sampleRate = 0;
-    numChannels = 0;
-    lengthInSamples = 0;
+    ffmpegutils::clearDecodingReaderFields(*this);
     open();
     if (sampleRate == 0)
         lengthInSamples = 0;
@@ -284,10 +277,7 @@ bool SeekableUMCReader::readSamples(int* const* destChannels, int numDestChannel
     auto* const* dest = reinterpret_cast<float* const*>(destChannels);
     std::fill(channelPointers.begin(), channelPointers.end(), nullptr);
     const auto clear = [&](int from, int count) {
-        if (count > 0)
-            for (int c = 0; c < numDestChannels; ++c)
-                if (dest[c] != nullptr)
-                    juce::FloatVectorOperations::clear(dest[c] + startOffsetInDestBuffer + from, count);
+        ffmpegutils::clearFrames(dest, numDestChannels, startOffsetInDestBuffer + from, count);
     };
     if (numSamples <= 0)
         return true;
