@@ -28,7 +28,7 @@ using FactoryHolder = realtime::SharedInstance<AsyncReaderFactory>;
 // Each factory has a number of its own, so that a result posted by a factory that has gone is
 // never delivered by a later one.
 std::atomic<juce::uint64> factoryGenerations { 0 };
-std::atomic<juce::uint64> requestCounter { 0 };
+std::atomic<juce::uint64> factoryRequestCounter { 0 };
 
 bool factoryIsAbsolutePath(const juce::String& path) { return path.startsWithChar('/') || path.startsWithChar('~'); }
 
@@ -144,7 +144,7 @@ bool AsyncReaderFactory::isWebAddress(const juce::String& path)
 juce::uint64 AsyncReaderFactory::makeRequestId(const juce::String& path)
 {
     const auto wholeSeconds = juce::Time::currentTimeMillis() / 1000 * 1000;
-    const juce::String text = path + juce::String(wholeSeconds) + "#" + juce::String(++requestCounter);
+    const juce::String text = path + juce::String(wholeSeconds) + "#" + juce::String(++factoryRequestCounter);
     juce::uint64 hash = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         hash = hash * 101u + static_cast<juce::uint64>(*p);

@@ -43,7 +43,8 @@ void decodeWithReader(benchmark::State& state, const char* extension)
     for (auto _ : state)
     {
         ffmpegutils::FfmpegAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            format.createReaderFor(file.createInputStream().release(), true));
         if (reader == nullptr)
         {
             state.SkipWithError("no reader");
@@ -51,7 +52,8 @@ void decodeWithReader(benchmark::State& state, const char* extension)
         }
         for (juce::int64 at = 0; at < reader->lengthInSamples; at += block.getNumSamples())
         {
-            const int count = static_cast<int>(juce::jmin<juce::int64>(block.getNumSamples(), reader->lengthInSamples - at));
+            const int count =
+                static_cast<int>(juce::jmin<juce::int64>(block.getNumSamples(), reader->lengthInSamples - at));
             if (!reader->read(&block, 0, count, at, true, true))
             {
                 state.SkipWithError("read failed");

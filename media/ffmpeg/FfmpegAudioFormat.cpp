@@ -18,7 +18,7 @@ const juce::StringArray ffmpegFormatExtensions { ".mp3", ".avi",  ".mpg", ".mpeg
 bool ffmpegTimeKnown(int64_t t) { return t != AV_NOPTS_VALUE; }
 
 // A read that continues the previous one drops nothing.
-constexpr int64_t noTarget = AV_NOPTS_VALUE;
+constexpr int64_t ffmpegNoTarget = AV_NOPTS_VALUE;
 
 int64_t ffmpegStartOf(const AVStream* stream) { return ffmpegTimeKnown(stream->start_time) ? stream->start_time : 0; }
 } // namespace
@@ -311,7 +311,7 @@ int FfmpegAudioFormatReader::decode(uint8_t* output, int bytes, int64_t target)
                 av.unrefPacket(packet);
                 continue;
             }
-            if (target != noTarget && ffmpegTimeKnown(packet->pts))
+            if (target != ffmpegNoTarget && ffmpegTimeKnown(packet->pts))
             {
                 if (packet->duration <= 0 || packet->pts + packet->duration <= target)
                     dropAll = true;
@@ -329,7 +329,7 @@ int FfmpegAudioFormatReader::decode(uint8_t* output, int bytes, int64_t target)
             // The frame's own time stamp (the decoder moves it past the padding it drops) places it
             // better than its packet's.
             const int64_t framePts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
-            if (target != noTarget && ffmpegTimeKnown(framePts))
+            if (target != ffmpegNoTarget && ffmpegTimeKnown(framePts))
             {
                 dropFrames = juce::jmax<juce::int64>(0, juce::roundToInt(static_cast<double>(target - framePts)
                                                                          * av_q2d(audio->time_base) * sampleRate));
@@ -390,7 +390,7 @@ bool FfmpegAudioFormatReader::readSamples(int* const* destChannels, int numDestC
 
     // A read that continues the previous one goes on decoding; any other seeks and drops what
     // lies before its first frame.
-    int64_t target = noTarget;
+    int64_t target = ffmpegNoTarget;
     if (position != nextReadPosition)
     {
         target = targetTimestamp(position);
