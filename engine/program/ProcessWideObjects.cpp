@@ -2,6 +2,7 @@
 
 #include "control/ControlCenter.h"
 #include "dsp/qdp/Library.h"
+#include "engine/media/AsyncReaderFactory.h"
 #include "qorv/readers/CachedMemoryPool.h"
 #include "qorv/readers/SharedWorkerThreads.h"
 #include "qorv/sources/MediaFormatTrasher.h"
@@ -28,6 +29,8 @@ void endProcessWideObjects()
 {
     control::ControlCenter::setProgramControlCenter(nullptr);
     programControlCenter.reset();
+    // The session deletes the reader factory; one left over goes before the threads and pools it uses.
+    AsyncReaderFactory::deleteInstance();
     qorv::endSharedWorkerThreads();
     qorv::CachedMemoryPool::deleteInstance();
     qorv::MediaFormatTrasher::deleteInstance();
