@@ -34,6 +34,6 @@ struct EncodedOutput
     AVPacket* packet = nullptr;
     bool fileOpened = false;
 
-    JUCE_DECLARE_NON_COPYABLE(EncodedOutput)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EncodedOutput)
 };
 } // namespace transcode
