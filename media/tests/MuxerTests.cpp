@@ -141,7 +141,8 @@ TEST(MuxerAVFoundation, ReplacesTheMoviesSoundKeepingItsPicturePackets)
         EXPECT_NEAR(found[2].getDoubleValue(), 2.0, 0.15) << c.audio;
         EXPECT_EQ(found[3].trim(), "qt") << c.audio;
         EXPECT_EQ(media::test::videoPacketDigest(video), digest) << c.audio;
-        const auto expectedNames = c.keepsAudio ? juce::StringArray({ "clip.mov", c.audio }) : juce::StringArray("clip.mov");
+        const auto expectedNames =
+            c.keepsAudio ? juce::StringArray({ "clip.mov", c.audio }) : juce::StringArray("clip.mov");
         EXPECT_EQ(muxerFolderNames(folder), expectedNames) << c.audio;
         EXPECT_EQ(owner.progressSeen, std::vector<double>({ 0.0, 0.5, 1.0 })) << c.audio;
     }
@@ -163,11 +164,13 @@ TEST(Muxers, ACorruptAudioFileLeavesTheVideoByteIdentical)
         auto muxer = Manager::createMuxer(&owner);
         EXPECT_FALSE(muxer->mux(audio.getFullPathName(), video.getFullPathName())) << c.video;
 
-        EXPECT_TRUE(media::test::runCommand({ "cmp", muxerFixture(c.video).getFullPathName(), video.getFullPathName() }))
+        EXPECT_TRUE(
+            media::test::runCommand({ "cmp", muxerFixture(c.video).getFullPathName(), video.getFullPathName() }))
             << c.video;
         EXPECT_EQ(muxerFolderNames(folder), juce::StringArray({ c.video, "garbage.wav" })) << c.video;
-        EXPECT_TRUE(std::none_of(owner.progressSeen.begin(), owner.progressSeen.end(), [](double p) { return p >= 1.0; }))
-            << c.video;
+        EXPECT_TRUE(std::none_of(owner.progressSeen.begin(), owner.progressSeen.end(), [](double p) {
+            return p >= 1.0;
+        })) << c.video;
     }
 }
 } // namespace

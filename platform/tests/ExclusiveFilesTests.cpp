@@ -9,8 +9,8 @@ namespace
 {
 TEST(ExclusiveFiles, AFreeSiblingNeverFollowsOrReplacesATakenName)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("exclusive-" + juce::String(::getpid()));
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("exclusive-" + juce::String(::getpid()));
     folder.deleteRecursively();
     ASSERT_TRUE(folder.createDirectory());
     // Taken by a file, a dangling link (whose target must not appear) and a folder.
