@@ -13,7 +13,7 @@ constexpr int databaseBusyTimeoutMs = 5000;
 
 /** Table and column names are the program's constants; a name that is not a plain identifier
     would be a fault of the caller, never a value that reached a statement. */
-bool isPlainIdentifier(const juce::String& name)
+[[maybe_unused]] bool isPlainIdentifier(const juce::String& name)
 {
     if (name.isEmpty() || !(juce::CharacterFunctions::isLetter(name[0]) || name[0] == '_'))
         return false;
