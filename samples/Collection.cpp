@@ -145,7 +145,8 @@ bool Collection::openDatabase(const juce::File& file, bool checkVersion)
         connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'DBInfo'", lastFailure);
     if (tables < 0)
         return false;
-    const int rows = tables == 0 ? 0 : collectionCount(connection, "SELECT count(*) FROM DBInfo WHERE id = 1", lastFailure);
+    const int rows =
+        tables == 0 ? 0 : collectionCount(connection, "SELECT count(*) FROM DBInfo WHERE id = 1", lastFailure);
     if (rows < 0)
         return false;
     if (rows == 0)
@@ -249,14 +250,20 @@ std::int64_t Collection::getAuthorId(const juce::String& name)
     return lookUpId(authors, Author::tableName, name, false);
 }
 
-std::int64_t Collection::getEffectId(const juce::String& name) { return lookUpId(effects, Effect::tableName, name, true); }
+std::int64_t Collection::getEffectId(const juce::String& name)
+{
+    return lookUpId(effects, Effect::tableName, name, true);
+}
 
 std::int64_t Collection::getPlayModeId(const juce::String& name)
 {
     return lookUpId(playModes, SamplePlayMode::tableName, name, false);
 }
 
-juce::String Collection::getSampleTypeName(std::int64_t id) { return lookUpName(sampleTypes, SampleType::tableName, id); }
+juce::String Collection::getSampleTypeName(std::int64_t id)
+{
+    return lookUpName(sampleTypes, SampleType::tableName, id);
+}
 
 juce::String Collection::getSampleStyleName(std::int64_t id)
 {

@@ -44,8 +44,7 @@ std::vector<Database::BoundStatement> schemaBound(std::vector<Database::BoundSta
 template <typename Table>
 SchemaTable schemaTableOf(std::function<juce::String()> create = [] { return Table::getCreateTableStatement(); })
 {
-    return { Table::tableName, std::move(create),
-             [] { return schemaBound(Table::getDefaultRows()); },
+    return { Table::tableName, std::move(create), [] { return schemaBound(Table::getDefaultRows()); },
              [](int v) { return Table::getUpgradeStatementsBefore(v); },
              [](int v) { return Table::getUpgradeStatementsAfter(v); } };
 }
@@ -62,12 +61,23 @@ std::vector<SchemaTable> schemaTables(Database* database)
             v, database != nullptr ? database->getColumnNames(SampleTrack::tableName) : juce::StringArray());
     };
     std::vector<SchemaTable> tables = {
-        schemaTableOf<Author>(),           schemaTableOf<DBInfo>(),         schemaTableOf<Effect>(),
-        schemaTableOf<SampleGenre>(),      schemaTableOf<SampleInstrument>(), schemaTableOf<SampleKey>(),
-        schemaTableOf<SamplePackColumn>(), pads,                            schemaTableOf<SamplePack>(),
-        schemaTableOf<SamplePlayMode>(),   schemaTableOf<SampleSource>(),   schemaTableOf<SampleStyle>(),
-        tracks,                            schemaTableOf<SampleTracksUserTag>(), schemaTableOf<SampleType>(),
-        schemaTableOf<SampleUserTag>(),    schemaTableOf<SessionRecording>(),
+        schemaTableOf<Author>(),
+        schemaTableOf<DBInfo>(),
+        schemaTableOf<Effect>(),
+        schemaTableOf<SampleGenre>(),
+        schemaTableOf<SampleInstrument>(),
+        schemaTableOf<SampleKey>(),
+        schemaTableOf<SamplePackColumn>(),
+        pads,
+        schemaTableOf<SamplePack>(),
+        schemaTableOf<SamplePlayMode>(),
+        schemaTableOf<SampleSource>(),
+        schemaTableOf<SampleStyle>(),
+        tracks,
+        schemaTableOf<SampleTracksUserTag>(),
+        schemaTableOf<SampleType>(),
+        schemaTableOf<SampleUserTag>(),
+        schemaTableOf<SessionRecording>(),
     };
     if (schemaVideoEdition())
         tables.push_back(schemaTableOf<SampleVideoCategory>());
@@ -86,10 +96,25 @@ std::vector<SchemaTable> schemaUpgradeTables(Database* database)
             if (table.name == name)
                 ordered.push_back(table);
     };
-    for (const char* name : { "authors", "DBInfo", "effects", "sampleGenre", "sampleInstrument", "sampleKey",
-                              "samplePackColumns", "samplePads", "samplePacks", "samplePlayMode", "sampleSource",
-                              "sampleStyle", "sampleVideoCategory", "sampleType", "sampleTracks",
-                              "sampleTracksUserTags", "sampleUserTags", "sessionRecordings", "sampleGrids",
+    for (const char* name : { "authors",
+                              "DBInfo",
+                              "effects",
+                              "sampleGenre",
+                              "sampleInstrument",
+                              "sampleKey",
+                              "samplePackColumns",
+                              "samplePads",
+                              "samplePacks",
+                              "samplePlayMode",
+                              "sampleSource",
+                              "sampleStyle",
+                              "sampleVideoCategory",
+                              "sampleType",
+                              "sampleTracks",
+                              "sampleTracksUserTags",
+                              "sampleUserTags",
+                              "sessionRecordings",
+                              "sampleGrids",
                               "sampleSessions" })
         take(name);
     return ordered;
@@ -251,21 +276,20 @@ void Database::migratePacksToSessions()
             }
 
             juce::Array<int> colours;
-            for (auto* pad : selectRows(SamplePad::tableName,
-                                        schemaValues({ { "samplePackId", static_cast<juce::int64>(pack.getId()) },
-                                                       { "rowNo", 0 } }),
-                                        "rowNo"))
+            for (auto* pad : selectRows(
+                     SamplePad::tableName,
+                     schemaValues({ { "samplePackId", static_cast<juce::int64>(pack.getId()) }, { "rowNo", 0 } }),
+                     "rowNo"))
                 colours.add(SamplePad(pad).getColorId());
 
             const auto sessionId = insertOrFail(
-                SampleSession::tableName,
-                schemaValues({ { "samplePackId", static_cast<juce::int64>(masterId) },
-                               { "columnCount", pack.getColumnCount() },
-                               { "rowCount", pack.getRowCount() },
-                               { "effectId", static_cast<juce::int64>(pack.getEffectId()) },
-                               { "effectXParam", pack.getEffectXParam() },
-                               { "effectYParam", pack.getEffectYParam() },
-                               { "effectLockParam", pack.getEffectLockParam() ? 1 : 0 } }));
+                SampleSession::tableName, schemaValues({ { "samplePackId", static_cast<juce::int64>(masterId) },
+                                                         { "columnCount", pack.getColumnCount() },
+                                                         { "rowCount", pack.getRowCount() },
+                                                         { "effectId", static_cast<juce::int64>(pack.getEffectId()) },
+                                                         { "effectXParam", pack.getEffectXParam() },
+                                                         { "effectYParam", pack.getEffectYParam() },
+                                                         { "effectLockParam", pack.getEffectLockParam() ? 1 : 0 } }));
             if (sessionId == -1)
                 continue;
 
@@ -274,11 +298,11 @@ void Database::migratePacksToSessions()
                    schemaValues({ { "sampleSessionId", static_cast<juce::int64>(sessionId) } }), ofPack);
             for (int column = 0; column < colours.size(); ++column)
                 update(SamplePackColumn::tableName, schemaValues({ { "colorId", colours[column] } }),
-                       schemaValues({ { "samplePackId", static_cast<juce::int64>(pack.getId()) },
-                                      { "columnNo", column } }));
+                       schemaValues(
+                           { { "samplePackId", static_cast<juce::int64>(pack.getId()) }, { "columnNo", column } }));
 
-            const auto session = schemaValues({ { "sampleSessionId", static_cast<juce::int64>(sessionId) },
-                                                { "gridType", 0 } });
+            const auto session =
+                schemaValues({ { "sampleSessionId", static_cast<juce::int64>(sessionId) }, { "gridType", 0 } });
             const auto gridId = insertOrFail(SampleGrid::tableName, session);
             if (gridId == -1)
                 continue;

@@ -129,10 +129,7 @@ juce::StringArray SamplePad::getRebuildStatements(bool withForeignKeys)
     };
 }
 
-SamplePad::SamplePad(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem)
-{
-    attachToItem();
-}
+SamplePad::SamplePad(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem) { attachToItem(); }
 
 SamplePad::~SamplePad() { flushPendingSave(); }
 

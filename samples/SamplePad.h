@@ -47,7 +47,10 @@ public:
     std::int64_t getSampleTrackId() const { return sampleTrackId; }
     void setSampleTrackId(std::int64_t v, bool save) { assignField(sampleTrackId, v, save); }
     std::int64_t getAudioSubstituteSampleTrackId() const { return audioSubstituteSampleTrackId; }
-    void setAudioSubstituteSampleTrackId(std::int64_t v, bool save) { assignField(audioSubstituteSampleTrackId, v, save); }
+    void setAudioSubstituteSampleTrackId(std::int64_t v, bool save)
+    {
+        assignField(audioSubstituteSampleTrackId, v, save);
+    }
     std::int64_t getSampleGridId() const { return sampleGridId; }
     void setSampleGridId(std::int64_t v, bool save) { assignField(sampleGridId, v, save); }
     int getColumnNo() const { return columnNo; }

@@ -66,8 +66,10 @@ const char* const schemaVersionTwelvePads =
     "DELETE FROM sampleInstrument WHERE id >= 15; UPDATE DBInfo SET schemaVersion = 12; "
     "INSERT INTO samplePacks (id, name) VALUES (1, 'Tech'); "
     "INSERT INTO sampleSessions (id, samplePackId, rowCount, columnCount) VALUES (1, 1, 4, 8); "
-    "INSERT INTO sampleGrids VALUES (1, 1, 0); INSERT INTO sampleTracks (id, name, filePath) VALUES (1, 't', '/t.wav'); "
-    "INSERT INTO samplePads (sampleTrackId, sampleGridId, columnNo, rowNo, gain, playModeId) VALUES (1, 1, 2, 3, 0.5, 1);";
+    "INSERT INTO sampleGrids VALUES (1, 1, 0); INSERT INTO sampleTracks (id, name, filePath) VALUES (1, 't', "
+    "'/t.wav'); "
+    "INSERT INTO samplePads (sampleTrackId, sampleGridId, columnNo, rowNo, gain, playModeId) VALUES (1, 1, 2, 3, 0.5, "
+    "1);";
 
 class LibrarySchemaTest : public LibraryFolderTest
 {
@@ -113,8 +115,9 @@ TEST_F(LibrarySchemaTest, ANewLibraryHasEveryTableWithItsSeedRowsInEitherEdition
         EXPECT_EQ(tables.size(), video ? 20 : 19) << tables.joinIntoString(",");
         EXPECT_EQ(tables.contains("sampleVideoCategory"), video);
         EXPECT_EQ(runSqlite(file, "select id,schemaVersion,lastLoadedPackId from DBInfo"), "1|17|-1");
-        EXPECT_EQ(runSqlite(file, "select count(*), (select name from sampleKey where id = 1), (select name from "
-                                  "sampleKey where id = 13), (select name from sampleKey where id = 24) from sampleKey"),
+        EXPECT_EQ(runSqlite(file,
+                            "select count(*), (select name from sampleKey where id = 1), (select name from "
+                            "sampleKey where id = 13), (select name from sampleKey where id = 24) from sampleKey"),
                   "25|C|Cm|Bm");
         EXPECT_EQ(runSqlite(file, "select count(*), min(id), max(id), sum(id) from sampleInstrument"), "56|0|55|1540");
         EXPECT_EQ(runSqlite(file, "select group_concat(id || ':' || name) from effects"),
@@ -217,8 +220,8 @@ TEST_F(LibrarySchemaTest, AnUpgradeThatFailsHalfWayLeavesTheFileAsItWas)
 {
     writeCurrentLibrary();
     // A generator column already there: the upgrade's ALTER that adds it fails.
-    ASSERT_EQ(runSqlite(libraryFile(), juce::String(schemaVersionTwelvePads)
-                                           + " ALTER TABLE samplePads ADD generatorState text;"),
+    ASSERT_EQ(runSqlite(libraryFile(),
+                        juce::String(schemaVersionTwelvePads) + " ALTER TABLE samplePads ADD generatorState text;"),
               "");
     const auto dump = runSqlite(libraryFile(), ".dump");
     Collection::getInstance().open();
@@ -233,9 +236,9 @@ TEST_F(LibrarySchemaTest, ARowThatBreaksAKeyFailsTheUpgrade)
 {
     writeCurrentLibrary();
     // A pad of a track that does not exist: the rebuilt table's key would not hold.
-    ASSERT_EQ(runSqlite(libraryFile(), juce::String(schemaVersionTwelvePads)
-                                           + " UPDATE samplePads SET sampleTrackId = 99;"),
-              "");
+    ASSERT_EQ(
+        runSqlite(libraryFile(), juce::String(schemaVersionTwelvePads) + " UPDATE samplePads SET sampleTrackId = 99;"),
+        "");
     const auto dump = runSqlite(libraryFile(), ".dump");
     Collection::getInstance().open();
     Collection::deleteInstance();

@@ -44,9 +44,9 @@ protected:
 
     std::int64_t insertSession(std::int64_t packId, int columns, int rows)
     {
-        return insert(SampleSession::tableName, { { "samplePackId", static_cast<juce::int64>(packId) },
-                                                  { "columnCount", columns },
-                                                  { "rowCount", rows } });
+        return insert(
+            SampleSession::tableName,
+            { { "samplePackId", static_cast<juce::int64>(packId) }, { "columnCount", columns }, { "rowCount", rows } });
     }
 
     std::int64_t insertTrack(const juce::String& path)
@@ -56,13 +56,14 @@ protected:
 
     std::int64_t insertPad(std::int64_t gridId, std::int64_t trackId, int column, int row, std::int64_t substitute = -1)
     {
-        return insert(SamplePad::tableName, { { "sampleTrackId", static_cast<juce::int64>(trackId) },
-                                              { "sampleGridId", static_cast<juce::int64>(gridId) },
-                                              { "columnNo", column },
-                                              { "rowNo", row },
-                                              { "playModeId", 1 },
-                                              { "mixerChannel", -1 },
-                                              { "audioSubstituteSampleTrackId", static_cast<juce::int64>(substitute) } });
+        return insert(SamplePad::tableName,
+                      { { "sampleTrackId", static_cast<juce::int64>(trackId) },
+                        { "sampleGridId", static_cast<juce::int64>(gridId) },
+                        { "columnNo", column },
+                        { "rowNo", row },
+                        { "playModeId", 1 },
+                        { "mixerChannel", -1 },
+                        { "audioSubstituteSampleTrackId", static_cast<juce::int64>(substitute) } });
     }
 
     juce::String query(const juce::String& sql)
@@ -83,8 +84,13 @@ protected:
 TEST(LookupNames, LegacyEffectNamesAndKeyNames)
 {
     const std::vector<std::pair<const char*, const char*>> imported = {
-        { "flanger", "Flangus" }, { "Whoosh", "Bliss" },  { "Ping Pong Delay", "Infinite Delay" },
-        { "Reverb", "Infinite Delay" }, { "Crush", "Crush" }, { "", "Delay" }, { "Wobble", "" },
+        { "flanger", "Flangus" },
+        { "Whoosh", "Bliss" },
+        { "Ping Pong Delay", "Infinite Delay" },
+        { "Reverb", "Infinite Delay" },
+        { "Crush", "Crush" },
+        { "", "Delay" },
+        { "Wobble", "" },
     };
     for (const auto& [legacy, library] : imported)
         EXPECT_EQ(Effect::translateLegacyName(legacy), library) << legacy;
@@ -106,8 +112,12 @@ TEST(LookupNames, LegacyEffectNamesAndKeyNames)
 TEST(LookupNames, GridSizeSuffixesAreRemovedFromTheEnd)
 {
     const std::vector<std::pair<const char*, const char*>> names = {
-        { "Deep House 4x8", "Deep House" }, { "Set 2x2 Mix 2x2", "Set Mix" }, { "Tech 4x8 2x2", "Tech" },
-        { "Tech 2x2 4x8", "Tech 2x2" },     { "Kit 12x8", "Kit 12x8" },       { "Kit 4X8", "Kit 4X8" },
+        { "Deep House 4x8", "Deep House" },
+        { "Set 2x2 Mix 2x2", "Set Mix" },
+        { "Tech 4x8 2x2", "Tech" },
+        { "Tech 2x2 4x8", "Tech 2x2" },
+        { "Kit 12x8", "Kit 12x8" },
+        { "Kit 4X8", "Kit 4X8" },
         { "Big 10x10", "Big" },
     };
     for (const auto& [name, base] : names)
@@ -252,8 +262,8 @@ TEST_F(PackTableTest, ASessionDuplicateCopiesItsGridsPadsAndColumns)
         insertPad(gridId, trackId, type, 0);
         insertPad(gridId, trackId, type, 1);
     }
-    insert(SamplePackColumn::tableName, { { "sampleSessionId", session }, { "columnNo", 0 }, { "filter", 0.5 },
-                                          { "eqBass", 0.75 } });
+    insert(SamplePackColumn::tableName,
+           { { "sampleSessionId", session }, { "columnNo", 0 }, { "filter", 0.5 }, { "eqBass", 0.75 } });
     insert(SamplePackColumn::tableName, { { "sampleSessionId", session }, { "columnNo", 2 } });
 
     const auto copy = SampleSession(database->selectRowById(SampleSession::tableName, sessionId))
@@ -285,8 +295,8 @@ TEST_F(PackTableTest, TheLastPadOfATrackTakesTheTrackAndItsFileInsideSamplesOnly
     for (const auto& file : { insideFile, outsideFile })
         ASSERT_TRUE(file.create().wasOk());
     const auto packId = insert(SamplePack::tableName, { { "name", "P" } });
-    const auto gridId = insert(SampleGrid::tableName,
-                               { { "sampleSessionId", static_cast<juce::int64>(insertSession(packId, 4, 4)) } });
+    const auto gridId =
+        insert(SampleGrid::tableName, { { "sampleSessionId", static_cast<juce::int64>(insertSession(packId, 4, 4)) } });
     const auto inside = insertTrack(insideFile.getFullPathName());
     const auto outside = insertTrack(outsideFile.getFullPathName());
     const auto shared = insertTrack("/l/shared.wav");
