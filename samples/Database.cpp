@@ -337,6 +337,24 @@ std::int64_t Database::insertRow(const juce::String& verb, const juce::String& t
     return sqlite3_last_insert_rowid(connection->getHandle());
 }
 
+bool Database::executeAll(const std::vector<BoundStatement>& statements)
+{
+    for (const auto& statement : statements)
+    {
+        if (statement.sql.isEmpty())
+            continue;
+        sqlite_wrapper::Statement prepared(*connection, statement.sql);
+        if (!connection->prepare(prepared))
+            return false;
+        for (const auto& value : statement.values)
+            if (!bindDatabaseValue(prepared, value))
+                return false;
+        if (!prepared.step())
+            return false;
+    }
+    return true;
+}
+
 std::int64_t Database::insertOrFail(const juce::String& table, const juce::NamedValueSet& values)
 {
     return insertRow("insert or fail", table, values);

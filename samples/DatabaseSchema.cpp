@@ -120,17 +120,6 @@ std::vector<SchemaTable> schemaUpgradeTables(Database* database)
     return ordered;
 }
 
-bool schemaBind(sqlite_wrapper::Statement& statement, const juce::var& value)
-{
-    if (value.isInt())
-        return statement.bindInt(static_cast<int>(value));
-    if (value.isInt64())
-        return statement.bindInt64(static_cast<juce::int64>(value));
-    if (value.isDouble())
-        return statement.bindDouble(static_cast<double>(value));
-    return statement.bindTextKeepingEmpty(value.toString());
-}
-
 juce::NamedValueSet schemaValues(std::initializer_list<juce::NamedValueSet::NamedValue> values)
 {
     juce::NamedValueSet set;
@@ -179,24 +168,6 @@ bool Database::executeAll(const juce::StringArray& statements)
     for (const auto& statement : statements)
         if (statement.isNotEmpty() && !connection->execute(statement))
             return false;
-    return true;
-}
-
-bool Database::executeAll(const std::vector<BoundStatement>& statements)
-{
-    for (const auto& statement : statements)
-    {
-        if (statement.sql.isEmpty())
-            continue;
-        sqlite_wrapper::Statement prepared(*connection, statement.sql);
-        if (!connection->prepare(prepared))
-            return false;
-        for (const auto& value : statement.values)
-            if (!schemaBind(prepared, value))
-                return false;
-        if (!prepared.step())
-            return false;
-    }
     return true;
 }
 

@@ -11,12 +11,6 @@ namespace samples
 {
 namespace
 {
-void packApplyOverrides(juce::NamedValueSet& values, const juce::NamedValueSet& overrides)
-{
-    for (const auto& value : overrides)
-        values.set(value.name, value.value);
-}
-
 juce::NamedValueSet packIdCondition(const char* column, std::int64_t id)
 {
     juce::NamedValueSet condition;
@@ -170,13 +164,7 @@ juce::NamedValueSet SamplePack::getValues() const
     return v;
 }
 
-bool SamplePack::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    return row->getDatabase().update(tableName, getValues(), packIdCondition("id", getId()));
-}
+bool SamplePack::writeToDatabase() { return updateOwnRow(tableName, getValues()); }
 
 void SamplePack::removeFromDatabase() { remove(true, true); }
 
@@ -199,17 +187,18 @@ void SamplePack::remove(bool removeUnusedTracks, bool deleteFiles)
 
 std::int64_t SamplePack::duplicate(const juce::NamedValueSet& overrides)
 {
-    auto row = getItem();
-    if (row == nullptr)
+    if (getItem() == nullptr)
         return -1;
     auto values = getValues();
-    packApplyOverrides(values, overrides);
-    values.set("dateAdded", static_cast<juce::int64>(juce::Time::currentTimeMillis() / 1000));
-    values.set("artworkId", createArtwork(getArtworkFile(false)));
-    auto& database = row->getDatabase();
-    const auto newId = database.insertOrFail(tableName, values);
+    for (const auto& value : overrides)
+        values.set(value.name, value.value);
+    juce::NamedValueSet fresh;
+    fresh.set("dateAdded", static_cast<juce::int64>(juce::Time::currentTimeMillis() / 1000));
+    fresh.set("artworkId", createArtwork(getArtworkFile(false)));
+    const auto newId = insertWithOverrides(tableName, values, fresh);
     if (newId == -1)
         return -1;
+    auto& database = getItem()->getDatabase();
     for (auto* session : database.getSessionsOfPack(getId()))
         SampleSession(session).duplicate(packIdCondition("samplePackId", newId));
     return newId;
@@ -470,16 +459,10 @@ void SampleGrid::remove(bool removeUnusedTracks, bool deleteFiles)
 
 std::int64_t SampleGrid::duplicate(const juce::NamedValueSet& overrides)
 {
-    auto row = getItem();
-    if (row == nullptr)
-        return -1;
-    auto values = getValues();
-    packApplyOverrides(values, overrides);
-    auto& database = row->getDatabase();
-    const auto newId = database.insertOrFail(tableName, values);
+    const auto newId = insertWithOverrides(tableName, getValues(), overrides);
     if (newId == -1)
         return -1;
-    for (auto* pad : database.getPadsOfGrid(getId()))
+    for (auto* pad : getItem()->getDatabase().getPadsOfGrid(getId()))
         SamplePad(pad).insertCopy(packIdCondition("sampleGridId", newId));
     return newId;
 }
@@ -610,22 +593,11 @@ juce::NamedValueSet SamplePackColumn::getValues() const
     return v;
 }
 
-bool SamplePackColumn::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    return row->getDatabase().update(tableName, getValues(), packIdCondition("id", getId()));
-}
+bool SamplePackColumn::writeToDatabase() { return updateOwnRow(tableName, getValues()); }
 
 std::int64_t SamplePackColumn::duplicate(const juce::NamedValueSet& overrides)
 {
-    auto row = getItem();
-    if (row == nullptr)
-        return -1;
-    auto values = getValues();
-    packApplyOverrides(values, overrides);
-    return row->getDatabase().insertOrFail(tableName, values);
+    return insertWithOverrides(tableName, getValues(), overrides);
 }
 
 juce::Colour SamplePackColumn::getDisplayColour() const

@@ -208,15 +208,7 @@ juce::NamedValueSet SamplePad::toValues() const
     return v;
 }
 
-bool SamplePad::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    juce::NamedValueSet condition;
-    condition.set("id", static_cast<juce::int64>(getId()));
-    return row->getDatabase().update(tableName, toValues(), condition);
-}
+bool SamplePad::writeToDatabase() { return updateOwnRow(tableName, toValues()); }
 
 void SamplePad::removeFromDatabase() { remove(true, true); }
 
@@ -239,13 +231,7 @@ void SamplePad::remove(bool removeUnusedTracks, bool deleteFiles)
 
 std::int64_t SamplePad::insertCopy(const juce::NamedValueSet& overrides)
 {
-    auto row = getItem();
-    if (row == nullptr)
-        return -1;
-    auto values = toValues();
-    for (const auto& value : overrides)
-        values.set(value.name, value.value);
-    return row->getDatabase().insertOrFail(tableName, values);
+    return insertWithOverrides(tableName, toValues(), overrides);
 }
 
 juce::var SamplePad::getGeneratorState() const

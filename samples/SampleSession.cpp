@@ -100,15 +100,7 @@ juce::NamedValueSet SampleSession::toValues() const
     return v;
 }
 
-bool SampleSession::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    juce::NamedValueSet condition;
-    condition.set("id", static_cast<juce::int64>(getId()));
-    return row->getDatabase().update(tableName, toValues(), condition);
-}
+bool SampleSession::writeToDatabase() { return updateOwnRow(tableName, toValues()); }
 
 void SampleSession::removeFromDatabase() { remove(false, false); }
 
@@ -132,16 +124,10 @@ void SampleSession::remove(bool removeUnusedTracks, bool deleteFiles)
 
 std::int64_t SampleSession::duplicate(const juce::NamedValueSet& overrides)
 {
-    auto row = getItem();
-    if (row == nullptr)
-        return -1;
-    auto values = toValues();
-    for (const auto& value : overrides)
-        values.set(value.name, value.value);
-    auto& database = row->getDatabase();
-    const auto newId = database.insertOrFail(tableName, values);
+    const auto newId = insertWithOverrides(tableName, toValues(), overrides);
     if (newId == -1)
         return -1;
+    auto& database = getItem()->getDatabase();
     juce::NamedValueSet copyOverrides;
     copyOverrides.set("sampleSessionId", static_cast<juce::int64>(newId));
     for (auto* grid : database.getGridsOfSession(getId()))

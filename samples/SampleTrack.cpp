@@ -240,6 +240,24 @@ void SampleTrack::readFromItem()
     user = v["isUser"];
 }
 
+void SampleTrack::addVideoValues(juce::NamedValueSet& v) const
+{
+    v.set("videoWidth", videoWidth);
+    v.set("videoHeight", videoHeight);
+    v.set("videoContrast", static_cast<double>(videoContrast));
+    v.set("videoBrightness", static_cast<double>(videoBrightness));
+    v.set("videoSaturation", static_cast<double>(videoSaturation));
+    v.set("videoKeyEnabled", videoKeyEnabled);
+    v.set("videoKeyColor", videoKeyColor);
+    v.set("videoKeyParam1", static_cast<double>(videoKeyParam1));
+    v.set("videoKeyParam2", static_cast<double>(videoKeyParam2));
+    v.set("videoCategoryId", static_cast<juce::int64>(videoCategoryId));
+    v.set("videoScale", static_cast<double>(videoScale));
+    v.set("videoXPosition", static_cast<double>(videoXPosition));
+    v.set("videoYPosition", static_cast<double>(videoYPosition));
+    v.set("videoHue", static_cast<double>(videoHue));
+}
+
 juce::NamedValueSet SampleTrack::toValues() const
 {
     juce::NamedValueSet v;
@@ -272,35 +290,12 @@ juce::NamedValueSet SampleTrack::toValues() const
     v.set("partialStart", partialStart);
     v.set("partialLength", partialLength);
     if (trackVideoEdition())
-    {
-        v.set("videoWidth", videoWidth);
-        v.set("videoHeight", videoHeight);
-        v.set("videoContrast", static_cast<double>(videoContrast));
-        v.set("videoBrightness", static_cast<double>(videoBrightness));
-        v.set("videoSaturation", static_cast<double>(videoSaturation));
-        v.set("videoKeyEnabled", videoKeyEnabled);
-        v.set("videoKeyColor", videoKeyColor);
-        v.set("videoKeyParam1", static_cast<double>(videoKeyParam1));
-        v.set("videoKeyParam2", static_cast<double>(videoKeyParam2));
-        v.set("videoCategoryId", static_cast<juce::int64>(videoCategoryId));
-        v.set("videoScale", static_cast<double>(videoScale));
-        v.set("videoXPosition", static_cast<double>(videoXPosition));
-        v.set("videoYPosition", static_cast<double>(videoYPosition));
-        v.set("videoHue", static_cast<double>(videoHue));
-    }
+        addVideoValues(v);
     v.set("isUser", user);
     return v;
 }
 
-bool SampleTrack::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    juce::NamedValueSet condition;
-    condition.set("id", static_cast<juce::int64>(getId()));
-    return row->getDatabase().update(tableName, toValues(), condition);
-}
+bool SampleTrack::writeToDatabase() { return updateOwnRow(tableName, toValues()); }
 
 juce::String SampleTrack::getFilePath() const
 {
@@ -344,22 +339,7 @@ juce::NamedValueSet SampleTrack::toJson() const
     json.set("partialStart", partialStart);
     json.set("partialLength", partialLength);
     if (trackVideoEdition())
-    {
-        json.set("videoWidth", videoWidth);
-        json.set("videoHeight", videoHeight);
-        json.set("videoContrast", static_cast<double>(videoContrast));
-        json.set("videoBrightness", static_cast<double>(videoBrightness));
-        json.set("videoSaturation", static_cast<double>(videoSaturation));
-        json.set("videoKeyEnabled", videoKeyEnabled);
-        json.set("videoKeyColor", videoKeyColor);
-        json.set("videoKeyParam1", static_cast<double>(videoKeyParam1));
-        json.set("videoKeyParam2", static_cast<double>(videoKeyParam2));
-        json.set("videoCategoryId", static_cast<juce::int64>(videoCategoryId));
-        json.set("videoScale", static_cast<double>(videoScale));
-        json.set("videoXPosition", static_cast<double>(videoXPosition));
-        json.set("videoYPosition", static_cast<double>(videoYPosition));
-        json.set("videoHue", static_cast<double>(videoHue));
-    }
+        addVideoValues(json);
     json.set("user", user);
     return json;
 }

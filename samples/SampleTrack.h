@@ -147,6 +147,9 @@ public:
     bool setVideoYPosition(float v, bool save) { return assignField(videoYPosition, v, save); }
 
 private:
+    /** The video columns, floats widened (rows and pack documents name them alike). */
+    void addVideoValues(juce::NamedValueSet& values) const;
+
     juce::String name, filePath, resetFile, artworkId;
     juce::Time dateAdded;
     double duration = 0.0, bpm = 0.0;

@@ -244,4 +244,15 @@ TEST_F(LibrarySchemaTest, ARowThatBreaksAKeyFailsTheUpgrade)
     Collection::deleteInstance();
     EXPECT_EQ(runSqlite(libraryFile(), ".dump"), dump);
 }
+TEST_F(LibrarySchemaTest, ASeedThatFailsLeavesTheNewFileEmptyAndTheLibraryNotReady)
+{
+    juce::PropertySet twice;
+    twice.setValue("default", "Delay"); // effect names are unique
+    effectNames.addItem(twice, false);
+    auto& collection = Collection::getInstance();
+    collection.open();
+    EXPECT_FALSE(collection.getDatabase()->isReady());
+    Collection::deleteInstance();
+    EXPECT_EQ(runSqlite(libraryFile(), ".tables"), "");
+}
 } // namespace samples::schema_tests

@@ -12,19 +12,12 @@
 namespace samples::pack_tests
 {
 using samples::test::LibraryFolderTest;
+using samples::test::namedValues;
 using samples::test::runSqlite;
 using samples::test::sqliteLines;
 
 namespace
 {
-juce::NamedValueSet packValues(std::initializer_list<juce::NamedValueSet::NamedValue> values)
-{
-    juce::NamedValueSet set;
-    for (const auto& value : values)
-        set.set(value.name, value.value);
-    return set;
-}
-
 /** A new library with rows inserted by the tests. */
 class PackTableTest : public LibraryFolderTest
 {
@@ -37,7 +30,7 @@ protected:
 
     std::int64_t insert(const juce::String& table, std::initializer_list<juce::NamedValueSet::NamedValue> values)
     {
-        const auto id = database->insertOrFail(table, packValues(values));
+        const auto id = database->insertOrFail(table, namedValues(values));
         EXPECT_NE(id, -1) << table;
         return id;
     }
@@ -205,8 +198,8 @@ TEST_F(PackTableTest, ResetFilesSplitOutsideQuotesAndOnlyThoseInsideSamplesAreDe
                                         { "resetFile", inside.getFullPathName() + "\n" + link.getFullPathName() + "\n"
                                                            + outside.getFullPathName() } });
     const auto sessionId = insertSession(packId, 4, 4);
-    ASSERT_TRUE(database->update(SampleSession::tableName, packValues({ { "resetFile", outside.getFullPathName() } }),
-                                 packValues({ { "id", static_cast<juce::int64>(sessionId) } })));
+    ASSERT_TRUE(database->update(SampleSession::tableName, namedValues({ { "resetFile", outside.getFullPathName() } }),
+                                 namedValues({ { "id", static_cast<juce::int64>(sessionId) } })));
     {
         SamplePack quoted(database->getSamplePack(packId));
         quoted.setResetFile("a\nb\n", false);
@@ -242,9 +235,9 @@ TEST_F(PackTableTest, PadsExportTheirRepeatInBeatsAndCopyOnlyIntoAFreeCell)
     EXPECT_EQ(pad.toJson().getName(0).toString(), "col");
 
     EXPECT_EQ(pad.insertCopy({}), -1); // the same cell
-    const auto copy = pad.insertCopy(packValues({ { "columnNo", 1 }, { "mixerChannel", 3 } }));
+    const auto copy = pad.insertCopy(namedValues({ { "columnNo", 1 }, { "mixerChannel", 3 } }));
     EXPECT_NE(copy, -1);
-    EXPECT_EQ(pad.insertCopy(packValues({ { "columnNo", 1 } })), -1);
+    EXPECT_EQ(pad.insertCopy(namedValues({ { "columnNo", 1 } })), -1);
     EXPECT_EQ(pad.duplicate({}), -1);
     EXPECT_EQ(SamplePad(nullptr).insertCopy({}), -1);
     EXPECT_EQ(query("group_concat(columnNo || ':' || mixerChannel) FROM samplePads"), "0:-1,1:3");
@@ -267,7 +260,7 @@ TEST_F(PackTableTest, ASessionDuplicateCopiesItsGridsPadsAndColumns)
     insert(SamplePackColumn::tableName, { { "sampleSessionId", session }, { "columnNo", 2 } });
 
     const auto copy = SampleSession(database->selectRowById(SampleSession::tableName, sessionId))
-                          .duplicate(packValues({ { "rowCount", 8 } }));
+                          .duplicate(namedValues({ { "rowCount", 8 } }));
     ASSERT_NE(copy, -1);
     const auto copied = juce::String(copy);
     EXPECT_EQ(query("rowCount || ':' || columnCount || ':' || effectId FROM sampleSessions WHERE id = " + copied),
@@ -320,5 +313,38 @@ TEST_F(PackTableTest, TheLastPadOfATrackTakesTheTrackAndItsFileInsideSamplesOnly
     EXPECT_FALSE(insideFile.exists());
     EXPECT_TRUE(outsideFile.existsAsFile());
     EXPECT_EQ(query("count(*) FROM samplePads"), "0");
+}
+TEST_F(PackTableTest, PackDocumentObjectsNameTheIdsTheyStore)
+{
+    auto& collection = Collection::getInstance();
+    const auto author = collection.getAuthorId("Ann");
+    const auto packId = insert(
+        SamplePack::tableName,
+        { { "name", "P" }, { "version", 1.5 }, { "keyId", 1 }, { "authorId", static_cast<juce::int64>(author) } });
+    SamplePack pack(database->getSamplePack(packId));
+    auto json = pack.toJson();
+    EXPECT_EQ(json["author"].toString(), "Ann");
+    EXPECT_EQ(json["key"].toString(), "C");
+    EXPECT_EQ(json["version"].toString(), "1.5");
+    EXPECT_EQ(json["image"].toString(), ""); // no artwork, no default picture either
+    pack.setVersion(1.0, false);
+    EXPECT_EQ(pack.toJson()["version"].toString(), "1");
+
+    const auto trackId = insert(SampleTrack::tableName, { { "name", "Loop" },
+                                                          { "filePath", "/l/Loop One.wav" },
+                                                          { "typeId", 2 },
+                                                          { "keyId", 13 },
+                                                          { "release", 0.25 } });
+    SampleTrack track(database->getSampleTrack(trackId));
+    json = track.toJson();
+    EXPECT_EQ(json["name"].toString(), "Loop One.wav");
+    EXPECT_EQ(json["displayName"].toString(), "Loop");
+    EXPECT_EQ(json["type"].toString(), "fx");
+    EXPECT_EQ(json["style"].toString(), "None");
+    EXPECT_EQ(json["key"].toString(), "Cm");
+    EXPECT_EQ(static_cast<double>(json["releas"]), 0.25);
+    EXPECT_FALSE(json.contains("videoWidth"));
+    EXPECT_EQ(track.getKeyName(), "Cm");
+    EXPECT_EQ(track.getInstrumentName(), "None");
 }
 } // namespace samples::pack_tests

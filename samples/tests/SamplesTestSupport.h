@@ -35,6 +35,15 @@ private:
     juce::File folder;
 };
 
+/** A set of named values written as a list. */
+inline juce::NamedValueSet namedValues(std::initializer_list<juce::NamedValueSet::NamedValue> values)
+{
+    juce::NamedValueSet set;
+    for (const auto& value : values)
+        set.set(value.name, value.value);
+    return set;
+}
+
 /** The sqlite3 command-line program's output for the statements on the file (trimmed). */
 inline juce::String runSqlite(const juce::File& file, const juce::String& sql)
 {
