@@ -347,4 +347,25 @@ TEST_F(PackTableTest, PackDocumentObjectsNameTheIdsTheyStore)
     EXPECT_EQ(track.getKeyName(), "Cm");
     EXPECT_EQ(track.getInstrumentName(), "None");
 }
+TEST_F(PackTableTest, APackDuplicateTakesANewNameAndCopiesItsSessions)
+{
+    const auto packId = insert(SamplePack::tableName, { { "name", "P" }, { "bpm", 96.0 } });
+    const auto sessionId = insertSession(packId, 4, 4);
+    const auto gridId = insert(SampleGrid::tableName, { { "sampleSessionId", static_cast<juce::int64>(sessionId) } });
+    insertPad(gridId, insertTrack("/l/a.wav"), 0, 0);
+    insert(SamplePackColumn::tableName,
+           { { "sampleSessionId", static_cast<juce::int64>(sessionId) }, { "columnNo", 0 } });
+    SamplePack pack(database->getSamplePack(packId));
+    EXPECT_EQ(pack.duplicate({}), -1); // the name is taken
+    const auto copy = pack.duplicate(namedValues({ { "name", "P copy" } }));
+    ASSERT_NE(copy, -1);
+    const auto copied = juce::String(copy);
+    EXPECT_EQ(query("name || ':' || bpm FROM samplePacks WHERE id = " + copied), "P copy:96.0");
+    EXPECT_EQ(query("count(*) FROM sampleSessions WHERE samplePackId = " + copied), "1");
+    EXPECT_EQ(query("count(*) FROM samplePads p JOIN sampleGrids g ON g.id = p.sampleGridId JOIN sampleSessions s ON "
+                    "s.id = g.sampleSessionId WHERE s.samplePackId = "
+                    + copied),
+              "1");
+    EXPECT_EQ(query("count(*) FROM samplePackColumns"), "2");
+}
 } // namespace samples::pack_tests
