@@ -30,6 +30,25 @@ const juce::NamedValueSet& CollectionGenericElement::getRowValues() const
     return item != nullptr ? item->getValues() : none;
 }
 
+bool CollectionGenericElement::updateOwnRow(const juce::String& table, const juce::NamedValueSet& values)
+{
+    if (item == nullptr)
+        return false;
+    juce::NamedValueSet condition;
+    condition.set("id", static_cast<juce::int64>(id));
+    return item->getDatabase().update(table, values, condition);
+}
+
+std::int64_t CollectionGenericElement::insertWithOverrides(const juce::String& table, juce::NamedValueSet values,
+                                                           const juce::NamedValueSet& overrides)
+{
+    if (item == nullptr)
+        return -1;
+    for (const auto& value : overrides)
+        values.set(value.name, value.value);
+    return item->getDatabase().insertOrFail(table, values);
+}
+
 namespace
 {
 /** From the last listener to the first; one removing itself or others skips nobody. */

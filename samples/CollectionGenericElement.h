@@ -67,6 +67,12 @@ protected:
     void attachToItem();
     /** The row's values (empty without a row). */
     const juce::NamedValueSet& getRowValues() const;
+    /** Updates the own row of the table with the values (id = the row's id); false without a row. */
+    bool updateOwnRow(const juce::String& table, const juce::NamedValueSet& values);
+    /** Inserts the values with the overrides set over them into the table; the new id, or -1
+        without a row or when the insert fails. */
+    std::int64_t insertWithOverrides(const juce::String& table, juce::NamedValueSet values,
+                                     const juce::NamedValueSet& overrides);
 
     /** A setter's rule: assigns a different value and schedules a save when asked. */
     template <typename T>

@@ -175,16 +175,24 @@ Database::Database(const juce::File& libraryFile)
         return;
     sqlite3_busy_timeout(connection->getHandle(), databaseBusyTimeoutMs);
 
+    // Damaged: not a database, or a check that does not answer "ok". A lock or another failure
+    // (I/O, a full disk) says nothing about the file's content.
+    const auto failureMeansDamage = [this] {
+        const int primary = sqlite3_extended_errcode(connection->getHandle()) & 0xff;
+        return !connection->wasLocked() && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT);
+    };
     sqlite_wrapper::Statement check(*connection, "SELECT 0, integrity_check FROM pragma_integrity_check");
     if (!connection->prepare(check))
     {
-        damaged = !connection->wasLocked();
+        damaged = failureMeansDamage();
         return;
     }
-    const bool stepped = check.step();
-    if (!stepped && connection->wasLocked())
+    if (!check.step())
+    {
+        damaged = failureMeansDamage();
         return;
-    damaged = !(stepped && check.hasRow() && check.readText() == "ok");
+    }
+    damaged = !(check.hasRow() && check.readText() == "ok");
 }
 
 Database::~Database()
@@ -327,6 +335,24 @@ std::int64_t Database::insertRow(const juce::String& verb, const juce::String& t
     if (!connection->prepare(statement) || !bindDatabaseValues(statement, values, false) || !statement.step())
         return -1;
     return sqlite3_last_insert_rowid(connection->getHandle());
+}
+
+bool Database::executeAll(const std::vector<BoundStatement>& statements)
+{
+    for (const auto& statement : statements)
+    {
+        if (statement.sql.isEmpty())
+            continue;
+        sqlite_wrapper::Statement prepared(*connection, statement.sql);
+        if (!connection->prepare(prepared))
+            return false;
+        for (const auto& value : statement.values)
+            if (!bindDatabaseValue(prepared, value))
+                return false;
+        if (!prepared.step())
+            return false;
+    }
+    return true;
 }
 
 std::int64_t Database::insertOrFail(const juce::String& table, const juce::NamedValueSet& values)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace samples
 {
@@ -68,6 +69,14 @@ public:
 
     using Rows = juce::ReferenceCountedArray<DatabaseItem>;
 
+    /** A statement with the values bound to its parameters, in order: how seeds built from data
+        reach the file. */
+    struct BoundStatement
+    {
+        juce::String sql;
+        juce::Array<juce::var> values;
+    };
+
     /** Opens the file with the library's connection settings: exclusive locking, foreign keys, a
         rollback journal written with full synchronisation, a busy timeout of 5000 ms, and an
         integrity check whose failure marks the file damaged. */
@@ -76,7 +85,7 @@ public:
 
     bool isOpen() const;
     bool wasLocked() const;
-    /** The file opened but its integrity check did not answer "ok". */
+    /** The file opened but is not a database or its integrity check did not answer "ok". */
     bool isDamaged() const { return damaged; }
     bool isReady() const { return ready; }
     void setReady() { ready = true; }
@@ -137,6 +146,29 @@ public:
     static juce::String getDatabaseSeparator() { return ":"; }
 
     std::vector<std::int64_t>& getMigratedPackIds() { return migratedPackIds; }
+
+    /** Every table's CREATE statement, in table order (the video categories only in the video
+        edition). */
+    juce::StringArray collectCreateStatements() const;
+    /** Every table's seed statements, in table order, without empty texts. */
+    std::vector<BoundStatement> collectSeedStatements() const;
+    /** The first and the second upgrade step of every table from a stored version, in upgrade
+        order; the data conversion of old packs runs between them. */
+    juce::StringArray collectUpgradeStatements(int storedVersion);
+    juce::StringArray collectPostUpgradeStatements(int storedVersion);
+    /** Runs the non-empty statements in order; false at the first failure, which ends the run. */
+    bool executeAll(const juce::StringArray& statements);
+    bool executeAll(const std::vector<BoundStatement>& statements);
+    /** The whole schema with its seed rows in one transaction: a failure leaves the file as it was. */
+    bool createTables();
+    /** Brings a library stored under an older version to the current one in one transaction with
+        the keys checked before the commit; a failure leaves the file as it was. Libraries of
+        version 9 or older are copied aside first and their packs (one per grid size) merged. */
+    bool upgrade(int storedVersion);
+    /** The safety copy of the file: "<name>.<%Y%m%j%H%M%S><extension>.bak", numbered when taken. */
+    juce::File makeSafetyCopy();
+    void migratePacksToSessions();
+    void removeMergedPacks();
 
 private:
     juce::File file;

@@ -12,8 +12,7 @@ struct NameRow
 
 juce::String nameTableSeed(const juce::String& table, const NameRow& row)
 {
-    return "insert into " + table + " (id,name) VALUES (" + juce::String(row.id) + ", "
-           + sqlTextLiteral(juce::String::fromUTF8(row.name)) + ");";
+    return nameRowInsert(table, row.id, juce::String::fromUTF8(row.name));
 }
 
 template <size_t count>
@@ -24,13 +23,6 @@ juce::StringArray nameTableSeeds(const juce::String& table, const NameRow (&rows
         statements.add(nameTableSeed(table, row));
     return statements;
 }
-
-juce::String nameTableCreate(const juce::String& table, const char* idPiece)
-{
-    return "CREATE TABLE " + table + " (" + idPiece + "name text NOT NULL UNIQUE);";
-}
-
-constexpr const char* nameTableAutoId = "id integer PRIMARY KEY AUTOINCREMENT NOT NULL,";
 
 constexpr NameRow playModeRows[] = {
     { -1, "invalid" }, { 0, "loop" }, { 1, "oneshot" }, { 2, "holdloop" }, { 3, "oneshot-retrigger" },
@@ -50,6 +42,16 @@ constexpr NameRow videoCategoryRows[] = {
 };
 } // namespace
 
+juce::String nameRowInsert(const juce::String& table, int id, const juce::String& name)
+{
+    return "insert into " + table + " (id,name) VALUES (" + juce::String(id) + ", " + sqlTextLiteral(name) + ");";
+}
+
+juce::String nameTableCreateStatement(const juce::String& table)
+{
+    return "CREATE TABLE " + table + " (id integer PRIMARY KEY AUTOINCREMENT NOT NULL,name text NOT NULL UNIQUE);";
+}
+
 NameRecord::NameRecord(const Database::DatabaseItem::Ptr& rowItem) : CollectionGenericElement(rowItem)
 {
     attachToItem();
@@ -63,7 +65,7 @@ const juce::String SamplePlayMode::tableName { "samplePlayMode" };
 
 juce::String SamplePlayMode::getCreateTableStatement()
 {
-    static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
+    static const juce::String statement = nameTableCreateStatement(tableName);
     return statement;
 }
 
@@ -96,7 +98,7 @@ const juce::String SampleStyle::tableName { "sampleStyle" };
 
 juce::String SampleStyle::getCreateTableStatement()
 {
-    static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
+    static const juce::String statement = nameTableCreateStatement(tableName);
     return statement;
 }
 
@@ -108,7 +110,7 @@ const juce::String SampleType::tableName { "sampleType" };
 
 juce::String SampleType::getCreateTableStatement()
 {
-    static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
+    static const juce::String statement = nameTableCreateStatement(tableName);
     return statement;
 }
 
@@ -132,7 +134,7 @@ const juce::String SampleVideoCategory::tableName { "sampleVideoCategory" };
 
 juce::String SampleVideoCategory::getCreateTableStatement()
 {
-    static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
+    static const juce::String statement = nameTableCreateStatement(tableName);
     return statement;
 }
 
@@ -163,7 +165,7 @@ const juce::String SampleUserTag::tableName { "sampleUserTags" };
 
 juce::String SampleUserTag::getCreateTableStatement()
 {
-    static const juce::String statement = nameTableCreate(tableName, nameTableAutoId);
+    static const juce::String statement = nameTableCreateStatement(tableName);
     return statement;
 }
 

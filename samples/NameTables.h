@@ -4,8 +4,14 @@
 
 namespace samples
 {
-/** A record of a list of names (id, name): play modes, sources, styles, types, video categories
-    and user tags. None of them writes its row: seeds, upgrades and the collection's inserts do. */
+/** "insert into <table> (id,name) VALUES (<id>, <name as a literal>);", for the fixed rows. */
+juce::String nameRowInsert(const juce::String& table, int id, const juce::String& name);
+/** A names table with an AUTOINCREMENT id and a unique name. */
+juce::String nameTableCreateStatement(const juce::String& table);
+
+/** A record of a list of names (id, name): play modes, sources, styles, types, video categories,
+    user tags, effects, genres, instruments and keys. None of them writes its row: seeds, upgrades
+    and the collection's inserts do. */
 class NameRecord : public CollectionGenericElement
 {
 public:

@@ -1,5 +1,7 @@
 #include "samples/SampleTrack.h"
 
+#include "samples/Collection.h"
+#include "samples/SamplePad.h"
 #include "samples/TrackFiles.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsManager.h"
@@ -135,7 +137,7 @@ juce::StringArray SampleTrack::getUpgradeStatementsAfter(int v, const juce::Stri
         columns << ", isSilent";
     const juce::String old = tableName + "_old";
     const juce::String copy = "INSERT INTO " + tableName + "(" + columns;
-    return {
+    juce::StringArray statements {
         "ALTER TABLE " + tableName + " RENAME TO " + old + ";",
         getCreateTableStatement(),
         copy + ", isUser, typeId) SELECT " + columns + ", 1, 1 FROM " + old + " WHERE " + old + ".typeId=3",
@@ -145,6 +147,9 @@ juce::StringArray SampleTrack::getUpgradeStatementsAfter(int v, const juce::Stri
             + ".typeId NOT IN (1, 2, 3)",
         "DROP TABLE " + old + ";",
     };
+    // The pads' keys point at the tracks: their table is rebuilt once more, now with its keys.
+    statements.addArray(SamplePad::getRebuildStatements(true));
+    return statements;
 }
 
 juce::File SampleTrack::getPathBaseFolder()
@@ -235,6 +240,24 @@ void SampleTrack::readFromItem()
     user = v["isUser"];
 }
 
+void SampleTrack::addVideoValues(juce::NamedValueSet& v) const
+{
+    v.set("videoWidth", videoWidth);
+    v.set("videoHeight", videoHeight);
+    v.set("videoContrast", static_cast<double>(videoContrast));
+    v.set("videoBrightness", static_cast<double>(videoBrightness));
+    v.set("videoSaturation", static_cast<double>(videoSaturation));
+    v.set("videoKeyEnabled", videoKeyEnabled);
+    v.set("videoKeyColor", videoKeyColor);
+    v.set("videoKeyParam1", static_cast<double>(videoKeyParam1));
+    v.set("videoKeyParam2", static_cast<double>(videoKeyParam2));
+    v.set("videoCategoryId", static_cast<juce::int64>(videoCategoryId));
+    v.set("videoScale", static_cast<double>(videoScale));
+    v.set("videoXPosition", static_cast<double>(videoXPosition));
+    v.set("videoYPosition", static_cast<double>(videoYPosition));
+    v.set("videoHue", static_cast<double>(videoHue));
+}
+
 juce::NamedValueSet SampleTrack::toValues() const
 {
     juce::NamedValueSet v;
@@ -267,39 +290,58 @@ juce::NamedValueSet SampleTrack::toValues() const
     v.set("partialStart", partialStart);
     v.set("partialLength", partialLength);
     if (trackVideoEdition())
-    {
-        v.set("videoWidth", videoWidth);
-        v.set("videoHeight", videoHeight);
-        v.set("videoContrast", static_cast<double>(videoContrast));
-        v.set("videoBrightness", static_cast<double>(videoBrightness));
-        v.set("videoSaturation", static_cast<double>(videoSaturation));
-        v.set("videoKeyEnabled", videoKeyEnabled);
-        v.set("videoKeyColor", videoKeyColor);
-        v.set("videoKeyParam1", static_cast<double>(videoKeyParam1));
-        v.set("videoKeyParam2", static_cast<double>(videoKeyParam2));
-        v.set("videoCategoryId", static_cast<juce::int64>(videoCategoryId));
-        v.set("videoScale", static_cast<double>(videoScale));
-        v.set("videoXPosition", static_cast<double>(videoXPosition));
-        v.set("videoYPosition", static_cast<double>(videoYPosition));
-        v.set("videoHue", static_cast<double>(videoHue));
-    }
+        addVideoValues(v);
     v.set("isUser", user);
     return v;
 }
 
-bool SampleTrack::writeToDatabase()
-{
-    auto row = getItem();
-    if (row == nullptr)
-        return false;
-    juce::NamedValueSet condition;
-    condition.set("id", static_cast<juce::int64>(getId()));
-    return row->getDatabase().update(tableName, toValues(), condition);
-}
+bool SampleTrack::writeToDatabase() { return updateOwnRow(tableName, toValues()); }
 
 juce::String SampleTrack::getFilePath() const
 {
     return mediaTypeId == liveMedia ? filePath : resolveFilePath(filePath);
+}
+
+juce::String SampleTrack::getKeyName() const { return Collection::getInstance().getSampleKeyName(keyId); }
+
+juce::String SampleTrack::getInstrumentName() const
+{
+    return Collection::getInstance().getInstrumentName(instrumentId);
+}
+
+juce::String SampleTrack::getVideoCategoryName() const
+{
+    return Collection::getInstance().getVideoCategoryName(videoCategoryId);
+}
+
+juce::NamedValueSet SampleTrack::toJson() const
+{
+    auto& collection = Collection::getInstance();
+    const auto path = getFilePath();
+    juce::NamedValueSet json;
+    json.set("name", path.fromLastOccurrenceOf("/", false, false));
+    json.set("displayName", name);
+    json.set("duration", duration);
+    json.set("bpm", bpm);
+    json.set("type", collection.getSampleTypeName(typeId));
+    json.set("beats", beats);
+    json.set("style", collection.getSampleStyleName(styleId));
+    json.set("instrumentId", static_cast<juce::int64>(instrumentId));
+    json.set("key", collection.getSampleKeyName(keyId));
+    json.set("start", start);
+    json.set("end", end);
+    json.set("attack", attack);
+    json.set("decay", decay);
+    json.set("sustain", sustain);
+    json.set("releas", release); // the documents' spelling
+    json.set("mediaTypeId", mediaTypeId);
+    json.set("artworkId", artworkId);
+    json.set("partialStart", partialStart);
+    json.set("partialLength", partialLength);
+    if (trackVideoEdition())
+        addVideoValues(json);
+    json.set("user", user);
+    return json;
 }
 
 void SampleTrack::removeFromDatabase() { remove(true); }

@@ -30,8 +30,9 @@ public:
     /** The edition's statement (the video columns only in the video edition). */
     static juce::String getCreateTableStatement();
     static juce::StringArray getUpgradeStatementsBefore(int storedVersion);
-    /** The rebuild of a table stored under version 9 or less; storedColumns are the old table's
-        columns after the statements before (an old isSilent column is copied when present). */
+    /** The rebuild of a table stored under version 9 or less, ending with the pad table's rebuild
+        with its keys; storedColumns are the old table's columns after the statements before (an
+        old isSilent column is copied when present). */
     static juce::StringArray getUpgradeStatementsAfter(int storedVersion, const juce::StringArray& storedColumns = {});
 
     static juce::String resolveFilePath(const juce::String& stored);
@@ -61,6 +62,12 @@ public:
     juce::String getFilePath() const;
     juce::String getStoredFilePath() const { return filePath; }
     juce::String getMediaTypeName() const { return getMediaTypeName(mediaTypeId); }
+    /** The names of keyId, instrumentId and videoCategoryId, through the library collection. */
+    juce::String getKeyName() const;
+    juce::String getInstrumentName() const;
+    juce::String getVideoCategoryName() const;
+    /** The track object of a pack document. */
+    juce::NamedValueSet toJson() const;
     juce::Time getDateAdded() const { return dateAdded; }
 
     juce::String getName() const { return name; }
@@ -140,6 +147,9 @@ public:
     bool setVideoYPosition(float v, bool save) { return assignField(videoYPosition, v, save); }
 
 private:
+    /** The video columns, floats widened (rows and pack documents name them alike). */
+    void addVideoValues(juce::NamedValueSet& values) const;
+
     juce::String name, filePath, resetFile, artworkId;
     juce::Time dateAdded;
     double duration = 0.0, bpm = 0.0;

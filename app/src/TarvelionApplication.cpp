@@ -4,6 +4,7 @@
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "plinth/text/FileUtilities.h"
+#include "samples/Collection.h"
 #include "settings/CmdLineOptions.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -77,7 +78,7 @@ private:
 } // namespace
 
 const juce::String TarvelionApplication::getApplicationName() { return kTitle; }
-const juce::String TarvelionApplication::getApplicationVersion() { return "0.1.0"; }
+const juce::String TarvelionApplication::getApplicationVersion() { return kVersion; }
 bool TarvelionApplication::moreThanOneInstanceAllowed() { return true; }
 
 void installTerminationHandler()
@@ -118,6 +119,9 @@ void TarvelionApplication::initialise(const juce::String&)
     }
     settingsFile->load(false, false);
 
+    // The library, until the session model owns it: created, upgraded or set aside here.
+    samples::Collection::getInstance().open();
+
     mainWindow = std::make_unique<MainWindow>(kTitle);
     mainWindow->addKeyListener(this);
     mainWindow->setVisible(true);
@@ -132,6 +136,7 @@ void TarvelionApplication::shutdown()
     if (mainWindow != nullptr)
         mainWindow->removeKeyListener(this);
     mainWindow.reset();
+    samples::Collection::deleteInstance();
     if (settingsFile != nullptr)
         settingsFile->saveNow();
     settingsFile.reset();

@@ -20,12 +20,14 @@ void installTerminationHandler();
     in $XDG_DATA_HOME/tarvelion, by default ~/.local/share/tarvelion). */
 juce::File getFailureLogFile();
 
-/** The application object: keeps the settings file, opens the main window (Ctrl+comma opens the
-    preferences) and quits on close or SIGTERM. */
+/** The application object: keeps the settings file, opens the sample library and the main window
+    (Ctrl+comma opens the preferences) and quits on close or SIGTERM. */
 class TarvelionApplication : public juce::JUCEApplication, private juce::KeyListener
 {
 public:
     static constexpr const char* kTitle = "Tarvelion";
+    /** major.minor.revision of this release. */
+    static constexpr const char* kVersion = "0.1.0";
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;

@@ -1,6 +1,7 @@
-// Runs the real program as scripts/run starts it, on a home of its own: its window appears, the
-// preferences open on Ctrl+comma and a change there reaches the settings file, and SIGTERM ends it
-// cleanly.
+// Runs the real program as scripts/run starts it, on a home of its own: its window appears and its
+// library is made in its documents folder, the preferences open on Ctrl+comma and a change there
+// reaches the settings file, and SIGTERM ends it cleanly.
+#include "app/src/TarvelionApplication.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -122,12 +124,28 @@ protected:
 };
 } // namespace
 
-TEST_F(ProgramRun, OpensItsWindowAndQuitsOnSigterm)
+TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 {
     start();
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
     EXPECT_EQ(terminate(), 0);
+
+    // A new library in the documents folder, closed again at shut-down.
+    const std::string documents = home + "/Music/Tarvelion";
+    const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
+    std::istringstream tables(runAndRead(sqlite + ".tables"));
+    int count = 0;
+    for (std::string table; tables >> table;)
+        ++count;
+    EXPECT_EQ(count, 19);
+    EXPECT_EQ(runAndRead(sqlite + "'select appVersion from DBInfo'"),
+              std::string(tarvelion_program::TarvelionApplication::kVersion) + " (64bits)\n");
+
+    // The next run opens the same library: nothing is set aside.
+    start();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead("ls '" + documents + "'"), "tarvelion.tarveliondb\n");
 }
 
 TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)

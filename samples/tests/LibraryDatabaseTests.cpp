@@ -9,6 +9,7 @@
 namespace samples::library_tests
 {
 
+using samples::test::namedValues;
 using samples::test::runSqlite;
 using samples::test::ScratchFolder;
 using samples::test::StatementTrace;
@@ -16,14 +17,6 @@ using Item = samples::Database::DatabaseItem;
 
 namespace
 {
-juce::NamedValueSet namedValues(std::initializer_list<juce::NamedValueSet::NamedValue> values)
-{
-    juce::NamedValueSet set;
-    for (const auto& value : values)
-        set.set(value.name, value.value);
-    return set;
-}
-
 class CountingItemListener : public Item::Listener
 {
 public:

@@ -1,5 +1,6 @@
 #include "samples/CollectionGenericElement.h"
 #include "samples/NameTables.h"
+#include "samples/SamplePad.h"
 #include "samples/SampleTrack.h"
 #include "samples/SessionRecording.h"
 
@@ -281,7 +282,9 @@ TEST_F(RecordTest, AVersionNineTrackTableKeepsEveryRowInTheRebuild)
                       "beats int, styleId int, instrumentId int, keyId int, start double, \"end\" double, "
                       "attack double, decay double, sustain double, \"release\" double, sampleGenreId int, "
                       "sampleSourceId int, resetFile text, artworkId text, mediaTypeId int, isSilent int, "
-                      "partialStart double DEFAULT(0.0) NOT NULL, partialLength double DEFAULT(1.0) NOT NULL)" }));
+                      "partialStart double DEFAULT(0.0) NOT NULL, partialLength double DEFAULT(1.0) NOT NULL)",
+                      SamplePad::getCreateTableStatement(false), SamplePlayMode::getCreateTableStatement(),
+                      "CREATE TABLE sampleGrids (id integer PRIMARY KEY)" }));
     for (int type = 1; type <= 4; ++type)
         ASSERT_TRUE(run({ "INSERT INTO sampleTracks (id, name, filePath, typeId, styleId, instrumentId, keyId, "
                           "sampleGenreId, sampleSourceId, mediaTypeId, isSilent, partialStart) VALUES ("
@@ -294,6 +297,8 @@ TEST_F(RecordTest, AVersionNineTrackTableKeepsEveryRowInTheRebuild)
     EXPECT_EQ(queryAfterClosing("SELECT id, typeId, isUser, isSilent, partialStart FROM sampleTracks ORDER BY id"),
               "10|1|0|1|0.25\n20|2|0|1|0.25\n30|1|1|1|0.25\n40|4|0|1|0.25");
     EXPECT_EQ(runSqlite(file, ".schema sampleTracks"), SampleTrack::getCreateTableStatement());
+    // The pads, whose keys point at the tracks, are rebuilt last, with their keys.
+    EXPECT_EQ(runSqlite(file, ".schema samplePads"), SamplePad::getCreateTableStatement(true));
 }
 
 TEST_F(RecordTest, RecordingsSaveTheirTimeInRoundedSeconds)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "control/DataSourceRegistry.h"
+#include "samples/Collection.h"
 #include "samples/Database.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <sqlite3.h>
 
 #include <mutex>
@@ -31,6 +34,15 @@ public:
 private:
     juce::File folder;
 };
+
+/** A set of named values written as a list. */
+inline juce::NamedValueSet namedValues(std::initializer_list<juce::NamedValueSet::NamedValue> values)
+{
+    juce::NamedValueSet set;
+    for (const auto& value : values)
+        set.set(value.name, value.value);
+    return set;
+}
 
 /** The sqlite3 command-line program's output for the statements on the file (trimmed). */
 inline juce::String runSqlite(const juce::File& file, const juce::String& sql)
@@ -127,4 +139,51 @@ inline void createTrackKeyTables(samples::Database& database)
                                              + ", 'row')");
     }
 }
+/** Every output line of the sqlite3 program's statements, split. */
+inline juce::StringArray sqliteLines(const juce::File& file, const juce::String& sql)
+{
+    juce::StringArray lines;
+    lines.addLines(runSqlite(file, sql));
+    return lines;
+}
+
+/** A documents folder of the test's own, in the audio edition unless asked, with four focused
+    effect names registered (the session model's list); the collection is deleted at the end. */
+class LibraryFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tarvelion_program::getTestProgramServices().reset();
+        for (const char* name : { "Delay", "Flangus", "Bliss", "Crush" })
+        {
+            juce::PropertySet item;
+            item.setValue("default", name);
+            effectNames.addItem(item, false);
+        }
+        ASSERT_TRUE(ormolay::DataSourceRegistry::getInstance().registerDataSource(&effectNames, false));
+    }
+
+    void TearDown() override
+    {
+        samples::Collection::deleteInstance();
+        ormolay::DataSourceRegistry::getInstance().unregisterDataSource(&effectNames);
+        tarvelion_program::getTestProgramServices().reset();
+    }
+
+    juce::File libraryFile() const { return scratch.getChildFile("tarvelion.tarveliondb"); }
+
+    /** A new library made through the collection; the collection stays open. */
+    samples::Database& openNewLibrary()
+    {
+        auto& collection = samples::Collection::getInstance();
+        collection.open();
+        return *collection.getDatabase();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ScratchFolder scratch;
+    ScopedProductFeatures features { featuresWithDocuments(scratch.get()) };
+    ormolay::DataSource effectNames { "data://focusedFxNames", 0, 0 };
+};
 } // namespace samples::test

@@ -1,0 +1,294 @@
+#include "samples/Collection.h"
+
+#include "samples/CollectionGenericElement.h"
+#include "samples/LookupTables.h"
+#include "samples/NameTables.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace samples
+{
+namespace
+{
+std::mutex collectionInstanceLock;
+std::unique_ptr<Collection> collectionInstance;
+
+/** What a failed read of the library tells about the file. */
+Collection::OpenFailure collectionFailureOf(sqlite_wrapper::Database& connection)
+{
+    if (connection.wasLocked())
+        return Collection::OpenFailure::locked;
+    const int primary = sqlite3_extended_errcode(connection.getHandle()) & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return Collection::OpenFailure::damaged;
+    return Collection::OpenFailure::unavailable;
+}
+
+/** The first column of the one-row query; -1 when it fails (failure then says why). */
+int collectionCount(sqlite_wrapper::Database& connection, const juce::String& sql, Collection::OpenFailure& failure)
+{
+    sqlite_wrapper::Statement statement(connection, sql);
+    if (!connection.prepare(statement) || !statement.step() || !statement.hasRow())
+    {
+        failure = collectionFailureOf(connection);
+        return -1;
+    }
+    return statement.getFirstColumnInt();
+}
+} // namespace
+
+Collection::~Collection() { closeDatabase(); }
+
+Collection& Collection::getInstance()
+{
+    const std::lock_guard<std::mutex> guard(collectionInstanceLock);
+    if (collectionInstance == nullptr)
+        collectionInstance = std::make_unique<Collection>();
+    return *collectionInstance;
+}
+
+void Collection::deleteInstance()
+{
+    std::unique_ptr<Collection> ending;
+    {
+        const std::lock_guard<std::mutex> guard(collectionInstanceLock);
+        ending = std::move(collectionInstance);
+    }
+}
+
+juce::File Collection::getLibraryFolder() const
+{
+    using tarvelion_engine::TarvelionSettingsProvider;
+    const auto folder = TarvelionSettingsProvider::getDocumentsFolder(TarvelionSettingsProvider::getProductFeatures());
+    folder.createDirectory(); // a failure shows when the file is made
+    return folder;
+}
+
+juce::File Collection::getDatabaseFile() const
+{
+    const bool video = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().sorrelcast;
+    return getLibraryFolder().getChildFile(juce::String(video ? "sorrelcast" : "tarvelion") + ".tarveliondb");
+}
+
+int Collection::getCurrentSchemaVersion() { return DBInfo::currentSchemaVersion; }
+
+void Collection::open()
+{
+    const auto file = getDatabaseFile();
+    if (!file.existsAsFile())
+        createNewDatabase();
+    else if (!openDatabase(file, true) && lastFailure == OpenFailure::damaged)
+    {
+        // Only a damaged or foreign file is set aside; a file that could not be read for another
+        // reason (busy, I/O, full disk, read-only) stays as it is and the library is not ready.
+        closeDatabase();
+        if (moveAside(file))
+            createNewDatabase();
+    }
+    if (database != nullptr && database->isOpen() && lastFailure == OpenFailure::none)
+        database->setReady();
+}
+
+bool Collection::moveAside(const juce::File& file)
+{
+    const auto aside =
+        file.getParentDirectory().getNonexistentChildFile(file.getFileNameWithoutExtension(), ".bak", true);
+    if (!file.moveFileTo(aside))
+        return false;
+    // A hot journal left behind would be played into the new library.
+    const juce::File journal(file.getFullPathName() + "-journal");
+    if (journal.exists())
+        journal.moveFileTo(juce::File(aside.getFullPathName() + "-journal"));
+    return true;
+}
+
+bool Collection::createNewDatabase()
+{
+    const auto file = getDatabaseFile();
+    if (!file.create().wasOk())
+        return false;
+    openDatabase(file, false);
+    if (database == nullptr || !database->isOpen())
+        return false;
+    if (!database->createTables())
+    {
+        lastFailure = OpenFailure::unavailable;
+        return false;
+    }
+    return true;
+}
+
+bool Collection::openDatabase(const juce::File& file, bool checkVersion)
+{
+    closeDatabase();
+    lastFailure = OpenFailure::none;
+    database = std::make_unique<Database>(file);
+    auto& connection = database->getConnection();
+    if (!database->isOpen() || database->wasLocked())
+    {
+        lastFailure = database->wasLocked() ? OpenFailure::locked : OpenFailure::unavailable;
+        return false;
+    }
+    if (database->isDamaged())
+    {
+        lastFailure = OpenFailure::damaged;
+        return false;
+    }
+    if (!checkVersion)
+        return true;
+
+    // A file without the library information table or its row is no library of ours.
+    const int tables = collectionCount(
+        connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'DBInfo'", lastFailure);
+    if (tables < 0)
+        return false;
+    const int rows =
+        tables == 0 ? 0 : collectionCount(connection, "SELECT count(*) FROM DBInfo WHERE id = 1", lastFailure);
+    if (rows < 0)
+        return false;
+    if (rows == 0)
+    {
+        lastFailure = OpenFailure::damaged;
+        return false;
+    }
+    upgradeIfOld(*database);
+    return true;
+}
+
+bool Collection::upgradeIfOld(Database& library)
+{
+    auto row = library.selectRowById(DBInfo::tableName, 1);
+    if (row == nullptr)
+        return false;
+    DBInfo info(row);
+    const int stored = info.getSchemaVersion();
+    if (stored >= getCurrentSchemaVersion())
+        return true;
+    if (!library.upgrade(stored))
+        return false;
+    info.setSchemaVersion(getCurrentSchemaVersion(), true); // written when the record ends
+    return true;
+}
+
+bool Collection::isDatabaseLocked() const { return database != nullptr && database->wasLocked(); }
+
+void Collection::closeDatabase() { database.reset(); }
+
+std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const juce::String& name, bool ignoreCase)
+{
+    const juce::ScopedLock guard(cacheLock);
+    if (cache.contains(name))
+        return cache[name];
+    if (database == nullptr)
+        return -1;
+    std::int64_t id = -1;
+    if (ignoreCase)
+    {
+        // The table is the program's constant; the name is bound.
+        auto& connection = database->getConnection();
+        sqlite_wrapper::Statement statement(connection, "SELECT id FROM " + table + " WHERE name = ? COLLATE NOCASE");
+        if (connection.prepare(statement) && statement.bindTextKeepingEmpty(name) && statement.step()
+            && statement.hasRow())
+            id = statement.getFirstColumnInt();
+    }
+    else
+    {
+        juce::NamedValueSet condition;
+        condition.set("name", name);
+        id = database->selectId(table, condition);
+    }
+    if (id == -1)
+    {
+        juce::NamedValueSet values;
+        values.set("name", ignoreCase ? name.toUpperCase() : name);
+        id = database->insertOrFail(table, values);
+    }
+    cache.set(name, id);
+    return id;
+}
+
+juce::String Collection::lookUpName(Cache& cache, const juce::String& table, std::int64_t id)
+{
+    const juce::ScopedLock guard(cacheLock);
+    for (Cache::Iterator entry(cache); entry.next();)
+        if (entry.getValue() == id)
+            return entry.getKey();
+    if (database == nullptr)
+        return {};
+    auto row = database->selectRowById(table, id);
+    if (row == nullptr)
+        return {};
+    const auto name = NameRecord(row).getName();
+    cache.set(name, id);
+    return name;
+}
+
+std::int64_t Collection::getSampleTypeId(const juce::String& name)
+{
+    if (name == "user")
+        return 1;
+    if (name == "sound")
+        return 2;
+    return lookUpId(sampleTypes, SampleType::tableName, name, false);
+}
+
+std::int64_t Collection::getSampleStyleId(const juce::String& name)
+{
+    return lookUpId(sampleStyles, SampleStyle::tableName, name, false);
+}
+
+std::int64_t Collection::getSampleKeyId(const juce::String& name)
+{
+    return lookUpId(sampleKeys, SampleKey::tableName, name, false);
+}
+
+std::int64_t Collection::getAuthorId(const juce::String& name)
+{
+    return lookUpId(authors, Author::tableName, name, false);
+}
+
+std::int64_t Collection::getEffectId(const juce::String& name)
+{
+    return lookUpId(effects, Effect::tableName, name, true);
+}
+
+std::int64_t Collection::getPlayModeId(const juce::String& name)
+{
+    return lookUpId(playModes, SamplePlayMode::tableName, name, false);
+}
+
+juce::String Collection::getSampleTypeName(std::int64_t id)
+{
+    return lookUpName(sampleTypes, SampleType::tableName, id);
+}
+
+juce::String Collection::getSampleStyleName(std::int64_t id)
+{
+    return lookUpName(sampleStyles, SampleStyle::tableName, id);
+}
+
+juce::String Collection::getSampleKeyName(std::int64_t id)
+{
+    return id == -1 ? juce::String() : lookUpName(sampleKeys, SampleKey::tableName, id);
+}
+
+juce::String Collection::getInstrumentName(std::int64_t id)
+{
+    return id == -1 ? juce::String() : lookUpName(instruments, SampleInstrument::tableName, id);
+}
+
+juce::String Collection::getVideoCategoryName(std::int64_t id)
+{
+    return id == -1 ? juce::String() : lookUpName(videoCategories, SampleVideoCategory::tableName, id);
+}
+
+juce::String Collection::getAuthorName(std::int64_t id)
+{
+    return id == -1 ? juce::String() : lookUpName(authors, Author::tableName, id);
+}
+
+juce::String Collection::getEffectName(std::int64_t id) { return lookUpName(effects, Effect::tableName, id); }
+} // namespace samples

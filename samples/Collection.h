@@ -1,0 +1,84 @@
+#pragma once
+
+#include "samples/Database.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace samples
+{
+/** The process-wide sample library: it owns the library database, decides which file that is,
+    opens it at start-up (creating, upgrading, or setting a damaged file aside), tells whether
+    another instance holds it, and keeps name-to-id caches of the enumeration tables. */
+class Collection
+{
+public:
+    /** Why the last openDatabase failed. */
+    enum class OpenFailure
+    {
+        none,
+        /** Not a database, an integrity check other than "ok", or no library information row. */
+        damaged,
+        /** Another connection holds the file. */
+        locked,
+        /** Anything else (I/O error, disk full, read-only): the file is left as it is. */
+        unavailable
+    };
+
+    Collection() = default;
+    virtual ~Collection();
+
+    static Collection& getInstance();
+    static void deleteInstance();
+
+    /** Creates the documents folder when missing and returns tarvelion.tarveliondb in it
+        (sorrelcast.tarveliondb in the video edition). */
+    juce::File getDatabaseFile() const;
+    juce::File getLibraryFolder() const;
+
+    void open();
+    bool createNewDatabase();
+    bool openDatabase(const juce::File& file, bool checkVersion);
+    /** Runs the upgrade of a library stored under an older version, then stores the current one;
+        true when the file is at the current version or newer afterwards. */
+    static bool upgradeIfOld(Database& database);
+    OpenFailure getLastOpenFailure() const { return lastFailure; }
+    bool isDatabaseLocked() const;
+    Database* getDatabase() const { return database.get(); }
+    void closeDatabase();
+    static int getCurrentSchemaVersion();
+
+    /** "user" is 1 and "sound" 2 at once (the seeded "loop" and "fx" rows): pack documents rely on it. */
+    std::int64_t getSampleTypeId(const juce::String& name);
+    std::int64_t getSampleStyleId(const juce::String& name);
+    std::int64_t getSampleKeyId(const juce::String& name);
+    std::int64_t getAuthorId(const juce::String& name);
+    /** An existing row of that name in any letter case, else a new row of the name in capitals. */
+    std::int64_t getEffectId(const juce::String& name);
+    std::int64_t getPlayModeId(const juce::String& name);
+
+    juce::String getSampleTypeName(std::int64_t id);
+    juce::String getSampleStyleName(std::int64_t id);
+    juce::String getSampleKeyName(std::int64_t id);
+    juce::String getInstrumentName(std::int64_t id);
+    juce::String getVideoCategoryName(std::int64_t id);
+    juce::String getAuthorName(std::int64_t id);
+    juce::String getEffectName(std::int64_t id);
+
+private:
+    using Cache = juce::HashMap<juce::String, std::int64_t>;
+
+    std::int64_t lookUpId(Cache& cache, const juce::String& table, const juce::String& name, bool ignoreCase);
+    juce::String lookUpName(Cache& cache, const juce::String& table, std::int64_t id);
+    bool moveAside(const juce::File& file);
+
+    std::unique_ptr<Database> database;
+    Cache sampleTypes { 101 }, sampleStyles { 101 }, sampleKeys { 101 }, instruments { 101 }, videoCategories { 101 },
+        authors { 101 }, effects { 101 }, playModes { 101 };
+    juce::CriticalSection cacheLock;
+    OpenFailure lastFailure = OpenFailure::none;
+
+    JUCE_DECLARE_NON_COPYABLE(Collection)
+};
+} // namespace samples

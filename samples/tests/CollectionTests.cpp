@@ -1,0 +1,167 @@
+#include "samples/Collection.h"
+
+#include "SamplesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace samples::collection_tests
+{
+using samples::test::LibraryFolderTest;
+using samples::test::runSqlite;
+
+namespace
+{
+class CollectionTest : public LibraryFolderTest
+{
+protected:
+    void writeRandomBytes(const juce::File& file)
+    {
+        juce::MemoryBlock bytes(8192);
+        juce::Random random(42);
+        random.fillBitsRandomly(bytes.getData(), bytes.getSize());
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    }
+
+    /** Opens the library and tells whether the result is a new, ready library. */
+    bool opensANewLibrary()
+    {
+        auto& collection = Collection::getInstance();
+        collection.open();
+        const bool ready = collection.getDatabase() != nullptr && collection.getDatabase()->isReady();
+        Collection::deleteInstance();
+        return ready && runSqlite(libraryFile(), "select schemaVersion from DBInfo") == "17";
+    }
+
+    static juce::MemoryBlock fileBytes(const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData(data);
+        return data;
+    }
+};
+} // namespace
+
+TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndANewLibraryMade)
+{
+    writeRandomBytes(libraryFile());
+    // A journal the engine leaves where it is (it does not look hot): it goes along with the file.
+    const juce::File journal(libraryFile().getFullPathName() + "-journal");
+    const char journalBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
+    ASSERT_TRUE(journal.replaceWithData(journalBytes, sizeof(journalBytes)));
+    EXPECT_TRUE(opensANewLibrary());
+    EXPECT_TRUE(scratch.getChildFile("tarvelion.bak").existsAsFile());
+    EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak-journal")), juce::MemoryBlock(journalBytes, 6));
+    EXPECT_FALSE(journal.exists());
+
+    writeRandomBytes(libraryFile());
+    EXPECT_TRUE(opensANewLibrary());
+    EXPECT_TRUE(scratch.getChildFile("tarvelion(2).bak").existsAsFile());
+}
+
+TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAside)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        { "a corrupted page",
+          [&] {
+              ASSERT_TRUE(opensANewLibrary());
+              ASSERT_EQ(runSqlite(libraryFile(), "PRAGMA page_size"), "4096");
+              juce::FileOutputStream out(libraryFile());
+              ASSERT_TRUE(out.openedOk());
+              out.setPosition(4096 * 2);
+              juce::MemoryBlock garbage(4096);
+              garbage.fillWith(0xab);
+              out.write(garbage.getData(), garbage.getSize());
+          } },
+        { "no library information table",
+          [&] { ASSERT_EQ(runSqlite(libraryFile(), "CREATE TABLE notes (id integer PRIMARY KEY)"), ""); } },
+        { "no library information row",
+          [&] {
+              ASSERT_TRUE(opensANewLibrary());
+              ASSERT_EQ(runSqlite(libraryFile(), "DELETE FROM DBInfo"), "");
+          } },
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE(name);
+        libraryFile().deleteFile();
+        scratch.getChildFile("tarvelion.bak").deleteFile();
+        damage();
+        const auto damaged = fileBytes(libraryFile());
+        EXPECT_TRUE(opensANewLibrary());
+        EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak")), damaged);
+    }
+}
+
+TEST_F(CollectionTest, AFileThatCannotBeReadForAnotherReasonIsLeftAlone)
+{
+    ASSERT_TRUE(opensANewLibrary());
+    // A journal the engine cannot open: every read fails with an I/O error.
+    const juce::File journal(libraryFile().getFullPathName() + "-journal");
+    ASSERT_TRUE(journal.createDirectory());
+    const auto before = fileBytes(libraryFile());
+    auto& collection = Collection::getInstance();
+    collection.open();
+    EXPECT_EQ(collection.getLastOpenFailure(), Collection::OpenFailure::unavailable);
+    EXPECT_FALSE(collection.getDatabase()->isReady());
+    EXPECT_FALSE(collection.isDatabaseLocked());
+    Collection::deleteInstance();
+    EXPECT_EQ(fileBytes(libraryFile()), before);
+    EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+}
+
+TEST_F(CollectionTest, ALibraryHeldByAnotherProcessIsReportedLockedAndLeftUntouched)
+{
+    ASSERT_TRUE(opensANewLibrary());
+    juce::ChildProcess holder;
+    ASSERT_TRUE(holder.start(juce::StringArray { SAMPLES_HOLDER_CHILD, scratch.get().getFullPathName() },
+                             juce::ChildProcess::wantStdOut));
+    char buffer[16] = {};
+    ASSERT_EQ(holder.readProcessOutput(buffer, 5), 5);
+    ASSERT_EQ(juce::String(buffer, 4), "held");
+    const auto before = fileBytes(libraryFile());
+
+    auto& collection = Collection::getInstance();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    collection.open();
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - started, 4900.0);
+    EXPECT_TRUE(collection.isDatabaseLocked());
+    EXPECT_FALSE(collection.getDatabase()->isReady());
+    Collection::deleteInstance();
+    EXPECT_EQ(fileBytes(libraryFile()), before);
+    EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+    holder.kill();
+}
+
+TEST_F(CollectionTest, NamesAndIdsAreLookedUpOnceAndEffectsMatchTheirSeededRowInAnyCase)
+{
+    auto& library = openNewLibrary();
+    auto& collection = Collection::getInstance();
+    EXPECT_EQ(collection.getEffectId("Delay"), 1);
+    EXPECT_EQ(collection.getEffectId("bliss"), 3);
+    const auto added = collection.getEffectId("Tape Stop");
+    EXPECT_EQ(added, 5);
+    EXPECT_EQ(collection.getEffectName(99), "");
+
+    EXPECT_EQ(collection.getSampleTypeId("user"), 1);
+    EXPECT_EQ(collection.getSampleTypeId("sound"), 2);
+    const auto userType = collection.getSampleTypeId("User");
+    EXPECT_GT(userType, 4);
+    EXPECT_EQ(collection.getSampleTypeName(userType), "User");
+    EXPECT_EQ(collection.getSampleKeyName(13), "Cm");
+    EXPECT_EQ(collection.getInstrumentName(55), "Vocoder");
+
+    {
+        samples::test::StatementTrace trace(library.getConnection().getHandle());
+        EXPECT_EQ(collection.getSampleStyleId("House"), collection.getSampleStyleId("House"));
+        EXPECT_EQ(trace.count("insert"), 1);
+        EXPECT_EQ(trace.get().size(), 2); // one look-up, one insert; the second call is cached
+        trace.clear();
+        EXPECT_EQ(collection.getAuthorName(-1), "");
+        EXPECT_EQ(collection.getEffectId("Delay"), 1);
+        EXPECT_TRUE(trace.get().isEmpty());
+    }
+    Collection::deleteInstance();
+    EXPECT_EQ(runSqlite(libraryFile(), "select count(*) from effects where name like 'delay'"), "1");
+    EXPECT_EQ(runSqlite(libraryFile(), "select name from effects where id = 5"), "TAPE STOP");
+}
+} // namespace samples::collection_tests
