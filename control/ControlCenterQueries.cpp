@@ -1,6 +1,6 @@
+#include "control/ControlCenterQueries.h"
 #include "control/ChannelChooser.h"
 #include "control/ControlCenter.h"
-#include "control/ControlCenterQueries.h"
 #include "control/KeyboardEvent.h"
 #include "control/OldControlRegistry.h"
 
@@ -106,8 +106,7 @@ juce::Array<int> ControlCenter::getDevicesOfFamily(uint8_t family)
             const auto lock = lockRegistry();
             OldControlRegistry::Entry entry;
             for (int n = 0; getRegistry().getNthOfOwner(owner, n, entry); ++n)
-                if (queriesIsControl(entry.description.address)
-                    && queriesFamilyOf(entry.description.address) == family)
+                if (queriesIsControl(entry.description.address) && queriesFamilyOf(entry.description.address) == family)
                     devices.insert(queriesDeviceOf(entry.description.address));
         }
         if (!devices.empty())
@@ -256,10 +255,7 @@ void ControlCenter::removeCommandListener(juce::ApplicationCommandManagerListene
     getCommandManager().removeListener(listener);
 }
 
-juce::StringArray ControlCenter::getCommandCategories()
-{
-    return getCommandManager().getCommandCategories();
-}
+juce::StringArray ControlCenter::getCommandCategories() { return getCommandManager().getCommandCategories(); }
 
 juce::Array<juce::CommandID> ControlCenter::getCommandsInCategory(const juce::String& category)
 {
@@ -323,8 +319,14 @@ void ControlCenter::addCommandItem(juce::PopupMenu& menu, juce::CommandID comman
 //======================================================================================================
 // Controller mappings
 
-void ControlCenter::addControllerMapping(ControllerMapping* mapping) { getQueryState().controllerMappings.add(mapping); }
-void ControlCenter::setControllerMapping(ControllerMapping* mapping) { getQueryState().controllerMappings.set(mapping); }
+void ControlCenter::addControllerMapping(ControllerMapping* mapping)
+{
+    getQueryState().controllerMappings.add(mapping);
+}
+void ControlCenter::setControllerMapping(ControllerMapping* mapping)
+{
+    getQueryState().controllerMappings.set(mapping);
+}
 
 void ControlCenter::removeControllerMapping(ControllerMapping* mapping)
 {
@@ -338,8 +340,5 @@ core::Ref<ControllerMapping> ControlCenter::getControllerMapping(int kind, int i
     return getQueryState().controllerMappings.get(kind, index);
 }
 
-int ControlCenter::getNumControllerMappings(int kind) const
-{
-    return getQueryState().controllerMappings.count(kind);
-}
+int ControlCenter::getNumControllerMappings(int kind) const { return getQueryState().controllerMappings.count(kind); }
 } // namespace control

@@ -105,8 +105,8 @@ void ControllerMappingsByKind::add(const core::Ref<ControllerMapping>& mapping)
     if (mapping == nullptr)
         return;
     const int kind = mapping->getControllerKind();
-    const auto after = std::upper_bound(entries.begin(), entries.end(), kind,
-                                        [](int k, const Entry& e) { return k < e.kind; });
+    const auto after =
+        std::upper_bound(entries.begin(), entries.end(), kind, [](int k, const Entry& e) { return k < e.kind; });
     entries.insert(after, Entry { kind, mapping });
 }
 
@@ -126,8 +126,8 @@ void ControllerMappingsByKind::set(const core::Ref<ControllerMapping>& mapping)
 
 void ControllerMappingsByKind::remove(const core::Ref<ControllerMapping>& mapping)
 {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const Entry& e) { return e.mapping.get() == mapping.get(); });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.mapping.get() == mapping.get(); });
     if (found != entries.end())
         entries.erase(found);
 }

@@ -13,10 +13,7 @@ void EventMapping::clear()
     feedback = false;
 }
 
-void EventMapping::addEvent(const Event* event)
-{
-    events.emplace_back(event != nullptr ? event->clone() : nullptr);
-}
+void EventMapping::addEvent(const Event* event) { events.emplace_back(event != nullptr ? event->clone() : nullptr); }
 
 void EventMapping::removeCommand(const ControlCommand& command)
 {

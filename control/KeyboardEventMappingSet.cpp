@@ -280,8 +280,8 @@ juce::XmlElement* KeyboardMappingCircuit::writeMappings(AliasTranslator* transla
         auto* child = element->createNewChildElement("mapping");
         if (mapping->getName().isNotEmpty())
             child->setAttribute("name", mapping->getName());
-        child->setAttribute("control",
-                            translator != nullptr ? translator->aliasOf(mapping->getCommand().address) : juce::String());
+        child->setAttribute("control", translator != nullptr ? translator->aliasOf(mapping->getCommand().address)
+                                                             : juce::String());
         child->addChildElement(mapping->getEvent().toXml().release());
         auto* preset = child->createNewChildElement("preset");
         preset->setAttribute("name", mapping->getPreset() != nullptr ? mapping->getPresetName() : juce::String());
@@ -292,8 +292,7 @@ juce::XmlElement* KeyboardMappingCircuit::writeMappings(AliasTranslator* transla
     return element;
 }
 
-void KeyboardMappingCircuit::resolvePendingMappings(AliasTranslator* translator, ControlCenter& centre,
-                                                    int generation)
+void KeyboardMappingCircuit::resolvePendingMappings(AliasTranslator* translator, ControlCenter& centre, int generation)
 {
     for (auto record = kept.begin(); record != kept.end();)
     {
@@ -370,8 +369,8 @@ bool KeyboardEventMappingSet::canMap(const EventMapping& key)
 void KeyboardEventMappingSet::addMapping(const EventMapping& mapping, const mapping::PresetParameters& parameters,
                                          int index)
 {
-    const auto* event = mapping.getNumEvents() > 0 ? dynamic_cast<const KeyboardEvent*>(&mapping.getFirstEvent())
-                                                   : nullptr;
+    const auto* event =
+        mapping.getNumEvents() > 0 ? dynamic_cast<const KeyboardEvent*>(&mapping.getFirstEvent()) : nullptr;
     if (event == nullptr || mapping.getNumCommands() == 0)
         return;
     circuit.addMapping(*event, mapping.getFirstCommand(), index, parameters);

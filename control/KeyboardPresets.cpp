@@ -71,8 +71,7 @@ const KeyboardGraphObject keyboardEventObject { "event", "KeyboardEventSource", 
 const KeyboardGraphObject keyboardCommandObject { "command", "CommandSink", {} };
 
 /** Press performs the action once; with auto-repeat, holding re-sends it through the gate. */
-juce::String keyboardRepeatingGraph(const KeyboardGraphObject& action, const char* repeatTime,
-                                    const char* acceleration)
+juce::String keyboardRepeatingGraph(const KeyboardGraphObject& action, const char* repeatTime, const char* acceleration)
 {
     return keyboardGraphDocument(
         { keyboardEventObject,
@@ -105,35 +104,35 @@ juce::String keyboardDirectGraph(const KeyboardGraphObject& action)
 
 const juce::String& keyboardHolderGraph()
 {
-    static const juce::String document = keyboardGraphDocument(
-        { keyboardEventObject,
-          { "inverter", "LogicInvert", { { "on", "on" } } },
-          { "invert", "SwitchLogic", { { "on", "off" } } },
-          { "action", "LogicActionTrigger", { { "action", "SetLogic" }, { "logic", "off" } } },
-          keyboardCommandObject },
-        { { "event", "output", "inverter", "input" },
-          { "event", "output", "invert", "inputOff" },
-          { "inverter", "output", "invert", "inputOn" },
-          { "invert", "output", "action", "logic" },
-          { "action", "output", "command", "input" } });
+    static const juce::String document =
+        keyboardGraphDocument({ keyboardEventObject,
+                                { "inverter", "LogicInvert", { { "on", "on" } } },
+                                { "invert", "SwitchLogic", { { "on", "off" } } },
+                                { "action", "LogicActionTrigger", { { "action", "SetLogic" }, { "logic", "off" } } },
+                                keyboardCommandObject },
+                              { { "event", "output", "inverter", "input" },
+                                { "event", "output", "invert", "inputOff" },
+                                { "inverter", "output", "invert", "inputOn" },
+                                { "invert", "output", "action", "logic" },
+                                { "action", "output", "command", "input" } });
     return document;
 }
 
 const juce::String& keyboardTogglerGraph()
 {
-    static const juce::String document = keyboardGraphDocument(
-        { keyboardEventObject,
-          { "LogicOn", "LogicOn", {} },
-          { "LogicOff", "LogicOff", {} },
-          { "invert", "SwitchTrigger", { { "on", "off" } } },
-          { "action", "ActionTrigger", { { "action", "ToggleLogic" } } },
-          keyboardCommandObject },
-        { { "event", "output", "LogicOn", "input" },
-          { "event", "output", "LogicOff", "input" },
-          { "LogicOn", "output", "invert", "inputOff" },
-          { "LogicOff", "output", "invert", "inputOn" },
-          { "invert", "output", "action", "input" },
-          { "action", "output", "command", "input" } });
+    static const juce::String document =
+        keyboardGraphDocument({ keyboardEventObject,
+                                { "LogicOn", "LogicOn", {} },
+                                { "LogicOff", "LogicOff", {} },
+                                { "invert", "SwitchTrigger", { { "on", "off" } } },
+                                { "action", "ActionTrigger", { { "action", "ToggleLogic" } } },
+                                keyboardCommandObject },
+                              { { "event", "output", "LogicOn", "input" },
+                                { "event", "output", "LogicOff", "input" },
+                                { "LogicOn", "output", "invert", "inputOff" },
+                                { "LogicOff", "output", "invert", "inputOn" },
+                                { "invert", "output", "action", "input" },
+                                { "action", "output", "command", "input" } });
     return document;
 }
 
@@ -192,9 +191,10 @@ mapping::MappingOptionEditor* KeyboardMappingPreset::createOptionEditor(int inde
 }
 
 TriggerButtonKeyboardPreset::TriggerButtonKeyboardPreset(const slyde::Id& id)
-    : KeyboardMappingPreset("Trigger Button", id,
-                            keyboardRepeatingGraph({ "action", "ActionTrigger", { { "action", "Trigger" } } }, "10", "1"),
-                            0, { { keyboardMakeEditor<mapping::AutoRepeatOptionEditor>, "metronom" } })
+    : KeyboardMappingPreset(
+        "Trigger Button", id,
+        keyboardRepeatingGraph({ "action", "ActionTrigger", { { "action", "Trigger" } } }, "10", "1"), 0,
+        { { keyboardMakeEditor<mapping::AutoRepeatOptionEditor>, "metronom" } })
 {
 }
 
@@ -215,8 +215,7 @@ IncDecKeyboardPreset::IncDecKeyboardPreset(const slyde::Id& id)
         "Inc.-Dec. Button", id,
         keyboardRepeatingGraph({ "action", "IntegerActionTrigger", { { "action", "AddInteger" }, { "integer", "0" } } },
                                "12", "0"),
-        1,
-        { { keyboardMakeEditor<mapping::AutoRepeatOptionEditor>, "metronom" }, { keyboardIntegerEditor, "action" } })
+        1, { { keyboardMakeEditor<mapping::AutoRepeatOptionEditor>, "metronom" }, { keyboardIntegerEditor, "action" } })
 {
 }
 
