@@ -39,11 +39,11 @@ std::vector<BuiltinKeyRow> builtinKeyTable()
                                              { "Q", "W", "E", "R", "T", "Y", "U", "I" },
                                              { "A", "S", "D", "F", "G", "H", "J", "K" },
                                              { "Z", "X", "C", "V", "B", "N", "M", "," } };
-    const juce::StringArray azertyPads[] = {
-        { "&", "#e9", "\"", "'", "(", juce::String::charToString(0xa7), "#e8", "!" },
-        { "A", "Z", "E", "R", "T", "Y", "U", "I" },
-        { "Q", "S", "D", "F", "G", "H", "J", "K" },
-        { "W", "X", "C", "V", "B", "N", ",", ";" } };
+    const juce::StringArray azertyPads[] = { { "&", "#e9", "\"", "'", "(", juce::String::charToString(0xa7), "#e8",
+                                               "!" },
+                                             { "A", "Z", "E", "R", "T", "Y", "U", "I" },
+                                             { "Q", "S", "D", "F", "G", "H", "J", "K" },
+                                             { "W", "X", "C", "V", "B", "N", ",", ";" } };
     const juce::StringArray qwertyShiftedRow1 { "!", "@", "#", "$", "%", "^", "&", "*" };
 
     std::vector<BuiltinKeyRow> rows;
@@ -86,8 +86,8 @@ std::vector<BuiltinKeyRow> builtinKeyTable()
                                      { "Onequarter", "numpad 2" },   { "Onehalf", "numpad 3" },
                                      { "One", "numpad 6" },          { "Two", "numpad 9" } };
     for (const auto& [roll, key] : rolls)
-        rows.push_back({ juce::String("fam(FocusedFx)[0x1].ToggleRoll") + roll, key, key, "Holder Button",
-                         builtinNotInverted });
+        rows.push_back(
+            { juce::String("fam(FocusedFx)[0x1].ToggleRoll") + roll, key, key, "Holder Button", builtinNotInverted });
     rows.push_back({ "app(Preferences)", "command + ,", "command + ,", "Trigger Button", builtinRepeating({}) });
     return rows;
 }

@@ -19,16 +19,13 @@ bool queriesAnyDevice(uint8_t device) { return device == 254 || device == 255; }
 uint8_t queriesDeviceOf(const ControlAddress& address) { return static_cast<uint8_t>(address.getDevice().get()); }
 uint8_t queriesFamilyOf(const ControlAddress& address) { return static_cast<uint8_t>(address.getFamily().get()); }
 
-juce::Array<int> queriesWithAllAndCurrent(const std::set<int>& devices)
+juce::Array<int> queriesWithAllAndCurrent(std::set<int> devices)
 {
+    if (devices.size() >= 2)
+        devices.insert({ 254, 255 }); // above every device number: they come last
     juce::Array<int> result;
     for (const int device : devices)
         result.add(device);
-    if (devices.size() >= 2)
-    {
-        result.add(254);
-        result.add(255);
-    }
     return result;
 }
 } // namespace

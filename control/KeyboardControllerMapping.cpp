@@ -57,10 +57,7 @@ void KeyboardControllerMapping::editMapping(const ControlAddress& address, int i
 
 //======================================================================================================
 
-KeyboardControllerList::KeyboardControllerList()
-{
-    ControllerFactory::getInstance().loadControllers(0, *this);
-}
+KeyboardControllerList::KeyboardControllerList() { ControllerFactory::getInstance().loadControllers(0, *this); }
 
 KeyboardControllerList::~KeyboardControllerList()
 {

@@ -33,12 +33,24 @@ void LiveMapper::applyLookAndFeel(juce::Component& window, LookAndFeelSource* lo
                                                        : new juce::LookAndFeel_V4());
     const juce::Colour a(198, 206, 217), b(21, 21, 21), c(240, 135, 48), d(68, 68, 68);
     const std::pair<int, juce::Colour> colours[] = {
-        { 0x1000700, a }, { 0x1000600, b }, { 0x1000800, c },
-        { 0x1000900, d }, { 0x1000601, b }, { 0x1000d00, c },
-        { 0x1000c00, b }, { 0x1000b00, a }, { 0x1000a00, b },
-        { 0x1000100, a }, { 0x1000101, c }, { 0x1000281, b },
-        { 0x1002800, juce::Colour(0xff555555) }, { 0x1001810, d }, { 0x1001820, b },
-        { 0x1001800, juce::Colour(237, 237, 237) }, { 0x1000205, b }, { 0x1000200, a },
+        { 0x1000700, a },
+        { 0x1000600, b },
+        { 0x1000800, c },
+        { 0x1000900, d },
+        { 0x1000601, b },
+        { 0x1000d00, c },
+        { 0x1000c00, b },
+        { 0x1000b00, a },
+        { 0x1000a00, b },
+        { 0x1000100, a },
+        { 0x1000101, c },
+        { 0x1000281, b },
+        { 0x1002800, juce::Colour(0xff555555) },
+        { 0x1001810, d },
+        { 0x1001820, b },
+        { 0x1001800, juce::Colour(237, 237, 237) },
+        { 0x1000205, b },
+        { 0x1000200, a },
         { 0x1000201, b },
     };
     for (const auto& [id, colour] : colours)
@@ -199,7 +211,8 @@ bool EventSequenceLiveMappingEngine::confirmConflicts()
     juce::StringArray names;
     for (const auto& conflict : conflicts)
         if (conflict.mapping.getNumCommands() > 0)
-            names.addIfNotAlreadyThere(set.getControlCenter().getControlDisplayName(conflict.mapping.getFirstCommand().address));
+            names.addIfNotAlreadyThere(
+                set.getControlCenter().getControlDisplayName(conflict.mapping.getFirstCommand().address));
     // 1 Add, 2 Re-assign, 0 Cancel.
     const int choice = juce::AlertWindow::showYesNoCancelBox(
         juce::MessageBoxIconType::WarningIcon, "Change event mapping",

@@ -196,9 +196,9 @@ bool SingleEventLiveMappingEngine::confirmConflicts()
     if (set.allowsSeveralMappingsPerEvent())
     {
         // 1 Add, 2 Re-assign, 0 Cancel.
-        const int choice = juce::AlertWindow::showYesNoCancelBox(
-            juce::MessageBoxIconType::WarningIcon, title, message, juce::translate("Add"),
-            juce::translate("Re-assign"), juce::translate("Cancel"), nullptr, nullptr);
+        const int choice = juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::WarningIcon, title, message,
+                                                                 juce::translate("Add"), juce::translate("Re-assign"),
+                                                                 juce::translate("Cancel"), nullptr, nullptr);
         if (choice == 2)
             removeConflicts();
         agreed = choice != 0;
@@ -206,9 +206,9 @@ bool SingleEventLiveMappingEngine::confirmConflicts()
     else
     {
         // The conflicting mappings were taken out when the event was learnt.
-        agreed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, message,
-                                                    juce::translate("Assign"), juce::translate("Cancel"), nullptr,
-                                                    nullptr);
+        agreed =
+            juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, message,
+                                               juce::translate("Assign"), juce::translate("Cancel"), nullptr, nullptr);
     }
     learning = true;
     return agreed;

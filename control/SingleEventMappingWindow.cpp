@@ -16,16 +16,14 @@ LiveMapperWindow::LiveMapperWindow(const juce::String& title, const juce::String
 {
 }
 
-SingleEventMappingWindowComponent::SingleEventMappingWindowComponent(mapping::PresetOptionsViewport* optionsViewport,
-                                                                     mapping::PresetSelector* presetSelector,
-                                                                     juce::Label* deviceLabel,
-                                                                     ChannelChooser* deviceChooser,
-                                                                     juce::Label* nameLabel,
-                                                                     juce::TextEditor* nameEditor)
+SingleEventMappingWindowComponent::SingleEventMappingWindowComponent(
+    mapping::PresetOptionsViewport* optionsViewport, mapping::PresetSelector* presetSelector, juce::Label* deviceLabel,
+    ChannelChooser* deviceChooser, juce::Label* nameLabel, juce::TextEditor* nameEditor)
 {
-    for (juce::Component* c : { static_cast<juce::Component*>(optionsViewport),
-                                static_cast<juce::Component*>(presetSelector), static_cast<juce::Component*>(deviceLabel),
-                                static_cast<juce::Component*>(deviceChooser), static_cast<juce::Component*>(nameLabel) })
+    for (juce::Component* c :
+         { static_cast<juce::Component*>(optionsViewport), static_cast<juce::Component*>(presetSelector),
+           static_cast<juce::Component*>(deviceLabel), static_cast<juce::Component*>(deviceChooser),
+           static_cast<juce::Component*>(nameLabel) })
         c->setWantsKeyboardFocus(false);
     addAndMakeVisible(presetSelector);
     addAndMakeVisible(optionsViewport);
@@ -46,9 +44,8 @@ void SingleEventMappingWindowComponent::resized()
 
 //======================================================================================================
 
-SingleEventMappingWindow::SingleEventMappingWindow(SingleEventLiveMappingEngine& learnEngine,
-                                                   const juce::String& title, const juce::String& message,
-                                                   const ChannelList& deviceChannels)
+SingleEventMappingWindow::SingleEventMappingWindow(SingleEventLiveMappingEngine& learnEngine, const juce::String& title,
+                                                   const juce::String& message, const ChannelList& deviceChannels)
     : LiveMapperWindow(title, message), engine(learnEngine), deviceChooser(std::make_unique<ChannelChooser>()),
       optionsViewport(std::make_unique<mapping::PresetOptionsViewport>())
 {
@@ -118,8 +115,8 @@ void SingleEventMappingWindow::presetChanged(const mapping::MappingPreset*)
 
 void SingleEventMappingWindow::handleMessage(const juce::Message& message)
 {
-    if (const auto* preset = dynamic_cast<const LearnWindowPresetMessage*>(&message); preset != nullptr
-                                                                                       && preset->kind == 0)
+    if (const auto* preset = dynamic_cast<const LearnWindowPresetMessage*>(&message);
+        preset != nullptr && preset->kind == 0)
         showSelectedPreset();
 }
 
@@ -133,7 +130,10 @@ void SingleEventMappingWindow::textEditorReturnKeyPressed(juce::TextEditor& edit
     engine.setMappingName(editor.getText());
 }
 
-void SingleEventMappingWindow::textEditorFocusLost(juce::TextEditor& editor) { engine.setMappingName(editor.getText()); }
+void SingleEventMappingWindow::textEditorFocusLost(juce::TextEditor& editor)
+{
+    engine.setMappingName(editor.getText());
+}
 
 void SingleEventMappingWindow::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 {

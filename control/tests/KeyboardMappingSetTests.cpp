@@ -11,16 +11,16 @@ namespace control
 {
 namespace
 {
-using test::KeyboardWorld;
 using test::keyboardPress;
+using test::KeyboardWorld;
 using test::SessionStandIn;
 
 /** A scratch folder under /tmp named with the process id. */
 struct KeyboardScratch
 {
     KeyboardScratch()
-        : folder(juce::File("/tmp").getNonexistentChildFile("tarvelion-keyboard-" + juce::String(::getpid()), "",
-                                                           false))
+        : folder(
+            juce::File("/tmp").getNonexistentChildFile("tarvelion-keyboard-" + juce::String(::getpid()), "", false))
     {
         folder.createDirectory();
     }
@@ -31,8 +31,8 @@ struct KeyboardScratch
 juce::String keyboardMappingXml(const juce::String& control, const juce::String& keys, const juce::String& preset,
                                 const juce::String& extra = {})
 {
-    return "<mapping control=\"" + control + "\"" + extra + "><keyboard keys=\"" + keys + "\"/><preset name=\""
-           + preset + "\"><parameters><parameter object=\"invert\" key=\"on\" value=\"off\"/></parameters></preset>"
+    return "<mapping control=\"" + control + "\"" + extra + "><keyboard keys=\"" + keys + "\"/><preset name=\"" + preset
+           + "\"><parameters><parameter object=\"invert\" key=\"on\" value=\"off\"/></parameters></preset>"
            + "</mapping>";
 }
 
@@ -83,8 +83,8 @@ TEST_P(BuiltinKeyboardTest, IsValidCompleteAndResolvesEveryControlAndPreset)
 
     const auto document = juce::parseXML(text);
     ASSERT_NE(document, nullptr);
-    const auto* block = document->getChildByName("controller")->getChildByName("mappings")->getChildByName(
-        "input-mappings");
+    const auto* block =
+        document->getChildByName("controller")->getChildByName("mappings")->getChildByName("input-mappings");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->getNumChildElements(), 85);
     for (const auto* mapping : block->getChildWithTagNameIterator("mapping"))
@@ -108,7 +108,8 @@ TEST_P(BuiltinKeyboardTest, IsValidCompleteAndResolvesEveryControlAndPreset)
 
     ControllerFactory factory;
     factory.setControllersFolder(scratch.folder);
-    const auto copy = factory.createController(0, builtin->getDocument().getInfo(), &builtin->getDocument().getMappings());
+    const auto copy =
+        factory.createController(0, builtin->getDocument().getInfo(), &builtin->getDocument().getMappings());
     ASSERT_NE(copy, nullptr);
     std::unique_ptr<juce::XmlElement> written(set.writeMappings(&world.aliases));
     copy->getDocument().setInputMappings(*written, true);
@@ -140,8 +141,8 @@ TEST_F(KeyboardMappingSetTest, ReadingKeepsUnusableMappingsAndResolvesPendingOne
                           + "<mapping control=\"fam(BeatClock)[0x1].StartStop\"><keyboard keys=\"\"/></mapping>";
     const auto block = keyboardInputBlock(
         keyboardMappingXml("fam(PadColumn1)[0x1].State", "spacebar", "Holder Button")
-        + keyboardMappingXml("fam(BeatClock)[0x1].StartStop", "spacebar", "Toggler Button", " name=\" Go \"")
-        + pending + unusable);
+        + keyboardMappingXml("fam(BeatClock)[0x1].StartStop", "spacebar", "Toggler Button", " name=\" Go \"") + pending
+        + unusable);
     ASSERT_TRUE(set.readMappings(*block, &world.aliases));
 
     // Two mappings of one key: the later one, listed under its own command only.
@@ -157,10 +158,12 @@ TEST_F(KeyboardMappingSetTest, ReadingKeepsUnusableMappingsAndResolvesPendingOne
     EXPECT_TRUE(written[0].startsWith("<mapping name=\"Go\" control=\"fam(BeatClock)[0x1].StartStop\"><keyboard "
                                       "keys=\"spacebar\"/><preset name=\"Toggler Button\">"))
         << written[0];
-    const juce::String asRead[] = { pending, keyboardMappingXml("fam(Meter)[0x1].Level", "L", "Holder Button"),
-                                    keyboardMappingXml("fam(BeatClock)[0x1].StartStop", "U", "No Such Button"),
-                                    "<mapping control=\"fam(BeatClock)[0x1].StartStop\"><keyboard keys=\"V\"/></mapping>",
-                                    "<mapping control=\"fam(BeatClock)[0x1].StartStop\"><keyboard keys=\"\"/></mapping>" };
+    const juce::String asRead[] = {
+        pending, keyboardMappingXml("fam(Meter)[0x1].Level", "L", "Holder Button"),
+        keyboardMappingXml("fam(BeatClock)[0x1].StartStop", "U", "No Such Button"),
+        "<mapping control=\"fam(BeatClock)[0x1].StartStop\"><keyboard keys=\"V\"/></mapping>",
+        "<mapping control=\"fam(BeatClock)[0x1].StartStop\"><keyboard keys=\"\"/></mapping>"
+    };
     for (int i = 1; i < 6; ++i)
         EXPECT_TRUE(juce::parseXML(written[i])->isEquivalentTo(juce::parseXML(asRead[i - 1]).get(), false))
             << written[i];
@@ -263,10 +266,10 @@ TEST_F(KeyboardControllerMappingTest, OneEditRewritesTheFileOnceASecondLaterKeep
     ASSERT_NE(custom, nullptr);
     const auto file = custom->getDocument().getFile();
     const auto log = scratch.folder.getChildFile("writes.log");
-    const int watcher = std::stoi(test::runAndRead(
-        "inotifywait -q -m -e close_write --format '%T %f' --timefmt '%s' "
-        + file.getParentDirectory().getFullPathName().quoted('\'').toStdString() + " > "
-        + log.getFullPathName().quoted('\'').toStdString() + " 2>/dev/null & echo $!"));
+    const int watcher =
+        std::stoi(test::runAndRead("inotifywait -q -m -e close_write --format '%T %f' --timefmt '%s' "
+                                   + file.getParentDirectory().getFullPathName().quoted('\'').toStdString() + " > "
+                                   + log.getFullPathName().quoted('\'').toStdString() + " 2>/dev/null & echo $!"));
     test::pump(300);
 
     keyboard->setController(custom);
