@@ -70,6 +70,6 @@ void KeyboardLiveMapper::inputChanged(mapping::ChipPin* pin)
 void KeyboardLiveMapper::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     if (window != nullptr)
-        window->setMessage(makeEventLine());
+        window->showMessage(makeEventLine());
 }
 } // namespace control

@@ -46,7 +46,8 @@ void SingleEventMappingWindowComponent::resized()
 
 SingleEventMappingWindow::SingleEventMappingWindow(SingleEventLiveMappingEngine& learnEngine, const juce::String& title,
                                                    const juce::String& message, const ChannelList& deviceChannels)
-    : LiveMapperWindow(title, message), engine(learnEngine), deviceChooser(std::make_unique<ChannelChooser>()),
+    : LiveMapperWindow(title, message), engine(learnEngine), shownMessage(message),
+      deviceChooser(std::make_unique<ChannelChooser>()),
       optionsViewport(std::make_unique<mapping::PresetOptionsViewport>())
 {
     optionsViewport->addListener(this);
@@ -96,6 +97,12 @@ SingleEventMappingWindow::~SingleEventMappingWindow()
     presetSelector.reset();
     nameLabel.reset();
     nameEditor.reset();
+}
+
+void SingleEventMappingWindow::showMessage(const juce::String& text)
+{
+    shownMessage = text;
+    setMessage(text);
 }
 
 void SingleEventMappingWindow::showSelectedPreset()

@@ -54,6 +54,9 @@ public:
     /** OK: the name, then the engine's confirmation; Cancel: the engine's cancel. */
     void buttonPressed(int result);
 
+    /** Replaces the message shown. */
+    void showMessage(const juce::String& text);
+    const juce::String& getShownMessage() const noexcept { return shownMessage; }
     juce::TextEditor& getNameEditor() noexcept { return *nameEditor; }
     mapping::PresetOptionsViewport& getOptionsViewport() noexcept { return *optionsViewport; }
     mapping::PresetSelector& getPresetSelector() noexcept { return *presetSelector; }
@@ -62,6 +65,7 @@ private:
     void showSelectedPreset();
 
     SingleEventLiveMappingEngine& engine;
+    juce::String shownMessage;
     std::unique_ptr<ChannelChooser> deviceChooser;
     std::unique_ptr<mapping::PresetOptionsViewport> optionsViewport;
     std::unique_ptr<mapping::PresetSelector> presetSelector;

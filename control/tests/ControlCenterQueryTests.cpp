@@ -13,7 +13,10 @@ using test::ProbeControllable;
 class QueryMidiMapping : public ControllerMapping
 {
 public:
-    explicit QueryMidiMapping(ControlCenter& centre) : ControllerMapping(new KeyboardEventMappingSet(centre), nullptr, nullptr) {}
+    explicit QueryMidiMapping(ControlCenter& centre)
+        : ControllerMapping(new KeyboardEventMappingSet(centre), nullptr, nullptr)
+    {
+    }
     void editMapping(const ControlAddress&, int, LookAndFeelSource*) override {}
     int getControllerKind() const override { return 1; }
 };
@@ -81,16 +84,18 @@ TEST_F(ControlCenterQueryTest, DevicesAndTheirNames)
     EXPECT_EQ(centre.getOwnerNames(), juce::StringArray({ "Column", "Solo" }));
     EXPECT_EQ(centre.getOwnerOfFamily(3), "Solo");
 
-    const std::pair<int, const char*> names[] = { { 1, "Column 1" }, { 2, "Column 2" }, { 254, "Current Column" },
-                                                  { 255, "All Column" }, { 7, "" } };
+    const std::pair<int, const char*> names[] = {
+        { 1, "Column 1" }, { 2, "Column 2" }, { 254, "Current Column" }, { 255, "All Column" }, { 7, "" }
+    };
     for (const auto& [device, name] : names)
         EXPECT_EQ(centre.getDeviceName(2, static_cast<uint8_t>(device)), name) << device;
 
     ChannelList choices;
     centre.fillDeviceChoices({ ControlCommand(ControlAddress(2, 2, 4)) }, choices);
     ASSERT_EQ(choices.size(), 4);
-    const std::pair<int, const char*> rows[] = { { 1, "Column 0" }, { 2, "Column 1" }, { 254, "Column 2" },
-                                                 { 255, "Column 3" } };
+    const std::pair<int, const char*> rows[] = {
+        { 1, "Column 0" }, { 2, "Column 1" }, { 254, "Column 2" }, { 255, "Column 3" }
+    };
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(choices.getItem(i).value, rows[i].first);

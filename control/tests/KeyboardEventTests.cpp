@@ -42,8 +42,9 @@ TEST(KeyboardEventTest, IdentityCarriesTheModifierBitsAboveTheKeyCode)
 {
     EXPECT_EQ(KeyboardEvent(keyboardTestKey('A')).getId(), 'A');
     EXPECT_EQ(KeyboardEvent(keyboardTestKey('A', juce::ModifierKeys::shiftModifier)).getId(), (1 << 24) + 'A');
-    // The text character does not count.
+    // The text character does not count, nor the case of a letter (the X server sends 'a').
     EXPECT_EQ(KeyboardEvent(juce::KeyPress('A', juce::ModifierKeys(), 'x')).getId(), 'A');
+    EXPECT_EQ(KeyboardEvent(keyboardTestKey('a')).getId(), 'A');
 }
 
 TEST(KeyboardEventTest, DisplayTextTranslatesModifiersOnly)

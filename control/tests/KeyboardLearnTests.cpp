@@ -7,8 +7,8 @@ namespace control
 {
 namespace
 {
-using test::KeyboardWorld;
 using test::keyboardPress;
+using test::KeyboardWorld;
 using test::SessionStandIn;
 
 constexpr uint8_t learnTypesFamily = 42;
@@ -152,7 +152,8 @@ TEST_F(KeyboardLearnTest, ALearntKeyIsTakenFromItsOtherCommandUntilAnotherKeyOrC
 TEST_F(KeyboardLearnTest, EditingAnExistingMappingAndCancellingRestoresIt)
 {
     const auto target = learnTyped(ControlValue::logicType);
-    set.addMapping(target, keyboardPress('E'), KeyboardWorld::preset("Toggler Button", { { "invert", "on", "on" } }), -1);
+    set.addMapping(target, keyboardPress('E'), KeyboardWorld::preset("Toggler Button", { { "invert", "on", "on" } }),
+                   -1);
     set.setMappingName(set.makeMapping(target), 0, "Old");
     LearnBench bench(set, target, 0);
     bench.engine.loadExistingMapping();
