@@ -78,8 +78,12 @@ void TarvelionApplication::initialise(const juce::String&)
     }
     settingsFile->load(false, false);
 
+    controllers = std::make_unique<ProgramControllers>(
+        *settingsFile, plinth::getUserApplicationDataDirectory().getChildFile("tarvelion"),
+        [this] { showPreferences(); });
+
     mainWindow = std::make_unique<MainWindow>(kTitle);
-    mainWindow->addKeyListener(this);
+    controllers->attachMainWindow(*mainWindow);
     mainWindow->setVisible(true);
 
     settingsFile->load(true, true);
@@ -89,9 +93,10 @@ void TarvelionApplication::initialise(const juce::String&)
 void TarvelionApplication::shutdown()
 {
     preferencesWindow.reset();
-    if (mainWindow != nullptr)
-        mainWindow->removeKeyListener(this);
+    if (mainWindow != nullptr && controllers != nullptr)
+        controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();
+    controllers.reset();
     if (settingsFile != nullptr)
         settingsFile->saveNow();
     settingsFile.reset();
@@ -99,14 +104,6 @@ void TarvelionApplication::shutdown()
     focusNotifiers.reset();
     tarvelion_engine::endProcessWideObjects();
     core::setFailureLogFile({});
-}
-
-bool TarvelionApplication::keyPressed(const juce::KeyPress& key, juce::Component*)
-{
-    if (key != juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0))
-        return false;
-    showPreferences();
-    return true;
 }
 
 void TarvelionApplication::showPreferences()
