@@ -46,10 +46,9 @@ void ProgramKeyboardMapping::controllerChangedHook()
         &settings.getValue(keyboardControllerMapping).getCustomValue());
     settings::ControllerMappingPropertyValue value =
         stored != nullptr ? *stored : settings::ControllerMappingPropertyValue();
-    settings.setValue(keyboardControllerMapping,
-                      settings::PropertyValue(settings::ControllerMappingPropertyValue(
-                          value.getIn(), value.getOut(), controller->getId(), value.getUseIn(), value.getUseOut(),
-                          isForced())));
+    settings.setValue(keyboardControllerMapping, settings::PropertyValue(settings::ControllerMappingPropertyValue(
+                                                     value.getIn(), value.getOut(), controller->getId(),
+                                                     value.getUseIn(), value.getUseOut(), isForced())));
 }
 
 //======================================================================================================
@@ -82,8 +81,8 @@ ProgramControllers::ProgramControllers(settings::SettingsManager& settings, cons
             storedId = stored->getControllerId();
             keyboard->setForced(stored->isForced());
         }
-    keyboard->setController(control::chooseKeyboardController(list, storedId != 0, storedId,
-                                                               lexarium::getSystemLanguage().getCode()));
+    keyboard->setController(
+        control::chooseKeyboardController(list, storedId != 0, storedId, lexarium::getSystemLanguage().getCode()));
     centre.setControllerMapping(keyboard.get());
 }
 

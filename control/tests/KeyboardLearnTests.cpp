@@ -208,3 +208,83 @@ TEST(LearnConflictText, NamesAreQuotedAndTheLastTwoJoinedByAnAmpersand)
               "to this group?");
 }
 } // namespace control
+
+namespace control
+{
+namespace
+{
+/** The dialog side of the event-sequence engine: its table holds what the test enters. */
+struct SequenceTable : EventSequenceLiveMappingEngineAdapter
+{
+    void setActive(bool) override {}
+    void showEvents(const EventMapping::Events& events) override { shown = static_cast<int>(events.size()); }
+    bool readEvents(EventMapping::Events& events) override
+    {
+        events = entered;
+        return complete;
+    }
+    void setPreset(mapping::MappingPreset*) override {}
+    void showParameters(const mapping::PresetParameters&) override {}
+    bool readParameters(mapping::PresetParameters& parameters) override
+    {
+        if (preset.getPreset() == nullptr)
+            return false;
+        parameters = preset;
+        return true;
+    }
+    LiveMapper* getSource() override { return nullptr; }
+
+    void enter(std::initializer_list<int> keys)
+    {
+        entered.clear();
+        for (const int key : keys)
+            entered.emplace_back(new KeyboardEvent(keyboardPress(key)));
+    }
+
+    EventMapping::Events entered;
+    bool complete = true;
+    mapping::PresetParameters preset = KeyboardWorld::preset("Holder Button");
+    int shown = -1;
+};
+
+int sequenceKeyOf(KeyboardEventMappingSet& set, const ControlAddress& address)
+{
+    EventMapping mapping;
+    set.getMapping(address, 0, mapping);
+    return mapping.getNumEvents() == 0 ? 0 : mapping.getFirstEvent().getId();
+}
+} // namespace
+
+TEST_F(KeyboardLearnTest, SequenceEngineRebuildsOnNewEventsOnlyAndRevertRestores)
+{
+    const auto pad = test::padAddress(1, 1);
+    set.addMapping(pad, keyboardPress('A'), KeyboardWorld::preset("Holder Button", { { "invert", "on", "on" } }), -1);
+    set.setMappingName(set.makeMapping(pad), 0, "Old");
+    SequenceTable table;
+    EventSequenceLiveMappingEngine engine(table, set, set.makeMapping(pad), 0);
+    EXPECT_EQ(engine.getName(), "Old");
+    engine.reload();
+    EXPECT_EQ(table.shown, 1);
+
+    table.enter({ 'A' });
+    EXPECT_FALSE(engine.update()); // the same events: nothing rebuilt
+    table.enter({ 'B' });
+    EXPECT_TRUE(engine.update());
+    EXPECT_EQ(sequenceKeyOf(set, pad), 'B');
+
+    // Without a preset, new events only take the working mapping out.
+    const auto holder = table.preset;
+    table.preset.setPreset(nullptr);
+    table.enter({ 'C' });
+    EXPECT_TRUE(engine.update());
+    EXPECT_EQ(set.getNumMappings(pad), 0);
+
+    table.preset = holder;
+    EXPECT_TRUE(engine.revert());
+    EXPECT_EQ(sequenceKeyOf(set, pad), 'A');
+    EXPECT_EQ(set.getMappingName(set.makeMapping(pad), 0), "Old");
+    mapping::PresetParameters parameters;
+    set.getMappingParameters(set.makeMapping(pad), 0, parameters);
+    EXPECT_EQ(parameters.getObjectValues("invert").at("on"), "on");
+}
+} // namespace control

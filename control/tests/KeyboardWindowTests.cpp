@@ -131,6 +131,17 @@ TEST_F(KeyboardWindowTest, KeysPerformTheirMappedCommands)
     EXPECT_EQ(pad[0].action, windowLogic(ControlAction::setLogicKind, true));
     EXPECT_EQ(pad[1].action, windowLogic(ControlAction::setLogicKind, false));
 
+    // Inverted, a holder sets its control off on press and on on release.
+    keyboard->getKeyboardMappings().addMapping(test::padAddress(5, 1), test::keyboardPress('J', 0),
+                                               KeyboardWorld::preset("Holder Button", { { "invert", "on", "on" } }),
+                                               -1);
+    xdotool("keydown j", 300);
+    xdotool("keyup j");
+    const auto inverted = world.session.performedOn(test::padAddress(5, 1));
+    ASSERT_EQ(inverted.size(), 2u);
+    EXPECT_EQ(inverted[0].action, windowLogic(ControlAction::setLogicKind, false));
+    EXPECT_EQ(inverted[1].action, windowLogic(ControlAction::setLogicKind, true));
+
     xdotool("key Up");
     const auto row = world.session.performedOn(ControlAddress(SessionStandIn::focusedPadFamily, 254, 1));
     ASSERT_EQ(row.size(), 1u);
@@ -204,10 +215,7 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     ASSERT_EQ(set.getNumMappings(target), 2);
     EXPECT_EQ(holder->getNumOptionEditors(), 0) << "the dialog's option editors are released";
     ASSERT_TRUE(test::pumpUntil(
-        [&] {
-            return custom->getDocument().getInputMappings()->toString().contains("ctrl + shift + Q");
-        },
-        5000));
+        [&] { return custom->getDocument().getInputMappings()->toString().contains("ctrl + shift + Q"); }, 5000));
 
     // A key mapped elsewhere loses that mapping at once; Cancel gives it back.
     const auto pad = test::padAddress(1, 3);
