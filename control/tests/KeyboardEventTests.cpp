@@ -162,17 +162,7 @@ protected:
         }
     };
 
-    bool focus(Window& window)
-    {
-        window.toFront(true);
-        return test::pumpUntil(
-            [&] {
-                if (!window.hasKeyboardFocus(true))
-                    window.grabKeyboardFocus();
-                return window.hasKeyboardFocus(true) && window.isShowing();
-            },
-            5000);
-    }
+    bool focus(Window& window) { return test::focusWindow(window); }
 
     static void xdotool(const char* arguments)
     {

@@ -52,6 +52,16 @@ bool windowWaitFor(const std::function<bool()>& done, int timeoutMs = 8000)
     }
     return true;
 }
+/** Waits (on the driving thread) until the X server shows the learn dialog, then presses the keys. */
+bool windowPressInLearnDialog(const std::string& keys)
+{
+    if (!windowWaitFor([] {
+            return test::runAndRead("xdotool search --name 'Keyboard control mapping for \"State\"'").size() > 0;
+        }))
+        return false;
+    juce::Thread::sleep(300);
+    return test::runAndReadStatus("xdotool key " + keys) == 0;
+}
 } // namespace
 
 class KeyboardWindowTest : public ::testing::Test
@@ -84,17 +94,7 @@ protected:
         scratch.deleteRecursively();
     }
 
-    bool focusWindow()
-    {
-        window.toFront(true);
-        return test::pumpUntil(
-            [&] {
-                if (!window.hasKeyboardFocus(true))
-                    window.grabKeyboardFocus();
-                return window.hasKeyboardFocus(true) && window.isShowing();
-            },
-            5000);
-    }
+    bool focusWindow() { return test::focusWindow(window); }
 
     static void xdotool(const std::string& arguments, int settleMs = 300)
     {
@@ -191,11 +191,7 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     bool learnt = false;
     juce::String shown;
     std::thread driver([&] {
-        ASSERT_TRUE(windowWaitFor([] {
-            return test::runAndRead("xdotool search --name 'Keyboard control mapping for \"State\"'").size() > 0;
-        }));
-        juce::Thread::sleep(300);
-        test::runAndRead("xdotool key ctrl+shift+q");
+        ASSERT_TRUE(windowPressInLearnDialog("ctrl+shift+q"));
         windowWaitFor([&] {
             windowOnMessageThread([&] { shown = windowLearnDialog() ? windowLearnDialog()->getShownMessage() : ""; });
             return shown.contains("Q");
@@ -221,11 +217,7 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     const auto pad = test::padAddress(1, 3);
     int duringDialog = -1;
     std::thread canceller([&] {
-        ASSERT_TRUE(windowWaitFor([] {
-            return test::runAndRead("xdotool search --name 'Keyboard control mapping for \"State\"'").size() > 0;
-        }));
-        juce::Thread::sleep(300);
-        test::runAndRead("xdotool key a");
+        ASSERT_TRUE(windowPressInLearnDialog("a"));
         windowWaitFor([&] {
             windowOnMessageThread([&] { duringDialog = set.getNumMappings(pad); });
             return duringDialog == 0;
