@@ -35,13 +35,14 @@ void ControllerMapping::setController(const core::Ref<Controller>& newController
     if (usable)
     {
         auto& document = controller->getDocument();
+        // Not listening while loading, so that what was just read is not written back. A document
+        // without input mappings leaves none of the previous controller's behind.
+        inputMappings->removeListener(this);
         if (const auto* block = document.getInputMappings())
-        {
-            // Not listening while loading, so that what was just read is not written back.
-            inputMappings->removeListener(this);
             inputMappings->readMappings(*block, aliases);
-            inputMappings->addListener(this);
-        }
+        else
+            inputMappings->clearMappings();
+        inputMappings->addListener(this);
         if (const auto* block = document.getOutputMappings(); block != nullptr && outputMappings != nullptr)
         {
             outputMappings->readMappings(*block, aliases);
@@ -83,7 +84,8 @@ void ControllerMapping::notifyControllerChanged()
 
 void ControllerMapping::handleAsyncUpdate()
 {
-    if (controller == nullptr)
+    // A document of another kind was never loaded: writing the set into it would overwrite its own.
+    if (controller == nullptr || controller->getDocument().getKind() != getControllerKind())
         return;
     std::unique_ptr<juce::XmlElement> block(inputMappings->writeMappings(aliases));
     if (block == nullptr)

@@ -325,6 +325,8 @@ TEST_F(KeyboardControllerMappingTest, AMidiDocumentEmptiesTheSetAndIsReportedAnd
     EXPECT_EQ(keyboard->getKeyboardMappings().getCircuit().getNumMappings(), 0);
     ASSERT_EQ(heard.controllers.size(), 2u);
     EXPECT_EQ(heard.controllers.back(), midi);
+    keyboard->getKeyboardMappings().addMapping(test::padAddress(1, 1), keyboardPress('K'),
+                                               KeyboardWorld::preset("Holder Button"), -1); // an edit meanwhile
     test::pump(1500);
     EXPECT_EQ(midi->getDocument().getFile().loadFileAsString(), before);
     keyboard->removeListener(&heard);
