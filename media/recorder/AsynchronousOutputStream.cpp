@@ -103,14 +103,19 @@ juce::int64 AsynchronousOutputStream::getPosition()
     return position;
 }
 
+size_t AsynchronousOutputStream::getQueuedBytes() const
+{
+    const juce::ScopedLock sl(queueLock);
+    return queuedBytes;
+}
+
 void AsynchronousOutputStream::flush()
 {
-    while (performNextRequest())
-    {
-    }
+    while (performNextRequest()) {}
     const juce::ScopedLock sl(writeLock);
     wrapped->flush();
-    if (auto* file = dynamic_cast<juce::FileOutputStream*>(wrapped.get()); file != nullptr && file->getStatus().failed())
+    if (auto* file = dynamic_cast<juce::FileOutputStream*>(wrapped.get());
+        file != nullptr && file->getStatus().failed())
         fail();
 }
 

@@ -31,9 +31,9 @@ protected:
 /** Queues every write and repositioning of the stream it wraps and returns at once; the shared
     writer thread performs the queued requests, one per stream in turn. Flushing or destroying the
     stream performs what is left on the calling thread. A write or repositioning of the wrapped
-    stream that fails is kept: from then on write returns false, the rest of the queue is dropped and onFailure (when given) is called once, on the thread that performed it.
-    At most maxQueuedBytes wait: a producer that would queue more performs the oldest requests
-    itself first, so it waits for the disk instead of filling the memory. */
+    stream that fails is kept: from then on write returns false, the rest of the queue is dropped and onFailure (when
+   given) is called once, on the thread that performed it. At most maxQueuedBytes wait: a producer that would queue more
+   performs the oldest requests itself first, so it waits for the disk instead of filling the memory. */
 class AsynchronousOutputStream : public OutputStreamDecorator
 {
 public:
@@ -56,6 +56,8 @@ public:
     /** True once a write or repositioning of the wrapped stream failed (or a file stream reported
         a failure when flushed). */
     bool hasFailed() const noexcept { return failed.load(std::memory_order_acquire); }
+    /** Bytes written to this stream that have not reached the wrapped stream yet. */
+    size_t getQueuedBytes() const;
 
 private:
     struct WriteRequest
@@ -71,11 +73,11 @@ private:
     void append(std::unique_ptr<WriteRequest> request);
     void fail();
 
-    juce::CriticalSection queueLock;
+    mutable juce::CriticalSection queueLock;
     juce::CriticalSection writeLock;
-    juce::int64 position = 0;                         // under queueLock
+    juce::int64 position = 0;                        // under queueLock
     std::deque<std::unique_ptr<WriteRequest>> queue; // under queueLock
-    size_t queuedBytes = 0;                           // under queueLock
+    size_t queuedBytes = 0;                          // under queueLock
     std::atomic<bool> failed { false };
     std::function<void()> onFailure;
 

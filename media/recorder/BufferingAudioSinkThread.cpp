@@ -101,12 +101,8 @@ void ChannelSelection::clearSource() noexcept { pointers.fill(nullptr); }
 
 BufferingAudioSinkThread::BufferingAudioSinkThread(const juce::String& name, int threadPriority, int frames,
                                                    int fifoSize, int numChannels)
-    : juce::Thread(name),
-      blockSize(frames),
-      priority(threadPriority),
-      fifo(numChannels, fifoSize),
-      block(numChannels, frames),
-      selection(new ChannelSelection({}))
+    : juce::Thread(name), blockSize(frames), priority(threadPriority), fifo(numChannels, fifoSize),
+      block(numChannels, frames), selection(new ChannelSelection({}))
 {
     block.clear();
 }
@@ -195,13 +191,9 @@ void BufferingAudioSinkThread::run()
 {
     while (!threadShouldExit())
     {
-        while (!threadShouldExit() && takeBlock(false))
-        {
-        }
+        while (!threadShouldExit() && takeBlock(false)) {}
         wait(pollMs);
     }
-    while (takeBlock(true))
-    {
-    }
+    while (takeBlock(true)) {}
 }
 } // namespace rec

@@ -27,8 +27,7 @@ Recorder* Recorder::getInstance()
 
 void Recorder::deleteInstance() { RecorderControllerHolder::end(); }
 
-Recorder::Recorder()
-    : callback(std::make_unique<rec::RecorderCallback>()), thread(*rec::RecorderThread::getInstance())
+Recorder::Recorder() : callback(std::make_unique<rec::RecorderCallback>()), thread(*rec::RecorderThread::getInstance())
 {
     thread.setPaused(true);
     thread.addChangeListener(this);
@@ -147,9 +146,10 @@ bool Recorder::start()
             for (const auto& path : thread.getFileNames())
                 if (path.isNotEmpty())
                     paths.add(path);
-            notify(this, RecorderTextNotification<&RecorderListener::recorderFilesPathChanged>(
-                             paths.joinIntoString(";")));
-            notify(this, core::NullaryNotification<Recorder, RecorderListener, &RecorderListener::prepareNotification>());
+            notify(this,
+                   RecorderTextNotification<&RecorderListener::recorderFilesPathChanged>(paths.joinIntoString(";")));
+            notify(this,
+                   core::NullaryNotification<Recorder, RecorderListener, &RecorderListener::prepareNotification>());
             waitingForSignal.store(false);
             thread.stopWaitingForSignal();
         }
@@ -177,7 +177,8 @@ void Recorder::stop()
         thread.closeFiles();
         // A slot whose empty file was discarded is left out; the files that exist are reported.
         paths = existingFilePaths();
-        notify(this, core::NullaryNotification<Recorder, RecorderListener, &RecorderListener::recorderEndHistorySession>());
+        notify(this,
+               core::NullaryNotification<Recorder, RecorderListener, &RecorderListener::recorderEndHistorySession>());
     }
     updateState();
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -241,16 +242,18 @@ void Recorder::updateState()
 {
     waitingForSignal.store(thread.isActive() && thread.isStartOnSignal() && !thread.isSignalDetected());
     recording = thread.isActive() && !thread.isPaused();
-    notify(this, core::UnaryNotification<Recorder, RecorderListener, RecorderState,
-                                         &RecorderListener::recorderNotification>(currentState()));
+    notify(this,
+           core::UnaryNotification<Recorder, RecorderListener, RecorderState, &RecorderListener::recorderNotification>(
+               currentState()));
 }
 
 void Recorder::changeListenerCallback(juce::ChangeBroadcaster*) { updateState(); }
 
 void Recorder::listenerAdded(RecorderListener*)
 {
-    notify(this, core::UnaryNotification<Recorder, RecorderListener, RecorderState,
-                                         &RecorderListener::recorderNotification>(currentState()));
+    notify(this,
+           core::UnaryNotification<Recorder, RecorderListener, RecorderState, &RecorderListener::recorderNotification>(
+               currentState()));
     notify(this, RecorderTextNotification<&RecorderListener::recorderBaseOutputPathChanged>(getBaseOutputPath()));
     notify(this, RecorderTextNotification<&RecorderListener::recorderFilenamePatternChanged>(getFilenamePattern()));
 }

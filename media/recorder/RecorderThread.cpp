@@ -24,9 +24,9 @@ struct RecorderSourceInfo
 
 // In the order the files are opened.
 constexpr RecorderSourceInfo recorderSources[] = {
-    { RecorderThread::channelA, 0, nullptr, "A" },          { RecorderThread::channelB, 1, " Channel B", "B" },
-    { RecorderThread::channelC, 3, " Channel C", "C" },     { RecorderThread::channelD, 4, " Channel D", "D" },
-    { RecorderThread::auxInput, 5, " Aux Input", "aux" },   { RecorderThread::masterMix, 2, " Master Mix", "mix" },
+    { RecorderThread::channelA, 0, nullptr, "A" },        { RecorderThread::channelB, 1, " Channel B", "B" },
+    { RecorderThread::channelC, 3, " Channel C", "C" },   { RecorderThread::channelD, 4, " Channel D", "D" },
+    { RecorderThread::auxInput, 5, " Aux Input", "aux" }, { RecorderThread::masterMix, 2, " Master Mix", "mix" },
 };
 
 // The trigger sources in the order they are tested: A, B, C, D, aux (the mix pair has none).
@@ -40,7 +40,7 @@ juce::String recorderSuffixFor(const RecorderSourceInfo& source)
     if (source.suffix != nullptr)
         return source.suffix;
     return tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().tarvelionSpec ? " Tarvelion Recording"
-                                                                                            : " Channel A";
+                                                                                           : " Channel A";
 }
 
 juce::File recorderFileOf(juce::OutputStream* stream)
@@ -60,8 +60,7 @@ RecorderThread* RecorderThread::getInstanceWithoutCreating() { return RecorderHo
 void RecorderThread::deleteInstance() { RecorderHolder::end(); }
 
 RecorderThread::RecorderThread()
-    : BufferingAudioSinkThread("Recorder", 5, blockFrames, fifoFrames, maxChannels),
-      folder(getDefaultFolder()),
+    : BufferingAudioSinkThread("Recorder", 5, blockFrames, fifoFrames, maxChannels), folder(getDefaultFolder()),
       fileName(juce::File::getSpecialLocation(juce::File::userHomeDirectory), "%Y %m %D - "),
       work(maxChannels, blockFrames)
 {
@@ -286,7 +285,8 @@ bool RecorderThread::closeSource(int slot)
 }
 
 juce::AudioFormatWriter* RecorderThread::createWriterLocked(std::unique_ptr<juce::OutputStream> stream, int slot,
-                                                            juce::AudioFormat* givenFormat)
+                                                            juce::AudioFormat* givenFormat,
+                                                            AsynchronousOutputStream** queue)
 {
     if (givenFormat != nullptr && givenFormat != format.get())
         format.reset(givenFormat);
@@ -309,6 +309,8 @@ juce::AudioFormatWriter* RecorderThread::createWriterLocked(std::unique_ptr<juce
     auto* writer = fileFormat.createWriterFor(async, sampleRate.load(), 2, 16, {}, qualityIndex.load() - 1);
     if (writer == nullptr)
         delete async;
+    else if (queue != nullptr)
+        *queue = async;
     return writer;
 }
 
@@ -322,7 +324,8 @@ bool RecorderThread::addWriterForStream(juce::OutputStream* stream, juce::AudioF
     }
     const juce::ScopedLock sl(writersLock);
     juce::String path = name.isNotEmpty() ? name : recorderFileOf(stream).getFullPathName();
-    auto* writer = createWriterLocked(std::unique_ptr<juce::OutputStream>(stream), slot, givenFormat);
+    AsynchronousOutputStream* queue = nullptr;
+    auto* writer = createWriterLocked(std::unique_ptr<juce::OutputStream>(stream), slot, givenFormat, &queue);
     if (stream == nullptr)
     {
         path = lastDumpPath;
@@ -334,6 +337,7 @@ bool RecorderThread::addWriterForStream(juce::OutputStream* stream, juce::AudioF
     entry->streamId = path;
     entry->slot = slot;
     entry->writer.reset(writer);
+    entry->queue = queue;
     chains[(size_t) slot].push_back(std::move(entry));
     fileNames.set(slot, {});
     return true;
@@ -342,29 +346,27 @@ bool RecorderThread::addWriterForStream(juce::OutputStream* stream, juce::AudioF
 void RecorderThread::addWriter(juce::AudioFormatWriter* writer, int slot, const juce::String& streamId,
                                const juce::String& path)
 {
-    std::unique_ptr<juce::AudioFormatWriter> owned(writer);
-    if (slot < 0 || slot >= numSlots)
-        return;
-    const juce::ScopedLock sl(writersLock);
-    auto entry = std::make_unique<WriterEntry>();
-    entry->streamId = streamId;
-    entry->slot = slot;
-    entry->writer = std::move(owned);
-    chains[(size_t) slot].push_back(std::move(entry));
-    fileNames.set(slot, path);
+    appendEntry(std::unique_ptr<juce::AudioFormatWriter>(writer), nullptr, slot, streamId, path);
 }
 
 void RecorderThread::addStream(juce::OutputStream* stream, int slot, const juce::String& streamId,
                                const juce::String& path)
 {
-    std::unique_ptr<juce::OutputStream> owned(stream);
+    appendEntry(nullptr, std::unique_ptr<juce::OutputStream>(stream), slot, streamId, path);
+}
+
+void RecorderThread::appendEntry(std::unique_ptr<juce::AudioFormatWriter> writer,
+                                 std::unique_ptr<juce::OutputStream> stream, int slot, const juce::String& streamId,
+                                 const juce::String& path)
+{
     if (slot < 0 || slot >= numSlots)
         return;
     const juce::ScopedLock sl(writersLock);
     auto entry = std::make_unique<WriterEntry>();
     entry->streamId = streamId;
     entry->slot = slot;
-    entry->stream = std::move(owned);
+    entry->writer = std::move(writer);
+    entry->stream = std::move(stream);
     chains[(size_t) slot].push_back(std::move(entry));
     fileNames.set(slot, path);
 }
@@ -422,8 +424,9 @@ std::vector<RecorderThread::Marker> RecorderThread::getMarkers() const
 void RecorderThread::removeMarker(int position)
 {
     const juce::ScopedLock sl(markersLock);
-    markers.erase(std::remove_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.position == position; }),
-                  markers.end());
+    markers.erase(
+        std::remove_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.position == position; }),
+        markers.end());
 }
 
 void RecorderThread::clearMarkers()
@@ -475,8 +478,8 @@ bool RecorderThread::detectSignal(const juce::AudioBuffer<float>& buffer) const
         {
             if (ch >= buffer.getNumChannels())
                 break;
-            const auto range = juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(ch),
-                                                                          buffer.getNumSamples());
+            const auto range =
+                juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(ch), buffer.getNumSamples());
             if (juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd())) > recorderSignalThreshold)
                 return true;
         }
@@ -491,7 +494,7 @@ void RecorderThread::writePair(int pair, juce::AudioBuffer<float>& buffer, int n
         return;
     auto& first = *chain.front();
     if (first.stream != nullptr && first.writer == nullptr)
-        first.writer.reset(createWriterLocked(std::move(first.stream), pair, nullptr));
+        first.writer.reset(createWriterLocked(std::move(first.stream), pair, nullptr, &first.queue));
 
     const double g = gain.load();
     if (g != 1.0 && (float) g != 1.0f)
@@ -517,8 +520,8 @@ void RecorderThread::writePair(int pair, juce::AudioBuffer<float>& buffer, int n
                 // The 16-bit sample in the upper half: clamp(x * 32767), ties to even.
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < numFrames; ++i)
-                        ints[ch][i] = (int) std::nearbyint(juce::jlimit(-32767.0f, 32767.0f, floats[ch][i] * 32767.0f))
-                                      * 65536;
+                        ints[ch][i] =
+                            (int) std::nearbyint(juce::jlimit(-32767.0f, 32767.0f, floats[ch][i] * 32767.0f)) * 65536;
                 intsMade = true;
             }
             written = entry->writer->write(const_cast<const int**>(ints), numFrames);
@@ -590,9 +593,24 @@ void RecorderThread::pauseForDiskFull()
     sendChangeMessage();
 }
 
+juce::int64 RecorderThread::queuedBytesLocked() const
+{
+    juce::int64 queued = 0;
+    for (const auto& chain : chains)
+        for (const auto& entry : chain)
+            if (entry->writer != nullptr && entry->queue != nullptr)
+                queued += (juce::int64) entry->queue->getQueuedBytes();
+    return queued;
+}
+
 void RecorderThread::updateEstimate()
 {
-    const juce::int64 free = getFolder().getBytesFreeOnVolume() - 1024;
+    // What the shared writer thread has yet to write counts as used: the volume must not fill
+    // behind the recorder's back.
+    const juce::int64 free = [this] {
+        const juce::ScopedLock sl(writersLock);
+        return folder.getBytesFreeOnVolume() - queuedBytesLocked() - 1024;
+    }();
     freeBytes.store(free);
     const double elapsed = elapsedSeconds.load();
     const double delta = elapsed - elapsedAtLastEstimate.load();
@@ -612,7 +630,7 @@ void RecorderThread::updateEstimate()
         {
             remaining = maxRemainingSeconds;
         }
-        else if ((juce::int64) (remaining - estimate) == 10)
+        else if ((juce::int64)(remaining - estimate) == 10)
         {
             if (estimate > 0.0)
             {

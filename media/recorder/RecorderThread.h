@@ -14,6 +14,8 @@
 
 namespace rec
 {
+class AsynchronousOutputStream;
+
 /** The process-wide recorder: buffers the blocks of up to six stereo sources that the audio thread
     hands it and, on its "Recorder" thread, writes every selected source to a file of its own
     through an audio format writer over an asynchronous stream (the disk writes happen on the shared
@@ -25,7 +27,8 @@ public:
     static constexpr int blockFrames = 16384;
     static constexpr int fifoFrames = 131072;
     static constexpr int maxChannels = 12;
-    /** At or below this many free bytes on the folder's volume the recorder pauses. */
+    /** At or below this many free bytes on the folder's volume (less what is still queued for it)
+        the recorder pauses. */
     static constexpr juce::int64 diskFullBytes = 0xFFFFF;
     static constexpr int maxRemainingSeconds = 359999;
 
@@ -146,15 +149,19 @@ private:
         int slot = 0;
         std::unique_ptr<juce::AudioFormatWriter> writer;
         std::unique_ptr<juce::OutputStream> stream; // the file until a writer takes it
+        AsynchronousOutputStream* queue = nullptr;  // the writer's stream, when the recorder made it
     };
 
     RecorderThread();
     static RecorderThread* make();
 
+    void appendEntry(std::unique_ptr<juce::AudioFormatWriter> writer, std::unique_ptr<juce::OutputStream> stream,
+                     int slot, const juce::String& streamId, const juce::String& path);
     // writersLock held.
     bool closeSlotLocked(int slot);
     juce::AudioFormatWriter* createWriterLocked(std::unique_ptr<juce::OutputStream> stream, int slot,
-                                                juce::AudioFormat* format);
+                                                juce::AudioFormat* format, AsynchronousOutputStream** queue);
+    juce::int64 queuedBytesLocked() const;
     juce::AudioFormat& formatLocked();
 
     bool detectSignal(const juce::AudioBuffer<float>& work) const;
@@ -167,14 +174,14 @@ private:
     mutable juce::CriticalSection writersLock;
     mutable juce::CriticalSection markersLock;
 
-    std::unique_ptr<juce::AudioFormat> format;                             // writersLock
-    juce::File folder;                                                     // writersLock
-    RecordingFileName fileName;                                            // writersLock
+    std::unique_ptr<juce::AudioFormat> format;                              // writersLock
+    juce::File folder;                                                      // writersLock
+    RecordingFileName fileName;                                             // writersLock
     std::array<std::vector<std::unique_ptr<WriterEntry>>, numSlots> chains; // writersLock
-    juce::StringArray fileNames;                                           // writersLock
-    core::Flags sources;                                                   // writersLock
-    juce::String lastDumpPath;                                             // writersLock
-    std::vector<Marker> markers;                                           // markersLock
+    juce::StringArray fileNames;                                            // writersLock
+    core::Flags sources;                                                    // writersLock
+    juce::String lastDumpPath;                                              // writersLock
+    std::vector<Marker> markers;                                            // markersLock
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> qualityIndex { 3 };

@@ -88,8 +88,8 @@ juce::File RecordingFileName::makeFile(juce::Time time, const juce::StringPairAr
     name << extension;
     name = juce::File::createLegalFileName(name);
 
-    const juce::File file(juce::File::createLegalPathName(folder.getFullPathName())
-                          + juce::File::getSeparatorString() + name);
+    const juce::File file(juce::File::createLegalPathName(folder.getFullPathName()) + juce::File::getSeparatorString()
+                          + name);
     return file.getNonexistentSibling(true);
 }
 

@@ -63,10 +63,10 @@ public:
         pcm.resize((size_t) numFrames * (size_t) channels);
         qdp::interleaveFloatToInt16(pcm.data(), list, channels, (uint64_t) numFrames);
         encoded.resize((size_t) numFrames * 5 / 4 + 7200);
-        const int bytes = channels == 1 ? lame_encode_buffer(lame, pcm.data(), nullptr, numFrames, encoded.data(),
-                                                             (int) encoded.size())
-                                        : lame_encode_buffer_interleaved(lame, pcm.data(), numFrames, encoded.data(),
-                                                                         (int) encoded.size());
+        const int bytes =
+            channels == 1
+                ? lame_encode_buffer(lame, pcm.data(), nullptr, numFrames, encoded.data(), (int) encoded.size())
+                : lame_encode_buffer_interleaved(lame, pcm.data(), numFrames, encoded.data(), (int) encoded.size());
         return bytes >= 0 && (bytes == 0 || stream.write(encoded.data(), (size_t) bytes));
     }
 
@@ -271,27 +271,26 @@ int bitRateOfQualityOption(const juce::StringArray& options, int index)
     return options[index].initialSectionContainingOnly("0123456789").getIntValue() * 1000;
 }
 
-MP3WriterUMCAudioFormat::MP3WriterUMCAudioFormat() : juce::AudioFormat(formatName, ".mp3") {}
-
-juce::AudioFormatWriter* MP3WriterUMCAudioFormat::createWriterFor(juce::OutputStream* stream, double sampleRate,
-                                                                  unsigned int numChannels, int bitsPerSample,
-                                                                  const juce::StringPairArray&, int qualityOptionIndex)
+UMCWriterAudioFormat::UMCWriterAudioFormat(const char* name, const juce::StringArray& extensions)
+    : juce::AudioFormat(name, extensions)
 {
-    if (stream == nullptr)
-        return nullptr;
-    return new UMCWriter(formatName, stream, (int) numChannels, bitsPerSample,
-                         bitRateOfQualityOption(getQualityOptions(), qualityOptionIndex), sampleRate);
 }
 
-AACWriterUMCAudioFormat::AACWriterUMCAudioFormat() : juce::AudioFormat(formatName, ".m4a .aac") {}
+juce::AudioFormatReader* UMCWriterAudioFormat::createReaderFor(juce::InputStream* stream,
+                                                               bool deleteStreamIfOpeningFails)
+{
+    if (deleteStreamIfOpeningFails)
+        delete stream;
+    return nullptr;
+}
 
-juce::AudioFormatWriter* AACWriterUMCAudioFormat::createWriterFor(juce::OutputStream* stream, double sampleRate,
-                                                                  unsigned int numChannels, int bitsPerSample,
-                                                                  const juce::StringPairArray&, int qualityOptionIndex)
+juce::AudioFormatWriter* UMCWriterAudioFormat::createWriterFor(juce::OutputStream* stream, double sampleRate,
+                                                               unsigned int numChannels, int bitsPerSample,
+                                                               const juce::StringPairArray&, int qualityOptionIndex)
 {
     if (stream == nullptr)
         return nullptr;
-    return new UMCWriter(formatName, stream, (int) numChannels, bitsPerSample,
+    return new UMCWriter(getFormatName(), stream, (int) numChannels, bitsPerSample,
                          bitRateOfQualityOption(getQualityOptions(), qualityOptionIndex), sampleRate);
 }
 } // namespace media

@@ -34,61 +34,51 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UMCWriter)
 };
 
-/** "UMC MP3 Writer": MPEG-1 Layer III at 128 kbps in a plain MPEG audio stream; writes only. */
-class MP3WriterUMCAudioFormat : public juce::AudioFormat
+/** What the two compressed formats share: stereo and mono, no reader, writers of the format's
+    name at the bit rate of the chosen quality option (metadata is ignored). */
+class UMCWriterAudioFormat : public juce::AudioFormat
 {
 public:
-    static constexpr const char* formatName = "UMC MP3 Writer";
+    UMCWriterAudioFormat(const char* name, const juce::StringArray& extensions);
 
-    MP3WriterUMCAudioFormat();
-
-    juce::Array<int> getPossibleSampleRates() override { return { 22050, 32000, 44100, 48000 }; }
-    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
     bool canDoStereo() override { return true; }
     bool canDoMono() override { return true; }
     bool isCompressed() override { return true; }
-    juce::StringArray getQualityOptions() override { return { "128 kbps" }; }
     /** None: the format only writes (a stream given to delete is deleted). */
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
-    {
-        if (deleteStreamIfOpeningFails)
-            delete stream;
-        return nullptr;
-    }
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override;
     juce::AudioFormatWriter* createWriterFor(juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
                                              int bitsPerSample, const juce::StringPairArray& metadata,
                                              int qualityOptionIndex) override;
     using juce::AudioFormat::createWriterFor;
 };
 
-/** "UMC AAC Writer": AAC Low Complexity at 64-320 kbps in an MP4 file; writes only. */
-class AACWriterUMCAudioFormat : public juce::AudioFormat
+/** "UMC MP3 Writer": MPEG-1 Layer III at 128 kbps in a plain MPEG audio stream. */
+class MP3WriterUMCAudioFormat : public UMCWriterAudioFormat
+{
+public:
+    static constexpr const char* formatName = "UMC MP3 Writer";
+
+    MP3WriterUMCAudioFormat() : UMCWriterAudioFormat(formatName, { ".mp3" }) {}
+
+    juce::Array<int> getPossibleSampleRates() override { return { 22050, 32000, 44100, 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+    juce::StringArray getQualityOptions() override { return { "128 kbps" }; }
+};
+
+/** "UMC AAC Writer": AAC Low Complexity at 64-320 kbps in an MP4 file. */
+class AACWriterUMCAudioFormat : public UMCWriterAudioFormat
 {
 public:
     static constexpr const char* formatName = "UMC AAC Writer";
 
-    AACWriterUMCAudioFormat();
+    AACWriterUMCAudioFormat() : UMCWriterAudioFormat(formatName, { ".m4a", ".aac" }) {}
 
     juce::Array<int> getPossibleSampleRates() override { return { 22050, 32000, 44100, 48000, 88200, 96000 }; }
     juce::Array<int> getPossibleBitDepths() override { return { 24 }; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    bool isCompressed() override { return true; }
     juce::StringArray getQualityOptions() override
     {
         return { "64 kbps", "96 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps", "320 kbps" };
     }
-    /** None: the format only writes (a stream given to delete is deleted). */
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
-    {
-        if (deleteStreamIfOpeningFails)
-            delete stream;
-        return nullptr;
-    }
-    juce::AudioFormatWriter* createWriterFor(juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
-                                             int bitsPerSample, const juce::StringPairArray& metadata,
-                                             int qualityOptionIndex) override;
-    using juce::AudioFormat::createWriterFor;
 };
 
 /** The bit rate a quality option names, in bits per second: its leading digits x 1000; 0 for an

@@ -94,7 +94,7 @@ TEST(AsynchronousOutputStream, KeepsAFailureAndReportsItOnce)
     std::atomic<int> reports { 0 };
     {
         AsynchronousOutputStream stream(&target, false, [&] { reports.fetch_add(1); });
-        EXPECT_TRUE(stream.write("abc", 3)); // queued: the failure is not known yet
+        stream.write("abc", 3); // may be written, and fail, before this returns
         stream.flush();
         EXPECT_TRUE(stream.hasFailed());
         EXPECT_FALSE(stream.write("def", 3));

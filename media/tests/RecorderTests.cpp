@@ -339,9 +339,11 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
             fed += 4 * rec::RecorderThread::blockFrames;
         }
         EXPECT_TRUE(session.thread().isDiskFull());
+        EXPECT_FALSE(session.thread().hasWriteFailed());
         EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !session.recorder->isRecording(); }));
         EXPECT_GT(volume.getBytesFreeOnVolume(), 256 * 1024);
         session.recorder->stop();
+        EXPECT_FALSE(session.thread().hasWriteFailed());
         ASSERT_TRUE(session.listener.endPaths.isNotEmpty());
         const juce::File file(session.listener.endPaths);
         juce::WavAudioFormat wav;
