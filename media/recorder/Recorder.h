@@ -9,8 +9,7 @@
 #include <atomic>
 #include <memory>
 
-// The recording controller keeps the audio library's namespace but lives in media/: it drives
-// rec::RecorderThread, which sits above qorv/.
+// In media/ but namespace qorv: the controller drives rec::RecorderThread, which sits above qorv/.
 namespace qorv
 {
 class Recorder;

@@ -119,6 +119,12 @@ struct RecorderSession
     std::unique_ptr<Recorder> recorder;
 };
 
+std::unique_ptr<juce::AudioFormatReader> recorderOpenWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+}
+
 juce::String recorderCommandOutput(const juce::StringArray& args)
 {
     juce::MemoryBlock output;
@@ -151,8 +157,7 @@ TEST(Recorder, WritesTheMasterOutputToAWavFileOfTodaysName)
     EXPECT_EQ(recorderCommandOutput({ "soxi", "-b", path }), "16");
     EXPECT_EQ(recorderCommandOutput({ "soxi", "-s", path }), juce::String(pushed));
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    auto reader = recorderOpenWav(file);
     ASSERT_NE(reader, nullptr);
     std::vector<int> left((size_t) pushed), right((size_t) pushed);
     int* channels[] = { left.data(), right.data() };
@@ -255,8 +260,7 @@ TEST(Recorder, StartsOnSignalAtTheFirstBlockThatCarriesOne)
     const int firstWritten = 2 * rec::RecorderThread::blockFrames; // the block holding frame 44100
     const auto files = session.files();
     ASSERT_EQ(files.size(), 1);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(files[0].createInputStream().release(), true));
+    auto reader = recorderOpenWav(files[0]);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, pushed - firstWritten);
     juce::AudioBuffer<float> read(2, (int) reader->lengthInSamples);
@@ -346,8 +350,7 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
         EXPECT_FALSE(session.thread().hasWriteFailed());
         ASSERT_TRUE(session.listener.endPaths.isNotEmpty());
         const juce::File file(session.listener.endPaths);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        auto reader = recorderOpenWav(file);
         ASSERT_NE(reader, nullptr);
         EXPECT_GT(reader->lengthInSamples, 44100);
         return;
@@ -367,6 +370,40 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
     EXPECT_TRUE(output.toString().contains("[  PASSED  ] 1 test")) << output.toString();
 }
 
+TEST(Recorder, CountsOverflowsOnTheAudioThreadAndMarksTheFirstOnItsOwn)
+{
+    auto& thread = *rec::RecorderThread::getInstance();
+    thread.setFolder(media::test::freshFolder("rec-overflow"));
+    juce::BigInteger channels;
+    channels.setRange(0, 2, true);
+    thread.setChannels(channels);
+    ASSERT_TRUE(thread.openFiles(nullptr, rec::RecorderThread::channelA));
+    rec::RecorderCallback callback;
+    callback.prepare(512, 44100.0);
+    // The thread is not running: the FIFO fills, then two blocks are dropped.
+    const int fits = thread.getFifo().getCapacity() / 512 * 512;
+    std::thread audio([&] {
+        std::vector<float> left(512), right(512);
+        const float* inputs[] = { left.data(), right.data() };
+        tarvelion::test::ScopedAudioThreadCheck check("overflowing callback");
+        for (int done = 0; done < fits + 2 * 512; done += 512)
+            callback.audioDeviceIOCallbackWithContext(inputs, 2, nullptr, 0, 512, {});
+    });
+    audio.join();
+    EXPECT_EQ(thread.getOverflowCount(), 2);
+    EXPECT_TRUE(thread.getMarkers().empty()); // the audio thread only counted
+    EXPECT_EQ(thread.getBufferState(), -2.0f);
+    thread.start();
+    EXPECT_TRUE(thread.stopAndDrain(10000));
+    const auto markers = thread.getMarkers();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].name, "Error occurred");
+    EXPECT_EQ(markers[0].position, 0);
+    EXPECT_EQ(thread.getSamplesWritten(), fits);
+    thread.closeFiles();
+    rec::RecorderThread::deleteInstance();
+}
+
 TEST(Recorder, ChoosesFormatsAndReportsEmptyStops)
 {
     RecorderSession session(media::test::freshFolder("rec-control"));
@@ -381,6 +418,19 @@ TEST(Recorder, ChoosesFormatsAndReportsEmptyStops)
     session.recorder->stop(); // nothing recording
     EXPECT_EQ(session.listener.events.joinIntoString(","), "state,end");
     EXPECT_EQ(session.listener.endPaths, "");
+
+    // A listener that refuses ends the asking: nothing is opened or notified.
+    struct Refusing final : RecorderListener
+    {
+        void recorderNotification(const Recorder*, RecorderState) override {}
+        bool isRecordingAllowed(const Recorder*) override { return false; }
+    } refusing;
+    session.recorder->addListener(&refusing);
+    session.listener.events.clear();
+    EXPECT_FALSE(session.start());
+    EXPECT_TRUE(session.listener.events.isEmpty());
+    EXPECT_TRUE(session.files().isEmpty());
+    session.recorder->removeListener(&refusing);
 }
 } // namespace
 } // namespace qorv
