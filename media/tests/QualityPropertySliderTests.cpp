@@ -65,6 +65,7 @@ TEST(QualityPropertySlider, ShowsTheFormatsQualityNames)
                > 0.0;
     });
     EXPECT_TRUE(painted) << "the screenshot shows nothing";
+    shot.deleteFile();
 
     editorSlider->setValue(5.0, juce::sendNotificationSync); // and the other way
     EXPECT_EQ(slider.getValue(), 5.0);
