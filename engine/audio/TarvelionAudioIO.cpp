@@ -54,11 +54,20 @@ TarvelionAudioIO::~TarvelionAudioIO()
     AudioIOHolder::forget(this);
 }
 
+juce::String TarvelionAudioIO::openDevices(int inputs, const juce::XmlElement* state)
+{
+    auto error = deviceManager->initialise(inputs, 2, state, true);
+    // The framework opens nothing without a word when the machine has no device at all.
+    if (error.isEmpty() && deviceManager->getCurrentAudioDevice() == nullptr)
+        error = "No audio device was found.";
+    return error;
+}
+
 juce::String TarvelionAudioIO::openDefaultDevices()
 {
-    auto error = deviceManager->initialise(2, 2, nullptr, true);
+    auto error = openDevices(2, nullptr);
     if (error.isNotEmpty())
-        error = deviceManager->initialise(0, 2, nullptr, true);
+        error = openDevices(0, nullptr);
     if (error.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
                                                tarvelion_program::getProgramServices().getProgramName(),
@@ -119,8 +128,7 @@ void TarvelionAudioIO::setCallback(juce::AudioIODeviceCallback* callback)
 
 bool TarvelionAudioIO::resetToDefaultDevice()
 {
-    if (deviceManager->initialise(2, 2, nullptr, true).isNotEmpty()
-        && deviceManager->initialise(0, 2, nullptr, true).isNotEmpty())
+    if (openDevices(2, nullptr).isNotEmpty() && openDevices(0, nullptr).isNotEmpty())
         return false;
     if (auto* manager = audioIOSettings())
         manager->setValue(settingIds::soundcardConfiguration, juce::String(), false);
@@ -140,8 +148,8 @@ juce::String TarvelionAudioIO::getLastError() const { return lastError; }
 void TarvelionAudioIO::openFromSettings()
 {
     auto* manager = audioIOSettings();
-    const auto saved = manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue()
-                                          : juce::String();
+    const auto saved =
+        manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue() : juce::String();
     if (saved.isEmpty())
     {
         openDefaultDevices();
@@ -149,7 +157,7 @@ void TarvelionAudioIO::openFromSettings()
     }
     // Not valid XML gives no saved state, and the framework then picks the default devices.
     const auto state = juce::parseXML(saved);
-    lastError = deviceManager->initialise(2, 2, state.get(), true);
+    lastError = openDevices(2, state.get());
 }
 
 void TarvelionAudioIO::restartDevice()
@@ -168,6 +176,6 @@ void TarvelionAudioIO::settingChanged(const settings::SettingsManager* manager, 
     if (saved.isEmpty())
         return;
     const auto state = juce::parseXML(saved);
-    lastError = deviceManager->initialise(2, 2, state.get(), true);
+    lastError = openDevices(2, state.get());
 }
 } // namespace tarvelion_engine

@@ -56,6 +56,9 @@ public:
 
 private:
     TarvelionAudioIO();
+    /** initialise with inputs and two outputs; the framework's error, or a text of ours when no
+        device opened without one. */
+    juce::String openDevices(int inputs, const juce::XmlElement* state);
     /** Two in / two out, else two out only; alerts when neither opens. */
     juce::String openDefaultDevices();
 

@@ -10,7 +10,10 @@ namespace tarvelion_engine::test
 class TestAudioIODevice : public juce::AudioIODevice
 {
 public:
-    TestAudioIODevice(double sampleRate, int blockSize) : juce::AudioIODevice("Test", "Test"), rate(sampleRate), block(blockSize) {}
+    TestAudioIODevice(double sampleRate, int blockSize)
+        : juce::AudioIODevice("Test", "Test"), rate(sampleRate), block(blockSize)
+    {
+    }
 
     juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
     juce::StringArray getInputChannelNames() override { return { "1", "2" }; }

@@ -45,7 +45,8 @@ struct DoublingProcessor : qorv::QorvAudioProcessor
 struct DriverBlock
 {
     explicit DriverBlock(int n, int inputs = 2, int outputs = 2)
-        : in((size_t) inputs, std::vector<float>((size_t) n)), out((size_t) outputs, std::vector<float>((size_t) n, 9.0f))
+        : in((size_t) inputs, std::vector<float>((size_t) n)),
+          out((size_t) outputs, std::vector<float>((size_t) n, 9.0f))
     {
         for (size_t c = 0; c < in.size(); ++c)
             for (int i = 0; i < n; ++i)
@@ -74,8 +75,9 @@ TEST(VirtualAudioIO, SplitsDeviceBlocksBySampleRate)
         std::vector<int> calls;
     };
     const Case cases[] = {
-        { 44100.0, 512, { 256, 256 } }, { 44100.0, 1000, { 256, 256, 488 } }, { 44100.0, 256, { 256 } },
-        { 44100.0, 700, { 256, 444 } }, { 48000.0, 128, { 128 } },            { 96000.0, 2048, { 512, 512, 512, 512 } },
+        { 44100.0, 512, { 256, 256 } }, { 44100.0, 1000, { 256, 256, 488 } },
+        { 44100.0, 256, { 256 } },      { 44100.0, 700, { 256, 444 } },
+        { 48000.0, 128, { 128 } },      { 96000.0, 2048, { 512, 512, 512, 512 } },
         { 22050.0, 300, { 300 } },
     };
     for (const auto& c : cases)
