@@ -2,6 +2,7 @@
 
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
+#include "engine/session/Session.h"
 #include "foundation/slyde/FocusNotifier.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
@@ -49,6 +50,8 @@ private:
     // Created before and deleted after everything that reads settings.
     std::unique_ptr<settings::SettingsFile> settingsFile;
     std::unique_ptr<MainWindow> mainWindow;
+    // Runs its audio graph on the sound card from start-up to shut-down.
+    std::unique_ptr<tarvelion_engine::Session> session;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
 };
 } // namespace tarvelion_program

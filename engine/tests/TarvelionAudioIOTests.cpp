@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -43,8 +43,8 @@ struct WatchingCallback : juce::AudioIODeviceCallback
     std::atomic<int> blocks { 0 }, blocksBeforePrepare { 0 }, blocksAfterStop { 0 }, inputs { 0 };
 };
 
-constexpr const char* jackSystemSetup
-    = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
+constexpr const char* jackSystemSetup =
+    "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
 
 class AudioIOTest : public ::testing::Test
 {
@@ -161,7 +161,8 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
         return alert != nullptr;
     }));
     EXPECT_EQ(alert->getName(), tarvelion_program::getProgramServices().getProgramName());
-    EXPECT_TRUE(alert->getDescription().endsWith("Couldn't open an output device!\n\n" + error)) << alert->getDescription();
+    EXPECT_TRUE(alert->getDescription().endsWith("Couldn't open an output device!\n\n" + error))
+        << alert->getDescription();
     alert->exitModalState(0);
     tarvelion::test::pump(20);
 
