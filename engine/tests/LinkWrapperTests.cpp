@@ -14,10 +14,7 @@ namespace
 {
 // Link multicasts on every interface: its tests run in a network namespace of their own with only
 // the loopback device. A test started outside one runs itself again inside one.
-bool linkInPrivateNetwork()
-{
-    return juce::SystemStats::getEnvironmentVariable("TARVELION_LINK_NETNS", {}) == "1";
-}
+bool linkInPrivateNetwork() { return juce::SystemStats::getEnvironmentVariable("TARVELION_LINK_NETNS", {}) == "1"; }
 
 void linkRerunInPrivateNetwork()
 {
@@ -27,7 +24,8 @@ void linkRerunInPrivateNetwork()
     juce::ChildProcess child;
     ASSERT_TRUE(child.start(juce::StringArray {
         "unshare", "-n", "sh", "-c",
-        "ip link set lo up && TARVELION_LINK_NETNS=1 exec \"$0\" --gtest_filter=\"$1\" --gtest_brief=1", self, filter }));
+        "ip link set lo up && TARVELION_LINK_NETNS=1 exec \"$0\" --gtest_filter=\"$1\" --gtest_brief=1", self,
+        filter }));
     const auto output = child.readAllProcessOutput();
     EXPECT_EQ(child.getExitCode(), 0u) << output;
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;

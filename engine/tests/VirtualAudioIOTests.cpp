@@ -169,6 +169,7 @@ TEST(VirtualAudioIO, SwapsProcessorsFromAnotherThreadOnlyBetweenBlocks)
     std::atomic<bool> done { false };
     std::thread audio([&] {
         DriverBlock block(600);
+        block.run(driver); // the thread's first block may set up what the runtime needs
         tarvelion::test::ScopedAudioThreadCheck check("driver blocks");
         while (!done.load())
             block.run(driver);
