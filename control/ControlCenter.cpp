@@ -3,6 +3,7 @@
 #include "control/CommandEchoFilter.h"
 #include "control/ControlCenterCommandGate.h"
 #include "control/ControlCenterListeners.h"
+#include "control/ControlCenterQueries.h"
 #include "control/ControlCenterStateDelivery.h"
 #include "control/ControlCenterTakeOver.h"
 #include "control/OldControlRegistry.h"
@@ -338,6 +339,7 @@ public:
     std::mutex registryLock;
     OldControlRegistry registry;
     juce::ApplicationCommandManager commandManager;
+    centre::QueryState queries; // message thread
 
     // The registration queue and who is known, under the queue lock.
     std::mutex queueLock;
@@ -415,6 +417,7 @@ void ControlCenter::setFirstCommandTarget(Controllable* controllable)
 {
     impl->mainControllable.store(controllable);
     impl->commandManager.setFirstCommandTarget(controllable);
+    updateDeviceNames();
 }
 
 Controllable* ControlCenter::getMainControllable() const noexcept { return impl->mainControllable.load(); }
@@ -697,6 +700,10 @@ void ControlCenter::registerChanged(const Registers*, Channel<Reg> reg, const Co
 }
 
 juce::ApplicationCommandManager& ControlCenter::getCommandManager() { return impl->commandManager; }
+std::unique_lock<std::mutex> ControlCenter::lockRegistry() { return std::unique_lock<std::mutex>(impl->registryLock); }
+OldControlRegistry& ControlCenter::getRegistry() noexcept { return impl->registry; }
+centre::QueryState& ControlCenter::getQueryState() noexcept { return impl->queries; }
+const centre::QueryState& ControlCenter::getQueryState() const noexcept { return impl->queries; }
 void ControlCenter::setAliasRegistry(AliasTranslator* registry) noexcept { impl->aliasRegistry = registry; }
 AliasTranslator* ControlCenter::getAliasRegistry() const noexcept { return impl->aliasRegistry; }
 

@@ -6,15 +6,26 @@
 #include "control/Modifiers.h"
 #include "control/Registers.h"
 #include "control/StateChangeListener.h"
+#include "foundation/core/RefCounted.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace control
 {
+class ChannelList;
+class ControllerMapping;
+class EventMapping;
 class NormalValueControl;
+class OldControlRegistry;
+namespace centre
+{
+struct QueryState;
+}
 
 /** The process-wide hub through which every control is reached. It keeps the descriptions of
     every registered controllable (read by a registration thread, away from the registering one),
@@ -162,7 +173,65 @@ public:
     void modifierChanged(const Modifiers* subject, Channel<Mod> modifier, const ControlValue& value) override;
     void registerChanged(const Registers* subject, Channel<Reg> reg, const ControlValue& value) override;
 
+    //==================================================================================================
+    // Lists over the registry (caller's thread, under the registry lock)
+
+    /** Every distinct non-empty owner, in ascending order. */
+    juce::StringArray getOwnerNames();
+    /** One address per control id of the category, with the device asked for; device 254 and 255 take
+        every device. */
+    juce::Array<ControlAddress> getControlsInCategory(uint8_t device, const juce::String& category);
+    /** Device 0: every entry of the owner as it is. Otherwise the first Control-space entry of each
+        control id on that device (254 and 255: any device). */
+    juce::Array<ControlAddress> getControlsOfOwner(const juce::String& owner, uint8_t device);
+    /** The devices of the family, of the first owner that has it; with two or more, 254 and 255 last. */
+    juce::Array<int> getDevicesOfFamily(uint8_t family);
+    juce::Array<int> getDevicesOfOwner(const juce::String& owner);
+    /** The first owner whose first entry is a Control address of the family; empty when none. */
+    juce::String getOwnerOfFamily(uint8_t family);
+    void removeControlsOfOwner(const juce::String& owner);
+
+    /** Adds and replaces the device names from the registry's content ("Column 2", "Current Column",
+        "All Column", "Default Column"); names of devices gone stay. */
+    void updateDeviceNames();
+    /** Empty when there is none. */
+    juce::String getDeviceName(uint8_t family, uint8_t device) const;
+    /** Fills the devices of the control that a one-command mapping drives, selecting its device. */
+    void fillDeviceChoices(const std::vector<ControlCommand>& commands, ChannelList& choices);
+
+    //==================================================================================================
+    // Application commands (message thread)
+
     juce::ApplicationCommandManager& getCommandManager();
+    juce::KeyPressMappingSet& getKeyMappings();
+    /** The command manager's first target only; the main controllable is unchanged. */
+    void setCommandManagerTarget(juce::ApplicationCommandTarget* target);
+    void registerAllCommandsForTarget(juce::ApplicationCommandTarget* target);
+    void setCommandToTrigger(juce::Button& button, juce::CommandID commandId, bool generateTooltip);
+    void addCommandListener(juce::ApplicationCommandManagerListener* listener);
+    void removeCommandListener(juce::ApplicationCommandManagerListener* listener);
+    juce::StringArray getCommandCategories();
+    juce::Array<juce::CommandID> getCommandsInCategory(const juce::String& category);
+    /** The registered short name, or empty. */
+    juce::String getNameOfCommand(juce::CommandID commandId);
+    bool findCommandInfo(juce::CommandID commandId, juce::ApplicationCommandInfo& info);
+    juce::Array<ControlAddress> getApplicationCommandsInCategory(const juce::String& category);
+    /** Adds the command with the key presses of the keyboard mappings (when there are any) and an
+        ellipsis written as "...". */
+    void addCommandItem(juce::PopupMenu& menu, juce::CommandID commandId, juce::String displayName);
+
+    //==================================================================================================
+    // Controller mappings, by kind (0 keyboard, 1 MIDI); message thread
+
+    void addControllerMapping(ControllerMapping* mapping);
+    /** Replaces the first mapping of its kind, or adds it. */
+    void setControllerMapping(ControllerMapping* mapping);
+    void removeControllerMapping(ControllerMapping* mapping);
+    void clearControllerMappings();
+    /** Null when the kind has index mappings or fewer. */
+    core::Ref<ControllerMapping> getControllerMapping(int kind, int index) const;
+    int getNumControllerMappings(int kind) const;
+
     /** The program's alias table (not owned); only stored here. */
     void setAliasRegistry(AliasTranslator* registry) noexcept;
     AliasTranslator* getAliasRegistry() const noexcept;
@@ -215,6 +284,11 @@ private:
     friend class Impl;
 
     void broadcastNow(int32_t origin);
+    /** The registry for the queries (ControlCenterQueries.cpp); hold the lock while reading it. */
+    std::unique_lock<std::mutex> lockRegistry();
+    OldControlRegistry& getRegistry() noexcept;
+    centre::QueryState& getQueryState() noexcept;
+    const centre::QueryState& getQueryState() const noexcept;
     bool invokeApplicationCommand(juce::CommandID commandID);
     /** Message thread: once the registration has ended, calls the listeners waiting for it. */
     void deliverRegistrationEnd();

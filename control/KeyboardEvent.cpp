@@ -7,7 +7,12 @@ namespace control
 int KeyboardEvent::getId() const
 {
     const auto flags = static_cast<uint32_t>(keyPress.getModifiers().getRawFlags());
-    return static_cast<int>((flags << 24) + static_cast<uint32_t>(keyPress.getKeyCode()));
+    // The X server reports a letter key as its lower-case character, while a key's text description
+    // reads back upper case: a letter counts in either case alike.
+    int code = keyPress.getKeyCode();
+    if (code >= 'a' && code <= 'z')
+        code += 'A' - 'a';
+    return static_cast<int>((flags << 24) + static_cast<uint32_t>(code));
 }
 
 juce::String KeyboardEvent::toDisplayString(bool localise) const

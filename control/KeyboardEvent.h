@@ -21,7 +21,7 @@ public:
     void setKeyPress(const juce::KeyPress& press) { keyPress = press; }
 
     KeyboardEvent* clone() const override { return new KeyboardEvent(*this); }
-    /** (modifier flags << 24) + key code; the text character does not count. */
+    /** (modifier flags << 24) + key code, a letter's in upper case; the text character does not count. */
     int getId() const override;
     /** The untranslated description ("ctrl + shift + A"). */
     juce::String toString() const override { return toDisplayString(false); }

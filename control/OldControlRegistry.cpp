@@ -169,6 +169,9 @@ void OldControlRegistry::remove(const ControlDescription& description)
     const auto text = description.toString(); // before anything moves: it may be one of ours
 
     const juce::ScopedLock sl(lock);
+    // Nothing is moved unless something goes: a description not present leaves every entry intact.
+    if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.description.toString() == text; }))
+        return;
     mergeLocked();
 
     std::vector<int64_t> newNumber(entries.size(), -1);
@@ -181,8 +184,6 @@ void OldControlRegistry::remove(const ControlDescription& description)
         newNumber[i] = static_cast<int64_t>(kept.size());
         kept.push_back(std::move(entries[i]));
     }
-    if (kept.size() == entries.size())
-        return;
     entries = std::move(kept);
     renumber(addressIndex, newNumber);
     renumber(nameIndex, newNumber);

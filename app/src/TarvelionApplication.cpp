@@ -125,8 +125,12 @@ void TarvelionApplication::initialise(const juce::String&)
     // The library, until the session model owns it: created, upgraded or set aside here.
     samples::Collection::getInstance().open();
 
+    controllers = std::make_unique<ProgramControllers>(
+        *settingsFile, plinth::getUserApplicationDataDirectory().getChildFile("tarvelion"),
+        [this] { showPreferences(); });
+
     mainWindow = std::make_unique<MainWindow>(kTitle);
-    mainWindow->addKeyListener(this);
+    controllers->attachMainWindow(*mainWindow);
     mainWindow->setVisible(true);
 
     // The sound card, its stored set-up (loaded with the "Soundcard" group below) and the session
@@ -144,10 +148,11 @@ void TarvelionApplication::initialise(const juce::String&)
 void TarvelionApplication::shutdown()
 {
     preferencesWindow.reset();
-    if (mainWindow != nullptr)
-        mainWindow->removeKeyListener(this);
+    if (mainWindow != nullptr && controllers != nullptr)
+        controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();
     session.reset();
+    controllers.reset();
     samples::Collection::deleteInstance();
     if (settingsFile != nullptr)
         settingsFile->saveNow();
@@ -160,14 +165,6 @@ void TarvelionApplication::shutdown()
     setProgramServices(nullptr);
     programServices.reset();
     core::setFailureLogFile({});
-}
-
-bool TarvelionApplication::keyPressed(const juce::KeyPress& key, juce::Component*)
-{
-    if (key != juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0))
-        return false;
-    showPreferences();
-    return true;
 }
 
 void TarvelionApplication::showPreferences()

@@ -2,6 +2,7 @@
 
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
+#include "app/src/ProgramControllers.h"
 #include "engine/session/Session.h"
 #include "foundation/slyde/FocusNotifier.h"
 #include "settings/ProgramServices.h"
@@ -21,9 +22,10 @@ void installTerminationHandler();
     in $XDG_DATA_HOME/tarvelion, by default ~/.local/share/tarvelion). */
 juce::File getFailureLogFile();
 
-/** The application object: keeps the settings file, opens the sample library and the main window
-    (Ctrl+comma opens the preferences) and quits on close or SIGTERM. */
-class TarvelionApplication : public juce::JUCEApplication, private juce::KeyListener
+/** The application object: keeps the settings file and the controllers, opens the sample library
+    and the main window (the keyboard mapping's Ctrl+comma opens the preferences) and quits on close
+    or SIGTERM. */
+class TarvelionApplication : public juce::JUCEApplication
 {
 public:
     static constexpr const char* kTitle = "Tarvelion";
@@ -39,7 +41,6 @@ public:
     void anotherInstanceStarted(const juce::String& commandLine) override;
 
 private:
-    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void showPreferences();
 
     // What the libraries ask of the program (name, version, executable, settings), registered
@@ -49,6 +50,8 @@ private:
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.
     std::unique_ptr<settings::SettingsFile> settingsFile;
+    // After the settings (it stores the keyboard's choice there), before the windows.
+    std::unique_ptr<ProgramControllers> controllers;
     std::unique_ptr<MainWindow> mainWindow;
     // Runs its audio graph on the sound card from start-up to shut-down.
     std::unique_ptr<tarvelion_engine::Session> session;

@@ -208,6 +208,10 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     const std::string stored =
         runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val)' '" + file + "'");
     EXPECT_EQ(stored.substr(0, stored.find_last_not_of('\n') + 1), "1");
+    // Ctrl+comma went through the keyboard mapping, whose keyboard ("Mac QWERTY") the settings keep.
+    const std::string keyboard = runAndRead(
+        "xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '" + file + "'");
+    EXPECT_NE(keyboard.find("controllerId:2030492488"), std::string::npos) << keyboard;
 }
 
 TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)

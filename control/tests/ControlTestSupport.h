@@ -34,6 +34,19 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = patienc
     return tarvelion::test::pumpUntil(done, timeoutMs);
 }
 
+/** Brings the window to the front and waits until it has the keyboard focus. */
+inline bool focusWindow(juce::Component& window)
+{
+    window.toFront(true);
+    return pumpUntil(
+        [&] {
+            if (!window.hasKeyboardFocus(true))
+                window.grabKeyboardFocus();
+            return window.hasKeyboardFocus(true) && window.isShowing();
+        },
+        5000);
+}
+
 /** The names of this process's threads, from /proc/self/task/<id>/comm. */
 inline std::vector<std::string> threadNames()
 {

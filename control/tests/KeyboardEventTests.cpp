@@ -42,8 +42,9 @@ TEST(KeyboardEventTest, IdentityCarriesTheModifierBitsAboveTheKeyCode)
 {
     EXPECT_EQ(KeyboardEvent(keyboardTestKey('A')).getId(), 'A');
     EXPECT_EQ(KeyboardEvent(keyboardTestKey('A', juce::ModifierKeys::shiftModifier)).getId(), (1 << 24) + 'A');
-    // The text character does not count.
+    // The text character does not count, nor the case of a letter (the X server sends 'a').
     EXPECT_EQ(KeyboardEvent(juce::KeyPress('A', juce::ModifierKeys(), 'x')).getId(), 'A');
+    EXPECT_EQ(KeyboardEvent(keyboardTestKey('a')).getId(), 'A');
 }
 
 TEST(KeyboardEventTest, DisplayTextTranslatesModifiersOnly)
@@ -161,17 +162,7 @@ protected:
         }
     };
 
-    bool focus(Window& window)
-    {
-        window.toFront(true);
-        return test::pumpUntil(
-            [&] {
-                if (!window.hasKeyboardFocus(true))
-                    window.grabKeyboardFocus();
-                return window.hasKeyboardFocus(true) && window.isShowing();
-            },
-            5000);
-    }
+    bool focus(Window& window) { return test::focusWindow(window); }
 
     static void xdotool(const char* arguments)
     {

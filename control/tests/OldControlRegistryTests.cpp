@@ -83,9 +83,12 @@ TEST_F(OldControlRegistryTest, RemovingKeepsEveryIndexTrue)
     registry.remove(invalid);
     EXPECT_EQ(registry.size(), 5u);
 
+    const auto mute = registry.getEntry(0).description;
     registry.remove(registry.getEntry(0).description); // one of its own entries; both copies go
     ASSERT_EQ(registry.size(), 3u);
     EXPECT_EQ(registry.findByAddress({ 2, 1, 4 }), nullptr);
+    registry.remove(mute); // gone already: the others stay as they are
+    ASSERT_EQ(registry.size(), 3u);
 
     std::vector<Entry> found;
     for (size_t i = 0; i < registry.size(); ++i)

@@ -1,0 +1,120 @@
+#include "app/src/ProgramControllers.h"
+
+#include "control/ControllerFactory.h"
+#include "control/KeyboardPresets.h"
+#include "mapping/PluginHolder.h"
+#include "settings/ControllerMappingPropertyValue.h"
+#include "settings/TarvelionSettingsProvider.h"
+#include "settings/lexarium/SystemLanguage.h"
+
+namespace tarvelion_program
+{
+using tarvelion_engine::settingIds::keyboardControllerMapping;
+
+ApplicationCommands::ApplicationCommands(control::ControlCenter& centre, std::function<void()> show)
+    : Controlled(nullptr, &centre), showPreferences(std::move(show))
+{
+    juce::ApplicationCommandInfo info(preferences);
+    info.setInfo("Preferences", "Preferences...", "Application", 0);
+    addApplicationCommand(info);
+}
+
+ApplicationCommands::~ApplicationCommands() { withdrawFromControlCenter(); }
+
+bool ApplicationCommands::perform(const InvocationInfo& info)
+{
+    if (info.commandID != preferences)
+        return Controlled::perform(info);
+    showPreferences();
+    return true;
+}
+
+//======================================================================================================
+
+ProgramKeyboardMapping::ProgramKeyboardMapping(control::ControlCenter& centre, control::AliasTranslator* aliases,
+                                               settings::SettingsManager& settingsManager)
+    : KeyboardControllerMapping(centre, aliases), settings(settingsManager)
+{
+}
+
+void ProgramKeyboardMapping::controllerChangedHook()
+{
+    const auto controller = getController();
+    if (controller == nullptr || !settings.hasSetting(keyboardControllerMapping))
+        return;
+    const auto* stored = dynamic_cast<const settings::ControllerMappingPropertyValue*>(
+        &settings.getValue(keyboardControllerMapping).getCustomValue());
+    settings::ControllerMappingPropertyValue value =
+        stored != nullptr ? *stored : settings::ControllerMappingPropertyValue();
+    settings.setValue(keyboardControllerMapping, settings::PropertyValue(settings::ControllerMappingPropertyValue(
+                                                     value.getIn(), value.getOut(), controller->getId(),
+                                                     value.getUseIn(), value.getUseOut(), isForced())));
+}
+
+//======================================================================================================
+
+ProgramControllers::ProgramControllers(settings::SettingsManager& settings, const juce::File& dataFolder,
+                                       std::function<void()> showPreferences)
+    : centre(*control::ControlCenter::getProgramControlCenter())
+{
+    centre.setAliasRegistry(&aliases);
+    // The mapping circuits reach the mapped plug-in through the preset circuits (registered here).
+    mapping::PresetCircuit::setGraphPlugin(mapped::PluginHolder::getInstance()->getPlugin(dataFolder));
+    control::addKeyboardPresets();
+    control::ControllerFactory::getInstance().setControllersFolder(dataFolder);
+
+    commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences));
+    centre.setMainControllable(commands.get());
+    // Keyboard mappings may open the preferences; other application commands stay out of their reach.
+    centre.allowApplicationCommand(ApplicationCommands::preferences);
+
+    auto& list = control::KeyboardControllerList::getInstance();
+    for (const auto& builtin : control::createBuiltinKeyboards())
+        list.addController(builtin, false, false, false);
+
+    keyboard = new ProgramKeyboardMapping(centre, &aliases, settings);
+    int storedId = 0;
+    if (settings.hasSetting(keyboardControllerMapping))
+        if (const auto* stored = dynamic_cast<const settings::ControllerMappingPropertyValue*>(
+                &settings.getValue(keyboardControllerMapping).getCustomValue()))
+        {
+            storedId = stored->getControllerId();
+            keyboard->setForced(stored->isForced());
+        }
+    keyboard->setController(
+        control::chooseKeyboardController(list, storedId != 0, storedId, lexarium::getSystemLanguage().getCode()));
+    centre.setControllerMapping(keyboard.get());
+}
+
+ProgramControllers::~ProgramControllers()
+{
+    centre.removeRegistrationListener(*this);
+    centre.clearControllerMappings();
+    keyboard = nullptr;
+    commands.reset();
+    control::KeyboardControllerList::deleteInstance();
+    mapping::PresetCircuit::setGraphPlugin(nullptr);
+    control::deleteKeyboardPresetCatalogue();
+    mapped::PluginHolder::deleteInstance();
+    centre.setAliasRegistry(nullptr);
+}
+
+void ProgramControllers::attachMainWindow(juce::Component& mainWindow)
+{
+    mainWindow.addKeyListener(keyboard->getEventPool());
+    centre.finishStartUpRegistration();
+    centre.callWhenRegistered(*this);
+}
+
+void ProgramControllers::detachMainWindow(juce::Component& mainWindow)
+{
+    mainWindow.removeKeyListener(keyboard->getEventPool());
+}
+
+void ProgramControllers::controllablesRegistered()
+{
+    aliases.clear();
+    aliases.registerControllable(centre);
+    keyboard->reloadMappings(++generation);
+}
+} // namespace tarvelion_program

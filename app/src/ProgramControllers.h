@@ -1,0 +1,69 @@
+#pragma once
+
+#include "control/AliasTable.h"
+#include "control/ControlCenter.h"
+#include "control/Controlled.h"
+#include "control/KeyboardControllerMapping.h"
+#include "settings/SettingsManager.h"
+
+#include <functional>
+#include <memory>
+
+namespace tarvelion_program
+{
+/** The program's application commands as controls: app(Preferences) opens the preferences. */
+class ApplicationCommands : public control::Controlled
+{
+public:
+    static constexpr juce::CommandID preferences = 0x2001;
+
+    ApplicationCommands(control::ControlCenter& centre, std::function<void()> showPreferences);
+    ~ApplicationCommands() override;
+
+    bool perform(const InvocationInfo& info) override;
+
+private:
+    std::function<void()> showPreferences;
+};
+
+/** The keyboard's controller mapping of the program: stores the chosen keyboard's id in the
+    keyboard controller-mapping setting whenever the keyboard changes. */
+class ProgramKeyboardMapping : public control::KeyboardControllerMapping
+{
+public:
+    ProgramKeyboardMapping(control::ControlCenter& centre, control::AliasTranslator* aliases,
+                           settings::SettingsManager& settings);
+    void controllerChangedHook() override;
+
+private:
+    settings::SettingsManager& settings;
+};
+
+/** The program's controllers from start-up to shut-down: the alias table, the mapping presets and
+    plug-in, the controller folders, the keyboard list with the two built-ins and the keyboard's
+    controller mapping. Message thread. */
+class ProgramControllers : private control::ControlCenter::RegisterControllableListener
+{
+public:
+    ProgramControllers(settings::SettingsManager& settings, const juce::File& dataFolder,
+                       std::function<void()> showPreferences);
+    /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
+    ~ProgramControllers() override;
+
+    /** The main window exists: it feeds the keyboard, and the start-up registration ends. */
+    void attachMainWindow(juce::Component& mainWindow);
+    void detachMainWindow(juce::Component& mainWindow);
+
+    ProgramKeyboardMapping& getKeyboard() noexcept { return *keyboard; }
+
+private:
+    /** The aliases are made once every controllable is registered; pending mappings then resolve. */
+    void controllablesRegistered() override;
+
+    control::ControlCenter& centre;
+    control::AliasTable aliases;
+    std::unique_ptr<ApplicationCommands> commands;
+    core::Ref<ProgramKeyboardMapping> keyboard;
+    int generation = 0;
+};
+} // namespace tarvelion_program

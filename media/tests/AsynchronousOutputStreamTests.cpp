@@ -1,0 +1,128 @@
+#include "media/recorder/AsynchronousOutputStream.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rec
+{
+namespace
+{
+/** A memory stream that records which stream each write came from, can be held up and can fail. */
+class ProbeOutputStream final : public juce::MemoryOutputStream
+{
+public:
+    ProbeOutputStream(char tagToLog, std::vector<char>* sharedLog, std::mutex* sharedLock)
+        : tag(tagToLog), log(sharedLog), logLock(sharedLock)
+    {
+    }
+
+    bool write(const void* data, size_t n) override
+    {
+        while (held.load())
+            std::this_thread::yield();
+        if (log != nullptr)
+        {
+            const std::lock_guard<std::mutex> l(*logLock);
+            log->push_back(tag);
+        }
+        if (failWrites.load())
+            return false;
+        return juce::MemoryOutputStream::write(data, n);
+    }
+
+    std::atomic<bool> held { false };
+    std::atomic<bool> failWrites { false };
+
+private:
+    char tag;
+    std::vector<char>* log;
+    std::mutex* logLock;
+};
+
+TEST(AsynchronousOutputStream, QueuesWritesAndSeeksInOrderAndWritesTheRestWhenDestroyed)
+{
+    ProbeOutputStream target(0, nullptr, nullptr);
+    target.held.store(true); // nothing reaches the target until the stream is destroyed
+    {
+        AsynchronousOutputStream stream(&target, false);
+        EXPECT_TRUE(stream.write("abcdef", 6));
+        EXPECT_EQ(stream.getPosition(), 6); // before anything reached the target
+        EXPECT_TRUE(stream.setPosition(2));
+        EXPECT_TRUE(stream.write("XY", 2));
+        EXPECT_EQ(stream.getPosition(), 4);
+        target.held.store(false);
+    }
+    EXPECT_EQ(target.toString(), "abXYef");
+}
+
+TEST(AsynchronousOutputStream, OneThreadServesTwoStreamsInTurn)
+{
+    std::vector<char> log;
+    std::mutex lock;
+    ProbeOutputStream first('a', &log, &lock), second('b', &log, &lock);
+    first.held.store(true);
+    second.held.store(true);
+    {
+        AsynchronousOutputStream a(&first, false), b(&second, false);
+        for (int i = 0; i < 4; ++i)
+        {
+            a.write("1", 1);
+            b.write("2", 1);
+        }
+        first.held.store(false);
+        second.held.store(false);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+            const std::lock_guard<std::mutex> l(lock);
+            return log.size() == 8;
+        }));
+    }
+    // One request of each stream per pass.
+    for (size_t i = 1; i < log.size(); ++i)
+        EXPECT_NE(log[i], log[i - 1]) << i;
+    EXPECT_EQ(first.toString(), "1111");
+    EXPECT_EQ(second.toString(), "2222");
+}
+
+TEST(AsynchronousOutputStream, KeepsAFailureAndReportsItOnce)
+{
+    ProbeOutputStream target(0, nullptr, nullptr);
+    target.failWrites.store(true);
+    std::atomic<int> reports { 0 };
+    {
+        AsynchronousOutputStream stream(&target, false, [&] { reports.fetch_add(1); });
+        stream.write("abc", 3); // may be written, and fail, before this returns
+        stream.flush();
+        EXPECT_TRUE(stream.hasFailed());
+        EXPECT_FALSE(stream.write("def", 3));
+    }
+    EXPECT_EQ(reports.load(), 1);
+}
+
+TEST(AsynchronousOutputStream, AFullQueueMakesTheProducerWaitForTheDisk)
+{
+    ProbeOutputStream target(0, nullptr, nullptr);
+    target.held.store(true);
+    AsynchronousOutputStream stream(&target, false);
+    const std::vector<char> chunk(AsynchronousOutputStream::maxQueuedBytes / 4, 'x');
+    std::atomic<int> written { 0 };
+    std::thread producer([&] {
+        for (int i = 0; i < 6; ++i)
+        {
+            stream.write(chunk.data(), chunk.size());
+            written.fetch_add(1);
+        }
+    });
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return written.load() == 4; }));
+    tarvelion::test::pump(100);
+    EXPECT_EQ(written.load(), 4); // the fifth would pass the bound
+    target.held.store(false);
+    producer.join();
+    stream.flush();
+    EXPECT_EQ(target.getDataSize(), 6 * chunk.size());
+}
+} // namespace
+} // namespace rec
