@@ -154,8 +154,13 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     start();
     const std::string mainWindow = viewableWindow("Tarvelion", 10000);
     ASSERT_FALSE(mainWindow.empty());
-    runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
-    const std::string preferences = viewableWindow("Preferences", 5000);
+    // The program may still be starting (its keyboard is heard once start-up has run): ask again.
+    std::string preferences;
+    for (int attempt = 0; attempt < 3 && preferences.empty(); ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
+        preferences = viewableWindow("Preferences", 2000);
+    }
     ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
 
     // The General page's second row, "Security Mode": a 20-pixel check box at the right of the

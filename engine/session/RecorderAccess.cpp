@@ -1,13 +1,22 @@
 #include "engine/session/RecorderAccess.h"
 
+#include "media/recorder/Recorder.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 namespace tarvelion_engine::recorder_access
 {
 bool isRecordingFeatureOn() { return TarvelionSettingsProvider::getProductFeatures().recording; }
 
-// The recording controller is not part of the program yet: nothing records.
-bool isRecordingOrWaiting() { return false; }
+// A controller that does not exist records nothing: asking never makes one.
+bool isRecordingOrWaiting()
+{
+    auto* recorder = qorv::Recorder::getInstanceWithoutCreating();
+    return recorder != nullptr && (recorder->isRecording() || recorder->isWaitingForSignal());
+}
 
-void stopAndFinalise() {}
+void stopAndFinalise()
+{
+    if (auto* recorder = qorv::Recorder::getInstanceWithoutCreating())
+        recorder->stop();
+}
 } // namespace tarvelion_engine::recorder_access

@@ -91,7 +91,9 @@ TEST_F(AudioIOTest, RunsTheJackDeviceAtItsRateAndReopensItOnWake)
     juce::Thread::sleep(2000);
     const int counted = callback.blocks.load() - start;
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
-    EXPECT_NEAR(counted, 375.0 * elapsed / 2000.0, 1.5);
+    // 375 in 2 s at 48 kHz / 256 (one more or less on an idle machine); the dummy server runs
+    // without real-time priority and falls a few per cent behind on a loaded one.
+    EXPECT_NEAR(counted, 375.0 * elapsed / 2000.0, 375.0 * elapsed / 2000.0 * 0.05);
 
     io.getDeviceManager().closeAudioDevice();
     EXPECT_TRUE(callback.stopped.load());

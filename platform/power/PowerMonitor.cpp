@@ -8,15 +8,16 @@ namespace platform
 {
 namespace
 {
-constexpr const char* powerSleepMatch
-    = "type='signal',interface='org.freedesktop.login1.Manager',member='PrepareForSleep'";
+constexpr const char* powerSleepMatch =
+    "type='signal',interface='org.freedesktop.login1.Manager',member='PrepareForSleep'";
 } // namespace
 
 // Reads the system bus on its own thread and posts each sleep or wake to the message thread.
 class PowerMonitor::Listener : private juce::Thread
 {
 public:
-    explicit Listener(PowerMonitor& monitor) : juce::Thread("PowerMonitor"), owner(std::make_shared<PowerMonitor*>(&monitor))
+    explicit Listener(PowerMonitor& monitor)
+        : juce::Thread("PowerMonitor"), owner(std::make_shared<PowerMonitor*>(&monitor))
     {
         DBusError error;
         dbus_error_init(&error);

@@ -19,8 +19,8 @@ public:
     PrivateSystemBus()
     {
         juce::ChildProcess daemon;
-        if (daemon.start(juce::StringArray { "dbus-daemon", "--session", "--fork", "--print-address=1",
-                                             "--print-pid=1" }))
+        if (daemon.start(
+                juce::StringArray { "dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1" }))
         {
             const auto lines = juce::StringArray::fromLines(daemon.readAllProcessOutput().trim());
             if (lines.size() >= 2)
@@ -43,10 +43,9 @@ public:
     bool sendPrepareForSleep(bool sleeping) const
     {
         juce::ChildProcess send;
-        return send.start(juce::StringArray { "dbus-send", "--bus=" + address, "--type=signal",
-                                              "/org/freedesktop/login1",
-                                              "org.freedesktop.login1.Manager.PrepareForSleep",
-                                              sleeping ? "boolean:true" : "boolean:false" })
+        return send.start(juce::StringArray {
+                   "dbus-send", "--bus=" + address, "--type=signal", "/org/freedesktop/login1",
+                   "org.freedesktop.login1.Manager.PrepareForSleep", sleeping ? "boolean:true" : "boolean:false" })
                && send.waitForProcessToFinish(5000) && send.getExitCode() == 0;
     }
 
