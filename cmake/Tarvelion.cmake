@@ -75,13 +75,14 @@ function(tarvelion_fuzzer folder name)
   tarvelion_reuse_pch(${name})
 endfunction()
 
-# tarvelion_tests(<folder> [AUDIO_GUARD] SOURCES ... [LINK ...]) -> one GoogleTest binary <folder>_tests
+# tarvelion_tests(<folder> [AUDIO_GUARD] [RESOURCE_LOCK <name>] SOURCES ... [LINK ...]) -> one GoogleTest binary
+# <folder>_tests. RESOURCE_LOCK keeps its tests from running at the same time as each other.
 # A test file that needs a path of this clone (source folder, a built program) gets it as a
 # definition of its own (set_source_files_properties), so the other files cache across clones.
 # AUDIO_GUARD links the allocation guard (tests/AllocationGuard.h), which replaces the global
 # operator new and delete of the binary to catch allocations on a test's audio thread.
 function(tarvelion_tests folder)
-  cmake_parse_arguments(ARG "AUDIO_GUARD" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "AUDIO_GUARD" "RESOURCE_LOCK" "SOURCES;LINK" ${ARGN})
   set(target ${folder}_tests)
   set(_guard "")
   if(ARG_AUDIO_GUARD)
@@ -100,7 +101,11 @@ function(tarvelion_tests folder)
     endif()
     target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${folder}." PROPERTIES LABELS ${folder})
+  set(_lock "")
+  if(ARG_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${folder}." PROPERTIES LABELS ${folder} ${_lock})
 endfunction()
 
 # tarvelion_benchmark(<folder> [OWN_MAIN] SOURCES ... [LINK ...]) -> one Google Benchmark binary <folder>_bench

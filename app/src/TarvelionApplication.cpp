@@ -1,11 +1,14 @@
 #include "app/src/TarvelionApplication.h"
 
+#include "engine/audio/TarvelionAudioIO.h"
 #include "engine/program/ProcessWideObjects.h"
+#include "engine/session/Session.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "plinth/text/FileUtilities.h"
 #include "samples/Collection.h"
 #include "settings/CmdLineOptions.h"
+#include "settings/SoundcardSettings.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <csignal>
@@ -130,6 +133,14 @@ void TarvelionApplication::initialise(const juce::String&)
     controllers->attachMainWindow(*mainWindow);
     mainWindow->setVisible(true);
 
+    // The sound card, its stored set-up (loaded with the "Soundcard" group below) and the session
+    // whose graph it runs.
+    auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
+    settingsFile->addGroup(
+        std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
+    session = std::make_unique<tarvelion_engine::Session>();
+    session->startAudio();
+
     settingsFile->load(true, true);
     settingsFile->notifyAllSettings();
 }
@@ -140,11 +151,14 @@ void TarvelionApplication::shutdown()
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();
+    session.reset();
     controllers.reset();
     samples::Collection::deleteInstance();
     if (settingsFile != nullptr)
         settingsFile->saveNow();
+    // The sound-card group follows the device manager: the settings go before the audio device.
     settingsFile.reset();
+    tarvelion_engine::TarvelionAudioIO::deleteInstance();
     terminationWatcher.reset();
     focusNotifiers.reset();
     tarvelion_engine::endProcessWideObjects();

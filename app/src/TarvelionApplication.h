@@ -3,6 +3,7 @@
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
+#include "engine/session/Session.h"
 #include "foundation/slyde/FocusNotifier.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
@@ -52,6 +53,8 @@ private:
     // After the settings (it stores the keyboard's choice there), before the windows.
     std::unique_ptr<ProgramControllers> controllers;
     std::unique_ptr<MainWindow> mainWindow;
+    // Runs its audio graph on the sound card from start-up to shut-down.
+    std::unique_ptr<tarvelion_engine::Session> session;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
 };
 } // namespace tarvelion_program

@@ -5,6 +5,8 @@
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,11 +26,6 @@ extern char** environ;
 namespace
 {
 using tarvelion::test::runAndRead;
-
-bool windowTitled(const std::string& title)
-{
-    return runAndRead("xwininfo -root -tree 2>/dev/null").find("\"" + title + "\"") != std::string::npos;
-}
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -101,7 +98,9 @@ protected:
     {
         char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
         ASSERT_EQ(::posix_spawn(&pid, TARVELION_PROGRAM, nullptr, nullptr, argv, environ), 0);
-        ASSERT_TRUE(waitFor([] { return windowTitled("Tarvelion"); }, 20000))
+        // This program's own window: other tests' programs share the display.
+        const std::string search = "xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null";
+        ASSERT_TRUE(waitFor([&] { return !runAndRead(search).empty(); }, 20000))
             << "no window titled \"Tarvelion\" appeared";
     }
 
@@ -155,8 +154,13 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     start();
     const std::string mainWindow = viewableWindow("Tarvelion", 10000);
     ASSERT_FALSE(mainWindow.empty());
-    runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
-    const std::string preferences = viewableWindow("Preferences", 5000);
+    // The program may still be starting (its keyboard is heard once start-up has run): ask again.
+    std::string preferences;
+    for (int attempt = 0; attempt < 3 && preferences.empty(); ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
+        preferences = viewableWindow("Preferences", 2000);
+    }
     ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
 
     // The General page's second row, "Security Mode": a 20-pixel check box at the right of the
@@ -213,4 +217,83 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     const std::string keyboard = runAndRead(
         "xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '" + file + "'");
     EXPECT_NE(keyboard.find("controllerId:2030492488"), std::string::npos) << keyboard;
+}
+
+TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
+{
+    // A JACK server of the test's own (other tests' programs join the script's one), and a stored
+    // set-up naming its "system" device.
+    const std::string server = "tarvelion-run-" + std::to_string(::getpid());
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    pid_t jack = 0;
+    const std::string jackName = server;
+    char* jackArgs[] = { const_cast<char*>("jackd"),
+                         const_cast<char*>("--no-realtime"),
+                         const_cast<char*>("-n"),
+                         const_cast<char*>(jackName.c_str()),
+                         const_cast<char*>("-d"),
+                         const_cast<char*>("dummy"),
+                         const_cast<char*>("-r"),
+                         const_cast<char*>("48000"),
+                         const_cast<char*>("-p"),
+                         const_cast<char*>("256"),
+                         nullptr };
+    // The tools run in a process group of their own: what they signal on exit stays there.
+    posix_spawnattr_t ownGroup;
+    posix_spawnattr_init(&ownGroup);
+    posix_spawnattr_setflags(&ownGroup, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&ownGroup, 0);
+    ASSERT_EQ(::posix_spawnp(&jack, "jackd", nullptr, &ownGroup, jackArgs, environ), 0);
+    const auto endJack = [&jack] {
+        ::kill(jack, SIGTERM);
+        ::waitpid(jack, nullptr, 0);
+    };
+    ASSERT_TRUE(waitFor([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 10000));
+
+    const std::string settingsFolder = dataFolder + "/tarvelion";
+    runAndRead("mkdir -p '" + settingsFolder + "'");
+    juce::File(settingsFolder + "/tarvelion.settings")
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
+                         "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                         "audioInputDeviceName=\"system\"/></VALUE></PROPERTIES>\n");
+    start();
+    const auto ports = [] { return runAndRead("jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '"); };
+    ASSERT_TRUE(
+        waitFor([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 10000))
+        << ports();
+
+    // A metronome into both inputs; the graph (the beat device alone) passes it to the outputs.
+    pid_t metro = 0;
+    char* metroArgs[] = { const_cast<char*>("jack_metro"), const_cast<char*>("-n"),  const_cast<char*>("tick"),
+                          const_cast<char*>("-b"),         const_cast<char*>("240"), nullptr };
+    ASSERT_EQ(::posix_spawnp(&metro, "jack_metro", nullptr, &ownGroup, metroArgs, environ), 0);
+    ASSERT_TRUE(
+        waitFor([] { return runAndRead("jack_lsp 2>/dev/null").find("tick:240_bpm") != std::string::npos; }, 5000));
+    // The stored set-up reopens the device once while the program starts: connect when it stands.
+    EXPECT_TRUE(waitFor(
+        [] {
+            return runAndRead("jack_connect tick:240_bpm Tarvelion:in_1 >/dev/null 2>&1 && "
+                              "jack_connect tick:240_bpm Tarvelion:in_2 >/dev/null 2>&1 && echo ok")
+                   == "ok\n";
+        },
+        5000));
+    const std::string recording = home + "/out.wav";
+    runAndRead("jack_rec -f '" + recording + "' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+    ::kill(metro, SIGTERM);
+    ::waitpid(metro, nullptr, 0);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(recording)), true));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->numChannels, 2u);
+    juce::AudioBuffer<float> heard(2, (int) reader->lengthInSamples);
+    reader->read(&heard, 0, heard.getNumSamples(), 0, true, true);
+    EXPECT_GT(heard.getMagnitude(0, 0, heard.getNumSamples()), 0.1f);
+    EXPECT_GT(heard.getMagnitude(1, 0, heard.getNumSamples()), 0.1f);
+
+    EXPECT_EQ(terminate(), 0);
+    endJack();
+    posix_spawnattr_destroy(&ownGroup);
 }

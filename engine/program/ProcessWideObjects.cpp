@@ -1,6 +1,7 @@
 #include "engine/program/ProcessWideObjects.h"
 
 #include "control/ControlCenter.h"
+#include "dsp/analysis/FftAnalyzer.h"
 #include "dsp/qdp/Library.h"
 #include "engine/media/AsyncReaderFactory.h"
 #include "qorv/readers/CachedMemoryPool.h"
@@ -19,6 +20,7 @@ std::unique_ptr<control::ControlCenter> programControlCenter;
 void startProcessWideObjects()
 {
     qdp::initialise();
+    FftAnalyzer::createSqrtTable();
     qorv::CachedMemoryPool::getInstance();
     qorv::MediaFormatTrasher::getInstance();
     programControlCenter = std::make_unique<control::ControlCenter>();
@@ -34,6 +36,7 @@ void endProcessWideObjects()
     qorv::endSharedWorkerThreads();
     qorv::CachedMemoryPool::deleteInstance();
     qorv::MediaFormatTrasher::deleteInstance();
+    FftAnalyzer::releaseSqrtTable();
     if (qdp::Library::hasInstance())
         qdp::shutdown();
 }

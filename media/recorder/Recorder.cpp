@@ -25,6 +25,8 @@ Recorder* Recorder::getInstance()
     return RecorderControllerHolder::get([] { return new Recorder(); });
 }
 
+Recorder* Recorder::getInstanceWithoutCreating() { return RecorderControllerHolder::getWithoutCreating(); }
+
 void Recorder::deleteInstance() { RecorderControllerHolder::end(); }
 
 Recorder::Recorder() : callback(std::make_unique<rec::RecorderCallback>()), thread(*rec::RecorderThread::getInstance())

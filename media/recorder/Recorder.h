@@ -54,6 +54,8 @@ public:
     static constexpr int stopTimeoutMs = 10000;
 
     static Recorder* getInstance();
+    /** The controller when it exists; never creates one. */
+    static Recorder* getInstanceWithoutCreating();
     static void deleteInstance();
 
     Recorder();

@@ -1,0 +1,181 @@
+#include "engine/audio/TarvelionAudioIO.h"
+
+#include "engine/session/RecorderAccess.h"
+#include "engine/session/Session.h"
+#include "foundation/realtime/SharedInstance.h"
+#include "platform/power/PowerMonitor.h"
+#include "settings/ProgramServices.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+using AudioIOHolder = realtime::SharedInstance<TarvelionAudioIO>;
+
+settings::SettingsManager* audioIOSettings() { return tarvelion_program::getProgramServices().getSettings(); }
+
+void audioIOStopRecording()
+{
+    if (!recorder_access::isRecordingFeatureOn() || !recorder_access::isRecordingOrWaiting())
+        return;
+    if (auto* session = Session::getInstance())
+        session->stopRecordingIfActive();
+}
+} // namespace
+
+TarvelionAudioIO* TarvelionAudioIO::getInstance()
+{
+    return AudioIOHolder::get([] { return new TarvelionAudioIO(); });
+}
+
+TarvelionAudioIO* TarvelionAudioIO::getInstanceWithoutCreating() { return AudioIOHolder::getWithoutCreating(); }
+
+void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
+
+TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<juce::AudioDeviceManager>())
+{
+    lastError = openDefaultDevices();
+    deviceManager->addAudioCallback(this);
+    powerMonitor = std::make_unique<platform::PowerMonitor>([this] { openFromSettings(); });
+    if (auto* manager = audioIOSettings())
+        manager->addListener(this);
+}
+
+TarvelionAudioIO::~TarvelionAudioIO()
+{
+    if (auto* manager = audioIOSettings())
+        manager->removeListener(this);
+    audioIOStopRecording();
+    deviceManager.reset();
+    powerMonitor.reset();
+    AudioIOHolder::forget(this);
+}
+
+juce::String TarvelionAudioIO::openDevices(int inputs, const juce::XmlElement* state)
+{
+    auto error = deviceManager->initialise(inputs, 2, state, true);
+    // The framework opens nothing without a word when the machine has no device at all.
+    if (error.isEmpty() && deviceManager->getCurrentAudioDevice() == nullptr)
+        error = "No audio device was found.";
+    return error;
+}
+
+juce::String TarvelionAudioIO::openDefaultDevices()
+{
+    auto error = openDevices(2, nullptr);
+    if (error.isNotEmpty())
+        error = openDevices(0, nullptr);
+    if (error.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
+                                               tarvelion_program::getProgramServices().getProgramName(),
+                                               "Couldn't open an output device!\n\n" + error);
+    return error;
+}
+
+void TarvelionAudioIO::audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs,
+                                                        float* const* outputs, int numOutputs, int numSamples,
+                                                        const juce::AudioIODeviceCallbackContext& context)
+{
+    const juce::ScopedLock sl(callbackLock);
+    if (inner != nullptr)
+    {
+        inner->audioDeviceIOCallbackWithContext(inputs, numInputs, outputs, numOutputs, numSamples, context);
+        return;
+    }
+    for (int i = 0; i < numOutputs; ++i)
+        if (outputs[i] != nullptr)
+            juce::FloatVectorOperations::clear(outputs[i], numSamples);
+}
+
+void TarvelionAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* device)
+{
+    const juce::ScopedLock sl(callbackLock);
+    currentDevice = device;
+    if (inner != nullptr)
+        inner->audioDeviceAboutToStart(device);
+}
+
+void TarvelionAudioIO::audioDeviceStopped()
+{
+    const juce::ScopedLock sl(callbackLock);
+    audioIOStopRecording();
+    if (inner != nullptr)
+        inner->audioDeviceStopped();
+    currentDevice = nullptr;
+}
+
+void TarvelionAudioIO::setCallback(juce::AudioIODeviceCallback* callback)
+{
+    juce::AudioIODevice* device = nullptr;
+    {
+        const juce::ScopedLock sl(callbackLock);
+        device = currentDevice;
+    }
+    if (callback != nullptr && device != nullptr)
+        callback->audioDeviceAboutToStart(device);
+    juce::AudioIODeviceCallback* previous = nullptr;
+    {
+        const juce::ScopedLock sl(callbackLock);
+        previous = inner;
+        inner = callback;
+    }
+    if (previous != nullptr)
+        previous->audioDeviceStopped();
+}
+
+bool TarvelionAudioIO::resetToDefaultDevice()
+{
+    if (openDevices(2, nullptr).isNotEmpty() && openDevices(0, nullptr).isNotEmpty())
+        return false;
+    if (auto* manager = audioIOSettings())
+        manager->setValue(settingIds::soundcardConfiguration, juce::String(), false);
+    return true;
+}
+
+juce::AudioIODevice* TarvelionAudioIO::getCurrentDevice() const
+{
+    const juce::ScopedLock sl(callbackLock);
+    return currentDevice;
+}
+
+juce::AudioDeviceManager& TarvelionAudioIO::getDeviceManager() { return *deviceManager; }
+
+juce::String TarvelionAudioIO::getLastError() const { return lastError; }
+
+void TarvelionAudioIO::openFromSettings()
+{
+    auto* manager = audioIOSettings();
+    const auto saved =
+        manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue() : juce::String();
+    if (saved.isEmpty())
+    {
+        openDefaultDevices();
+        return;
+    }
+    // Not valid XML gives no saved state, and the framework then picks the default devices.
+    const auto state = juce::parseXML(saved);
+    lastError = openDevices(2, state.get());
+}
+
+void TarvelionAudioIO::restartDevice()
+{
+    if (getCurrentDevice() == nullptr)
+        return;
+    deviceManager->closeAudioDevice();
+    deviceManager->restartLastAudioDevice();
+}
+
+void TarvelionAudioIO::settingChanged(const settings::SettingsManager* manager, int id)
+{
+    if (id != settingIds::soundcardConfiguration || manager == nullptr)
+        return;
+    const auto saved = manager->getValue(id).getStringValue();
+    if (saved.isEmpty())
+        return;
+    const auto state = juce::parseXML(saved);
+    lastError = openDevices(2, state.get());
+}
+} // namespace tarvelion_engine
