@@ -1,4 +1,4 @@
-#include "engine/graph/ADSREnvelope.h"
+#include "engine/audio/ADSREnvelope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/graph/AudioBufferReader.h"
+#include "engine/audio/AudioBufferReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/graph/SessionAudioProcessor.h"
+#include "engine/audio/SessionAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
