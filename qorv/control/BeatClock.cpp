@@ -1,124 +1,77 @@
 #include "qorv/control/BeatClock.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace clocks
 {
 namespace
 {
-constexpr double divisionBeats[BeatClock::noDivision] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0, 2.0,
-                                                          4.0,        8.0,       16.0,      32.0,      64.0 };
-
-// Positions this close to a beat count as on it, so that rounding in the time base never moves a
-// boundary that has just been reached a whole division away.
-constexpr double onBeatTolerance = 0.01; // beats
-
-static_assert(std::atomic<double>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
-              "the clock is read on the audio thread");
+constexpr double beatClockDivisionBeats[BeatClock::noDivision] = {
+    1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0
+};
 } // namespace
 
 BeatClock::BeatClock() = default;
 BeatClock::~BeatClock() = default;
 
-bool BeatClock::isRunning() const { return running.load(); }
+bool BeatClock::synchroniseWith(BeatClock& other, bool tempoOnly, int division, int otherTempoKind, bool markJump)
+{
+    juce::ignoreUnused(other, tempoOnly, division, otherTempoKind, markJump);
+    return false;
+}
+
+double BeatClock::getDivisionDurationMs(int division) const
+{
+    const double bpm = getBpm(0);
+    if (!isValidBpm(bpm))
+        return 0.0;
+    const double beat = 60000.0 / bpm;
+    return division >= 0 && division < noDivision ? beat * beatClockDivisionBeats[division] : beat;
+}
+
+bool BeatClock::prefersPreviousBoundary() const { return false; }
+
+void BeatClock::addListener(BeatClockListener* listener) { listeners.add(listener); }
+void BeatClock::removeListener(BeatClockListener* listener) { listeners.remove(listener); }
 
 double BeatClock::getDivisionBeats(int division)
 {
-    return division >= 0 && division < noDivision ? divisionBeats[division] : 0.0;
+    return division >= 0 && division < noDivision ? beatClockDivisionBeats[division] : 0.0;
 }
 
-double BeatClock::getGridMs(double msPerBeat) const
+int BeatClock::divisionIndexFromBeats(double beats)
 {
-    const double rate = sampleRate.load();
-    const auto elapsed = samples.load() - anchorSamples.load();
-    return anchorBeats.load() * msPerBeat + (rate > 0.0 ? (double) elapsed * 1000.0 / rate : 0.0);
+    // Within a thousandth of the entry's length, so that 0.2505 is no quarter beat.
+    for (int i = 0; i < noDivision; ++i)
+        if (std::abs(beats - beatClockDivisionBeats[i]) <= 0.001 * beatClockDivisionBeats[i])
+            return i;
+    return noDivision;
 }
 
-double BeatClock::getPositionBeats() const
+bool BeatClock::isValidBpm(double bpm) { return bpm > 0.0 && bpm < 1000.0; }
+
+void BeatClock::sendPositionChanged(bool flag)
 {
-    const double rate = sampleRate.load();
-    const auto elapsed = samples.load() - anchorSamples.load();
-    return anchorBeats.load() + (rate > 0.0 ? (double) elapsed / rate * bpm.load() / 60.0 : 0.0);
+    listeners.call([this, flag](BeatClockListener& l) { l.beatClockPositionChanged(this, flag); });
 }
 
-double BeatClock::getTimeMs() const
+void BeatClock::sendFlagsChanged(bool a, bool b, bool c)
 {
-    const double rate = sampleRate.load();
-    return rate > 0.0 ? (double) samples.load() * 1000.0 / rate : 0.0;
+    listeners.call([this, a, b, c](BeatClockListener& l) { l.beatClockFlagsChanged(this, a, b, c); });
 }
 
-void BeatClock::rebase()
+void BeatClock::sendTempoChanged(bool flag)
 {
-    anchorBeats.store(getPositionBeats());
-    anchorSamples.store(samples.load());
+    listeners.call([this, flag](BeatClockListener& l) { l.beatClockTempoChanged(this, flag); });
 }
 
-bool BeatClock::findBoundaries(int division, double offset, double& previous, double& next) const
+void BeatClock::sendValuesChanged(double a, double b, double c)
 {
-    const double beats = getDivisionBeats(division);
-    const double tempo = bpm.load();
-    if (!isRunning() || !(tempo > 0.0) || beats <= 0.0)
-        return false;
-
-    const double msPerBeat = 60000.0 / tempo;
-    const double position = getGridMs(msPerBeat) - offset * msPerBeat; // now, in ms on the shifted grid
-
-    // Choose the latest boundary from a position snapped onto a beat that is within the tolerance,
-    // but measure both times from the real position.
-    double snapped = position;
-    const double nearestBeat = std::round(position / msPerBeat) * msPerBeat;
-    if (std::abs(position - nearestBeat) < onBeatTolerance * msPerBeat)
-        snapped = nearestBeat;
-
-    const double divisionMs = beats * msPerBeat;
-    const double latest = std::floor(snapped / divisionMs) * divisionMs;
-    previous = std::min(0.0, latest - position);
-    next = std::max(0.0, latest + divisionMs - position);
-    return true;
+    listeners.call([this, a, b, c](BeatClockListener& l) { l.beatClockValuesChanged(this, a, b, c); });
 }
 
-double BeatClock::getPreviousDivisionTime(int division, double offset) const
+void BeatClock::sendRunningChanged()
 {
-    double previous = 0.0, next = 0.0;
-    return findBoundaries(division, offset, previous, next) ? previous : 0.0;
-}
-
-double BeatClock::getNextDivisionTime(int division, double offset) const
-{
-    double previous = 0.0, next = 0.0;
-    return findBoundaries(division, offset, previous, next) ? next : 0.0;
-}
-
-double BeatClock::getBpm(int which) const
-{
-    juce::ignoreUnused(which); // this clock has no tempo changes of its own: current == base
-    return bpm.load();
-}
-
-void BeatClock::setBpm(double newBpm)
-{
-    rebase();
-    bpm.store(std::max(0.0, newBpm));
-}
-
-void BeatClock::setSampleRate(double rate)
-{
-    rebase();
-    sampleRate.store(std::max(0.0, rate));
-}
-
-void BeatClock::setRunning(bool shouldRun) { running.store(shouldRun); }
-
-void BeatClock::setPositionBeats(double beats)
-{
-    anchorSamples.store(samples.load());
-    anchorBeats.store(beats);
-}
-
-void BeatClock::advance(int numSamples)
-{
-    if (numSamples > 0 && running.load())
-        samples.fetch_add(numSamples);
+    listeners.call([this](BeatClockListener& l) { l.beatClockRunningChanged(this); });
 }
 } // namespace clocks

@@ -2,16 +2,39 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-#include <cstdint>
-
-// The beat clock the quantised actions are timed by. Its operations are virtual so that a clock kept
-// higher up, by the audio graph of a session, can take its place.
+// The beat clock interface that quantised actions, effects and pads are timed by. The session's clock
+// lives higher up, in the engine's audio graph, and derives from it; SimpleBeatClock is a small
+// clock of this library's own for code that runs without a session.
 
 namespace clocks
 {
-/** A beat clock with a tempo set by its owner and a time base advanced by the audio callback
-    (samples / sample rate). Note divisions are indices 0 to 10 (1/16 to 64 beats) and 11 (none). */
+class BeatClock;
+
+/** Told about changes of a beat clock. Every callback has an empty default body. */
+class BeatClockListener
+{
+public:
+    virtual ~BeatClockListener() = default;
+
+    /** The position changed; the flag is false as sent. */
+    virtual void beatClockPositionChanged(BeatClock* clock, bool flag) { juce::ignoreUnused(clock, flag); }
+    /** Three flags of state; no clock sends it. */
+    virtual void beatClockFlagsChanged(BeatClock* clock, bool a, bool b, bool c) { juce::ignoreUnused(clock, a, b, c); }
+    /** The tempo or the transport changed; the flag is false as sent. */
+    virtual void beatClockTempoChanged(BeatClock* clock, bool flag) { juce::ignoreUnused(clock, flag); }
+    /** Three values of state; no clock sends it. */
+    virtual void beatClockValuesChanged(BeatClock* clock, double a, double b, double c)
+    {
+        juce::ignoreUnused(clock, a, b, c);
+    }
+    /** The clock started or stopped. */
+    virtual void beatClockRunningChanged(BeatClock* clock) { juce::ignoreUnused(clock); }
+};
+
+/** A beat clock: boundary queries on note divisions, tempo and running state. Note divisions are
+    indices 0 to 10 (1/16 to 64 beats) and 11 (none). Times are real milliseconds; offsets shift the
+    boundary grid earlier and are in the clock's own position units. The base holds only the
+    listeners: add, remove and notify them on the message thread. */
 class BeatClock
 {
 public:
@@ -21,61 +44,47 @@ public:
     BeatClock();
     virtual ~BeatClock();
 
-    /** True while the clock runs. */
-    virtual bool isRunning() const;
-
-    /** Milliseconds from now back to the latest boundary of division on the grid shifted by offset
-        beats, as a value of 0 or below; 0 when stopped, without tempo or without a division. */
-    virtual double getPreviousDivisionTime(int division, double offset) const;
-
-    /** Milliseconds from now to the next boundary of division on the grid shifted by offset beats,
-        0 or above; 0 when stopped, without tempo or without a division. */
-    virtual double getNextDivisionTime(int division, double offset) const;
-
+    /** Milliseconds from now back to the previous boundary of division, 0 or below. */
+    virtual double getPreviousDivisionTime(int division, double offset) const = 0;
+    /** Milliseconds from now to the next boundary of division, 0 or above. */
+    virtual double getNextDivisionTime(int division, double offset) const = 0;
+    /** The one of the previous and next boundary times with the smaller magnitude (a tie: next). */
+    virtual double getNearestDivisionTime(int division, double offset) const = 0;
     /** Beats per minute: which 0 is the current tempo, 1 the base tempo. */
-    virtual double getBpm(int which) const;
+    virtual double getBpm(int which) const = 0;
+    /** True while the clock runs. */
+    virtual bool isRunning() const = 0;
+    /** Whether another clock may follow this one. */
+    virtual bool isSyncSource() const = 0;
+    /** Makes this clock follow other; true when its position jumped. The base follows nothing. */
+    virtual bool synchroniseWith(BeatClock& other, bool tempoOnly, int division, int otherTempoKind, bool markJump);
+    /** The length of a division in real milliseconds at the current tempo; 0 unless 0 < bpm < 1000.
+        An index above 10 counts as one beat. */
+    virtual double getDivisionDurationMs(int division) const;
+    /** When true, quantised actions act on the previous boundary. */
+    virtual bool prefersPreviousBoundary() const;
 
-    /** Sets the tempo (current and base); the position in beats carries on from where it is.
-        Call before the audio thread runs, or on the audio thread between two blocks. */
-    virtual void setBpm(double bpm);
-
-    /** Sets the rate of the time base in samples per second; call before advancing. */
-    virtual void setSampleRate(double rate);
-
-    /** Starts or stops the clock; a stopped clock neither advances nor answers boundary times. */
-    virtual void setRunning(bool shouldRun);
-
-    /** Moves now to a position in beats (a seek). Same threading as setBpm. */
-    virtual void setPositionBeats(double beats);
-
-    /** Audio thread, once at the start of every callback, before the processors run: moves now on
-        by the block's frames, so that during the block now is the block's end. */
-    virtual void advance(int numSamples);
-
-    /** Now on the time base: the samples advanced so far in milliseconds at the current rate. */
-    virtual double getTimeMs() const;
-
-    /** Now, in beats. */
-    virtual double getPositionBeats() const;
+    /** Adds a listener at the end (a listener already present is ignored). */
+    void addListener(BeatClockListener* listener);
+    void removeListener(BeatClockListener* listener);
 
     /** The length of a note division in beats; 0 for 11 (none) or an index out of range. */
     static double getDivisionBeats(int division);
+    /** The division whose length lies within a thousandth of beats (tried from 1/16 up), else 11. */
+    static int divisionIndexFromBeats(double beats);
+    /** True for 0 < bpm < 1000. */
+    static bool isValidBpm(double bpm);
+
+protected:
+    // One notifier per listener callback; each calls every listener in the order added.
+    void sendPositionChanged(bool flag);
+    void sendFlagsChanged(bool a, bool b, bool c);
+    void sendTempoChanged(bool flag);
+    void sendValuesChanged(double a, double b, double c);
+    void sendRunningChanged();
 
 private:
-    // Now, in milliseconds on the beat grid (beat b lies at b * 60000 / bpm). Computed from whole
-    // samples since the anchor so that boundaries on whole samples come out exact.
-    double getGridMs(double msPerBeat) const;
-    bool findBoundaries(int division, double offset, double& previous, double& next) const;
-    void rebase();
-
-    // Written by the owner (before the audio thread runs) or by the audio thread; every field is
-    // atomic so that other threads may read isRunning, getBpm and the position without a race.
-    std::atomic<double> bpm { 120.0 };
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<bool> running { false };
-    std::atomic<int64_t> samples { 0 };       // advanced while running, since construction
-    std::atomic<int64_t> anchorSamples { 0 }; // samples at the last tempo change or seek
-    std::atomic<double> anchorBeats { 0.0 };  // the position in beats at that moment
+    juce::ListenerList<BeatClockListener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BeatClock)
 };

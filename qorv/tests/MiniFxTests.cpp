@@ -6,6 +6,7 @@
 #include "fx/presets/TweakSheetParser.h"
 #include "fx/presets/TweakSheetWriter.h"
 #include "qorv/control/MiniFx.h"
+#include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
 
@@ -339,7 +340,7 @@ TEST_F(MiniFxTest, TheEffectsOwnSwitchFollowsTheEngine)
 
 TEST_F(MiniFxTest, QuantisedSwitchWaitsForTheBoundaryAndCanBeCancelled)
 {
-    clocks::BeatClock clock;
+    clocks::SimpleBeatClock clock;
     clock.setSampleRate(miniFxRate);
     clock.setBpm(120.0);
     clock.setRunning(true);

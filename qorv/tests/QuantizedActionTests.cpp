@@ -1,4 +1,5 @@
 #include "qorv/control/QuantizedAction.h"
+#include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ struct ClockAt
         clock.advance(5000 + (int) std::lround(msAfterFirstBeat * 10.0));
         clock.setRunning(running);
     }
-    clocks::BeatClock clock;
+    clocks::SimpleBeatClock clock;
 };
 
 TEST(QuantizedAction, PerformsAtOnceWithinTenMillisecondsOfTheBoundaryOrWhenTheClockIsStopped)
@@ -274,7 +275,7 @@ struct PadDriver
 
     const double sampleRate;
     const int blockSize;
-    clocks::BeatClock clock;
+    clocks::SimpleBeatClock clock;
     RecordingTarget target;
     QuantizedAction action { target };
     QuantizedActionDelay delay;
@@ -441,7 +442,7 @@ TEST(QuantizedAction, ClearingAfterARunNeverLosesANewerSchedule)
         std::atomic<double> latest { 0.0 };
     } target;
     QuantizedAction action(target);
-    clocks::BeatClock stopped; // a stopped clock performs at once
+    clocks::SimpleBeatClock stopped; // a stopped clock performs at once
     std::atomic<bool> finished { false };
 
     std::thread audio([&] {

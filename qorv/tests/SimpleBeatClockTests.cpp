@@ -1,4 +1,4 @@
-#include "qorv/control/BeatClock.h"
+#include "qorv/control/SimpleBeatClock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct BoundaryCase
     double next;
 };
 
-TEST(BeatClock, AnswersTheBoundariesOfEveryDivisionOnTheShiftedGrid)
+TEST(SimpleBeatClock, AnswersTheBoundariesOfEveryDivisionOnTheShiftedGrid)
 {
     const BoundaryCase cases[] = {
         { "on a beat", 24000, 4, 0.0, 0.0, 500.0 },
@@ -35,7 +35,7 @@ TEST(BeatClock, AnswersTheBoundariesOfEveryDivisionOnTheShiftedGrid)
     };
     for (const auto& c : cases)
     {
-        BeatClock clock;
+        SimpleBeatClock clock;
         clock.setSampleRate(48000.0);
         clock.setBpm(120.0);
         clock.setRunning(true);
@@ -45,9 +45,9 @@ TEST(BeatClock, AnswersTheBoundariesOfEveryDivisionOnTheShiftedGrid)
     }
 }
 
-TEST(BeatClock, AnswersNothingWhenStoppedOrWithoutTempo)
+TEST(SimpleBeatClock, AnswersNothingWhenStoppedOrWithoutTempo)
 {
-    BeatClock clock;
+    SimpleBeatClock clock;
     clock.setSampleRate(48000.0);
     clock.setBpm(120.0);
     clock.setRunning(true);
@@ -64,9 +64,9 @@ TEST(BeatClock, AnswersNothingWhenStoppedOrWithoutTempo)
     EXPECT_EQ(clock.getNextDivisionTime(4, 0.0), 0.0);
 }
 
-TEST(BeatClock, KeepsItsPositionInBeatsAcrossATempoChangeAndASeek)
+TEST(SimpleBeatClock, KeepsItsPositionInBeatsAcrossATempoChangeAndASeek)
 {
-    BeatClock clock;
+    SimpleBeatClock clock;
     clock.setSampleRate(48000.0);
     clock.setBpm(120.0);
     clock.setRunning(true);
