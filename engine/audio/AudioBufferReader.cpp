@@ -20,9 +20,10 @@ bool AudioBufferReader::readSamples(int* const* destChannels, int numDestChannel
 {
     const juce::int64 length = buffer.getNumSamples();
     // A start before the buffer reads as silence, like one past its end.
-    const int available = startSampleInFile < 0 ? 0
-                                                : (int) juce::jlimit((juce::int64) 0, (juce::int64) std::max(numSamples, 0),
-                                                                     length - startSampleInFile);
+    const int available =
+        startSampleInFile < 0
+            ? 0
+            : (int) juce::jlimit((juce::int64) 0, (juce::int64) std::max(numSamples, 0), length - startSampleInFile);
     const int channels = std::min(numDestChannels, buffer.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)
     {

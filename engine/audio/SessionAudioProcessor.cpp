@@ -8,10 +8,9 @@ namespace tarvelion_engine
 {
 namespace
 {
-constexpr double sessionRollLengths[SessionAudioProcessor::numRollLengths] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0,
-                                                                               1.0 / 3.0,  1.0 / 2.0, 1.0,
-                                                                               2.0,        4.0,       8.0,
-                                                                               16.0 };
+constexpr double sessionRollLengths[SessionAudioProcessor::numRollLengths] = {
+    1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 3.0, 1.0 / 2.0, 1.0, 2.0, 4.0, 8.0, 16.0
+};
 } // namespace
 
 float SessionAudioProcessor::gainDbToNormal(float db) { return std::min(std::pow(10.0f, db / 20.0f) * 0.5f, 1.0f); }

@@ -42,7 +42,7 @@ private:
     int deviceBlockSize = 0;
     double sampleRate = 0.0;
     int subBlockSize = 0, threshold = 0;
-    juce::AudioProcessor* current = nullptr;     // audio thread's
+    juce::AudioProcessor* current = nullptr; // audio thread's
     std::atomic<juce::AudioProcessor*> pending { nullptr };
     juce::AudioIODevice* device = nullptr;
 

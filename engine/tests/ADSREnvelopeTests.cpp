@@ -13,8 +13,8 @@ struct RegionCase
     ADSR before;
     bool moveStart; // else the end moves
     float to;
-    float start, end;         // the region afterwards
-    float lengthScale;        // attack, decay and release relative to before
+    float start, end;  // the region afterwards
+    float lengthScale; // attack, decay and release relative to before
     bool taken;
 };
 
@@ -27,10 +27,10 @@ TEST(ADSREnvelope, RegionEditsSnapToPowerOfTwoFractions)
         { "end 0.8 from 0 takes the whole media", true, whole, false, 0.8f, 0.0f, 1.0f, 1.0f, true },
         { "a moved start keeps the length halved to fit", true, secondHalf, true, 0.6f, 0.6f, 0.85f, 0.5f, true },
         { "without snap the start is taken as given", false, secondHalf, true, 0.6f, 0.6f, 1.0f, 1.0f, true },
-        { "a start at the end keeps the minimum length", false, ADSR(0.5f, 1.0f, 0, 0, 1, 0), true, 1.0f, 0.99f,
-          1.0f, 1.0f, false },
-        { "a start beyond the end moves before it", false, ADSR(0.2f, 0.5f, 0, 0, 1, 0), true, 0.7f, 0.49f, 0.5f,
+        { "a start at the end keeps the minimum length", false, ADSR(0.5f, 1.0f, 0, 0, 1, 0), true, 1.0f, 0.99f, 1.0f,
           1.0f, false },
+        { "a start beyond the end moves before it", false, ADSR(0.2f, 0.5f, 0, 0, 1, 0), true, 0.7f, 0.49f, 0.5f, 1.0f,
+          false },
     };
     for (const auto& c : cases)
     {

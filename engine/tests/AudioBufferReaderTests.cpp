@@ -28,7 +28,7 @@ TEST(AudioBufferReader, ReadsTheBufferAndZeroFillsBeyondIt)
         bool inside;
         int copied; // samples that come from the buffer, the rest are zero
     };
-    const Case cases[] = { { 10, 20, 2, true, 20 }, { 90, 20, 2, false, 10 },  { 100, 8, 2, false, 0 },
+    const Case cases[] = { { 10, 20, 2, true, 20 }, { 90, 20, 2, false, 10 }, { 100, 8, 2, false, 0 },
                            { 150, 8, 2, false, 0 }, { 0, 100, 2, true, 100 }, { 0, 10, 3, false, 10 } };
     for (const auto& c : cases)
     {
@@ -42,8 +42,7 @@ TEST(AudioBufferReader, ReadsTheBufferAndZeroFillsBeyondIt)
             EXPECT_EQ(dest[(size_t) ch][1], -1.0f); // before the destination offset: untouched
             for (int i = 0; i < c.count; ++i)
             {
-                const float expected =
-                    ch >= 2 ? -1.0f : (i < c.copied ? (float) (ch * 1000 + c.start + i + 1) : 0.0f);
+                const float expected = ch >= 2 ? -1.0f : (i < c.copied ? (float) (ch * 1000 + c.start + i + 1) : 0.0f);
                 ASSERT_EQ(dest[(size_t) ch][(size_t) i + 2], expected) << "channel " << ch << " sample " << i;
             }
         }

@@ -83,8 +83,8 @@ TEST(EngineBeatClock, NearestTiesPickTheNextAndStoppedOrTempoZeroAnswerNothing)
 
 TEST(EngineBeatClock, MapsBeatsToDivisionsAndTimesThem)
 {
-    const std::pair<double, int> indexes[] = { { 1.0 / 16.0, 0 }, { 0.25, 2 }, { 0.2505, 11 }, { 4.0005, 6 },
-                                               { 3.0, 11 },       { 64.0, 10 } };
+    const std::pair<double, int> indexes[] = { { 1.0 / 16.0, 0 }, { 0.25, 2 }, { 0.2505, 11 },
+                                               { 4.0005, 6 },     { 3.0, 11 }, { 64.0, 10 } };
     for (const auto& [beats, index] : indexes)
         EXPECT_EQ(clocks::BeatClock::divisionIndexFromBeats(beats), index) << beats;
 

@@ -46,8 +46,8 @@ TEST(SessionAudioProcessorConversions, GainAndRoll)
     {
         double beats;
         float normal;
-    } rolls[] = { { 0.0, 0.0f }, { 0.3, 1.0f }, { 1.0 / 3.0, 0.3f }, { 1.0 / 16.0, 0.0f }, { 16.0, 0.9f },
-                  { -1.0, 0.0f } };
+    } rolls[] = { { 0.0, 0.0f },        { 0.3, 1.0f },  { 1.0 / 3.0, 0.3f },
+                  { 1.0 / 16.0, 0.0f }, { 16.0, 0.9f }, { -1.0, 0.0f } };
     for (const auto& r : rolls)
         EXPECT_FLOAT_EQ(SessionAudioProcessor::rollLengthToNormal(r.beats), r.normal) << r.beats;
 

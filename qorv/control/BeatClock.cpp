@@ -6,9 +6,9 @@ namespace clocks
 {
 namespace
 {
-constexpr double beatClockDivisionBeats[BeatClock::noDivision] = {
-    1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0
-};
+constexpr double beatClockDivisionBeats[BeatClock::noDivision] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0,
+                                                                   1.0,        2.0,       4.0,       8.0,
+                                                                   16.0,       32.0,      64.0 };
 } // namespace
 
 BeatClock::BeatClock() = default;
