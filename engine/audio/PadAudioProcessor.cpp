@@ -3,6 +3,7 @@
 #include "engine/audio/BeatClock.h"
 #include "engine/session/Session.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
+#include "qorv/sources/LoopingAudioSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,30 +30,18 @@ struct PadParameterRow
 
 // In index order; rows 22 and 23 are addressed by the swapped local ids.
 const PadParameterRow padParameterRows[PadAudioProcessor::numParameters] = {
-    { "Gain", 0.5f },
-    { "Volume", 1.0f },
-    { "Mute", 0.0f },
-    { "Playback State", 6.0f / 7.0f },
-    { "Start Offset", 0.0f },
-    { "End Offset", 1.0f },
-    { "Attack", 0.0f },
-    { "Decay", 0.5f },
-    { "Sustain", 1.0f },
-    { "Release", 0.0f },
-    { "Progress", 0.0f },
-    { "Beat Progress", 0.0f },
-    { "Media BPM", 0.0f },
-    { "Pan", 0.5f },
-    { "Reverse", 0.0f },
-    { "Repeat Freq", 0.0f },
-    { "Transpose Key", 0.5f },
-    { "Waiting Quantize", 0.0f },
-    { "Seek Request", 0.0f },
-    { "Recording", 0.0f },
-    { "Loop End", 0.0f },
-    { "TimeStretch", 1.0f },
-    { "TempoFollow", 1.0f },
-    { "SpeedFactor", 0.5f },
+    { "Gain", 0.5f },          { "Volume", 1.0f },
+    { "Mute", 0.0f },          { "Playback State", 6.0f / 7.0f },
+    { "Start Offset", 0.0f },  { "End Offset", 1.0f },
+    { "Attack", 0.0f },        { "Decay", 0.5f },
+    { "Sustain", 1.0f },       { "Release", 0.0f },
+    { "Progress", 0.0f },      { "Beat Progress", 0.0f },
+    { "Media BPM", 0.0f },     { "Pan", 0.5f },
+    { "Reverse", 0.0f },       { "Repeat Freq", 0.0f },
+    { "Transpose Key", 0.5f }, { "Waiting Quantize", 0.0f },
+    { "Seek Request", 0.0f },  { "Recording", 0.0f },
+    { "Loop End", 0.0f },      { "TimeStretch", 1.0f },
+    { "TempoFollow", 1.0f },   { "SpeedFactor", 0.5f },
     { "EditLoopMode", 0.0f },
 };
 
@@ -82,7 +71,8 @@ void padRamp(juce::AudioBuffer<float>& block, int start, int n, float from, floa
 double padFloorMod(double x, double m) { return m > 0.0 ? x - m * std::floor(x / m) : 0.0; }
 } // namespace
 
-PadPlayer::PadPlayer(bool withTimeStretching, float pitch) : timeStretching(withTimeStretching), warping(withTimeStretching)
+PadPlayer::PadPlayer(bool withTimeStretching, float pitch)
+    : timeStretching(withTimeStretching), warping(withTimeStretching)
 {
     warping.setWarpingMode(withTimeStretching ? 1 : 0);
     warping.setPitchRatio(pitch);
@@ -194,7 +184,10 @@ int PadAudioProcessor::normalToRepeatFrequencyIndex(float value)
     return juce::jlimit(0, 9, (int) std::lround(value * 10.0f));
 }
 
-double PadAudioProcessor::repeatIndexToBeats(int index) { return index >= 0 && index < 10 ? padRepeatBeats[index] : -1.0; }
+double PadAudioProcessor::repeatIndexToBeats(int index)
+{
+    return index >= 0 && index < 10 ? padRepeatBeats[index] : -1.0;
+}
 
 float PadAudioProcessor::beatsToRepeatFrequencyIndex(double beats)
 {
@@ -236,8 +229,6 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
     balance.prepareToPlay(rate, blockSize);
     gainStage.prepareToPlay(rate, blockSize);
     volumeStage.prepareToPlay(rate, blockSize);
-    if (media != nullptr)
-        media->prepareToPlay(blockSize, rate);
 }
 
 void PadAudioProcessor::releaseResources()
@@ -332,7 +323,7 @@ void PadAudioProcessor::installPendingMedia()
     cursor.setMediaSource(media.get());
     if (player != nullptr)
     {
-        player->warping.setSource(media.get(), false);
+        player->warping.setSource(media.get(), player->isPrepared());
         player->warping.setCursor(nullptr);
     }
     newMedia = true;
@@ -348,8 +339,8 @@ void PadAudioProcessor::installPendingMedia()
         int expected = requestStart;
         if (pendingRequest.compare_exchange_strong(expected, requestNone))
         {
-            const bool synced =
-                (beatClock != nullptr && beatClock->isRunning()) || (session != nullptr && session->isPluginHostSyncActive());
+            const bool synced = (beatClock != nullptr && beatClock->isRunning())
+                                || (session != nullptr && session->isPluginHostSyncActive());
             PadBlockScope atOnce;
             start(synced);
             return;
@@ -496,6 +487,10 @@ void PadAudioProcessor::startNow(bool synced)
     reverse = param(reverseParameter) >= 0.5f;
     if (rewindOnStop.exchange(false))
         resetPosition();
+    // The looping stage is switched on afresh, so that it leaves its entry unfaded in this first
+    // block (the start ramp fades it in).
+    if (looping)
+        media->stopLooping();
     media->startLooping();
     playState.store(PadPlayState::Starting);
     fadeCounter = 0;
@@ -503,6 +498,8 @@ void PadAudioProcessor::startNow(bool synced)
     syncedStart = synced;
     beatSynced = synced && mediaTempo > 0.0;
     computeSpeedTarget();
+    // The first block already plays at that speed (a synced pad waiting for the clock is silent).
+    player->warping.setSpeed(speedTarget);
 }
 
 void PadAudioProcessor::completeStop()
@@ -571,7 +568,10 @@ void PadAudioProcessor::cancelQuantizedAction()
         quantizedAction->clear();
 }
 
-void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other) { std::swap(quantizedAction, other.quantizedAction); }
+void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
+{
+    std::swap(quantizedAction, other.quantizedAction);
+}
 
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
 {
@@ -592,9 +592,8 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
         // The time since the boundary, as the action judges it; read first, since an action that
         // clears itself after performing also clears its own record of it.
         const auto schedule = quantizedAction->getSchedule();
-        const double late = beatClock->isRunning()
-                                ? -beatClock->getPreviousDivisionTime(schedule.division, schedule.offset)
-                                : blockMs;
+        const double late =
+            beatClock->isRunning() ? -beatClock->getPreviousDivisionTime(schedule.division, schedule.offset) : blockMs;
         quantizedAction->armOrPerform(*beatClock, countdown);
         // Performed at once: from the boundary's frame when it lies in this block, else from the
         // block's start (a stopped clock has no boundary: the block's start).
@@ -769,7 +768,8 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     // 5, 9. The loop's length follows the tempo.
-    const double loopBeats = effectiveTempo > 0.0 ? (repeatBeats > 0.0 ? repeatBeats : (double) mediaBeats) : repeatBeats;
+    const double loopBeats =
+        effectiveTempo > 0.0 ? (repeatBeats > 0.0 ? repeatBeats : (double) mediaBeats) : repeatBeats;
     const double startPosition = param(startOffsetParameter) * mediaLengthMs;
     double length = endPositionMs(startPosition) - startPosition;
     const double tempo = effectiveTempo > 0.0 ? effectiveTempo : sessionTempo.load();
@@ -862,10 +862,12 @@ void PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSa
     }
     if (media != nullptr)
     {
-        if (looping)
-            media->startLooping();
-        else
+        // Switched on only when off: switching it on again would take back the unfaded entry that a
+        // start has just asked for.
+        if (!looping)
             media->stopLooping();
+        else if (!media->getLoopingSource()->isLooping())
+            media->startLooping();
     }
 
     // 17.
@@ -1003,8 +1005,8 @@ void PadAudioProcessor::renderState(juce::AudioBuffer<float>& block, float&)
             if (playMode == gateMode && !retriggerRequest.load() && player != nullptr)
                 fadeLength = std::max((double) maximumBlockSize,
                                       param(releaseParameter) * (double) player->transport.getTotalLength());
-            const float from = fadeGain >= 0.0f ? fadeGain
-                                                 : (float) std::min(1.0, (fadeLength - fadeCounter) / fadeLength);
+            const float from =
+                fadeGain >= 0.0f ? fadeGain : (float) std::min(1.0, (fadeLength - fadeCounter) / fadeLength);
             fadeCounter += n;
             const float to = (float) std::max(0.0, (fadeLength - fadeCounter) / fadeLength);
             padRamp(block, 0, n, from, to);
@@ -1013,18 +1015,11 @@ void PadAudioProcessor::renderState(juce::AudioBuffer<float>& block, float&)
                 completeStop();
             break;
         }
-        case PadPlayState::JumpFadeIn:
-            padRamp(block, 0, n, 0.0f, 1.0f);
-            break;
-        case PadPlayState::JumpFadeOut:
-            padRamp(block, 0, n, 1.0f, 0.0f);
-            break;
-        case PadPlayState::JumpSilent:
-            block.clear();
-            break;
+        case PadPlayState::JumpFadeIn: padRamp(block, 0, n, 0.0f, 1.0f); break;
+        case PadPlayState::JumpFadeOut: padRamp(block, 0, n, 1.0f, 0.0f); break;
+        case PadPlayState::JumpSilent: block.clear(); break;
         case PadPlayState::Playing:
-        case PadPlayState::Stopped:
-            break;
+        case PadPlayState::Stopped: break;
     }
 }
 
@@ -1123,7 +1118,7 @@ void PadAudioProcessor::rebuildPlayerForPitch()
     if (player == nullptr)
         return;
     // Carries on where the old player is, in the same state.
-    fresh->warping.setSource(media.get(), false);
+    fresh->warping.setSource(media.get(), fresh->isPrepared());
     fresh->transport.setPosition(player->transport.getCurrentPosition());
     fresh->warping.setNextReadPosition(player->warping.getNextReadPosition());
     fresh->warping.setSpeed(player->warping.getSpeed());
@@ -1258,8 +1253,8 @@ void PadAudioProcessor::applyRepeatAndLoop(double startPosition)
         repeatIndex = index;
         repeatBeats = repeatIndexToBeats(index);
     }
-    const int division = clocks::BeatClock::divisionIndexFromBeats(repeatBeats > 0.0 ? repeatBeats / speedFactor
-                                                                                      : (double) mediaBeats);
+    const int division =
+        clocks::BeatClock::divisionIndexFromBeats(repeatBeats > 0.0 ? repeatBeats / speedFactor : (double) mediaBeats);
     if (division != mediaDivision)
     {
         mediaDivision = division;
@@ -1301,7 +1296,7 @@ void PadAudioProcessor::applyEnvelope(juce::AudioBuffer<float>& block, juce::int
     juce::int64 p = p0;
     if (reverse)
     {
-        const auto m = std::min((juce::int64) (loopLengthMs * sampleRate / 1000.0), total);
+        const auto m = std::min((juce::int64)(loopLengthMs * sampleRate / 1000.0), total);
         if (m >= p0 && p0 >= 0)
             p = m - p0;
     }

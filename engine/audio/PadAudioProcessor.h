@@ -252,7 +252,7 @@ private:
 
     // Players: the audio thread plays `player`; a new one comes through the hand-off.
     realtime::ObjectHandOff<PadPlayer> players;
-    PadPlayer* player = nullptr; // the audio thread's (or the newest while prepared and stopped)
+    PadPlayer* player = nullptr;       // the audio thread's (or the newest while prepared and stopped)
     PadPlayer* newestPlayer = nullptr; // message thread's: the last one built
 
     std::unique_ptr<qorv::MediaSource> media;

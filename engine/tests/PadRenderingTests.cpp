@@ -104,10 +104,7 @@ private:
 /** One session, one graph, an offline device at 48 kHz, and pads on the session clock at 120 BPM. */
 struct PadRig
 {
-    explicit PadRig(int deviceBlock) : device(renderRate, deviceBlock)
-    {
-        session.getBeatClock().setBpm(120.0, false);
-    }
+    explicit PadRig(int deviceBlock) : device(renderRate, deviceBlock) { session.getBeatClock().setBpm(120.0, false); }
     ~PadRig()
     {
         device.stop();
@@ -132,8 +129,8 @@ struct PadRig
             session.getBeatClock().start(0.0);
     }
     void render(int blocks) { device.render(blocks); }
-    const std::vector<float>& left() const { return device.rendered[0]; }
-    juce::int64 frames() const { return (juce::int64) left().size(); }
+    const std::vector<float>& left() const { return device.rendered.at(0); }
+    juce::int64 frames() const { return device.rendered.empty() ? 0 : (juce::int64) left().size(); }
 
     Session session;
     PadTestGraph graph { session };
@@ -261,6 +258,165 @@ TEST(PadRendering, ClockJumpsCountNothing)
     EXPECT_DOUBLE_EQ(pad.processor.getPendingDelayMs(), pending);
     rig.render(1);
     EXPECT_NEAR(pad.processor.getPendingDelayMs(), pending - 256 * 1000.0 / renderRate, 1e-6);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+float rampValue(juce::int64 i) { return 0.1f + 0.8f * (float) i / (float) (4 * beatFrames); }
+
+/** The frame of least level within reach of each expected frame: where a looping ramp wraps. */
+juce::int64 quietestFrameNear(const std::vector<float>& out, juce::int64 around, juce::int64 reach)
+{
+    juce::int64 best = around;
+    for (juce::int64 i = std::max<juce::int64>(1, around - reach);
+         i < std::min((juce::int64) out.size(), around + reach); ++i)
+        if (std::abs(out[(size_t) i]) < std::abs(out[(size_t) best]))
+            best = i;
+    return best;
+}
+
+TEST(PadRendering, LoopsWrapOnTheirBarsForAMinute)
+{
+    // The session at 125 BPM plays the 120 BPM loop faster; every wrap stays on a bar of the clock.
+    for (bool stretching : { false, true })
+    {
+        SCOPED_TRACE(stretching ? "stretched" : "resampled");
+        PadRig rig(256);
+        rig.session.getBeatClock().setBpm(125.0, false);
+        auto& pad = rig.addPad(stretching);
+        pad.processor.setTempo(125.0);
+        pad.request(true, quantizeBar);
+        rig.startDevice();
+        const double barFrames = 4 * 60.0 / 125.0 * renderRate;
+        const int seconds = stretching ? 6 : 60;
+        rig.render((int) (seconds * renderRate / 256));
+        const juce::int64 tolerance = stretching ? 256 : 48;
+        for (int bar = 1; bar * barFrames < rig.frames() - 2000; ++bar)
+        {
+            const auto expected = (juce::int64) std::llround(bar * barFrames);
+            ASSERT_NEAR((double) quietestFrameNear(rig.left(), expected, 2000), (double) expected, (double) tolerance)
+                << "bar " << bar;
+        }
+    }
+}
+
+TEST(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
+{
+    // The first block of a loop started at its start is faded in by the start ramp and the file edge
+    // only, not by the loop edge as well.
+    {
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        rig.render(2);
+        for (juce::int64 i : { 50, 100, 200 })
+        {
+            const float ramp = (float) i / 256.0f, fileEdge = (float) i / 256.0f;
+            EXPECT_NEAR(rig.left()[(size_t) i], rampValue(i) * ramp * fileEdge, 2e-4f) << "frame " << i;
+        }
+    }
+    {
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        pad.processor.setParameterValue(PadAudioProcessor::reverseParameter, 1.0f, false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        rig.render(40);
+        const auto& out = rig.left();
+        for (juce::int64 i = 20 * 256; i < 40 * 256 - 1; ++i)
+            ASSERT_LT(out[(size_t) i + 1], out[(size_t) i]) << "frame " << i;
+    }
+}
+
+TEST(PadRendering, SyncedPadWaitsForTheClock)
+{
+    PadRig rig(256);
+    auto& pad = rig.addPad(false);
+    rig.startDevice(false);
+    pad.processor.start(true);
+    rig.render(20);
+    for (float v : rig.left())
+        ASSERT_EQ(v, 0.0f);
+    rig.session.getBeatClock().start(0.0);
+    rig.render(20);
+    EXPECT_NE(rig.left().back(), 0.0f);
+}
+
+TEST(PadRendering, OneShotEndsWithAFade)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        float release;
+        juce::int64 fadeFrames;
+    };
+    const Case cases[] = {
+        { "one-shot: one maximum block", PadAudioProcessor::oneShotMode, 0.0f, 256 },
+        { "gate: the release of the media", PadAudioProcessor::gateMode, 0.125f, beatFrames / 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PadRig rig(256);
+        auto& pad = rig.addPad(false, false);
+        pad.processor.setPlayMode(c.mode);
+        pad.processor.setParameterValue(PadAudioProcessor::releaseParameter, c.release, false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        juce::int64 stopFrame = 4 * beatFrames; // the media's end
+        if (c.mode == PadAudioProcessor::gateMode)
+        {
+            rig.render(40);
+            stopFrame = rig.frames();
+            pad.processor.stop(true);
+        }
+        rig.render((int) ((stopFrame + c.fadeFrames) / 256) - (int) (rig.frames() / 256) + 4);
+        const auto& out = rig.left();
+        EXPECT_NE(out[(size_t) (stopFrame + c.fadeFrames - 300)], 0.0f);
+        for (juce::int64 i = stopFrame + c.fadeFrames + 256; i < rig.frames(); ++i)
+            ASSERT_EQ(out[(size_t) i], 0.0f) << "frame " << i;
+        EXPECT_EQ(pad.processor.getPlayState(), PadPlayState::Stopped);
+        EXPECT_EQ(pad.processor.getPositionMs(), 0.0) << "back at its start";
+    }
+}
+
+TEST(PadRendering, RegionChangesCostOneFadeOutAndOneFadeInBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float repeat;
+        bool jumps;
+    };
+    // 0.7 x 10 is just below 7 as a float: index 7, a repeat of the whole 4-beat loop, no change.
+    const Case cases[] = { { "a repeat of one beat", 0.5f, true }, { "a repeat of four beats", 0.7f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        rig.startDevice();
+        pad.processor.start(true);
+        rig.render(20);
+        pad.processor.setParameterValue(PadAudioProcessor::repeatFreqParameter, c.repeat, false);
+        std::vector<PadPlayState> states;
+        for (int b = 0; b < 6; ++b)
+        {
+            rig.render(1);
+            states.push_back(pad.processor.getPlayState());
+        }
+        const auto count = [&](PadPlayState s) { return std::count(states.begin(), states.end(), s); };
+        EXPECT_EQ(count(PadPlayState::JumpFadeOut), c.jumps ? 1 : 0);
+        EXPECT_EQ(count(PadPlayState::JumpFadeIn), c.jumps ? 1 : 0);
+        EXPECT_EQ(count(PadPlayState::JumpSilent), 0);
+        EXPECT_EQ(states.back(), PadPlayState::Playing);
+    }
 }
 } // namespace
 } // namespace tarvelion_engine
