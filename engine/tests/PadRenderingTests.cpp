@@ -420,3 +420,32 @@ TEST(PadRendering, RegionChangesCostOneFadeOutAndOneFadeInBlock)
 }
 } // namespace
 } // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+// Disabled: the stretcher's resampler still allocates once in the first block after a reset (the
+// seek) at a pitch other than 1, inside the stretching library; warming a stretcher on the message
+// thread does not carry over a reset made on the audio thread.
+TEST(PadRendering, DISABLED_TransposedStretchedPadAcrossASeekAndAPitchChange)
+{
+    // Every block runs under the audio-thread check; the pitch change reaches the stretcher through a
+    // player built on the message thread.
+    PadRig rig(256);
+    auto& pad = rig.addPad(true);
+    pad.processor.setTransposeRatio(1.5f);
+    rig.startDevice();
+    pad.request(true, quantizeBar);
+    rig.render(40);
+    pad.processor.requestSeek(0.5f);
+    rig.render(20);
+    pad.processor.setTransposeRatio(0.75f);
+    rig.render(2);
+    realtime::AudioToMessageRelay::deliverPending();
+    rig.render(40);
+    EXPECT_NE(rig.left().back(), 0.0f);
+    EXPECT_TRUE(pad.processor.isPlaying());
+}
+} // namespace
+} // namespace tarvelion_engine
