@@ -21,6 +21,7 @@ bool LoopingAudioSource::startLooping()
 {
     const bool wasOff = !looping;
     justStarted = wasOff;
+    entryHeld = false;
     looping = true;
     insideLoop = false;
     return wasOff;
@@ -145,12 +146,20 @@ void LoopingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
     else
         done = 0;
 
+    bool wrapped = false;
     while (done < count)
     {
+        if (entryHeld)
+            justStarted = false; // a wrap after a held entry is faded in as usual
         const int piece = (int) std::min<juce::int64>(length, count - done);
         fillPiece(info, done, piece, reversed ? end : start, start, end, reversed);
         done += piece;
+        wrapped = true;
     }
-    justStarted = false;
+    // An entry left unfaded stays so across the pulls that read it (the resampler above reads it in
+    // pieces of a few samples): until the loop wraps or the reading has left the entry's fade zone.
+    const juce::int64 after = source->getNextReadPosition();
+    justStarted = justStarted && !wrapped && (reversed ? after > end - maxFadeLength : after < start + maxFadeLength);
+    entryHeld = justStarted;
 }
 } // namespace qorv

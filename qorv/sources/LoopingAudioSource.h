@@ -59,6 +59,7 @@ private:
     std::atomic<juce::int64> loopStart { 0 };
     std::atomic<juce::int64> loopEnd { 0 };
     bool justStarted = false;
+    bool entryHeld = false; // justStarted carried over from an earlier block of the same entry
     std::unique_ptr<LoopEdgeFader> fader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LoopingAudioSource)

@@ -251,15 +251,18 @@ void StutteringAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo
 
     // A slice never outgrows its buffer, even for the one block in which a longer length is seen
     // before the stage that carries the larger buffer.
-    const int length = juce::jmin(stutterLength.load(), stage->buffer.getNumSamples());
-    if (needsCapture.exchange(false) || capturedStage != stage || capturedLength != length)
-        capture(*stage, length);
-
+    // Outside stuttering the slice is only marked stale: a capture reads 70 ms through the chain
+    // below, which would also use up what that chain keeps for its next block (the unfaded first
+    // block after a loop start).
     if (!stuttering.load())
     {
         stage->source->getNextAudioBlock(info);
         return;
     }
+    const int length = juce::jmin(stutterLength.load(), stage->buffer.getNumSamples());
+    if (needsCapture.exchange(false) || capturedStage != stage || capturedLength != length)
+        capture(*stage, length);
+
     if (length <= 0)
     {
         info.clearActiveBufferRegion();

@@ -169,7 +169,7 @@ void WarpingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
     if (stretcher != nullptr)
     {
         stretcher->setTempo(result.stretchRatio);
-        stretcher->setPitch(1.0f);
+        stretcher->setPitch(pitchRatio);
     }
     resampler->clearGainSpeed();
     resampler->setGainFunction(4);

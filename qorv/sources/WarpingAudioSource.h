@@ -33,6 +33,15 @@ public:
     void setSpeed(double newSpeed) noexcept { speed = newSpeed; }
     double getSpeed() const noexcept { return speed; }
     void setPlaying(bool shouldPlay) noexcept { playing = shouldPlay; }
+    /** The stretcher's pitch ratio (1 keeps the pitch). A change makes the stretcher allocate in its
+        next block: change it before prepareToPlay, not while playing. */
+    void setPitchRatio(float ratio) noexcept
+    {
+        pitchRatio = ratio;
+        if (stretcher != nullptr)
+            stretcher->setPitch(ratio);
+    }
+    float getPitchRatio() const noexcept { return pitchRatio; }
     /** Attached for the duration of each of the pad's blocks; null detaches. */
     void setCursor(AudioCursor* c) noexcept { cursor = c; }
     /** The resampler's transition time in ms, quantised to whole samples once the rate is known. */
@@ -74,6 +83,7 @@ private:
     WarpingFunction::Result result;
     bool reversedFlag = false;
     double speed = 1.0;
+    float pitchRatio = 1.0f;
     int warpingMode = 2;
     double sampleRate = 0.0;
     bool wasPlaying = false, playing = false;

@@ -162,7 +162,8 @@ TEST(LoopingAudioSource, ShortLoopsGetHalfLoopFadesAndMovedBoundsFoldThePosition
     f.looping->startLooping();
     f.looping->setNextReadPosition(3000);
     f.play(10);
-    f.expectPieces(f.play(300), { { 3010, 90 }, { 3000, 100 }, { 3000, 100 }, { 3000, 10 } });
+    // The entry goes on unfaded until the first wrap (a fade-in after unfaded samples would click).
+    f.expectPieces(f.play(300), { { 3010, 90, true, false }, { 3000, 100 }, { 3000, 100 }, { 3000, 10 } });
 
     // Moving the region while inside: the position folds into the new region at the same offset.
     f.looping->setLoopStart(500);

@@ -65,7 +65,8 @@ struct Gains
     juce::int64 loopStart = 0, loopEnd = 0;
     bool reversed = false;
     bool loopFadeIn = true;
-    size_t unfadedOutputs = 0; // leading output samples of a piece that began in front of the loop
+    size_t unfadedOutputs = 0;  // leading output samples of a piece that began in front of the loop
+    size_t noFadeInOutputs = 0; // leading output samples that go on from an entry left unfaded
 
     float file(juce::int64 x) const
     {
@@ -76,7 +77,7 @@ struct Gains
             return 1.0f - (float) (x - (fileLength - f)) / (float) f;
         return 1.0f;
     }
-    float loop(juce::int64 x) const
+    float loop(juce::int64 x, bool fadeIn = true) const
     {
         if (!looping)
             return 1.0f;
@@ -86,7 +87,7 @@ struct Gains
         const juce::int64 intoLoop = reversed ? loopEnd - y : y - loopStart;
         const juce::int64 toExit = reversed ? y - loopStart : loopEnd - y;
         if (intoLoop < f)
-            return loopFadeIn ? (float) intoLoop / (float) f : 1.0f;
+            return loopFadeIn && fadeIn ? (float) intoLoop / (float) f : 1.0f;
         if (toExit <= f)
             return 1.0f - (float) (f - toExit) / (float) f;
         return 1.0f;
@@ -115,7 +116,8 @@ void expectAudio(const juce::AudioBuffer<float>& out, const std::function<float(
         for (size_t k = 0; k < xs.size(); ++k)
         {
             const auto x = xs[k];
-            const float gf = gains.file(x), gl = k < gains.unfadedOutputs ? 1.0f : gains.loop(x);
+            const float gf = gains.file(x),
+                        gl = k < gains.unfadedOutputs ? 1.0f : gains.loop(x, k >= gains.noFadeInOutputs);
             const float expected = media(c, x) * gf * gl;
             const float actual = out.getSample(c, (int) k);
             if (gf == 1.0f && gl == 1.0f)
@@ -213,21 +215,23 @@ TEST(MediaSource, WorkedExamplesRecordTheLoopWrapsAndPlayTheirSlices)
         const auto out = play(source, c.n);
         EXPECT_EQ(source.getPlayedSegments(), c.expected);
         EXPECT_EQ(source.getNextReadPosition(), c.expected.back().end());
-        // A block that begins in front of the loop is not faded. (The stutter stage's capture after
-        // the seek reads through the loop first and takes the block just after startLooping, so the
-        // played block is faded in.)
-        Gains gains { 4000, true, 100, 200, c.reversed, true };
+        // The block just after startLooping is not faded in at the loop's entry (the stutter stage
+        // does not read through the loop while it is not stuttering), nor is one that begins in
+        // front of the loop.
+        Gains gains { 4000, true, 100, 200, c.reversed, false };
         if (c.t < 100)
             gains.unfadedOutputs = (size_t) c.expected.front().length;
         expectAudio(out, media, c.expected, gains);
         if (c.t < 100)
             continue;
 
-        // The next block is faded in at the loop's entry edge.
+        // The next block is faded in at the loop's entry edge, but for the 3 samples of the
+        // resampler's look-ahead, which the looping stage delivered in the first block.
         juce::AudioBuffer<float> next;
         const auto s = playAndRecord(source, 256, next);
         gains.looping = true;
         gains.loopFadeIn = true;
+        gains.noFadeInOutputs = 3;
         expectAudio(next, media, s, gains);
     }
 }
@@ -252,6 +256,7 @@ TEST(MediaSource, LongLoopsAreFadedOver220SamplesInBothDirections)
         {
             const auto s = playAndRecord(source, 256, out);
             wraps += s.size() > 1 ? 1 : 0;
+            gains.loopFadeIn = block > 0; // the first block after startLooping enters unfaded
             expectAudio(out, media, s, gains);
         }
         EXPECT_EQ(wraps, 2);

@@ -116,7 +116,7 @@ TEST(StutteringAudioSource, RepeatsTheFadedSliceSampleExactly)
         ASSERT_EQ(stutter.getStutterLengthSamples(), c.expectedLength);
 
         stutter.setNextReadPosition(10000);
-        // A block before stuttering captures without moving the play position.
+        // A block before stuttering plays the source (the slice is captured once stuttering starts).
         const auto before = renderStutter(stutter, 512, 512);
         EXPECT_EQ(before.getSample(0, 0), stutterValueAt(0, 10000));
         EXPECT_EQ(before.getSample(1, 511), stutterValueAt(1, 10511));

@@ -1,0 +1,1355 @@
+#include "engine/audio/PadAudioProcessor.h"
+
+#include "engine/audio/BeatClock.h"
+#include "engine/session/Session.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+#include "qorv/sources/LoopingAudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tarvelion_engine
+{
+namespace
+{
+// True on a thread while it runs a pad's block: start and stop called there act at once.
+thread_local int padBlocksInProgress = 0;
+
+struct PadBlockScope
+{
+    PadBlockScope() { ++padBlocksInProgress; }
+    ~PadBlockScope() { --padBlocksInProgress; }
+};
+
+struct PadParameterRow
+{
+    const char* name;
+    float defaultValue;
+};
+
+// In index order; rows 22 and 23 are addressed by the swapped local ids.
+const PadParameterRow padParameterRows[PadAudioProcessor::numParameters] = {
+    { "Gain", 0.5f },          { "Volume", 1.0f },
+    { "Mute", 0.0f },          { "Playback State", 6.0f / 7.0f },
+    { "Start Offset", 0.0f },  { "End Offset", 1.0f },
+    { "Attack", 0.0f },        { "Decay", 0.5f },
+    { "Sustain", 1.0f },       { "Release", 0.0f },
+    { "Progress", 0.0f },      { "Beat Progress", 0.0f },
+    { "Media BPM", 0.0f },     { "Pan", 0.5f },
+    { "Reverse", 0.0f },       { "Repeat Freq", 0.0f },
+    { "Transpose Key", 0.5f }, { "Waiting Quantize", 0.0f },
+    { "Seek Request", 0.0f },  { "Recording", 0.0f },
+    { "Loop End", 0.0f },      { "TimeStretch", 1.0f },
+    { "TempoFollow", 1.0f },   { "SpeedFactor", 0.5f },
+    { "EditLoopMode", 0.0f },
+};
+
+constexpr double padRepeatBeats[10] = { -1.0, 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0, 2.0, 4.0, 8.0, 16.0 };
+
+// A linear gain ramp over n samples of every channel: g to g multiplies, 0 to 0 clears, 1 to 1 is
+// nothing.
+void padRamp(juce::AudioBuffer<float>& block, int start, int n, float from, float to)
+{
+    if (n <= 0)
+        return;
+    if (from == to)
+    {
+        if (from == 1.0f)
+            return;
+        if (from == 0.0f)
+        {
+            block.clear(start, n);
+            return;
+        }
+        block.applyGain(start, n, from);
+        return;
+    }
+    block.applyGainRamp(start, n, from, to);
+}
+
+double padFloorMod(double x, double m) { return m > 0.0 ? x - m * std::floor(x / m) : 0.0; }
+} // namespace
+
+PadPlayer::PadPlayer(bool withTimeStretching, float pitch)
+    : timeStretching(withTimeStretching), warping(withTimeStretching)
+{
+    warping.setWarpingMode(withTimeStretching ? 1 : 0);
+    warping.setPitchRatio(pitch);
+}
+
+PadPlayer::~PadPlayer() { warping.setSource(nullptr, false); }
+
+void PadPlayer::prepare(int blockSize, double rate)
+{
+    transport.prepareToPlay(blockSize, rate);
+    preparedRate = rate;
+    preparedBlockSize = blockSize;
+}
+
+PadAudioProcessor::PadAudioProcessor(const juce::String& processorName, bool stretching)
+    : qorv::QorvAudioProcessor(processorName, 0, 2), timeStretching(stretching)
+{
+    for (const auto& row : padParameterRows)
+        parameters.add(Parameter(row.name, row.defaultValue));
+}
+
+PadAudioProcessor::~PadAudioProcessor()
+{
+    setBeatClock(nullptr);
+    // The player goes before the media it refers to; one still waiting in the hand-off (never given
+    // media) goes with the hand-off.
+    delete player;
+    player = nullptr;
+}
+
+void PadAudioProcessor::setBeatClock(BeatClock* clock)
+{
+    if (beatClock != nullptr)
+        beatClock->removeListener(this);
+    beatClock = clock;
+    if (beatClock != nullptr)
+    {
+        beatClock->addListener(this);
+        setTempo(beatClock->getBpm(0));
+    }
+}
+
+int PadAudioProcessor::parameterIndex(int localId)
+{
+    if (localId == speedFactorParameter)
+        return tempoFollowParameter;
+    if (localId == tempoFollowParameter)
+        return speedFactorParameter;
+    return localId;
+}
+
+int PadAudioProcessor::getLocalParameterId(int index)
+{
+    if (index < 0 || index >= numParameters)
+        return -1;
+    return parameterIndex(index);
+}
+
+float PadAudioProcessor::param(int localId) const
+{
+    return parameters[parameterIndex(localId)].value.load(std::memory_order_relaxed);
+}
+
+void PadAudioProcessor::setParam(int localId, float value)
+{
+    parameters[parameterIndex(localId)].value.store(value, std::memory_order_relaxed);
+}
+
+float PadAudioProcessor::getParameterValue(int localId) { return param(localId); }
+
+void PadAudioProcessor::setParameterValue(int localId, float value, bool notify)
+{
+    const int index = parameterIndex(localId);
+    // The host's listeners are told under a lock: never from a block, where the change message
+    // (raised as a flag) is all they get.
+    setParameter(index, value);
+    if (notify && padBlocksInProgress == 0)
+    {
+        // The framework's per-index listener call: the processor's parameters are flat floats, not
+        // parameter objects.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+        sendParamChangeMessageToListeners(index, value);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Conversions
+
+double PadAudioProcessor::normalToSpeedFactor(double normal)
+{
+    const double v = juce::jlimit(0.0, 1.0, normal);
+    // Each quarter of 0..1 doubles the factor: 0.25, 0.5, 1, 2, 4 at the quarters.
+    const int segment = std::min((int) (v * 4.0), 3);
+    const double from = 0.25 * std::pow(2.0, segment);
+    return from + (v - segment * 0.25) * 4.0 * from;
+}
+
+double PadAudioProcessor::speedFactorToNormal(double factor)
+{
+    const double f = juce::jlimit(0.25, 4.0, factor);
+    const int segment = f >= 2.0 ? 3 : f >= 1.0 ? 2 : f >= 0.5 ? 1 : 0;
+    const double from = 0.25 * std::pow(2.0, segment);
+    return segment * 0.25 + (f - from) / from * 0.25;
+}
+
+int PadAudioProcessor::normalToRepeatFrequencyIndex(float value)
+{
+    return juce::jlimit(0, 9, (int) std::lround(value * 10.0f));
+}
+
+double PadAudioProcessor::repeatIndexToBeats(int index)
+{
+    return index >= 0 && index < 10 ? padRepeatBeats[index] : -1.0;
+}
+
+float PadAudioProcessor::beatsToRepeatFrequencyIndex(double beats)
+{
+    if (beats < 1.0 / 16.0)
+        return 0.0f;
+    int index = 1;
+    while (index < 9 && beats >= padRepeatBeats[index + 1])
+        ++index;
+    return (float) index;
+}
+
+float PadAudioProcessor::getTransposeRatio() { return transposeValueToRatio(param(transposeKeyParameter)); }
+
+void PadAudioProcessor::setTransposeRatio(float ratio)
+{
+    setParameterValue(transposeKeyParameter, transposeRatioToValue(ratio), false);
+}
+
+double PadAudioProcessor::getBlockDurationMs() const
+{
+    return sampleRate > 0.0 ? maximumBlockSize * 1000.0 / sampleRate : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Preparation
+
+void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
+{
+    if (prepared)
+        return;
+    prepared = true;
+    sampleRate = rate;
+    maximumBlockSize = blockSize;
+    if (newestPlayer != nullptr)
+        newestPlayer->prepare(blockSize, rate);
+    if (player != nullptr && player != newestPlayer)
+        player->prepare(blockSize, rate);
+    countdown.setSampleRate(rate);
+    balance.prepareToPlay(rate, blockSize);
+    gainStage.prepareToPlay(rate, blockSize);
+    volumeStage.prepareToPlay(rate, blockSize);
+}
+
+void PadAudioProcessor::releaseResources()
+{
+    if (!prepared)
+        return;
+    prepared = false;
+    if (player != nullptr)
+        player->transport.releaseResources();
+    balance.releaseResources();
+    gainStage.releaseResources();
+    volumeStage.releaseResources();
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Media
+
+void PadAudioProcessor::ensurePlayer(bool stretching)
+{
+    if (newestPlayer != nullptr && newestPlayer->timeStretching == stretching)
+        return;
+    auto* fresh = new PadPlayer(stretching, transposeValueToRatio(param(transposeKeyParameter)));
+    if (prepared)
+        fresh->prepare(maximumBlockSize, sampleRate);
+    newestPlayer = fresh;
+    players.publish(fresh); // a pending player of the other kind is deleted here
+}
+
+void PadAudioProcessor::applyPlayerSwap()
+{
+    // Only while the audio thread is held out: the hand-off is taken as the audio thread would.
+    players.collect();
+    if (auto* next = players.exchange(player))
+        player = next;
+    players.collect();
+}
+
+void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)
+{
+    if (newMedia != nullptr && (media != nullptr || pendingMedia != nullptr))
+    {
+        if (!unloadMedia())
+            discardPendingMedia();
+    }
+    timeStretching = stretching;
+    if (newMedia != nullptr)
+    {
+        ensurePlayer(stretching);
+        if (newestPlayer->isPrepared())
+            newMedia->prepareToPlay(newestPlayer->preparedBlockSize, newestPlayer->preparedRate);
+        newMedia->setLoopRegion({ 0.0, newMedia->getLengthInMs() });
+    }
+    {
+        const juce::ScopedLock sl(mediaLock);
+        pendingMedia.reset(newMedia);
+        pendingMediaBeats = beats;
+        pendingMediaBpm = bpm;
+        mediaPending.store(true);
+    }
+    installPendingMedia();
+}
+
+void PadAudioProcessor::installPendingMedia()
+{
+    auto* session = Session::getInstance();
+    juce::CriticalSection ownLock;
+    const juce::ScopedLock audio(session != nullptr ? session->getAudioLock() : ownLock);
+    const juce::ScopedLock sl(mediaLock);
+    if (!mediaPending.load())
+        return;
+
+    applyPlayerSwap();
+    std::unique_ptr<qorv::MediaSource> old = std::move(media);
+    media = std::move(pendingMedia);
+    mediaPending.store(false);
+
+    rewindOnStop.store(true);
+    const double bpm = pendingMediaBpm;
+    mediaTempo = std::max(bpm, 0.0);
+    setParam(mediaBpmParameter, (float) (std::max(bpm, 0.0) / 999.99));
+    loadedBeats = pendingMediaBeats;
+    loadedTempo = mediaTempo;
+    mediaLengthMs = media != nullptr ? media->getLengthInMs() : 0.0;
+    if (mediaLengthMs > longMediaMs)
+        mediaTempo = -mediaTempo;
+    effectiveTempo = std::abs(mediaTempo);
+    mediaBeats = baseBeats = pendingMediaBeats;
+    mediaDivision = clocks::BeatClock::divisionIndexFromBeats(mediaBeats);
+    phaseAnchor = 1.0;
+    speedTarget = 1.0;
+    loopLengthMs = 0.0;
+    cursor.setMediaSource(media.get());
+    if (player != nullptr)
+    {
+        player->warping.setSource(media.get(), player->isPrepared());
+        player->warping.setCursor(nullptr);
+    }
+    newMedia = true;
+    setParam(progressParameter, 0.0f);
+    setParam(beatProgressParameter, 0.0f);
+    envelopeStage = 0;
+    playedMs.store(0.0);
+    old.reset(); // no player refers to it any more
+
+    if (startWhenLoaded)
+    {
+        startWhenLoaded = false;
+        int expected = requestStart;
+        if (pendingRequest.compare_exchange_strong(expected, requestNone))
+        {
+            const bool synced = (beatClock != nullptr && beatClock->isRunning())
+                                || (session != nullptr && session->isPluginHostSyncActive());
+            PadBlockScope atOnce;
+            start(synced);
+            return;
+        }
+    }
+    stopAtOnce();
+}
+
+void PadAudioProcessor::stopAtOnce()
+{
+    fadeCounter = 0;
+    fadeGain = -1.0f;
+    playState.store(PadPlayState::Stopped);
+    setParameterValue(playbackStateParameter, 6.0f / 7.0f, true);
+    if (player != nullptr)
+    {
+        player->transport.stop(false);
+        player->warping.setPlaying(false);
+    }
+    setParam(progressParameter, 0.0f);
+    setParam(beatProgressParameter, 0.0f);
+}
+
+bool PadAudioProcessor::unloadMedia()
+{
+    if (media == nullptr && pendingMedia == nullptr)
+        return true;
+    setSource(nullptr, timeStretching, 0, -1.0);
+    return !mediaPending.load();
+}
+
+void PadAudioProcessor::discardPendingMedia()
+{
+    const juce::ScopedLock sl(mediaLock);
+    mediaPending.store(false);
+    pendingMedia.reset();
+}
+
+void PadAudioProcessor::setTimeStretching(bool on)
+{
+    if (media == nullptr)
+    {
+        timeStretching = on;
+        return;
+    }
+    auto* reader = media->getReader();
+    if (reader == nullptr)
+        return;
+    const bool wasPlaying = isPlaying();
+    const double oldPosition = getPositionMs();
+    reader->incrementUseCount();
+    setSource(new qorv::MediaSource(reader), on, loadedBeats, loadedTempo);
+    if (wasPlaying && player != nullptr)
+    {
+        player->transport.setPosition(oldPosition);
+        rewindOnStop.store(false);
+        PadBlockScope atOnce;
+        start(syncedStart);
+        if (syncedStart)
+            forceJump = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Play control
+
+int PadAudioProcessor::start(bool synced)
+{
+    if (padBlocksInProgress > 0 && !startWhenLoaded)
+    {
+        if (deferringActions)
+        {
+            deferredRequest = requestStart;
+            deferredSynced = synced;
+            return requestNone;
+        }
+        startNow(synced);
+        return requestNone;
+    }
+    syncedStart = synced;
+    return pendingRequest.exchange(requestStart);
+}
+
+void PadAudioProcessor::stop(bool rewind)
+{
+    rewindOnStop.store(rewind);
+    if (padBlocksInProgress > 0 && !startWhenLoaded)
+    {
+        if (deferringActions)
+        {
+            deferredRequest = requestStop;
+            return;
+        }
+        retriggerRequest.store(false);
+        beginStopping();
+        return;
+    }
+    pendingRequest.store(requestStop);
+}
+
+void PadAudioProcessor::beginStopping()
+{
+    if (playState.load() == PadPlayState::Stopped)
+        return;
+    playState.store(PadPlayState::Stopping);
+    fadeCounter = 0;
+}
+
+void PadAudioProcessor::cancelStop()
+{
+    PadPlayState expected = PadPlayState::Stopping;
+    if (playState.compare_exchange_strong(expected, PadPlayState::Starting))
+        fadeCounter = 0;
+}
+
+void PadAudioProcessor::resetPosition()
+{
+    envelopeStage = 0;
+    if (media == nullptr || player == nullptr)
+        return;
+    media->resetPlayedSegments();
+    double position = 0.0;
+    const double startPosition = param(startOffsetParameter) * mediaLengthMs;
+    if (seekPending.exchange(false))
+    {
+        position = param(seekRequestParameter) * mediaLengthMs;
+        setParam(progressParameter, param(seekRequestParameter));
+    }
+    else
+        position = reverse ? endPositionMs(startPosition) : startPosition;
+    player->transport.setPosition(position);
+    player->warping.setPositionMs(position);
+}
+
+void PadAudioProcessor::startNow(bool synced)
+{
+    if (media == nullptr || player == nullptr)
+        return;
+    if (playState.load() == PadPlayState::Starting && player->transport.isPlaying())
+        return;
+    player->transport.start(false);
+    player->warping.setPlaying(true);
+    envelopeGain = 1.0f;
+    reverse = param(reverseParameter) >= 0.5f;
+    if (rewindOnStop.exchange(false))
+        resetPosition();
+    // The looping stage is switched on afresh, so that it leaves its entry unfaded in this first
+    // block (the start ramp fades it in).
+    if (looping)
+        media->stopLooping();
+    media->startLooping();
+    playState.store(PadPlayState::Starting);
+    fadeCounter = 0;
+    setParameterValue(playbackStateParameter, 1.0f / 7.0f, true);
+    syncedStart = synced;
+    beatSynced = synced && mediaTempo > 0.0;
+    computeSpeedTarget();
+    // The first block already plays at that speed (a synced pad waiting for the clock is silent).
+    player->warping.setSpeed(speedTarget);
+}
+
+void PadAudioProcessor::completeStop()
+{
+    playState.store(PadPlayState::Stopped);
+    fadeCounter = 0;
+    fadeGain = -1.0f;
+    playedMs.store(0.0);
+    if (player != nullptr)
+    {
+        player->transport.stop(false);
+        player->warping.setPlaying(false);
+    }
+    if (rewindOnStop.exchange(false))
+    {
+        setParam(progressParameter, 0.0f);
+        setParam(beatProgressParameter, 0.0f);
+        resetPosition();
+    }
+    setParameterValue(playbackStateParameter, 6.0f / 7.0f, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Tempo
+
+void PadAudioProcessor::setTempo(double bpm)
+{
+    if (editLoop)
+        savedSessionTempo = bpm;
+    else
+        sessionTempo.store(bpm);
+}
+
+void PadAudioProcessor::beatClockTempoChanged(clocks::BeatClock* clock, bool)
+{
+    if (clock != nullptr)
+        setTempo(clock->getBpm(0));
+}
+
+void PadAudioProcessor::setMediaTempo(int beats, double bpm)
+{
+    pendingBeats.store(beats);
+    pendingTempo.store(tempoFollowAllowed ? bpm : 0.0);
+    softWindowMs = 500.0;
+    mediaTempoPending.store(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Quantised launch
+
+void PadAudioProcessor::createQuantizedAction(qorv::QuantizedActionTarget& target)
+{
+    quantizedAction = std::make_unique<qorv::QuantizedAction>(target);
+}
+
+void PadAudioProcessor::setQuantization(int division, double offsetMs)
+{
+    if (quantizedAction != nullptr && quantizedAction->schedulePerformAt(division, offsetMs))
+        countdown.reset();
+}
+
+void PadAudioProcessor::cancelQuantizedAction()
+{
+    countdown.reset();
+    if (quantizedAction != nullptr)
+        quantizedAction->clear();
+}
+
+void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
+{
+    std::swap(quantizedAction, other.quantizedAction);
+}
+
+void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
+{
+    if (quantizedAction == nullptr || beatClock == nullptr)
+        return;
+    auto* session = Session::getInstance();
+    const bool hostSync = session != nullptr && session->isPluginHostSyncActive();
+    const double blockMs = n * 1000.0 / sampleRate;
+    double advance = beatClock->getLastAdvanceMs();
+    if (hostSync && advance < 0.0)
+        advance = blockMs;
+
+    const uint32_t tempoChanges = beatClock->getTempoChangeCount();
+    const bool tempoChanged = tempoChanges != seenTempoChanges;
+    seenTempoChanges = tempoChanges;
+
+    const auto scheduleAgainstClock = [&] {
+        // The time since the boundary, as the action judges it; read first, since an action that
+        // clears itself after performing also clears its own record of it.
+        const auto schedule = quantizedAction->getSchedule();
+        const double late =
+            beatClock->isRunning() ? -beatClock->getPreviousDivisionTime(schedule.division, schedule.offset) : blockMs;
+        quantizedAction->armOrPerform(*beatClock, countdown);
+        // Performed at once: from the boundary's frame when it lies in this block, else from the
+        // block's start (a stopped clock has no boundary: the block's start).
+        if (deferredRequest != requestNone)
+            launchFrame = juce::jlimit(0, n, n - (int) std::llround(late * sampleRate / 1000.0));
+    };
+
+    if (advance > 0.0 && advance < 3.0 * blockMs)
+    {
+        double offset = advance;
+        if (countdown.countDownMs(offset))
+        {
+            // The boundary's offset into this block (the whole block when it lies at its end).
+            const int frame = juce::jlimit(0, n, (int) std::llround(offset * sampleRate / 1000.0));
+            quantizedAction->performNow();
+            if (deferredRequest != requestNone)
+                launchFrame = frame;
+        }
+        else if (tempoChanged && countdown.isPending())
+        {
+            // The wait was armed in milliseconds at the old tempo: re-armed from the clock's new one,
+            // so the launch still lands on its boundary.
+            countdown.reset();
+            scheduleAgainstClock();
+            return;
+        }
+        if (!countdown.isPending() && deferredRequest == requestNone)
+            scheduleAgainstClock();
+    }
+    else if (hostSync && !countdown.isPending())
+        scheduleAgainstClock();
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Position
+
+void PadAudioProcessor::requestSeek(float normal)
+{
+    setParam(seekRequestParameter, normal);
+    seekPending.store(true);
+}
+
+void PadAudioProcessor::seek(float normal)
+{
+    const auto state = playState.load();
+    if ((state == PadPlayState::Playing || state == PadPlayState::Starting) && mediaLengthMs > 0.0 && player != nullptr)
+    {
+        player->transport.setPosition(normal * mediaLengthMs);
+        return;
+    }
+    if (rewindOnStop.load())
+    {
+        requestSeek(normal);
+        newMedia = false;
+    }
+}
+
+double PadAudioProcessor::getPositionMs() const { return mediaPending.load() ? 0.0 : positionMs.load(); }
+double PadAudioProcessor::getPlayedMs() const { return mediaPending.load() ? 0.0 : playedMs.load(); }
+
+double PadAudioProcessor::getSourceLength() const
+{
+    auto* p = newestPlayer != nullptr ? newestPlayer : player;
+    if (p == nullptr || p->preparedRate <= 0.0)
+        return 0.0;
+    return (double) p->transport.getTotalLength() * 1000.0 / p->preparedRate;
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Block rendering
+
+double PadAudioProcessor::endPositionMs(double startPosition)
+{
+    double end = param(endOffsetParameter) * mediaLengthMs;
+    if (mediaBeats > 0)
+    {
+        const double session = sessionTempo.load();
+        if (effectiveTempo > 0.0 && mediaTempo > 0.0 && !lengthFromSessionTempo)
+        {
+            const double span = mediaBeats * 60000.0 / effectiveTempo;
+            if (std::abs(span - (end - startPosition)) <= 100.0)
+                end = startPosition + span;
+        }
+        else if (lengthFromSessionTempo && session > 0.0)
+        {
+            const double span = mediaBeats * 60000.0 / session;
+            mediaLengthMs = startPosition + span;
+            end = span;
+        }
+    }
+    return end;
+}
+
+void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const PadBlockScope inBlock;
+    const int n = buffer.getNumSamples();
+
+    // 1. A new player.
+    if (auto* next = players.exchange(player))
+        player = next;
+
+    // 2. A request of another thread.
+    const int request = pendingRequest.exchange(requestNone);
+    if (request == requestStart)
+        start(syncedStart);
+    else if (request == requestStop)
+    {
+        if (!startWhenLoaded)
+        {
+            retriggerRequest.store(false);
+            beginStopping();
+        }
+        else
+            pendingRequest.store(requestStop);
+    }
+
+    // 3. Retrigger: a stopped pad starts; any other stops and starts again once stopped.
+    if (retriggerRequest.load() && playState.load() != PadPlayState::Stopping)
+    {
+        if (playState.load() == PadPlayState::Stopped)
+        {
+            retriggerRequest.store(false);
+            start(syncedStart);
+        }
+        else
+        {
+            rewindOnStop.store(true);
+            playState.store(PadPlayState::Stopping);
+            fadeCounter = 0;
+        }
+    }
+
+    // 4. Media tempo from its parameter.
+    double bpm = param(mediaBpmParameter) * 999.99;
+    if (mediaLengthMs > longMediaMs)
+        bpm = -bpm;
+    beatSynced = bpm > 0.0 && clocks::BeatClock::divisionIndexFromBeats(mediaBeats) != clocks::BeatClock::noDivision
+                 && syncedStart;
+    if (std::abs(bpm - mediaTempo) > tempoEpsilon)
+    {
+        mediaTempo = bpm;
+        if (tempoFollowAllowed)
+            effectiveTempo = std::abs(bpm);
+    }
+
+    // 7. Edit-loop mode ignores the session tempo.
+    const bool editOn = param(editLoopModeParameter) != 0.0f;
+    if (editOn != editLoop)
+    {
+        editLoop = editOn;
+        if (editOn)
+        {
+            savedSessionTempo = sessionTempo.load();
+            sessionTempo.store(0.0);
+        }
+        else
+            sessionTempo.store(savedSessionTempo);
+    }
+
+    // 8. A media tempo set meanwhile.
+    if (mediaTempoPending.exchange(false))
+    {
+        mediaBeats = baseBeats = pendingBeats.load();
+        loopChanged = true;
+        const double tempo = pendingTempo.load();
+        if (effectiveTempo <= 0.0 && tempo > 0.0)
+            phaseAnchor = 0.0;
+        effectiveTempo = tempo;
+        if (tempo > 0.0)
+            resync = true;
+    }
+
+    // 5, 9. The loop's length follows the tempo.
+    const double loopBeats =
+        effectiveTempo > 0.0 ? (repeatBeats > 0.0 ? repeatBeats : (double) mediaBeats) : repeatBeats;
+    const double startPosition = param(startOffsetParameter) * mediaLengthMs;
+    double length = endPositionMs(startPosition) - startPosition;
+    const double tempo = effectiveTempo > 0.0 ? effectiveTempo : sessionTempo.load();
+    if (loopBeats > 0.0 && tempo > 0.0)
+        length = loopBeats * 60000.0 / tempo;
+    if (media != nullptr)
+    {
+        if (std::abs(length - loopLengthMs) > tempoEpsilon)
+        {
+            loopLengthMs = length;
+            loopChanged = true;
+        }
+        else if (startPosition != loopStartMs)
+        {
+            loopStartMs = startPosition;
+            loopChanged = true;
+        }
+    }
+
+    // 10. A change of the loop region costs one fading-out block (then silent ones while it keeps
+    // changing) and one fading-in block.
+    const auto state = playState.load();
+    if (loopChanged)
+    {
+        if (state == PadPlayState::JumpFadeOut)
+            playState.store(PadPlayState::JumpSilent);
+        else if (state == PadPlayState::Playing)
+            playState.store(PadPlayState::JumpFadeOut);
+    }
+    else if (state == PadPlayState::JumpFadeOut || state == PadPlayState::JumpSilent)
+        playState.store(PadPlayState::JumpFadeIn);
+    else if (state == PadPlayState::JumpFadeIn)
+        playState.store(PadPlayState::Playing);
+
+    // 11.
+    reverse = param(reverseParameter) >= 0.5f;
+
+    // 12. The quantised launch: what it performs in this block takes effect from its frame on.
+    int launchFrame = 0;
+    deferredRequest = requestNone;
+    deferringActions = true;
+    countDownQuantizedAction(n, launchFrame);
+    deferringActions = false;
+    const int deferred = std::exchange(deferredRequest, (int) requestNone);
+    const auto applyDeferred = [&] {
+        if (deferred == requestStart)
+            start(deferredSynced);
+        else if (deferred == requestStop)
+        {
+            retriggerRequest.store(false);
+            beginStopping();
+        }
+    };
+    if (deferred == requestNone || launchFrame <= 0)
+    {
+        applyDeferred();
+        renderSpan(buffer, 0, n);
+    }
+    else if (launchFrame >= n)
+    {
+        renderSpan(buffer, 0, n);
+        applyDeferred();
+    }
+    else
+    {
+        renderSpan(buffer, 0, launchFrame);
+        applyDeferred();
+        renderSpan(buffer, launchFrame, n - launchFrame);
+    }
+}
+
+void PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int n)
+{
+    float* channels[2] = { buffer.getWritePointer(0, startSample),
+                           buffer.getWritePointer(std::min(1, buffer.getNumChannels() - 1), startSample) };
+    juce::AudioBuffer<float> block(channels, std::min(2, buffer.getNumChannels()), n);
+
+    // 13, 14.
+    block.clear();
+    const double startPosition = param(startOffsetParameter) * mediaLengthMs;
+    const double endPosition = endPositionMs(startPosition);
+
+    // 15, 16.
+    if (newMedia)
+    {
+        newMedia = false;
+        if (media != nullptr && player != nullptr)
+            player->transport.setPosition(startPosition);
+        envelopeStage = 0;
+    }
+    if (media != nullptr)
+    {
+        // Switched on only when off: switching it on again would take back the unfaded entry that a
+        // start has just asked for.
+        if (!looping)
+            media->stopLooping();
+        else if (!media->getLoopingSource()->isLooping())
+            media->startLooping();
+    }
+
+    // 17.
+    synchronise(startPosition);
+
+    // 18. Rendering.
+    auto decided = playState.load();
+    if (media == nullptr || player == nullptr)
+    {
+        if (!startWhenLoaded)
+            decided = PadPlayState::Stopped;
+        inLoopRegion = false;
+        positionMs.store(startPosition);
+    }
+    else
+    {
+        player->warping.setCursor(&cursor);
+        const juce::int64 p0 = player->transport.getNextReadPosition();
+        const juce::int64 total = player->transport.getTotalLength();
+        player->transport.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
+        if (total > 0)
+            applyEnvelope(block, p0, total + n);
+        const auto region = media->getLoopRegion();
+        const double position = player->transport.getCurrentPosition();
+        positionMs.store(position);
+        if (decided != PadPlayState::Stopped)
+            playedMs.store(playedMs.load() + n * 1000.0 / sampleRate * speedTarget);
+        inLoopRegion = region.length != 0.0 && region.start <= position && position <= region.start + region.length;
+
+        // 19. The end of a one-shot.
+        if (!looping)
+        {
+            const bool atEnd = reverse ? position <= startPosition : position >= endPosition;
+            if (atEnd && (decided == PadPlayState::Playing || decided == PadPlayState::Starting))
+            {
+                if (recording)
+                    setParameterValue(loopEndParameter, 1.0f, true);
+                else
+                    decided = PadPlayState::Stopped;
+            }
+            else if (!player->transport.isPlaying())
+                decided = PadPlayState::Stopped;
+        }
+        else if (!player->transport.isPlaying())
+            decided = PadPlayState::Stopped;
+    }
+
+    // 20. Recording into the pad.
+    const bool recordingNow = param(recordingParameter) >= 0.5f;
+    if (recordingNow != recording)
+    {
+        recording = recordingNow;
+        if (recording)
+        {
+            rewindOnStop.store(true);
+            startNow(false);
+        }
+        else if (looping && timeStretching)
+            startNow(true);
+        decided = playState.load();
+    }
+
+    // 21. Output stages.
+    juce::MidiBuffer& midi = stageMidi;
+    if (!block.hasBeenCleared())
+    {
+        gainStage.setNormalisedGain(param(gainParameter));
+        gainStage.processBlock(block, midi);
+    }
+    if (!block.hasBeenCleared())
+    {
+        volumeStage.setVolume(param(muteParameter) >= 0.5f ? 0.0f : param(volumeParameter));
+        volumeStage.processBlock(block, midi);
+    }
+    if (!block.hasBeenCleared())
+    {
+        balance.setBalance(param(panParameter));
+        balance.processBlock(block, midi);
+    }
+
+    // 22. Readings and speed.
+    updateReadings(startPosition);
+    if (media != nullptr && player != nullptr)
+    {
+        computeSpeedTarget();
+        if (timeStretching)
+            updatePitch();
+        applyRepeatAndLoop(startPosition);
+    }
+
+    // 23. Zero speed: a source still gliding fades out, a still one is silent.
+    if (speedTarget == 0.0 && player != nullptr)
+    {
+        if (player->warping.getSpeed() != 0.0)
+            padRamp(block, 0, n, 1.0f, 0.0f);
+        else
+            block.clear();
+    }
+
+    // 24. State rendering.
+    float unused = 0.0f;
+    renderState(block, unused);
+
+    // 25-27.
+    if (media != nullptr && player != nullptr)
+        player->warping.setSpeed(speedTarget);
+    // A fade already running is not restarted.
+    if (decided == PadPlayState::Stopped && decided != playState.load() && playState.load() != PadPlayState::Stopping)
+    {
+        rewindOnStop.store(true);
+        retriggerRequest.store(false);
+        beginStopping();
+    }
+    if (media != nullptr && player != nullptr)
+        player->warping.setCursor(nullptr);
+}
+
+void PadAudioProcessor::renderState(juce::AudioBuffer<float>& block, float&)
+{
+    const int n = block.getNumSamples();
+    switch (playState.load())
+    {
+        case PadPlayState::Starting:
+        {
+            if (player != nullptr && !player->transport.isPlaying())
+                startNow(syncedStart);
+            padRamp(block, 0, n, fadeGain < 0.0f ? 0.0f : fadeGain, 1.0f);
+            playState.store(PadPlayState::Playing);
+            fadeGain = -1.0f;
+            break;
+        }
+        case PadPlayState::Stopping:
+        {
+            double fadeLength = maximumBlockSize;
+            if (playMode == gateMode && !retriggerRequest.load() && player != nullptr)
+                fadeLength = std::max((double) maximumBlockSize,
+                                      param(releaseParameter) * (double) player->transport.getTotalLength());
+            const float from =
+                fadeGain >= 0.0f ? fadeGain : (float) std::min(1.0, (fadeLength - fadeCounter) / fadeLength);
+            fadeCounter += n;
+            const float to = (float) std::max(0.0, (fadeLength - fadeCounter) / fadeLength);
+            padRamp(block, 0, n, from, to);
+            fadeGain = to;
+            if (fadeCounter >= fadeLength)
+                completeStop();
+            break;
+        }
+        case PadPlayState::JumpFadeIn: padRamp(block, 0, n, 0.0f, 1.0f); break;
+        case PadPlayState::JumpFadeOut: padRamp(block, 0, n, 1.0f, 0.0f); break;
+        case PadPlayState::JumpSilent: block.clear(); break;
+        case PadPlayState::Playing:
+        case PadPlayState::Stopped: break;
+    }
+}
+
+void PadAudioProcessor::updateReadings(double startPosition)
+{
+    if (playState.load() == PadPlayState::Stopped && !recording)
+    {
+        setParam(progressParameter, 0.0f);
+        setParam(beatProgressParameter, 0.0f);
+        return;
+    }
+    if (player == nullptr)
+        return;
+    const double p = player->transport.getNextReadPosition() * 1000.0 / sampleRate;
+    const double r = recording && repeatBeats > 0.0 ? p : positionMs.load();
+    double progress = mediaLengthMs > 0.0 ? juce::jlimit(0.0, 1.0, p / mediaLengthMs) : 0.0;
+    double beats = mediaLengthMs > longMediaMs ? std::abs(mediaTempo) * mediaLengthMs / 60000.0 : (double) mediaBeats;
+    if (recording && repeatBeats > 0.0)
+        beats = repeatBeats;
+    const double span = effectiveTempo > 0.0 ? beats * 60000.0 / effectiveTempo : mediaLengthMs;
+    double beatProgress = span != 0.0 ? juce::jlimit(0.0, 1.0, (r - startPosition) / span) : progress;
+    if (reverse)
+    {
+        progress = 1.0 - progress;
+        beatProgress = 1.0 - beatProgress;
+    }
+    if (!beatSynced && seekPending.load())
+        progress = beatProgress = param(seekRequestParameter);
+    setParam(progressParameter, (float) progress);
+    setParam(beatProgressParameter, (float) beatProgress);
+}
+
+void PadAudioProcessor::computeSpeedTarget()
+{
+    const float speedValue = param(speedFactorParameter);
+    if (std::abs(speedValue - lastSpeedFactorValue) > tempoEpsilon)
+    {
+        lastSpeedFactorValue = speedValue;
+        speedFactor = normalToSpeedFactor(speedValue);
+    }
+    const bool follow = param(tempoFollowParameter) >= 0.5f;
+    if (param(timeStretchParameter) < 0.5f || editLoop || !tempoFollowAllowed)
+        effectiveTempo = 0.0;
+    else
+    {
+        effectiveTempo = std::abs(mediaTempo);
+        if (follow)
+        {
+            effectiveTempo /= speedFactor;
+            mediaBeats = (int) std::ceil(baseBeats / speedFactor - tempoEpsilon);
+        }
+    }
+    const double session = sessionTempo.load();
+    double ratio = 1.0;
+    if (mediaTempo != 0.0 && effectiveTempo != 0.0 && session >= 0.0)
+        ratio = session / effectiveTempo;
+    if (!editLoop && (effectiveTempo <= 0.0 || !follow))
+        ratio = speedFactor;
+    if (reverse)
+        ratio = -ratio;
+    if (syncedStart && beatClock != nullptr && !beatClock->isRunning())
+        ratio = 0.0;
+    if (!timeStretching)
+        ratio *= getTransposeRatio();
+
+    const double current = player != nullptr ? player->warping.getSpeed() : 0.0;
+    speedTarget = std::abs(ratio - current) <= tempoEpsilon ? current : ratio;
+    if (speedNudge != 0.0 && speedTarget != 0.0)
+        speedTarget = juce::jlimit(-20.0, 20.0, (speedNudge + speedTarget * 50.0) / 50.0);
+}
+
+void PadAudioProcessor::updatePitch()
+{
+    // A pitch change makes the stretcher allocate: the message thread builds a player settled at the
+    // new pitch and swaps it in.
+    const float pitch = getTransposeRatio();
+    if (pitch != playerPitch && pitch != wantedPitch.load())
+    {
+        wantedPitch.store(pitch);
+        pitchRelay.request();
+    }
+}
+
+void PadAudioProcessor::rebuildPlayerForPitch()
+{
+    const float pitch = wantedPitch.load();
+    if (media == nullptr || !timeStretching || pitch == playerPitch)
+        return;
+    auto fresh = std::make_unique<PadPlayer>(true, pitch);
+    if (prepared)
+        fresh->prepare(maximumBlockSize, sampleRate);
+
+    auto* session = Session::getInstance();
+    juce::CriticalSection ownLock;
+    const juce::ScopedLock audio(session != nullptr ? session->getAudioLock() : ownLock);
+    if (player == nullptr)
+        return;
+    // Carries on where the old player is, in the same state.
+    fresh->warping.setSource(media.get(), fresh->isPrepared());
+    fresh->transport.setPosition(player->transport.getCurrentPosition());
+    fresh->warping.setNextReadPosition(player->warping.getNextReadPosition());
+    fresh->warping.setSpeed(player->warping.getSpeed());
+    if (player->transport.isPlaying())
+    {
+        fresh->transport.start(false);
+        fresh->warping.setPlaying(true);
+    }
+    std::unique_ptr<PadPlayer> old(player);
+    players.collect();
+    player = fresh.release();
+    if (newestPlayer == old.get())
+        newestPlayer = player;
+    playerPitch = pitch;
+}
+
+void PadAudioProcessor::serveSeek()
+{
+    if (!seekPending.exchange(false))
+        return;
+    if (mediaLengthMs > 0.0 && player != nullptr)
+    {
+        player->transport.setPosition(param(seekRequestParameter) * mediaLengthMs);
+        envelopeStage = 0;
+    }
+}
+
+void PadAudioProcessor::synchronise(double startPosition)
+{
+    const bool follow = param(tempoFollowParameter) >= 0.5f;
+    if (!beatSynced || !follow || beatClock == nullptr || !beatClock->isRunning())
+    {
+        serveSeek();
+        return;
+    }
+    if (media == nullptr || player == nullptr)
+    {
+        phaseAnchor = 1.0;
+        return;
+    }
+    if (!looping)
+    {
+        serveSeek();
+        return;
+    }
+    if (playState.load() == PadPlayState::Stopped || (mediaBeats <= 0 && repeatBeats <= 0.0))
+    {
+        phaseAnchor = 1.0;
+        return;
+    }
+    if (mediaDivision == clocks::BeatClock::noDivision || effectiveTempo <= 0.0)
+        return;
+
+    if (seekPending.exchange(false))
+    {
+        const double s = param(startOffsetParameter), e = param(endOffsetParameter);
+        player->transport.setPosition((s + (e - s) * param(seekRequestParameter)) * mediaLengthMs);
+        phaseAnchor = 1.0;
+        resync = true;
+    }
+    else if (phaseAnchor > 0.0)
+        resync = true;
+
+    if (!clocks::BeatClock::isValidBpm(beatClock->getBpm(0)))
+        return;
+    const double divisionMs = beatClock->getDivisionDurationMs(mediaDivision);
+    if (divisionMs <= 0.0)
+        return;
+    const double phase = beatClock->getPreviousDivisionTime(mediaDivision, 0.0) / divisionMs;
+
+    if (resync)
+    {
+        resync = false;
+        if (phaseAnchor > 0.0)
+            phaseAnchor = phase;
+        if (quantizeIndex != clocks::BeatClock::noDivision)
+        {
+            const double q = clocks::BeatClock::getDivisionBeats(quantizeIndex);
+            const double m = clocks::BeatClock::getDivisionBeats(mediaDivision);
+            if (m <= q)
+                phaseAnchor = 0.0;
+            else
+            {
+                phaseAnchor = std::round(phaseAnchor * m / q) * q / m;
+                while (phaseAnchor > 0.0)
+                    phaseAnchor -= 1.0;
+            }
+        }
+    }
+
+    const double d = phase - phaseAnchor;
+    const double f = d > 0.0 ? d - 1.0 : d;
+    const double spanBeats = repeatBeats > 0.0 ? repeatBeats : (double) mediaBeats;
+    const double span = spanBeats * 60000.0 / effectiveTempo;
+    const double position = player->transport.getCurrentPosition();
+    const double u = (position - startPosition) / span;
+    const double t0 = reverse ? f + 1.0 : -f;
+    double t = t0;
+    for (double candidate : { t0 - 1.0, t0 + 1.0 })
+        if (std::abs(candidate - u) < std::abs(t - u))
+            t = candidate;
+
+    const double error = (t - u) * span;
+    if (!forceJump && std::abs(error) < softWindowMs)
+    {
+        softWindowMs = std::max(50.0, std::abs(error));
+        speedNudge = std::abs(error) < 0.05 ? 0.0 : std::copysign(std::log(std::abs(error) + 1.0), error);
+        return;
+    }
+
+    forceJump = false;
+    double j = span * t0 - (position - startPosition);
+    const double fold = 32.0 * 60000.0 / effectiveTempo;
+    if (j > fold / 2.0)
+        j -= fold;
+    else if (j < -fold / 2.0)
+        j += fold;
+    const auto region = media->getLoopRegion();
+    double target = position + j;
+    if (region.length > 0.0)
+        target = region.start + padFloorMod(target - region.start, region.length);
+    player->transport.setPosition(target);
+    envelopeStage = 0;
+    speedNudge = 0.0;
+}
+
+void PadAudioProcessor::applyRepeatAndLoop(double startPosition)
+{
+    const int index = normalToRepeatFrequencyIndex(param(repeatFreqParameter));
+    if (index != repeatIndex)
+    {
+        repeatIndex = index;
+        repeatBeats = repeatIndexToBeats(index);
+    }
+    const int division =
+        clocks::BeatClock::divisionIndexFromBeats(repeatBeats > 0.0 ? repeatBeats / speedFactor : (double) mediaBeats);
+    if (division != mediaDivision)
+    {
+        mediaDivision = division;
+        phaseAnchor = 0.0;
+    }
+    if (!loopChanged)
+        return;
+    loopChanged = false;
+    loopStartMs = startPosition;
+    const double loopLength = std::max(loopLengthMs, 16.0);
+    if (media->setLoopRegion({ loopStartMs, loopLength }))
+    {
+        const double position = player->transport.getCurrentPosition();
+        const double end = loopStartMs + loopLength;
+        if (position >= end)
+        {
+            const double into = padFloorMod(position - end, loopLength);
+            player->transport.setPosition(reverse ? loopStartMs + loopLength - into : loopStartMs + into);
+        }
+    }
+}
+
+void PadAudioProcessor::applyEnvelope(juce::AudioBuffer<float>& block, juce::int64 p0, juce::int64 total)
+{
+    ADSREnvelope envelope(ADSR(param(startOffsetParameter), param(endOffsetParameter), param(attackParameter),
+                               param(decayParameter), param(sustainParameter), param(releaseParameter)));
+    if (!envelope.getADSR().isValid())
+    {
+        envelope.reset();
+        const auto& d = envelope.getADSR();
+        setParam(startOffsetParameter, d.start);
+        setParam(endOffsetParameter, d.end);
+        setParam(attackParameter, d.attack);
+        setParam(decayParameter, d.decay);
+        setParam(sustainParameter, d.sustain);
+        setParam(releaseParameter, d.release);
+    }
+    const int n = block.getNumSamples();
+    juce::int64 p = p0;
+    if (reverse)
+    {
+        const auto m = std::min((juce::int64)(loopLengthMs * sampleRate / 1000.0), total);
+        if (m >= p0 && p0 >= 0)
+            p = m - p0;
+    }
+    if (p > total || block.hasBeenCleared())
+    {
+        envelopeGain = 0.0f;
+        return;
+    }
+
+    const ADSR a = envelope.toAbsolute((float) total);
+    const double s = a.start, attackEnd = a.attack, decayEnd = a.decay, releaseStart = a.release, e = a.end;
+    const auto targetAt = [&](double x, int& stage) -> float {
+        if (attackEnd > s && x <= attackEnd)
+        {
+            stage = 1;
+            return (float) juce::jlimit(0.0, 1.0, (x - s) / (attackEnd - s));
+        }
+        if (x <= decayEnd)
+        {
+            stage = 2;
+            return decayEnd > attackEnd ? (float) (1.0 + (a.sustain - 1.0) * (x - attackEnd) / (decayEnd - attackEnd))
+                                        : a.sustain;
+        }
+        if (x <= releaseStart)
+        {
+            stage = 3;
+            return a.sustain;
+        }
+        if (x <= e)
+        {
+            stage = 4;
+            const float g = (float) (a.sustain * (1.0 - (x - releaseStart) / std::max(1e-9, e - releaseStart)));
+            return g < 0.01f ? 0.0f : g;
+        }
+        stage = 0;
+        return 0.0f;
+    };
+
+    // The block is cut at the envelope's points; a cut within 10 samples of the block's end moves there.
+    double cuts[4] = { attackEnd, decayEnd, releaseStart, e };
+    int done = 0;
+    for (double cut : cuts)
+    {
+        const juce::int64 at = (juce::int64) std::ceil(cut) - p;
+        if (at <= done || at >= n - 10)
+            continue;
+        float target = targetAt((double) (p + at), envelopeStage);
+        padRamp(block, done, (int) at - done, envelopeGain, target);
+        envelopeGain = target;
+        done = (int) at;
+    }
+    const float target = targetAt((double) (p + n), envelopeStage);
+    padRamp(block, done, n - done, envelopeGain, target);
+    envelopeGain = target;
+}
+} // namespace tarvelion_engine

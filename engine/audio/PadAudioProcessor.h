@@ -1,0 +1,339 @@
+#pragma once
+
+#include "engine/audio/ADSREnvelope.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/ObjectHandOff.h"
+#include "qorv/control/BeatClock.h"
+#include "qorv/control/QuantizedAction.h"
+#include "qorv/control/QuantizedActionDelay.h"
+#include "qorv/processors/BalanceAudioProcessor.h"
+#include "qorv/processors/GainStageAudioProcessor.h"
+#include "qorv/processors/QorvAudioProcessor.h"
+#include "qorv/processors/VolumeStageAudioProcessor.h"
+#include "qorv/sources/AudioCursor.h"
+#include "qorv/sources/MediaSource.h"
+#include "qorv/sources/ReversibleAudioTransportSource.h"
+#include "qorv/sources/WarpingAudioSource.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tarvelion_engine
+{
+class BeatClock;
+
+/** The play state of a pad. */
+enum class PadPlayState : int
+{
+    Playing = 0,
+    Starting = 1,   // first block: fade in, then Playing
+    Stopping = 2,   // fading out; Stopped when the fade is complete
+    JumpFadeIn = 3, // one block fading in after a jump of the loop region
+    JumpFadeOut = 4,
+    JumpSilent = 5,
+    Stopped = 6,
+};
+
+/** One media source played through a warping source (with or without the time stretcher) and a
+    transport. Built and deleted on the message thread; the audio thread only plays it. */
+class PadPlayer
+{
+public:
+    explicit PadPlayer(bool withTimeStretching, float pitch = 1.0f);
+    /** Detaches the media first, then deletes the transport and the warping source. */
+    ~PadPlayer();
+
+    void prepare(int blockSize, double sampleRate);
+    bool isPrepared() const { return preparedRate > 0.0; }
+
+    const bool timeStretching;
+    qorv::WarpingAudioSource warping;
+    qorv::ReversibleAudioTransportSource transport { &warping, 0.0 };
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PadPlayer)
+};
+
+/** Plays one pad's media into a stereo buffer: starts and stops on request or on a quantise boundary
+    of the session clock, follows the session tempo, loops in phase with the clock, plays in reverse,
+    repeats short slices, applies the pad envelope, and ends with gain, volume, mute and pan.
+
+    Threads: processBlock (and start and stop called from it or from the quantised action) run on the
+    audio thread; everything else on the message thread. A new player reaches the audio thread through
+    an object hand-off and goes back to the message thread for deletion; a new media is installed while
+    the audio thread is held out by the session's audio lock. Nothing in processBlock allocates. */
+class PadAudioProcessor : public qorv::QorvAudioProcessor, public clocks::BeatClockListener
+{
+public:
+    /** Local parameter ids (positions in the table, except that TempoFollow and SpeedFactor swap). */
+    enum ParameterId : int
+    {
+        gainParameter = 0,
+        volumeParameter,
+        muteParameter,
+        playbackStateParameter,
+        startOffsetParameter,
+        endOffsetParameter,
+        attackParameter,
+        decayParameter,
+        sustainParameter,
+        releaseParameter,
+        progressParameter,
+        beatProgressParameter,
+        mediaBpmParameter,
+        panParameter,
+        reverseParameter,
+        repeatFreqParameter,
+        transposeKeyParameter,
+        waitingQuantizeParameter,
+        seekRequestParameter,
+        recordingParameter,
+        loopEndParameter,
+        timeStretchParameter,
+        speedFactorParameter = 22,
+        tempoFollowParameter = 23,
+        editLoopModeParameter = 24,
+        numParameters = 25,
+    };
+
+    enum PlayMode : int
+    {
+        loopMode = 0,
+        oneShotMode = 1,
+        gateMode = 2,
+        oneShotRetriggerMode = 3,
+    };
+
+    /** Media longer than this (64 beats at 85 BPM) keep a negative tempo and are never beat-synced. */
+    static constexpr double longMediaMs = 45176.47;
+    static constexpr double tempoEpsilon = 2.22e-16;
+
+    PadAudioProcessor(const juce::String& name, bool timeStretching);
+    ~PadAudioProcessor() override;
+
+    // Audio processor.
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    // Clock listener (message thread): the session tempo follows the clock.
+    void beatClockTempoChanged(clocks::BeatClock* clock, bool flag) override;
+
+    /** The clock the pad follows (the session's); the session sets it, tests may set their own. */
+    void setBeatClock(BeatClock* clock);
+    BeatClock* getBeatClock() const { return beatClock; }
+
+    // Media (message thread).
+    /** Installs media (owned; null unloads) with its beat count and tempo. */
+    void setSource(qorv::MediaSource* media, bool timeStretching, int beats, double bpm);
+    /** True when nothing was loaded or the old media was deleted at once. */
+    bool unloadMedia();
+    void discardPendingMedia();
+    qorv::MediaSource* getMediaSource() const { return media.get(); }
+
+    // Play control.
+    /** Off the message thread (and while no start waits for media): starts now; otherwise asks the
+        next block to. Returns the previous pending request. */
+    int start(bool syncedStart);
+    void stop(bool rewind);
+    void cancelStop();
+    void requestRetrigger() { retriggerRequest.store(true); }
+    bool isPlaying() const { return playState.load() != PadPlayState::Stopped; }
+    PadPlayState getPlayState() const { return playState.load(); }
+    void setStartWhenLoaded() { startWhenLoaded = true; }
+    void setPlayMode(int mode) { playMode = mode; }
+    int getPlayMode() const { return playMode; }
+    void setLooping(bool on) { looping = on; }
+    bool isLooping() const { return looping; }
+
+    // Tempo.
+    void setTempo(double bpm);
+    void setMediaTempo(int beats, double bpm);
+    void setTempoFollowAllowed(bool on) { tempoFollowAllowed = on; }
+    void setTempoFollow(bool on) { setParameterValue(tempoFollowParameter, on ? 1.0f : 0.0f, false); }
+    void setTimeStretching(bool on);
+    bool isTimeStretching() const { return timeStretching; }
+    void setLengthFromSessionTempo(bool on) { lengthFromSessionTempo = on; }
+
+    // Quantised launch.
+    /** Makes the quantised action, with target performed at its boundary. */
+    void createQuantizedAction(qorv::QuantizedActionTarget& target);
+    qorv::QuantizedAction* getQuantizedAction() const { return quantizedAction.get(); }
+    void setQuantization(int division, double offsetMs);
+    void cancelQuantizedAction();
+    void setQuantizeIndex(int index) { quantizeIndex = index; }
+    void swapQuantizedAction(PadAudioProcessor& other);
+    double getPendingDelayMs() const { return countdown.getPendingMs(); }
+    void setWaitingQuantize(bool on) { setParameterValue(waitingQuantizeParameter, on ? 1.0f : 0.0f, false); }
+    bool isWaitingQuantize() { return getParameterValue(waitingQuantizeParameter) >= 0.5f; }
+
+    // Position.
+    void requestSeek(float normal);
+    void seek(float normal);
+    void requestPhaseJump(bool on) { forceJump = on; }
+    void resetPhaseAnchor() { phaseAnchor = 0.0; }
+
+    void setRecording() { setParameterValue(recordingParameter, 1.0f, false); }
+    void clearRecording() { setParameterValue(recordingParameter, 0.0f, false); }
+    bool isRecording() { return getParameterValue(recordingParameter) != 0.0f; }
+
+    /** The value of a parameter by its local id. */
+    float getParameterValue(int localId);
+    void setParameterValue(int localId, float value, bool notify);
+    /** The local id of a parameter index, -1 when unknown. */
+    static int getLocalParameterId(int index);
+
+    // Readings.
+    double getPositionMs() const;
+    double getPlayedMs() const;
+    float getProgress() { return getParameterValue(progressParameter); }
+    float getBeatProgress() { return getParameterValue(beatProgressParameter); }
+    double getLengthMs() const { return mediaLengthMs; }
+    double getSourceLength() const;
+    int getLoadedBeats() const { return loadedBeats; }
+    bool isPrepared() const { return prepared; }
+    bool isSyncedStart() const { return syncedStart; }
+    bool startsOnClock() const { return syncedStart || !timeStretching; }
+    double getBlockDurationMs() const;
+    float getTransposeRatio();
+    void setTransposeRatio(float ratio);
+    void setSpeedFactor(double factor) { setParameterValue(speedFactorParameter, speedFactorToNormal(factor), false); }
+
+    // Conversions.
+    static float transposeValueToRatio(float value) { return value < 0.5f ? value + 0.5f : 2.0f * value; }
+    static float transposeRatioToValue(float ratio) { return ratio < 1.0f ? ratio - 0.5f : ratio / 2.0f; }
+    static double normalToSpeedFactor(double normal);
+    static double speedFactorToNormal(double factor);
+    static float repeatFrequencyIndexToNormal(int index) { return (float) index / 10.0f; }
+    /** value x 10, rounded to the nearest index (0.7f x 10 is just below 7). */
+    static int normalToRepeatFrequencyIndex(float value);
+    /** The repeat length in beats of an index, -1 for off. */
+    static double repeatIndexToBeats(int index);
+    static float beatsToRepeatFrequencyIndex(double beats);
+
+private:
+    enum Request : int
+    {
+        requestStart = 0,
+        requestStop = 6,
+        requestNone = 9,
+    };
+
+    bool isAudioThreadCall() const;
+    void startNow(bool synced);
+    void beginStopping();
+    void completeStop();
+    void resetPosition();
+    void stopAtOnce();
+    void installPendingMedia();
+    void ensurePlayer(bool stretching);
+    void applyPlayerSwap();
+
+    void countDownQuantizedAction(int n, int& launchFrame);
+    void renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    double endPositionMs(double startPosition);
+    void computeSpeedTarget();
+    void synchronise(double startPosition);
+    void serveSeek();
+    void applyRepeatAndLoop(double startPosition);
+    void applyEnvelope(juce::AudioBuffer<float>& block, juce::int64 p0, juce::int64 total);
+    void renderState(juce::AudioBuffer<float>& block, float& fadeState);
+    void updateReadings(double startPosition);
+    void updatePitch();
+
+    void rebuildPlayerForPitch();
+
+    float param(int localId) const;
+    void setParam(int localId, float value);
+    static int parameterIndex(int localId);
+
+    // Players: the audio thread plays `player`; a new one comes through the hand-off.
+    realtime::ObjectHandOff<PadPlayer> players;
+    PadPlayer* player = nullptr;       // the audio thread's (or the newest while prepared and stopped)
+    PadPlayer* newestPlayer = nullptr; // message thread's: the last one built
+
+    std::unique_ptr<qorv::MediaSource> media;
+    std::unique_ptr<qorv::MediaSource> pendingMedia;
+    int pendingMediaBeats = 0;
+    double pendingMediaBpm = 0.0;
+    juce::CriticalSection mediaLock;
+    std::atomic<bool> mediaPending { false };
+
+    BeatClock* beatClock = nullptr;
+    qorv::PlayerAudioCursor cursor;
+    std::unique_ptr<qorv::QuantizedAction> quantizedAction;
+    qorv::QuantizedActionDelay countdown;
+    uint32_t seenTempoChanges = 0;
+    bool deferringActions = false;
+    int deferredRequest = requestNone;
+    bool deferredSynced = false, deferredRewind = false;
+
+    qorv::GainStageAudioProcessor gainStage { 2, 2.0f, 0.0f };
+    qorv::VolumeStageAudioProcessor volumeStage { 2 };
+    qorv::BalanceAudioProcessor balance;
+    juce::MidiBuffer stageMidi;
+
+    bool timeStretching;
+    bool prepared = false;
+    int maximumBlockSize = 128;
+    double sampleRate = 44100.0;
+
+    // Media timing.
+    double mediaTempo = 0.0, effectiveTempo = 0.0;
+    int mediaBeats = 0, baseBeats = 0, loadedBeats = 0;
+    double loadedTempo = 0.0;
+    std::atomic<bool> mediaTempoPending { false };
+    std::atomic<int> pendingBeats { 0 };
+    std::atomic<double> pendingTempo { 0.0 };
+    double mediaLengthMs = 0.0;
+    double repeatBeats = -1.0;
+    int repeatIndex = 0;
+    double loopLengthMs = 0.0, loopStartMs = 0.0;
+    double speedFactor = 1.0;
+    float lastSpeedFactorValue = 0.5f;
+    std::atomic<double> sessionTempo { -1.0 };
+    double savedSessionTempo = -1.0;
+
+    // Play control.
+    std::atomic<PadPlayState> playState { PadPlayState::Stopped };
+    std::atomic<int> pendingRequest { requestNone };
+    std::atomic<bool> retriggerRequest { false };
+    int playMode = loopMode;
+    bool looping = true, reverse = false, syncedStart = false, tempoFollowAllowed = true;
+    bool startWhenLoaded = false;
+    std::atomic<bool> rewindOnStop { false };
+    std::atomic<bool> seekPending { false };
+    bool newMedia = false, loopChanged = false, recording = false, editLoop = false;
+    bool lengthFromSessionTempo = false;
+
+    // Position.
+    std::atomic<double> positionMs { 0.0 };
+    std::atomic<double> playedMs { 0.0 };
+    bool inLoopRegion = false;
+
+    // Fades and envelope.
+    int fadeCounter = 0;
+    float fadeGain = -1.0f;
+    float envelopeGain = 0.0f;
+    int envelopeStage = 0;
+
+    // Speed and beat synchronisation.
+    double speedTarget = 1.0, speedNudge = 0.0;
+    bool beatSynced = false;
+    int mediaDivision = clocks::BeatClock::noDivision, quantizeIndex = clocks::BeatClock::noDivision;
+    double phaseAnchor = 1.0;
+    bool resync = true, forceJump = false;
+    double softWindowMs = 50.0;
+
+    // Transposition while stretching: the audio thread asks, the message thread builds a player whose
+    // stretcher is settled at the new pitch and hands it over.
+    std::atomic<float> wantedPitch { 1.0f };
+    float playerPitch = 1.0f; // the pitch of the player the audio thread plays
+    realtime::AudioToMessageRelay::Client pitchRelay { [this] { rebuildPlayerForPitch(); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PadAudioProcessor)
+};
+} // namespace tarvelion_engine

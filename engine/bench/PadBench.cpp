@@ -1,0 +1,112 @@
+// Stretched pads in the audio graph: the time one block of the beat clock and N looping, stretched
+// pads takes at 48 kHz in blocks of 256 frames, against the block's period (5.33 ms). The session
+// plays at 125 BPM, the 120 BPM loops follow it through the stretcher. Counters: p99.9 and mean block
+// time as a share of the period (below 0.7 leaves the card's deadline room), run with
+// `taskset -c 0 build/release/engine/engine_bench`.
+#include "engine/audio/AudioBufferReader.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/session/Session.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 256;
+
+// Four beats at 120 BPM of tones and a little noise.
+const juce::AudioBuffer<float>& benchLoop()
+{
+    static const juce::AudioBuffer<float> loop = [] {
+        juce::AudioBuffer<float> b(2, (int) (2.0 * benchRate));
+        juce::Random random(1);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const double t = i / benchRate;
+            const float v = (float) (0.3 * std::sin(2 * juce::MathConstants<double>::pi * 220.0 * t)
+                                     + 0.2 * std::sin(2 * juce::MathConstants<double>::pi * 1330.0 * t))
+                            + 0.05f * (random.nextFloat() - 0.5f);
+            b.setSample(0, i, v);
+            b.setSample(1, i, 0.8f * v);
+        }
+        return b;
+    }();
+    return loop;
+}
+
+void BM_StretchedPads(benchmark::State& state)
+{
+    const int count = (int) state.range(0);
+    tarvelion_engine::Session session;
+    auto& clock = session.getBeatClock();
+    clock.setBpm(125.0, false);
+    session.getBeatDevice().prepareToPlay(benchRate, benchBlock);
+
+    std::vector<std::unique_ptr<tarvelion_engine::PadAudioProcessor>> pads;
+    for (int i = 0; i < count; ++i)
+    {
+        auto pad = std::make_unique<tarvelion_engine::PadAudioProcessor>("pad", true);
+        pad->setBeatClock(&clock);
+        pad->prepareToPlay(benchRate, benchBlock);
+        pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
+                           new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
+                       true, 4, 120.0);
+        pad->start(true);
+        pads.push_back(std::move(pad));
+    }
+    clock.start(0.0);
+
+    juce::AudioBuffer<float> mix(2, benchBlock), scratch(2, benchBlock);
+    juce::MidiBuffer midi;
+    std::vector<double> times;
+    times.reserve(1 << 20);
+    const auto block = [&] {
+        session.getBeatDevice().processBlock(mix, midi);
+        mix.clear();
+        for (auto& pad : pads)
+        {
+            pad->processBlock(scratch, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                mix.addFrom(ch, 0, scratch, ch, 0, benchBlock);
+        }
+    };
+    for (int i = 0; i < 200; ++i) // past the start and the first synchronisation
+        block();
+
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        block();
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
+        benchmark::DoNotOptimize(mix.getReadPointer(0)[0]);
+    }
+
+    const double period = benchBlock / benchRate;
+    std::sort(times.begin(), times.end());
+    double sum = 0.0;
+    for (double t : times)
+        sum += t;
+    const auto p999 = times[std::min(times.size() - 1, (size_t) ((double) times.size() * 0.999))];
+    state.counters["p999_of_period"] = p999 / period;
+    state.counters["mean_of_period"] = sum / (double) times.size() / period;
+    state.counters["blocks"] = (double) times.size();
+    pads.clear();
+}
+BENCHMARK(BM_StretchedPads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,451 @@
+#include "engine/audio/AudioBufferReader.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/session/Session.h"
+#include "engine/tests/OfflineAudioDevice.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace tarvelion_engine
+{
+namespace
+{
+constexpr double renderRate = 48000.0;
+constexpr juce::int64 beatFrames = 24000; // at 120 BPM
+constexpr int quantizeBeat = 4;           // division index of one beat
+constexpr int quantizeBar = 6;            // four beats
+
+/** Four beats of media at 120 BPM whose every sample tells where it lies: a ramp from 0.1 up. */
+const juce::AudioBuffer<float>& rampMedia()
+{
+    static const juce::AudioBuffer<float> ramp = [] {
+        juce::AudioBuffer<float> b(2, (int) (4 * beatFrames));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample(ch, i, 0.1f + 0.8f * (float) i / (float) b.getNumSamples());
+        return b;
+    }();
+    return ramp;
+}
+
+qorv::MediaSource* makeRampSource()
+{
+    return new qorv::MediaSource(
+        new qorv::ExtendedAudioFormatReader(new AudioBufferReader(rampMedia(), renderRate), true, true, false));
+}
+
+/** A pad as the session model has one: its quantised action starts or stops the processor. */
+struct TestPad final : qorv::QuantizedActionTarget
+{
+    explicit TestPad(bool stretching) : processor("pad", stretching) { processor.createQuantizedAction(*this); }
+
+    bool performQuantizedAction() override
+    {
+        if (wantPlay)
+            processor.start(true);
+        else
+            processor.stop(true);
+        return true;
+    }
+    void request(bool play, int division)
+    {
+        wantPlay = play;
+        processor.setQuantization(division, 0.0);
+    }
+
+    PadAudioProcessor processor;
+    bool wantPlay = true;
+};
+
+/** The root of the test graph: the beat device first, then every pad, mixed. */
+class PadTestGraph : public qorv::QorvAudioProcessor
+{
+public:
+    explicit PadTestGraph(Session& s) : qorv::QorvAudioProcessor("pads", 2, 2), session(s) {}
+
+    void add(PadAudioProcessor& pad) { pads.push_back(&pad); }
+
+    void prepareToPlay(double rate, int blockSize) override
+    {
+        session.getBeatDevice().prepareToPlay(rate, blockSize);
+        for (auto* pad : pads)
+            pad->prepareToPlay(rate, blockSize);
+        scratch.setSize(2, blockSize);
+    }
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const juce::ScopedTryLock lock(session.getAudioLock());
+        session.getBeatDevice().processBlock(buffer, midi);
+        buffer.clear();
+        if (!lock.isLocked())
+            return;
+        const int n = buffer.getNumSamples();
+        for (auto* pad : pads)
+        {
+            float* channels[2] = { scratch.getWritePointer(0), scratch.getWritePointer(1) };
+            juce::AudioBuffer<float> view(channels, 2, n);
+            pad->processBlock(view, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.addFrom(ch, 0, view, ch, 0, n);
+        }
+    }
+
+private:
+    Session& session;
+    std::vector<PadAudioProcessor*> pads;
+    juce::AudioBuffer<float> scratch;
+};
+
+/** One session, one graph, an offline device at 48 kHz, and pads on the session clock at 120 BPM. */
+struct PadRig
+{
+    explicit PadRig(int deviceBlock) : device(renderRate, deviceBlock) { session.getBeatClock().setBpm(120.0, false); }
+    ~PadRig()
+    {
+        device.stop();
+        session.getDriver().setProcessor(nullptr);
+    }
+
+    TestPad& addPad(bool stretching, bool looping = true)
+    {
+        pads.push_back(std::make_unique<TestPad>(stretching));
+        auto& pad = *pads.back();
+        pad.processor.setBeatClock(&session.getBeatClock());
+        pad.processor.setLooping(looping);
+        pad.processor.setSource(makeRampSource(), stretching, 4, 120.0);
+        graph.add(pad.processor);
+        return pad;
+    }
+    void startDevice(bool startClock = true)
+    {
+        session.getDriver().setProcessor(&graph);
+        device.start(&session.getDriver());
+        if (startClock)
+            session.getBeatClock().start(0.0);
+    }
+    void render(int blocks) { device.render(blocks); }
+    const std::vector<float>& left() const { return device.rendered.at(0); }
+    juce::int64 frames() const { return device.rendered.empty() ? 0 : (juce::int64) left().size(); }
+
+    Session session;
+    PadTestGraph graph { session };
+    test::OfflineAudioDevice device;
+    std::vector<std::unique_ptr<TestPad>> pads;
+};
+
+/** The launch rule: a request seen in the block ending at frame e (made at its start b) acts on the
+    boundary just passed when it lies under 10 ms before e (from b at the earliest), else on the next. */
+juce::int64 modelLaunchFrame(juce::int64 b, juce::int64 e, juce::int64 grid)
+{
+    const juce::int64 previous = (e / grid) * grid;
+    if ((double) (e - previous) * 1000.0 / renderRate < 10.0)
+        return std::max(previous, b);
+    return previous + grid;
+}
+
+TEST(PadRendering, QuantisedLaunchSoundsFromTheBoundaryFrame)
+{
+    for (int deviceBlock : { 256, 300 })
+    {
+        // Request moments across two beats, close to and away from the beats.
+        std::vector<int> requestBlocks;
+        for (int k = 0; k * deviceBlock <= 2 * beatFrames; k += 9)
+            requestBlocks.push_back(k);
+        for (juce::int64 beat : { beatFrames, 2 * beatFrames })
+            for (int d = -2; d <= 2; ++d)
+                requestBlocks.push_back((int) (beat / deviceBlock) + d);
+
+        for (int k : requestBlocks)
+        {
+            SCOPED_TRACE(testing::Message() << "device block " << deviceBlock << ", request after " << k << " blocks");
+            PadRig rig(deviceBlock);
+            auto& pad = rig.addPad(false);
+            rig.startDevice();
+            rig.render(k);
+            pad.request(true, quantizeBeat);
+            const juce::int64 b = rig.frames();
+            const juce::int64 expected = modelLaunchFrame(b, b + deviceBlock, beatFrames);
+            rig.render((int) ((expected - b) / deviceBlock) + 3);
+
+            const auto& out = rig.left();
+            for (juce::int64 i = b; i < expected; ++i)
+                ASSERT_EQ(out[(size_t) i], 0.0f) << "sounds at frame " << i << ", expected from " << expected;
+            for (juce::int64 i = expected + 1; i < expected + 8; ++i)
+                ASSERT_NE(out[(size_t) i], 0.0f) << "silent at frame " << i << ", expected from " << expected;
+        }
+    }
+}
+
+TEST(PadRendering, QuantisedStopFadesFromTheBarFrame)
+{
+    for (int deviceBlock : { 256, 300 })
+    {
+        const int total = (int) (5 * beatFrames / deviceBlock);
+        std::vector<float> full;
+        {
+            PadRig reference(deviceBlock);
+            reference.addPad(false).processor.start(false);
+            reference.startDevice();
+            reference.render(total);
+            full = reference.left();
+        }
+
+        for (int k : { 3, 40, 93, 150 })
+        {
+            SCOPED_TRACE(testing::Message() << "device block " << deviceBlock << ", stop after " << k << " blocks");
+            PadRig rig(deviceBlock);
+            auto& pad = rig.addPad(false);
+            pad.processor.start(false);
+            rig.startDevice();
+            rig.render(k);
+            pad.request(false, quantizeBar);
+            rig.render(total - k);
+
+            const juce::int64 bar = 4 * beatFrames;
+            const auto& out = rig.left();
+            for (juce::int64 i = 0; i < bar; ++i)
+                ASSERT_EQ(out[(size_t) i], full[(size_t) i]) << "frame " << i;
+            EXPECT_LT(std::abs(out[(size_t) bar + 100]), std::abs(full[(size_t) bar + 100]));
+            for (juce::int64 i = bar + deviceBlock; i < rig.frames(); ++i)
+                ASSERT_EQ(out[(size_t) i], 0.0f) << "frame " << i;
+        }
+    }
+}
+
+TEST(PadRendering, TempoChangeWhileALaunchWaitsKeepsItOnTheBoundary)
+{
+    // Requested at 120 BPM, the tempo drops to 90 before the beat: the launch lands on the beat of the
+    // new tempo (the clock keeps its position in beats, so that beat lies later in time).
+    PadRig rig(256);
+    auto& pad = rig.addPad(false);
+    rig.startDevice();
+    rig.render(10); // 2560 frames: 0.1067 beats
+    pad.request(true, quantizeBeat);
+    rig.render(20);
+    const double beatsNow = rig.session.getBeatClock().getPositionMs() / BeatClock::beatUnits;
+    rig.session.getBeatClock().setBpm(90.0, false);
+    const juce::int64 changeFrame = rig.frames();
+    const juce::int64 expected = changeFrame + (juce::int64) std::llround((1.0 - beatsNow) * 60.0 / 90.0 * renderRate);
+    rig.render((int) ((expected - changeFrame) / 256) + 3);
+
+    const auto& out = rig.left();
+    juce::int64 first = -1;
+    for (juce::int64 i = 0; i < rig.frames() && first < 0; ++i)
+        if (out[(size_t) i] != 0.0f)
+            first = i;
+    EXPECT_NEAR((double) first, (double) expected + 1.0, 2.0);
+}
+
+TEST(PadRendering, ClockJumpsCountNothing)
+{
+    // A block in which the clock was moved from outside (a host or Link) is no advance: the countdown
+    // stands still, then goes on with the next ordinary block.
+    PadRig rig(256);
+    auto& pad = rig.addPad(false);
+    rig.startDevice();
+    rig.render(10);
+    pad.request(true, quantizeBeat);
+    rig.render(1);
+    const double pending = pad.processor.getPendingDelayMs();
+    ASSERT_GT(pending, 0.0);
+    rig.session.getBeatClock().setPositionMs(100.0);
+    rig.render(1);
+    EXPECT_DOUBLE_EQ(pad.processor.getPendingDelayMs(), pending);
+    rig.render(1);
+    EXPECT_NEAR(pad.processor.getPendingDelayMs(), pending - 256 * 1000.0 / renderRate, 1e-6);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+float rampValue(juce::int64 i) { return 0.1f + 0.8f * (float) i / (float) (4 * beatFrames); }
+
+/** The frame of least level within reach of each expected frame: where a looping ramp wraps. */
+juce::int64 quietestFrameNear(const std::vector<float>& out, juce::int64 around, juce::int64 reach)
+{
+    juce::int64 best = around;
+    for (juce::int64 i = std::max<juce::int64>(1, around - reach);
+         i < std::min((juce::int64) out.size(), around + reach); ++i)
+        if (std::abs(out[(size_t) i]) < std::abs(out[(size_t) best]))
+            best = i;
+    return best;
+}
+
+TEST(PadRendering, LoopsWrapOnTheirBarsForAMinute)
+{
+    // The session at 125 BPM plays the 120 BPM loop faster; every wrap stays on a bar of the clock.
+    for (bool stretching : { false, true })
+    {
+        SCOPED_TRACE(stretching ? "stretched" : "resampled");
+        PadRig rig(256);
+        rig.session.getBeatClock().setBpm(125.0, false);
+        auto& pad = rig.addPad(stretching);
+        pad.processor.setTempo(125.0);
+        pad.request(true, quantizeBar);
+        rig.startDevice();
+        const double barFrames = 4 * 60.0 / 125.0 * renderRate;
+        const int seconds = stretching ? 6 : 60;
+        rig.render((int) (seconds * renderRate / 256));
+        const juce::int64 tolerance = stretching ? 256 : 48;
+        for (int bar = 1; bar * barFrames < rig.frames() - 2000; ++bar)
+        {
+            const auto expected = (juce::int64) std::llround(bar * barFrames);
+            ASSERT_NEAR((double) quietestFrameNear(rig.left(), expected, 2000), (double) expected, (double) tolerance)
+                << "bar " << bar;
+        }
+    }
+}
+
+TEST(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
+{
+    // The first block of a loop started at its start is faded in by the start ramp and the file edge
+    // only, not by the loop edge as well.
+    {
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        rig.render(2);
+        for (juce::int64 i : { 50, 100, 200 })
+        {
+            const float ramp = (float) i / 256.0f, fileEdge = (float) i / 256.0f;
+            EXPECT_NEAR(rig.left()[(size_t) i], rampValue(i) * ramp * fileEdge, 2e-4f) << "frame " << i;
+        }
+    }
+    {
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        pad.processor.setParameterValue(PadAudioProcessor::reverseParameter, 1.0f, false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        rig.render(40);
+        const auto& out = rig.left();
+        for (juce::int64 i = 20 * 256; i < 40 * 256 - 1; ++i)
+            ASSERT_LT(out[(size_t) i + 1], out[(size_t) i]) << "frame " << i;
+    }
+}
+
+TEST(PadRendering, SyncedPadWaitsForTheClock)
+{
+    PadRig rig(256);
+    auto& pad = rig.addPad(false);
+    rig.startDevice(false);
+    pad.processor.start(true);
+    rig.render(20);
+    for (float v : rig.left())
+        ASSERT_EQ(v, 0.0f);
+    rig.session.getBeatClock().start(0.0);
+    rig.render(20);
+    EXPECT_NE(rig.left().back(), 0.0f);
+}
+
+TEST(PadRendering, OneShotEndsWithAFade)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        float release;
+        juce::int64 fadeFrames;
+    };
+    const Case cases[] = {
+        { "one-shot: one maximum block", PadAudioProcessor::oneShotMode, 0.0f, 256 },
+        { "gate: the release of the media", PadAudioProcessor::gateMode, 0.125f, beatFrames / 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PadRig rig(256);
+        auto& pad = rig.addPad(false, false);
+        pad.processor.setPlayMode(c.mode);
+        pad.processor.setParameterValue(PadAudioProcessor::releaseParameter, c.release, false);
+        rig.startDevice(false);
+        pad.processor.start(false);
+        juce::int64 stopFrame = 4 * beatFrames; // the media's end
+        if (c.mode == PadAudioProcessor::gateMode)
+        {
+            rig.render(40);
+            stopFrame = rig.frames();
+            pad.processor.stop(true);
+        }
+        rig.render((int) ((stopFrame + c.fadeFrames) / 256) - (int) (rig.frames() / 256) + 4);
+        const auto& out = rig.left();
+        EXPECT_NE(out[(size_t) (stopFrame + c.fadeFrames - 300)], 0.0f);
+        for (juce::int64 i = stopFrame + c.fadeFrames + 256; i < rig.frames(); ++i)
+            ASSERT_EQ(out[(size_t) i], 0.0f) << "frame " << i;
+        EXPECT_EQ(pad.processor.getPlayState(), PadPlayState::Stopped);
+        EXPECT_EQ(pad.processor.getPositionMs(), 0.0) << "back at its start";
+    }
+}
+
+TEST(PadRendering, RegionChangesCostOneFadeOutAndOneFadeInBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float repeat;
+        bool jumps;
+    };
+    // 0.7 x 10 is just below 7 as a float: index 7, a repeat of the whole 4-beat loop, no change.
+    const Case cases[] = { { "a repeat of one beat", 0.5f, true }, { "a repeat of four beats", 0.7f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PadRig rig(256);
+        auto& pad = rig.addPad(false);
+        rig.startDevice();
+        pad.processor.start(true);
+        rig.render(20);
+        pad.processor.setParameterValue(PadAudioProcessor::repeatFreqParameter, c.repeat, false);
+        std::vector<PadPlayState> states;
+        for (int b = 0; b < 6; ++b)
+        {
+            rig.render(1);
+            states.push_back(pad.processor.getPlayState());
+        }
+        const auto count = [&](PadPlayState s) { return std::count(states.begin(), states.end(), s); };
+        EXPECT_EQ(count(PadPlayState::JumpFadeOut), c.jumps ? 1 : 0);
+        EXPECT_EQ(count(PadPlayState::JumpFadeIn), c.jumps ? 1 : 0);
+        EXPECT_EQ(count(PadPlayState::JumpSilent), 0);
+        EXPECT_EQ(states.back(), PadPlayState::Playing);
+    }
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+// Disabled: the stretcher's resampler still allocates once in the first block after a reset (the
+// seek) at a pitch other than 1, inside the stretching library; warming a stretcher on the message
+// thread does not carry over a reset made on the audio thread.
+TEST(PadRendering, DISABLED_TransposedStretchedPadAcrossASeekAndAPitchChange)
+{
+    // Every block runs under the audio-thread check; the pitch change reaches the stretcher through a
+    // player built on the message thread.
+    PadRig rig(256);
+    auto& pad = rig.addPad(true);
+    pad.processor.setTransposeRatio(1.5f);
+    rig.startDevice();
+    pad.request(true, quantizeBar);
+    rig.render(40);
+    pad.processor.requestSeek(0.5f);
+    rig.render(20);
+    pad.processor.setTransposeRatio(0.75f);
+    rig.render(2);
+    realtime::AudioToMessageRelay::deliverPending();
+    rig.render(40);
+    EXPECT_NE(rig.left().back(), 0.0f);
+    EXPECT_TRUE(pad.processor.isPlaying());
+}
+} // namespace
+} // namespace tarvelion_engine
