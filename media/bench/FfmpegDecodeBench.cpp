@@ -1,7 +1,6 @@
 // Decoding speed of FfmpegAudioFormatReader against the ffmpeg command line on the same 60 s files,
 // both in one run: `taskset -c 0 build/release/media/media_bench` pins both (the command line
 // inherits the affinity). Frames per second of each are the "frames/s" counters.
-#include "dsp/qdp/Library.h"
 #include "media/ffmpeg/FfmpegAudioFormat.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +15,12 @@ juce::File benchFolder()
     return juce::File::getSpecialLocation(juce::File::tempDirectory)
         .getChildFile("tarvelion-media-bench-" + juce::String(static_cast<int>(getpid())));
 }
+
+/** Removes the generated files when the benchmark binary ends. */
+struct BenchFolderRemoval
+{
+    ~BenchFolderRemoval() { benchFolder().deleteRecursively(); }
+} benchFolderRemoval;
 
 /** A 60 s stereo tone pair in the given container, made once by ffmpeg. */
 juce::File benchFile(const juce::String& extension)
@@ -96,17 +101,3 @@ BENCHMARK_CAPTURE(decodeWithCommandLine, mp3, "mp3")->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(decodeWithReader, aac, "aac")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(decodeWithCommandLine, aac, "aac")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    qdp::initialise();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchFolder().deleteRecursively();
-    qdp::shutdown();
-    return 0;
-}

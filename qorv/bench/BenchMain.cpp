@@ -1,6 +1,7 @@
-// The benchmarks' own main: the message manager (the transport's change messages want one) lives
-// on main's stack and the shared worker threads end before it does, so nothing is left for the
-// framework's shut-down pass to find already destroyed at exit.
+// The benchmarks' own main (qorv's, the engine's and media's): the message manager (the transport's
+// change messages want one) lives on main's stack and the shared worker threads and the signal
+// library end before it does, so nothing is left for the framework's shut-down pass to find
+// already destroyed at exit.
 #include "dsp/qdp/Library.h"
 #include "qorv/readers/SharedWorkerThreads.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     qorv::endSharedWorkerThreads();
+    qdp::shutdown();
     return 0;
 }
