@@ -52,15 +52,19 @@ bool windowWaitFor(const std::function<bool()>& done, int timeoutMs = 8000)
     }
     return true;
 }
-/** Waits (on the driving thread) until the X server shows the learn dialog, then presses the keys. */
+/** Waits (on the driving thread) until the X server shows the learn dialog, then gives it the
+    keyboard focus (nobody else does without a window manager) and presses the keys. */
 bool windowPressInLearnDialog(const std::string& keys)
 {
-    if (!windowWaitFor([] {
-            return test::runAndRead("xdotool search --name 'Keyboard control mapping for \"State\"'").size() > 0;
+    std::string id;
+    if (!windowWaitFor([&id] {
+            id = test::runAndRead("xdotool search --onlyvisible --name 'Keyboard control mapping for \"State\"'");
+            id = id.substr(0, id.find('\n'));
+            return !id.empty();
         }))
         return false;
     juce::Thread::sleep(300);
-    return test::runAndReadStatus("xdotool key " + keys) == 0;
+    return test::runAndReadStatus("xdotool windowraise " + id + " windowfocus --sync " + id + " key " + keys) == 0;
 }
 } // namespace
 
@@ -191,11 +195,18 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     bool learnt = false;
     juce::String shown;
     std::thread driver([&] {
-        ASSERT_TRUE(windowPressInLearnDialog("ctrl+shift+q"));
-        windowWaitFor([&] {
-            windowOnMessageThread([&] { shown = windowLearnDialog() ? windowLearnDialog()->getShownMessage() : ""; });
-            return shown.contains("Q");
-        });
+        // A key pressed before the fresh dialog takes input can be lost: pressed again, at most three times.
+        for (int attempt = 0; attempt < 3 && !shown.contains("Q"); ++attempt)
+        {
+            ASSERT_TRUE(windowPressInLearnDialog("ctrl+shift+q"));
+            windowWaitFor(
+                [&] {
+                    windowOnMessageThread(
+                        [&] { shown = windowLearnDialog() ? windowLearnDialog()->getShownMessage() : ""; });
+                    return shown.contains("Q");
+                },
+                2000);
+        }
         windowOnMessageThread([&] {
             EventMapping applied;
             set.getMapping(target, -1, applied);

@@ -164,10 +164,10 @@ TEST_F(AsyncReaderFactoryTest, NeverResolvesARelativePathNorSendsItToTheNetwork)
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
         juce::ChildProcess child;
-        ASSERT_TRUE(child.start(
-            juce::StringArray { "unshare", "-n", "env", "TARVELION_NETLESS_CHILD=1",
-                                juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                "--gtest_filter=" + filter }));
+        ASSERT_TRUE(child.start(juce::StringArray {
+            "unshare", "-n", "env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "TARVELION_NETLESS_CHILD=1",
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_filter=" + filter }));
         const auto output = child.readAllProcessOutput();
         EXPECT_EQ(child.getExitCode(), 0u) << output;
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;

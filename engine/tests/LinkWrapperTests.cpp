@@ -22,10 +22,11 @@ void linkRerunInPrivateNetwork()
     const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
     juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray {
-        "unshare", "-n", "sh", "-c",
-        "ip link set lo up && TARVELION_LINK_NETNS=1 exec \"$0\" --gtest_filter=\"$1\" --gtest_brief=1", self,
-        filter }));
+    ASSERT_TRUE(
+        child.start(juce::StringArray { "unshare", "-n", "sh", "-c",
+                                        "ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
+                                        "TARVELION_LINK_NETNS=1 \"$0\" --gtest_filter=\"$1\" --gtest_brief=1",
+                                        self, filter }));
     const auto output = child.readAllProcessOutput();
     EXPECT_EQ(child.getExitCode(), 0u) << output;
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;

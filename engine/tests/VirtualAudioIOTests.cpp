@@ -166,10 +166,14 @@ TEST(VirtualAudioIO, SwapsProcessorsFromAnotherThreadOnlyBetweenBlocks)
         processors.back()->recordSizes = false;
     }
 
+    // The first processor is in place before the thread's first block, which sizes the driver's
+    // work buffer for these 600-frame blocks (the device announced 256) and sets up what the
+    // runtime needs; every later block must allocate nothing.
+    driver.setProcessor(processors.front().get());
     std::atomic<bool> done { false };
     std::thread audio([&] {
         DriverBlock block(600);
-        block.run(driver); // the thread's first block may set up what the runtime needs
+        block.run(driver);
         tarvelion::test::ScopedAudioThreadCheck check("driver blocks");
         while (!done.load())
             block.run(driver);

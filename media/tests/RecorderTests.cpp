@@ -362,7 +362,8 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
     juce::MemoryBlock output;
     const bool ok = media::test::runCommand(
         { "unshare", "-m", "sh", "-c",
-          "mount -t tmpfs -o size=4m tmpfs \"$1\" && TARVELION_RECORDER_TMPFS=\"$1\" exec \"$2\" "
+          "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
+          "TARVELION_RECORDER_TMPFS=\"$1\" \"$2\" "
           "--gtest_filter=Recorder.PausesInTheDiskFullStateBeforeTheVolumeFills",
           "sh", mountPoint.getFullPathName(), self },
         &output);
