@@ -1,12 +1,12 @@
 #include "control/ControllerFactory.h"
 #include "control/ControllerList.h"
 #include "control/tests/ControlTestSupport.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -31,15 +31,7 @@ struct ControllerTestFolder
 /** Runs a shell command and returns what it printed. */
 std::string controllerTestRun(const juce::String& command)
 {
-    std::string output;
-    if (FILE* pipe = ::popen(command.toRawUTF8(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        ::pclose(pipe);
-    }
-    return juce::String(output).trimEnd().toStdString();
+    return juce::String(tarvelion::test::runAndRead(command.toStdString())).trimEnd().toStdString();
 }
 
 juce::String controllerTestDocument(const juce::String& version, const juce::String& icon,

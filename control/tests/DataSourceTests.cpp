@@ -3,12 +3,12 @@
 #include "control/tests/ControlTestSupport.h"
 #include "settings/SettingsFile.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -249,16 +249,9 @@ TEST_F(DataSourceTest, RegistryHandsPlaceholderListenersOverAndSavesStatesToTheS
 
     // The setting's value is a document of its own: the settings file keeps such a value as the
     // element itself inside its entry.
-    std::string root;
     const juce::String query = "xmllint --xpath \"name(/PROPERTIES/VALUE[@name='Ormolay DataSources Settings']/*)\" "
                                + settingsPath.getFullPathName().quoted('\'');
-    if (FILE* pipe = ::popen(query.toRawUTF8(), "r"))
-    {
-        char buffer[128] = {};
-        if (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            root = juce::String(buffer).trim().toStdString();
-        ::pclose(pipe);
-    }
+    const auto root = juce::String(tarvelion::test::runAndRead(query.toStdString())).trim().toStdString();
     EXPECT_EQ(root, "ormolayDatasourceSettings");
 
     // A later run: the saved state comes back when the source registers.

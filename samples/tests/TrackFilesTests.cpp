@@ -3,6 +3,7 @@
 #include "samples/TrackFiles.h"
 
 #include "SamplesTestSupport.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,15 +17,7 @@ using samples::test::ScratchFolder;
 
 namespace
 {
-juce::String runTool(const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (!process.start(command))
-        return "<" + command[0] + " did not start>";
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(10000);
-    return output.trim();
-}
+juce::String runTool(const juce::StringArray& command) { return tarvelion::test::runXTool(command).trim(); }
 
 juce::File writePng(const juce::File& file, int width, int height)
 {
