@@ -1,4 +1,5 @@
 #include "engine/link/LinkWrapper.h"
+#include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +55,6 @@ double linkStateTempo(LinkWrapper& link)
     return tempo;
 }
 
-bool linkWaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep(5);
-    }
-    return true;
-}
-
 TEST(LinkWrapper, AppliesTempoRequestsClampedAndPutsTheStartBeatAtNow)
 {
     if (!linkInPrivateNetwork())
@@ -110,7 +99,7 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
     const auto tmux = "tmux -L link-" + juce::String(getpid()) + " ";
     ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 20 LinkHut").toRawUTF8()), 0);
     std::system((tmux + "send-keys a").toRawUTF8()); // LinkHut: Link on
-    EXPECT_TRUE(linkWaitFor([&] { return listener.peers.load() == 1; }, 10000));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return listener.peers.load() == 1; }, 10000));
     EXPECT_TRUE(listener.onOwnThread.load());
 
     const auto asked = juce::Time::getMillisecondCounter();
@@ -120,7 +109,7 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
         juce::Thread::sleep(20);
     }
     // The peer's tempo arrives through the network's clock measurement, within a hair.
-    EXPECT_TRUE(linkWaitFor([&] { return std::abs(linkStateTempo(*link) - 125.0) < 0.01; }, 3000))
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return std::abs(linkStateTempo(*link) - 125.0) < 0.01; }, 3000))
         << linkStateTempo(*link);
     EXPECT_LT(juce::Time::getMillisecondCounter() - asked, 1000u);
 
