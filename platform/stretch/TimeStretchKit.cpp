@@ -174,6 +174,22 @@ void TimeStretchKit::runSilence(int rounds)
 void TimeStretchKit::settle(float& pitchFactor, float stretchFactor)
 {
     setFactors(pitchFactor, stretchFactor);
+    if (pitch != 1.0)
+    {
+        // The engine's resampler keeps two filter states, and in the first process after a reset
+        // rebuilds the current one from the other: a heap allocation while the other is empty or of
+        // another size, a copy when both are of one size. Going to a second pitch and back (each a
+        // swap of the two) gives both one size, so resets at this pitch, which a seek makes on the
+        // audio thread, stay free of allocations.
+        runSilence(2);
+        const double wanted = pitch;
+        float detour = static_cast<float>(
+            wanted * 1.25 <= maxPitchFactor && std::abs(wanted * 1.25 - 1.0) > 1e-3 ? wanted * 1.25 : wanted * 0.8);
+        setFactors(detour, stretchFactor);
+        runSilence(2);
+        float back = static_cast<float>(wanted);
+        setFactors(back, stretchFactor);
+    }
     runSilence(4);
     reset();
     underruns = 0;

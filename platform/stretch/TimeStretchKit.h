@@ -19,9 +19,10 @@ namespace platform::stretch
 
     Threading: one thread at a time (the caller guards the instance). create allocates everything;
     after it, setFactors, framesNeeded, process, reset and the queries neither allocate nor lock
-    for stretch factors in [minFactor, maxStretchFactor] at pitch 1. With a pitch factor other
-    than 1 the engine's resampler builds its filter state, with a heap allocation, in the first
-    process after a reset or a pitch change; keep the pitch fixed where that matters. */
+    for stretch factors in [minFactor, maxStretchFactor] at pitch 1, and at the pitch factor of the
+    last settle. A pitch change makes the engine's resampler build a filter state, with a heap
+    allocation, in the next process (and in the first process after each later reset); change the
+    pitch through settle, off the processing thread, where that matters. */
 class TimeStretchKit
 {
 public:
@@ -61,7 +62,8 @@ public:
     void setFactors(float& pitchFactor, float stretchFactor);
 
     /** setFactors, then a little silence through the engine at those factors and a reset, so the
-        first real block meets no set-up work for them. Allocates; call before playing. */
+        first real block, and the first after any later reset, meets no set-up work for them.
+        Allocates; call before playing. */
     void settle(float& pitchFactor, float stretchFactor);
 
     /** Input frames to supply with the next process call so that it writes outputFrames frames;

@@ -34,7 +34,8 @@ public:
     double getSpeed() const noexcept { return speed; }
     void setPlaying(bool shouldPlay) noexcept { playing = shouldPlay; }
     /** The stretcher's pitch ratio (1 keeps the pitch). A change makes the stretcher allocate in its
-        next block: change it before prepareToPlay, not while playing. */
+        next block: change it before prepareToPlay, which settles the stretcher at it (seeks and
+        starts at that pitch then allocate nothing), not while playing. */
     void setPitchRatio(float ratio) noexcept
     {
         pitchRatio = ratio;

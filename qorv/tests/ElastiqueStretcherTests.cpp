@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -271,8 +270,8 @@ TEST_F(ElastiqueStretcherTest, PrepareOnAnotherThreadRarelySilencesABlock)
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 50);
 }
 
-// Pitch without tempo: a fifth up keeps the length; tempo changes with a pitch shift cost the
-// blocks nothing, with either engine.
+// Pitch without tempo: a fifth up keeps the length; the first block, a reset (a seek) and tempo
+// changes with a pitch shift cost the blocks nothing, with either engine.
 TEST_F(ElastiqueStretcherTest, ShiftsPitchNotTempo)
 {
     for (int mode : { 0, 1 })
@@ -286,24 +285,24 @@ TEST_F(ElastiqueStretcherTest, ShiftsPitchNotTempo)
         std::vector<float> out;
         out.reserve(200 * 512);
         long long consumed = 0;
-        for (int b = 0; b < 200; ++b)
+        for (int b = 0; b < 220; ++b)
         {
-            // The engines' resampler builds its filter state in the first block after a reset
-            // when the pitch is not 1 (documented); every later block is allocation-free.
-            std::optional<tarvelion::test::ScopedAudioThreadCheck> check;
-            if (b > 0)
-                check.emplace("pitch shifting");
-            if (b >= 150)
+            tarvelion::test::ScopedAudioThreadCheck check("pitch shifting");
+            if (b >= 150 && b < 200)
                 source.setTempo(b % 2 == 0 ? 1.2f : 0.8f);
+            if (b == 200)
+                source.reset();
             source.beginBlock();
             source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
             source.endBlock();
-            consumed += source.takeConsumedFrames();
-            if (b < 150)
-                out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + 512);
+            const int taken = source.takeConsumedFrames();
+            if (b >= 150)
+                continue;
+            consumed += taken;
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + 512);
         }
         EXPECT_NEAR(measureFrequency(out, 16384), 660.0, 6.0);
-        EXPECT_NEAR(static_cast<double>(consumed), 200.0 * 512, 0.02 * rate);
+        EXPECT_NEAR(static_cast<double>(consumed), 150.0 * 512, 0.02 * rate);
     }
 }
 
@@ -333,10 +332,7 @@ TEST_F(ElastiqueStretcherTest, TheFinerEngineAtItsSmallestRatioPlaysWithoutAlloc
         long long consumed = 0;
         for (int b = 0; b < blocks; ++b)
         {
-            // Only a pitch other than 1 may build the resampler's state in the first block.
-            std::optional<tarvelion::test::ScopedAudioThreadCheck> check;
-            if (b > 0 || c.pitch == 1.0f)
-                check.emplace("the smallest ratio");
+            tarvelion::test::ScopedAudioThreadCheck check("the smallest ratio");
             source.beginBlock();
             source.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
             source.endBlock();
