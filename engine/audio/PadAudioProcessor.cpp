@@ -1,6 +1,8 @@
 #include "engine/audio/PadAudioProcessor.h"
 
 #include "engine/audio/BeatClock.h"
+#include "engine/audio/Sequencer.h"
+#include "engine/audio/TarvelionAudioIO.h"
 #include "engine/session/Session.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/LoopingAudioSource.h"
@@ -113,6 +115,15 @@ void PadAudioProcessor::setBeatClock(BeatClock* clock)
         beatClock->addListener(this);
         setTempo(beatClock->getBpm(0));
     }
+}
+
+void PadAudioProcessor::setSequencer(Sequencer* newSequencer)
+{
+    if (newSequencer == nullptr)
+        return;
+    sequencer = newSequencer;
+    if (prepared)
+        sequencer->setSampleRate(sampleRate);
 }
 
 int PadAudioProcessor::parameterIndex(int localId)
@@ -229,6 +240,17 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
     balance.prepareToPlay(rate, blockSize);
     gainStage.prepareToPlay(rate, blockSize);
     volumeStage.prepareToPlay(rate, blockSize);
+    if (sequencer != nullptr)
+        sequencer->setSampleRate(rate);
+    if (mediaPending.load())
+    {
+        {
+            const juce::ScopedLock sl(mediaLock);
+            if (pendingMedia != nullptr)
+                pendingMedia->prepareToPlay(blockSize, rate);
+        }
+        installPendingMedia();
+    }
 }
 
 void PadAudioProcessor::releaseResources()
@@ -293,6 +315,11 @@ void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, 
 
 void PadAudioProcessor::installPendingMedia()
 {
+    // With the program's sound card closed the media waits: the pad is prepared again, and installs
+    // it then, when the device opens.
+    if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
+        if (device->getDeviceManager().getCurrentAudioDevice() == nullptr)
+            return;
     auto* session = Session::getInstance();
     juce::CriticalSection ownLock;
     const juce::ScopedLock audio(session != nullptr ? session->getAudioLock() : ownLock);
@@ -739,6 +766,10 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         if (tempoFollowAllowed)
             effectiveTempo = std::abs(bpm);
     }
+
+    // 6. The sequencer follows the pad's position and the clock's beats.
+    if (sequencer != nullptr)
+        sequencer->advance(param(progressParameter), beatClock != nullptr ? beatClock->getElapsedBeats() : 0.0);
 
     // 7. Edit-loop mode ignores the session tempo.
     const bool editOn = param(editLoopModeParameter) != 0.0f;

@@ -23,6 +23,7 @@
 namespace tarvelion_engine
 {
 class BeatClock;
+class Sequencer;
 
 /** The play state of a pad. */
 enum class PadPlayState : int
@@ -125,6 +126,11 @@ public:
     /** The clock the pad follows (the session's); the session sets it, tests may set their own. */
     void setBeatClock(BeatClock* clock);
     BeatClock* getBeatClock() const { return beatClock; }
+
+    /** The sequencer this pad advances each block (not owned; null is ignored). Its sample rate is
+        set now when the pad is prepared, else when it is. Message thread, audio thread held out. */
+    void setSequencer(Sequencer* sequencer);
+    Sequencer* getSequencer() const { return sequencer; }
 
     // Media (message thread).
     /** Installs media (owned; null unloads) with its beat count and tempo. */
@@ -263,6 +269,7 @@ private:
     std::atomic<bool> mediaPending { false };
 
     BeatClock* beatClock = nullptr;
+    Sequencer* sequencer = nullptr;
     qorv::PlayerAudioCursor cursor;
     std::unique_ptr<qorv::QuantizedAction> quantizedAction;
     qorv::QuantizedActionDelay countdown;

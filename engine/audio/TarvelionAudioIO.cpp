@@ -17,12 +17,22 @@ using AudioIOHolder = realtime::SharedInstance<TarvelionAudioIO>;
 
 settings::SettingsManager* audioIOSettings() { return tarvelion_program::getProgramServices().getSettings(); }
 
-void audioIOStopRecording()
+// Ends a recording in progress; at shut-down (closeFiles) the recorder's other open files close too.
+void audioIOEndRecording(bool closeFiles)
 {
     if (!recorder_access::isRecordingFeatureOn() || !recorder_access::isRecordingOrWaiting())
         return;
     if (auto* session = Session::getInstance())
+    {
         session->stopRecordingIfActive();
+        if (closeFiles)
+            session->releaseRecordingFiles(-1);
+        return;
+    }
+    // The program shuts the session down before the device: the recorder is told directly then.
+    recorder_access::stopAndFinalise();
+    if (closeFiles)
+        recorder_access::closeFilesUnlessRecording(-1);
 }
 } // namespace
 
@@ -48,7 +58,7 @@ TarvelionAudioIO::~TarvelionAudioIO()
 {
     if (auto* manager = audioIOSettings())
         manager->removeListener(this);
-    audioIOStopRecording();
+    audioIOEndRecording(true);
     deviceManager.reset();
     powerMonitor.reset();
     AudioIOHolder::forget(this);
@@ -101,7 +111,7 @@ void TarvelionAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* device)
 void TarvelionAudioIO::audioDeviceStopped()
 {
     const juce::ScopedLock sl(callbackLock);
-    audioIOStopRecording();
+    audioIOEndRecording(false);
     if (inner != nullptr)
         inner->audioDeviceStopped();
     currentDevice = nullptr;

@@ -19,4 +19,10 @@ void stopAndFinalise()
     if (auto* recorder = qorv::Recorder::getInstanceWithoutCreating())
         recorder->stop();
 }
+
+void closeFilesUnlessRecording(int index)
+{
+    if (auto* recorder = qorv::Recorder::getInstanceWithoutCreating(); recorder != nullptr && !recorder->isRecording())
+        recorder->closeFile(index);
+}
 } // namespace tarvelion_engine::recorder_access

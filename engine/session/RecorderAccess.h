@@ -10,4 +10,7 @@ bool isRecordingFeatureOn();
 bool isRecordingOrWaiting();
 /** Stops the recording and finalises its file. Message thread. */
 void stopAndFinalise();
+/** Unless the recorder records: pauses it and closes its open files (every one for -1, else the
+    file of that slot). Message thread. */
+void closeFilesUnlessRecording(int index);
 } // namespace tarvelion_engine::recorder_access

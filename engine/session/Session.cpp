@@ -37,6 +37,8 @@ void Session::stopRecordingIfActive()
         recorder_access::stopAndFinalise();
 }
 
+void Session::releaseRecordingFiles(int index) { recorder_access::closeFilesUnlessRecording(index); }
+
 const juce::CriticalSection& Session::getAudioLock() const
 {
     if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())

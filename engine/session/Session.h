@@ -34,6 +34,9 @@ public:
     /** With the Recording feature: stops a recording in progress (or one waiting for its signal)
         and finalises its file. Message thread. */
     void stopRecordingIfActive();
+    /** Unless the recorder records: pauses it and closes its open files (every one for -1, else the
+        file of that slot). Message thread. */
+    void releaseRecordingFiles(int index);
     /** Publishes the beat position to the transport's listeners (message thread); the transport
         controller is not here yet. */
     void updateBeatPosition() {}

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/PadAudioProcessor.h"
+#include "engine/audio/Sequencer.h"
 #include "engine/session/Session.h"
 #include "engine/tests/OfflineAudioDevice.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
@@ -428,15 +429,18 @@ namespace
 // Disabled: the stretcher's resampler still allocates once in the first block after a reset (the
 // seek) at a pitch other than 1, inside the stretching library; warming a stretcher on the message
 // thread does not carry over a reset made on the audio thread.
-TEST(PadRendering, DISABLED_TransposedStretchedPadAcrossASeekAndAPitchChange)
+TEST(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
 {
-    // Every block runs under the audio-thread check; the pitch change reaches the stretcher through a
-    // player built on the message thread.
+    // Every block runs under the audio-thread check: a pitch change reaches the stretcher through a
+    // player built on the message thread, and the seeks and the restart reset the stretcher at a
+    // pitch other than 1.
     PadRig rig(256);
     auto& pad = rig.addPad(true);
     pad.processor.setTransposeRatio(1.5f);
     rig.startDevice();
     pad.request(true, quantizeBar);
+    rig.render(2);
+    realtime::AudioToMessageRelay::deliverPending();
     rig.render(40);
     pad.processor.requestSeek(0.5f);
     rig.render(20);
@@ -444,8 +448,59 @@ TEST(PadRendering, DISABLED_TransposedStretchedPadAcrossASeekAndAPitchChange)
     rig.render(2);
     realtime::AudioToMessageRelay::deliverPending();
     rig.render(40);
+    pad.processor.requestSeek(0.25f);
+    rig.render(20);
+    pad.processor.stop(true);
+    rig.render(4);
+    pad.request(true, quantizeBeat);
+    rig.render(60);
     EXPECT_NE(rig.left().back(), 0.0f);
     EXPECT_TRUE(pad.processor.isPlaying());
+}
+/** What the pad hands its sequencer: the rate, and per block the progress and the clock's beats. */
+struct RecordingSequencer final : Sequencer
+{
+    void setSampleRate(double sampleRate) override { rate = sampleRate; }
+    void advance(float progress, double beatPosition) override
+    {
+        ++advances;
+        beatsGoBack |= beatPosition < lastBeats;
+        lastProgress = progress;
+        lastBeats = beatPosition;
+    }
+
+    double rate = 0.0, lastBeats = 0.0;
+    float lastProgress = -1.0f;
+    int advances = 0;
+    bool beatsGoBack = false;
+};
+
+TEST(PadRendering, ASequencerIsAdvancedOncePerBlockWithProgressAndBeats)
+{
+    PadRig rig(512);
+    auto& pad = rig.addPad(true);
+    RecordingSequencer sequencer, later;
+    pad.processor.setSequencer(&sequencer);
+    pad.processor.setSequencer(nullptr); // ignored
+    EXPECT_EQ(pad.processor.getSequencer(), &sequencer);
+    EXPECT_EQ(sequencer.rate, 0.0); // set when the pad is prepared
+    rig.startDevice();
+    EXPECT_EQ(sequencer.rate, renderRate);
+    pad.request(true, quantizeBeat);
+    rig.render(30); // 60 sub-blocks of 256
+    EXPECT_EQ(sequencer.advances, 60);
+    EXPECT_FALSE(sequencer.beatsGoBack);
+    // The clock is at its block's end when the pad renders; the progress is the pad's, as of its last block.
+    EXPECT_NEAR(sequencer.lastBeats, rig.session.getBeatClock().getElapsedBeats(), 1e-9);
+    EXPECT_GT(sequencer.lastBeats, 0.0);
+    EXPECT_GT(sequencer.lastProgress, 0.0f);
+    EXPECT_LE(sequencer.lastProgress, pad.processor.getProgress());
+
+    pad.processor.setSequencer(&later); // prepared: its rate at once
+    EXPECT_EQ(later.rate, renderRate);
+    rig.render(1);
+    EXPECT_EQ(later.advances, 2);
+    EXPECT_EQ(sequencer.advances, 60);
 }
 } // namespace
 } // namespace tarvelion_engine

@@ -1,5 +1,11 @@
+#include "engine/audio/AudioBufferReader.h"
+#include "engine/audio/PadAudioProcessor.h"
 #include "engine/audio/TarvelionAudioIO.h"
+#include "engine/session/Session.h"
+#include "media/recorder/Recorder.h"
+#include "media/tests/MediaTestSupport.h"
 #include "platform/power/PowerMonitor.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsManager.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -37,10 +43,36 @@ struct WatchingCallback : juce::AudioIODeviceCallback
                 juce::FloatVectorOperations::fill(outputs[i], 0.25f, n);
         blocks.fetch_add(1);
     }
-    void audioDeviceStopped() override { stopped.store(true); }
+    void audioDeviceStopped() override
+    {
+        stopped.store(true);
+        auto* recorder = qorv::Recorder::getInstanceWithoutCreating();
+        recordingAtStop.store(recorder != nullptr && recorder->isRecording());
+        stops.fetch_add(1);
+    }
 
-    std::atomic<bool> prepared { false }, stopped { false };
+    std::atomic<bool> prepared { false }, stopped { false }, recordingAtStop { false };
+    std::atomic<int> stops { 0 };
     std::atomic<int> blocks { 0 }, blocksBeforePrepare { 0 }, blocksAfterStop { 0 }, inputs { 0 };
+};
+
+/** A root for the session's driver that plays one pad, as the session's graph does. */
+class OnePadRoot final : public qorv::QorvAudioProcessor
+{
+public:
+    explicit OnePadRoot(PadAudioProcessor& p) : qorv::QorvAudioProcessor("root", 2, 2), pad(p) {}
+    void prepareToPlay(double rate, int blockSize) override { pad.prepareToPlay(rate, blockSize); }
+    void releaseResources() override { pad.releaseResources(); }
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const juce::ScopedTryLock lock(Session::getInstance()->getAudioLock());
+        buffer.clear();
+        if (lock.isLocked())
+            pad.processBlock(buffer, midi);
+    }
+
+private:
+    PadAudioProcessor& pad;
 };
 
 constexpr const char* jackSystemSetup =
@@ -57,6 +89,7 @@ protected:
     void TearDown() override
     {
         TarvelionAudioIO::deleteInstance();
+        qorv::Recorder::deleteInstance();
         tarvelion_program::getTestProgramServices().setSettings(nullptr);
     }
     TarvelionAudioIO& openJackSystem()
@@ -65,6 +98,26 @@ protected:
         manager.setValue(settingIds::soundcardConfiguration, juce::String(jackSystemSetup));
         return *io;
     }
+
+    /** The program's recorder, recording two input channels into a folder of this test's. */
+    qorv::Recorder& startRecording(const juce::String& folderName)
+    {
+        auto folder = media::test::scratchFolder().getChildFile(folderName);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        auto& recorder = *qorv::Recorder::getInstance();
+        recorder.setBaseOutputPath(folder.getFullPathName());
+        recorder.setSources(rec::RecorderThread::channelA);
+        juce::BigInteger channels;
+        channels.setRange(0, 2, true);
+        recorder.setInputChannels(channels);
+        recorder.setSampleRate(48000.0);
+        recorder.getRecorderCallback().prepare(256, 48000.0);
+        EXPECT_TRUE(recorder.start());
+        EXPECT_TRUE(recorder.isRecording());
+        return recorder;
+    }
+    static bool recorderHasOpenFiles() { return rec::RecorderThread::getInstance()->hasOpenFiles(); }
 
     settings::SettingsManager manager;
     TarvelionSettingsProvider provider;
@@ -143,6 +196,103 @@ TEST_F(AudioIOTest, SwappedCallbacksArePreparedBeforeAndStoppedAfterTheirBlocks)
     io.setCallback(&idle);
     EXPECT_FALSE(idle.prepared.load());
     io.setCallback(nullptr);
+}
+
+TEST_F(AudioIOTest, RestartingTheDeviceStopsAndPreparesTheCallbackAndRunsAgain)
+{
+    auto& io = openJackSystem();
+    ASSERT_NE(io.getCurrentDevice(), nullptr) << io.getLastError();
+    WatchingCallback callback;
+    io.setCallback(&callback);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.blocks.load() > 0; }));
+
+    io.restartDevice();
+    EXPECT_EQ(callback.stops.load(), 1);
+    EXPECT_FALSE(callback.stopped.load()); // prepared again for the reopened device
+    ASSERT_NE(io.getCurrentDevice(), nullptr);
+    EXPECT_EQ(io.getCurrentDevice()->getTypeName(), "JACK");
+    EXPECT_EQ(io.getCurrentDevice()->getCurrentSampleRate(), 48000.0);
+    const int before = callback.blocks.load();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.blocks.load() > before + 2; }));
+    io.setCallback(nullptr);
+    EXPECT_EQ(callback.blocksAfterStop.load() + callback.blocksBeforePrepare.load(), 0);
+
+    // Without a device there is nothing to restart.
+    io.getDeviceManager().closeAudioDevice();
+    io.restartDevice();
+    EXPECT_EQ(io.getCurrentDevice(), nullptr);
+}
+
+TEST_F(AudioIOTest, ADeviceStopOrTheShutDownEndsARecordingFirst)
+{
+    auto& io = openJackSystem();
+    ASSERT_NE(io.getCurrentDevice(), nullptr) << io.getLastError();
+    WatchingCallback callback;
+    {
+        Session session;
+        io.setCallback(&callback);
+        auto& recorder = startRecording("device-stop-" + juce::String(getpid()));
+        io.getDeviceManager().closeAudioDevice();
+        EXPECT_EQ(callback.stops.load(), 1);
+        EXPECT_FALSE(callback.recordingAtStop.load()); // ended before the callback heard of the stop
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_FALSE(recorderHasOpenFiles());
+
+        // The session releases the recorder's files only while it does not record.
+        startRecording("release-" + juce::String(getpid()));
+        session.releaseRecordingFiles(-1);
+        EXPECT_TRUE(recorder.isRecording());
+        EXPECT_TRUE(recorderHasOpenFiles());
+        recorder.stop();
+        auto* stream = new juce::FileOutputStream(
+            media::test::scratchFolder().getChildFile("slot-" + juce::String(getpid()) + ".wav"));
+        ASSERT_EQ(recorder.addOutputStream(stream, new juce::WavAudioFormat(), 0), 1);
+        EXPECT_TRUE(recorderHasOpenFiles());
+        session.releaseRecordingFiles(-1);
+        EXPECT_FALSE(recorderHasOpenFiles());
+    }
+
+    // The program deletes the session before the device; a recording still running ends with it.
+    auto& recorder = startRecording("shut-down-" + juce::String(getpid()));
+    TarvelionAudioIO::deleteInstance();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorderHasOpenFiles());
+}
+
+TEST_F(AudioIOTest, MediaSetWhileTheDeviceIsClosedWaitsAndIsInstalledWhenItOpens)
+{
+    auto& io = openJackSystem();
+    ASSERT_NE(io.getCurrentDevice(), nullptr) << io.getLastError();
+    juce::AudioBuffer<float> tone(2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample(ch, i, 0.5f);
+    Session session;
+    PadAudioProcessor pad("pad", false);
+    pad.setBeatClock(&session.getBeatClock());
+    OnePadRoot root(pad);
+    session.getDriver().setProcessor(&root);
+    io.setCallback(&session.getDriver());
+    ASSERT_TRUE(pad.isPrepared());
+
+    io.getDeviceManager().closeAudioDevice();
+    EXPECT_FALSE(pad.isPrepared());
+    pad.setSource(new qorv::MediaSource(
+                      new qorv::ExtendedAudioFormatReader(new AudioBufferReader(tone, 48000.0), true, true, false)),
+                  false, 4, 120.0);
+    EXPECT_EQ(pad.getMediaSource(), nullptr); // pending
+    EXPECT_EQ(pad.getPositionMs(), 0.0);
+    EXPECT_EQ(pad.getPlayedMs(), 0.0);
+    pad.start(false);
+
+    io.openFromSettings(); // the device opens and prepares the graph: the pad installs its media
+    ASSERT_NE(io.getCurrentDevice(), nullptr) << io.getLastError();
+    ASSERT_NE(pad.getMediaSource(), nullptr);
+    EXPECT_DOUBLE_EQ(pad.getLengthMs(), 1000.0);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return pad.getPlayedMs() > 100.0; }));
+    EXPECT_GT(pad.getPositionMs(), 0.0);
+    io.setCallback(nullptr);
+    session.getDriver().setProcessor(nullptr);
 }
 
 TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
