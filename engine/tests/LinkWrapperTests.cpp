@@ -102,12 +102,13 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return listener.peers.load() == 1; }, 10000));
     EXPECT_TRUE(listener.onOwnThread.load());
 
-    const auto asked = juce::Time::getMillisecondCounter();
     for (int i = 0; i < 5; ++i) // five BPM faster, a key at a time
     {
         std::system((tmux + "send-keys e").toRawUTF8());
         juce::Thread::sleep(20);
     }
+    // Timed from the last key: starting the tmux clients takes long on a loaded machine.
+    const auto asked = juce::Time::getMillisecondCounter();
     // The peer's tempo arrives through the network's clock measurement, within a hair.
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return std::abs(linkStateTempo(*link) - 125.0) < 0.01; }, 3000))
         << linkStateTempo(*link);

@@ -144,9 +144,12 @@ TEST_F(AudioIOTest, RunsTheJackDeviceAtItsRateAndReopensItOnWake)
     juce::Thread::sleep(2000);
     const int counted = callback.blocks.load() - start;
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
-    // 375 in 2 s at 48 kHz / 256 (one more or less on an idle machine); the dummy server runs
-    // without real-time priority and falls a few per cent behind on a loaded one.
-    EXPECT_NEAR(counted, 375.0 * elapsed / 2000.0, 375.0 * elapsed / 2000.0 * 0.05);
+    // 375 in 2 s at 48 kHz / 256 (one more or less on an idle machine). The dummy server runs
+    // without real-time priority: on a loaded machine it falls behind (up to 15 % seen with twice
+    // as many busy threads as cores), but a block is never delivered twice or ahead of time.
+    const double expected = 375.0 * elapsed / 2000.0;
+    EXPECT_LE(counted, expected * 1.02 + 1.0);
+    EXPECT_GE(counted, expected * 0.7);
 
     io.getDeviceManager().closeAudioDevice();
     EXPECT_TRUE(callback.stopped.load());
