@@ -15,8 +15,8 @@ namespace
 using tarvelion::test::ChannelListener;
 using tarvelion::test::pumpUntil;
 
-[[maybe_unused]] const bool peerTalkEndsAtEndOfRun
-    = tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { PeerTalkDelegate::deleteSharedInstance(); });
+[[maybe_unused]] const bool peerTalkEndsAtEndOfRun =
+    tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { PeerTalkDelegate::deleteSharedInstance(); });
 
 struct ChannelEvents : PeerTalkDelegateListener
 {
@@ -29,7 +29,10 @@ struct ChannelEvents : PeerTalkDelegateListener
     void channelDisconnected() override { ++disconnected; }
 };
 
-juce::String hexOf(const juce::String& text) { return juce::String::toHexString(text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0); }
+juce::String hexOf(const juce::String& text)
+{
+    return juce::String::toHexString(text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0);
+}
 
 class PeerTalkDelegateTest : public ::testing::Test
 {

@@ -30,7 +30,8 @@ void PeerTalkDelegate::deleteSharedInstance()
     delete instance;
 }
 
-PeerTalkDelegate::PeerTalkDelegate(int port) : localPort(port), hub(std::make_unique<platform::UsbHub>(static_cast<platform::UsbHub::Listener&>(*this)))
+PeerTalkDelegate::PeerTalkDelegate(int port)
+    : localPort(port), hub(std::make_unique<platform::UsbHub>(static_cast<platform::UsbHub::Listener&>(*this)))
 {
     // Listening for devices starts with the first step on the message thread.
     enqueue([this] { hub->start(); });
@@ -179,42 +180,41 @@ void PeerTalkDelegate::connectToLocalIPv4Port()
     attempts.push_back(channel);
     auto* raw = channel.get();
     juce::WeakReference<PeerTalkDelegate> weak(this);
-    channel->connectToIPv4(
-        "127.0.0.1", localPort, platform::ChannelPeer::ownUserOnly,
-        [weak, raw](const std::optional<platform::ChannelError>& error, const juce::String& peer) {
-            auto* self = weak.get();
-            if (self == nullptr)
-                return;
-            auto found = std::find_if(self->attempts.begin(), self->attempts.end(),
-                                      [raw](const auto& a) { return a.get() == raw; });
-            if (found == self->attempts.end())
-                return;
-            auto channel = *found;
-            self->attempts.erase(found);
-            if (error)
-            {
-                // Nobody listening is the usual state; anything else is logged when it first shows.
-                if (!error->isRefusedOrTimedOut() && self->lastLoggedLocalError != error->code)
-                    self->log("could not connect to local port " + juce::String(self->localPort) + ": "
-                              + error->describe());
-                self->lastLoggedLocalError = error->code;
-            }
-            else
-            {
-                self->lastLoggedLocalError.reset();
-                self->disconnectFromCurrentChannel();
-                if (self->isChannelConnected())
-                    channel->close(); // a USB channel won meanwhile
-                else
-                {
-                    self->setConnectedChannel(channel);
-                    channel->userInfo = peer;
-                    self->log("connected to " + peer);
-                    self->tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
-                }
-            }
-            self->retryLocalAfterASecond();
-        });
+    channel->connectToIPv4("127.0.0.1", localPort, platform::ChannelPeer::ownUserOnly,
+                           [weak, raw](const std::optional<platform::ChannelError>& error, const juce::String& peer) {
+                               auto* self = weak.get();
+                               if (self == nullptr)
+                                   return;
+                               auto found = std::find_if(self->attempts.begin(), self->attempts.end(),
+                                                         [raw](const auto& a) { return a.get() == raw; });
+                               if (found == self->attempts.end())
+                                   return;
+                               auto channel = *found;
+                               self->attempts.erase(found);
+                               if (error)
+                               {
+                                   // Nobody listening is the usual state; anything else is logged when it first shows.
+                                   if (!error->isRefusedOrTimedOut() && self->lastLoggedLocalError != error->code)
+                                       self->log("could not connect to local port " + juce::String(self->localPort)
+                                                 + ": " + error->describe());
+                                   self->lastLoggedLocalError = error->code;
+                               }
+                               else
+                               {
+                                   self->lastLoggedLocalError.reset();
+                                   self->disconnectFromCurrentChannel();
+                                   if (self->isChannelConnected())
+                                       channel->close(); // a USB channel won meanwhile
+                                   else
+                                   {
+                                       self->setConnectedChannel(channel);
+                                       channel->userInfo = peer;
+                                       self->log("connected to " + peer);
+                                       self->tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
+                                   }
+                               }
+                               self->retryLocalAfterASecond();
+                           });
 }
 
 void PeerTalkDelegate::connectToUSBDevice()
@@ -228,7 +228,8 @@ void PeerTalkDelegate::connectToUSBDevice()
     auto* raw = channel.get();
     juce::WeakReference<PeerTalkDelegate> weak(this);
     channel->connectToUsbDevice(
-        deviceId, channelPort, [weak, raw, deviceId](const std::optional<platform::ChannelError>& error, const juce::String&) {
+        deviceId, channelPort,
+        [weak, raw, deviceId](const std::optional<platform::ChannelError>& error, const juce::String&) {
             auto* self = weak.get();
             if (self == nullptr)
                 return;
@@ -334,13 +335,15 @@ void PeerTalkDelegate::frameReceived(platform::FramedChannel& channel, const pla
     else if (frame.type == frameTypeText && size >= 4)
     {
         // A big-endian length, then that many bytes of UTF-8 (no more than the frame holds).
-        const size_t length = ((size_t) bytes[0] << 24) | ((size_t) bytes[1] << 16) | ((size_t) bytes[2] << 8) | bytes[3];
+        const size_t length =
+            ((size_t) bytes[0] << 24) | ((size_t) bytes[1] << 16) | ((size_t) bytes[2] << 8) | bytes[3];
         log(channel.userInfo.toString() + ": "
             + juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + 4), (int) std::min(length, size - 4)));
     }
 }
 
-void PeerTalkDelegate::channelEnded(platform::FramedChannel& channel, const std::optional<platform::ChannelError>& error)
+void PeerTalkDelegate::channelEnded(platform::FramedChannel& channel,
+                                    const std::optional<platform::ChannelError>& error)
 {
     const int device = connectedDeviceID_.load();
     if (device >= 0 && channel.userInfo.isInt() && (int) channel.userInfo == device)
@@ -353,7 +356,8 @@ void PeerTalkDelegate::channelEnded(platform::FramedChannel& channel, const std:
     }
     if (wasConnected)
     {
-        log("disconnected from " + channel.userInfo.toString() + (error ? " (" + error->describe() + ")" : juce::String()));
+        log("disconnected from " + channel.userInfo.toString()
+            + (error ? " (" + error->describe() + ")" : juce::String()));
         setConnectedChannel(nullptr);
         tellListeners([](PeerTalkDelegateListener& l) { l.channelDisconnected(); });
     }

@@ -98,13 +98,13 @@ private:
     void deviceDetached(int deviceId) override;
 
     const int localPort;
-    std::optional<int> connectingToDeviceID_;          // message thread
-    std::atomic<int> connectedDeviceID_ { -1 };         // -1: none; written on the message thread
-    juce::var connectedDeviceProperties_;               // message thread
-    std::deque<std::function<void()>> notConnectedQueue_; // message thread
-    bool notConnectedQueueSuspended_ = false;            // message thread
+    std::optional<int> connectingToDeviceID_;                       // message thread
+    std::atomic<int> connectedDeviceID_ { -1 };                     // -1: none; written on the message thread
+    juce::var connectedDeviceProperties_;                           // message thread
+    std::deque<std::function<void()>> notConnectedQueue_;           // message thread
+    bool notConnectedQueueSuspended_ = false;                       // message thread
     std::vector<std::shared_ptr<platform::FramedChannel>> attempts; // message thread: channels connecting
-    std::optional<int> lastLoggedLocalError;              // message thread
+    std::optional<int> lastLoggedLocalError;                        // message thread
 
     // The connected channel: replaced on the message thread under the lock, read and sent on under it.
     mutable std::mutex channelLock;
