@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace ykm
@@ -32,8 +33,8 @@ struct Stub
     }
     Stub()
     {
-        handle = ::dlopen(ykmExecutable().getSiblingFile("libYkm.so").getFullPathName().toRawUTF8(),
-                          RTLD_NOW | RTLD_NOLOAD);
+        handle =
+            ::dlopen(ykmExecutable().getSiblingFile("libYkm.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     }
     ~Stub()
     {
@@ -149,7 +150,9 @@ TEST_F(YkmModuleTest, AnAcceptedDeviceSendsMidiToTheListenersAndTheDisplayValues
 
     // Each action and what reaches the device, in order.
     const std::vector<std::pair<std::function<void()>, juce::StringArray>> cases {
-        { [&] { module->setFxList({ { "x", true }, { "y", false }, { "z", true } }, 0); },
+        { [&] {
+             module->setFxList({ { "x", true }, { "y", false }, { "z", true } }, 0);
+         },
           { "sendMidiSysexFx(,3,0)", "sendMidiSysexFx(x,1,0)", "sendMidiSysexFx(y,0,0)", "sendMidiSysexFx(z,2,0)" } },
         { [&] { module->setTitle("", "", "", 0); }, { "sendMidiSysexTitle(,0)" } },
         { [&] { module->setTitle("a", "b", "c", 2); }, { "sendMidiSysexTitle(a \n b : c,2)" } },
@@ -178,7 +181,8 @@ TEST_F(YkmModuleTest, AnAcceptedDeviceSendsMidiToTheListenersAndTheDisplayValues
     ASSERT_TRUE(pumpUntil([&] { return listener.disconnected == 1; }));
     EXPECT_FALSE(module->isConnected());
     EXPECT_TRUE(module->isLoaded());
-    EXPECT_EQ(stub->calls().strings.getLast(), "waitForIPadConnection");
+    // The library is told to wait for the next device.
+    EXPECT_TRUE(pumpUntil([&] { return stub->calls().strings.getLast() == "waitForIPadConnection"; }));
     const int sent = stub->sends().size();
     module->setBpm(0, 120);
     module->resendAll();
@@ -230,6 +234,118 @@ TEST_F(YkmModuleTest, ALibraryCallingBackDuringItsDisconnectionDoesNotHangThePro
     module->removeListener(&listener);
 }
 
+// The second-order Butterworth resampler computed with scipy, and the same measures of what the
+// library received: "<expected rms> <received rms> <expected Hz> <received Hz> <largest difference>".
+constexpr const char* ykmResamplerCheck = R"PY(
+import sys
+import numpy as np
+from scipy.signal import butter, lfilter
+received = np.fromfile(sys.argv[1], dtype="<i2").astype(float)
+received = np.where(received < 0, received / 32768, received / 32767)
+rate, frames, amplitude, tone = float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+ratio = rate / 44100.0
+b, a = butter(2, 2 * (0.5 / ratio))
+filtered = lfilter(b, a, amplitude * np.sin(2 * np.pi * tone * np.arange(frames) / rate))
+at = np.arange(int((frames - 2) / ratio)) * ratio
+i = np.floor(at).astype(int)
+f = at - i
+expected = 2 * (filtered[i] * (1 - f) + filtered[i + 1] * f)
+def measure(s):
+    s = s[2000:len(s) - 200]
+    up = np.where((s[:-1] < 0) & (s[1:] >= 0))[0]
+    t = up + (-s[up]) / (s[up + 1] - s[up])
+    return np.sqrt(np.mean(s * s)), (len(t) - 1) * 44100.0 / (t[-1] - t[0])
+n = min(len(expected), len(received))
+er, eh = measure(expected[:n])
+rr, rh = measure(received[:n])
+print(er, rr, eh, rh, np.max(np.abs(expected[:n - 200] - received[:n - 200])))
+)PY";
+
+TEST_F(YkmModuleTest, A1kHzSineAt48kHzReachesTheLibraryAsTheButterworthResamplerGivesIt)
+{
+    module->addListener(&listener);
+    ASSERT_TRUE(enableAndConnect());
+    auto& audio = module->getAudioThread();
+    constexpr double rate = 48000;
+    constexpr int blockSize = 256, frames = 63 * blockSize;
+    constexpr float amplitude = 0.25f;
+    audio.prepare(blockSize, rate);
+    juce::AudioBuffer<float> block(2, blockSize);
+    for (int start = 0; start < frames; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+                block.setSample(
+                    c, i,
+                    amplitude * (float) std::sin(2 * juce::MathConstants<double>::pi * 1000 * (start + i) / rate));
+        audio.pushBlock(block);
+    }
+    audio.start();
+    ASSERT_TRUE(audio.stopAndDrain(5000));
+
+    std::vector<int16_t> received(frames);
+    const int count = stub->get<int (*)(int16_t*, int)>("ykmStubAudio")(received.data(), frames);
+    ASSERT_NEAR(count, (frames - 2) * 44100.0 / rate, 2);
+    const juce::File file("/tmp/tarvelion-ykm-audio-" + juce::String(::getpid()) + ".raw");
+    file.replaceWithData(received.data(), sizeof(int16_t) * (size_t) count);
+    const auto output = tarvelion::test::runAndRead("/usr/bin/python3 -c '" + std::string(ykmResamplerCheck) + "' "
+                                                    + file.getFullPathName().toStdString() + " 48000 "
+                                                    + std::to_string(frames) + " 0.25 1000 2>&1");
+    file.deleteFile();
+    std::istringstream values(output);
+    double expectedRms = 0, receivedRms = 0, expectedHz = 0, receivedHz = 0, largestDifference = 1;
+    ASSERT_TRUE(values >> expectedRms >> receivedRms >> expectedHz >> receivedHz >> largestDifference) << output;
+    // Stereo summed to mono: about twice the amplitude over the square root of two.
+    EXPECT_NEAR(expectedRms, 2 * amplitude / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(receivedRms, expectedRms, expectedRms * 0.002);
+    EXPECT_NEAR(expectedHz, 1000, 0.5);
+    EXPECT_NEAR(receivedHz, expectedHz, 0.05);
+    // Sample for sample, but for the 16-bit rounding.
+    EXPECT_LT(largestDifference, 2.0 / 32767);
+    module->removeListener(&listener);
+}
+
+TEST_F(YkmModuleTest, At44100HzBlocksPassWholeSummedClippedAndTheGainRampsOverOneBlock)
+{
+    module->addListener(&listener);
+    ASSERT_TRUE(enableAndConnect());
+    auto& audio = module->getAudioThread();
+    audio.prepare(128, 44100);
+    juce::AudioBuffer<float> block(2, 128);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(block.getWritePointer(c), 0.25f, 128);
+    audio.start();
+    const auto receivedCount = [&] { return stub->get<int (*)(int16_t*, int)>("ykmStubAudio")(nullptr, 0); };
+    audio.pushBlock(block);
+    ASSERT_TRUE(pumpUntil([&] { return receivedCount() == 128; }));
+    // 0.75 on both sides sums to 1.5, clipped.
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(block.getWritePointer(c), 0.75f, 128);
+    audio.pushBlock(block);
+    ASSERT_TRUE(pumpUntil([&] { return receivedCount() == 256; }));
+    module->setAudioGain(0.0f);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(block.getWritePointer(c), 0.25f, 128);
+    audio.pushBlock(block);
+    ASSERT_TRUE(pumpUntil([&] { return receivedCount() == 384; }));
+    audio.pushBlock(block);
+    ASSERT_TRUE(pumpUntil([&] { return receivedCount() == 512; }));
+    ASSERT_TRUE(audio.stopAndDrain(5000));
+
+    std::vector<int16_t> s(512);
+    stub->get<int (*)(int16_t*, int)>("ykmStubAudio")(s.data(), 512);
+    EXPECT_NEAR(s[0], 0.5 * 32767, 1.0);
+    EXPECT_NEAR(s[127], 0.5 * 32767, 1.0);
+    EXPECT_EQ(s[128], 32767);
+    EXPECT_EQ(s[255], 32767);
+    // From 1 towards 0 over the block: sample i is 0.5 x (1 - i / 128).
+    for (int i : { 0, 32, 64, 127 })
+        EXPECT_NEAR(s[(size_t) (256 + i)], 0.5 * (1.0 - i / 128.0) * 32767, 1.0) << i;
+    for (int i = 384; i < 512; ++i)
+        ASSERT_EQ(s[(size_t) i], 0) << i;
+    module->removeListener(&listener);
+}
+
 // Run by the next test in a copy of this executable: enables the module and prints the outcome.
 TEST(YkmModuleChild, DISABLED_ReportsTheLoadOutcome)
 {
@@ -272,7 +388,8 @@ TEST(YkmModuleLoading, TheLibraryIsTakenOnlyFromBesideTheExecutable)
         if (c.inWorkingFolder != juce::File())
             ASSERT_TRUE(c.inWorkingFolder.copyFileTo(work.getChildFile("libYkm.so")));
         const auto output = tarvelion::test::runAndRead(
-            "cd '" + work.getFullPathName().toStdString() + "' && LD_LIBRARY_PATH=. '" + copy.getFullPathName().toStdString()
+            "cd '" + work.getFullPathName().toStdString() + "' && LD_LIBRARY_PATH=. '"
+            + copy.getFullPathName().toStdString()
             + "' --gtest_also_run_disabled_tests --gtest_filter=YkmModuleChild.DISABLED_ReportsTheLoadOutcome 2>&1");
         EXPECT_NE(output.find(c.outcome), std::string::npos) << output;
     }

@@ -28,10 +28,11 @@ void ykmSendAudioAsPeaks(const int16_t* samples, int count)
 }
 
 const char* const ykmLibraryName = "libYkm.so";
-const char* const ykmAcceptanceNames[10]
-    = { "sendMidiSysexFx",          "sendMidiSysexTitle",         "sendMidiSysexBpm",         "sendMidiSysexTotalTime",
-        "sendMidiSysexPitch",       "sendMidiSysexElapsedTime",   "sendMidiSysexLocatorTime", "sendMidiSysexLocatorLength",
-        "sendMidiSysexPeaks",       "sendMidiMessage" };
+const char* const ykmAcceptanceNames[10] = { "sendMidiSysexFx",          "sendMidiSysexTitle",
+                                             "sendMidiSysexBpm",         "sendMidiSysexTotalTime",
+                                             "sendMidiSysexPitch",       "sendMidiSysexElapsedTime",
+                                             "sendMidiSysexLocatorTime", "sendMidiSysexLocatorLength",
+                                             "sendMidiSysexPeaks",       "sendMidiMessage" };
 const char* const ykmLoadNames[8] = { "initYkm",         "deleteYkm",     "waitForIPadConnection", "disconnectYkm",
                                       "setYkmCallbacks", "getDeviceName", "getDeviceId",           "getDeviceType" };
 
@@ -448,9 +449,8 @@ void Module::setTitle(const juce::String& first, const juce::String& second, con
 {
     if (slot < 0 || slot > 2)
         return;
-    const auto title = first.isEmpty() && second.isEmpty() && third.isEmpty()
-                         ? juce::String()
-                         : first + " \n " + second + " : " + third;
+    const auto title = first.isEmpty() && second.isEmpty() && third.isEmpty() ? juce::String()
+                                                                              : first + " \n " + second + " : " + third;
     {
         const juce::ScopedLock l(impl->cacheLock);
         impl->titles[(size_t) slot] = title;
@@ -572,8 +572,9 @@ void Module::resendAll()
         }
         for (int slot = 0; slot < 3; ++slot)
             requests.push_back(ykmTextRequest(0, impl->titles[(size_t) slot], slot));
-        const std::pair<int, const std::array<float, 2>*> values[]
-            = { { 1, &impl->tempo }, { 2, &impl->totalTime }, { 3, &impl->pitch }, { 4, &impl->elapsedTime } };
+        const std::pair<int, const std::array<float, 2>*> values[] = {
+            { 1, &impl->tempo }, { 2, &impl->totalTime }, { 3, &impl->pitch }, { 4, &impl->elapsedTime }
+        };
         for (const auto& [kind, cache] : values)
             for (int deck = 0; deck < 2; ++deck)
                 requests.push_back(ykmValueRequest(kind, (*cache)[(size_t) deck], deck));

@@ -75,7 +75,9 @@ void Module::Impl::YkmMidiThread::perform(const YkmRequest& r)
             if (r.data.size() == 3)
                 t.sendMidiMessage.load()(r.data[0], r.data[1], r.data[2]);
             break;
-        case 8: t.sendMidiSysexPeaks.load()(r.data.empty() ? nullptr : r.data.data(), (int) r.data.size(), r.index); break;
+        case 8:
+            t.sendMidiSysexPeaks.load()(r.data.empty() ? nullptr : r.data.data(), (int) r.data.size(), r.index);
+            break;
         case 9: t.sendMidiSysexFx.load()(r.text.toRawUTF8(), r.secondIndex, r.index); break;
         default: break; // kind 6 and unknown kinds call nothing
     }
