@@ -90,7 +90,7 @@ private:
     void readUntilEnd();
     void postEnd(const std::optional<ChannelError>& error);
 
-    Delegate* delegate; // message thread
+    Delegate* delegate;   // message thread
     bool refused = false; // message thread: a frame was refused, later ones are dropped
     std::atomic<int> fd { -1 };
     std::atomic<bool> closing { false };

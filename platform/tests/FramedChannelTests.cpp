@@ -18,11 +18,16 @@ namespace
 using tarvelion::test::ChannelListener;
 using tarvelion::test::pumpUntil;
 
-juce::String hexOf(const juce::MemoryBlock& block) { return juce::String::toHexString(block.getData(), (int) block.getSize(), 0); }
+juce::String hexOf(const juce::MemoryBlock& block)
+{
+    return juce::String::toHexString(block.getData(), (int) block.getSize(), 0);
+}
 
 TEST(ChannelFrameAssembler, RebuildsFramesFromPiecesOfAnySize)
 {
-    const std::vector<std::pair<uint32_t, juce::String>> sent { { 104, "" }, { 101, "hello" }, { 7, juce::String::repeatedString("x", 300) } };
+    const std::vector<std::pair<uint32_t, juce::String>> sent { { 104, "" },
+                                                                { 101, "hello" },
+                                                                { 7, juce::String::repeatedString("x", 300) } };
     juce::MemoryBlock stream;
     for (const auto& [type, text] : sent)
         stream.append(encodeChannelFrame(type, type + 1, text.toRawUTF8(), text.getNumBytesAsUTF8()).getData(),
@@ -35,7 +40,8 @@ TEST(ChannelFrameAssembler, RebuildsFramesFromPiecesOfAnySize)
         std::vector<ChannelFrame> frames;
         for (size_t at = 0; at < stream.getSize(); at += piece)
         {
-            ASSERT_TRUE(assembler.append(static_cast<const char*>(stream.getData()) + at, std::min(piece, stream.getSize() - at)));
+            ASSERT_TRUE(assembler.append(static_cast<const char*>(stream.getData()) + at,
+                                         std::min(piece, stream.getSize() - at)));
             while (auto frame = assembler.next())
                 frames.push_back(std::move(*frame));
         }
@@ -55,8 +61,18 @@ TEST(ChannelFrameAssembler, AHeaderAnnouncingMoreThanTheLimitFailsTheStream)
     for (const uint32_t length : { ChannelFrameAssembler::maxPayloadSize + 1, 0xffffffffu })
     {
         ChannelFrameAssembler assembler;
-        const uint8_t header[12] = { 0, 0, 0, 104, 0, 0, 0, 0, (uint8_t) (length >> 24), (uint8_t) (length >> 16),
-                                     (uint8_t) (length >> 8), (uint8_t) length };
+        const uint8_t header[12] = { 0,
+                                     0,
+                                     0,
+                                     104,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     (uint8_t) (length >> 24),
+                                     (uint8_t) (length >> 16),
+                                     (uint8_t) (length >> 8),
+                                     (uint8_t) length };
         assembler.append(header, sizeof(header));
         EXPECT_FALSE(assembler.next().has_value());
         EXPECT_TRUE(assembler.hasFailed());
@@ -91,9 +107,10 @@ struct ConnectOutcome
 std::shared_ptr<FramedChannel> connectTo(ChannelRecorder& recorder, int port, ChannelPeer peer, ConnectOutcome& outcome)
 {
     auto channel = FramedChannel::create(recorder);
-    channel->connectToIPv4("127.0.0.1", port, peer, [&outcome](const std::optional<ChannelError>& error, const juce::String& p) {
-        outcome = { true, error, p };
-    });
+    channel->connectToIPv4("127.0.0.1", port, peer,
+                           [&outcome](const std::optional<ChannelError>& error, const juce::String& p) {
+                               outcome = { true, error, p };
+                           });
     EXPECT_TRUE(pumpUntil([&] { return outcome.done; }));
     return channel;
 }
@@ -147,7 +164,12 @@ TEST_F(FramedChannelTest, ARefusedOrOversizedFrameClosesTheChannelAndNothingAfte
     const juce::String later = hexOf(encodeChannelFrame(104, 0, "late", 4));
     const Case cases[] = {
         { "refused type", hexOf(encodeChannelFrame(105, 0, nullptr, 0)) + later, std::nullopt },
-        { "oversized", "00000068" "00000000" "00100001" + later, EMSGSIZE },
+        { "oversized",
+          "00000068"
+          "00000000"
+          "00100001"
+              + later,
+          EMSGSIZE },
     };
     for (const auto& c : cases)
     {
