@@ -1,34 +1,24 @@
 #include "remote/usb/PeerTalkDelegate.h"
 
+#include "foundation/realtime/SharedInstance.h"
+
 #include <algorithm>
 
 namespace osc
 {
 namespace
 {
-std::mutex peerTalkInstanceLock;
-PeerTalkDelegate* peerTalkInstance = nullptr;
-
 juce::String peerTalkDeviceText(int deviceId) { return juce::String(deviceId); }
 } // namespace
 
 PeerTalkDelegate& PeerTalkDelegate::sharedInstance()
 {
-    const std::lock_guard<std::mutex> lock(peerTalkInstanceLock);
-    if (peerTalkInstance == nullptr)
-        peerTalkInstance = new PeerTalkDelegate(channelPort);
-    return *peerTalkInstance;
+    auto* instance = realtime::SharedInstance<PeerTalkDelegate>::get([] { return new PeerTalkDelegate(channelPort); });
+    jassert(instance != nullptr); // null only for a creation from inside the constructor
+    return *instance;
 }
 
-void PeerTalkDelegate::deleteSharedInstance()
-{
-    PeerTalkDelegate* instance = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(peerTalkInstanceLock);
-        std::swap(instance, peerTalkInstance);
-    }
-    delete instance;
-}
+void PeerTalkDelegate::deleteSharedInstance() { realtime::SharedInstance<PeerTalkDelegate>::end(); }
 
 PeerTalkDelegate::PeerTalkDelegate(int port)
     : localPort(port), hub(std::make_unique<platform::UsbHub>(static_cast<platform::UsbHub::Listener&>(*this)))
@@ -41,6 +31,7 @@ PeerTalkDelegate::PeerTalkDelegate(int port)
 
 PeerTalkDelegate::~PeerTalkDelegate()
 {
+    realtime::SharedInstance<PeerTalkDelegate>::forget(this);
     cancelPendingUpdate();
     retryTimer.stopTimer();
     hub.reset();
@@ -171,6 +162,17 @@ void PeerTalkDelegate::enqueueConnectToUSBDevice()
     enqueue([this] { connectToUSBDevice(); });
 }
 
+std::shared_ptr<platform::FramedChannel> PeerTalkDelegate::takeAttempt(platform::FramedChannel* channel)
+{
+    auto found =
+        std::find_if(attempts.begin(), attempts.end(), [channel](const auto& a) { return a.get() == channel; });
+    if (found == attempts.end())
+        return nullptr;
+    auto taken = *found;
+    attempts.erase(found);
+    return taken;
+}
+
 void PeerTalkDelegate::connectToLocalIPv4Port()
 {
     // The multiplexing service may have started since the last try.
@@ -178,43 +180,42 @@ void PeerTalkDelegate::connectToLocalIPv4Port()
     auto channel = platform::FramedChannel::create(static_cast<platform::FramedChannel::Delegate&>(*this));
     channel->userInfo = juce::String::formatted("127.0.0.1:%d", localPort);
     attempts.push_back(channel);
-    auto* raw = channel.get();
     juce::WeakReference<PeerTalkDelegate> weak(this);
     channel->connectToIPv4("127.0.0.1", localPort, platform::ChannelPeer::ownUserOnly,
-                           [weak, raw](const std::optional<platform::ChannelError>& error, const juce::String& peer) {
-                               auto* self = weak.get();
-                               if (self == nullptr)
-                                   return;
-                               auto found = std::find_if(self->attempts.begin(), self->attempts.end(),
-                                                         [raw](const auto& a) { return a.get() == raw; });
-                               if (found == self->attempts.end())
-                                   return;
-                               auto channel = *found;
-                               self->attempts.erase(found);
-                               if (error)
-                               {
-                                   // Nobody listening is the usual state; anything else is logged when it first shows.
-                                   if (!error->isRefusedOrTimedOut() && self->lastLoggedLocalError != error->code)
-                                       self->log("could not connect to local port " + juce::String(self->localPort)
-                                                 + ": " + error->describe());
-                                   self->lastLoggedLocalError = error->code;
-                               }
-                               else
-                               {
-                                   self->lastLoggedLocalError.reset();
-                                   self->disconnectFromCurrentChannel();
-                                   if (self->isChannelConnected())
-                                       channel->close(); // a USB channel won meanwhile
-                                   else
-                                   {
-                                       self->setConnectedChannel(channel);
-                                       channel->userInfo = peer;
-                                       self->log("connected to " + peer);
-                                       self->tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
-                                   }
-                               }
-                               self->retryLocalAfterASecond();
+                           [weak, raw = channel.get()](const auto& error, const juce::String& peer) {
+                               if (auto* self = weak.get())
+                                   self->localAttemptEnded(raw, error, peer);
                            });
+}
+
+void PeerTalkDelegate::localAttemptEnded(platform::FramedChannel* raw,
+                                         const std::optional<platform::ChannelError>& error, const juce::String& peer)
+{
+    auto channel = takeAttempt(raw);
+    if (channel == nullptr)
+        return;
+    if (error)
+    {
+        // Nobody listening is the usual state; anything else is logged when it first shows.
+        if (!error->isRefusedOrTimedOut() && lastLoggedLocalError != error->code)
+            log("could not connect to local port " + juce::String(localPort) + ": " + error->describe());
+        lastLoggedLocalError = error->code;
+    }
+    else
+    {
+        lastLoggedLocalError.reset();
+        disconnectFromCurrentChannel();
+        if (isChannelConnected())
+            channel->close(); // a USB channel won meanwhile
+        else
+        {
+            setConnectedChannel(channel);
+            channel->userInfo = peer;
+            log("connected to " + peer);
+            tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
+        }
+    }
+    retryLocalAfterASecond();
 }
 
 void PeerTalkDelegate::connectToUSBDevice()
@@ -225,38 +226,37 @@ void PeerTalkDelegate::connectToUSBDevice()
     auto channel = platform::FramedChannel::create(static_cast<platform::FramedChannel::Delegate&>(*this));
     channel->userInfo = deviceId;
     attempts.push_back(channel);
-    auto* raw = channel.get();
     juce::WeakReference<PeerTalkDelegate> weak(this);
-    channel->connectToUsbDevice(
-        deviceId, channelPort,
-        [weak, raw, deviceId](const std::optional<platform::ChannelError>& error, const juce::String&) {
-            auto* self = weak.get();
-            if (self == nullptr)
-                return;
-            auto found = std::find_if(self->attempts.begin(), self->attempts.end(),
-                                      [raw](const auto& a) { return a.get() == raw; });
-            if (found == self->attempts.end())
-                return;
-            auto channel = *found;
-            self->attempts.erase(found);
-            if (error)
-            {
-                self->log("could not connect to device " + peerTalkDeviceText(deviceId) + ": " + error->describe());
-                if (self->connectingToDeviceID_ == deviceId)
-                    self->retryUsbAfterASecond();
-                return;
-            }
-            if (self->connectingToDeviceID_ != deviceId || self->isChannelConnected())
-            {
-                channel->close(); // detached or another channel won meanwhile
-                return;
-            }
-            self->connectedDeviceID_.store(deviceId);
-            self->setConnectedChannel(channel);
-            self->log("connected to device " + peerTalkDeviceText(deviceId) + " "
-                      + juce::JSON::toString(self->connectedDeviceProperties_, true));
-            self->tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
-        });
+    channel->connectToUsbDevice(deviceId, channelPort,
+                                [weak, raw = channel.get(), deviceId](const auto& error, const juce::String&) {
+                                    if (auto* self = weak.get())
+                                        self->usbAttemptEnded(raw, deviceId, error);
+                                });
+}
+
+void PeerTalkDelegate::usbAttemptEnded(platform::FramedChannel* raw, int deviceId,
+                                       const std::optional<platform::ChannelError>& error)
+{
+    auto channel = takeAttempt(raw);
+    if (channel == nullptr)
+        return;
+    if (error)
+    {
+        log("could not connect to device " + peerTalkDeviceText(deviceId) + ": " + error->describe());
+        if (connectingToDeviceID_ == deviceId)
+            retryUsbAfterASecond();
+        return;
+    }
+    if (connectingToDeviceID_ != deviceId || isChannelConnected())
+    {
+        channel->close(); // detached, or another channel won meanwhile
+        return;
+    }
+    connectedDeviceID_.store(deviceId);
+    setConnectedChannel(channel);
+    log("connected to device " + peerTalkDeviceText(deviceId) + " "
+        + juce::JSON::toString(connectedDeviceProperties_, true));
+    tellListeners([](PeerTalkDelegateListener& l) { l.channelConnected(); });
 }
 
 void PeerTalkDelegate::setConnectedChannel(std::shared_ptr<platform::FramedChannel> channel)

@@ -87,7 +87,12 @@ private:
     void setConnectedChannel(std::shared_ptr<platform::FramedChannel> channel);
     void disconnectFromCurrentChannel();
     void didDisconnectFromDevice(int deviceId);
-    void forgetAttempt(platform::FramedChannel* channel);
+    /** The attempt of that channel, taken out of the list; null when it is not there. */
+    std::shared_ptr<platform::FramedChannel> takeAttempt(platform::FramedChannel* channel);
+    void localAttemptEnded(platform::FramedChannel* channel, const std::optional<platform::ChannelError>& error,
+                           const juce::String& peer);
+    void usbAttemptEnded(platform::FramedChannel* channel, int deviceId,
+                         const std::optional<platform::ChannelError>& error);
     void tellListeners(const std::function<void(PeerTalkDelegateListener&)>& call);
     void log(const juce::String& text);
 

@@ -1,5 +1,6 @@
 #include "remote/ykm/Module.h"
 
+#include "foundation/realtime/SharedInstance.h"
 #include "remote/ykm/ModuleImpl.h"
 
 namespace ykm
@@ -38,9 +39,6 @@ const char* const ykmLoadNames[8] = { "initYkm",         "deleteYkm",     "waitF
 
 // How long a callback of the library waits for the message thread before it gives up.
 constexpr int ykmMessageThreadWaitMs = 2000;
-
-std::mutex ykmInstanceLock;
-Module* ykmInstance = nullptr;
 
 juce::String ykmTextOrUnknown(const char* text)
 {
@@ -348,24 +346,15 @@ void Module::Impl::onDisconnectRequest() { table.disconnectYkm.load()(); }
 
 Module& Module::getInstance()
 {
-    const std::lock_guard<std::mutex> l(ykmInstanceLock);
-    if (ykmInstance == nullptr)
-        ykmInstance = new Module();
-    return *ykmInstance;
+    auto* instance = realtime::SharedInstance<Module>::get([] { return new Module(); });
+    jassert(instance != nullptr); // null only for a creation from inside the constructor
+    return *instance;
 }
 
-void Module::deleteInstance()
-{
-    Module* instance = nullptr;
-    {
-        const std::lock_guard<std::mutex> l(ykmInstanceLock);
-        std::swap(instance, ykmInstance);
-    }
-    delete instance;
-}
+void Module::deleteInstance() { realtime::SharedInstance<Module>::end(); }
 
 Module::Module() : impl(std::make_unique<Impl>()) {}
-Module::~Module() = default;
+Module::~Module() { realtime::SharedInstance<Module>::forget(this); }
 
 bool Module::setEnabled(bool enable, juce::String& error) { return impl->setEnabled(enable, error); }
 bool Module::isLoaded() const { return impl->loaded; }
