@@ -169,6 +169,8 @@ void Module::Impl::unload()
         table.deleteYkm.load()();
     }
     resetTable();
+    while (callsInFlight.load() > 0)
+        std::this_thread::yield();
     library.close();
     loaded = false;
     closing = false;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace ykm
 {
@@ -98,6 +99,15 @@ public:
     void onDeviceDisconnected() override;
 
     Table table;
+    // Calls of the send entry points under way on the request and audio threads: the library is
+    // closed only once none is (a call that starts later finds the defaults).
+    std::atomic<int> callsInFlight { 0 };
+    struct CallInFlight
+    {
+        explicit CallInFlight(Impl& i) : impl(i) { impl.callsInFlight.fetch_add(1); }
+        ~CallInFlight() { impl.callsInFlight.fetch_sub(1); }
+        Impl& impl;
+    };
     std::atomic<bool> loaded { false }, closing { false }, connected { false }, disconnectRequested { false };
     std::atomic<int> deviceValue { 220 };
     std::unique_ptr<YkmMidiThread> midiThread;

@@ -192,6 +192,7 @@ void Module::Impl::YkmAudioThread::processBlock(juce::AudioBuffer<float>& block)
     previousGain = target;
     const float* mono[] = { output.getReadPointer(0), nullptr };
     qdp::interleaveFloatToInt16(samples16, mono, 1, (uint64_t) n);
+    const CallInFlight call(impl);
     impl.table.sendAudioBlock.load()(samples16, n);
 }
 } // namespace ykm

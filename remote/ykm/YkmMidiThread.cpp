@@ -57,6 +57,7 @@ void Module::Impl::YkmMidiThread::run()
 
 void Module::Impl::YkmMidiThread::perform(const YkmRequest& r)
 {
+    const CallInFlight call(impl);
     auto& t = impl.table;
     switch (r.kind)
     {
