@@ -336,6 +336,10 @@ void Module::Impl::onMidiReceived(const void* data, int size)
 {
     if (data == nullptr || size <= 0)
         return;
+    // A short message whose length does not fit its status byte is dropped, not made into one.
+    const auto first = *static_cast<const uint8_t*>(data);
+    if (size <= 3 && first < 0xf0 && juce::MidiMessage::getMessageLengthFromFirstByte(first) != size)
+        return;
     const juce::ScopedLock l(lock);
     const juce::MidiMessage message(data, size, juce::Time::getMillisecondCounterHiRes() / 1000.0);
     for (auto* listener : listeners)
