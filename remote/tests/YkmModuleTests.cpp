@@ -1,6 +1,7 @@
 #include "dsp/tests/DspTestSupport.h"
 #include "media/recorder/BufferingAudioSinkThread.h"
 #include "remote/ykm/Module.h"
+#include "remote/ykm/ModuleImpl.h"
 #include "tests/MessageLoop.h"
 #include "tests/XTools.h"
 
@@ -232,6 +233,60 @@ TEST_F(YkmModuleTest, ALibraryCallingBackDuringItsDisconnectionDoesNotHangThePro
     EXPECT_EQ(stub->get<int (*)()>("ykmStubNestedResult")(), 0);
     EXPECT_EQ(listener.connected, 0);
     module->removeListener(&listener);
+}
+
+// The request thread's entry point for titles in the next test: records, and waits while held.
+std::mutex ykmThreadCallsLock;
+std::vector<std::string> ykmThreadCalls;
+std::atomic<bool> ykmThreadHold { false }, ykmThreadEntered { false };
+void ykmThreadRecordTitle(const char* title, int)
+{
+    ykmThreadEntered = true;
+    while (ykmThreadHold.load())
+        std::this_thread::yield();
+    const std::lock_guard<std::mutex> lock(ykmThreadCallsLock);
+    ykmThreadCalls.push_back(title);
+}
+std::vector<std::string> ykmThreadCallsSoFar()
+{
+    const std::lock_guard<std::mutex> lock(ykmThreadCallsLock);
+    return ykmThreadCalls;
+}
+
+TEST(YkmMidiThread, RunsRequestsInOrderSkipsKindSixAndDiscardsWhatWaitsWhenStopped)
+{
+    Module::Impl impl;
+    impl.table.sendMidiSysexTitle = ykmThreadRecordTitle;
+    impl.connected = true;
+    auto request = [](int kind, const char* text) {
+        Module::Impl::YkmRequest r;
+        r.kind = kind;
+        r.text = text;
+        return r;
+    };
+    // Not running: nothing is queued.
+    impl.queue(request(0, "early"));
+    impl.midiThread->startThread();
+    impl.queue(request(0, "a"));
+    impl.queue(request(6, "skipped"));
+    impl.queue(request(0, "b"));
+    ASSERT_TRUE(pumpUntil([] { return ykmThreadCallsSoFar().size() == 2; }));
+
+    // One request held in the library while two more wait: asked to stop, the thread ends after it.
+    ykmThreadEntered = false;
+    ykmThreadHold = true;
+    impl.queue(request(0, "held"));
+    ASSERT_TRUE(pumpUntil([] { return ykmThreadEntered.load(); }));
+    impl.queue(request(0, "c"));
+    impl.queue(request(0, "d"));
+    impl.midiThread->signalThreadShouldExit();
+    ykmThreadHold = false;
+    impl.midiThread->stop(5000);
+    EXPECT_EQ(ykmThreadCallsSoFar(), (std::vector<std::string> { "a", "b", "held" }));
+    {
+        const std::lock_guard<std::mutex> lock(ykmThreadCallsLock);
+        ykmThreadCalls.clear();
+    }
 }
 
 // The second-order Butterworth resampler computed with scipy, and the same measures of what the
