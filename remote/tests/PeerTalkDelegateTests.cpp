@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -34,6 +35,20 @@ juce::String hexOf(const juce::String& text)
     return juce::String::toHexString(text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0);
 }
 
+// The connection numbers of the frames of type 104 whose payload starts with hex. Any process of
+// this user may connect to the port too, so the test's own frames are found by their payload.
+std::vector<int> connectionsWithFrame(const ChannelListener& app, const juce::String& hex)
+{
+    std::vector<int> found;
+    for (const auto& line : app.linesStartingWith("frame "))
+    {
+        const auto words = juce::StringArray::fromTokens(line, " ", "");
+        if (words.size() == 5 && words[2] == "104" && words[4].startsWith(hex))
+            found.push_back(words[1].getIntValue());
+    }
+    return found;
+}
+
 class PeerTalkDelegateTest : public ::testing::Test
 {
 protected:
@@ -53,7 +68,8 @@ TEST_F(PeerTalkDelegateTest, TheSharedDelegateUsesTheAppOnLocalPort9006AndType10
     EXPECT_FALSE(delegate.connectedDeviceID().has_value());
 
     delegate.sendMessage("hello", 5);
-    ASSERT_TRUE(app.waitFor("frame 1 104 0 " + hexOf("hello")));
+    ASSERT_TRUE(pumpUntil([&] { return !connectionsWithFrame(app, hexOf("hello")).empty(); }));
+    const int first = connectionsWithFrame(app, hexOf("hello"))[0];
 
     // Every frame of type 104 goes to the listeners whole and in order; the other accepted types do not.
     app.command("send 104 0 " + hexOf("first").toStdString());
@@ -77,15 +93,27 @@ TEST_F(PeerTalkDelegateTest, TheSharedDelegateUsesTheAppOnLocalPort9006AndType10
     });
     app.command("send 105 0");
     ASSERT_TRUE(pumpUntil([&] { return events.disconnected == 1; }));
-    EXPECT_TRUE(app.waitFor("closed 1"));
+    EXPECT_TRUE(app.waitFor("closed " + juce::String(first) + " "));
     ASSERT_TRUE(pumpUntil([&] { return events.connected == 2; }, 2500));
-    EXPECT_TRUE(app.waitFor("frame 2 104 0 " + hexOf("ping")));
+    // The new channel carries the sends.
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto pings = connectionsWithFrame(app, hexOf("ping"));
+        return std::any_of(pings.begin(), pings.end(), [first](int c) { return c > first; });
+    }));
     sending = false;
     server.join();
+    // A frame torn by two sends would show on our connections as frames of other types or payloads.
+    auto ours = connectionsWithFrame(app, hexOf("ping"));
+    ours.push_back(first);
     for (const auto& line : app.linesStartingWith("frame "))
-        EXPECT_TRUE(line.fromFirstOccurrenceOf(" 104 0 ", false, false).startsWith(hexOf("ping"))
-                    || line.endsWith(hexOf("hello")))
+    {
+        const auto words = juce::StringArray::fromTokens(line, " ", "");
+        if (std::find(ours.begin(), ours.end(), words[1].getIntValue()) == ours.end())
+            continue;
+        EXPECT_TRUE(words.size() == 5 && words[2] == "104" && words[3] == "0"
+                    && (words[4].startsWith(hexOf("ping")) || words[4] == hexOf("hello")))
             << line;
+    }
     delegate.removeListener(&events);
 
     app.command("close");
