@@ -3,8 +3,8 @@
 // For tests of framed channels: a python3 TCP listener on 127.0.0.1, run as this user or as another
 // one (setpriv), that accepts every connection, reports what arrives and writes what it is told.
 // Frames are three big-endian 32-bit words (type, tag, payload length) and the payload.
-// Reports, one line each in a scratch file: "port <n>", "accepted <n>", "frame <conn> <type> <tag>
-// <payload hex>", "closed <conn> <bytes received>". Commands on its standard input: "send <type>
+// Reports, one line each in a scratch file: "port <n>" (or "failed" when the port is taken), "accepted <n>", "frame
+// <conn> <type> <tag> <payload hex>", "closed <conn> <bytes received>". Commands on its standard input: "send <type>
 // <tag> <payload hex>" and "raw <hex>" (to every open connection), "close" (every connection).
 
 #include "tests/MessageLoop.h"
@@ -36,7 +36,7 @@ public:
                    + events.getFullPathName().toStdString();
         pipe = ::popen(command.c_str(), "w");
         if (pipe != nullptr && pumpUntil([this] { return lines().size() > 0; }, 10000))
-            listeningPort = lines()[0].fromFirstOccurrenceOf("port ", false, false).getIntValue();
+            listeningPort = lines()[0].startsWith("port ") ? lines()[0].substring(5).getIntValue() : 0;
     }
     ~ChannelListener()
     {
@@ -81,8 +81,12 @@ def report(text):
         out.write(text + "\n")
 server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.1", port))
-server.listen(8)
+try:
+    server.bind(("127.0.0.1", port))
+    server.listen(8)
+except OSError:
+    report("failed")
+    sys.exit(1)
 report("port %d" % server.getsockname()[1])
 connections = []
 def serve(number, conn):

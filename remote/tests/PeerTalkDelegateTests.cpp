@@ -59,7 +59,14 @@ protected:
 
 TEST_F(PeerTalkDelegateTest, TheSharedDelegateUsesTheAppOnLocalPort9006AndType105ClosesTheChannel)
 {
-    ChannelListener app(PeerTalkDelegate::channelPort);
+    // Another test run on this machine may hold the port for a while.
+    auto listener = std::make_unique<ChannelListener>(PeerTalkDelegate::channelPort);
+    for (int tries = 0; tries < 20 && listener->port() == 0; ++tries)
+    {
+        tarvelion::test::pump(500);
+        listener = std::make_unique<ChannelListener>(PeerTalkDelegate::channelPort);
+    }
+    auto& app = *listener;
     ASSERT_EQ(app.port(), PeerTalkDelegate::channelPort) << "port 9006 is taken";
     ChannelEvents events;
     auto& delegate = PeerTalkDelegate::sharedInstance();
