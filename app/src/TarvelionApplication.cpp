@@ -153,13 +153,11 @@ void TarvelionApplication::initialise(const juce::String&)
     server->setAliasTranslator(&controllers->getAliases());
     remote = std::make_unique<tarvelion_engine::Osc>();
     server->start();
-    channelLink = std::make_unique<osc::ChannelLink>(*server);
 }
 
 void TarvelionApplication::shutdown()
 {
     // The remote server first: it reaches the controls, the aliases and the control centre.
-    channelLink.reset();
     remote.reset();
     osc::Server::deleteInstance();
     preferencesWindow.reset();

@@ -6,7 +6,6 @@
 #include "engine/remote/Osc.h"
 #include "engine/session/Session.h"
 #include "foundation/slyde/FocusNotifier.h"
-#include "remote/usb/ChannelLink.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
@@ -60,7 +59,5 @@ private:
     std::unique_ptr<PreferencesWindow> preferencesWindow;
     // The remote server's client count; deleted before the server, which goes before the controllers.
     std::unique_ptr<tarvelion_engine::Osc> remote;
-    // The mobile app's local channel as a client of the server; deleted before the server.
-    std::unique_ptr<osc::ChannelLink> channelLink;
 };
 } // namespace tarvelion_program

@@ -1,5 +1,3 @@
-#include "remote/OscCodec.h"
-#include "remote/usb/ChannelLink.h"
 #include "remote/usb/PeerTalkDelegate.h"
 #include "tests/ChannelListener.h"
 #include "tests/MessageLoop.h"
@@ -144,62 +142,6 @@ TEST_F(PeerTalkDelegateTest, AListenerOfAnotherUserIsNeverUsed)
     EXPECT_EQ(events.connected, 0);
     EXPECT_FALSE(delegate.isChannelConnected());
     delegate.removeListener(&events);
-}
-} // namespace
-} // namespace osc
-
-namespace osc
-{
-namespace
-{
-struct ChannelOwner : TransportReceiverOwner
-{
-    std::vector<Message> messages;
-    int connections = 0, disconnections = 0;
-
-    void messageReceived(const Message& message) override { messages.push_back(message); }
-    void connected(TransportReceiver*) override { ++connections; }
-    void disconnected(TransportReceiver*) override { ++disconnections; }
-    juce::String getPeerHost() const override { return "127.0.0.1"; }
-};
-
-juce::String packetHex(const Message& message)
-{
-    const auto packet = framePacket(encodeMessage(message));
-    return juce::String::toHexString(packet.getData(), (int) packet.getSize(), 0);
-}
-
-TEST_F(PeerTalkDelegateTest, TheChannelTransportCarriesFramedPacketsBothWays)
-{
-    ChannelListener app;
-    PeerTalkDelegate delegate(app.port());
-    ChannelOwner owner;
-    TransportPeerTalk transport(owner, delegate);
-    ASSERT_TRUE(pumpUntil([&] { return owner.connections == 1; }));
-
-    // Out: one packet (magic and length, little-endian, then the message) per frame of type 104.
-    transport.send(Message("/pong").add(juce::String("abc")));
-    ASSERT_TRUE(pumpUntil([&] { return !connectionsWithFrame(app, "2c9eb4f2").empty(); }));
-    EXPECT_TRUE(app.linesStartingWith("frame ")[0].endsWith(packetHex(Message("/pong").add(juce::String("abc")))));
-
-    // In: two packets in one frame, then one packet over two frames (the first holding more than
-    // its 8-byte header: a piece of 8 bytes or fewer is dropped).
-    const auto first = packetHex(Message("/ping").add(juce::String("one")));
-    const auto second = packetHex(Message("/ping").add(2));
-    const auto third = packetHex(Message("/ping").add(juce::String("three")));
-    app.command(("send 104 0 " + first + second).toStdString());
-    ASSERT_TRUE(pumpUntil([&] { return owner.messages.size() == 2; }));
-    app.command(("send 104 0 " + third.substring(0, 24)).toStdString());
-    tarvelion::test::pump(20);
-    EXPECT_EQ(owner.messages.size(), 2u);
-    app.command(("send 104 0 " + third.substring(24)).toStdString());
-    ASSERT_TRUE(pumpUntil([&] { return owner.messages.size() == 3; }));
-    EXPECT_EQ(owner.messages[0][0].getString(), "one");
-    EXPECT_EQ(owner.messages[1][0].getInt32(), 2);
-    EXPECT_EQ(owner.messages[2][0].getString(), "three");
-
-    app.command("send 105 0");
-    ASSERT_TRUE(pumpUntil([&] { return owner.disconnections == 1; }));
 }
 } // namespace
 } // namespace osc
