@@ -2,6 +2,7 @@
 
 #include "remote/RemoteSettings.h"
 #include "remote/Server.h"
+#include "remote/usb/PeerTalkDelegate.h"
 #include "settings/ProgramServices.h"
 
 #include <arpa/inet.h>
@@ -78,8 +79,8 @@ juce::String discoveryLookUpHost(const juce::String& target, uint32_t interfaceI
     if (target.endsWithIgnoreCase(".local"))
     {
         DNSServiceRef query = nullptr;
-        if (DNSServiceQueryRecord(&query, 0, interfaceIndex, target.toRawUTF8(), kDNSServiceType_A,
-                                  kDNSServiceClass_IN, discoveryOnAddress, &resolved)
+        if (DNSServiceQueryRecord(&query, 0, interfaceIndex, target.toRawUTF8(), kDNSServiceType_A, kDNSServiceClass_IN,
+                                  discoveryOnAddress, &resolved)
             == kDNSServiceErr_NoError)
         {
             const auto end = juce::Time::getMillisecondCounter() + Discovery::resolveTimeoutMs;
@@ -130,7 +131,8 @@ struct Discovery::Impl
 
     void handle(const Reply& reply, Listener& owner)
     {
-        const auto key = reply.name + "\n" + reply.type + "\n" + reply.domain + "\n" + std::to_string(reply.interfaceIndex);
+        const auto key =
+            reply.name + "\n" + reply.type + "\n" + reply.domain + "\n" + std::to_string(reply.interfaceIndex);
         if (!reply.added)
         {
             const auto entry = found.find(key);
@@ -165,6 +167,21 @@ struct Discovery::Impl
     }
 };
 
+/** Hears the channel delegate for the browser of the channel marker; the channel's data is not its business. */
+class Discovery::ChannelWatch : public PeerTalkDelegateListener
+{
+public:
+    explicit ChannelWatch(Discovery& owner) : discovery(owner) { PeerTalkDelegate::sharedInstance().addListener(this); }
+    ~ChannelWatch() override { PeerTalkDelegate::sharedInstance().removeListener(this); }
+
+    void dataReceived(const void*, int32_t) override {}
+    void channelConnected() override { discovery.channelConnected(); }
+    void channelDisconnected() override { discovery.channelDisconnected(); }
+
+private:
+    Discovery& discovery;
+};
+
 Discovery::Discovery(Listener& listener)
     : juce::Thread("OSC::Discovery"), owner(listener), impl(std::make_unique<Impl>())
 {
@@ -182,7 +199,9 @@ void Discovery::startBrowsing(const juce::String& type, const juce::String& brow
         return;
     browseType = type;
     domain = browseDomain;
-    if (type != channelMarker)
+    if (type == channelMarker)
+        channelWatch = std::make_unique<ChannelWatch>(*this);
+    else
         startThread();
 }
 
@@ -190,15 +209,16 @@ void Discovery::stopBrowsing()
 {
     if (browseType.isEmpty())
         return;
-    if (browseType != channelMarker)
+    if (browseType == channelMarker)
+        channelWatch.reset();
+    else
         stopThread(Server::discoveryStopMs);
     browseType.clear();
 }
 
 void Discovery::run()
 {
-    if (DNSServiceBrowse(&impl->browseRef, 0, 0, browseType.toRawUTF8(), domain.toRawUTF8(), Impl::onBrowse,
-                         impl.get())
+    if (DNSServiceBrowse(&impl->browseRef, 0, 0, browseType.toRawUTF8(), domain.toRawUTF8(), Impl::onBrowse, impl.get())
         != kDNSServiceErr_NoError)
     {
         impl->browseRef = nullptr;

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace osc
@@ -40,7 +42,8 @@ public:
     void unregisterService();
     bool isRegistered();
 
-    /** The local channel connected or ended: a client at 127.0.0.1 comes or goes. */
+    /** The channel connected or ended: a client at 127.0.0.1 comes or goes. While browsing the
+        channel marker the browser hears it from the process-wide channel delegate. */
     void channelConnected();
     void channelDisconnected();
 
@@ -55,6 +58,7 @@ public:
 
 private:
     struct Impl;
+    class ChannelWatch;
 
     void run() override;
 
@@ -63,7 +67,8 @@ private:
     juce::String browseType, domain { "local" }, registeredType;
     juce::MemoryBlock txtRecord;
     std::mutex registerLock;
-    bool channelUp = false;
+    std::atomic<bool> channelUp { false };
+    std::unique_ptr<ChannelWatch> channelWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Discovery)
 };

@@ -189,8 +189,7 @@ void ChannelPacketReader::append(const void* data, size_t size,
                                  const std::function<void(const void*, size_t)>& onPacket)
 {
     buffer.append(data, size);
-    const auto startsWithPacket = [this](size_t at)
-    {
+    const auto startsWithPacket = [this](size_t at) {
         if (buffer.getSize() - at <= streamHeaderSize)
             return false;
         const auto word = juce::ByteOrder::littleEndianInt(static_cast<const uint8_t*>(buffer.getData()) + at);

@@ -24,8 +24,8 @@ std::optional<int32_t> findDeltaOption(const juce::String& options);
 
 /** What a message with a number as its first argument asks of the control at the address, whose
     value type the control centre reports (-1 for none). Nothing when it asks for nothing. A float
-    sets a Normal value on any address (not a number sets nothing); an integer acts by the control's type; a Scratch control
-    receives its six-argument gesture on control 100 of its group. */
+    sets a Normal value on any address (not a number sets nothing); an integer acts by the control's type; a Scratch
+   control receives its six-argument gesture on control 100 of its group. */
 std::optional<control::ControlCommand> commandForMessage(const Message& message, const control::ControlAddress& address,
                                                          int valueType);
 

@@ -32,14 +32,11 @@ int serverTypeRank(const juce::String& type)
 
 void serverDefaultPrompt(const juce::String& question, std::function<void(bool)> answer)
 {
-    juce::MessageManager::callAsync(
-        [question, answer = std::move(answer)]
-        {
-            juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Remote control", question,
-                                               "Allow", "Deny", nullptr,
-                                               juce::ModalCallbackFunction::create([answer](int result)
-                                                                                   { answer(result != 0); }));
-        });
+    juce::MessageManager::callAsync([question, answer = std::move(answer)] {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, "Remote control", question, "Allow", "Deny", nullptr,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
+    });
 }
 } // namespace
 
@@ -69,8 +66,7 @@ public:
         else if (type == channelMarker)
         {
             std::lock_guard<std::mutex> hold(serverFactoryLock);
-            if (serverChannelFactory)
-                duplex = serverChannelFactory(*this);
+            duplex = serverChannelFactory ? serverChannelFactory(*this) : std::make_unique<TransportPeerTalk>(*this);
             localPort = channelPort;
         }
         if (duplex != nullptr)
@@ -361,13 +357,11 @@ void Server::askForApproval(const juce::String& name, const juce::String& host)
         askedNames.add(name);
         prompt = approvalPrompt;
     }
-    prompt(approvalQuestion(name, host),
-           [name](bool allowed)
-           {
-               // The answer may come after the server is gone.
-               if (auto* server = serverInstance)
-                   server->approvalAnswered(name, allowed);
-           });
+    prompt(approvalQuestion(name, host), [name](bool allowed) {
+        // The answer may come after the server is gone.
+        if (auto* server = serverInstance)
+            server->approvalAnswered(name, allowed);
+    });
 }
 
 void Server::approvalAnswered(const juce::String& name, bool allowed)
@@ -401,8 +395,9 @@ bool Server::removeClient(const juce::String& host, int port)
     std::unique_ptr<RemoteClient> removed;
     {
         const juce::ScopedLock hold(clientsLock);
-        const auto found = std::find_if(clients.begin(), clients.end(), [&](const auto& client)
-                                        { return client->port == port && client->host == host; });
+        const auto found = std::find_if(clients.begin(), clients.end(), [&](const auto& client) {
+            return client->port == port && client->host == host;
+        });
         if (found == clients.end())
             return false;
         disconnectClient(**found);
@@ -579,15 +574,13 @@ bool Server::handleMessage(const Message& message, int clientId)
         {
             auto* source = found->second->source;
             const auto index = first.getInt32();
-            juce::MessageManager::callAsync(
-                [this, name, source, index]
-                {
-                    // The subscription may have ended before the message thread got here.
-                    const juce::ScopedLock holdSources(dataSourcesLock);
-                    const auto still = dataSources.find(name);
-                    if (still != dataSources.end() && still->second->source == source)
-                        source->setSelected(index, true, true);
-                });
+            juce::MessageManager::callAsync([this, name, source, index] {
+                // The subscription may have ended before the message thread got here.
+                const juce::ScopedLock holdSources(dataSourcesLock);
+                const auto still = dataSources.find(name);
+                if (still != dataSources.end() && still->second->source == source)
+                    source->setSelected(index, true, true);
+            });
         }
     }
     else if ((first.isFloat32() || first.isInt32()) && centre != nullptr)
@@ -631,7 +624,8 @@ void Server::sendToClients(const Outgoing& record)
     const juce::ScopedLock hold(clientsLock);
     for (auto& client : clients)
     {
-        if (!client->approved || !client->isFullyConnected() || (record.clientId != -1 && record.clientId != client->clientId))
+        if (!client->approved || !client->isFullyConnected()
+            || (record.clientId != -1 && record.clientId != client->clientId))
             continue;
         const juce::ScopedLock holdValues(lastValuesLock);
         auto& memory = lastValues[client->clientId];
@@ -649,9 +643,10 @@ void Server::queueOutgoingMessage(const juce::String& name, const Message& messa
     {
         const juce::ScopedLock hold(outgoingLock);
         // A newer message to the same address replaces one still waiting.
-        outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& queued)
-                                      { return queued.message.address == message.address; }),
-                       outgoing.end());
+        outgoing.erase(
+            std::remove_if(outgoing.begin(), outgoing.end(),
+                           [&](const Outgoing& queued) { return queued.message.address == message.address; }),
+            outgoing.end());
         outgoing.push_back({ message, name, value, clientId });
     }
     notify();

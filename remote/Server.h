@@ -100,8 +100,8 @@ public:
 
     void setApprovalPrompt(ApprovalPrompt prompt);
 
-    /** Makes the transport of a local-channel client (the channel's own layer installs it); without
-        one such clients have no transport and never become active. */
+    /** Makes the transport of a channel client in place of the one over the process-wide channel
+        delegate (an empty factory restores that). */
     using ChannelTransportFactory = std::function<std::unique_ptr<DuplexTransport>(TransportReceiverOwner&)>;
     static void setChannelTransportFactory(ChannelTransportFactory factory);
     /** The browser of this client type, for the channel's layer to report the channel to; null when

@@ -139,13 +139,11 @@ private:
             const auto size = ready < 0 ? -1 : socket->read(chunk.data(), static_cast<int>(chunk.size()), false);
             if (size <= 0)
                 break;
-            intact = framer.append(chunk.data(), static_cast<size_t>(size),
-                                   [this](const void* packet, size_t length)
-                                   {
-                                       // A bundle or a malformed packet is dropped; the stream goes on.
-                                       if (auto message = decodeMessage(packet, length))
-                                           transport.owner.messageReceived(*message);
-                                   });
+            intact = framer.append(chunk.data(), static_cast<size_t>(size), [this](const void* packet, size_t length) {
+                // A bundle or a malformed packet is dropped; the stream goes on.
+                if (auto message = decodeMessage(packet, length))
+                    transport.owner.messageReceived(*message);
+            });
         }
         if (!threadShouldExit())
             transport.owner.disconnected(&transport);
@@ -156,8 +154,7 @@ private:
     std::mutex writeLock;
 };
 
-TransportTcp::TransportTcp(TransportReceiverOwner& receiverOwner)
-    : juce::Thread("OSC::TcpListen"), owner(receiverOwner)
+TransportTcp::TransportTcp(TransportReceiverOwner& receiverOwner) : juce::Thread("OSC::TcpListen"), owner(receiverOwner)
 {
 }
 
@@ -276,11 +273,23 @@ bool TransportChannel::send(const Message& message)
 void TransportChannel::dataReceived(const void* data, size_t size)
 {
     std::lock_guard<std::mutex> hold(readLock);
-    reader.append(data, size,
-                  [this](const void* packet, size_t length)
-                  {
-                      if (auto message = decodeMessage(packet, length))
-                          owner.messageReceived(*message);
-                  });
+    reader.append(data, size, [this](const void* packet, size_t length) {
+        if (auto message = decodeMessage(packet, length))
+            owner.messageReceived(*message);
+    });
 }
+//==================================================================================================
+TransportPeerTalk::TransportPeerTalk(TransportReceiverOwner& receiverOwner, uint32_t magicWord)
+    : TransportChannel(
+        receiverOwner,
+        [](const juce::MemoryBlock& packet) {
+            PeerTalkDelegate::sharedInstance().sendMessage(packet.getData(), static_cast<int32_t>(packet.getSize()));
+        },
+        magicWord),
+      delegate(PeerTalkDelegate::sharedInstance())
+{
+    delegate.addListener(this);
+}
+
+TransportPeerTalk::~TransportPeerTalk() { delegate.removeListener(this); }
 } // namespace osc

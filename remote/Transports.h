@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/Transport.h"
+#include "remote/usb/PeerTalkDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -118,6 +119,26 @@ private:
     std::atomic<bool> connected { false };
     std::mutex readLock;
     ChannelPacketReader reader;
+};
+
+/** The channel transport over the mobile app's channel (the process-wide channel delegate): listens
+    to the delegate from creation to destruction and sends through it. */
+class TransportPeerTalk : public TransportChannel, private PeerTalkDelegateListener
+{
+public:
+    TransportPeerTalk(TransportReceiverOwner& owner, uint32_t magicWord = streamMagic);
+    ~TransportPeerTalk() override;
+
+private:
+    void dataReceived(const void* bytes, int32_t size) override
+    {
+        if (size > 0)
+            TransportChannel::dataReceived(bytes, static_cast<size_t>(size));
+    }
+    void channelConnected() override { TransportChannel::channelConnected(); }
+    void channelDisconnected() override { TransportChannel::channelDisconnected(); }
+
+    PeerTalkDelegate& delegate;
 };
 
 /** Writes the whole block to a stream socket without raising SIGPIPE; false when the peer is gone

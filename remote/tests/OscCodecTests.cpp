@@ -19,8 +19,9 @@ juce::MemoryBlock codecRaw(std::initializer_list<uint8_t> bytes)
 std::vector<std::string> collect(osc::StreamFramer& framer, const juce::MemoryBlock& chunk, bool& intact)
 {
     std::vector<std::string> packets;
-    intact = framer.append(chunk.getData(), chunk.getSize(), [&](const void* data, size_t size)
-                           { packets.emplace_back(static_cast<const char*>(data), size); });
+    intact = framer.append(chunk.getData(), chunk.getSize(), [&](const void* data, size_t size) {
+        packets.emplace_back(static_cast<const char*>(data), size);
+    });
     return packets;
 }
 
@@ -145,8 +146,9 @@ TEST(OscCodec, ChannelReaderJoinsSplitPacketsAndEmptiesOnWhatIsNoPacket)
         osc::ChannelPacketReader reader;
         std::vector<std::string> packets;
         for (const auto& chunk : c.chunks)
-            reader.append(chunk.getData(), chunk.getSize(), [&](const void* data, size_t size)
-                          { packets.emplace_back(static_cast<const char*>(data), size); });
+            reader.append(chunk.getData(), chunk.getSize(), [&](const void* data, size_t size) {
+                packets.emplace_back(static_cast<const char*>(data), size);
+            });
         EXPECT_EQ(packets, c.packets) << c.what;
         EXPECT_EQ(reader.getPendingSize(), c.pending) << c.what;
     }

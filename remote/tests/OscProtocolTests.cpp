@@ -20,11 +20,11 @@ TEST(OscProtocol, DeltaOptionsFollowTheQuotingRules)
         { "delta=\"2\"", 0 }, // the quote stays part of the number
         { "delta", std::nullopt },
         { "", std::nullopt },
-        { "delta=1,delta=4", 4 },       // the last one counts
-        { "delta= 7x", 7 },             // leading blanks skipped, any other character ends it
+        { "delta=1,delta=4", 4 }, // the last one counts
+        { "delta= 7x", 7 },       // leading blanks skipped, any other character ends it
         { "delta=+3", 3 },
         { "a=\"x,delta=5\"", std::nullopt }, // a comma inside quotes does not cut
-        { "delta=1=2", std::nullopt },   // three parts
+        { "delta=1=2", std::nullopt },       // three parts
         { "delta=99999999999", INT32_MAX },
     };
     for (const auto& c : cases)
@@ -48,11 +48,15 @@ TEST(OscProtocol, CommandsFollowTheFirstArgumentAndTheControlType)
         ControlValue parameter;
     } cases[] = {
         { "f clamps to 1", Message("/a").add(1.7f), normal, ControlAction::setNormalKind, ControlValue::normal(1.0) },
-        { "f on any type", Message("/a").add(0.25f), integer, ControlAction::setNormalKind, ControlValue::normal(0.25) },
+        { "f on any type", Message("/a").add(0.25f), integer, ControlAction::setNormalKind,
+          ControlValue::normal(0.25) },
         { "f not a number", Message("/a").add(std::numeric_limits<float>::quiet_NaN()), normal, -1, {} },
-        { "i 0 to Logic", Message("/a").add(int32_t(0)), logic, ControlAction::setLogicKind, ControlValue::logic(false) },
-        { "i -3 to Logic", Message("/a").add(int32_t(-3)), logic, ControlAction::setLogicKind, ControlValue::logic(false) },
-        { "i 1 to Logic", Message("/a").add(int32_t(1)), logic, ControlAction::setLogicKind, ControlValue::logic(true) },
+        { "i 0 to Logic", Message("/a").add(int32_t(0)), logic, ControlAction::setLogicKind,
+          ControlValue::logic(false) },
+        { "i -3 to Logic", Message("/a").add(int32_t(-3)), logic, ControlAction::setLogicKind,
+          ControlValue::logic(false) },
+        { "i 1 to Logic", Message("/a").add(int32_t(1)), logic, ControlAction::setLogicKind,
+          ControlValue::logic(true) },
         { "i to Trigger", Message("/a").add(int32_t(9)), ControlValue::triggerType, ControlAction::triggerKind, {} },
         { "i 5 sets", Message("/a").add(int32_t(5)), integer, ControlAction::setIntegerKind, ControlValue::integer(5) },
         { "delta adds", Message("/a").add(int32_t(5)).add(juce::String("delta=2")), integer,
@@ -65,7 +69,9 @@ TEST(OscProtocol, CommandsFollowTheFirstArgumentAndTheControlType)
         { "a string", Message("/a").add(juce::String("x")), logic, -1, {} },
         { "scratch with five arguments",
           Message("/a").add(int32_t(1)).add(1.0f).add(int32_t(2)).add(int32_t(0)).add(int32_t(1)),
-          ControlValue::scratchType, -1, {} },
+          ControlValue::scratchType,
+          -1,
+          {} },
     };
     for (const auto& c : cases)
     {
@@ -133,9 +139,9 @@ TEST(OscProtocol, StatesAreEncodedByTypeAndRememberedAsSent)
         juce::String encoded;
         for (const auto& argument : message->arguments)
             encoded << juce::String::charToString(static_cast<juce::juce_wchar>(argument.getType()))
-                    << (argument.isFloat32()  ? juce::String(argument.getFloat32())
-                        : argument.isInt32()  ? juce::String(argument.getInt32())
-                                              : argument.getString());
+                    << (argument.isFloat32() ? juce::String(argument.getFloat32())
+                        : argument.isInt32() ? juce::String(argument.getInt32())
+                                             : argument.getString());
         EXPECT_EQ(encoded, c.encoded) << c.value.toString();
         EXPECT_TRUE(remembered.equalsWithSameType(c.remembered)) << c.value.toString();
     }

@@ -86,7 +86,11 @@ inline RemotePlace rerunInPrivateNetwork(bool twoHosts = false)
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::StringArray argv { "env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX",
+    juce::StringArray argv { "env",
+                             "-u",
+                             "GTEST_TOTAL_SHARDS",
+                             "-u",
+                             "GTEST_SHARD_INDEX",
                              juce::String(TARVELION_SOURCE_DIR) + "/remote/tests/in-private-network" };
     if (twoHosts)
         argv.add("--two-hosts");
@@ -102,12 +106,12 @@ inline RemotePlace rerunInPrivateNetwork(bool twoHosts = false)
     return RemotePlace::parentDone;
 }
 
-#define REMOTE_IN_PRIVATE_NETWORK(twoHosts)                                                                        \
-    switch (::osc::test::rerunInPrivateNetwork(twoHosts))                                                          \
-    {                                                                                                              \
-        case ::osc::test::RemotePlace::parentDone: return;                                                         \
-        case ::osc::test::RemotePlace::parentSkipped: GTEST_SKIP() << "network namespaces are not allowed here";  \
-        case ::osc::test::RemotePlace::inside: break;                                                              \
+#define REMOTE_IN_PRIVATE_NETWORK(twoHosts)                                                                            \
+    switch (::osc::test::rerunInPrivateNetwork(twoHosts))                                                              \
+    {                                                                                                                  \
+        case ::osc::test::RemotePlace::parentDone: return;                                                             \
+        case ::osc::test::RemotePlace::parentSkipped: GTEST_SKIP() << "network namespaces are not allowed here";       \
+        case ::osc::test::RemotePlace::inside: break;                                                                  \
     }
 
 /** The server with a control centre, the deck and its aliases ("deck.Volume", "deck.Mute",
@@ -131,12 +135,11 @@ protected:
         store.setValue(osc::remoteSettingIds::displayName, settings::PropertyValue(juce::String("Stage Left")));
         tarvelion_program::getTestProgramServices().setSettings(&store);
         server = osc::Server::getInstance();
-        server->setApprovalPrompt([this](const juce::String& question, std::function<void(bool)> answer)
-                                  {
-                                      std::lock_guard<std::mutex> hold(promptLock);
-                                      questions.add(question);
-                                      answers.push_back(std::move(answer));
-                                  });
+        server->setApprovalPrompt([this](const juce::String& question, std::function<void(bool)> answer) {
+            std::lock_guard<std::mutex> hold(promptLock);
+            questions.add(question);
+            answers.push_back(std::move(answer));
+        });
         server->setAliasTranslator(&aliases);
     }
 

@@ -4,6 +4,7 @@
 #include "remote/Discovery.h"
 #include "remote/Transports.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "tests/ChannelListener.h"
 #include "tests/XTools.h"
 
 #include <sys/utsname.h>
@@ -122,13 +123,15 @@ TEST_F(RemoteServerNetworkTest, FoundUdpClientIsAnsweredOnceAndTheServerAdvertis
     EXPECT_EQ(fields[8], "9002");
     utsname system {};
     uname(&system);
-    for (const auto& entry : { juce::String("name=Tarvelion"), juce::String("version=1.0.0 (64bits)"),
-                               juce::String("fullVersion=1.0.0 (64bits)"), juce::String("computerName=tarvelionhost"),
-                               juce::String("fullUserName=Stage Left"),
-                               "operatingSystemName=Linux " + juce::String(system.release) })
+    for (const auto& entry :
+         { juce::String("name=Tarvelion"), juce::String("version=1.0.0 (64bits)"),
+           juce::String("fullVersion=1.0.0 (64bits)"), juce::String("computerName=tarvelionhost"),
+           juce::String("fullUserName=Stage Left"), "operatingSystemName=Linux " + juce::String(system.release) })
         EXPECT_TRUE(fields[9].contains(entry.quoted())) << fields[9] << " lacks " << entry;
 
+    // One at a time: two answers waiting to be sent together would be one (the later replaces the earlier).
     oscSend("/ping s abc");
+    ASSERT_TRUE(dump.waitFor("/pong s \"abc\""));
     oscSend("/ping s abc");
     oscSend("/ping s def");
     ASSERT_TRUE(dump.waitFor("/pong s \"def\""));
@@ -251,62 +254,54 @@ TEST_F(RemoteServerNetworkTest, TcpClientFramesBundlesAndTwoConnections)
     REMOTE_IN_PRIVATE_NETWORK(false)
     ASSERT_TRUE(server->start());
     ASSERT_TRUE(server->addClient("127.0.0.1", 50000, "app", juce::String(osc::tcpClientService) + "."));
-    const auto output = tarvelion::test::runAndRead(
-        "python3 " + std::string(TARVELION_SOURCE_DIR) + "/remote/tests/tcp-client.py 2>&1; echo status=$?");
+    const auto output = tarvelion::test::runAndRead("python3 " + std::string(TARVELION_SOURCE_DIR)
+                                                    + "/remote/tests/tcp-client.py 2>&1; echo status=$?");
     EXPECT_TRUE(juce::String(output).contains("status=0")) << output;
     EXPECT_FALSE(juce::String(output).contains("lost")) << output; // the bundle was dropped
     EXPECT_EQ(deck->getStep(), 2);
 }
 
-TEST_F(RemoteServerNetworkTest, LocalChannelClientTakesOverFromUdpAndHandsBack)
+TEST_F(RemoteServerNetworkTest, ChannelClientTakesOverFromUdpAndHandsBack)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
-    std::mutex sentLock;
-    std::vector<juce::MemoryBlock> sent;
-    osc::TransportChannel* channel = nullptr;
-    osc::Server::setChannelTransportFactory(
-        [&](osc::TransportReceiverOwner& owner)
-        {
-            auto transport = std::make_unique<osc::TransportChannel>(owner,
-                                                                     [&](const juce::MemoryBlock& packet)
-                                                                     {
-                                                                         std::lock_guard<std::mutex> hold(sentLock);
-                                                                         sent.push_back(packet);
-                                                                     });
-            channel = transport.get();
-            return transport;
-        });
     store.setValue(osc::remoteSettingIds::approvedClients,
                    settings::PropertyValue(juce::String("app\n") + osc::channelMarker));
     Dump dump(appPort);
     Background client(publishCommand("app", osc::udpClientService, appPort));
+    // The app on this machine: a listener on the channel's port, which the channel delegate finds.
+    tarvelion::test::ChannelListener app(osc::channelPort);
+    ASSERT_EQ(app.port(), osc::channelPort);
     ASSERT_TRUE(server->start());
-    ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", appPort); }));
-
-    auto* browser = server->getDiscovery(osc::channelMarker);
-    ASSERT_NE(browser, nullptr);
-    browser->channelConnected();
-    browser->channelConnected(); // connected again without an end: the same client
-    EXPECT_EQ(server->getNumClients(), 2);
-    EXPECT_TRUE(server->isActiveClient("127.0.0.1", -1));
+    ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", -1); }))
+        << server->getClientDescriptions().joinIntoString("\n");
+    ASSERT_TRUE(pumpUntil([&] { return server->getNumClients() == 2; }));
     EXPECT_FALSE(server->isActiveClient("127.0.0.1", appPort));
 
-    // A ping split over two frames is answered over the channel, framed with the magic word.
-    const auto ping = osc::framePacket(osc::encodeMessage(osc::Message("/ping").add(juce::String("usb"))));
-    channel->dataReceived(ping.getData(), 12);
-    channel->dataReceived(static_cast<const char*>(ping.getData()) + 12, ping.getSize() - 12);
-    const auto pong = osc::framePacket(osc::encodeMessage(osc::Message("/pong").add(juce::String("usb"))));
-    EXPECT_TRUE(pumpUntil(
-        [&]
-        {
-            std::lock_guard<std::mutex> hold(sentLock);
-            return std::find(sent.begin(), sent.end(), pong) != sent.end();
-        }));
+    const auto packet = [](const char* address, const char* text) {
+        return osc::framePacket(osc::encodeMessage(osc::Message(address).add(juce::String(text))));
+    };
+    const auto hex = [](const juce::MemoryBlock& bytes, size_t from, size_t to) {
+        return juce::String::toHexString(static_cast<const char*>(bytes.getData()) + from, int(to - from), 0);
+    };
+    // Two packets in one frame, then one packet over two frames. (Two pongs queued together would
+    // be one: the later replaces the earlier.)
+    auto two = osc::framePacket(osc::encodeMessage(osc::Message("/deck.Volume").add(0.5f)));
+    two.append(packet("/ping", "two").getData(), packet("/ping", "two").getSize());
+    const auto split = packet("/ping", "three");
+    const auto answered = [&](const char* text) {
+        const auto pong = packet("/pong", text);
+        return app.waitFor("frame 1 104 0 " + hex(pong, 0, pong.getSize()), 1, control::test::patience);
+    };
+    app.command(("send 104 0 " + hex(two, 0, two.getSize())).toStdString());
+    EXPECT_TRUE(answered("two"));
+    app.command(("send 104 0 " + hex(split, 0, 12)).toStdString());
+    app.command(("send 104 0 " + hex(split, 12, split.getSize())).toStdString());
+    EXPECT_TRUE(answered("three"));
+    EXPECT_EQ(deck->getVolume(), 0.5);
 
-    browser->channelDisconnected();
-    browser->channelDisconnected(); // the end of a device's channel is told twice
-    EXPECT_EQ(server->getNumClients(), 1);
-    EXPECT_TRUE(server->isActiveClient("127.0.0.1", appPort));
+    // A frame of an unknown type ends the channel: the UDP client is served again.
+    app.command("send 105 0 00");
+    ASSERT_TRUE(pumpUntil([&] { return server->getNumClients() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", appPort); }));
     barrier(dump);
-    osc::Server::setChannelTransportFactory({});
 }
