@@ -55,6 +55,8 @@ public:
     void detachMainWindow(juce::Component& mainWindow);
 
     ProgramKeyboardMapping& getKeyboard() noexcept { return *keyboard; }
+    /** The program's alias translator (the remote server reads it). */
+    control::AliasTranslator& getAliases() noexcept { return aliases; }
 
 private:
     /** The aliases are made once every controllable is registered; pending mappings then resolve. */

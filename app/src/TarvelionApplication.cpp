@@ -6,6 +6,8 @@
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "plinth/text/FileUtilities.h"
+#include "remote/RemoteSettings.h"
+#include "remote/Server.h"
 #include "samples/Collection.h"
 #include "settings/CmdLineOptions.h"
 #include "settings/SoundcardSettings.h"
@@ -120,6 +122,7 @@ void TarvelionApplication::initialise(const juce::String&)
         tarvelion_engine::TarvelionSettingsProvider provider;
         settingsFile->addProvider(provider);
     }
+    osc::defineRemoteSettings(*settingsFile);
     settingsFile->load(false, false);
 
     // The library, until the session model owns it: created, upgraded or set aside here.
@@ -143,10 +146,20 @@ void TarvelionApplication::initialise(const juce::String&)
 
     settingsFile->load(true, true);
     settingsFile->notifyAllSettings();
+
+    // The remote server, once the controllers exist: it performs remote clients' commands through
+    // the control centre by the program's aliases.
+    auto* server = osc::Server::getInstance();
+    server->setAliasTranslator(&controllers->getAliases());
+    remote = std::make_unique<tarvelion_engine::Osc>();
+    server->start();
 }
 
 void TarvelionApplication::shutdown()
 {
+    // The remote server first: it reaches the controls, the aliases and the control centre.
+    remote.reset();
+    osc::Server::deleteInstance();
     preferencesWindow.reset();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);

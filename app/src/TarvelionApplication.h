@@ -3,6 +3,7 @@
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
+#include "engine/remote/Osc.h"
 #include "engine/session/Session.h"
 #include "foundation/slyde/FocusNotifier.h"
 #include "settings/ProgramServices.h"
@@ -56,5 +57,7 @@ private:
     // Runs its audio graph on the sound card from start-up to shut-down.
     std::unique_ptr<tarvelion_engine::Session> session;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
+    // The remote server's client count; deleted before the server, which goes before the controllers.
+    std::unique_ptr<tarvelion_engine::Osc> remote;
 };
 } // namespace tarvelion_program

@@ -2,6 +2,7 @@
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
 #include "app/src/TarvelionApplication.h"
+#include "remote/tests/RemoteTestSupport.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -296,4 +297,44 @@ TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
     EXPECT_EQ(terminate(), 0);
     endJack();
     posix_spawnattr_destroy(&ownGroup);
+}
+
+TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    // The settings approve the client's service name, as a headless run must.
+    const std::string settingsFolder = dataFolder + "/tarvelion";
+    runAndRead("mkdir -p '" + settingsFolder + "'");
+    juce::File(settingsFolder + "/tarvelion.settings")
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                         "<VALUE name=\"remoteApprovedClients\" val=\"app\"/></PROPERTIES>\n");
+    const std::string dump = home + "/dump";
+    pid_t client = 0, listener = 0;
+    const auto spawnShell = [](pid_t& child, const std::string& command) {
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, args, environ), 0);
+    };
+    spawnShell(listener, "exec oscdump -L 7777 > '" + dump + "'");
+    spawnShell(client, "exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
+    start();
+    EXPECT_TRUE(waitFor(
+        [] {
+            return runAndRead("avahi-browse -rpt _BrennockGantryRemoteServer._udp 2>/dev/null").find("=;lo;IPv4;")
+                   != std::string::npos;
+        },
+        20000));
+    // Sent again until answered: the program may not have the client yet.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 /ping s hello");
+            return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
+        },
+        20000));
+    EXPECT_EQ(terminate(), 0);
+    for (auto child : { client, listener })
+    {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+    }
 }

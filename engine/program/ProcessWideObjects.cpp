@@ -7,6 +7,8 @@
 #include "qorv/readers/CachedMemoryPool.h"
 #include "qorv/readers/SharedWorkerThreads.h"
 #include "qorv/sources/MediaFormatTrasher.h"
+#include "remote/usb/PeerTalkDelegate.h"
+#include "remote/ykm/Module.h"
 
 #include <memory>
 
@@ -29,6 +31,10 @@ void startProcessWideObjects()
 
 void endProcessWideObjects()
 {
+    // The remote's singletons, made on first use: the plug-in bridge (its audio thread uses the
+    // signal library) and the mobile app's channel.
+    ykm::Module::deleteInstance();
+    osc::PeerTalkDelegate::deleteSharedInstance();
     control::ControlCenter::setProgramControlCenter(nullptr);
     programControlCenter.reset();
     // The session deletes the reader factory; one left over goes before the threads and pools it uses.

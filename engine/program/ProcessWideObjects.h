@@ -7,7 +7,8 @@
 //          2. the pools: the memory pool and the reader registry;
 //          3. the shared worker threads, made on first use (they use the pools and the library);
 //          4. the control centre, set as the program's.
-//   end:   the reverse, before the framework's deleted-at-shut-down pass: the control centre, the
+//   end:   the remote's singletons made on first use (the plug-in bridge, the mobile app's channel),
+//          then the reverse, before the framework's deleted-at-shut-down pass: the control centre, the
 //          worker threads (ended explicitly, so none outlives the pools), the pools, the table, and
 //          the signal library last.
 

@@ -1,0 +1,781 @@
+#include "remote/Server.h"
+
+#include "control/DataSourceRegistry.h"
+#include "remote/Discovery.h"
+#include "remote/OscProtocol.h"
+#include "remote/RemoteSettings.h"
+#include "remote/Transports.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace osc
+{
+namespace
+{
+std::mutex serverInstanceLock;
+Server* serverInstance = nullptr;
+bool serverConstructing = false;
+std::atomic<int> serverNextClientId { 1 };
+
+std::mutex serverFactoryLock;
+Server::ChannelTransportFactory serverChannelFactory;
+
+/** The rank of a client type in the choice of the active client: lower first. */
+int serverTypeRank(const juce::String& type)
+{
+    if (type == channelMarker)
+        return 1;
+    if (type == juce::String(tcpClientService) + ".")
+        return 3;
+    return 2;
+}
+
+void serverDefaultPrompt(const juce::String& question, std::function<void(bool)> answer)
+{
+    juce::MessageManager::callAsync([question, answer = std::move(answer)] {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, "Remote control", question, "Allow", "Deny", nullptr,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
+    });
+}
+} // namespace
+
+//==================================================================================================
+/** One client found by discovery, with the transports of its type. */
+class Server::RemoteClient : public TransportReceiverOwner
+{
+public:
+    RemoteClient(Server& owner, const juce::String& clientHost, int clientPort, const juce::String& clientName,
+                 const juce::String& clientType, bool isApproved)
+        : server(owner), port(clientPort), host(clientHost), name(clientName), type(clientType),
+          clientId(serverNextClientId++), approved(isApproved)
+    {
+        if (type == juce::String(tcpClientService) + ".")
+        {
+            duplex = std::make_unique<TransportTcp>(*this);
+            localPort = tcpPort;
+        }
+        else if (type == juce::String(udpClientService) + ".")
+        {
+            ownSender = std::make_unique<TransportUdpSender>();
+            ownReceiver = std::make_unique<TransportUdpReceiver>(*this);
+            sender = ownSender.get();
+            receiver = ownReceiver.get();
+            localPort = udpPort;
+        }
+        else if (type == channelMarker)
+        {
+            std::lock_guard<std::mutex> hold(serverFactoryLock);
+            duplex = serverChannelFactory ? serverChannelFactory(*this) : std::make_unique<TransportPeerTalk>(*this);
+            localPort = channelPort;
+        }
+        if (duplex != nullptr)
+        {
+            sender = duplex.get();
+            receiver = duplex.get();
+        }
+    }
+
+    ~RemoteClient() override
+    {
+        // The receiving threads end before the objects they report to.
+        ownReceiver.reset();
+        duplex.reset();
+        ownSender.reset();
+    }
+
+    void messageReceived(const Message& message) override
+    {
+        if (approved)
+            server.queueIncomingMessage(message, clientId);
+    }
+    void connected(TransportReceiver*) override
+    {
+        if (approved)
+            server.sendFullStatus(clientId);
+    }
+    void disconnected(TransportReceiver*) override { server.removeClientLater(host, port); }
+    juce::String getPeerHost() const override { return host; }
+
+    bool hasTransport() const noexcept { return sender != nullptr && receiver != nullptr; }
+    bool isFullyConnected() const { return hasTransport() && sender->isConnected() && receiver->isConnected(); }
+
+    Server& server;
+    const int port;
+    const juce::String host, name, type;
+    int localPort = -1;
+    const int clientId;
+    std::atomic<bool> approved;
+    TransportSender* sender = nullptr;
+    TransportReceiver* receiver = nullptr;
+
+private:
+    std::unique_ptr<DuplexTransport> duplex;
+    std::unique_ptr<TransportSender> ownSender;
+    std::unique_ptr<TransportReceiver> ownReceiver;
+};
+
+//==================================================================================================
+/** Ties one browser to the server: found services become clients, and the server's own service
+    is advertised while a client of the browsed type remains. */
+class Server::RemoteDiscovery : public Discovery::Listener
+{
+public:
+    RemoteDiscovery(Server& owner, const juce::String& browsed, const juce::String& advertised, int advertisedPort)
+        : server(owner), clientType(browsed), serverType(advertised), serverPort(advertisedPort), browser(*this)
+    {
+        browser.startBrowsing(clientType, "local");
+    }
+
+    ~RemoteDiscovery() override
+    {
+        browser.unregisterService();
+        browser.stopBrowsing();
+    }
+
+    void serviceAdded(const juce::String& host, int port, const juce::String& name, const juce::String& type) override
+    {
+        if (server.addClient(host, port, name, type))
+            browser.registerService(serverPort, serverType);
+    }
+
+    void serviceRemoved(const juce::String& host, int port) override
+    {
+        server.removeClient(host, port);
+        // The advertisement stays while another client of this type is still there.
+        const auto reportedType = clientType == channelMarker ? clientType : clientType + ".";
+        if (server.getNumClientsOfType(reportedType) == 0)
+            browser.unregisterService();
+    }
+
+    Server& server;
+    const juce::String clientType, serverType;
+    const int serverPort;
+    Discovery browser;
+};
+
+//==================================================================================================
+/** Follows one subscribed data source for the server. */
+class Server::Subscription : public ormolay::DataSourceListener
+{
+public:
+    explicit Subscription(Server& owner) : server(owner) {}
+
+    void dataSourceChanged(ormolay::DataSourceBase* source) override { server.dataSourceNotice(source); }
+    void selectionChanged(ormolay::DataSourceBase* source) override { server.dataSourceNotice(source); }
+    void enablementChanged(ormolay::DataSourceBase* source) override { server.dataSourceNotice(source); }
+    void elementHasBeenDeleted(ormolay::DataSourceBase* source, int) override { server.dataSourceNotice(source); }
+    void dataSourceReplaced(ormolay::DataSourceBase*, ormolay::DataSourceBase* replacement) override
+    {
+        source = replacement;
+    }
+    void dataSourceIsBeingDeleted(ormolay::DataSourceBase*) override { source = nullptr; }
+
+    Server& server;
+    ormolay::DataSourceBase* source = nullptr;
+};
+
+//==================================================================================================
+Server* Server::getInstance()
+{
+    std::lock_guard<std::mutex> hold(serverInstanceLock);
+    if (serverInstance == nullptr && !serverConstructing)
+    {
+        serverConstructing = true;
+        serverInstance = new Server();
+        serverConstructing = false;
+    }
+    return serverInstance;
+}
+
+void Server::deleteInstance()
+{
+    std::lock_guard<std::mutex> hold(serverInstanceLock);
+    delete serverInstance;
+    serverInstance = nullptr;
+}
+
+void Server::setChannelTransportFactory(ChannelTransportFactory factory)
+{
+    std::lock_guard<std::mutex> hold(serverFactoryLock);
+    serverChannelFactory = std::move(factory);
+}
+
+Server::Server() : juce::Thread(threadName), approvalPrompt(serverDefaultPrompt)
+{
+    if (auto* centre = control::ControlCenter::getProgramControlCenter())
+        centre->addStateChangeListener(*this);
+}
+
+Server::~Server()
+{
+    if (auto* centre = control::ControlCenter::getProgramControlCenter())
+        centre->removeStateChangeListener(*this);
+    {
+        const juce::ScopedLock hold(dataSourcesLock);
+        neededDatasources.clear();
+    }
+    updateDataSourceSubscriptions();
+    cancelPendingUpdate();
+    stop();
+}
+
+void Server::setAliasTranslator(control::AliasTranslator* translator)
+{
+    aliasTranslator = translator;
+    if (translator != nullptr && startPending)
+    {
+        startPending = false;
+        start();
+    }
+    notify();
+}
+
+bool Server::start()
+{
+    if (aliasTranslator == nullptr)
+    {
+        startPending = true;
+        return false;
+    }
+    if (isThreadRunning())
+        return false;
+    startThread();
+    connectClients();
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        (*it)->serverStarted();
+    discoveries.push_back(std::make_unique<RemoteDiscovery>(*this, tcpClientService, tcpServerService, tcpPort));
+    discoveries.push_back(std::make_unique<RemoteDiscovery>(*this, udpClientService, udpServerService, udpPort));
+    discoveries.push_back(std::make_unique<RemoteDiscovery>(*this, channelMarker, channelMarker, -1));
+    running = true;
+    return true;
+}
+
+void Server::stop()
+{
+    running = false;
+    {
+        const juce::ScopedLock hold(clientsLock);
+        for (auto& client : clients)
+            disconnectClient(*client);
+        clients.clear();
+        notifyClientCount();
+    }
+    stopThread(1000);
+    {
+        const juce::ScopedLock hold(incomingLock);
+        incoming.clear();
+    }
+    {
+        const juce::ScopedLock hold(outgoingLock);
+        outgoing.clear();
+    }
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        (*it)->serverStopped();
+    // The browsers report removals into the server: they go after the clients' lock was let go.
+    discoveries.clear();
+}
+
+void Server::addListener(ServerListener* listener)
+{
+    const juce::ScopedLock hold(clientsLock);
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    {
+        if (running)
+            (*it)->serverStarted();
+        else
+            (*it)->serverStopped();
+        (*it)->numClientsChanged(static_cast<int>(clients.size()));
+    }
+}
+
+void Server::removeListener(ServerListener* listener)
+{
+    const juce::ScopedLock hold(clientsLock);
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void Server::notifyClientCount()
+{
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        (*it)->numClientsChanged(static_cast<int>(clients.size()));
+}
+
+Discovery* Server::getDiscovery(const juce::String& clientType)
+{
+    for (auto& discovery : discoveries)
+        if (discovery->clientType == clientType)
+            return &discovery->browser;
+    return nullptr;
+}
+
+//==================================================================================================
+// Clients
+
+juce::String Server::approvalQuestion(const juce::String& name, const juce::String& host)
+{
+    return "Allow remote control from " + name + " (" + host + ")?";
+}
+
+void Server::setApprovalPrompt(ApprovalPrompt prompt)
+{
+    const juce::ScopedLock hold(approvalLock);
+    approvalPrompt = std::move(prompt);
+}
+
+bool Server::addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type)
+{
+    int newId = 0;
+    bool approved = false;
+    {
+        const juce::ScopedLock hold(clientsLock);
+        for (auto& client : clients)
+            if (client->port == port && client->host == host)
+                return false;
+        approved = getApprovedClientNames().contains(name);
+        clients.push_back(std::make_unique<RemoteClient>(*this, host, port, name, type, approved));
+        newId = clients.back()->clientId;
+        notifyClientCount();
+        connectClients();
+    }
+    if (approved)
+        sendFullStatus(newId);
+    else
+        askForApproval(name, host);
+    return true;
+}
+
+void Server::askForApproval(const juce::String& name, const juce::String& host)
+{
+    ApprovalPrompt prompt;
+    {
+        const juce::ScopedLock hold(approvalLock);
+        if (askedNames.contains(name) || !approvalPrompt)
+            return;
+        askedNames.add(name);
+        prompt = approvalPrompt;
+    }
+    prompt(approvalQuestion(name, host), [name](bool allowed) {
+        // The answer may come after the server is gone.
+        if (auto* server = serverInstance)
+            server->approvalAnswered(name, allowed);
+    });
+}
+
+void Server::approvalAnswered(const juce::String& name, bool allowed)
+{
+    if (!allowed)
+        return;
+    approveClientName(name);
+    std::vector<int> approvedIds;
+    {
+        const juce::ScopedLock hold(clientsLock);
+        for (auto& client : clients)
+            if (client->name == name && !client->approved)
+            {
+                client->approved = true;
+                approvedIds.push_back(client->clientId);
+            }
+        connectClients();
+    }
+    for (auto id : approvedIds)
+        sendFullStatus(id);
+}
+
+void Server::disconnectClient(RemoteClient& client)
+{
+    if (client.hasTransport() && client.sender->disconnect())
+        client.receiver->disconnect();
+}
+
+bool Server::removeClient(const juce::String& host, int port)
+{
+    std::unique_ptr<RemoteClient> removed;
+    {
+        const juce::ScopedLock hold(clientsLock);
+        const auto found = std::find_if(clients.begin(), clients.end(), [&](const auto& client) {
+            return client->port == port && client->host == host;
+        });
+        if (found == clients.end())
+            return false;
+        disconnectClient(**found);
+        removed = std::move(*found);
+        clients.erase(found);
+        notifyClientCount();
+        connectClients();
+    }
+    {
+        const juce::ScopedLock hold(lastValuesLock);
+        lastValues.erase(removed->clientId);
+    }
+    return true;
+}
+
+void Server::removeClientLater(const juce::String& host, int port)
+{
+    {
+        const juce::ScopedLock hold(approvalLock);
+        pendingRemovals.emplace_back(host, port);
+    }
+    triggerAsyncUpdate();
+}
+
+bool Server::hasClient(const juce::String& host, int port)
+{
+    const juce::ScopedLock hold(clientsLock);
+    return std::any_of(clients.begin(), clients.end(),
+                       [&](const auto& client) { return client->port == port && client->host == host; });
+}
+
+int Server::getNumClients()
+{
+    const juce::ScopedLock hold(clientsLock);
+    return static_cast<int>(clients.size());
+}
+
+int Server::getNumClientsOfType(const juce::String& type)
+{
+    const juce::ScopedLock hold(clientsLock);
+    return static_cast<int>(
+        std::count_if(clients.begin(), clients.end(), [&](const auto& client) { return client->type == type; }));
+}
+
+juce::StringArray Server::getClientDescriptions()
+{
+    const juce::ScopedLock hold(clientsLock);
+    juce::StringArray descriptions;
+    for (auto& client : clients)
+        descriptions.add(client->name + " (" + client->host + ":" + juce::String(client->port) + ") - " + client->type);
+    return descriptions;
+}
+
+bool Server::isActiveClient(const juce::String& host, int port)
+{
+    const juce::ScopedLock hold(clientsLock);
+    for (auto& client : clients)
+        if (client->port == port && client->host == host)
+            return client->approved && client->isFullyConnected();
+    return false;
+}
+
+void Server::connectClients()
+{
+    const juce::ScopedLock hold(clientsLock);
+    // The order of preference: the rank of the type, then among clients of a rank none of which
+    // is connected, the most recently found first; a connected client keeps its place.
+    std::vector<RemoteClient*> sorted;
+    for (auto& client : clients)
+    {
+        auto position = sorted.end();
+        for (auto it = sorted.begin(); it != sorted.end(); ++it)
+        {
+            const auto newRank = serverTypeRank(client->type), placedRank = serverTypeRank((*it)->type);
+            if (newRank < placedRank
+                || (newRank == placedRank && !client->isFullyConnected() && !(*it)->isFullyConnected()))
+            {
+                position = it;
+                break;
+            }
+        }
+        sorted.insert(position, client.get());
+    }
+    RemoteClient* active = nullptr;
+    for (auto* client : sorted)
+    {
+        if (active != nullptr)
+        {
+            disconnectClient(*client);
+            continue;
+        }
+        if (!client->approved || !client->hasTransport())
+            continue;
+        if (client->isFullyConnected())
+        {
+            active = client;
+            continue;
+        }
+        if (!client->receiver->connect(client->localPort))
+            continue;
+        if (client->sender->connect(client->host, client->port))
+            active = client;
+        else if (client->sender->disconnect())
+            client->receiver->disconnect();
+    }
+}
+
+//==================================================================================================
+// The server thread
+
+void Server::queueIncomingMessage(const Message& message, int clientId)
+{
+    {
+        const juce::ScopedLock hold(incomingLock);
+        incoming.push_back({ message, clientId });
+    }
+    notify();
+}
+
+void Server::run()
+{
+    std::deque<Incoming> received;
+    std::deque<Outgoing> sending;
+    while (!threadShouldExit())
+    {
+        {
+            const juce::ScopedLock hold(incomingLock);
+            std::swap(received, incoming);
+        }
+        while (!received.empty() && !threadShouldExit())
+        {
+            if (!handleMessage(received.front().message, received.front().clientId))
+            {
+                // No alias translator yet: the message waits for it.
+                wait(10);
+                continue;
+            }
+            received.pop_front();
+        }
+        if (!received.empty())
+        {
+            const juce::ScopedLock hold(incomingLock);
+            incoming.insert(incoming.begin(), received.begin(), received.end());
+            received.clear();
+        }
+        {
+            const juce::ScopedLock hold(outgoingLock);
+            std::swap(sending, outgoing);
+        }
+        for (const auto& record : sending)
+            sendToClients(record);
+        sending.clear();
+        wait(-1);
+    }
+}
+
+bool Server::handleMessage(const Message& message, int clientId)
+{
+    auto* translator = aliasTranslator.load();
+    if (translator == nullptr)
+        return false;
+    if (message.isEmpty())
+        return true;
+    const auto name = nameOfAddress(message.address);
+    const auto& first = message[0];
+    auto* centre = control::ControlCenter::getProgramControlCenter();
+    if (first.isString())
+        handleCommandWord(name, first.getString(), clientId);
+    else if (first.isInt32() && name.startsWith("data://"))
+    {
+        const juce::ScopedLock hold(dataSourcesLock);
+        const auto found = dataSources.find(name);
+        if (neededDatasources.contains(name) && found != dataSources.end() && found->second->source != nullptr)
+        {
+            auto* source = found->second->source;
+            const auto index = first.getInt32();
+            juce::MessageManager::callAsync([this, name, source, index] {
+                // The subscription may have ended before the message thread got here.
+                const juce::ScopedLock holdSources(dataSourcesLock);
+                const auto still = dataSources.find(name);
+                if (still != dataSources.end() && still->second->source == source)
+                    source->setSelected(index, true, true);
+            });
+        }
+    }
+    else if ((first.isFloat32() || first.isInt32()) && centre != nullptr)
+    {
+        control::ControlAddress address;
+        translator->translate(name, address);
+        const auto type = address.isValid() ? centre->getControlValueType(address) : -1;
+        if (auto command = commandForMessage(message, address, type))
+            centre->performCommand(*command, control::Modifiers());
+    }
+    const juce::ScopedLock hold(lastValuesLock);
+    lastValues[clientId][name] = rememberedValueOf(first);
+    return true;
+}
+
+void Server::handleCommandWord(const juce::String& name, const juce::String& text, int clientId)
+{
+    if (name == "neededCommands")
+    {
+        const juce::ScopedLock hold(commandsLock);
+        neededCommands = splitOutsideQuotes(text, ',');
+    }
+    else if (name == "neededDatasources")
+    {
+        {
+            const juce::ScopedLock hold(dataSourcesLock);
+            neededDatasources = splitOutsideQuotes(text, ',');
+        }
+        updateDataSourceSubscriptions();
+    }
+    else if (name == "fullStatus")
+        sendFullStatus(clientId);
+    else if (name == "commandStatus")
+        refreshAllStates();
+    else if (name == "ping")
+        sendString("pong", text, clientId);
+}
+
+void Server::sendToClients(const Outgoing& record)
+{
+    const juce::ScopedLock hold(clientsLock);
+    for (auto& client : clients)
+    {
+        if (!client->approved || !client->isFullyConnected()
+            || (record.clientId != -1 && record.clientId != client->clientId))
+            continue;
+        const juce::ScopedLock holdValues(lastValuesLock);
+        auto& memory = lastValues[client->clientId];
+        const auto known = memory.find(record.name);
+        if (known != memory.end() && known->second == record.value)
+            continue;
+        if (client->sender->send(record.message))
+            memory[record.name] = record.value;
+    }
+}
+
+void Server::queueOutgoingMessage(const juce::String& name, const Message& message, const juce::var& value,
+                                  int clientId)
+{
+    {
+        const juce::ScopedLock hold(outgoingLock);
+        // A newer message to the same address replaces one still waiting.
+        outgoing.erase(
+            std::remove_if(outgoing.begin(), outgoing.end(),
+                           [&](const Outgoing& queued) { return queued.message.address == message.address; }),
+            outgoing.end());
+        outgoing.push_back({ message, name, value, clientId });
+    }
+    notify();
+}
+
+void Server::stateChanged(const control::ControlCenter*, const control::ControlState& state)
+{
+    auto* translator = aliasTranslator.load();
+    if (translator == nullptr)
+        return;
+    const auto alias = translator->aliasOf(state.address);
+    if (alias.isEmpty())
+        return;
+    {
+        const juce::ScopedLock hold(commandsLock);
+        if (!neededCommands.contains(alias))
+            return;
+    }
+    juce::var remembered;
+    if (auto message = messageForState(alias, state.value, remembered))
+        queueOutgoingMessage(alias, *message, remembered, -1);
+}
+
+void Server::sendString(const juce::String& name, const juce::String& text, int clientId)
+{
+    queueOutgoingMessage(name, Message("/" + name).add(text), text, clientId);
+}
+
+void Server::publishString(const juce::String& name, const juce::String& text, int clientId)
+{
+    {
+        const juce::ScopedLock hold(publishedLock);
+        publishedStrings.set(name, text);
+    }
+    sendString(name, text, clientId);
+}
+
+void Server::publishAnalysisResult(const juce::String& name, const juce::String& text, int clientId)
+{
+    {
+        const juce::ScopedLock hold(publishedLock);
+        analysisResults.set(name, text);
+    }
+    sendString("loadingAnalysisResult" + name, "true", clientId);
+    sendString("AnalysisResult" + name, text, clientId);
+    sendString("loadingAnalysisResult" + name, "false", clientId);
+}
+
+void Server::refreshAllStates()
+{
+    {
+        const juce::ScopedLock hold(lastValuesLock);
+        lastValues.clear();
+    }
+    broadcastPending = true;
+    triggerAsyncUpdate();
+}
+
+void Server::sendFullStatus(int clientId)
+{
+    refreshAllStates();
+    juce::StringPairArray strings, results;
+    {
+        const juce::ScopedLock hold(publishedLock);
+        strings = publishedStrings;
+        results = analysisResults;
+    }
+    for (int i = 0; i < strings.size(); ++i)
+        sendString(strings.getAllKeys()[i], strings.getAllValues()[i], clientId);
+    {
+        const juce::ScopedLock hold(dataSourcesLock);
+        for (auto& [uri, subscription] : dataSources)
+            sendDataSource(subscription->source, clientId);
+    }
+    for (int i = 0; i < results.size(); ++i)
+    {
+        const auto& name = results.getAllKeys()[i];
+        sendString("loadingAnalysisResult" + name, "true", clientId);
+        sendString("AnalysisResult" + name, results.getAllValues()[i], clientId);
+        sendString("loadingAnalysisResult" + name, "false", clientId);
+    }
+}
+
+void Server::sendDataSource(ormolay::DataSourceBase* source, int clientId)
+{
+    // Only lists are sent; other kinds of source have no text for the app.
+    if (auto* list = dynamic_cast<ormolay::DataSource*>(source))
+        sendString(list->getUri(), list->createStateXml(false, false), clientId);
+}
+
+void Server::updateDataSourceSubscriptions()
+{
+    const juce::ScopedLock hold(dataSourcesLock);
+    for (auto& [uri, subscription] : dataSources)
+        if (subscription->source != nullptr)
+            subscription->source->removeListener(subscription.get());
+    dataSources.clear();
+    if (neededDatasources.isEmpty())
+        return;
+    auto& registry = ormolay::DataSourceRegistry::getInstance();
+    for (const auto& uri : neededDatasources)
+    {
+        auto* source = registry.getDataSource(uri);
+        auto subscription = std::make_unique<Subscription>(*this);
+        subscription->source = source;
+        auto* listener = subscription.get();
+        dataSources[source->getUri()] = std::move(subscription);
+        source->addListener(listener, true);
+    }
+}
+
+void Server::dataSourceNotice(ormolay::DataSourceBase* source)
+{
+    const juce::ScopedLock hold(dataSourcesLock);
+    if (source != nullptr && neededDatasources.contains(source->getUri()))
+        sendDataSource(source, -1);
+}
+
+void Server::handleAsyncUpdate()
+{
+    std::vector<std::pair<juce::String, int>> removals;
+    {
+        const juce::ScopedLock hold(approvalLock);
+        std::swap(removals, pendingRemovals);
+    }
+    for (const auto& [host, port] : removals)
+        removeClient(host, port);
+    if (broadcastPending.exchange(false))
+        if (auto* centre = control::ControlCenter::getProgramControlCenter())
+            centre->broadcastAllStates();
+}
+} // namespace osc

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "control/AliasTranslator.h"
+#include "control/ControlCenter.h"
+#include "control/DataSource.h"
+#include "remote/Transport.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace osc
+{
+/** The service types: what the app advertises (browsed) and what the program advertises, by
+    transport. The browser reports the client types with a trailing dot. */
+constexpr const char* tcpClientService = "_BrennockGantryRemoteClient._tcp";
+constexpr const char* tcpServerService = "_BrennockGantryRemoteServer._tcp";
+constexpr const char* udpClientService = "_BrennockGantryRemoteClient._udp";
+constexpr const char* udpServerService = "_BrennockGantryRemoteServer._udp";
+/** The client type of the local channel, both as browser type and as client type; no DNS-SD type. */
+constexpr const char* channelMarker = "localChannel";
+constexpr int tcpPort = 9004;
+constexpr int udpPort = 9002;
+constexpr int channelPort = 9006;
+
+class Discovery;
+
+/** The program's end of the remote-control protocol: keeps the remote clients that discovery
+    finds, makes one of them active (the local channel first, then UDP, then TCP), performs their
+    messages through the control centre as a remote client's commands and pushes the subscribed
+    control states and data sources back.
+
+    A client counts only once the user approved its service name (asked once with a prompt that
+    does not block; approved names are kept in a setting): until then it is never connected, its
+    messages are dropped and nothing is sent to it.
+
+    Threads: every received message is performed, and every message sent, on the server's own
+    thread; transports and discovery only append to its two queues. Process-wide; the shell
+    creates it, hands it the alias translator and starts it at start-up, and deletes it at
+    shut-down before the control centre. */
+class Server : public control::StateChangeListener, private juce::Thread, private juce::AsyncUpdater
+{
+public:
+    /** Told of the server's start, stop and client count, on the thread that changed it. */
+    class ServerListener
+    {
+    public:
+        virtual ~ServerListener() = default;
+        virtual void serverStarted() = 0;
+        virtual void serverStopped() = 0;
+        virtual void numClientsChanged(int count) = 0;
+    };
+
+    /** Shows the question and calls answer(true) once the user allows, answer(false) when not;
+        must not block. The default opens an asynchronous alert window on the message thread. */
+    using ApprovalPrompt = std::function<void(const juce::String& question, std::function<void(bool)> answer)>;
+
+    static constexpr const char* threadName = "OSC::Server";
+    /** The longest a browser's thread is given to end. */
+    static constexpr int discoveryStopMs = 10000;
+
+    /** Created on first use under a process-wide lock; null while the constructor runs. */
+    static Server* getInstance();
+    static void deleteInstance();
+
+    ~Server() override;
+
+    /** Not owned. A start asked for before it is set runs now. */
+    void setAliasTranslator(control::AliasTranslator* translator);
+    /** Starts the thread and the three browsers; false when no alias translator is set yet (the
+        start then waits for it) or when it runs already. */
+    bool start();
+    void stop();
+    bool isStarted() const noexcept { return running; }
+
+    void addListener(ServerListener* listener);
+    void removeListener(ServerListener* listener);
+
+    /** A client found by discovery; false when one with this host and port is known. */
+    bool addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type);
+    bool removeClient(const juce::String& host, int port);
+    bool hasClient(const juce::String& host, int port);
+    int getNumClients();
+    /** How many clients of this type (as the browser reports it) remain. */
+    int getNumClientsOfType(const juce::String& type);
+    /** "name (host:port) - type" for each client. */
+    juce::StringArray getClientDescriptions();
+    /** Whether the client with this host and port is the one messages go to. */
+    bool isActiveClient(const juce::String& host, int port);
+
+    /** "/" + name with the text, to the client (-1: every active client), and again with every
+        later full status. */
+    void publishString(const juce::String& name, const juce::String& text, int clientId);
+    /** The three messages of an analysis result, now and with every later full status. */
+    void publishAnalysisResult(const juce::String& name, const juce::String& text, int clientId);
+    /** Forgets what every client was sent and asks for every control state again. */
+    void refreshAllStates();
+
+    void setApprovalPrompt(ApprovalPrompt prompt);
+
+    /** Makes the transport of a channel client in place of the one over the process-wide channel
+        delegate (an empty factory restores that). */
+    using ChannelTransportFactory = std::function<std::unique_ptr<DuplexTransport>(TransportReceiverOwner&)>;
+    static void setChannelTransportFactory(ChannelTransportFactory factory);
+    /** The browser of this client type, for the channel's layer to report the channel to; null when
+        not started. */
+    Discovery* getDiscovery(const juce::String& clientType);
+    /** "Allow remote control from <name> (<host>)?" */
+    static juce::String approvalQuestion(const juce::String& name, const juce::String& host);
+
+    /** Appends a received message of the client to the queue the server thread performs. */
+    void queueIncomingMessage(const Message& message, int clientId);
+    void stateChanged(const control::ControlCenter* subject, const control::ControlState& state) override;
+
+private:
+    class RemoteClient;
+    class RemoteDiscovery;
+    class Subscription;
+    friend class RemoteClient;
+    friend class Subscription;
+
+    struct Incoming
+    {
+        Message message;
+        int clientId = 0;
+    };
+
+    struct Outgoing
+    {
+        Message message;
+        juce::String name;
+        juce::var value;
+        int clientId = -1;
+    };
+
+    Server();
+
+    void run() override;
+    void handleAsyncUpdate() override;
+
+    bool handleMessage(const Message& message, int clientId);
+    void handleCommandWord(const juce::String& name, const juce::String& text, int clientId);
+    void connectClients();
+    void disconnectClient(RemoteClient& client);
+    void sendToClients(const Outgoing& record);
+    void queueOutgoingMessage(const juce::String& name, const Message& message, const juce::var& value, int clientId);
+    void sendString(const juce::String& name, const juce::String& text, int clientId);
+    void sendDataSource(ormolay::DataSourceBase* source, int clientId);
+    void sendFullStatus(int clientId);
+    void updateDataSourceSubscriptions();
+    void dataSourceNotice(ormolay::DataSourceBase* source);
+    void notifyClientCount();
+    /** Asks the user about a client's name once; on approval the clients of that name count. */
+    void askForApproval(const juce::String& name, const juce::String& host);
+    void approvalAnswered(const juce::String& name, bool allowed);
+    /** A transport reported its peer gone: the client is removed on the message thread. */
+    void removeClientLater(const juce::String& host, int port);
+
+    std::atomic<control::AliasTranslator*> aliasTranslator { nullptr };
+    std::atomic<bool> running { false };
+    bool startPending = false;
+
+    juce::CriticalSection clientsLock;
+    std::vector<std::unique_ptr<RemoteClient>> clients;
+    std::vector<std::unique_ptr<RemoteDiscovery>> discoveries;
+    std::vector<ServerListener*> listeners;
+
+    // The value memory: by client id, the last value exchanged under each full name.
+    juce::CriticalSection lastValuesLock;
+    std::map<int, std::map<juce::String, juce::var>> lastValues;
+
+    juce::CriticalSection commandsLock;
+    juce::StringArray neededCommands;
+
+    juce::CriticalSection dataSourcesLock;
+    juce::StringArray neededDatasources;
+    std::map<juce::String, std::unique_ptr<Subscription>> dataSources;
+
+    juce::CriticalSection publishedLock;
+    juce::StringPairArray publishedStrings { false };
+    juce::StringPairArray analysisResults { false };
+
+    juce::CriticalSection incomingLock;
+    std::deque<Incoming> incoming;
+    juce::CriticalSection outgoingLock;
+    std::deque<Outgoing> outgoing;
+
+    juce::CriticalSection approvalLock;
+    ApprovalPrompt approvalPrompt;
+    juce::StringArray askedNames;
+    std::vector<std::pair<juce::String, int>> pendingRemovals;
+    std::atomic<bool> broadcastPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Server)
+};
+} // namespace osc
