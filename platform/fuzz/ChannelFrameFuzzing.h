@@ -29,8 +29,8 @@ inline void fuzzChannelFrames(const uint8_t* data, size_t size)
             return;
         while (auto frame = assembler.next())
         {
-            const auto encoded
-                = encodeChannelFrame(frame->type, frame->tag, frame->payload.getData(), frame->payload.getSize());
+            const auto encoded =
+                encodeChannelFrame(frame->type, frame->tag, frame->payload.getData(), frame->payload.getSize());
             if (consumed + encoded.getSize() > at + n
                 || std::memcmp(encoded.getData(), data + consumed, encoded.getSize()) != 0)
                 std::abort();
