@@ -29,8 +29,8 @@ TEST(Osc, KeepsTheServersClientCountWhileItExists)
         EXPECT_FALSE(server->addClient("127.0.0.1", 4000, "app", "_other._tcp.")); // the same client again
         EXPECT_TRUE(server->addClient("127.0.0.2", 4000, "app", "_other._tcp."));
         EXPECT_EQ(engineOsc.getNumClients(), 2);
-        EXPECT_EQ(server->getClientDescriptions(), juce::StringArray("app (127.0.0.1:4000) - _other._tcp.",
-                                                                     "app (127.0.0.2:4000) - _other._tcp."));
+        EXPECT_EQ(server->getClientDescriptions(),
+                  juce::StringArray("app (127.0.0.1:4000) - _other._tcp.", "app (127.0.0.2:4000) - _other._tcp."));
         EXPECT_TRUE(server->removeClient("127.0.0.1", 4000));
         EXPECT_FALSE(server->removeClient("127.0.0.1", 4000));
         EXPECT_EQ(engineOsc.getNumClients(), 1);

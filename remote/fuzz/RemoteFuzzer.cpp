@@ -1,8 +1,9 @@
 // libFuzzer target of what the remote server reads from the network: the TCP stream's framing, the
-// local channel's packet reassembly, the OSC message reader and the handling of a message's
+// channel's frames and the packet reassembly inside them, the OSC message reader and the handling of a message's
 // arguments (commands by control type, integer options). Any input must be read or refused without
 // reading past its end, and a message that reads must encode to bytes that read back the same.
 
+#include "platform/fuzz/ChannelFrameFuzzing.h"
 #include "remote/OscProtocol.h"
 
 #include <cstdint>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The input as one packet, and as a stream cut into chunks whose sizes the first byte chooses.
     remoteFuzzHandle(data, size);
+    platform::fuzzing::fuzzChannelFrames(data, size);
     if (size == 0)
         return 0;
     const size_t chunk = 1 + data[0] % 29;

@@ -101,6 +101,14 @@ protected:
         ASSERT_TRUE(dump.waitFor("/pong s \"" + text + "\"")) << dump.lines().joinIntoString("\n");
     }
 
+    /** Starts the server and waits until the client at host and the app's port is the active one. */
+    void startServing(const juce::String& host)
+    {
+        ASSERT_TRUE(server->start());
+        ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient(host, appPort); }))
+            << server->getClientDescriptions().joinIntoString("\n");
+    }
+
     int barriers = 0;
 };
 } // namespace
@@ -110,9 +118,7 @@ TEST_F(RemoteServerNetworkTest, FoundUdpClientIsAnsweredOnceAndTheServerAdvertis
     REMOTE_IN_PRIVATE_NETWORK(false)
     Dump dump(appPort);
     Background client(publishCommand("app", osc::udpClientService, appPort));
-    ASSERT_TRUE(server->start());
-    ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", appPort); }))
-        << server->getClientDescriptions().joinIntoString("\n");
+    ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
     EXPECT_EQ(server->getClientDescriptions(),
               juce::StringArray("app (127.0.0.1:7777) - _BrennockGantryRemoteClient._udp."));
 
@@ -143,9 +149,7 @@ TEST_F(RemoteServerNetworkTest, SubscribedControlsAreSentInTheirEncodingAndComma
     REMOTE_IN_PRIVATE_NETWORK(false)
     Dump dump(appPort);
     Background client(publishCommand("app", osc::udpClientService, appPort));
-    ASSERT_TRUE(server->start());
-    ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", appPort); }))
-        << server->getClientDescriptions().joinIntoString("\n");
+    ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
 
     oscSend("/neededCommands s deck.Volume,deck.Mute,deck.Step");
     barrier(dump);
@@ -231,8 +235,7 @@ TEST_F(RemoteServerNetworkTest, ClientOnAnotherHostIsServedAndOthersAreIgnored)
     store.setValue(osc::remoteSettingIds::approvedClients, settings::PropertyValue(juce::String("app\napp-two")));
     Dump dump(appPort, peer);
     auto first = std::make_unique<Background>(peer + publishCommand("app", osc::udpClientService, appPort));
-    ASSERT_TRUE(server->start());
-    ASSERT_TRUE(pumpUntil([&] { return server->isActiveClient(peerHost, appPort); }));
+    ASSERT_NO_FATAL_FAILURE(startServing(peerHost));
 
     barrier(dump, peer, localHost);
     oscSend("/deck.Volume f 0.5");
