@@ -109,6 +109,8 @@ void TarvelionApplication::initialise(const juce::String&)
     setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();
+    libraryEngine = std::make_unique<tarvelion_engine::SessionLibraryEngine>();
+    tarvelion_engine::LibraryEngine::set(libraryEngine.get());
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
@@ -161,6 +163,8 @@ void TarvelionApplication::shutdown()
     tarvelion_engine::TarvelionAudioIO::deleteInstance();
     terminationWatcher.reset();
     focusNotifiers.reset();
+    tarvelion_engine::LibraryEngine::set(nullptr);
+    libraryEngine.reset();
     tarvelion_engine::endProcessWideObjects();
     setProgramServices(nullptr);
     programServices.reset();

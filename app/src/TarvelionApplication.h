@@ -4,6 +4,7 @@
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
 #include "engine/session/Session.h"
+#include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
@@ -46,6 +47,8 @@ private:
     // What the libraries ask of the program (name, version, executable, settings), registered
     // from start-up to shut-down.
     std::unique_ptr<ProgramServices> programServices;
+    // What the library asks of the engine, registered from start-up to shut-down.
+    std::unique_ptr<tarvelion_engine::SessionLibraryEngine> libraryEngine;
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.
