@@ -4,6 +4,7 @@
 #include "samples/LookupTables.h"
 #include "samples/SamplePack.h"
 #include "samples/TrackFiles.h"
+#include "samples/import/LibraryEngine.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackObjects.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -62,10 +63,10 @@ juce::NamedValueSet sessionValuesOfDocument(const juce::var& session, std::int64
     values.set("effectYParam", session["effect_y"]);
     values.set("effectLockParam", packfiles::asInteger(session["effect_lock"]) == 1 ? 1 : 0);
     if (packDocumentVideoEdition())
-        for (const auto& [key, column] : { std::pair { "video_effect_name", "videoEffectName" },
-                                           std::pair { "video_effect_x", "videoEffectXParam" },
-                                           std::pair { "video_effect_y", "videoEffectYParam" },
-                                           std::pair { "video_effect_lock", "videoEffectLockParam" } })
+        for (const auto& [key, column] :
+             { std::pair { "video_effect_name", "videoEffectName" },
+               std::pair { "video_effect_x", "videoEffectXParam" }, std::pair { "video_effect_y", "videoEffectYParam" },
+               std::pair { "video_effect_lock", "videoEffectLockParam" } })
             if (packfiles::isSetValue(session, key))
                 values.set(column, session[key]);
     return values;
@@ -155,8 +156,14 @@ void addPackResetFile(samples::SamplePack& pack, const juce::File& documentFile,
         pack.setResetFile(files.joinIntoString("\n"), true);
 }
 
-/** The running session switches to the pack. */
-void loadPackIntoSession(std::int64_t packId) { juce::ignoreUnused(packId); }
+/** The running session switches to the pack, on the message thread (imports run on pool threads). */
+void loadPackIntoSession(std::int64_t packId)
+{
+    juce::MessageManager::callAsync([packId] {
+        if (auto* engine = LibraryEngine::get())
+            engine->loadSamplePack(packId);
+    });
+}
 
 std::int64_t finishPackDocument(ImportContext& context, samples::SamplePack& pack, const juce::File& documentFile)
 {
