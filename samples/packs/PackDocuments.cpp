@@ -174,15 +174,30 @@ std::int64_t finishPackDocument(ImportContext& context, samples::SamplePack& pac
     return pack.getId();
 }
 
-/** The pack record after its row is settled (step 7): sessions reloaded, the default chosen. */
-std::unique_ptr<samples::SamplePack> openPackRecord(samples::Database& database, std::int64_t packId)
+/** A pack document's pack once its row is settled (steps 1 to 7 of both layouts). */
+struct SettledPack
 {
-    auto item = database.getSamplePack(packId);
-    if (item == nullptr)
-        return nullptr;
-    auto pack = std::make_unique<samples::SamplePack>(item);
-    pack->loadSessions(true);
-    return pack;
+    samples::Database* database = nullptr;
+    PackDocumentRow row;
+    /** The record with its sessions reloaded and the default chosen; null when the import ends. */
+    std::unique_ptr<samples::SamplePack> record;
+};
+
+SettledPack settlePack(ImportContext& context, const juce::var& document, const juce::File& documentFile, bool version1)
+{
+    SettledPack settled;
+    settled.database = samples::Collection::getInstance().getDatabase();
+    if (settled.database == nullptr)
+        return settled;
+    settled.row = settlePackRow(context, *settled.database, document, documentFile, version1);
+    if (settled.row.id == -1 || context.isCancelled())
+        return settled;
+    if (auto item = settled.database->getSamplePack(settled.row.id))
+    {
+        settled.record = std::make_unique<samples::SamplePack>(item);
+        settled.record->loadSessions(true);
+    }
+    return settled;
 }
 
 std::int64_t insertPackGrid(samples::Database& database, std::int64_t sessionId, const juce::var& gridType)
@@ -208,15 +223,12 @@ std::int64_t importPackDocument(ImportContext& context, const juce::var& documen
 
 std::int64_t importPackVersion1(ImportContext& context, const juce::var& document, const juce::File& documentFile)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
+    auto settled = settlePack(context, document, documentFile, true);
+    if (settled.record == nullptr)
         return -1;
-    const auto row = settlePackRow(context, *database, document, documentFile, true);
-    if (row.id == -1 || context.isCancelled())
-        return -1;
-    auto pack = openPackRecord(*database, row.id);
-    if (pack == nullptr)
-        return -1;
+    auto* database = settled.database;
+    const auto& row = settled.row;
+    auto& pack = settled.record;
 
     const auto columns = packfiles::asInteger(document["column_number"]);
     const auto rows = packfiles::asInteger(document["row_number"]);
@@ -283,15 +295,12 @@ std::int64_t importPackVersion1(ImportContext& context, const juce::var& documen
 
 std::int64_t importPackVersion2(ImportContext& context, const juce::var& document, const juce::File& documentFile)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
+    auto settled = settlePack(context, document, documentFile, false);
+    if (settled.record == nullptr)
         return -1;
-    const auto row = settlePackRow(context, *database, document, documentFile, false);
-    if (row.id == -1 || context.isCancelled())
-        return -1;
-    auto pack = openPackRecord(*database, row.id);
-    if (pack == nullptr)
-        return -1;
+    auto* database = settled.database;
+    const auto& row = settled.row;
+    auto& pack = settled.record;
 
     const auto packFolder = documentFile.getParentDirectory();
     const auto samplesFolder = packFolder.getChildFile("samples");

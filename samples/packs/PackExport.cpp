@@ -8,6 +8,8 @@
 #include "samples/SampleTrack.h"
 #include "samples/packs/PackDocumentFiles.h"
 
+#include <functional>
+
 namespace tarvelion_engine
 {
 namespace
@@ -78,9 +80,9 @@ juce::var exportPackPad(ImportContext& context, samples::Database& database, con
             auto substituteDocument = state.samples.getChildFile(stem + ".json");
             for (int n = 2; substituteDocument.exists(); ++n)
                 substituteDocument = state.samples.getChildFile(stem + "(" + juce::String(n) + ").json");
-            const auto substituteName = substituteDocument.getFileNameWithoutExtension()
-                                        + (wanted.containsChar('.') ? wanted.fromLastOccurrenceOf(".", true, false)
-                                                                    : wanted);
+            const auto substituteName =
+                substituteDocument.getFileNameWithoutExtension()
+                + (wanted.containsChar('.') ? wanted.fromLastOccurrenceOf(".", true, false) : wanted);
             values.set("sampleAudioSubstituteName", substituteName);
             state.sampleNames.addIfNotAlreadyThere(substituteName);
             writeTrackDocument(substitute, substituteDocument, substituteName, state.user);
@@ -139,20 +141,29 @@ void addValues(juce::NamedValueSet& target, const juce::NamedValueSet& values)
         target.set(value.name, value.value);
 }
 
-/** The first pack's folder setup; the pack record, or null for a missing pack. */
-std::unique_ptr<samples::SamplePack> startPackExport(const juce::File& folder, samples::Database::DatabaseItem* item,
-                                                     PackExportState& state)
+/** Runs the writer of a layout over each pack of the list, in order, with the export's folders
+    made; false at a missing pack, or when a sample was missed. */
+bool exportEachPack(const juce::File& folder, const samples::Database::Rows& packs,
+                    const std::function<void(samples::Database&, samples::SamplePack&, PackExportState&)>& writePack)
 {
-    if (item == nullptr)
-        return nullptr;
+    auto* database = samples::Collection::getInstance().getDatabase();
+    if (database == nullptr)
+        return false;
+    PackExportState state;
     state.samples = folder.getChildFile("samples");
     state.artworks = folder.getChildFile("artworks");
-    state.samples.createDirectory();
-    state.artworks.createDirectory();
-    auto pack = std::make_unique<samples::SamplePack>(item);
-    state.user = pack->isUser();
-    state.sampleNames.clear();
-    return pack;
+    for (auto* item : packs)
+    {
+        if (item == nullptr)
+            return false;
+        state.samples.createDirectory();
+        state.artworks.createDirectory();
+        samples::SamplePack pack(item);
+        state.user = pack.isUser();
+        state.sampleNames.clear();
+        writePack(*database, pack, state);
+    }
+    return state.complete;
 }
 } // namespace
 
@@ -235,74 +246,58 @@ bool exportProductToFolder(const juce::File& folder, const juce::String& product
 
 bool exportPacksVersion1(const juce::File& folder, const samples::Database::Rows& packs, ImportContext& context)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
-        return false;
-    PackExportState state;
-    for (auto* item : packs)
-    {
-        const auto pack = startPackExport(folder, item, state);
-        if (pack == nullptr)
-            return false;
-        const auto packName = makeLegalExportFileName(pack->getName());
-        for (auto* sessionItem : database->getSessionsOfPack(pack->getId()))
-        {
-            const samples::SampleSession session(sessionItem);
-            auto values = pack->toJson();
-            values.set("name", pack->getName() + " " + gridSizeText(session));
-            addValues(values, session.toJson());
-            const auto columns = exportColumnsOfSession(*database, session.getId());
-            for (auto* gridItem : database->getGridsOfSession(session.getId()))
+    return exportEachPack(
+        folder, packs, [&](samples::Database& database, samples::SamplePack& pack, PackExportState& state) {
+            const auto packName = makeLegalExportFileName(pack.getName());
+            for (auto* sessionItem : database.getSessionsOfPack(pack.getId()))
             {
-                const samples::SampleGrid grid(gridItem);
-                if (grid.getGridType() != 1)
-                    values.set("pads", exportPadsOfGrid(context, *database, grid.getId(), state));
+                const samples::SampleSession session(sessionItem);
+                auto values = pack.toJson();
+                values.set("name", pack.getName() + " " + gridSizeText(session));
+                addValues(values, session.toJson());
+                const auto columns = exportColumnsOfSession(database, session.getId());
+                for (auto* gridItem : database.getGridsOfSession(session.getId()))
+                {
+                    const samples::SampleGrid grid(gridItem);
+                    if (grid.getGridType() != 1)
+                        values.set("pads", exportPadsOfGrid(context, database, grid.getId(), state));
+                }
+                values.set("tracks", columns);
+                values.set("samples", sampleNamesValue(state.sampleNames));
+                packfiles::writeJsonDocument(folder.getChildFile(packName + " " + gridSizeText(session) + ".json"),
+                                             packfiles::toJsonObject(values));
             }
-            values.set("tracks", columns);
-            values.set("samples", sampleNamesValue(state.sampleNames));
-            packfiles::writeJsonDocument(folder.getChildFile(packName + " " + gridSizeText(session) + ".json"),
-                                         packfiles::toJsonObject(values));
-        }
-    }
-    return state.complete;
+        });
 }
 
 bool exportPacksVersion2(const juce::File& folder, const samples::Database::Rows& packs, ImportContext& context)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
-        return false;
-    PackExportState state;
-    for (auto* item : packs)
-    {
-        const auto pack = startPackExport(folder, item, state);
-        if (pack == nullptr)
-            return false;
-        auto values = pack->toJson();
-        juce::Array<juce::var> sessionNames;
-        for (auto* sessionItem : database->getSessionsOfPack(pack->getId()))
-        {
-            const samples::SampleSession session(sessionItem);
-            auto sessionValues = session.toJson();
-            sessionValues.set("tracks", exportColumnsOfSession(*database, session.getId()));
-            juce::Array<juce::var> grids;
-            for (auto* gridItem : database->getGridsOfSession(session.getId()))
+    return exportEachPack(
+        folder, packs, [&](samples::Database& database, samples::SamplePack& pack, PackExportState& state) {
+            auto values = pack.toJson();
+            juce::Array<juce::var> sessionNames;
+            for (auto* sessionItem : database.getSessionsOfPack(pack.getId()))
             {
-                const samples::SampleGrid grid(gridItem);
-                auto gridValues = grid.toJson();
-                gridValues.set("pads", exportPadsOfGrid(context, *database, grid.getId(), state));
-                grids.add(packfiles::toJsonObject(gridValues));
+                const samples::SampleSession session(sessionItem);
+                auto sessionValues = session.toJson();
+                sessionValues.set("tracks", exportColumnsOfSession(database, session.getId()));
+                juce::Array<juce::var> grids;
+                for (auto* gridItem : database.getGridsOfSession(session.getId()))
+                {
+                    const samples::SampleGrid grid(gridItem);
+                    auto gridValues = grid.toJson();
+                    gridValues.set("pads", exportPadsOfGrid(context, database, grid.getId(), state));
+                    grids.add(packfiles::toJsonObject(gridValues));
+                }
+                sessionValues.set("grids", grids);
+                const auto sessionName = gridSizeText(session) + ".json";
+                sessionNames.add(sessionName);
+                packfiles::writeJsonDocument(folder.getChildFile(sessionName), packfiles::toJsonObject(sessionValues));
             }
-            sessionValues.set("grids", grids);
-            const auto sessionName = gridSizeText(session) + ".json";
-            sessionNames.add(sessionName);
-            packfiles::writeJsonDocument(folder.getChildFile(sessionName), packfiles::toJsonObject(sessionValues));
-        }
-        values.set("samples", sampleNamesValue(state.sampleNames));
-        values.set("sessions", sessionNames);
-        packfiles::writeJsonDocument(folder.getChildFile(makeLegalExportFileName(pack->getName()) + ".json"),
-                                     packfiles::toJsonObject(values));
-    }
-    return state.complete;
+            values.set("samples", sampleNamesValue(state.sampleNames));
+            values.set("sessions", sessionNames);
+            packfiles::writeJsonDocument(folder.getChildFile(makeLegalExportFileName(pack.getName()) + ".json"),
+                                         packfiles::toJsonObject(values));
+        });
 }
 } // namespace tarvelion_engine

@@ -10,53 +10,14 @@
 namespace samples::pack_export_tests
 {
 using samples::test::importDocument;
-using samples::test::LibraryFolderTest;
 using samples::test::runTool;
 using tarvelion_engine::ImportContext;
 
 namespace
 {
-/** A library holding the test pack, imported from its documents. */
-class PackExportTest : public LibraryFolderTest
+class PackExportTest : public samples::test::PackLibraryTest
 {
 protected:
-    void SetUp() override
-    {
-        LibraryFolderTest::SetUp();
-        openNewLibrary();
-    }
-
-    std::int64_t importVersion2Pack()
-    {
-        ImportContext context;
-        const auto id = importDocument(context, samples::test::makeVersion2Pack(scratch.getChildFile("Source")));
-        EXPECT_NE(id, -1);
-        return id;
-    }
-
-    /** Rows of the pack tables: packs, sessions, pad-grid pads, columns, tracks. */
-    juce::String rowCounts()
-    {
-        auto& database = *samples::Collection::getInstance().getDatabase();
-        juce::StringArray counts;
-        for (const char* table : { "samplePacks", "sampleSessions", "samplePackColumns", "sampleTracks" })
-            counts.add(juce::String(database.selectRows(table).size()));
-        int padGridPads = 0;
-        for (auto* grid : database.selectRows("sampleGrids"))
-            if (static_cast<int>(grid->getValues()["gridType"]) == 0)
-                padGridPads += database.getPadsOfGrid(grid->getRowId()).size();
-        counts.add(juce::String(padGridPads));
-        return counts.joinIntoString("|");
-    }
-
-    /** An empty library in place of the current one (a new collection: its name caches go too). */
-    void startEmptyLibrary()
-    {
-        samples::Collection::deleteInstance();
-        libraryFile().deleteFile();
-        samples::Collection::getInstance().open();
-    }
-
     /** Re-imports every pack document of an exported folder into an empty library. */
     void reimport(const juce::File& folder)
     {
@@ -112,8 +73,7 @@ TEST_F(PackExportTest, TheSessionDocumentLayoutKeepsItsKeyOrderAndImportsToTheSa
     const auto packKeys = keys["Beats.json"];
     EXPECT_TRUE(packKeys.startsWith("name,short_description,long_description,author,")) << packKeys;
     EXPECT_TRUE(packKeys.endsWith(",productId,image,drumQuantize,samples,sessions")) << packKeys;
-    EXPECT_EQ(keys["4x8.json"],
-              "row_number,column_number,effect_name,effect_x,effect_y,effect_lock,tracks,grids");
+    EXPECT_EQ(keys["4x8.json"], "row_number,column_number,effect_name,effect_x,effect_y,effect_lock,tracks,grids");
     const auto pack = samples::test::readJson(folder.getChildFile("Beats.json"));
     EXPECT_EQ(juce::JSON::toString(pack["sessions"], true), R"(["4x8.json", "2x2.json"])");
     EXPECT_EQ(juce::JSON::toString(pack["samples"], true), R"(["Kick.wav", "Loop.1.wav"])");
