@@ -26,7 +26,8 @@ juce::var readJsonObject(const juce::File& file)
     if (!file.existsAsFile())
         return {};
     const auto parsed = juce::JSON::parse(file.loadFileAsString());
-    return parsed.isObject() ? parsed : juce::var();
+    // The framework counts arrays as objects too; only a JSON object is a document.
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 
 bool isSetValue(const juce::var& object, const juce::Identifier& key)

@@ -62,10 +62,10 @@ juce::NamedValueSet sessionValuesOfDocument(const juce::var& session, std::int64
     values.set("effectYParam", session["effect_y"]);
     values.set("effectLockParam", packfiles::asInteger(session["effect_lock"]) == 1 ? 1 : 0);
     if (packDocumentVideoEdition())
-        for (const auto& [key, column] : { std::pair { "video_effect_name", "videoEffectName" },
-                                           std::pair { "video_effect_x", "videoEffectXParam" },
-                                           std::pair { "video_effect_y", "videoEffectYParam" },
-                                           std::pair { "video_effect_lock", "videoEffectLockParam" } })
+        for (const auto& [key, column] :
+             { std::pair { "video_effect_name", "videoEffectName" },
+               std::pair { "video_effect_x", "videoEffectXParam" }, std::pair { "video_effect_y", "videoEffectYParam" },
+               std::pair { "video_effect_lock", "videoEffectLockParam" } })
             if (packfiles::isSetValue(session, key))
                 values.set(column, session[key]);
     return values;

@@ -87,9 +87,9 @@ std::int64_t importPackColumn(ImportContext& context, const juce::var& column, s
     const auto& table = samples::SamplePackColumn::tableName;
     if (context.overwrite)
     {
-        const auto existing = database->selectId(
-            table, packObjectConditions({ { "sampleSessionId", static_cast<juce::int64>(sessionId) },
-                                          { "columnNo", column["col"] } }));
+        const auto existing =
+            database->selectId(table, packObjectConditions({ { "sampleSessionId", static_cast<juce::int64>(sessionId) },
+                                                             { "columnNo", column["col"] } }));
         if (existing != -1
             && database->update(table, values, packObjectConditions({ { "id", static_cast<juce::int64>(existing) } })))
             return existing;

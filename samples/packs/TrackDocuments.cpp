@@ -36,8 +36,8 @@ std::int64_t findTrackByPath(samples::Database& database, const juce::String& st
 void addTrackDocumentVideoValues(const juce::var& document, juce::NamedValueSet& values)
 {
     for (const char* key : { "videoWidth", "videoHeight", "videoKeyColor", "videoCategoryId", "videoHue",
-                             "videoContrast", "videoBrightness", "videoSaturation", "videoKeyEnabled",
-                             "videoKeyParam1", "videoKeyParam2", "videoScale", "videoXPosition", "videoYPosition" })
+                             "videoContrast", "videoBrightness", "videoSaturation", "videoKeyEnabled", "videoKeyParam1",
+                             "videoKeyParam2", "videoScale", "videoXPosition", "videoYPosition" })
         if (packfiles::isSetValue(document, key))
             values.set(key, document[key]);
 }

@@ -77,9 +77,9 @@ TEST_F(PackDocumentTest, ASessionDocumentPackGivesItsRowsWithTracksInsideItsFold
     EXPECT_EQ(sql("SELECT name, resetFile, bpm, productId FROM samplePacks;"),
               "Beats|" + document.getFullPathName() + "|126.0|com.test.beats");
     EXPECT_EQ(sql("SELECT columnCount, rowCount, isDefault, effectLockParam, resetFile "
-                                         "FROM sampleSessions ORDER BY id;"),
+                  "FROM sampleSessions ORDER BY id;"),
               lines({ "4|8|0|1|" + folder.getChildFile("4x8.json").getFullPathName(),
-                                  "2|2|1|0|" + folder.getChildFile("2x2.json").getFullPathName() }));
+                      "2|2|1|0|" + folder.getChildFile("2x2.json").getFullPathName() }));
     EXPECT_EQ(count("sampleGrids"), 3);
     EXPECT_EQ(count("samplePads"), 4);
     EXPECT_EQ(count("samplePackColumns"), 3);
@@ -87,11 +87,10 @@ TEST_F(PackDocumentTest, ASessionDocumentPackGivesItsRowsWithTracksInsideItsFold
     // Kick: its document's names, "releas" and the type "user"; Loop.1: the name up to its last point.
     const auto samplesFolder = folder.getChildFile("samples");
     EXPECT_EQ(sql("SELECT name, filePath, release, typeId, isUser, sampleSourceId "
-                                         "FROM sampleTracks ORDER BY id;"),
+                  "FROM sampleTracks ORDER BY id;"),
               lines({ "Kick|" + samplesFolder.getChildFile("Kick.wav").getFullPathName() + "|0.3|1|1|4",
-                                  "Loop.1|" + samplesFolder.getChildFile("Loop.1.wav").getFullPathName() + "||"
-                                      + juce::String(samples::Collection::getInstance().getSampleTypeId("User"))
-                                      + "|0|4" }));
+                      "Loop.1|" + samplesFolder.getChildFile("Loop.1.wav").getFullPathName() + "||"
+                          + juce::String(samples::Collection::getInstance().getSampleTypeId("User")) + "|0|4" }));
     const auto artworkId = sql("SELECT artworkId FROM sampleTracks WHERE name='Kick';");
     EXPECT_TRUE(samples::trackfiles::getTrackArtworksFolder().getChildFile(artworkId + ".png").existsAsFile());
     EXPECT_TRUE(samples::trackfiles::getTrackArtworksFolder().getChildFile(artworkId + "_thumb.png").existsAsFile());
@@ -115,15 +114,13 @@ TEST_F(PackDocumentTest, OneDocumentPerSessionGivesTheSameRowsAndAgainChangesNot
 
         EXPECT_EQ(sql("SELECT name, productId FROM samplePacks;"), "Beats|com.test.beats");
         EXPECT_EQ(sql("SELECT resetFile FROM samplePacks;"), documents.joinIntoString("\n")) << run;
-        EXPECT_EQ(sql("SELECT columnCount, rowCount FROM sampleSessions ORDER BY id;"),
-                  lines({ "4|8", "2|2" }));
+        EXPECT_EQ(sql("SELECT columnCount, rowCount FROM sampleSessions ORDER BY id;"), lines({ "4|8", "2|2" }));
         EXPECT_EQ(count("samplePads", "sampleGridId IN (SELECT id FROM sampleGrids WHERE gridType=0)"), 3);
         EXPECT_EQ(count("samplePads"), 3);
         EXPECT_EQ(count("sampleGrids", "gridType=1"), 2); // drum grids stay empty
         EXPECT_EQ(count("sampleTracks"), 2);
         // Columns take the colours of the first row's pads, in order; 0 past them.
-        EXPECT_EQ(sql("SELECT colorId FROM samplePackColumns ORDER BY id;"),
-                  lines({ "5", "-1", "0" }));
+        EXPECT_EQ(sql("SELECT colorId FROM samplePackColumns ORDER BY id;"), lines({ "5", "-1", "0" }));
     }
 }
 
@@ -142,26 +139,28 @@ TEST_F(PackDocumentTest, NamesReachingOutsideThePackImportNothingAndAreListedAsF
     const auto samplesFolder = folder.getChildFile("samples");
     samples::test::writeText(samplesFolder.getChildFile("Kick.json"),
                              R"({"name":"Kick.wav","mediaTypeId":1,"artworkId":"../../a"})");
-    samples::test::writeText(samplesFolder.getChildFile("Far.json"), R"({"name":"../../outside/x.wav","mediaTypeId":1})");
+    samples::test::writeText(samplesFolder.getChildFile("Far.json"),
+                             R"({"name":"../../outside/x.wav","mediaTypeId":1})");
     samples::test::writeText(samplesFolder.getChildFile("Link.json"), R"({"name":"Link.wav","mediaTypeId":1})");
     ASSERT_TRUE(outside.getChildFile("x.wav").createSymbolicLink(samplesFolder.getChildFile("Link.wav"), true));
 
     const auto absolute = outside.getChildFile("x.wav").getFullPathName();
-    const juce::String pads = R"([{"sampleName":"../x.wav","col":0,"line":0},{"sampleName":")" + absolute
-                              + R"(","col":1,"line":0,"playMode":0},{"sampleName":"Kick.wav","col":2,"line":0,"playMode":0},)"
-                                R"({"sampleName":"Far.wav","col":3,"line":0,"playMode":0},)"
-                                R"({"sampleName":"Link.wav","col":0,"line":1,"playMode":0}])";
+    const juce::String pads =
+        R"([{"sampleName":"../x.wav","col":0,"line":0},{"sampleName":")" + absolute
+        + R"(","col":1,"line":0,"playMode":0},{"sampleName":"Kick.wav","col":2,"line":0,"playMode":0},)"
+          R"({"sampleName":"Far.wav","col":3,"line":0,"playMode":0},)"
+          R"({"sampleName":"Link.wav","col":0,"line":1,"playMode":0}])";
     samples::test::writeText(folder.getChildFile("1x1.json"),
                              R"({"column_number":1,"row_number":1,"grids":[{"grid_type":0,"pads":)" + pads + "}]}");
-    const auto document = samples::test::writeText(
-        folder.getChildFile("Hostile.json"), R"({"name":"Hostile","sessions":["../outside/s.json","1x1.json"]})");
+    const auto document = samples::test::writeText(folder.getChildFile("Hostile.json"),
+                                                   R"({"name":"Hostile","sessions":["../outside/s.json","1x1.json"]})");
 
     ImportContext context;
     ASSERT_NE(importDocument(context, document), -1);
 
-    for (const juce::String& entry : { juce::String("/../x.wav"), absolute, juce::String("/../../a.png"),
-                                        juce::String("/../../outside/x.wav"), juce::String("/Link.wav"),
-                                      juce::String("/../outside/s.json") })
+    for (const juce::String& entry :
+         { juce::String("/../x.wav"), absolute, juce::String("/../../a.png"), juce::String("/../../outside/x.wav"),
+           juce::String("/Link.wav"), juce::String("/../outside/s.json") })
         EXPECT_TRUE(listsEntryEndingIn(context, entry)) << entry << " in " << context.failedFiles.joinIntoString(";");
     // Only Kick came in, without the planted artwork; the planted session did not either.
     EXPECT_EQ(sql("SELECT filePath, artworkId FROM sampleTracks;"),
@@ -186,8 +185,7 @@ TEST_F(PackDocumentTest, ANameTakenByAnotherProductBecomesAPackOfItsOwn)
     EXPECT_EQ(context.conflictingPacks, juce::StringArray(second.getFullPathName()));
     EXPECT_EQ(sql("SELECT name, productId FROM samplePacks ORDER BY id;"),
               lines({ "Beats|com.test.one", "Beats (1)|com.test.two" }));
-    EXPECT_EQ(sql("SELECT id FROM sampleSessions WHERE samplePackId="
-                                             + juce::String(firstId) + " ORDER BY id;"),
+    EXPECT_EQ(sql("SELECT id FROM sampleSessions WHERE samplePackId=" + juce::String(firstId) + " ORDER BY id;"),
               sessionsBefore);
     EXPECT_EQ(count("sampleSessions", "samplePackId=" + juce::String(secondId)), 2);
     // The same document again in the same import is skipped.
@@ -200,8 +198,8 @@ TEST_F(PackDocumentTest, PadAndColumnObjectsTakeTheirDefaultsAndConversions)
     {
         float beats;
         float stored;
-    } repeats[] = { { -1.0f, 0.0f }, { 0.05f, 0.0f }, { 0.0625f, 0.1f }, { 3.0f, 0.6f }, { 16.0f, 0.9f },
-                    { 32.0f, 0.9f } };
+    } repeats[] = { { -1.0f, 0.0f }, { 0.05f, 0.0f }, { 0.0625f, 0.1f },
+                    { 3.0f, 0.6f },  { 16.0f, 0.9f }, { 32.0f, 0.9f } };
     for (const auto& repeat : repeats)
         EXPECT_EQ(tarvelion_engine::repeatBeatsToStored(repeat.beats), repeat.stored) << repeat.beats;
 
@@ -210,9 +208,9 @@ TEST_F(PackDocumentTest, PadAndColumnObjectsTakeTheirDefaultsAndConversions)
     samples::test::writeText(folder.getChildFile("samples/Kickjson"), R"({"name":"Kick","mediaTypeId":1})");
     const auto packId = database->insertOrFail("samplePacks", samples::test::namedValues({ { "name", "P" } }));
     const auto sessionId = database->insertOrFail(
-        "sampleSessions", samples::test::namedValues({ { "samplePackId", static_cast<juce::int64>(packId) },
-                                                       { "columnCount", 4 },
-                                                       { "rowCount", 4 } }));
+        "sampleSessions",
+        samples::test::namedValues(
+            { { "samplePackId", static_cast<juce::int64>(packId) }, { "columnCount", 4 }, { "rowCount", 4 } }));
     const auto gridId = database->insertOrFail(
         "sampleGrids", samples::test::namedValues({ { "sampleSessionId", static_cast<juce::int64>(sessionId) } }));
 
@@ -227,12 +225,11 @@ TEST_F(PackDocumentTest, PadAndColumnObjectsTakeTheirDefaultsAndConversions)
     EXPECT_EQ(tarvelion_engine::importPad(context, juce::JSON::parse(R"({"sampleName":"None.wav","col":0})"), gridId,
                                           samplesFolder),
               -1);
-    for (const char* column : { R"({"col":0,"filter":1.0})", R"({"col":1,"filter":-1.0})", R"({"col":2,"filter":0.0})",
-                                R"({"col":3})" })
+    for (const char* column :
+         { R"({"col":0,"filter":1.0})", R"({"col":1,"filter":-1.0})", R"({"col":2,"filter":0.0})", R"({"col":3})" })
         EXPECT_NE(tarvelion_engine::importPackColumn(context, juce::JSON::parse(column), sessionId), -1) << column;
     EXPECT_EQ(sql("SELECT mixerChannel, start, gain, timeStretch, speedFactor FROM samplePads;"), "2|-1.0||1|1.0");
-    EXPECT_EQ(sql("SELECT filter FROM samplePackColumns ORDER BY columnNo;"),
-              lines({ "1.0", "0.0", "0.5", "0.5" }));
+    EXPECT_EQ(sql("SELECT filter FROM samplePackColumns ORDER BY columnNo;"), lines({ "1.0", "0.0", "0.5", "0.5" }));
 
     reopen();
     context.overwrite = true;
@@ -247,8 +244,7 @@ TEST_F(PackDocumentTest, ATrackDocumentIsWrittenOncePerImportAndArtworksAreOnlyA
     samples::test::makePackSamples(folder);
     const auto document = folder.getChildFile("samples/Kick.json");
     ImportContext context;
-    const auto id = tarvelion_engine::importTrackDocument(
-        context, samples::test::readJson(document), document, 4);
+    const auto id = tarvelion_engine::importTrackDocument(context, samples::test::readJson(document), document, 4);
     ASSERT_NE(id, -1);
     EXPECT_EQ(tarvelion_engine::importTrackDocument(context, samples::test::readJson(document), document, 4), id);
     EXPECT_EQ(count("sampleTracks"), 1);

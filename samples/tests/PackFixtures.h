@@ -90,7 +90,8 @@ inline juce::File makeVersion2Pack(const juce::File& folder, const juce::String&
     makePackSamples(folder);
     writeText(folder.getChildFile("4x8.json"),
               "{" + largeSessionKeys() + R"(,"tracks":)" + largeSessionTracks() + R"(,"grids":[{"grid_type":0,"pads":)"
-                  + largeSessionPads() + R"(},{"grid_type":1,"pads":[{"sampleName":"Kick.wav","col":0,"line":0,"playMode":0}]}]})");
+                  + largeSessionPads()
+                  + R"(},{"grid_type":1,"pads":[{"sampleName":"Kick.wav","col":0,"line":0,"playMode":0}]}]})");
     writeText(folder.getChildFile("2x2.json"),
               R"({"column_number":2,"row_number":2,"tracks":[{"col":0}],)"
               R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}]}]})");
@@ -106,10 +107,11 @@ inline juce::StringArray makeVersion1Pack(const juce::File& folder, const juce::
     const auto large = writeText(folder.getChildFile(name + " 4x8.json"),
                                  "{" + packKeys(name + " 4x8", productId) + "," + largeSessionKeys() + R"(,"pads":)"
                                      + largeSessionPads() + R"(,"tracks":)" + largeSessionTracks() + "}");
-    const auto small = writeText(folder.getChildFile(name + " 2x2.json"),
-                                 "{" + packKeys(name + " 2x2", productId)
-                                     + R"(,"column_number":2,"row_number":2,)"
-                                       R"("pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}],"tracks":[{"col":0}]})");
+    const auto small =
+        writeText(folder.getChildFile(name + " 2x2.json"),
+                  "{" + packKeys(name + " 2x2", productId)
+                      + R"(,"column_number":2,"row_number":2,)"
+                        R"("pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}],"tracks":[{"col":0}]})");
     return { large.getFullPathName(), small.getFullPathName() };
 }
 
