@@ -126,6 +126,8 @@ void TarvelionApplication::initialise(const juce::String&)
 
     // The library, until the session model owns it: created, upgraded or set aside here.
     samples::Collection::getInstance().open();
+    libraryControllable = std::make_unique<tarvelion_engine::Collection>();
+    libraryEngine->setCollection(libraryControllable.get());
 
     controllers = std::make_unique<ProgramControllers>(
         *settingsFile, plinth::getUserApplicationDataDirectory().getChildFile("tarvelion"),
@@ -149,6 +151,10 @@ void TarvelionApplication::initialise(const juce::String&)
 
 void TarvelionApplication::shutdown()
 {
+    // The library controllable first: its pool ends before anything its jobs use.
+    if (libraryEngine != nullptr)
+        libraryEngine->setCollection(nullptr);
+    libraryControllable.reset();
     preferencesWindow.reset();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);

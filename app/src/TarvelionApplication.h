@@ -6,6 +6,7 @@
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
+#include "samples/import/LibraryControllable.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
@@ -49,6 +50,8 @@ private:
     std::unique_ptr<ProgramServices> programServices;
     // What the library asks of the engine, registered from start-up to shut-down.
     std::unique_ptr<tarvelion_engine::SessionLibraryEngine> libraryEngine;
+    // The library controllable, until the session model owns it: made after the control centre.
+    std::unique_ptr<tarvelion_engine::Collection> libraryControllable;
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.
