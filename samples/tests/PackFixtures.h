@@ -49,7 +49,7 @@ inline juce::File makePng(const juce::File& file, int width = 40, int height = 2
 inline juce::File writeText(const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
-    EXPECT_TRUE(file.replaceWithText(text));
+    EXPECT_TRUE(file.replaceWithText(text, false, false, "\n"));
     return file;
 }
 
