@@ -99,9 +99,7 @@ bool importPackArchive(ImportContext& context, const juce::File& archive)
     plinth::ZipArchiveReader reader(archive, plinth::ZipPassword::getPackPassword());
     reader.setDestination(target);
     juce::File extracted;
-    while (!context.isCancelled() && reader.extractNextEntry(extracted))
-    {
-    }
+    while (!context.isCancelled() && reader.extractNextEntry(extracted)) {}
     if (context.isCancelled())
     {
         removeIfCreated();
@@ -126,7 +124,8 @@ bool writePackArchive(const juce::File& archive, const juce::File& folder, bool 
 {
     // A fresh archive in a new folder of ours beside the target, renamed over it once complete: no
     // entries of an earlier archive stay, and a failure leaves the earlier archive as it was.
-    auto pattern = archive.getParentDirectory().getChildFile(".tarvelionArchive-XXXXXX").getFullPathName().toStdString();
+    auto pattern =
+        archive.getParentDirectory().getChildFile(".tarvelionArchive-XXXXXX").getFullPathName().toStdString();
     bool written = false;
     if (::mkdtemp(pattern.data()) != nullptr)
     {
@@ -134,8 +133,7 @@ bool writePackArchive(const juce::File& archive, const juce::File& folder, bool 
         const auto partial = staging.getChildFile(archive.getFileName());
         plinth::ZipArchiveWriter writer(partial, plinth::ZipPassword::getPackPassword());
         written = writer.isOpen();
-        for (const auto& file :
-             folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
         {
             const auto entryFolder = file.getParentDirectory().getRelativePathFrom(folder);
             written = writer.addFile(file, entryFolder == "." ? juce::String() : entryFolder,

@@ -321,8 +321,16 @@ std::int64_t importPackVersion2(ImportContext& context, const juce::var& documen
         const auto session = packfiles::readJsonObject(sessionFile);
         const auto columns = packfiles::asInteger(session["column_number"]);
         const auto rows = packfiles::asInteger(session["row_number"]);
-        if (pack->hasSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows)))
+        if (auto* old = pack->getSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows)))
+        {
+            // The old session's removal deletes its reset file when it lies inside Samples; when
+            // that is the document being imported (a pack re-imported where it was unpacked), the
+            // document must stay.
+            if (old->getResetFile() == sessionFile.getFullPathName())
+                database->update(samples::SampleSession::tableName, packDocumentCondition("resetFile", juce::String()),
+                                 packDocumentCondition("id", static_cast<juce::int64>(old->getId())));
             pack->removeSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows), true, false);
+        }
 
         auto values = sessionValuesOfDocument(session, row.id);
         values.set("resetFile", sessionFile.getFullPathName());

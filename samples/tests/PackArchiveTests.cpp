@@ -113,10 +113,16 @@ TEST_F(PackArchiveTest, AnExportedArchiveStoresSamplesDeflatesDocumentsAndImport
     EXPECT_EQ(temporary.findChildFiles(juce::File::findDirectories, true, "tarvelionExport-*").size(), 0);
 
     startEmptyLibrary();
-    ImportContext reimport;
-    EXPECT_TRUE(tarvelion_engine::importPackArchive(reimport, archive));
-    EXPECT_EQ(rowCounts(), before);
-    EXPECT_TRUE(samples::trackfiles::getSamplesFolder().getChildFile("Beats/samples/Kick.wav").existsAsFile());
+    const auto unpacked = samples::trackfiles::getSamplesFolder().getChildFile("Beats");
+    for (int run = 0; run < 2; ++run)
+    {
+        // Again into the folder it was unpacked to: the same rows, and its documents stay.
+        ImportContext reimport;
+        EXPECT_TRUE(tarvelion_engine::importPackArchive(reimport, archive)) << run;
+        EXPECT_EQ(rowCounts(), before) << run;
+        for (const char* name : { "samples/Kick.wav", "Beats.json", "4x8.json", "2x2.json" })
+            EXPECT_TRUE(unpacked.getChildFile(name).existsAsFile()) << name << " " << run;
+    }
 }
 
 TEST_F(PackArchiveTest, AnExportReplacesTheWholeArchiveAndAFailedOneKeepsIt)
