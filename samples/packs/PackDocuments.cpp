@@ -4,6 +4,7 @@
 #include "samples/LookupTables.h"
 #include "samples/SamplePack.h"
 #include "samples/TrackFiles.h"
+#include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryEngine.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackObjects.h"
@@ -39,12 +40,6 @@ bool isMissingProductId(const juce::var& value)
     if (value.isString())
         return value.toString().trim() == "-1";
     return (value.isInt() || value.isInt64() || value.isDouble()) && static_cast<double>(value) == -1.0;
-}
-
-/** A fresh product id for a pack that came without one. */
-juce::String makePackDocumentProductId(const juce::String& name)
-{
-    return "user." + name + "." + juce::Uuid().toDashedString();
 }
 
 juce::int64 effectIdOfDocument(const juce::var& object)
@@ -93,7 +88,7 @@ PackDocumentRow settlePackRow(ImportContext& context, samples::Database& databas
         byProductId = productId.isNotEmpty();
     }
     else
-        productId = makePackDocumentProductId(row.name);
+        productId = makeProductId(row.name, getUserPackProductIdPrefix());
 
     juce::NamedValueSet values;
     values.set("name", row.name);
