@@ -41,16 +41,17 @@ bool writeArtworkPng(const juce::File& target, const juce::Image& image)
     return png.writeImageToStream(image, stream);
 }
 
-void writeArtworkThumbnail(const juce::File& thumbnail, const juce::Image& image)
+} // namespace
+
+bool writeArtworkThumbnail(const juce::File& thumbnail, const juce::Image& image)
 {
     if (!image.isValid() || image.getWidth() <= 0)
-        return;
+        return false;
     const int height =
         juce::roundToInt(static_cast<double>(image.getHeight()) / image.getWidth() * artworkThumbnailWidth);
-    writeArtworkPng(thumbnail, image.rescaled(artworkThumbnailWidth, juce::jmax(1, height),
-                                              juce::Graphics::mediumResamplingQuality));
+    return writeArtworkPng(thumbnail, image.rescaled(artworkThumbnailWidth, juce::jmax(1, height),
+                                                     juce::Graphics::mediumResamplingQuality));
 }
-} // namespace
 
 juce::File getSamplesFolder() { return documentsFolder().getChildFile("Samples"); }
 juce::File getTrackArtworksFolder() { return getSamplesFolder().getChildFile("_artworks"); }

@@ -25,6 +25,9 @@ juce::String createArtwork(const juce::File& folder, const juce::File& imageFile
     does not open. */
 juce::String saveArtworkImage(const juce::File& folder, const juce::Image& image, const juce::String& name);
 void deleteArtworkFiles(const juce::File& folder, const juce::String& name);
+/** Writes the image scaled to 200 pixels wide (height in proportion) as PNG; false when the image
+    is invalid or the file does not open. */
+bool writeArtworkThumbnail(const juce::File& thumbnail, const juce::Image& image);
 
 /** Whether the file, with ".." steps and symbolic links resolved, lies inside the folder (also
     resolved). A file that does not exist lies nowhere. */

@@ -111,6 +111,8 @@ void TarvelionApplication::initialise(const juce::String&)
     setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();
+    libraryEngine = std::make_unique<tarvelion_engine::SessionLibraryEngine>();
+    tarvelion_engine::LibraryEngine::set(libraryEngine.get());
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
@@ -127,6 +129,8 @@ void TarvelionApplication::initialise(const juce::String&)
 
     // The library, until the session model owns it: created, upgraded or set aside here.
     samples::Collection::getInstance().open();
+    libraryControllable = std::make_unique<tarvelion_engine::Collection>();
+    libraryEngine->setCollection(libraryControllable.get());
 
     controllers = std::make_unique<ProgramControllers>(
         *settingsFile, plinth::getUserApplicationDataDirectory().getChildFile("tarvelion"),
@@ -160,6 +164,10 @@ void TarvelionApplication::shutdown()
     // The remote server first: it reaches the controls, the aliases and the control centre.
     remote.reset();
     osc::Server::deleteInstance();
+    // Then the library controllable: its pool ends before anything its jobs use.
+    if (libraryEngine != nullptr)
+        libraryEngine->setCollection(nullptr);
+    libraryControllable.reset();
     preferencesWindow.reset();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);
@@ -174,6 +182,8 @@ void TarvelionApplication::shutdown()
     tarvelion_engine::TarvelionAudioIO::deleteInstance();
     terminationWatcher.reset();
     focusNotifiers.reset();
+    tarvelion_engine::LibraryEngine::set(nullptr);
+    libraryEngine.reset();
     tarvelion_engine::endProcessWideObjects();
     setProgramServices(nullptr);
     programServices.reset();

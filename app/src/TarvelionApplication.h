@@ -5,7 +5,9 @@
 #include "app/src/ProgramControllers.h"
 #include "engine/remote/Osc.h"
 #include "engine/session/Session.h"
+#include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
+#include "samples/import/LibraryControllable.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
@@ -47,6 +49,10 @@ private:
     // What the libraries ask of the program (name, version, executable, settings), registered
     // from start-up to shut-down.
     std::unique_ptr<ProgramServices> programServices;
+    // What the library asks of the engine, registered from start-up to shut-down.
+    std::unique_ptr<tarvelion_engine::SessionLibraryEngine> libraryEngine;
+    // The library controllable, until the session model owns it: made after the control centre.
+    std::unique_ptr<tarvelion_engine::Collection> libraryControllable;
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.

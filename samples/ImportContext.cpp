@@ -1,0 +1,38 @@
+#include "samples/ImportContext.h"
+
+#include <mutex>
+
+namespace tarvelion_engine
+{
+namespace
+{
+std::mutex& importProgressLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ImportContext::ProgressHandler& importProgressHandler()
+{
+    static ImportContext::ProgressHandler handler;
+    return handler;
+}
+} // namespace
+
+void ImportContext::setProgressText(const juce::String& text) const
+{
+    ProgressHandler handler;
+    {
+        const std::lock_guard<std::mutex> guard(importProgressLock());
+        handler = importProgressHandler();
+    }
+    if (handler)
+        handler(text);
+}
+
+void ImportContext::setProgressHandler(ProgressHandler handler)
+{
+    const std::lock_guard<std::mutex> guard(importProgressLock());
+    importProgressHandler() = std::move(handler);
+}
+} // namespace tarvelion_engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvelion_engine
+{
+/** The record carried through one import or export: its switches, and the lists and ids it
+    fills. Each job works on its own copy; copying copies every field, job included. */
+struct ImportContext
+{
+    /** Receives the progress texts of every import (the library controllable's state). */
+    using ProgressHandler = std::function<void(const juce::String& text)>;
+
+    juce::StringArray importedFiles;
+    juce::StringArray importedPacks;
+    juce::StringArray failedFiles;
+    juce::StringArray conflictingPacks;
+    bool overwrite = false;
+    bool installDefaults = false;
+    juce::String forcedProductId;
+    bool deleteSource = false;
+    bool storeRelativePaths = false;
+    std::int32_t targetGrid = -1;
+    /** Column in the high 16 bits, row in the low 16 bits; -1 none. */
+    std::int32_t targetCell = -1;
+    bool loadAfterImport = false;
+    std::int64_t importedPackId = -1;
+    std::int64_t importedTrackId = -1;
+    juce::StringArray skipPaths;
+    /** Export: empty keeps audio files as they are; "ogg" or "flac" converts them. */
+    juce::String audioConversion;
+    bool cleanupFileNames = false;
+    std::int32_t packVersion = 2;
+    /** The job that owns this copy; not owned. */
+    juce::ThreadPoolJob* job = nullptr;
+
+    /** True when the owning job has been asked to stop. */
+    bool isCancelled() const { return job != nullptr && job->shouldExit(); }
+    /** Hands the text to the registered progress handler, when there is one. Any thread. */
+    void setProgressText(const juce::String& text) const;
+
+    /** Registers the handler of progress texts (null to take it away). */
+    static void setProgressHandler(ProgressHandler handler);
+};
+} // namespace tarvelion_engine

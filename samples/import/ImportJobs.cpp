@@ -1,0 +1,260 @@
+#include "samples/import/ImportJobs.h"
+
+#include "foundation/machine/SandboxAccess.h"
+#include "samples/Collection.h"
+#include "samples/import/LibraryControllable.h"
+#include "samples/import/LibraryEngine.h"
+#include "samples/packs/PackDocumentFiles.h"
+#include "samples/packs/PackDocuments.h"
+#include "samples/packs/TrackDocuments.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+bool importVideoEdition() { return TarvelionSettingsProvider::getProductFeatures().sorrelcast; }
+bool importSandboxed() { return TarvelionSettingsProvider::getProductFeatures().macAppStoreRestrictions; }
+
+const juce::WildcardFileFilter& importMediaFilter()
+{
+    static const juce::WildcardFileFilter audio("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.mp4;*.wma;*.mid;"
+                                                "*.midi;",
+                                                {}, juce::translate("Audio Files"));
+    static const juce::WildcardFileFilter video("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.mp4;*.wma;*.avi;"
+                                                "*.mpg;*.mpeg;*.m2v;*.m4v;*.mkv;*.vob;*.flv;*.divx;*.mov;*.webm;"
+                                                "*.wmv;*.glsl;*.jpg;*.jpeg;*.png;*.bmp;*.gif;",
+                                                {}, juce::translate("Audio Files"));
+    return importVideoEdition() ? video : audio;
+}
+
+/** One library transaction for one file: the thread that holds it keeps other jobs' writes out
+    until the commit, and a nested one (pad placement inside an import) joins the caller's. */
+class ImportFileTransaction
+{
+public:
+    explicit ImportFileTransaction(samples::Database* libraryDatabase) : database(libraryDatabase)
+    {
+        if (database != nullptr)
+            database->beginTransaction(true);
+    }
+    ~ImportFileTransaction()
+    {
+        if (database != nullptr)
+            database->commitTransaction();
+    }
+
+private:
+    samples::Database* database;
+    JUCE_DECLARE_NON_COPYABLE(ImportFileTransaction)
+};
+
+Collection* importCollection()
+{
+    auto* engine = LibraryEngine::get();
+    return engine != nullptr ? engine->getCollection() : nullptr;
+}
+
+void importMarkRunning(bool running)
+{
+    if (auto* collection = importCollection())
+        collection->setImportRunning(running, {});
+}
+
+bool importIsSkipped(const juce::File& file, const ImportContext& context)
+{
+    return context.skipPaths.contains(file.getFullPathName());
+}
+
+/** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
+juce::File importFileOfPiece(const juce::String& piece)
+{
+    const auto path = piece.trim().unquoted();
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+}
+} // namespace
+
+juce::StringArray splitImportPaths(const juce::String& paths)
+{
+    juce::StringArray pieces;
+    pieces.addTokens(paths, "|", "\"");
+    pieces.removeEmptyStrings();
+    return pieces;
+}
+
+bool isImportableMediaFile(const juce::File& file)
+{
+    return importMediaFilter().isFileSuitable(file) || importMediaFilter().isDirectorySuitable(file);
+}
+
+bool importSingleFile(const juce::File& file, ImportContext& context)
+{
+    if (importIsSkipped(file, context))
+        return false;
+    const auto path = file.getFullPathName();
+    // A document or media file already taken in this import (a track document read through its
+    // pack, a file met by two walks) is not read again.
+    if (context.importedFiles.contains(path) || context.importedPacks.contains(path))
+        return false;
+    ImportFileTransaction transaction(samples::Collection::getInstance().getDatabase());
+
+    if (file.getFileExtension() == ".json")
+    {
+        const auto document = packfiles::readJsonObject(file);
+        if (!document.isObject())
+        {
+            context.failedFiles.addIfNotAlreadyThere(path);
+            return false;
+        }
+        if (document.hasProperty("grids"))
+            return true;
+        if (document.hasProperty("attack"))
+            importTrackDocument(context, document, file, 4);
+        else
+            importPackDocument(context, document, file);
+        return true;
+    }
+
+    const auto extension = file.getFileExtension();
+    if (file.existsAsFile() && (extension == ".zip" || extension == ".zvxl" || extension == ".zvxv"))
+    {
+        // Pack archives arrive with the archive import; until then they cannot be taken.
+        context.failedFiles.addIfNotAlreadyThere(path);
+        return false;
+    }
+
+    if (context.importedFiles.contains(path))
+        return false;
+    if (file.existsAsFile() && isImportableMediaFile(file))
+    {
+        if (importMediaTrack(context, file) != -1)
+            context.importedFiles.addIfNotAlreadyThere(path);
+        return true;
+    }
+    context.failedFiles.addIfNotAlreadyThere(path);
+    return false;
+}
+
+bool importFolder(const juce::File& folder, ImportContext& context)
+{
+    if (importIsSkipped(folder, context))
+        return false;
+    // Without ignoreHiddenFiles, hidden entries are walked too.
+    for (const auto& document : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+    {
+        if (context.isCancelled())
+            return true;
+        importSingleFile(document, context);
+    }
+    if (context.installDefaults)
+        for (const auto* name : { "default.zvxl", "default.zvxv", "default.json" })
+            if (const auto file = folder.getChildFile(name); file.existsAsFile())
+                importSingleFile(file, context);
+
+    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+    {
+        if (context.isCancelled())
+            return true;
+        importSingleFile(entry, context);
+    }
+    for (const auto& subfolder : folder.findChildFiles(juce::File::findDirectories, false))
+    {
+        if (context.isCancelled())
+            return true;
+        importFolder(subfolder, context);
+    }
+    return true;
+}
+
+bool importPath(const juce::String& paths, const ImportContext& context)
+{
+    auto* collection = importCollection();
+    if (collection == nullptr)
+        return false;
+    collection->addJob(new ImportPathJob(paths, context));
+    return true;
+}
+
+void showImportReport(const ImportContext& context)
+{
+    juce::StringArray failed;
+    for (const auto& path : context.failedFiles)
+        if (!juce::File(path).isDirectory())
+            failed.add(path);
+    if (failed.isEmpty() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    juce::MessageManager::callAsync([failed] {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
+                                               juce::translate("These files could not be imported:") + "\n"
+                                                   + failed.joinIntoString("\n"));
+    });
+}
+
+ImportPathJob::ImportPathJob(const juce::String& pathList, const ImportContext& importContext)
+    : juce::ThreadPoolJob("ImportPathJob:" + pathList), paths(pathList), context(importContext)
+{
+    context.job = this;
+    if (!importSandboxed())
+        return;
+    for (const auto& piece : splitImportPaths(paths))
+    {
+        const auto file = importFileOfPiece(piece);
+        if (file.existsAsFile())
+            machine::addSecurityBookmark(file);
+        else if (file.isDirectory())
+            machine::requestSandboxAccess(file.getFullPathName(), true);
+    }
+}
+
+ImportPathJob::~ImportPathJob() { context.job = nullptr; }
+
+juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
+{
+    context.job = this;
+    importMarkRunning(true);
+    for (const auto& piece : splitImportPaths(paths))
+    {
+        if (context.isCancelled())
+            break;
+        const auto file = importFileOfPiece(piece);
+        context.setProgressText(juce::translate("Importing ") + file.getFileNameWithoutExtension());
+        // A missing path is reported and the others are still imported.
+        if (file == juce::File() || !file.exists())
+            context.failedFiles.addIfNotAlreadyThere(piece.trim().unquoted());
+        else if (file.isDirectory())
+            importFolder(file, context);
+        else
+            importSingleFile(file, context);
+    }
+
+    if (!context.isCancelled())
+    {
+        // Once, on the message thread: the session is only touched there.
+        if (context.loadAfterImport && context.importedPackId != -1)
+        {
+            const auto packId = context.importedPackId;
+            juce::MessageManager::callAsync([packId] {
+                if (auto* engine = LibraryEngine::get())
+                    engine->loadSamplePack(packId);
+            });
+        }
+        else if (context.targetCell != -1)
+        {
+            const auto files = context.importedFiles;
+            const int grid = context.targetGrid;
+            const int column = static_cast<juce::int16>((context.targetCell >> 16) & 0xffff);
+            const int row = static_cast<juce::int16>(context.targetCell & 0xffff);
+            juce::MessageManager::callAsync([files, grid, column, row] {
+                if (auto* engine = LibraryEngine::get())
+                    engine->placeFilesOnPads(files, grid, column, row);
+            });
+        }
+        showImportReport(context);
+    }
+    importMarkRunning(false);
+    context.job = nullptr;
+    return jobHasFinished;
+}
+} // namespace tarvelion_engine

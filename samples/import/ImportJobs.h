@@ -1,0 +1,41 @@
+#pragma once
+
+#include "samples/ImportContext.h"
+
+#include <juce_core/juce_core.h>
+
+namespace tarvelion_engine
+{
+/** Splits a path list at "|" outside double quotes; the quote characters stay in the pieces. */
+juce::StringArray splitImportPaths(const juce::String& paths);
+
+/** Queues an import of the path list on the library controllable's pool; false when there is no
+    controllable to run it (nothing is queued then). */
+bool importPath(const juce::String& paths, const ImportContext& context);
+/** Imports one file on the calling thread; whether the file was taken. */
+bool importSingleFile(const juce::File& file, ImportContext& context);
+/** Imports a folder on the calling thread, one short transaction per file, so that the library is
+    never held for the whole folder; false only when the folder is to be skipped. */
+bool importFolder(const juce::File& folder, ImportContext& context);
+/** Shows the files that could not be imported in a box that does not block; nothing when none
+    failed. Any thread. */
+void showImportReport(const ImportContext& context);
+
+/** Whether the file name matches the edition's media patterns (letter case ignored). */
+bool isImportableMediaFile(const juce::File& file);
+
+/** The import job: each listed path in order, files in one transaction each, then the pack load or
+    the pad placement once, on the message thread. */
+class ImportPathJob final : public juce::ThreadPoolJob
+{
+public:
+    ImportPathJob(const juce::String& paths, const ImportContext& context);
+    ~ImportPathJob() override;
+
+    JobStatus runJob() override;
+
+private:
+    juce::String paths;
+    ImportContext context;
+};
+} // namespace tarvelion_engine

@@ -1,0 +1,78 @@
+#include "samples/packs/PackDocumentFiles.h"
+
+#include "samples/TrackFiles.h"
+
+#include <cmath>
+
+namespace tarvelion_engine::packfiles
+{
+bool isBareFileName(const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar('/') && !name.containsChar('\\');
+}
+
+juce::File fileInsideFolder(const juce::File& folder, const juce::String& name)
+{
+    if (!isBareFileName(name))
+        return {};
+    const auto file = folder.getChildFile(name);
+    if (file.exists() || file.isSymbolicLink())
+        return samples::trackfiles::liesInside(file, folder) ? file : juce::File();
+    return file;
+}
+
+juce::var readJsonObject(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return {};
+    const auto parsed = juce::JSON::parse(file.loadFileAsString());
+    // The framework counts arrays as objects too; only a JSON object is a document.
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+}
+
+bool isSetValue(const juce::var& object, const juce::Identifier& key)
+{
+    if (!object.hasProperty(key))
+        return false;
+    const auto value = object[key];
+    if (value.isVoid() || value.isUndefined())
+        return false;
+    if (value.isBool())
+        return static_cast<bool>(value);
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value) != 0;
+    if (value.isDouble())
+        return std::abs(static_cast<double>(value)) > 2.220446049250313e-16;
+    if (value.isString())
+        return value.toString().isNotEmpty();
+    return true;
+}
+
+juce::int64 asInteger(const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool>(value) ? 1 : 0;
+    if (value.isString())
+        return value.toString().getLargeIntValue();
+    return static_cast<juce::int64>(value);
+}
+
+juce::String trackDocumentName(const juce::String& mediaName)
+{
+    const int point = mediaName.lastIndexOfChar('.');
+    return (point < 0 ? mediaName : mediaName.substring(0, point + 1)) + "json";
+}
+
+juce::var toJsonObject(const juce::NamedValueSet& values)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    for (const auto& value : values)
+        object->setProperty(value.name, value.value);
+    return juce::var(object.release());
+}
+
+bool writeJsonDocument(const juce::File& file, const juce::var& document)
+{
+    return file.replaceWithText(juce::JSON::toString(document, false), false, false, "\n");
+}
+} // namespace tarvelion_engine::packfiles

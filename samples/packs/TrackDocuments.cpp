@@ -1,0 +1,259 @@
+#include "samples/packs/TrackDocuments.h"
+
+#include "samples/Collection.h"
+#include "samples/SampleTrack.h"
+#include "samples/TrackFiles.h"
+#include "samples/packs/PackDocumentFiles.h"
+#include "samples/packs/TrackAnalysis.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+namespace tarvelion_engine
+{
+namespace
+{
+bool trackDocumentsVideoEdition() { return TarvelionSettingsProvider::getProductFeatures().sorrelcast; }
+
+bool hasTrackPictureKind(int mediaType)
+{
+    using samples::SampleTrack;
+    return mediaType == SampleTrack::videoMedia || mediaType == SampleTrack::pictureMedia
+           || mediaType == SampleTrack::liveMedia || mediaType == SampleTrack::generatorMedia;
+}
+
+juce::NamedValueSet trackCondition(const char* column, const juce::var& value)
+{
+    juce::NamedValueSet condition;
+    condition.set(column, value);
+    return condition;
+}
+
+std::int64_t findTrackByPath(samples::Database& database, const juce::String& storedPath)
+{
+    return database.selectId(samples::SampleTrack::tableName, trackCondition("filePath", storedPath));
+}
+
+/** The video keys a track document carries, each taken only when set. */
+void addTrackDocumentVideoValues(const juce::var& document, juce::NamedValueSet& values)
+{
+    for (const char* key : { "videoWidth", "videoHeight", "videoKeyColor", "videoCategoryId", "videoHue",
+                             "videoContrast", "videoBrightness", "videoSaturation", "videoKeyEnabled", "videoKeyParam1",
+                             "videoKeyParam2", "videoScale", "videoXPosition", "videoYPosition" })
+        if (packfiles::isSetValue(document, key))
+            values.set(key, document[key]);
+}
+
+juce::String trackNameFromDocument(const juce::var& document)
+{
+    if (packfiles::isSetValue(document, "displayName"))
+        return document["displayName"].toString();
+    const auto fileName = document["name"].toString();
+    return fileName.containsChar('.') ? fileName.upToLastOccurrenceOf(".", false, false) : fileName;
+}
+
+/** The name of a document that would reach outside its folder: listed as failed as written. */
+void listUnsafeDocumentName(ImportContext& context, const juce::File& folder, const juce::String& name)
+{
+    context.failedFiles.addIfNotAlreadyThere(folder.getFullPathName() + "/" + name);
+}
+
+/** Step 12: the document is listed as failed, and the track of its media file, if any, is the result. */
+std::int64_t existingTrackOfDocument(ImportContext& context, samples::Database& database,
+                                     const juce::File& documentFile, const juce::String& storedPath)
+{
+    context.failedFiles.addIfNotAlreadyThere(documentFile.getFullPathName());
+    const auto id = findTrackByPath(database, storedPath);
+    if (id != -1)
+        context.importedTrackId = id;
+    return id;
+}
+} // namespace
+
+juce::String getStoredTrackPath(const ImportContext& context, const juce::File& mediaFile)
+{
+    return context.storeRelativePaths ? samples::SampleTrack::encodeFilePath(mediaFile) : mediaFile.getFullPathName();
+}
+
+std::int64_t importTrackDocument(ImportContext& context, const juce::var& document, const juce::File& documentFile,
+                                 int sampleSourceId)
+{
+    if (context.isCancelled())
+        return -1;
+    auto* database = samples::Collection::getInstance().getDatabase();
+    if (database == nullptr)
+        return -1;
+
+    const auto folder = documentFile.getParentDirectory();
+    const auto artworksFolder = folder.getParentDirectory().getChildFile("artworks");
+    const auto mediaName = document["name"].toString();
+    const auto media = packfiles::fileInsideFolder(folder, mediaName);
+    if (media == juce::File())
+    {
+        listUnsafeDocumentName(context, folder, mediaName);
+        return -1;
+    }
+    const auto storedPath = getStoredTrackPath(context, media);
+    const auto documentPath = documentFile.getFullPathName();
+    if (context.importedFiles.contains(documentPath) || context.failedFiles.contains(documentPath))
+        return existingTrackOfDocument(context, *database, documentFile, storedPath);
+
+    auto& collection = samples::Collection::getInstance();
+    const auto typeName = document["type"].toString();
+    juce::NamedValueSet values;
+    values.set("name", trackNameFromDocument(document));
+    values.set("filePath", storedPath);
+    values.set("duration", document["duration"]);
+    values.set("bpm", document["bpm"]);
+    values.set("typeId", static_cast<juce::int64>(collection.getSampleTypeId(typeName)));
+    values.set("beats", document["beats"]);
+    values.set("styleId", static_cast<juce::int64>(collection.getSampleStyleId(document["style"].toString())));
+    values.set("instrumentId", document.hasProperty("instrumentId") ? document["instrumentId"] : juce::var(0));
+    values.set("keyId", static_cast<juce::int64>(collection.getSampleKeyId(document["key"].toString())));
+    for (const char* key : { "start", "end", "attack", "decay", "sustain" })
+        values.set(key, document[key]);
+    values.set("release", document["releas"]); // the documents' spelling
+    values.set("sampleSourceId", sampleSourceId);
+    values.set("resetFile", documentPath);
+    values.set("isSilent", document.hasProperty("isSilent") ? static_cast<bool>(document["isSilent"]) : false);
+    if (typeName == "user")
+        values.set("isUser", 1);
+    if (trackDocumentsVideoEdition())
+        addTrackDocumentVideoValues(document, values);
+
+    if (context.isCancelled())
+        return -1;
+    TrackAnalysis classified;
+    bool isClassified = false;
+    const auto classify = [&] {
+        if (!isClassified)
+            classified = classifyTrackMedia(media);
+        isClassified = true;
+        return classified;
+    };
+    const int mediaType = packfiles::isSetValue(document, "mediaTypeId")
+                              ? static_cast<int>(packfiles::asInteger(document["mediaTypeId"]))
+                              : classify().mediaType;
+    values.set("mediaTypeId", mediaType);
+    if (context.isCancelled())
+        return -1;
+
+    juce::String artworkId;
+    const auto artworkName = document["artworkId"].toString();
+    juce::File candidate;
+    if (packfiles::isSetValue(document, "artworkId"))
+    {
+        candidate = packfiles::fileInsideFolder(artworksFolder, artworkName + ".png");
+        if (candidate == juce::File())
+            listUnsafeDocumentName(context, artworksFolder, artworkName + ".png");
+    }
+    if (candidate.existsAsFile())
+        artworkId = copyTrackArtwork(candidate, storedPath,
+                                     packfiles::fileInsideFolder(artworksFolder, artworkName + "_thumb.png"));
+    else if (hasTrackPictureKind(mediaType))
+        artworkId = makeTrackArtwork(classify().picture, storedPath);
+    if (artworkId.isNotEmpty())
+        values.set("artworkId", artworkId);
+    if (context.isCancelled())
+        return -1;
+
+    std::int64_t id = -1;
+    const auto existing = context.overwrite ? findTrackByPath(*database, storedPath) : -1;
+    if (existing != -1
+        && database->update(samples::SampleTrack::tableName, values,
+                            trackCondition("id", static_cast<juce::int64>(existing))))
+        id = existing;
+    else if (existing == -1)
+        id = database->insertOrFail(samples::SampleTrack::tableName, values);
+    if (id == -1)
+        return existingTrackOfDocument(context, *database, documentFile, storedPath);
+
+    context.importedFiles.add(documentPath);
+    context.importedFiles.add(media.getFullPathName());
+    context.importedTrackId = id;
+    return id;
+}
+
+std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFile)
+{
+    if (context.isCancelled())
+        return -1;
+    context.setProgressText("Importing " + mediaFile.getFileNameWithoutExtension());
+    auto* database = samples::Collection::getInstance().getDatabase();
+    if (database == nullptr)
+        return -1;
+
+    std::int64_t id = -1;
+    if (mediaFile.getFileName().endsWith(".json"))
+        id = importTrackDocument(context, packfiles::readJsonObject(mediaFile), mediaFile, 4);
+    else
+    {
+        const auto storedPath = getStoredTrackPath(context, mediaFile);
+        id = findTrackByPath(*database, storedPath);
+        if (id != -1)
+            context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
+        else
+        {
+            juce::NamedValueSet values;
+            values.set("name", mediaFile.getFileNameWithoutExtension());
+            values.set("filePath", storedPath);
+            values.set("typeId", 1);
+            values.set("isUser", 1);
+            values.set("sampleSourceId", 3);
+            const auto analysis = analyseTrackMedia(mediaFile);
+            if (analysis.analysed)
+            {
+                values.set("duration", analysis.duration);
+                values.set("bpm", analysis.bpm);
+                values.set("beats", analysis.beats);
+                values.set("mediaTypeId", analysis.mediaType);
+                values.set("isSilent", analysis.silent);
+                if (hasTrackPictureKind(analysis.mediaType))
+                {
+                    const auto artworkId = makeTrackArtwork(analysis.picture, storedPath);
+                    if (artworkId.isNotEmpty())
+                    {
+                        values.set("artworkId", artworkId);
+                        if (trackDocumentsVideoEdition())
+                        {
+                            values.set("videoWidth", analysis.picture.getWidth());
+                            values.set("videoHeight", analysis.picture.getHeight());
+                        }
+                    }
+                }
+            }
+            id = database->insertOrFail(samples::SampleTrack::tableName, values);
+            if (id != -1)
+                context.importedFiles.add(mediaFile.getFullPathName());
+        }
+    }
+    if (id != -1)
+        context.importedTrackId = id;
+    return id;
+}
+
+juce::String copyTrackArtwork(const juce::File& picture, const juce::String& trackPath, const juce::File& thumbnail)
+{
+    namespace trackfiles = samples::trackfiles;
+    if (!picture.existsAsFile())
+        return {};
+    const auto folder = trackfiles::getTrackArtworksFolder();
+    folder.createDirectory();
+    const auto id = trackfiles::getFreeArtworkName(folder, trackfiles::getArtworkBaseName(trackPath));
+    const auto copied = trackfiles::getArtworkFile(folder, id, false);
+    picture.copyFileTo(copied);
+    const auto thumbnailCopy = trackfiles::getArtworkFile(folder, id, true);
+    if (thumbnail.existsAsFile())
+        thumbnail.copyFileTo(thumbnailCopy);
+    else
+        trackfiles::writeArtworkThumbnail(thumbnailCopy, juce::ImageCache::getFromFile(copied));
+    return id;
+}
+
+juce::String makeTrackArtwork(const juce::Image& picture, const juce::String& trackPath)
+{
+    namespace trackfiles = samples::trackfiles;
+    if (!picture.isValid())
+        return {};
+    return trackfiles::saveArtworkImage(trackfiles::getTrackArtworksFolder(), picture,
+                                        trackfiles::getArtworkBaseName(trackPath));
+}
+} // namespace tarvelion_engine

@@ -1,0 +1,191 @@
+#include "samples/Collection.h"
+#include "samples/import/ImportAnalyser.h"
+#include "samples/import/ImportJobs.h"
+
+#include "ImportFixtures.h"
+#include "PackFixtures.h"
+#include "SamplesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace samples::import_tests
+{
+using samples::test::LibraryFolderTest;
+using samples::test::runSqlite;
+using tarvelion_engine::ImportContext;
+
+TEST(ImportAnalyser, TempoAndBeatsFollowFromTheLength)
+{
+    struct Case
+    {
+        double seconds;
+        double reference;
+        double tempo;
+        int beats;
+    };
+    const Case cases[] = {
+        { 2.0, 0.0, 120.0, 4 },                // 4 beats at 120
+        { 0.5, 0.0, 120.0, 1 },                // a one-shot
+        { 0.3, 0.0, 0.0, 1 },                  // shorter than one beat at 170
+        { 60.0, 0.0, 0.0, 120 },               // long: beats at 120 without a pack tempo
+        { 45.17647058823529, 0.0, 0.0, 1 },    // the last bound itself, not yet long
+        { 2.0, 70.0, 60.0, 2 },                // halved towards the reference
+        { 2.0, 200.0, 240.0, 8 },              // doubled towards the reference
+        { 2.0, 118.0, 120.0, 4 },              // kept: neither half nor double is nearer
+        { 60.0, 90.0, 90.0, 90 },              // long with a reference: its tempo stays
+        { 1.4117647058823528, 0.0, 170.0, 4 }, // a bound starts the next row
+    };
+    for (const auto& c : cases)
+    {
+        double tempo = c.reference;
+        int beats = 0;
+        tarvelion_engine::estimateTempoFromLength(tempo, beats, c.seconds);
+        EXPECT_NEAR(tempo, c.tempo, 1e-9) << c.seconds << " s, reference " << c.reference;
+        EXPECT_EQ(beats, c.beats) << c.seconds << " s, reference " << c.reference;
+    }
+
+    double tempo = 120.0;
+    int beats = 4;
+    EXPECT_FALSE(tarvelion_engine::estimateTempoFromLength(tempo, beats, 2.0)) << "nothing changed";
+
+    for (const auto& [in, out] : std::initializer_list<std::pair<double, double>> {
+             { 50.0, 0.0 }, { 300.0, 0.0 }, { 50.5, 50.5 }, { 299.0, 299.0 }, { -1.0, 0.0 } })
+        EXPECT_EQ(tarvelion_engine::clampDetectedBpm(in), out) << in;
+}
+
+TEST(ImportAnalyser, RealFilesGiveTheirTimingAndKind)
+{
+    samples::test::ScratchFolder scratch;
+    const auto loop = samples::test::makeSineWav(scratch.getChildFile("loop.wav"), 2.0);
+    const auto shot = samples::test::makeSineWav(scratch.getChildFile("shot.wav"), 0.5);
+
+    tarvelion_engine::ImportAnalyser loopAnalyser(loop);
+    EXPECT_TRUE(loopAnalyser.analyse());
+    EXPECT_TRUE(loopAnalyser.isAnalysed());
+    EXPECT_EQ(loopAnalyser.getMediaType(), 1);
+    EXPECT_NEAR(loopAnalyser.getDuration(), 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ(loopAnalyser.getBpm(), 120.0);
+    EXPECT_EQ(loopAnalyser.getBeats(), 4);
+    EXPECT_FALSE(loopAnalyser.isSilent());
+
+    tarvelion_engine::ImportAnalyser shotAnalyser(shot);
+    EXPECT_TRUE(shotAnalyser.analyse());
+    EXPECT_DOUBLE_EQ(shotAnalyser.getBpm(), 0.0) << "one beat has no tempo";
+    EXPECT_EQ(shotAnalyser.getBeats(), 1);
+
+    // A MIDI name is a sequence; a file that reads as nothing has no timing.
+    const auto notMidi = samples::test::writeText(scratch.getChildFile("broken.mid"), "not midi");
+    tarvelion_engine::ImportAnalyser midiAnalyser(notMidi);
+    EXPECT_FALSE(midiAnalyser.analyse());
+    EXPECT_EQ(midiAnalyser.getMediaType(), 6);
+}
+
+class FolderImportTest : public LibraryFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        openNewLibrary();
+    }
+
+    juce::String sql(const juce::String& statement)
+    {
+        samples::Collection::getInstance().closeDatabase();
+        const auto answer = runSqlite(libraryFile(), statement);
+        samples::Collection::getInstance().open();
+        return answer;
+    }
+};
+
+TEST_F(FolderImportTest, PackFoldersOfBothLayoutsGiveTheSameRows)
+{
+    const auto v2 = scratch.getChildFile("v2");
+    const auto document = samples::test::makeVersion2Pack(v2);
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(v2, context));
+    const juce::String rowCounts = "SELECT count(*) FROM samplePacks; SELECT count(*) FROM sampleSessions;"
+                                   "SELECT count(*) FROM sampleGrids; SELECT count(*) FROM samplePads;";
+    EXPECT_EQ(sql("SELECT resetFile FROM samplePacks;"), document.getFullPathName());
+    // Two sessions; the large one with its pad and drum grids, the small one with its pad grid.
+    EXPECT_EQ(sql(rowCounts), "1\n2\n3\n4");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath NOT LIKE '" + v2.getFullPathName() + "/%';"), "0");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks;"), "2");
+
+    sql("DELETE FROM samplePads; DELETE FROM sampleGrids; DELETE FROM samplePackColumns; DELETE FROM sampleSessions;"
+        "DELETE FROM samplePacks; DELETE FROM sampleTracks;");
+    const auto v1 = scratch.getChildFile("v1");
+    samples::test::makeVersion1Pack(v1);
+    ImportContext again;
+    EXPECT_TRUE(tarvelion_engine::importFolder(v1, again));
+    // One pack of two sessions again; this layout has an (empty) drum grid in each session and no drum pads.
+    EXPECT_EQ(sql(rowCounts), "1\n2\n4\n3");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath NOT LIKE '" + v1.getFullPathName() + "/%';"), "0");
+}
+
+TEST_F(FolderImportTest, FilesAreSortedIntoImportedSkippedAndFailed)
+{
+    const auto folder = scratch.getChildFile("mixed");
+    const auto wav = samples::test::makeSineWav(folder.getChildFile("a.wav"), 0.5);
+    const auto upper = samples::test::makeSineWav(folder.getChildFile("B.WAV"), 0.5);
+    const auto skipped = samples::test::makeSineWav(folder.getChildFile("skip.wav"), 0.5);
+    const auto text = samples::test::writeText(folder.getChildFile("notes.txt"), "x");
+    const auto array = samples::test::writeText(folder.getChildFile("list.json"), "[1, 2]");
+    const auto grids = samples::test::writeText(folder.getChildFile("session.json"), R"({"grids":[]})");
+    const auto nested = samples::test::makeSineWav(folder.getChildFile("inner/c.wav"), 0.5);
+
+    ImportContext context;
+    context.skipPaths.add(skipped.getFullPathName());
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    context.importedFiles.sort(false);
+    EXPECT_EQ(context.importedFiles.joinIntoString("|"),
+              upper.getFullPathName() + "|" + wav.getFullPathName() + "|" + nested.getFullPathName());
+    for (const auto& file : { text, array, folder.getChildFile("inner") })
+        EXPECT_TRUE(context.failedFiles.contains(file.getFullPathName())) << file.getFullPathName();
+    for (const auto& file : { skipped, grids, wav })
+        EXPECT_FALSE(context.failedFiles.contains(file.getFullPathName())) << file.getFullPathName();
+
+    // Again in the same import: each file once.
+    EXPECT_FALSE(tarvelion_engine::importSingleFile(wav, context));
+    EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "3|3");
+}
+
+TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASecondRun)
+{
+    const auto wavs = scratch.getChildFile("wavs");
+    samples::test::makeWavFolder(wavs, 1000);
+    samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
+
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray { SAMPLES_IMPORT_CHILD, scratch.get().getFullPathName(),
+                                                wavs.getFullPathName() },
+                            juce::ChildProcess::wantStdOut));
+    juce::String output;
+    char buffer[4096];
+    while (output.length() < 500 * 22 && child.isRunning())
+    {
+        const int read = child.readProcessOutput(buffer, sizeof(buffer));
+        if (read <= 0)
+            break;
+        output += juce::String(buffer, static_cast<size_t>(read));
+    }
+    ASSERT_TRUE(child.kill());
+    child.waitForProcessToFinish(5000);
+    ASSERT_GE(output.length(), 500 * 22) << "the child stopped early";
+
+    EXPECT_EQ(runSqlite(libraryFile(), "PRAGMA integrity_check; PRAGMA foreign_key_check;"), "ok");
+    // Each file was committed on its own: half an import is on record, not none of it.
+    const auto landed = runSqlite(libraryFile(), "SELECT count(*) FROM sampleTracks;").getIntValue();
+    EXPECT_GT(landed, 0);
+    EXPECT_LT(landed, 1000);
+    juce::StringArray paths;
+    paths.addLines(runSqlite(libraryFile(), "SELECT filePath FROM sampleTracks;"));
+    for (const auto& path : paths)
+        EXPECT_TRUE(juce::File(path).existsAsFile()) << path;
+
+    samples::Collection::getInstance().open();
+    ImportContext again;
+    tarvelion_engine::importFolder(wavs, again);
+    EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
+}
+} // namespace samples::import_tests

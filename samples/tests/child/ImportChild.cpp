@@ -1,0 +1,31 @@
+// Imports the folder given as its second argument into the library of the documents folder given as
+// its first, printing a line for each file it starts, until it is killed or done.
+#include "samples/Collection.h"
+#include "samples/import/ImportJobs.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto features = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+    features.documentsFolder = juce::File(juce::String::fromUTF8(argv[1]));
+    tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
+
+    auto& collection = samples::Collection::getInstance();
+    collection.open();
+    if (collection.getDatabase() == nullptr || !collection.getDatabase()->isReady())
+        return 1;
+    tarvelion_engine::ImportContext::setProgressHandler([](const juce::String& text) {
+        std::printf("%s\n", text.toRawUTF8());
+        std::fflush(stdout);
+    });
+    tarvelion_engine::ImportContext context;
+    tarvelion_engine::importFolder(juce::File(juce::String::fromUTF8(argv[2])), context);
+    tarvelion_engine::ImportContext::setProgressHandler(nullptr);
+    samples::Collection::deleteInstance();
+    return 0;
+}
