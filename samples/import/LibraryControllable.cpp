@@ -195,19 +195,19 @@ void Collection::handleMessage(const juce::Message& message)
         return;
     switch (action->kind)
     {
-    case importFileId: importFile(action->text); break;
-    case importAndLoadFileId: importAndLoadFile(action->text); break;
-    case showRecordDetailsId: showRecordDetails(action->text); break;
-    case showPackDetailsId: showPackDetails(action->text); break;
-    case showNewPackDialogId: showNewPackDialog(); break;
-    case deletePackId: deletePack(action->id); break;
-    case duplicatePackId: duplicatePack(action->id); break;
-    case resetPackId: resetPack(action->id); break;
-    case exportPackId: exportPack(action->id); break;
-    case deleteSampleTrackId: deleteSampleTrack(action->id); break;
-    case revealSampleTrackId: revealSampleTrack(action->id); break;
-    case deleteSessionRecordingId: deleteSessionRecording(action->id); break;
-    default: break;
+        case importFileId: importFile(action->text); break;
+        case importAndLoadFileId: importAndLoadFile(action->text); break;
+        case showRecordDetailsId: showRecordDetails(action->text); break;
+        case showPackDetailsId: showPackDetails(action->text); break;
+        case showNewPackDialogId: showNewPackDialog(); break;
+        case deletePackId: deletePack(action->id); break;
+        case duplicatePackId: duplicatePack(action->id); break;
+        case resetPackId: resetPack(action->id); break;
+        case exportPackId: exportPack(action->id); break;
+        case deleteSampleTrackId: deleteSampleTrack(action->id); break;
+        case revealSampleTrackId: revealSampleTrack(action->id); break;
+        case deleteSessionRecordingId: deleteSessionRecording(action->id); break;
+        default: break;
     }
 }
 
@@ -353,13 +353,15 @@ void Collection::exportPack(int packId)
     if (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
     {
         const int conversion = juce::AlertWindow::showYesNoCancelBox(
-            juce::MessageBoxIconType::QuestionIcon, juce::translate("Convert"), juce::translate("Convert AUDIO samples ?"),
-            juce::translate("Keep original"), "Encode to OGG", "Encode to FLAC", nullptr, nullptr);
+            juce::MessageBoxIconType::QuestionIcon, juce::translate("Convert"),
+            juce::translate("Convert AUDIO samples ?"), juce::translate("Keep original"), "Encode to OGG",
+            "Encode to FLAC", nullptr, nullptr);
         context.audioConversion = conversion == 1 ? "" : conversion == 2 ? "ogg" : "flac";
         context.cleanupFileNames =
             juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::translate("Cleanup ?"),
                                                juce::translate("Cleanup filenames ?"), {}, {}, nullptr, nullptr);
-        if (juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::translate("Pack Version ?"),
+        if (juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon,
+                                               juce::translate("Pack Version ?"),
                                                juce::translate("Export Pack to version 1 ?"), {}, {}, nullptr, nullptr))
             context.packVersion = 1;
     }
