@@ -4,6 +4,8 @@
 #include "samples/LookupTables.h"
 #include "samples/SamplePack.h"
 #include "samples/TrackFiles.h"
+#include "samples/import/LibraryControllable.h"
+#include "samples/import/LibraryEngine.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackObjects.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -38,12 +40,6 @@ bool isMissingProductId(const juce::var& value)
     if (value.isString())
         return value.toString().trim() == "-1";
     return (value.isInt() || value.isInt64() || value.isDouble()) && static_cast<double>(value) == -1.0;
-}
-
-/** A fresh product id for a pack that came without one. */
-juce::String makePackDocumentProductId(const juce::String& name)
-{
-    return "user." + name + "." + juce::Uuid().toDashedString();
 }
 
 juce::int64 effectIdOfDocument(const juce::var& object)
@@ -92,7 +88,7 @@ PackDocumentRow settlePackRow(ImportContext& context, samples::Database& databas
         byProductId = productId.isNotEmpty();
     }
     else
-        productId = makePackDocumentProductId(row.name);
+        productId = makeProductId(row.name, getUserPackProductIdPrefix());
 
     juce::NamedValueSet values;
     values.set("name", row.name);
@@ -155,8 +151,14 @@ void addPackResetFile(samples::SamplePack& pack, const juce::File& documentFile,
         pack.setResetFile(files.joinIntoString("\n"), true);
 }
 
-/** The running session switches to the pack. */
-void loadPackIntoSession(std::int64_t packId) { juce::ignoreUnused(packId); }
+/** The running session switches to the pack, on the message thread (imports run on pool threads). */
+void loadPackIntoSession(std::int64_t packId)
+{
+    juce::MessageManager::callAsync([packId] {
+        if (auto* engine = LibraryEngine::get())
+            engine->loadSamplePack(packId);
+    });
+}
 
 std::int64_t finishPackDocument(ImportContext& context, samples::SamplePack& pack, const juce::File& documentFile)
 {
@@ -167,15 +169,30 @@ std::int64_t finishPackDocument(ImportContext& context, samples::SamplePack& pac
     return pack.getId();
 }
 
-/** The pack record after its row is settled (step 7): sessions reloaded, the default chosen. */
-std::unique_ptr<samples::SamplePack> openPackRecord(samples::Database& database, std::int64_t packId)
+/** A pack document's pack once its row is settled (steps 1 to 7 of both layouts). */
+struct SettledPack
 {
-    auto item = database.getSamplePack(packId);
-    if (item == nullptr)
-        return nullptr;
-    auto pack = std::make_unique<samples::SamplePack>(item);
-    pack->loadSessions(true);
-    return pack;
+    samples::Database* database = nullptr;
+    PackDocumentRow row;
+    /** The record with its sessions reloaded and the default chosen; null when the import ends. */
+    std::unique_ptr<samples::SamplePack> record;
+};
+
+SettledPack settlePack(ImportContext& context, const juce::var& document, const juce::File& documentFile, bool version1)
+{
+    SettledPack settled;
+    settled.database = samples::Collection::getInstance().getDatabase();
+    if (settled.database == nullptr)
+        return settled;
+    settled.row = settlePackRow(context, *settled.database, document, documentFile, version1);
+    if (settled.row.id == -1 || context.isCancelled())
+        return settled;
+    if (auto item = settled.database->getSamplePack(settled.row.id))
+    {
+        settled.record = std::make_unique<samples::SamplePack>(item);
+        settled.record->loadSessions(true);
+    }
+    return settled;
 }
 
 std::int64_t insertPackGrid(samples::Database& database, std::int64_t sessionId, const juce::var& gridType)
@@ -201,15 +218,12 @@ std::int64_t importPackDocument(ImportContext& context, const juce::var& documen
 
 std::int64_t importPackVersion1(ImportContext& context, const juce::var& document, const juce::File& documentFile)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
+    auto settled = settlePack(context, document, documentFile, true);
+    if (settled.record == nullptr)
         return -1;
-    const auto row = settlePackRow(context, *database, document, documentFile, true);
-    if (row.id == -1 || context.isCancelled())
-        return -1;
-    auto pack = openPackRecord(*database, row.id);
-    if (pack == nullptr)
-        return -1;
+    auto* database = settled.database;
+    const auto& row = settled.row;
+    auto& pack = settled.record;
 
     const auto columns = packfiles::asInteger(document["column_number"]);
     const auto rows = packfiles::asInteger(document["row_number"]);
@@ -276,15 +290,12 @@ std::int64_t importPackVersion1(ImportContext& context, const juce::var& documen
 
 std::int64_t importPackVersion2(ImportContext& context, const juce::var& document, const juce::File& documentFile)
 {
-    auto* database = samples::Collection::getInstance().getDatabase();
-    if (database == nullptr)
+    auto settled = settlePack(context, document, documentFile, false);
+    if (settled.record == nullptr)
         return -1;
-    const auto row = settlePackRow(context, *database, document, documentFile, false);
-    if (row.id == -1 || context.isCancelled())
-        return -1;
-    auto pack = openPackRecord(*database, row.id);
-    if (pack == nullptr)
-        return -1;
+    auto* database = settled.database;
+    const auto& row = settled.row;
+    auto& pack = settled.record;
 
     const auto packFolder = documentFile.getParentDirectory();
     const auto samplesFolder = packFolder.getChildFile("samples");
@@ -305,8 +316,16 @@ std::int64_t importPackVersion2(ImportContext& context, const juce::var& documen
         const auto session = packfiles::readJsonObject(sessionFile);
         const auto columns = packfiles::asInteger(session["column_number"]);
         const auto rows = packfiles::asInteger(session["row_number"]);
-        if (pack->hasSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows)))
+        if (auto* old = pack->getSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows)))
+        {
+            // The old session's removal deletes its reset file when it lies inside Samples; when
+            // that is the document being imported (a pack re-imported where it was unpacked), the
+            // document must stay.
+            if (old->getResetFile() == sessionFile.getFullPathName())
+                database->update(samples::SampleSession::tableName, packDocumentCondition("resetFile", juce::String()),
+                                 packDocumentCondition("id", static_cast<juce::int64>(old->getId())));
             pack->removeSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows), true, false);
+        }
 
         auto values = sessionValuesOfDocument(session, row.id);
         values.set("resetFile", sessionFile.getFullPathName());

@@ -1,6 +1,7 @@
 #include "samples/Collection.h"
 #include "samples/SamplePack.h"
 #include "samples/TrackFiles.h"
+#include "samples/import/LibraryControllable.h"
 #include "samples/packs/PackObjects.h"
 #include "samples/packs/TrackDocuments.h"
 
@@ -190,6 +191,22 @@ TEST_F(PackDocumentTest, ANameTakenByAnotherProductBecomesAPackOfItsOwn)
     EXPECT_EQ(count("sampleSessions", "samplePackId=" + juce::String(secondId)), 2);
     // The same document again in the same import is skipped.
     EXPECT_EQ(importDocument(context, second), -1);
+}
+
+TEST_F(PackDocumentTest, APackWithoutProductIdGetsANewOneAndIsFoundByName)
+{
+    // The number -1 and the text "-1" stand for no product id.
+    const auto first = samples::test::writeText(scratch.getChildFile("A/Solo.json"),
+                                                R"({"name":"Solo","productId":-1,"sessions":[]})");
+    const auto second = samples::test::writeText(scratch.getChildFile("B/Solo.json"),
+                                                 R"({"name":"Solo","productId":"-1","sessions":[]})");
+    ImportContext context;
+    const auto id = importDocument(context, first);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(importDocument(context, second), id);
+    const auto productId = sql("SELECT productId FROM samplePacks;");
+    EXPECT_TRUE(productId.startsWith(tarvelion_engine::getUserPackProductIdPrefix() + "Solo.")) << productId;
+    EXPECT_EQ(productId.length(), (tarvelion_engine::getUserPackProductIdPrefix() + "Solo.").length() + 36);
 }
 
 TEST_F(PackDocumentTest, PadAndColumnObjectsTakeTheirDefaultsAndConversions)

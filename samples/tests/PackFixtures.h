@@ -4,6 +4,8 @@
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackDocuments.h"
 
+#include "SamplesTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -47,7 +49,7 @@ inline juce::File makePng(const juce::File& file, int width = 40, int height = 2
 inline juce::File writeText(const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
-    EXPECT_TRUE(file.replaceWithText(text));
+    EXPECT_TRUE(file.replaceWithText(text, false, false, "\n"));
     return file;
 }
 
@@ -123,4 +125,46 @@ inline std::int64_t importDocument(tarvelion_engine::ImportContext& context, con
     return tarvelion_engine::importPackDocument(context, tarvelion_engine::packfiles::readJsonObject(document),
                                                 document);
 }
+
+/** A new library into which a test imports the pack of makeVersion2Pack. */
+class PackLibraryTest : public LibraryFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        openNewLibrary();
+    }
+
+    std::int64_t importVersion2Pack()
+    {
+        tarvelion_engine::ImportContext context;
+        const auto id = importDocument(context, makeVersion2Pack(scratch.getChildFile("Source")));
+        EXPECT_NE(id, -1);
+        return id;
+    }
+
+    /** Rows of the pack tables: packs, sessions, columns, tracks, and the pads of pad grids. */
+    juce::String rowCounts()
+    {
+        auto& database = *samples::Collection::getInstance().getDatabase();
+        juce::StringArray counts;
+        for (const char* table : { "samplePacks", "sampleSessions", "samplePackColumns", "sampleTracks" })
+            counts.add(juce::String(database.selectRows(table).size()));
+        int padGridPads = 0;
+        for (auto* grid : database.selectRows("sampleGrids"))
+            if (static_cast<int>(grid->getValues()["gridType"]) == 0)
+                padGridPads += database.getPadsOfGrid(grid->getRowId()).size();
+        counts.add(juce::String(padGridPads));
+        return counts.joinIntoString("|");
+    }
+
+    /** An empty library in place of the current one (a new collection: its name caches go too). */
+    void startEmptyLibrary()
+    {
+        samples::Collection::deleteInstance();
+        libraryFile().deleteFile();
+        samples::Collection::getInstance().open();
+    }
+};
 } // namespace samples::test

@@ -1,0 +1,215 @@
+#include "samples/Collection.h"
+#include "samples/TrackFiles.h"
+#include "samples/packs/PackArchives.h"
+
+#include "PackFixtures.h"
+#include "SamplesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace samples::pack_archive_tests
+{
+using samples::test::runTool;
+using tarvelion_engine::ImportContext;
+
+namespace
+{
+std::optional<std::string> environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnvironment(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+/** A library with the test pack, a temporary folder of the test's own, and an xdg-open on the PATH
+    that records the folder it was asked to show instead of opening a file browser. */
+class PackArchiveTest : public samples::test::PackLibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        PackLibraryTest::SetUp();
+        temporary.createDirectory();
+        ::setenv("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+        const auto bin = scratch.getChildFile("bin");
+        samples::test::writeText(bin.getChildFile("xdg-open"),
+                                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + shown.getFullPathName() + "'\n");
+        bin.getChildFile("xdg-open").setExecutePermission(true);
+        ::setenv("PATH", (bin.getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin"))).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        restoreEnvironment("TMPDIR", savedTemporary);
+        restoreEnvironment("PATH", savedPath);
+        PackLibraryTest::TearDown();
+    }
+
+    /** Runs python3 with the script and the arguments; its exit code. */
+    int python(const juce::String& script, const juce::StringArray& arguments)
+    {
+        juce::StringArray argv { "python3", "-c", script };
+        argv.addArray(arguments);
+        return runTool(argv);
+    }
+
+    juce::File temporary { scratch.getChildFile("tmp") };
+    juce::File shown { scratch.getChildFile("shown.txt") };
+    std::optional<std::string> savedTemporary { environmentValue("TMPDIR") };
+    std::optional<std::string> savedPath { environmentValue("PATH") };
+};
+
+juce::String zipInfo(const juce::File& archive, bool verbose = false)
+{
+    juce::String output;
+    runTool(verbose ? juce::StringArray { "zipinfo", "-v", archive.getFullPathName() }
+                    : juce::StringArray { "zipinfo", archive.getFullPathName() },
+            &output);
+    return output;
+}
+
+/** The zipinfo line of one entry (the name is the last word). */
+juce::String entryLine(const juce::String& listing, const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines(listing))
+        if (line.endsWith(" " + name))
+            return line;
+    return {};
+}
+} // namespace
+
+TEST_F(PackArchiveTest, AnExportedArchiveStoresSamplesDeflatesDocumentsAndImportsToTheSameRows)
+{
+    const auto packId = importVersion2Pack();
+    const auto before = rowCounts();
+    const auto archive = scratch.getChildFile("out/Beats.zvxl");
+    archive.getParentDirectory().createDirectory();
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::exportPackArchive(context, archive, packId));
+
+    const auto listing = zipInfo(archive);
+    EXPECT_TRUE(entryLine(listing, "samples/Kick.wav").contains(" stor ")) << listing;
+    for (const char* document : { "Beats.json", "4x8.json", "samples/Kick.json" })
+        EXPECT_TRUE(entryLine(listing, document).contains(" def")) << document << "\n" << listing;
+    const auto verbose = zipInfo(archive, true);
+    EXPECT_EQ(verbose.indexOf("file security status:") >= 0, true);
+    EXPECT_FALSE(verbose.replace("not encrypted", "").contains("encrypted")) << verbose;
+    // The file browser is started detached: wait until it has run.
+    for (int i = 0; i < 500 && !shown.existsAsFile(); ++i)
+        juce::Thread::sleep(10);
+    EXPECT_EQ(shown.loadFileAsString(), archive.getParentDirectory().getFullPathName() + "\n");
+    // The export folder is gone from the private temporary folder.
+    EXPECT_EQ(temporary.findChildFiles(juce::File::findDirectories, true, "tarvelionExport-*").size(), 0);
+
+    startEmptyLibrary();
+    const auto unpacked = samples::trackfiles::getSamplesFolder().getChildFile("Beats");
+    for (int run = 0; run < 2; ++run)
+    {
+        // Again into the folder it was unpacked to: the same rows, and its documents stay.
+        ImportContext reimport;
+        EXPECT_TRUE(tarvelion_engine::importPackArchive(reimport, archive)) << run;
+        EXPECT_EQ(rowCounts(), before) << run;
+        for (const char* name : { "samples/Kick.wav", "Beats.json", "4x8.json", "2x2.json" })
+            EXPECT_TRUE(unpacked.getChildFile(name).existsAsFile()) << name << " " << run;
+    }
+}
+
+TEST_F(PackArchiveTest, AnExportReplacesTheWholeArchiveAndAFailedOneKeepsIt)
+{
+    const auto packId = importVersion2Pack();
+    const auto out = scratch.getChildFile("out");
+    const auto stale = samples::test::writeText(out.getChildFile("stale.txt"), "old");
+    const auto archive = out.getChildFile("Beats.zvxl");
+    ASSERT_EQ(runTool({ "zip", "-j", "-q", archive.getFullPathName(), stale.getFullPathName() }), 0);
+
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::exportPackArchive(context, archive, packId));
+    EXPECT_EQ(entryLine(zipInfo(archive), "stale.txt"), "");
+    EXPECT_NE(entryLine(zipInfo(archive), "Beats.json"), "");
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE(archive.loadFileAsData(written));
+    ASSERT_TRUE(scratch.getChildFile("Source/samples/Kick.wav").deleteFile());
+    ImportContext failing;
+    EXPECT_FALSE(tarvelion_engine::exportPackArchive(failing, archive, packId));
+    juce::MemoryBlock after;
+    ASSERT_TRUE(archive.loadFileAsData(after));
+    EXPECT_EQ(after, written);
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2); // stale.txt and the archive
+}
+
+TEST_F(PackArchiveTest, HostileArchivesWriteNothingOutsideSamplesAndFail)
+{
+    const auto samples = samples::trackfiles::getSamplesFolder();
+    const auto outside = scratch.getChildFile("outside");
+    outside.createDirectory();
+    // Each archive holds "ok.json" and one hostile entry; "big" declares 3 GiB for its entry in both
+    // of its headers (a zip bomb's claim). One python3 writes them all: it is slow to start.
+    const juce::String writeZips = "import sys, zipfile\n"
+                                   "args = sys.argv[1:]\n"
+                                   "for path, entry, big in zip(args[0::3], args[1::3], args[2::3]):\n"
+                                   "    with zipfile.ZipFile(path, 'w') as z:\n"
+                                   "        z.writestr('ok.json', '{}')\n"
+                                   "        z.writestr(entry, b'x' * 16)\n"
+                                   "    if big == '1':\n"
+                                   "        d = bytearray(open(path, 'rb').read())\n"
+                                   "        for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
+                                   "            i = d.rfind(sig)\n"
+                                   "            d[i + at:i + at + 4] = (3 << 30).to_bytes(4, 'little')\n"
+                                   "        open(path, 'wb').write(d)\n";
+    const struct
+    {
+        const char* archive;
+        const char* entry;
+        bool oversized;
+    } cases[] = { { "Evil.zvxl", "../evil", false },
+                  { "Deep.zip", "a/../../../outside/evil", false },
+                  { "Big.zvxl", "big.wav", true },
+                  { "Link.zvxl", "evil", false } };
+    juce::StringArray arguments;
+    for (const auto& c : cases)
+        arguments.addArray({ scratch.getChildFile(c.archive).getFullPathName(), c.entry, c.oversized ? "1" : "0" });
+    ASSERT_EQ(python(writeZips, arguments), 0);
+    samples.createDirectory();
+    ASSERT_TRUE(outside.createSymbolicLink(samples.getChildFile("Link"), true));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.archive);
+        const auto archive = scratch.getChildFile(c.archive);
+        ImportContext context;
+        EXPECT_FALSE(tarvelion_engine::importPackArchive(context, archive));
+        EXPECT_EQ(context.failedFiles, juce::StringArray(archive.getFullPathName()));
+        EXPECT_FALSE(scratch.getChildFile("evil").exists());
+        EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        if (juce::String(c.archive) != "Link.zvxl")
+            EXPECT_FALSE(samples.getChildFile(archive.getFileNameWithoutExtension()).exists());
+    }
+}
+
+TEST_F(PackArchiveTest, ALinkPlantedAsTheOldTemporaryFolderNameIsLeftUntouched)
+{
+    const auto packId = importVersion2Pack();
+    const auto victim = scratch.getChildFile("victim");
+    const auto kept = samples::test::writeText(victim.getChildFile("keep.txt"), "mine");
+    const auto link = temporary.getChildFile("temp_tarvelionExport");
+    ASSERT_TRUE(victim.createSymbolicLink(link, true));
+
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::exportPackArchive(context, scratch.getChildFile("Beats.zvxl"), packId));
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(link.getLinkedTarget(), victim);
+    EXPECT_EQ(victim.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ(kept.loadFileAsString(), "mine");
+}
+} // namespace samples::pack_archive_tests
