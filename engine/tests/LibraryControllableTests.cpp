@@ -41,8 +41,8 @@ public:
         const auto& address = state.address;
         if (address.getFamily() != Collection::familyCode || address.getDevice() != Collection::deviceCode)
             return;
-        const auto value = state.value.isLogic() ? juce::String(state.value.getLogic() ? "1" : "0")
-                                                 : state.value.getString();
+        const auto value =
+            state.value.isLogic() ? juce::String(state.value.getLogic() ? "1" : "0") : state.value.getString();
         const std::lock_guard<std::mutex> guard(lock);
         seen.push_back({ static_cast<int>(address.getControl()), value });
     }
@@ -233,13 +233,14 @@ TEST_F(LibraryControllableTest, AThousandFileFolderReportsEachFileAndLandsWhole)
         return !seen.empty() && seen.back().control == Collection::importStateId && seen.back().value.isEmpty()
                && seen.size() > 2 && seen[seen.size() - 2].control == Collection::importRunningId
                && seen[seen.size() - 2].value == "0";
-    })) << [this] {
-        juce::String last;
-        const auto seen = states.get();
-        for (size_t i = seen.size() > 6 ? seen.size() - 6 : 0; i < seen.size(); ++i)
-            last << seen[i].control << "=" << seen[i].value << " ";
-        return last + " of " + juce::String(static_cast<int>(seen.size()));
-    }();
+    })) <<
+        [this] {
+            juce::String last;
+            const auto seen = states.get();
+            for (size_t i = seen.size() > 6 ? seen.size() - 6 : 0; i < seen.size(); ++i)
+                last << seen[i].control << "=" << seen[i].value << " ";
+            return last + " of " + juce::String(static_cast<int>(seen.size()));
+        }();
 
     const auto seen = states.get();
     ASSERT_FALSE(seen.empty());
@@ -353,7 +354,8 @@ TEST_F(LibraryControllableTest, ExportWithShiftHeldAsksThreeQuestionsThenForTheF
         return window.hasKeyboardFocus(true) && window.isShowing();
     }));
     tarvelion::test::xdotool("keydown shift");
-    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); }));
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); }));
     BoxAnswerer answerer({ "Encode to OGG", "OK", "Cancel", "" });
     answerer.afterFirstBox = [] { tarvelion::test::runXdotool({ "keyup", "shift" }); };
     collection->exportPack(static_cast<int>(packId));
@@ -363,10 +365,19 @@ TEST_F(LibraryControllableTest, ExportWithShiftHeldAsksThreeQuestionsThenForTheF
     EXPECT_EQ(answerer.messages.joinIntoString("|"), "Convert AUDIO samples ?|Cleanup filenames ?|"
                                                      "Export Pack to version 1 ?|");
 
-    // Without a modifier only the file is asked for.
-    BoxAnswerer plain({ "" });
+    // Without a modifier only the file is asked for, and the pack is written there as an archive.
+    BoxAnswerer plain({ "Save" });
     collection->exportPack(static_cast<int>(packId));
     EXPECT_EQ(plain.titles.joinIntoString("|"), "Please choose save path");
+    ASSERT_TRUE(waitForJobs());
+    juce::String listing;
+    samples::test::runTool({ "zipinfo", home.getChildFile("Beats.zvxl").getFullPathName() }, &listing);
+    juce::StringArray entries;
+    entries.addLines(listing);
+    bool stored = false;
+    for (const auto& entry : entries)
+        stored = stored || (entry.endsWith(" samples/Kick.wav") && entry.contains(" stor "));
+    EXPECT_TRUE(stored) << listing;
 }
 
 TEST_F(LibraryControllableTest, DuplicatesAreNumberedUserPacksWithIdsOfTheirOwn)

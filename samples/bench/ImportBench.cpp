@@ -40,9 +40,8 @@ void importBenchFolderOfWavs(benchmark::State& state)
         features.documentsFolder.deleteRecursively();
         state.ResumeTiming();
     }
-    state.counters["files_per_second"] =
-        benchmark::Counter(static_cast<double>(fileCount) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["files_per_second"] = benchmark::Counter(
+        static_cast<double>(fileCount) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous);
     scratch.deleteRecursively();
 }

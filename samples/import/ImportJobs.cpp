@@ -4,6 +4,7 @@
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryEngine.h"
+#include "samples/packs/PackArchives.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackDocuments.h"
 #include "samples/packs/TrackDocuments.h"
@@ -120,9 +121,7 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
     const auto extension = file.getFileExtension();
     if (file.existsAsFile() && (extension == ".zip" || extension == ".zvxl" || extension == ".zvxv"))
     {
-        // Pack archives arrive with the archive import; until then they cannot be taken.
-        context.failedFiles.addIfNotAlreadyThere(path);
-        return false;
+        return importPackArchive(context, file);
     }
 
     if (context.importedFiles.contains(path))
@@ -190,6 +189,61 @@ void showImportReport(const ImportContext& context)
                                                juce::translate("These files could not be imported:") + "\n"
                                                    + failed.joinIntoString("\n"));
     });
+}
+
+bool exportPackByProductId(const juce::File& target, const juce::String& productId, const ImportContext& context)
+{
+    auto* collection = importCollection();
+    if (collection == nullptr)
+        return false;
+    collection->addJob(new ExporProductIdJob(target, productId, context));
+    return true;
+}
+
+bool exportPackById(const juce::File& target, juce::int64 packId, const ImportContext& context)
+{
+    auto* collection = importCollection();
+    if (collection == nullptr)
+        return false;
+    collection->addJob(new ExporPackIdJob(target, packId, context));
+    return true;
+}
+
+ExporProductIdJob::ExporProductIdJob(const juce::File& targetFile, const juce::String& id,
+                                     const ImportContext& importContext)
+    : juce::ThreadPoolJob("ExportProductJob:" + targetFile.getFullPathName()), target(targetFile), productId(id),
+      context(importContext)
+{
+    context.job = this;
+}
+
+ExporProductIdJob::~ExporProductIdJob() { context.job = nullptr; }
+
+juce::ThreadPoolJob::JobStatus ExporProductIdJob::runJob()
+{
+    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
+    exportProductArchive(context, target, productId);
+    showImportReport(context);
+    importMarkRunning(false);
+    return jobHasFinished;
+}
+
+ExporPackIdJob::ExporPackIdJob(const juce::File& targetFile, juce::int64 id, const ImportContext& importContext)
+    : juce::ThreadPoolJob("ExportPackJob:" + targetFile.getFullPathName()), target(targetFile), packId(id),
+      context(importContext)
+{
+    context.job = this;
+}
+
+ExporPackIdJob::~ExporPackIdJob() { context.job = nullptr; }
+
+juce::ThreadPoolJob::JobStatus ExporPackIdJob::runJob()
+{
+    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
+    exportPackArchive(context, target, packId);
+    showImportReport(context);
+    importMarkRunning(false);
+    return jobHasFinished;
 }
 
 ImportPathJob::ImportPathJob(const juce::String& pathList, const ImportContext& importContext)

@@ -375,7 +375,10 @@ void Collection::exportPack(int packId)
     const auto target = chooser.getResult();
     if (controllableSandboxed() && !machine::requestSandboxAccess(target.getParentDirectory().getFullPathName(), false))
         return;
-    // The pack export queues its job here once it is part of the library.
+    if (pack.getProductId().isNotEmpty())
+        exportPackByProductId(target, pack.getProductId(), context);
+    else
+        exportPackById(target, packId, context);
     showImportReport(context);
 }
 
