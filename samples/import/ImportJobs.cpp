@@ -12,6 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace tarvelion_engine
 {
 namespace
@@ -67,6 +69,25 @@ void importMarkRunning(bool running)
 bool importIsSkipped(const juce::File& file, const ImportContext& context)
 {
     return context.skipPaths.contains(file.getFullPathName());
+}
+
+/** Makes the job and queues it on the controllable's pool; false (nothing made) without one. */
+bool queueLibraryJob(const std::function<juce::ThreadPoolJob*()>& makeJob)
+{
+    auto* collection = importCollection();
+    if (collection == nullptr)
+        return false;
+    collection->addJob(makeJob());
+    return true;
+}
+
+/** An export job's run: progress, the export, the report of what failed, and the end of the state. */
+void exportJobRun(ImportContext& context, const juce::File& target, const std::function<void()>& write)
+{
+    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
+    write();
+    showImportReport(context);
+    importMarkRunning(false);
 }
 
 /** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
@@ -169,11 +190,7 @@ bool importFolder(const juce::File& folder, ImportContext& context)
 
 bool importPath(const juce::String& paths, const ImportContext& context)
 {
-    auto* collection = importCollection();
-    if (collection == nullptr)
-        return false;
-    collection->addJob(new ImportPathJob(paths, context));
-    return true;
+    return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 
 void showImportReport(const ImportContext& context)
@@ -193,20 +210,12 @@ void showImportReport(const ImportContext& context)
 
 bool exportPackByProductId(const juce::File& target, const juce::String& productId, const ImportContext& context)
 {
-    auto* collection = importCollection();
-    if (collection == nullptr)
-        return false;
-    collection->addJob(new ExporProductIdJob(target, productId, context));
-    return true;
+    return queueLibraryJob([&] { return new ExporProductIdJob(target, productId, context); });
 }
 
 bool exportPackById(const juce::File& target, juce::int64 packId, const ImportContext& context)
 {
-    auto* collection = importCollection();
-    if (collection == nullptr)
-        return false;
-    collection->addJob(new ExporPackIdJob(target, packId, context));
-    return true;
+    return queueLibraryJob([&] { return new ExporPackIdJob(target, packId, context); });
 }
 
 ExporProductIdJob::ExporProductIdJob(const juce::File& targetFile, const juce::String& id,
@@ -221,10 +230,7 @@ ExporProductIdJob::~ExporProductIdJob() { context.job = nullptr; }
 
 juce::ThreadPoolJob::JobStatus ExporProductIdJob::runJob()
 {
-    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
-    exportProductArchive(context, target, productId);
-    showImportReport(context);
-    importMarkRunning(false);
+    exportJobRun(context, target, [this] { exportProductArchive(context, target, productId); });
     return jobHasFinished;
 }
 
@@ -239,10 +245,7 @@ ExporPackIdJob::~ExporPackIdJob() { context.job = nullptr; }
 
 juce::ThreadPoolJob::JobStatus ExporPackIdJob::runJob()
 {
-    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
-    exportPackArchive(context, target, packId);
-    showImportReport(context);
-    importMarkRunning(false);
+    exportJobRun(context, target, [this] { exportPackArchive(context, target, packId); });
     return jobHasFinished;
 }
 
