@@ -213,27 +213,24 @@ void Collection::handleMessage(const juce::Message& message)
 
 void Collection::importFile(const juce::String& paths)
 {
-    if (postedToMessageThread(importFileId, 0, paths))
-        return;
-    if (controllableSandboxed())
-        for (const auto& piece : splitImportPaths(paths))
-            machine::addSecurityBookmark(piece);
-    ImportContext context;
-    context.overwrite = true;
-    importPath(paths, context);
-    showImportReport(context);
+    if (!postedToMessageThread(importFileId, 0, paths))
+        startImport(paths, false);
 }
 
 void Collection::importAndLoadFile(const juce::String& paths)
 {
-    if (postedToMessageThread(importAndLoadFileId, 0, paths))
-        return;
+    if (!postedToMessageThread(importAndLoadFileId, 0, paths))
+        startImport(paths, true);
+}
+
+void Collection::startImport(const juce::String& paths, bool loadAfterImport)
+{
     if (controllableSandboxed())
         for (const auto& piece : splitImportPaths(paths))
             machine::addSecurityBookmark(piece);
     ImportContext context;
     context.overwrite = true;
-    context.loadAfterImport = true;
+    context.loadAfterImport = loadAfterImport;
     importPath(paths, context);
     showImportReport(context);
 }
