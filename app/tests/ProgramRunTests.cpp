@@ -141,11 +141,17 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     EXPECT_EQ(count, 19);
     EXPECT_EQ(runAndRead(sqlite + "'select appVersion from DBInfo'"),
               std::string(tarvelion_program::TarvelionApplication::kVersion) + " (64bits)\n");
+    // The library's folders, with the default artworks.
+    EXPECT_EQ(runAndRead("identify -format '%wx%h ' '" + documents + "/Samples/_artworks/_thumb.png' '" + documents
+                         + "/Recordings/_artworks/_thumb.png'"),
+              "652x652 652x652 ");
+    EXPECT_EQ(runAndRead("cd '" + documents + "' && ls -d Samples/_downloads Recordings/_artworks"),
+              "Recordings/_artworks\nSamples/_downloads\n");
 
     // The next run opens the same library: nothing is set aside.
     start();
     EXPECT_EQ(terminate(), 0);
-    EXPECT_EQ(runAndRead("ls '" + documents + "'"), "tarvelion.tarveliondb\n");
+    EXPECT_EQ(runAndRead("ls '" + documents + "'"), "Recordings\nSamples\ntarvelion.tarveliondb\n");
 }
 
 TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)

@@ -121,35 +121,34 @@ bool ImportAnalyser::readTiming()
 
     switch (mediaType)
     {
-    case 2:
-    case 4:
-        silent = true;
-        beats = 4;
-        duration = 2.0;
-        bpm = 120.0;
-        return true;
-    case 3:
-    case 5:
-        silent = true;
-        beats = 4;
-        duration = 2.0;
-        bpm = -1.0;
-        return true;
-    case 6:
-    {
-        const double endMs = engine != nullptr ? engine->readMidiFileEndTime(file) : -1.0;
-        if (endMs < 0.0)
-            return false;
-        const int sequenceBeats = analyserRoundHalfEven(endMs / 500.0);
-        if (sequenceBeats <= 0)
-            return false;
-        beats = sequenceBeats;
-        bpm = -1.0;
-        duration = beats * 0.5;
-        return true;
-    }
-    default:
-        return false;
+        case 2:
+        case 4:
+            silent = true;
+            beats = 4;
+            duration = 2.0;
+            bpm = 120.0;
+            return true;
+        case 3:
+        case 5:
+            silent = true;
+            beats = 4;
+            duration = 2.0;
+            bpm = -1.0;
+            return true;
+        case 6:
+        {
+            const double endMs = engine != nullptr ? engine->readMidiFileEndTime(file) : -1.0;
+            if (endMs < 0.0)
+                return false;
+            const int sequenceBeats = analyserRoundHalfEven(endMs / 500.0);
+            if (sequenceBeats <= 0)
+                return false;
+            beats = sequenceBeats;
+            bpm = -1.0;
+            duration = beats * 0.5;
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -158,9 +157,8 @@ bool ImportAnalyser::isImageOrGenerator() const { return analyserMatches(file, a
 bool estimateTempoFromLength(double& tempo, int& beats, double seconds)
 {
     // 60/170 seconds and its doublings: the lengths of 1, 2, 4, ... 128 beats at 170 BPM.
-    static constexpr double bounds[] = { 0.7058823529411764, 1.4117647058823528, 2.8235294117647056,
-                                         5.647058823529411,  11.294117647058822, 22.588235294117645,
-                                         45.17647058823529 };
+    static constexpr double bounds[] = { 0.7058823529411764, 1.4117647058823528, 2.8235294117647056, 5.647058823529411,
+                                         11.294117647058822, 22.588235294117645, 45.17647058823529 };
     const double reference = tempo;
     double candidate = 0.0;
     int candidateBeats = 1;

@@ -4,12 +4,15 @@
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryEngine.h"
+#include "samples/packs/PackArchives.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackDocuments.h"
 #include "samples/packs/TrackDocuments.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace tarvelion_engine
 {
@@ -68,6 +71,25 @@ bool importIsSkipped(const juce::File& file, const ImportContext& context)
     return context.skipPaths.contains(file.getFullPathName());
 }
 
+/** Makes the job and queues it on the controllable's pool; false (nothing made) without one. */
+bool queueLibraryJob(const std::function<juce::ThreadPoolJob*()>& makeJob)
+{
+    auto* collection = importCollection();
+    if (collection == nullptr)
+        return false;
+    collection->addJob(makeJob());
+    return true;
+}
+
+/** An export job's run: progress, the export, the report of what failed, and the end of the state. */
+void exportJobRun(ImportContext& context, const juce::File& target, const std::function<void()>& write)
+{
+    context.setProgressText(juce::translate("Exporting ") + target.getFileNameWithoutExtension());
+    write();
+    showImportReport(context);
+    importMarkRunning(false);
+}
+
 /** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
 juce::File importFileOfPiece(const juce::String& piece)
 {
@@ -120,9 +142,7 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
     const auto extension = file.getFileExtension();
     if (file.existsAsFile() && (extension == ".zip" || extension == ".zvxl" || extension == ".zvxv"))
     {
-        // Pack archives arrive with the archive import; until then they cannot be taken.
-        context.failedFiles.addIfNotAlreadyThere(path);
-        return false;
+        return importPackArchive(context, file);
     }
 
     if (context.importedFiles.contains(path))
@@ -170,11 +190,7 @@ bool importFolder(const juce::File& folder, ImportContext& context)
 
 bool importPath(const juce::String& paths, const ImportContext& context)
 {
-    auto* collection = importCollection();
-    if (collection == nullptr)
-        return false;
-    collection->addJob(new ImportPathJob(paths, context));
-    return true;
+    return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 
 void showImportReport(const ImportContext& context)
@@ -190,6 +206,47 @@ void showImportReport(const ImportContext& context)
                                                juce::translate("These files could not be imported:") + "\n"
                                                    + failed.joinIntoString("\n"));
     });
+}
+
+bool exportPackByProductId(const juce::File& target, const juce::String& productId, const ImportContext& context)
+{
+    return queueLibraryJob([&] { return new ExporProductIdJob(target, productId, context); });
+}
+
+bool exportPackById(const juce::File& target, juce::int64 packId, const ImportContext& context)
+{
+    return queueLibraryJob([&] { return new ExporPackIdJob(target, packId, context); });
+}
+
+ExporProductIdJob::ExporProductIdJob(const juce::File& targetFile, const juce::String& id,
+                                     const ImportContext& importContext)
+    : juce::ThreadPoolJob("ExportProductJob:" + targetFile.getFullPathName()), target(targetFile), productId(id),
+      context(importContext)
+{
+    context.job = this;
+}
+
+ExporProductIdJob::~ExporProductIdJob() { context.job = nullptr; }
+
+juce::ThreadPoolJob::JobStatus ExporProductIdJob::runJob()
+{
+    exportJobRun(context, target, [this] { exportProductArchive(context, target, productId); });
+    return jobHasFinished;
+}
+
+ExporPackIdJob::ExporPackIdJob(const juce::File& targetFile, juce::int64 id, const ImportContext& importContext)
+    : juce::ThreadPoolJob("ExportPackJob:" + targetFile.getFullPathName()), target(targetFile), packId(id),
+      context(importContext)
+{
+    context.job = this;
+}
+
+ExporPackIdJob::~ExporPackIdJob() { context.job = nullptr; }
+
+juce::ThreadPoolJob::JobStatus ExporPackIdJob::runJob()
+{
+    exportJobRun(context, target, [this] { exportPackArchive(context, target, packId); });
+    return jobHasFinished;
 }
 
 ImportPathJob::ImportPathJob(const juce::String& pathList, const ImportContext& importContext)

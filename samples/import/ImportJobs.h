@@ -24,6 +24,38 @@ void showImportReport(const ImportContext& context);
 /** Whether the file name matches the edition's media patterns (letter case ignored). */
 bool isImportableMediaFile(const juce::File& file);
 
+/** Queue the export of every pack of the product id, or of one pack, into the archive; false when
+    there is no controllable to run it. */
+bool exportPackByProductId(const juce::File& target, const juce::String& productId, const ImportContext& context);
+bool exportPackById(const juce::File& target, juce::int64 packId, const ImportContext& context);
+
+/** The export jobs: the pack or product written as an archive; failures are reported. */
+class ExporProductIdJob final : public juce::ThreadPoolJob
+{
+public:
+    ExporProductIdJob(const juce::File& target, const juce::String& productId, const ImportContext& context);
+    ~ExporProductIdJob() override;
+    JobStatus runJob() override;
+
+private:
+    juce::File target;
+    juce::String productId;
+    ImportContext context;
+};
+
+class ExporPackIdJob final : public juce::ThreadPoolJob
+{
+public:
+    ExporPackIdJob(const juce::File& target, juce::int64 packId, const ImportContext& context);
+    ~ExporPackIdJob() override;
+    JobStatus runJob() override;
+
+private:
+    juce::File target;
+    juce::int64 packId;
+    ImportContext context;
+};
+
 /** The import job: each listed path in order, files in one transaction each, then the pack load or
     the pad placement once, on the message thread. */
 class ImportPathJob final : public juce::ThreadPoolJob

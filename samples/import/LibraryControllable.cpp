@@ -195,45 +195,42 @@ void Collection::handleMessage(const juce::Message& message)
         return;
     switch (action->kind)
     {
-    case importFileId: importFile(action->text); break;
-    case importAndLoadFileId: importAndLoadFile(action->text); break;
-    case showRecordDetailsId: showRecordDetails(action->text); break;
-    case showPackDetailsId: showPackDetails(action->text); break;
-    case showNewPackDialogId: showNewPackDialog(); break;
-    case deletePackId: deletePack(action->id); break;
-    case duplicatePackId: duplicatePack(action->id); break;
-    case resetPackId: resetPack(action->id); break;
-    case exportPackId: exportPack(action->id); break;
-    case deleteSampleTrackId: deleteSampleTrack(action->id); break;
-    case revealSampleTrackId: revealSampleTrack(action->id); break;
-    case deleteSessionRecordingId: deleteSessionRecording(action->id); break;
-    default: break;
+        case importFileId: importFile(action->text); break;
+        case importAndLoadFileId: importAndLoadFile(action->text); break;
+        case showRecordDetailsId: showRecordDetails(action->text); break;
+        case showPackDetailsId: showPackDetails(action->text); break;
+        case showNewPackDialogId: showNewPackDialog(); break;
+        case deletePackId: deletePack(action->id); break;
+        case duplicatePackId: duplicatePack(action->id); break;
+        case resetPackId: resetPack(action->id); break;
+        case exportPackId: exportPack(action->id); break;
+        case deleteSampleTrackId: deleteSampleTrack(action->id); break;
+        case revealSampleTrackId: revealSampleTrack(action->id); break;
+        case deleteSessionRecordingId: deleteSessionRecording(action->id); break;
+        default: break;
     }
 }
 
 void Collection::importFile(const juce::String& paths)
 {
-    if (postedToMessageThread(importFileId, 0, paths))
-        return;
-    if (controllableSandboxed())
-        for (const auto& piece : splitImportPaths(paths))
-            machine::addSecurityBookmark(piece);
-    ImportContext context;
-    context.overwrite = true;
-    importPath(paths, context);
-    showImportReport(context);
+    if (!postedToMessageThread(importFileId, 0, paths))
+        startImport(paths, false);
 }
 
 void Collection::importAndLoadFile(const juce::String& paths)
 {
-    if (postedToMessageThread(importAndLoadFileId, 0, paths))
-        return;
+    if (!postedToMessageThread(importAndLoadFileId, 0, paths))
+        startImport(paths, true);
+}
+
+void Collection::startImport(const juce::String& paths, bool loadAfterImport)
+{
     if (controllableSandboxed())
         for (const auto& piece : splitImportPaths(paths))
             machine::addSecurityBookmark(piece);
     ImportContext context;
     context.overwrite = true;
-    context.loadAfterImport = true;
+    context.loadAfterImport = loadAfterImport;
     importPath(paths, context);
     showImportReport(context);
 }
@@ -353,13 +350,15 @@ void Collection::exportPack(int packId)
     if (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
     {
         const int conversion = juce::AlertWindow::showYesNoCancelBox(
-            juce::MessageBoxIconType::QuestionIcon, juce::translate("Convert"), juce::translate("Convert AUDIO samples ?"),
-            juce::translate("Keep original"), "Encode to OGG", "Encode to FLAC", nullptr, nullptr);
+            juce::MessageBoxIconType::QuestionIcon, juce::translate("Convert"),
+            juce::translate("Convert AUDIO samples ?"), juce::translate("Keep original"), "Encode to OGG",
+            "Encode to FLAC", nullptr, nullptr);
         context.audioConversion = conversion == 1 ? "" : conversion == 2 ? "ogg" : "flac";
         context.cleanupFileNames =
             juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::translate("Cleanup ?"),
                                                juce::translate("Cleanup filenames ?"), {}, {}, nullptr, nullptr);
-        if (juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::translate("Pack Version ?"),
+        if (juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon,
+                                               juce::translate("Pack Version ?"),
                                                juce::translate("Export Pack to version 1 ?"), {}, {}, nullptr, nullptr))
             context.packVersion = 1;
     }
@@ -373,7 +372,10 @@ void Collection::exportPack(int packId)
     const auto target = chooser.getResult();
     if (controllableSandboxed() && !machine::requestSandboxAccess(target.getParentDirectory().getFullPathName(), false))
         return;
-    // The pack export queues its job here once it is part of the library.
+    if (pack.getProductId().isNotEmpty())
+        exportPackByProductId(target, pack.getProductId(), context);
+    else
+        exportPackById(target, packId, context);
     showImportReport(context);
 }
 

@@ -81,6 +81,8 @@ private:
 
     /** True when called off the message thread: the action was posted and the caller returns. */
     bool postedToMessageThread(int kind, int id, const juce::String& text = {});
+    /** The import of importFile and importAndLoadFile, on the message thread. */
+    void startImport(const juce::String& paths, bool loadAfterImport);
     void prepareLibraryFolders();
     void postState(juce::uint16 controlId, const control::ControlValue& value);
 

@@ -157,9 +157,9 @@ TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASec
     samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
 
     juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray { SAMPLES_IMPORT_CHILD, scratch.get().getFullPathName(),
-                                                wavs.getFullPathName() },
-                            juce::ChildProcess::wantStdOut));
+    ASSERT_TRUE(
+        child.start(juce::StringArray { SAMPLES_IMPORT_CHILD, scratch.get().getFullPathName(), wavs.getFullPathName() },
+                    juce::ChildProcess::wantStdOut));
     juce::String output;
     char buffer[4096];
     while (output.length() < 500 * 22 && child.isRunning())

@@ -1,0 +1,423 @@
+#include "control/ControlCenter.h"
+#include "control/StateChangeListener.h"
+#include "engine/media/AsyncReaderFactory.h"
+#include "engine/session/SessionLibraryEngine.h"
+#include "samples/Collection.h"
+#include "samples/import/ImportJobs.h"
+#include "samples/import/LibraryControllable.h"
+#include "samples/tests/ImportFixtures.h"
+#include "samples/tests/PackFixtures.h"
+#include "samples/tests/SamplesTestSupport.h"
+#include "tests/MessageLoop.h"
+#include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tarvelion_engine
+{
+namespace
+{
+using samples::test::runSqlite;
+
+/** The library's states as the control centre delivers them (on its own thread). */
+class LibraryStateRecorder final : public control::StateChangeListener
+{
+public:
+    struct Seen
+    {
+        int control;
+        juce::String value;
+    };
+
+    void stateChanged(const control::ControlCenter*, const control::ControlState& state) override
+    {
+        const auto& address = state.address;
+        if (address.getFamily() != Collection::familyCode || address.getDevice() != Collection::deviceCode)
+            return;
+        const auto value =
+            state.value.isLogic() ? juce::String(state.value.getLogic() ? "1" : "0") : state.value.getString();
+        const std::lock_guard<std::mutex> guard(lock);
+        seen.push_back({ static_cast<int>(address.getControl()), value });
+    }
+
+    std::vector<Seen> get() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<Seen> seen;
+};
+
+/** Answers the modal boxes that come up, in order, by clicking the named button with xdotool, and
+    notes each box's title and message. Runs from a timer, which the modal loops keep serving. */
+class BoxAnswerer final : private juce::Timer
+{
+public:
+    /** An empty answer dismisses a file chooser with its Cancel button. */
+    explicit BoxAnswerer(juce::StringArray buttonsToClick) : answers(std::move(buttonsToClick)) { startTimer(200); }
+    ~BoxAnswerer() override { stopTimer(); }
+
+    juce::StringArray titles;
+    juce::StringArray messages;
+    std::function<void()> afterFirstBox;
+
+    /** Every answer given and its box gone. */
+    bool done() const { return answered >= answers.size() && lastAnswered == nullptr; }
+
+private:
+    void timerCallback() override
+    {
+        auto* window = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (window == nullptr || !window->isShowing())
+            return;
+        // A box that is still up after its click is clicked again: the first click can come before
+        // the server shows the window.
+        const bool isNew = lastAnswered == nullptr || lastAnswered.getComponent() != window;
+        if (isNew && answered >= answers.size())
+            return;
+        const int answer = isNew ? answered : answered - 1;
+        auto* button = findButton(*window, answers[answer].isEmpty() ? "Cancel" : answers[answer]);
+        if (button == nullptr)
+            return;
+        if (isNew)
+        {
+            titles.add(window->getName());
+            auto* alert = dynamic_cast<juce::AlertWindow*>(window);
+            // An alert's description is "<title>. <message>".
+            messages.add(alert != nullptr ? alert->getDescription().substring(alert->getName().length() + 2)
+                                          : juce::String());
+            lastAnswered = window;
+            ++answered;
+            if (answered == 1 && afterFirstBox)
+                afterFirstBox();
+        }
+        const auto centre = button->getScreenBounds().getCentre();
+        tarvelion::test::runXdotool({ "mousemove", juce::String(centre.x), juce::String(centre.y), "click", "1" });
+    }
+
+    static juce::Button* findButton(juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
+                return button;
+            if (auto* found = findButton(*child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    juce::StringArray answers;
+    int answered = 0;
+    juce::Component::SafePointer<juce::Component> lastAnswered;
+};
+
+class LibraryControllableTest : public samples::test::LibraryFolderTest
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1024, 768); }
+
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        openNewLibrary();
+        control::ControlCenter::setProgramControlCenter(&centre);
+        centre.addStateChangeListener(states);
+        LibraryEngine::set(&engine);
+        collection = std::make_unique<Collection>();
+        engine.setCollection(collection.get());
+        // The session's device mapper routes family 29 to it; here it heads the centre's chain.
+        centre.setMainControllable(collection.get());
+        centre.finishStartUpRegistration();
+        ASSERT_TRUE(tarvelion::test::pumpUntil([this] { return !centre.isRegistering(); }));
+    }
+
+    void TearDown() override
+    {
+        engine.setCollection(nullptr);
+        collection.reset();
+        LibraryEngine::set(nullptr);
+        // The engine's reader factory, made by the first analysis, goes with the test.
+        AsyncReaderFactory::deleteInstance();
+        centre.removeStateChangeListener(states);
+        control::ControlCenter::setProgramControlCenter(nullptr);
+        LibraryFolderTest::TearDown();
+    }
+
+    /** The sqlite3 program's answer; the library is closed for it and opened again. */
+    juce::String sql(const juce::String& statement)
+    {
+        samples::Collection::getInstance().closeDatabase();
+        const auto answer = runSqlite(libraryFile(), statement);
+        samples::Collection::getInstance().open();
+        return answer;
+    }
+
+    bool waitForJobs(int timeoutMs = 120000)
+    {
+        return tarvelion::test::pumpUntil([this] { return !collection->hasPendingJobs(); }, timeoutMs);
+    }
+
+    std::vector<SessionLibraryEngine::Call> callsNamed(const juce::String& name) const
+    {
+        std::vector<SessionLibraryEngine::Call> found;
+        for (const auto& call : engine.getCalls())
+            if (call.name == name)
+                found.push_back(call);
+        return found;
+    }
+
+    /** A v2 pack folder imported on this thread; the pack's id. */
+    juce::int64 importPackNow(const juce::String& folderName = "pack")
+    {
+        const auto folder = scratch.getChildFile(folderName);
+        samples::test::makeVersion2Pack(folder);
+        ImportContext context;
+        importFolder(folder, context);
+        return context.importedPackId;
+    }
+
+    control::ControlCenter centre;
+    LibraryStateRecorder states;
+    SessionLibraryEngine engine;
+    std::unique_ptr<Collection> collection;
+};
+
+TEST_F(LibraryControllableTest, MakesTheLibraryFoldersAndListsItselfWithTheSession)
+{
+    const auto documents = scratch.get();
+    for (const auto* thumb : { "Samples/_artworks/_thumb.png", "Recordings/_artworks/_thumb.png" })
+    {
+        juce::String size;
+        samples::test::runTool({ "identify", "-format", "%wx%h", documents.getChildFile(thumb).getFullPathName() },
+                               &size);
+        EXPECT_EQ(size.trim(), "652x652") << thumb;
+    }
+    EXPECT_TRUE(documents.getChildFile("Samples/_downloads").isDirectory());
+
+    const auto listed = callsNamed("addControllable");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].family, 29);
+    EXPECT_EQ(listed[0].device, 1);
+    EXPECT_TRUE(listed[0].onMessageThread);
+    EXPECT_EQ(collection->getNumControls(), 14);
+
+    // An artwork already there is kept.
+    const auto thumb = documents.getChildFile("Samples/_artworks/_thumb.png");
+    ASSERT_TRUE(thumb.replaceWithText("mine"));
+    engine.setCollection(nullptr);
+    collection = std::make_unique<Collection>();
+    engine.setCollection(collection.get());
+    EXPECT_EQ(thumb.loadFileAsString(), "mine");
+}
+
+TEST_F(LibraryControllableTest, AThousandFileFolderReportsEachFileAndLandsWhole)
+{
+    const auto wavs = scratch.getChildFile("wavs");
+    samples::test::makeWavFolder(wavs, 1000);
+    collection->importFile(wavs.getFullPathName());
+    ASSERT_TRUE(waitForJobs());
+    // The last state (running false) reaches the listener on the centre's thread.
+    ASSERT_TRUE(tarvelion::test::pumpUntil([this] {
+        const auto seen = states.get();
+        return !seen.empty() && seen.back().control == Collection::importStateId && seen.back().value.isEmpty()
+               && seen.size() > 2 && seen[seen.size() - 2].control == Collection::importRunningId
+               && seen[seen.size() - 2].value == "0";
+    })) <<
+        [this] {
+            juce::String last;
+            const auto seen = states.get();
+            for (size_t i = seen.size() > 6 ? seen.size() - 6 : 0; i < seen.size(); ++i)
+                last << seen[i].control << "=" << seen[i].value << " ";
+            return last + " of " + juce::String(static_cast<int>(seen.size()));
+        }();
+
+    const auto seen = states.get();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().control, Collection::importRunningId);
+    EXPECT_EQ(seen.front().value, "1");
+    juce::StringArray texts;
+    for (const auto& state : seen)
+        if (state.control == Collection::importStateId && state.value.isNotEmpty())
+            texts.addIfNotAlreadyThere(state.value);
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_TRUE(texts.contains("Importing loop-" + juce::String(n).paddedLeft('0', 4))) << n;
+    EXPECT_FALSE(collection->isImportRunning());
+    EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
+}
+
+TEST_F(LibraryControllableTest, ImportAndLoadTakesTheOtherPathsPastAMissingOneAndLoadsOnceOnTheMessageThread)
+{
+    const auto folder = scratch.getChildFile("v2");
+    const auto document = samples::test::makeVersion2Pack(folder);
+    const auto missing = scratch.getChildFile("missing.wav").getFullPathName();
+    std::thread([&] { collection->importAndLoadFile(missing + "|" + folder.getFullPathName()); }).join();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([this] { return !callsNamed("loadSamplePack").empty(); }, 60000));
+    ASSERT_TRUE(waitForJobs());
+    tarvelion::test::pump(100);
+
+    const auto loads = callsNamed("loadSamplePack");
+    ASSERT_EQ(loads.size(), 1u) << "the pack is loaded once";
+    EXPECT_TRUE(loads[0].onMessageThread);
+    EXPECT_EQ(sql("SELECT id, resetFile FROM samplePacks;"),
+              juce::String(loads[0].packId) + "|" + document.getFullPathName());
+
+    // The missing path is told in a box that does not block.
+    juce::AlertWindow* report = nullptr;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows() && report == nullptr; ++i)
+            report = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+        return report != nullptr;
+    }));
+    EXPECT_TRUE(report->getDescription().contains(missing)) << report->getDescription();
+    EXPECT_FALSE(report->getDescription().contains(folder.getFullPathName() + "\n")) << report->getDescription();
+    report->exitModalState(0);
+    tarvelion::test::pump(50);
+}
+
+TEST_F(LibraryControllableTest, FilesForACellArePlacedOnceOnTheMessageThread)
+{
+    const auto a = samples::test::makeSineWav(scratch.getChildFile("a.wav"), 0.5);
+    const auto b = samples::test::makeSineWav(scratch.getChildFile("b.wav"), 0.5);
+    ImportContext context;
+    context.targetGrid = 1;
+    context.targetCell = (2 << 16) | 3;
+    ASSERT_TRUE(importPath(a.getFullPathName() + "|" + b.getFullPathName(), context));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([this] { return !callsNamed("placeFilesOnPads").empty(); }, 60000));
+    ASSERT_TRUE(waitForJobs());
+    tarvelion::test::pump(50);
+
+    const auto placed = callsNamed("placeFilesOnPads");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(placed[0].onMessageThread);
+    EXPECT_EQ(placed[0].files.joinIntoString("|"), a.getFullPathName() + "|" + b.getFullPathName());
+    EXPECT_EQ(placed[0].grid, 1);
+    EXPECT_EQ(placed[0].column, 2);
+    EXPECT_EQ(placed[0].row, 3);
+    EXPECT_TRUE(callsNamed("loadSamplePack").empty());
+
+    // Without a controllable nothing can run the job, and the caller is told.
+    engine.setCollection(nullptr);
+    EXPECT_FALSE(importPath(a.getFullPathName(), context));
+}
+
+TEST_F(LibraryControllableTest, DeletePackAsksThenAsksAboutTheTracks)
+{
+    const auto packId = importPackNow();
+    ASSERT_NE(packId, -1);
+    const auto kick = scratch.getChildFile("pack/samples/Kick.wav");
+
+    BoxAnswerer answerer({ "OK", "Keep tracks" });
+    // Called off the message thread, the action returns at once and runs on the message thread.
+    std::thread([&] { collection->deletePack(static_cast<int>(packId)); }).join();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return answerer.done(); }, 30000));
+    tarvelion::test::pump(200);
+
+    EXPECT_EQ(answerer.titles.joinIntoString("|"), "Delete pack|Delete tracks");
+    EXPECT_EQ(answerer.messages[0], "Are you sure you want to delete this sample pack? (Beats)");
+    EXPECT_EQ(answerer.messages[1], "Remove track files ?");
+    EXPECT_EQ(sql("SELECT count(*) FROM samplePacks; SELECT count(*) FROM sampleTracks;"), "0\n2");
+    EXPECT_TRUE(kick.existsAsFile());
+}
+
+TEST_F(LibraryControllableTest, ExportWithShiftHeldAsksThreeQuestionsThenForTheFile)
+{
+    const auto packId = importPackNow();
+    ASSERT_NE(packId, -1);
+    // The save dialog starts in the home folder: an empty one of the test's own lists at once.
+    const auto home = scratch.getChildFile("home");
+    home.createDirectory();
+    const juce::String previousHome = ::getenv("HOME");
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto restoreHome = std::unique_ptr<void, std::function<void(void*)>>(
+        reinterpret_cast<void*>(1), [previousHome](void*) { ::setenv("HOME", previousHome.toRawUTF8(), 1); });
+    // The program learns of a held key from the key events of its focused window.
+    juce::Component window;
+    window.setWantsKeyboardFocus(true);
+    window.setBounds(20, 20, 200, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.toFront(true);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        if (!window.hasKeyboardFocus(true))
+            window.grabKeyboardFocus();
+        return window.hasKeyboardFocus(true) && window.isShowing();
+    }));
+    tarvelion::test::xdotool("keydown shift");
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); }));
+    BoxAnswerer answerer({ "Encode to OGG", "OK", "Cancel", "" });
+    answerer.afterFirstBox = [] { tarvelion::test::runXdotool({ "keyup", "shift" }); };
+    collection->exportPack(static_cast<int>(packId));
+    EXPECT_TRUE(answerer.done());
+    tarvelion::test::pumpUntil([] { return !juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); });
+    EXPECT_EQ(answerer.titles.joinIntoString("|"), "Convert|Cleanup ?|Pack Version ?|Please choose save path");
+    EXPECT_EQ(answerer.messages.joinIntoString("|"), "Convert AUDIO samples ?|Cleanup filenames ?|"
+                                                     "Export Pack to version 1 ?|");
+
+    // Without a modifier only the file is asked for, and the pack is written there as an archive.
+    BoxAnswerer plain({ "Save" });
+    collection->exportPack(static_cast<int>(packId));
+    EXPECT_EQ(plain.titles.joinIntoString("|"), "Please choose save path");
+    ASSERT_TRUE(waitForJobs());
+    juce::String listing;
+    samples::test::runTool({ "zipinfo", home.getChildFile("Beats.zvxl").getFullPathName() }, &listing);
+    juce::StringArray entries;
+    entries.addLines(listing);
+    bool stored = false;
+    for (const auto& entry : entries)
+        stored = stored || (entry.endsWith(" samples/Kick.wav") && entry.contains(" stor "));
+    EXPECT_TRUE(stored) << listing;
+}
+
+TEST_F(LibraryControllableTest, DuplicatesAreNumberedUserPacksWithIdsOfTheirOwn)
+{
+    const auto packId = importPackNow();
+    collection->duplicatePack(static_cast<int>(packId));
+    collection->duplicatePack(static_cast<int>(packId));
+    juce::StringArray rows;
+    rows.addLines(sql("SELECT name, isUser, resetFile = '', productId FROM samplePacks ORDER BY id;"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].startsWith("Beats copy|1|1|user.Beats%20copy.")) << rows[1];
+    EXPECT_TRUE(rows[2].startsWith("Beats copy (1)|1|1|user.Beats%20copy%20(1).")) << rows[2];
+    EXPECT_NE(rows[1].fromLastOccurrenceOf(".", false, false), rows[2].fromLastOccurrenceOf(".", false, false));
+
+    // The id is the prefix, the escaped name and a UUID: nothing of the account it was made on.
+    juce::String account;
+    samples::test::runTool({ "getent", "passwd", juce::String(::getuid()) }, &account);
+    juce::StringArray words;
+    words.addTokens(account.trim().fromFirstOccurrenceOf(":", false, false), ":, /", "");
+    words.removeEmptyStrings();
+    const auto made = makeProductId(juce::String::fromUTF8("Dub & Bass/\xc3\xa9"), "user.");
+    EXPECT_TRUE(made.startsWith("user.Dub%20%26%20Bass%2F%C3%A9.")) << made;
+    const auto uuid = made.fromLastOccurrenceOf(".", false, false);
+    EXPECT_TRUE(uuid.length() == 36 && uuid.containsOnly("0123456789abcdef-")) << made;
+    for (const auto& word : words)
+        if (word.length() >= 3 && !word.containsOnly("0123456789x"))
+            for (const auto& id : { made, rows[1], rows[2] })
+                EXPECT_FALSE(id.containsIgnoreCase(word)) << word << " in " << id;
+}
+
+TEST(LibraryEngineRegistration, IsNullUntilSetAndAfterItIsTakenAway)
+{
+    EXPECT_EQ(LibraryEngine::get(), nullptr);
+    {
+        SessionLibraryEngine engine;
+        LibraryEngine::set(&engine);
+        EXPECT_EQ(LibraryEngine::get(), &engine);
+        LibraryEngine::set(nullptr);
+    }
+    EXPECT_EQ(LibraryEngine::get(), nullptr);
+}
+} // namespace
+} // namespace tarvelion_engine
