@@ -12,21 +12,22 @@ Pad::~Pad() = default;
 
 void Pad::attachProcessor(PadAudioProcessor* newProcessor)
 {
-    processor = newProcessor;
-    if (processor == nullptr)
+    processor.store(newProcessor);
+    if (newProcessor == nullptr)
         return;
-    processor->createQuantizedAction(*this);
-    processor->setBeatClock(&session.getBeatClock());
+    newProcessor->createQuantizedAction(*this);
+    newProcessor->setBeatClock(&session.getBeatClock());
 }
 
-void Pad::setPlace(int newGridColumn, int newRow)
+void Pad::setPlace(int newGridColumn, int newRow) noexcept
 {
-    gridColumn = newGridColumn;
-    row = newRow;
+    gridColumn.store(newGridColumn);
+    row.store(newRow);
 }
 
 void Pad::requestPlayState(bool play, int quantizeIndex)
 {
+    auto* processor = getProcessor();
     if (processor == nullptr)
         return;
     if (playPending.load() && wantPlay.load() != play)
@@ -48,6 +49,7 @@ void Pad::requestPlayState(bool play, int quantizeIndex)
 bool Pad::performQuantizedAction()
 {
     playPending.store(false);
+    auto* processor = getProcessor();
     if (processor == nullptr)
         return true;
     if (wantPlay.load())
@@ -59,11 +61,15 @@ bool Pad::performQuantizedAction()
 
 int Pad::getEffectiveQuantize() const { return quantize >= 0 ? quantize : session.getQuantize(); }
 
-int Pad::getPlayModeId() const { return processor != nullptr ? processor->getPlayMode() : 0; }
+int Pad::getPlayModeId() const
+{
+    auto* processor = getProcessor();
+    return processor != nullptr ? processor->getPlayMode() : 0;
+}
 
 int Pad::getDefaultMixerChannel() const
 {
-    return grid == 1 ? gridColumn - grid_layout::drumGridSide() : gridColumn;
+    return grid == 1 ? getGridColumn() - grid_layout::drumGridSide() : getGridColumn();
 }
 
 void Pad::takeRecording(const juce::File& file) { session.takeRecordingInto(*this, file); }

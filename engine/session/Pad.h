@@ -23,12 +23,15 @@ public:
     /** Message thread: plays through processor (may be null); gives it this pad's quantised action
         and the session clock. */
     void attachProcessor(PadAudioProcessor* processor);
-    PadAudioProcessor* getProcessor() const noexcept { return processor; }
+    PadAudioProcessor* getProcessor() const noexcept { return processor.load(std::memory_order_acquire); }
+    /** Any thread, lock-free: plays through processor from now on, keeping what it was given (pads
+        trading places trade processors and their quantised actions). */
+    void rebindProcessor(PadAudioProcessor* p) noexcept { processor.store(p, std::memory_order_release); }
 
     int getGrid() const noexcept { return grid; }
-    int getGridColumn() const noexcept { return gridColumn; }
-    int getRow() const noexcept { return row; }
-    void setPlace(int newGridColumn, int newRow);
+    int getGridColumn() const noexcept { return gridColumn.load(); }
+    int getRow() const noexcept { return row.load(); }
+    void setPlace(int newGridColumn, int newRow) noexcept;
 
     /** Play or stop on the next boundary of quantize (11: now). A request opposite to one still
         pending cancels it instead. */
@@ -47,8 +50,8 @@ public:
     int getPlayModeId() const;
 
     /** Drum pads: the mixer channel routed to, and the one the pad's drum column gives. */
-    void setMixerChannel(int channel) { mixerChannel = channel; }
-    int getMixerChannel() const noexcept { return mixerChannel; }
+    void setMixerChannel(int channel) { mixerChannel.store(channel); }
+    int getMixerChannel() const noexcept { return mixerChannel.load(); }
     int getDefaultMixerChannel() const;
 
     /** Message thread: the followed pad's recorded take becomes this pad's media (the session's take
@@ -58,12 +61,12 @@ public:
 private:
     Session& session;
     const int grid;
-    int gridColumn, row;
-    PadAudioProcessor* processor = nullptr;
+    std::atomic<int> gridColumn, row;
+    std::atomic<PadAudioProcessor*> processor { nullptr };
     std::atomic<bool> playPending { false };
     std::atomic<bool> wantPlay { false };
     int quantize = -1;
-    int mixerChannel = -1;
+    std::atomic<int> mixerChannel { -1 };
     juce::String mediaPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Pad)

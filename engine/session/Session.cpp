@@ -11,7 +11,8 @@ namespace tarvelion_engine
 {
 std::atomic<Session*> Session::instance { nullptr };
 
-Session::Session() : rows(grid_layout::rowsPerColumn())
+Session::Session(bool withLink)
+    : mainGrid((size_t) (grid_layout::padColumns() * grid_layout::rowsPerColumn())), rows(grid_layout::rowsPerColumn())
 {
     jassert(instance.load() == nullptr);
     const int columns = grid_layout::padColumns();
@@ -19,14 +20,36 @@ Session::Session() : rows(grid_layout::rowsPerColumn())
     {
         mixerChannels.push_back(std::make_unique<MixerChannel>(c));
         for (int r = 0; r < rows; ++r)
+        {
             mainPads.push_back(std::make_unique<Pad>(*this, 0, c, r));
+            mainGrid[(size_t) (c * rows + r)].store(mainPads.back().get());
+        }
     }
-    if (TarvelionSettingsProvider::getProductFeatures().drumming)
+    const bool drumming = TarvelionSettingsProvider::getProductFeatures().drumming;
+    if (drumming)
     {
         const int side = grid_layout::drumGridSide();
         for (int i = 0; i < side * side; ++i)
             drumPads.push_back(std::make_unique<Pad>(*this, 1, side + i / side, i % side));
     }
+    audioProcessor = std::make_unique<SessionAudioProcessor>(*this, withLink);
+    for (int c = 0; c < columns; ++c)
+    {
+        auto* column = audioProcessor->getColumnProcessor(c);
+        mixerChannels[(size_t) c]->setGroup(0, column);
+        for (int r = 0; r < rows; ++r)
+            getGridPad(0, c, r)->attachProcessor(column->getPad(r));
+    }
+    if (drumming)
+    {
+        drummingGrid = std::make_unique<DrummingGrid>(*this, *audioProcessor);
+        audioProcessor->setDrummingGrid(drummingGrid.get());
+        drummingGrid->resetUnusedPadChannels();
+    }
+    // No pack yet: the whole grid is mixed.
+    audioProcessor->setParameterValue(SessionAudioProcessor::activeColumnsParameter,
+                                      (float) columns / (float) audioProcessor->getNumColumns(), false);
+    audioProcessor->setParameterValue(SessionAudioProcessor::activePadsPerColumnParameter, 1.0f, false);
     settingsManager = tarvelion_program::getProgramServices().getSettings();
     if (settingsManager != nullptr)
     {
@@ -46,6 +69,10 @@ Session::~Session()
     driver.setProcessor(nullptr);
     if (settingsManager != nullptr)
         settingsManager->removeListener(this);
+    if (audioProcessor != nullptr)
+        audioProcessor->setDrummingGrid(nullptr);
+    drummingGrid.reset();
+    audioProcessor.reset();
     instance.store(nullptr, std::memory_order_release);
 }
 
@@ -53,7 +80,7 @@ Session* Session::getInstance() noexcept { return instance.load(std::memory_orde
 
 void Session::startAudio()
 {
-    driver.setProcessor(&beatDevice);
+    driver.setProcessor(audioProcessor.get());
     if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
         device->setCallback(&driver);
 }
@@ -64,21 +91,42 @@ void Session::stopRecordingIfActive()
         recorder_access::stopAndFinalise();
 }
 
-const juce::CriticalSection& Session::getAudioLock() const
+void Session::pushTempoToLink()
 {
-    if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
-        if (device->getCurrentDevice() != nullptr)
-            return device->getDeviceManager().getAudioCallbackLock();
-    return processorLock;
+    if (audioProcessor != nullptr && audioProcessor->isAbletonLinkEnabled())
+        audioProcessor->getLink()->requestTempo(getBeatClock().getBpm(0));
+}
+
+void Session::setTempo(double bpm)
+{
+    getBeatClock().setBpm(bpm, false);
+    audioProcessor->setTempo(bpm);
+}
+
+bool Session::isDrumPadProcessorEnabled(const PadAudioProcessor* processor) const
+{
+    return drummingGrid != nullptr && drummingGrid->isProcessorEnabled(processor);
+}
+
+void Session::swapGridPads(int column1, int row1, int column2, int row2)
+{
+    auto* first = getGridPad(0, column1, row1);
+    auto* second = getGridPad(0, column2, row2);
+    if (first == nullptr || second == nullptr)
+        return;
+    mainGrid[(size_t) (column1 * rows + row1)].store(second);
+    mainGrid[(size_t) (column2 * rows + row2)].store(first);
+    first->setPlace(column2, row2);
+    second->setPlace(column1, row1);
 }
 
 Pad* Session::getGridPad(int grid, int column, int row) const
 {
     if (grid == 0)
     {
-        if (column < 0 || row < 0 || row >= rows || (size_t) (column * rows + row) >= mainPads.size())
+        if (column < 0 || row < 0 || row >= rows || (size_t) (column * rows + row) >= mainGrid.size())
             return nullptr;
-        return mainPads[(size_t) (column * rows + row)].get();
+        return mainGrid[(size_t) (column * rows + row)].load(std::memory_order_acquire);
     }
     const int side = grid_layout::drumGridSide();
     if (grid != 1 || column < 0 || column >= side || row < 0 || row >= side)
@@ -125,8 +173,8 @@ int Session::getPlayingRow(int column) const
 template <typename Visit>
 void Session::forEachPad(Visit&& visit) const
 {
-    for (auto& pad : mainPads)
-        visit(*pad);
+    for (auto& place : mainGrid)
+        visit(*place.load());
     for (auto& pad : drumPads)
         visit(*pad);
 }
@@ -150,13 +198,19 @@ void Session::stopAllPads(int division)
 void Session::startClockIfStopped()
 {
     if (!isPluginHostSyncActive())
-        beatDevice.startIfStopped();
+        getBeatDevice().startIfStopped();
 }
 
 void Session::setPackGridSize(int columns, int rowCount)
 {
     packColumns.store(columns);
     packRows.store(rowCount);
+    audioProcessor->setParameterValue(SessionAudioProcessor::activeColumnsParameter,
+                                      (float) columns / (float) audioProcessor->getNumColumns(), false);
+    audioProcessor->setParameterValue(SessionAudioProcessor::activePadsPerColumnParameter,
+                                      (float) rowCount / (float) rows, false);
+    if (drummingGrid != nullptr)
+        drummingGrid->setGridSize(columns, rowCount);
 }
 
 void Session::takeRecordingInto(Pad& pad, const juce::File& file)
@@ -175,7 +229,7 @@ bool Session::isAudioInputTempoActive() const
     return audioInputTempo.load() && !(linkEnabled.load() && linkPeers.load() > 0);
 }
 
-void Session::liveBpmDetected(double bpm) { getBeatClock().setBpm(juce::jlimit(20.0, 999.0, bpm), false); }
+void Session::liveBpmDetected(double bpm) { setTempo(juce::jlimit(20.0, 999.0, bpm)); }
 
 void Session::postSessionMessage(int kind, int value) { postMessage(new Message(kind, value)); }
 

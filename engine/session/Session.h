@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/audio/SessionAudioProcessor.h"
 #include "engine/audio/SessionBeatDevice.h"
 #include "engine/audio/VirtualAudioIO.h"
+#include "engine/session/DrummingGrid.h"
 #include "engine/session/MixerChannel.h"
 #include "engine/session/Pad.h"
 #include "settings/SettingsManager.h"
@@ -17,10 +19,10 @@
 namespace tarvelion_engine
 {
 /** The live session, as far as the audio graph needs it: it owns the fixed-block driver (two in,
-    two out), the root of the graph (the beat device), the pads of the main grid (pad columns x rows)
-    and of the drumming grid (N x N, with the Drumming feature), and the mixer channels, and answers
-    what the clock, the device, the columns and the pad processors ask. Made and deleted on the
-    message thread; at most one lives. */
+    two out), the root of the graph (the session audio processor), the pads of the main grid (pad
+    columns x rows, played by the columns' pad processors) and of the drumming grid (N x N, with the
+    Drumming feature), and the mixer channels, and answers what the clock, the device, the columns
+    and the pad processors ask. Made and deleted on the message thread; at most one lives. */
 class Session : private settings::SettingsListener, private juce::MessageListener
 {
 public:
@@ -32,7 +34,9 @@ public:
     };
     static constexpr int linkPeersMessage = 0;
 
-    Session();
+    /** The graph with the whole grid active; withLink also makes the Link connection (the program
+        does, tests mostly not: it starts a network service). */
+    explicit Session(bool withLink = false);
     /** Removes the driver from the audio device first, then the root from the driver. */
     ~Session() override;
 
@@ -45,9 +49,9 @@ public:
 
     /** True in the plug-in build while the processor follows the host transport. */
     bool isPluginHostSyncActive() const { return false; }
-    /** Asks Link for the session clock's tempo when the session's Link connection is enabled. Any
-        thread; the connection arrives with the session's audio processor, so there is none yet. */
-    void pushTempoToLink() {}
+    /** Asks Link for the session clock's tempo when the processor's Link connection is enabled. Any
+        thread. */
+    void pushTempoToLink();
     /** With the Recording feature: stops a recording in progress (or one waiting for its signal)
         and finalises its file. Message thread. */
     void stopRecordingIfActive();
@@ -56,17 +60,24 @@ public:
     void updateBeatPosition() { ++beatPositionUpdates; }
     int getNumBeatPositionUpdates() const { return beatPositionUpdates; }
 
-    /** The lock that excludes the audio thread: the device manager's audio-callback lock while the
-        audio device has a device open, else the session's own. Re-entrant. */
-    const juce::CriticalSection& getAudioLock() const;
+    /** The audio processor's lock that excludes the audio thread. */
+    const juce::CriticalSection& getAudioLock() const { return audioProcessor->getAudioLock(); }
 
-    BeatClock& getBeatClock() { return beatDevice.getClock(); }
-    SessionBeatDevice& getBeatDevice() { return beatDevice; }
+    SessionAudioProcessor& getAudioProcessor() { return *audioProcessor; }
+    DrummingGrid* getDrummingGrid() const { return drummingGrid.get(); }
+    /** Whether the drumming grid enables processor (false without a drumming grid). Audio thread. */
+    bool isDrumPadProcessorEnabled(const PadAudioProcessor* processor) const;
+    BeatClock& getBeatClock() { return getBeatDevice().getClock(); }
+    SessionBeatDevice& getBeatDevice() { return *audioProcessor->getBeatDevice(0); }
     VirtualAudioIO& getDriver() { return driver; }
+    /** The session tempo: the clock's and the processor's "Target BPM". */
+    void setTempo(double bpm);
 
     // Grids.
     /** The pad at column and row of grid 0 (main) or 1 (drumming, by drum column); null outside. */
     Pad* getGridPad(int grid, int column, int row) const;
+    /** Audio thread, lock-free: the main grid's pads at the two places trade places. */
+    void swapGridPads(int column1, int row1, int column2, int row2);
     /** Drum pad i of the drumming grid (drum column i / N, row i mod N), or null. */
     Pad* getDrumPad(int index) const;
     int getNumDrumPads() const { return (int) drumPads.size(); }
@@ -86,6 +97,8 @@ public:
     /** The loaded pack's grid size (0 x 0 with none). */
     int getColumnCount() const { return packColumns.load(); }
     int getRowCount() const { return packRows.load(); }
+    /** A pack of that size: the processor mixes that many columns and rows, the drumming grid's
+        active grid follows. */
     void setPackGridSize(int columns, int rows);
     void setPlayMode(int mode) { playMode.store(mode); }
     void setAutopilotRunning(bool on) { autopilotRunning.store(on); }
@@ -134,12 +147,13 @@ private:
 
     static std::atomic<Session*> instance;
 
-    juce::CriticalSection processorLock;
-    SessionBeatDevice beatDevice;
-    std::vector<std::unique_ptr<Pad>> mainPads; // column-major: column x rows + row
+    std::vector<std::unique_ptr<Pad>> mainPads; // owned, in no order
+    std::vector<std::atomic<Pad*>> mainGrid;    // column-major: column x rows + row
     std::vector<std::unique_ptr<Pad>> drumPads; // by drum pad index
     std::vector<std::unique_ptr<MixerChannel>> mixerChannels;
     const int rows;
+    std::unique_ptr<SessionAudioProcessor> audioProcessor;
+    std::unique_ptr<DrummingGrid> drummingGrid;
     std::atomic<Pad*> focusedPads[2] { { nullptr }, { nullptr } };
     std::atomic<int> packColumns { 0 }, packRows { 0 }, playMode { 0 }, quantize { 4 };
     std::atomic<bool> autopilotRunning { false };

@@ -14,6 +14,7 @@ namespace
 {
 TEST(SessionModel, PlacesTheDrumPadsAndMixerChannelsOfTheGrid)
 {
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, true) };
     Session session;
     ASSERT_EQ(session.getNumDrumPads(), 100);
     auto* pad = session.getDrumPad(37);
@@ -27,18 +28,21 @@ TEST(SessionModel, PlacesTheDrumPadsAndMixerChannelsOfTheGrid)
     EXPECT_EQ(session.getGridPad(0, 10, 0), nullptr);
     EXPECT_EQ(session.getGridPad(1, 0, 10), nullptr);
 
+    // Unused drum pads go to the channel of their drum column.
     auto* channel = session.getMixerChannel(3);
     ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(channel->hasPad(pad));
     channel->addPad(pad);
-    channel->addPad(pad);
-    EXPECT_EQ(channel->getNumPads(), 1);
+    EXPECT_EQ(channel->getNumPads(), 10);
     channel->removePad(pad);
     EXPECT_FALSE(channel->hasPad(pad));
+    EXPECT_EQ(channel->getNumPads(), 9);
     EXPECT_EQ(session.getMixerChannel(10), nullptr);
 }
 
 TEST(SessionModel, ReportsThePlayingRowOnlyUnderTheAutopilotOrPlayModeOne)
 {
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
     Session session;
     const graph_test::ConstantMedia media(0.5f, 2.0, 44100.0);
     PadAudioProcessor processor("pad", false);
@@ -73,6 +77,7 @@ TEST(SessionModel, ReadsItsSettingsAndLinkPeersOnTheMessageThread)
     manager.setValue(settingIds::masterClockNumBeats, 1);
     tarvelion_program::getTestProgramServices().setSettings(&manager);
     {
+        const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
         Session session;
         EXPECT_EQ(session.getMetronomeBeatCount(), 16);
         manager.setValue(settingIds::metronomeSound, 2);
