@@ -46,20 +46,24 @@ const ColumnFilterTweak columnFilterLevellerTweaks[] = {
 
 // The bi-filter's own values, in its tweak order.
 const std::pair<const char*, double> columnFilterInnerValues[] = {
-    { "Wet/Dry", 1.0 },           { "Active filter", 0.0 },     { "Low filter cutoff", 0.853744 },
-    { "Low filter reso", 0.224977 }, { "High filter cutoff", 0.0 }, { "High filter reso", 0.330769 },
+    { "Wet/Dry", 1.0 },
+    { "Active filter", 0.0 },
+    { "Low filter cutoff", 0.853744 },
+    { "Low filter reso", 0.224977 },
+    { "High filter cutoff", 0.0 },
+    { "High filter reso", 0.330769 },
 };
 
 void appendColumnFilterMappings(std::vector<fx::TweakSheetModel::Record>& records, const ColumnFilterTweak& tweak)
 {
-    static const std::array<const char*, 9> fields { "Amount", "Active", "Invert", "Min", "Max",
+    static const std::array<const char*, 9> fields { "Amount", "Active", "Invert",    "Min",      "Max",
                                                      "Begin",  "End",    "Curvature", "Asymmetry" };
     for (size_t f = 0; f < fields.size(); ++f)
         for (uint32_t set = 0; set < 2; ++set)
         {
             const auto& m = tweak.sets[set];
-            const double values[] = { columnFilterAmount, m.active, m.invert, m.minimum, m.maximum,
-                                      m.begin,            m.end,    m.curvature, m.asymmetry };
+            const double values[] = { columnFilterAmount, m.active,   m.invert, m.minimum, m.maximum, m.begin, m.end,
+                                      m.curvature,        m.asymmetry };
             records.push_back({ set, juce::String(tweak.name) + fields[f], values[f], true });
         }
 }

@@ -21,9 +21,17 @@ struct GroupParameterRow
 };
 
 constexpr GroupParameterRow groupParameterRows[GroupAudioProcessor::numParameters] = {
-    { "Gain", 0.5f },       { "Volume", 1.0f }, { "Mute", 0.0f },     { "EqHi", 0.5f },
-    { "EqMid", 0.5f },      { "EqLow", 0.5f },  { "BiFilter", 0.5f }, { "Roll", 0.0f },
-    { "Roll Value", 0.0f }, { "Need FFT On Past", 0.0f }, { "Need Past Audio", 0.0f },
+    { "Gain", 0.5f },
+    { "Volume", 1.0f },
+    { "Mute", 0.0f },
+    { "EqHi", 0.5f },
+    { "EqMid", 0.5f },
+    { "EqLow", 0.5f },
+    { "BiFilter", 0.5f },
+    { "Roll", 0.0f },
+    { "Roll Value", 0.0f },
+    { "Need FFT On Past", 0.0f },
+    { "Need Past Audio", 0.0f },
 };
 
 // The bi-filter's "Active filter" tweak: 0.5 passes, 1 and 0 select one side each.

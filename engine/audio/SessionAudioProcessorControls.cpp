@@ -87,8 +87,7 @@ void SessionAudioProcessor::setPreviewPlayRequest(bool play, bool immediate)
     preview.dirty = true;
 }
 
-bool SessionAudioProcessor::queuePadExchange(int sourceColumn, int sourceRow, int destinationColumn,
-                                             int destinationRow)
+bool SessionAudioProcessor::queuePadExchange(int sourceColumn, int sourceRow, int destinationColumn, int destinationRow)
 {
     const juce::ScopedLock guard(getAudioLock());
     if (exchanges.size() >= exchangeCapacity)
@@ -398,9 +397,15 @@ bool SessionAudioProcessor::isAbletonLinkEnabled() const { return link != nullpt
 // ---------------------------------------------------------------------------------------------------------------------
 // Meters and analysis
 
-float SessionAudioProcessor::getMasterVuMeterLevel(int channel) const { return levelToDisplay(masterMeter.getLevel(channel)); }
+float SessionAudioProcessor::getMasterVuMeterLevel(int channel) const
+{
+    return levelToDisplay(masterMeter.getLevel(channel));
+}
 
-float SessionAudioProcessor::getInputVuMeterLevel(int channel) const { return levelToDisplay(inputMeter.getLevel(channel)); }
+float SessionAudioProcessor::getInputVuMeterLevel(int channel) const
+{
+    return levelToDisplay(inputMeter.getLevel(channel));
+}
 
 int SessionAudioProcessor::getSpectrum(int index, float* out, int count, float smoothing)
 {

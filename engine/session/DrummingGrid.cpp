@@ -116,10 +116,7 @@ int DrummingGrid::indexOf(const Pad* pad) const
     return -1;
 }
 
-int DrummingGrid::getIndexColumn(int index) const
-{
-    return isInGrid(-1, index) ? routing[(size_t) index].load() : -1;
-}
+int DrummingGrid::getIndexColumn(int index) const { return isInGrid(-1, index) ? routing[(size_t) index].load() : -1; }
 
 int DrummingGrid::getPadColumn(const Pad* pad) const { return getIndexColumn(indexOf(pad)); }
 
@@ -155,7 +152,8 @@ void DrummingGrid::route(int index, int column, bool record)
     if (record)
     {
         filling->list.push_back({ index, old, column });
-        handOverChanges();
+        if (!collectingChanges)
+            handOverChanges();
     }
 }
 
@@ -183,9 +181,13 @@ void DrummingGrid::timerCallback()
 
 void DrummingGrid::resetUnusedPadChannels()
 {
+    // One list for all of them.
+    collectingChanges = true;
     for (int i = 0; i < getNumPads(); ++i)
         if (auto* pad = session.getDrumPad(i); pad != nullptr && isInGrid(-1, i) && pad->getMediaPath().isEmpty())
             route(i, pad->getDefaultMixerChannel(), true);
+    collectingChanges = false;
+    handOverChanges();
 }
 
 void DrummingGrid::swapPads(int a, int b)

@@ -53,7 +53,9 @@ public:
     /** Message thread: routes pad (a drum pad of this grid) to mixer channel column. */
     void routePad(Pad* pad, int column);
     /** Message thread: routes drum pad index to column (the session's last column when column lies
-        past its column count); with record, the drum columns follow at the next block. */
+        past its column count); with record, the drum columns follow at the next block, or, while an
+        earlier list of changes still waits for the audio thread, at the first block after the
+        message thread hands the new ones over (it retries every 10 ms). */
     void route(int index, int column, bool record);
     /** The routed column of pad / index while it lies in the active grid, else -1. */
     int getPadColumn(const Pad* pad) const;
@@ -97,7 +99,7 @@ private:
     Session& session;
     SessionAudioProcessor& processor;
     const int side;
-    std::vector<std::unique_ptr<PadAudioProcessor>> processors; // by creation; never reordered
+    std::vector<std::unique_ptr<PadAudioProcessor>> processors;       // by creation; never reordered
     std::vector<std::pair<const PadAudioProcessor*, int>> creationOf; // sorted by processor
     std::vector<std::atomic<int>> placeOf;                            // by creation
     std::vector<PadAudioProcessor*> processorAt;                      // by place (audio thread)
@@ -108,6 +110,7 @@ private:
     std::atomic<EnabledMap*> enabled; // the audio thread's
     realtime::ObjectHandOff<RoutingChanges> changesHandOff;
     std::unique_ptr<RoutingChanges> filling; // message thread's, until handed over
+    bool collectingChanges = false;          // message thread: several routes, one hand-over
     RoutingChanges* applied = nullptr;       // the audio thread's, given back with the next list
     realtime::AudioToMessageRelay::Client listsRelay { [this] { matchChannelListsToRouting(); } };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/audio/AudioBufferReader.h"
+#include "engine/session/Session.h"
+#include "engine/tests/OfflineAudioDevice.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/MediaSource.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -54,4 +56,40 @@ inline ProductFeatures graphFeatures(bool audioFx, bool drumming, bool videoEdit
     features.sorrelcast = videoEdition;
     return features;
 }
+/** A session of the given features whose graph an offline device runs through the session's driver.
+    A column pad is given constant media and asked to play through the processor's request table. */
+struct GraphRig
+{
+    GraphRig(const ProductFeatures& productFeatures, double rate, int blockSize)
+        : features(productFeatures), device(rate, blockSize), media(0.25f, 8.0, rate)
+    {
+    }
+    ~GraphRig()
+    {
+        device.stop();
+        session.getDriver().setProcessor(nullptr);
+    }
+
+    SessionAudioProcessor& processor() { return session.getAudioProcessor(); }
+    void start()
+    {
+        session.getDriver().setProcessor(&processor());
+        device.start(&session.getDriver());
+    }
+    /** Column c's pad at row plays the constant media (8 beats at 120 BPM), requested now. */
+    PadAudioProcessor& playPad(int column, int row = 0)
+    {
+        auto& pad = *session.getGridPad(0, column, row)->getProcessor();
+        pad.setSource(media.makeSource(), pad.isTimeStretching(), 16, 120.0);
+        processor().setPadPlayRequest(column, row, true, true);
+        return pad;
+    }
+    void render(int blocks) { device.render(blocks); }
+    const std::vector<float>& left() const { return device.rendered.at(0); }
+
+    ScopedFeatures features;
+    Session session;
+    test::OfflineAudioDevice device;
+    ConstantMedia media;
+};
 } // namespace tarvelion_engine::graph_test
