@@ -34,5 +34,8 @@ void MixerChannel::setGroup(int which, GroupAudioProcessor* group)
         groups[which] = group;
 }
 
-GroupAudioProcessor* MixerChannel::getGroup(int which) const { return which == 0 || which == 1 ? groups[which] : nullptr; }
+GroupAudioProcessor* MixerChannel::getGroup(int which) const
+{
+    return which == 0 || which == 1 ? groups[which] : nullptr;
+}
 } // namespace tarvelion_engine

@@ -61,10 +61,7 @@ int Pad::getEffectiveQuantize() const { return quantize >= 0 ? quantize : sessio
 
 int Pad::getPlayModeId() const { return processor != nullptr ? processor->getPlayMode() : 0; }
 
-int Pad::getDefaultMixerChannel() const
-{
-    return grid == 1 ? gridColumn - grid_layout::drumGridSide() : gridColumn;
-}
+int Pad::getDefaultMixerChannel() const { return grid == 1 ? gridColumn - grid_layout::drumGridSide() : gridColumn; }
 
 void Pad::takeRecording(const juce::File& file) { session.takeRecordingInto(*this, file); }
 } // namespace tarvelion_engine

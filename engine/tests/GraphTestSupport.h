@@ -11,7 +11,8 @@ namespace tarvelion_engine::graph_test
 /** Stereo media in memory whose every sample is one value; it must outlive the sources it makes. */
 struct ConstantMedia
 {
-    ConstantMedia(float value, double seconds, double sampleRate) : samples(2, (int) (seconds * sampleRate)), rate(sampleRate)
+    ConstantMedia(float value, double seconds, double sampleRate)
+        : samples(2, (int) (seconds * sampleRate)), rate(sampleRate)
     {
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill(samples.getWritePointer(ch), value, samples.getNumSamples());

@@ -57,7 +57,8 @@ struct MetronomeRig
 // What the output must be: each sound mixed whole from its start (cut at the end of the render).
 struct ExpectedClicks
 {
-    explicit ExpectedClicks(int length) : out { std::vector<float>((size_t) length), std::vector<float>((size_t) length) }
+    explicit ExpectedClicks(int length)
+        : out { std::vector<float>((size_t) length), std::vector<float>((size_t) length) }
     {
     }
     void add(const juce::AudioBuffer<float>& sound, int start)
@@ -91,7 +92,8 @@ TEST(MetronomeAudioProcessor, ClicksEveryBeatWithTheAccentOnTheCycle)
         const auto sounds = MetronomeAudioProcessor::loadSoundSet(0, c.rate);
         ExpectedClicks expected(rig.renderedSamples());
         for (int beat = 0; beat * c.rate / 2.0 < rig.renderedSamples(); ++beat)
-            expected.add(beat % c.cycleBeats == 0 ? sounds->accent : sounds->click, (int) std::lround(beat * c.rate / 2.0));
+            expected.add(beat % c.cycleBeats == 0 ? sounds->accent : sounds->click,
+                         (int) std::lround(beat * c.rate / 2.0));
         expectSameMetronomeOutput(rig, expected, c.rate == 44100.0 ? "44100" : "48000");
     }
 }
@@ -120,12 +122,12 @@ TEST(MetronomeAudioProcessor, ANewSoundSetSoundsFromTheNextClick)
 {
     MetronomeRig rig(44100.0, 6);
     rig.clock.start(0.0);
-    rig.render(44);                   // beat 1 starts at 22050, in block 43
-    rig.metronome.setSoundSet(1);     // while beat 1's click sounds
-    rig.metronome.setSoundSet(3);     // replaces the set still waiting: 1 never sounds
-    rig.render(130 - 44);             // beats 2 and 3 from set 3
-    rig.metronome.setSoundSet(2);     // the audio thread has not given set 0 back to anyone yet
-    rig.render(200 - 130);            // beat 4 (the accent) from set 2
+    rig.render(44);               // beat 1 starts at 22050, in block 43
+    rig.metronome.setSoundSet(1); // while beat 1's click sounds
+    rig.metronome.setSoundSet(3); // replaces the set still waiting: 1 never sounds
+    rig.render(130 - 44);         // beats 2 and 3 from set 3
+    rig.metronome.setSoundSet(2); // the audio thread has not given set 0 back to anyone yet
+    rig.render(200 - 130);        // beat 4 (the accent) from set 2
 
     const auto set0 = MetronomeAudioProcessor::loadSoundSet(0, 44100.0);
     const auto set3 = MetronomeAudioProcessor::loadSoundSet(3, 44100.0);
