@@ -81,7 +81,7 @@ private:
     int analysisLength = 0;
     int bufferLength = 0;
     std::unique_ptr<juce::AudioBuffer<float>> buffers[2];
-    juce::AudioBuffer<float>* fill = nullptr;                   // audio thread only
+    juce::AudioBuffer<float>* fill = nullptr;                    // audio thread only
     std::atomic<juce::AudioBuffer<float>*> analysis { nullptr }; // handed over with the state
     std::atomic<int> analysisState { analysisFree };
     int fillPosition = 0;

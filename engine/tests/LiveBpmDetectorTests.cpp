@@ -40,16 +40,23 @@ protected:
         const auto clicks = folder.getChildFile("clicks.wav"), noise = folder.getChildFile("noise.wav"),
                    mixed = folder.getChildFile("track.wav");
         juce::String output;
-        EXPECT_TRUE(qorv::test::runCommand({ "sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16",
-                                             clicks.getFullPathName(), "synth", "0.1", "whitenoise", "fade", "0",
-                                             "0.1", "0.09", "pad", "0", juce::String(beat - 0.1, 6), "repeat",
-                                             juce::String(beats - 1) },
+        EXPECT_TRUE(qorv::test::runCommand({ "sox",        "-V1",
+                                             "-n",         "-r",
+                                             "44100",      "-c",
+                                             "2",          "-b",
+                                             "16",         clicks.getFullPathName(),
+                                             "synth",      "0.1",
+                                             "whitenoise", "fade",
+                                             "0",          "0.1",
+                                             "0.09",       "pad",
+                                             "0",          juce::String(beat - 0.1, 6),
+                                             "repeat",     juce::String(beats - 1) },
                                            &output))
             << output;
-        EXPECT_TRUE(qorv::test::runCommand({ "sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16",
-                                             noise.getFullPathName(), "synth", juce::String(beats * beat + 1.0, 3),
-                                             "whitenoise", "vol", "0.001" },
-                                           &output))
+        EXPECT_TRUE(
+            qorv::test::runCommand({ "sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", noise.getFullPathName(),
+                                     "synth", juce::String(beats * beat + 1.0, 3), "whitenoise", "vol", "0.001" },
+                                   &output))
             << output;
         EXPECT_TRUE(qorv::test::runCommand({ "sox", "-V1", "-m", clicks.getFullPathName(), noise.getFullPathName(),
                                              mixed.getFullPathName(), "trim", "0", juce::String(beats * beat, 6) },
@@ -127,7 +134,9 @@ TEST_F(LiveBpmTest, LengthsAndTheReportedRange)
     const struct
     {
         double measured, reported;
-    } cases[] = { { 170.0, 85.0 }, { 100.0, 100.0 }, { 99.5, 99.5 }, { 60.0, 120.0 }, { 180.0, 90.0 }, { 75.0, 150.0 } };
+    } cases[] = {
+        { 170.0, 85.0 }, { 100.0, 100.0 }, { 99.5, 99.5 }, { 60.0, 120.0 }, { 180.0, 90.0 }, { 75.0, 150.0 }
+    };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(LiveBpmDetector::chooseTempo(TempoDetector::fold(c.measured, 50.0, 100.0),
                                                       TempoDetector::fold(c.measured, 100.0, 200.0)),
