@@ -222,8 +222,9 @@ void AutopilotModelRandom::update(double p)
             {
                 if (padWithMedia(c, r) == nullptr)
                     continue;
-                const bool isPlaying = std::any_of(playing.begin(), playing.begin() + playingSize,
-                                                   [&](const Place& place) { return place.column == c && place.row == r; });
+                const bool isPlaying =
+                    std::any_of(playing.begin(), playing.begin() + playingSize,
+                                [&](const Place& place) { return place.column == c && place.row == r; });
                 if (!isPlaying)
                     pool[(size_t) poolSize++] = { c, r };
             }

@@ -98,9 +98,9 @@ private:
     int count = 2;
     double lastPosition = -1.0;
     CommandQueue queues[2];
-    CommandQueue* producer = &queues[0];      // audio thread
-    CommandQueue* consumer = &queues[1];      // message thread while not idle
-    std::atomic<bool> consumerIdle { true };  // set by the message thread, cleared by handOverCommands
+    CommandQueue* producer = &queues[0];     // audio thread
+    CommandQueue* consumer = &queues[1];     // message thread while not idle
+    std::atomic<bool> consumerIdle { true }; // set by the message thread, cleared by handOverCommands
     std::atomic<bool> discardConsumer { false };
     std::array<double, maxGridSide> rowMinima {};
     int columns = 0, rows = 0;

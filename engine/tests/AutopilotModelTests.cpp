@@ -27,7 +27,8 @@ void autopilotPack(Session& session, int columns, int rows, const std::set<std::
     session.setPackGridSize(columns, rows);
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
-            session.getGridPad(0, c, r)->setMediaPath(empty.count({ c, r }) != 0 ? "" : "pads:" + juce::String(c * 10 + r));
+            session.getGridPad(0, c, r)->setMediaPath(empty.count({ c, r }) != 0 ? ""
+                                                                                 : "pads:" + juce::String(c * 10 + r));
 }
 
 // Feeds positions from `from` to `to` in quarter beats, as the audio thread does, and collects the
