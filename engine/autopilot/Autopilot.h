@@ -20,7 +20,8 @@ class BeatClock;
     Threads: addModel, setRunning, restart, settingChanged and handleAsyncUpdate run on the message
     thread; processBlock on the audio thread. setRunning prepares or stops the model under the
     session's audio lock, so it never overlaps a block. A model chosen in the settings reaches the
-    audio thread through a pending slot, and is switched there at the start of the next block. The audio thread asks for the command delivery through a lock-free relay flag. */
+    audio thread through a pending slot, and is switched there at the start of the next block. The audio thread asks for
+   the command delivery through a lock-free relay flag. */
 class Autopilot : public qorv::QorvAudioProcessor, private settings::SettingsListener
 {
 public:
