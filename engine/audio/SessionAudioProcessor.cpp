@@ -53,7 +53,7 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
       rows(grid_layout::rowsPerColumn()), drumColumns(grid_layout::drumColumns()),
       audioFx(TarvelionSettingsProvider::getProductFeatures().tarvelionAudioFx),
       videoEdition(TarvelionSettingsProvider::getProductFeatures().sorrelcast),
-      pluginBuild(TarvelionSettingsProvider::getProductFeatures().audioPluginSpec)
+      pluginBuild(TarvelionSettingsProvider::getProductFeatures().audioPluginSpec), liveBpm(s)
 {
     for (const auto& row : sessionParameterRows)
         parameters.add(Parameter(row.name, row.defaultValue));
@@ -89,10 +89,16 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
         const auto name = drum ? "Hand" + juce::String(c - padColumns) : "Col" + juce::String(c);
         columns.push_back(std::make_unique<GroupAudioProcessor>(name, c - 1, drum ? 0 : rows, columnFx, columnRoll));
     }
+    sampleRecorder = std::make_unique<RecordSampleAudioProcessor>();
     // Each mini effect was built over the factory with variant 1; it takes the beat device's clock.
     for (auto& effect : miniFx)
         effect->setBeatClock(&beatDevices[0]->getClock());
     recordingLimiter = new fx::W1LimiterFx(false);
+    autopilot = std::make_unique<Autopilot>(beatDevices[0]->getClock());
+    autopilot->addModel(std::make_unique<AutopilotModelLine>());
+    autopilot->addModel(std::make_unique<AutopilotModelLineBounce>());
+    autopilot->addModel(std::make_unique<AutopilotModelRandom>());
+    metronome = std::make_unique<MetronomeAudioProcessor>();
     outputLimiter = new fx::W1LimiterFx(false);
 
     padRequests.assign((size_t) allColumns, std::vector<PadRequest>((size_t) rows));
@@ -105,6 +111,7 @@ SessionAudioProcessor::~SessionAudioProcessor()
     if (link != nullptr)
         link->removeListener(this);
     link.reset();
+    liveBpm.releaseResources();
     columns.clear();
     miniFx.clear();
     spareMiniFx.clear();
@@ -122,7 +129,7 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
     for (auto& column : columns)
         column->prepareToPlay(rate, blockSize);
     previewPad.prepareToPlay(rate, blockSize);
-    // Sample recorder: prepared here once the sample recording processor joins the graph.
+    sampleRecorder->prepareToPlay(rate, blockSize);
     for (auto& device : beatDevices)
         device->prepareToPlay(rate, blockSize);
     const audio::ProcessSetup setup { rate, blockSize };
@@ -144,9 +151,10 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
     }
     if (videoEdition)
         FFTProvider::prepare(rate);
-    // Metronome: given the clock and prepared here once the metronome joins the graph.
+    metronome->setBeatClock(&beatDevices[0]->getClock());
+    metronome->prepareToPlay(rate, blockSize);
     outputLimiter->prepare(setup);
-    // Live tempo detector: prepared here once it joins the graph.
+    liveBpm.prepareToPlay(rate, blockSize);
     prepared = true;
 }
 
@@ -156,6 +164,7 @@ void SessionAudioProcessor::releaseResources()
     for (auto& column : columns)
         column->releaseResources();
     previewPad.releaseResources();
+    sampleRecorder->releaseResources();
     for (auto& device : beatDevices)
         device->releaseResources();
     for (auto& effect : miniFx)
@@ -168,9 +177,11 @@ void SessionAudioProcessor::releaseResources()
     masterMeter.releaseResources();
     inputMeter.releaseResources();
     recordingLimiter->release();
+    metronome->releaseResources();
     outputLimiter->release();
     if (videoEdition)
         FFTProvider::release();
+    liveBpm.releaseResources();
     if (auto* grid = drummingGrid.load())
         grid->release();
 }
@@ -199,7 +210,8 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     inputMeter.processBlock(buffer, midi);
     if (!bypassed && generatorsFollowInput && needPast)
         pushPastAudio(buffer);
-    // Live tempo: the detector takes the block here when the session's tempo follows the input.
+    if (session.isAudioInputTempoActive())
+        liveBpm.processBlock(buffer, midi);
 
     // 7. Transport source: Link with peers drives the clock from outside; else it runs by itself.
     bool driven = false;
@@ -226,7 +238,9 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     applyPadExchanges();
 
     // 11. Sample record mode, metronome, tempo.
-    const bool metronomeOn = false; // the metronome's switch, once the metronome joins the graph
+    const int recordMode = session.getSampleRecordMode();
+    sampleRecorder->setRecordMode(recordMode);
+    const bool metronomeOn = metronome->isEnabled();
     bypassed = getParameterValue(bypassClockParameter) >= 0.5f;
     currentTempo = getParameterValue(targetBpmParameter) * bpmScale;
     const bool active = sessionActive.load();
@@ -266,12 +280,16 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
                      ? scaledIndex(getParameterValue(soloColumnParameter), allColumns)
                      : -1;
 
-    // 16. Mixing: the device input never reaches the output. The sample recorder takes the input
-    // (mode 0) or the drum mix (mode 1) here once it joins the graph.
+    // 16. The sample recorder takes the drum mix (mode 1) or the device input; the input never
+    // reaches the output.
     const bool jump = beatDevices[0]->getClock().takeJump();
+    if (recordMode != 1)
+        sampleRecorder->processBlock(buffer, midi);
     buffer.clear();
     if (grid != nullptr)
         mixColumns(buffer, padColumns, allColumns, -1, jump);
+    if (recordMode == 1)
+        sampleRecorder->processBlock(buffer, midi);
     mixColumns(buffer, 0, std::min(widerActiveColumns, padColumns),
                scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
 
@@ -304,19 +322,19 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         recorder->getRecorderCallback().audioDeviceIOCallbackWithContext(channels, 2, channels, 2, n, {});
     }
     masterMeter.processBlock(buffer, midi);
-    // The metronome adds its clicks here once it joins the graph.
+    metronome->processBlock(buffer, midi);
     {
         audio::ProcessContext context { &buffer };
         outputLimiter->process(context);
     }
     renderPreview(buffer);
 
-    // 26 to 28. Effects follow the clock after processing; the master roll; the autopilot (once it
-    // joins the graph).
+    // 26 to 28. Effects follow the clock after processing; the master roll; the autopilot.
     for (auto& effect : miniFx)
         effect->updateFromClock();
     if (audioFx)
         updateMasterRoll();
+    autopilot->processBlock(buffer, midi);
 }
 
 void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, bool active)

@@ -2,8 +2,12 @@
 
 #include "engine/audio/FFTProvider.h"
 #include "engine/audio/GroupAudioProcessor.h"
+#include "engine/audio/LiveBpmDetector.h"
+#include "engine/audio/MetronomeAudioProcessor.h"
 #include "engine/audio/PadAudioProcessor.h"
+#include "engine/audio/RecordSampleAudioProcessor.h"
 #include "engine/audio/SessionBeatDevice.h"
+#include "engine/autopilot/Autopilot.h"
 #include "engine/fx/TarvelionMiniFxFactory.h"
 #include "engine/link/LinkWrapper.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
@@ -28,11 +32,12 @@ class Session;
 
 /** The root of the session's audio graph, which the fixed-block driver runs for every sub-block.
     Under its own lock it runs the transport (the beat device's clock on its own, following Link or
-    a plug-in host), serves the requests the message thread wrote, mixes the drum columns and the pad
-    columns, and runs the master section: master effect and roll, volume, gain and mute, the
-    recording feed through its limiter, the level meter, the output limiter and the preview pad,
-    which is heard at the master volume but neither limited, metered nor recorded. The device input
-    goes to the input meter and the analyses only: it never reaches the output.
+    a plug-in host), serves the requests the message thread wrote, feeds the sample recorder, mixes
+    the drum columns and the pad columns, and runs the master section: master effect and roll,
+    volume, gain and mute, the recording feed through its limiter, the level meter, the metronome,
+    the output limiter and the preview pad, which is heard at the master volume but neither limited,
+    metered nor recorded; then the autopilot. The device input goes to the input meter, the live
+    tempo detector, the sample recorder and the past audio only: it never reaches the output.
 
     Pad columns P: 8 in the video edition, else 10, each of R rows (8 or 10); drum columns D = P with
     the Drumming feature, else 0; C = P + D columns in all, drum columns after the pad columns.
@@ -94,6 +99,10 @@ public:
     SessionBeatDevice* getBeatDevice(int index = 0) const;
     GroupAudioProcessor* getColumnProcessor(int index) const;
     PadAudioProcessor& getPreviewPadProcessor() { return previewPad; }
+    MetronomeAudioProcessor& getMetronome() { return *metronome; }
+    Autopilot& getAutopilot() { return *autopilot; }
+    RecordSampleAudioProcessor& getSampleRecorder() { return *sampleRecorder; }
+    LiveBpmDetector& getLiveBpmDetector() { return liveBpm; }
     /** 0 the master's, c column c - 1's; null without the audio effects feature. */
     qorv::MiniFx* getAudioFx(int index) const;
     fx::LoopRollFx* getMasterRoll() const { return masterRoll.get(); }
@@ -122,6 +131,11 @@ public:
     /** New mini effects from a new factory; target receives message when they are in use. */
     void reloadMiniFx(juce::MessageListener* target, juce::Message* message);
     void deleteSpareMiniFx();
+
+    // Sample recording into a pad (message thread).
+    void armSampleRecording(PadAudioProcessor& pad, juce::OutputStream* stream, int lengthInBeats, bool overdub);
+    void setSampleRecording(bool on);
+    void cancelSampleRecording();
 
     // Master controls (message thread).
     /** True when the solo state changed. */
@@ -214,9 +228,14 @@ private:
     std::vector<core::Ref<fx::LoopRollFx>> columnRolls;
     std::vector<std::unique_ptr<GroupAudioProcessor>> columns;
     PadAudioProcessor previewPad { "PreviewPadAudioProcessor", true };
+    std::unique_ptr<RecordSampleAudioProcessor> sampleRecorder;
     qorv::VuMeterAudioProcessor masterMeter { 2, 0.4f, 0.8f, 2.0f };
     qorv::VuMeterAudioProcessor inputMeter { 2, 0.4f, 0.8f, 2.0f };
-    core::Ref<fx::W1LimiterFx> recordingLimiter, outputLimiter;
+    core::Ref<fx::W1LimiterFx> recordingLimiter;
+    std::unique_ptr<Autopilot> autopilot;
+    std::unique_ptr<MetronomeAudioProcessor> metronome;
+    core::Ref<fx::W1LimiterFx> outputLimiter;
+    LiveBpmDetector liveBpm;
     std::atomic<DrummingGrid*> drummingGrid { nullptr };
 
     bool prepared = false;

@@ -167,7 +167,11 @@ void SessionAudioProcessor::servePadRequests(bool bypassed)
                     break;
                 }
         }
-    // A sample take in progress keeps the session active once the sample recorder joins the graph.
+    if (sampleRecorder->isRecording() && !active)
+    {
+        active = true;
+        setParameterValue(bypassClockParameter, 0.0f, false);
+    }
     sessionActive.store(active);
 
     if (preview.dirty)
@@ -303,6 +307,25 @@ void SessionAudioProcessor::deleteSpareMiniFx()
     spareFactory.reset();
     sparePresets.reset();
 }
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Sample recording
+
+void SessionAudioProcessor::armSampleRecording(PadAudioProcessor& pad, juce::OutputStream* stream, int lengthInBeats,
+                                               bool overdub)
+{
+    sampleRecorder->arm(pad, stream, lengthInBeats, overdub, !pad.isTimeStretching());
+}
+
+void SessionAudioProcessor::setSampleRecording(bool on)
+{
+    if (on)
+        sampleRecorder->start();
+    else
+        sampleRecorder->stopIfRecording();
+}
+
+void SessionAudioProcessor::cancelSampleRecording() { sampleRecorder->cancel(); }
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Master controls

@@ -33,6 +33,7 @@ Session::Session(bool withLink)
             drumPads.push_back(std::make_unique<Pad>(*this, 1, side + i / side, i % side));
     }
     audioProcessor = std::make_unique<SessionAudioProcessor>(*this, withLink);
+    applyMetronomeSettings();
     for (int c = 0; c < columns; ++c)
     {
         auto* column = audioProcessor->getColumnProcessor(c);
@@ -256,5 +257,19 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
         metronomeBeats.store(value.getIntValue() == 1 ? 16 : 4);
     else if (id == settingIds::metronomeSound)
         metronomeSound.store(juce::jlimit(0, 3, value.getIntValue()));
+    else
+        return;
+    applyMetronomeSettings();
+}
+
+void Session::setMetronomeOn(bool on) { audioProcessor->getMetronome().setEnabled(on, 4); }
+
+void Session::applyMetronomeSettings()
+{
+    if (audioProcessor == nullptr)
+        return;
+    auto& metronome = audioProcessor->getMetronome();
+    metronome.setAccentDivision(metronomeBeats.load() == 16 ? 8 : 6);
+    metronome.setSoundSet(metronomeSound.load());
 }
 } // namespace tarvelion_engine

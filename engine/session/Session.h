@@ -23,7 +23,7 @@ namespace tarvelion_engine
     columns x rows, played by the columns' pad processors) and of the drumming grid (N x N, with the
     Drumming feature), and the mixer channels, and answers what the clock, the device, the columns
     and the pad processors ask. Made and deleted on the message thread; at most one lives. */
-class Session : private settings::SettingsListener, private juce::MessageListener
+class Session : public LiveBpmDetectorListener, private settings::SettingsListener, private juce::MessageListener
 {
 public:
     /** What the session's message listener receives; kind 0 carries Link's peer count. */
@@ -121,7 +121,7 @@ public:
     /** Link's enabled state, as the session's tempo source sees it. */
     void setLinkEnabled(bool on) { linkEnabled.store(on); }
     /** The live tempo detector's reading: the clock takes it (clamped to 20..999). */
-    void liveBpmDetected(double bpm);
+    void liveBpmDetected(double bpm) override;
     /** Link's peer count as the last kind-0 message told it. */
     int getLinkPeers() const { return linkPeers.load(); }
     /** Any thread: posts message to the session's message listener. */
@@ -137,11 +137,15 @@ public:
     int getMetronomeBeatCount() const { return metronomeBeats.load(); }
     /** "Metronome sound": 0..3. */
     int getMetronomeSound() const { return metronomeSound.load(); }
+    /** The "Metronome" control: clicks on every beat. */
+    void setMetronomeOn(bool on);
 
 private:
     void settingChanged(const settings::SettingsManager* manager, int id) override;
     void handleMessage(const juce::Message& message) override;
     void readSetting(const settings::SettingsManager& manager, int id);
+    /** The metronome takes the beat count and the sound set. */
+    void applyMetronomeSettings();
     template <typename Visit>
     void forEachPad(Visit&& visit) const;
 

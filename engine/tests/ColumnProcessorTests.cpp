@@ -52,7 +52,8 @@ struct ColumnRig
 };
 
 // Sample k of a block against what a ramp of the gains gives there.
-void expectColumnBlock(const juce::AudioBuffer<float>& block, const std::function<float(float)>& gainAt, const char* what)
+void expectColumnBlock(const juce::AudioBuffer<float>& block, const std::function<float(float)>& gainAt,
+                       const char* what)
 {
     for (int k = 0; k < columnBlock; k += 16)
         EXPECT_NEAR(block.getSample(0, k), 0.25f * gainAt((float) k / columnBlock), 1e-4f) << what << ", sample " << k;
@@ -61,25 +62,32 @@ void expectColumnBlock(const juce::AudioBuffer<float>& block, const std::functio
 TEST(ColumnProcessor, MuteAndSoloRampOverOneBlockAndUnsoloingRestartsTheGainFromSilence)
 {
     ColumnRig rig;
-    expectColumnBlock(rig.render(1), [](float) { return 1.0f; }, "open");
+    expectColumnBlock(
+        rig.render(1), [](float) { return 1.0f; }, "open");
 
     rig.column.setMuted(true);
-    expectColumnBlock(rig.render(1), [](float x) { return 1.0f - x; }, "muting");
-    expectColumnBlock(rig.render(1), [](float) { return 0.0f; }, "muted");
+    expectColumnBlock(
+        rig.render(1), [](float x) { return 1.0f - x; }, "muting");
+    expectColumnBlock(
+        rig.render(1), [](float) { return 0.0f; }, "muted");
     rig.column.setMuted(false);
-    expectColumnBlock(rig.render(1), [](float x) { return x; }, "unmuting");
+    expectColumnBlock(
+        rig.render(1), [](float x) { return x; }, "unmuting");
 
     rig.column.muteBySolo();
     EXPECT_EQ(rig.column.getSoloState(), ColumnSoloState::Muting);
-    expectColumnBlock(rig.render(1), [](float) { return 1.0f; }, "solo muting");
+    expectColumnBlock(
+        rig.render(1), [](float) { return 1.0f; }, "solo muting");
     EXPECT_EQ(rig.column.getSoloState(), ColumnSoloState::SoloMuted);
-    expectColumnBlock(rig.render(1), [](float x) { return 1.0f - x; }, "solo muted");
+    expectColumnBlock(
+        rig.render(1), [](float x) { return 1.0f - x; }, "solo muted");
     EXPECT_EQ(rig.column.getParameterValue(GroupAudioProcessor::muteParameter), 1.0f);
 
     rig.column.unmuteBySolo();
     EXPECT_EQ(rig.column.getSoloState(), ColumnSoloState::Unmuting);
     // The gain ramps up from 0 while the mute opens: both ramps at once.
-    expectColumnBlock(rig.render(1), [](float x) { return x * x; }, "unsoloing");
+    expectColumnBlock(
+        rig.render(1), [](float x) { return x * x; }, "unsoloing");
     EXPECT_EQ(rig.column.getSoloState(), ColumnSoloState::Open);
     EXPECT_EQ(rig.column.getParameterValue(GroupAudioProcessor::muteParameter), 0.0f);
 }
@@ -104,7 +112,9 @@ TEST(ColumnProcessor, BiFilterDeadZoneRollLengthAndGainLimits)
     {
         float roll, rollValue;
         double bpm, lengthMs;
-    } rolls[] = { { 1.0f, 0.5f, 120.0, 500.0 }, { 1.0f, 0.5f, 60.0, 1000.0 }, { 1.0f, 0.0f, 120.0, 500.0 / 16.0 },
+    } rolls[] = { { 1.0f, 0.5f, 120.0, 500.0 },
+                  { 1.0f, 0.5f, 60.0, 1000.0 },
+                  { 1.0f, 0.0f, 120.0, 500.0 / 16.0 },
                   { 0.0f, 0.5f, 120.0, 0.0 } };
     for (const auto& c : rolls)
     {

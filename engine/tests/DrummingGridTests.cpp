@@ -11,8 +11,8 @@ namespace tarvelion_engine
 {
 namespace
 {
-using graph_test::GraphRig;
 using graph_test::graphFeatures;
+using graph_test::GraphRig;
 
 bool drumGroupHolds(GraphRig& rig, int column, PadAudioProcessor* processor)
 {

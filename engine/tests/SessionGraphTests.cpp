@@ -14,8 +14,8 @@ namespace tarvelion_engine
 {
 namespace
 {
-using graph_test::GraphRig;
 using graph_test::graphFeatures;
+using graph_test::GraphRig;
 using Id = SessionAudioProcessor::ParameterId;
 
 constexpr double graphRate = 44100.0;
