@@ -48,6 +48,29 @@ TEST(SessionGraph, ARequestOnAStoppedClockStartsTheClockFirstAndThePadInTheNextB
     EXPECT_FALSE(pad.isPlaying());
 }
 
+TEST(SessionGraph, ABypassedClockStopsAndResetsUnlessTheMetronomeStartsItFromZero)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    clock.start(3000.0);
+    rig.render(1);
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_EQ(clock.getPositionMs(), 0.0);
+
+    // The metronome on: this block resets the running clock (which then runs on from 0) and lifts
+    // the bypass, so the clock keeps running from the next block on.
+    const double blockMs = graphBlock * 1000.0 / graphRate;
+    clock.start(3000.0);
+    rig.session.setMetronomeOn(true);
+    rig.render(1);
+    EXPECT_NEAR(clock.getPositionMs(), blockMs, 1e-6);
+    EXPECT_LT(rig.processor().getParameterValue(Id::bypassClockParameter), 0.5f);
+    rig.render(1);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_NEAR(clock.getPositionMs(), 2.0 * blockMs, 1e-6);
+}
+
 TEST(SessionGraph, MasterMuteFadesOverOneBlockAndThePreviewPlaysAtTheMasterVolume)
 {
     GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
