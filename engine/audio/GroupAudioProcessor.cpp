@@ -363,14 +363,6 @@ void GroupAudioProcessor::updateRollLength()
     if (length == lastRollMs)
         return;
     lastRollMs = length;
-    if (!on)
-    {
-        roll->requestStop();
-        return;
-    }
-    using Range = fx::LoopRollParametersWrapper;
-    rollLengthTweak.fill(juce::jlimit(0.0, 1.0, (length - Range::minimumMs) / Range::widthMs));
-    roll->setTweak(0, rollLengthTweak);
-    roll->requestState(fx::Fx::on);
+    SessionAudioProcessor::driveRoll(*roll, rollLengthTweak, length);
 }
 } // namespace tarvelion_engine

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarvelion_engine
 {
@@ -111,7 +112,8 @@ SessionAudioProcessor::~SessionAudioProcessor()
     if (link != nullptr)
         link->removeListener(this);
     link.reset();
-    liveBpm.releaseResources();
+    if (liveTempoPrepared)
+        liveBpm.releaseResources();
     columns.clear();
     miniFx.clear();
     spareMiniFx.clear();
@@ -154,7 +156,11 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
     metronome->setBeatClock(&beatDevices[0]->getClock());
     metronome->prepareToPlay(rate, blockSize);
     outputLimiter->prepare(setup);
-    liveBpm.prepareToPlay(rate, blockSize);
+    if (liveTempoNeeded)
+    {
+        liveBpm.prepareToPlay(rate, blockSize);
+        liveTempoPrepared = true;
+    }
     prepared = true;
 }
 
@@ -181,7 +187,8 @@ void SessionAudioProcessor::releaseResources()
     outputLimiter->release();
     if (videoEdition)
         FFTProvider::release();
-    liveBpm.releaseResources();
+    if (std::exchange(liveTempoPrepared, false))
+        liveBpm.releaseResources();
     if (auto* grid = drummingGrid.load())
         grid->release();
 }
@@ -210,7 +217,7 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     inputMeter.processBlock(buffer, midi);
     if (!bypassed && generatorsFollowInput && needPast)
         pushPastAudio(buffer);
-    if (session.isAudioInputTempoActive())
+    if (liveTempoPrepared && session.isAudioInputTempoActive())
         liveBpm.processBlock(buffer, midi);
 
     // 7. Transport source: Link with peers drives the clock from outside; else it runs by itself.
@@ -337,6 +344,17 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     autopilot->processBlock(buffer, midi);
 }
 
+void SessionAudioProcessor::setLiveTempoNeeded(bool on)
+{
+    liveTempoNeeded = on;
+    if (!on || liveTempoPrepared || !prepared)
+        return;
+    // Prepared outside the block: its thread and buffers are made here, the block only copies.
+    liveBpm.prepareToPlay(preparedRate, preparedBlockSize);
+    const juce::ScopedLock guard(getAudioLock());
+    liveTempoPrepared = true;
+}
+
 void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, bool active)
 {
     const bool clockNeeded = !bypassed && (active || metronomeOn);
@@ -413,15 +431,20 @@ void SessionAudioProcessor::updateMasterRoll()
     if (length == lastMasterRollMs)
         return;
     lastMasterRollMs = length;
-    if (!on)
+    driveRoll(*masterRoll, masterRollTweak, length);
+}
+
+void SessionAudioProcessor::driveRoll(fx::LoopRollFx& roll, fx::MultiTweak<1>& scratch, double lengthMs)
+{
+    if (lengthMs <= 0.0)
     {
-        masterRoll->requestStop();
+        roll.requestStop();
         return;
     }
     using Range = fx::LoopRollParametersWrapper;
-    masterRollTweak.fill(juce::jlimit(0.0, 1.0, (length - Range::minimumMs) / Range::widthMs));
-    masterRoll->setTweak(0, masterRollTweak);
-    masterRoll->requestState(fx::Fx::on);
+    scratch.fill(juce::jlimit(0.0, 1.0, (lengthMs - Range::minimumMs) / Range::widthMs));
+    roll.setTweak(0, scratch);
+    roll.requestState(fx::Fx::on);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ public:
     Autopilot& getAutopilot() { return *autopilot; }
     RecordSampleAudioProcessor& getSampleRecorder() { return *sampleRecorder; }
     LiveBpmDetector& getLiveBpmDetector() { return liveBpm; }
+    /** Message thread: the live tempo detector (its capture buffers and analysis thread) is prepared
+        with the graph only while the session's tempo follows the audio input. */
+    void setLiveTempoNeeded(bool on);
     /** 0 the master's, c column c - 1's; null without the audio effects feature. */
     qorv::MiniFx* getAudioFx(int index) const;
     fx::LoopRollFx* getMasterRoll() const { return masterRoll.get(); }
@@ -179,6 +182,9 @@ public:
     static double rollLengthFromIndex(int index);
     /** value x 10, rounded to the nearest index. */
     static int rollIndexFromNormal(float value);
+    /** A roll's new length (0 or less: off): stopped when off, else given the length (through
+        scratch, the caller's tweak) and switched on. */
+    static void driveRoll(fx::LoopRollFx& roll, fx::MultiTweak<1>& scratch, double lengthMs);
     /** A linear level on the meter scale of the skin and the remote app: 0 below -70 dB, 0.85 at
         0 dB, piecewise linear in decibels in between. */
     static float levelToDisplay(float level);
@@ -236,6 +242,7 @@ private:
     std::unique_ptr<MetronomeAudioProcessor> metronome;
     core::Ref<fx::W1LimiterFx> outputLimiter;
     LiveBpmDetector liveBpm;
+    bool liveTempoNeeded = false, liveTempoPrepared = false; // message thread's
     std::atomic<DrummingGrid*> drummingGrid { nullptr };
 
     bool prepared = false;

@@ -225,6 +225,12 @@ MixerChannel* Session::getMixerChannel(int index) const
     return index >= 0 && (size_t) index < mixerChannels.size() ? mixerChannels[(size_t) index].get() : nullptr;
 }
 
+void Session::setAudioInputTempo(bool on)
+{
+    audioInputTempo.store(on);
+    audioProcessor->setLiveTempoNeeded(on);
+}
+
 bool Session::isAudioInputTempoActive() const
 {
     return audioInputTempo.load() && !(linkEnabled.load() && linkPeers.load() > 0);

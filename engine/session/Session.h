@@ -117,7 +117,8 @@ public:
     // Tempo and input.
     /** Whether the tempo follows the audio input: false while Link is enabled with peers. */
     bool isAudioInputTempoActive() const;
-    void setAudioInputTempo(bool on) { audioInputTempo.store(on); }
+    /** Message thread: the tempo follows the audio input (the processor's detector is prepared). */
+    void setAudioInputTempo(bool on);
     /** Link's enabled state, as the session's tempo source sees it. */
     void setLinkEnabled(bool on) { linkEnabled.store(on); }
     /** The live tempo detector's reading: the clock takes it (clamped to 20..999). */

@@ -48,7 +48,8 @@ struct CountingCallback : juce::AudioIODeviceCallback
 
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override { driver.audioDeviceAboutToStart(device); }
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
-                                          int numOutputs, int n, const juce::AudioIODeviceCallbackContext& context) override
+                                          int numOutputs, int n,
+                                          const juce::AudioIODeviceCallbackContext& context) override
     {
         if (blocks.load() == 0)
         {
