@@ -145,7 +145,7 @@ void TarvelionApplication::initialise(const juce::String&)
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
     settingsFile->addGroup(
         std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
-    session = std::make_unique<tarvelion_engine::Session>();
+    session = std::make_unique<tarvelion_engine::Session>(true);
     session->startAudio();
 
     settingsFile->load(true, true);

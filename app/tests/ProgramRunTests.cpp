@@ -161,9 +161,10 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     start();
     const std::string mainWindow = viewableWindow("Tarvelion", 10000);
     ASSERT_FALSE(mainWindow.empty());
-    // The program may still be starting (its keyboard is heard once start-up has run): ask again.
+    // The program may still be starting (its keyboard is heard once start-up, with its session graph,
+    // has run): ask again.
     std::string preferences;
-    for (int attempt = 0; attempt < 3 && preferences.empty(); ++attempt)
+    for (int attempt = 0; attempt < 6 && preferences.empty(); ++attempt)
     {
         runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
         preferences = viewableWindow("Preferences", 2000);
@@ -226,7 +227,7 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     EXPECT_NE(keyboard.find("controllerId:2030492488"), std::string::npos) << keyboard;
 }
 
-TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
+TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
 {
     // A JACK server of the test's own (other tests' programs join the script's one), and a stored
     // set-up naming its "system" device.
@@ -252,6 +253,13 @@ TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
     posix_spawnattr_setflags(&ownGroup, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&ownGroup, 0);
     ASSERT_EQ(::posix_spawnp(&jack, "jackd", nullptr, &ownGroup, jackArgs, environ), 0);
+    // The program's sanitizer reports, if any, go to files of their own.
+    const std::string reports = home + "/sanitizer";
+    for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS" })
+    {
+        const char* old = std::getenv(name);
+        ::setenv(name, ((old != nullptr ? std::string(old) + ":" : std::string()) + "log_path=" + reports).c_str(), 1);
+    }
     const auto endJack = [&jack] {
         ::kill(jack, SIGTERM);
         ::waitpid(jack, nullptr, 0);
@@ -264,13 +272,14 @@ TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
         .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
                          "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
                          "audioInputDeviceName=\"system\"/></VALUE></PROPERTIES>\n");
+    const auto started = std::chrono::steady_clock::now();
     start();
     const auto ports = [] { return runAndRead("jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '"); };
     ASSERT_TRUE(
         waitFor([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 10000))
         << ports();
 
-    // A metronome into both inputs; the graph (the beat device alone) passes it to the outputs.
+    // A metronome into both inputs: the session graph measures the input but never plays it.
     pid_t metro = 0;
     char* metroArgs[] = { const_cast<char*>("jack_metro"), const_cast<char*>("-n"),  const_cast<char*>("tick"),
                           const_cast<char*>("-b"),         const_cast<char*>("240"), nullptr };
@@ -297,10 +306,14 @@ TEST_F(ProgramRun, RunsItsAudioGraphAsAJackClientWhoseInputsReachItsOutputs)
     ASSERT_EQ(reader->numChannels, 2u);
     juce::AudioBuffer<float> heard(2, (int) reader->lengthInSamples);
     reader->read(&heard, 0, heard.getNumSamples(), 0, true, true);
-    EXPECT_GT(heard.getMagnitude(0, 0, heard.getNumSamples()), 0.1f);
-    EXPECT_GT(heard.getMagnitude(1, 0, heard.getNumSamples()), 0.1f);
+    EXPECT_GT(heard.getNumSamples(), 0);
+    EXPECT_EQ(heard.getMagnitude(0, 0, heard.getNumSamples()), 0.0f);
+    EXPECT_EQ(heard.getMagnitude(1, 0, heard.getNumSamples()), 0.0f);
 
+    // Ten seconds of running, then SIGTERM ends it cleanly.
+    std::this_thread::sleep_until(started + std::chrono::seconds(10));
     EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead("ls '" + home + "' | grep -c '^sanitizer' || true"), "0\n");
     endJack();
     posix_spawnattr_destroy(&ownGroup);
 }

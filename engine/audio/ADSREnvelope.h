@@ -90,7 +90,7 @@ private:
 
     ADSR adsr;
     float minimumLength = 0.01f;
-
-    JUCE_LEAK_DETECTOR(ADSREnvelope)
+    // No leak detector: the pad builds an envelope on the audio thread's stack every block, and the
+    // detector's first construction registers an exit handler, which may allocate.
 };
 } // namespace tarvelion_engine

@@ -1,8 +1,18 @@
 #include "engine/audio/SessionAudioProcessor.h"
 
+#include "engine/audio/BlockScope.h"
+#include "engine/audio/TarvelionAudioIO.h"
+#include "engine/session/DrummingGrid.h"
+#include "engine/session/GridLayout.h"
+#include "engine/session/Session.h"
+#include "media/recorder/Recorder.h"
+#include "qorv/processors/GainRamp.h"
+#include "settings/TarvelionSettingsProvider.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarvelion_engine
 {
@@ -11,7 +21,449 @@ namespace
 constexpr double sessionRollLengths[SessionAudioProcessor::numRollLengths] = {
     1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 3.0, 1.0 / 2.0, 1.0, 2.0, 4.0, 8.0, 16.0
 };
+
+struct SessionParameterRow
+{
+    const char* name;
+    float defaultValue;
+};
+
+const SessionParameterRow sessionParameterRows[SessionAudioProcessor::numParameters] = {
+    { "Active Pads Per Column", 0.0f },
+    { "Active Columns", 0.0f },
+    { "Volume", 0.7f },
+    { "Mute", 0.0f },
+    { "Gain", 0.5f },
+    { "Solo Active", 0.0f },
+    { "Solo Column", 0.0f },
+    { "Bypass Clock", 1.0f },
+    { "Target BPM", (float) (120.0 / SessionAudioProcessor::bpmScale) },
+    { "Roll", 0.0f },
+    { "Roll Value", 0.0f },
+    { "Need FFT On Past", 0.0f },
+    { "Need Past Audio", 0.0f },
+};
+
+constexpr double sessionLinkQuantumBeats = 640.0;
+
+qorv::Recorder* sessionRecorder() { return qorv::Recorder::getInstanceWithoutCreating(); }
 } // namespace
+
+SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
+    : qorv::QorvAudioProcessor("SessionAudioProcessor", 0, 4), session(s), padColumns(grid_layout::padColumns()),
+      rows(grid_layout::rowsPerColumn()), drumColumns(grid_layout::drumColumns()),
+      audioFx(TarvelionSettingsProvider::getProductFeatures().tarvelionAudioFx),
+      videoEdition(TarvelionSettingsProvider::getProductFeatures().sorrelcast),
+      pluginBuild(TarvelionSettingsProvider::getProductFeatures().audioPluginSpec), liveBpm(s)
+{
+    for (const auto& row : sessionParameterRows)
+        parameters.add(Parameter(row.name, row.defaultValue));
+
+    if (withLink)
+    {
+        link = ableton_link_wrapper::LinkWrapper::create();
+        if (link != nullptr)
+            link->addListener(this);
+    }
+    beatDevices.push_back(std::make_unique<SessionBeatDevice>());
+
+    const int allColumns = padColumns + drumColumns;
+    if (audioFx)
+    {
+        presets = std::make_unique<fx::PresetRegistry>();
+        factory = std::make_unique<TarvelionMiniFxFactory>(presets.get());
+        miniFx.push_back(new qorv::MiniFx(factory.get(), 1));
+        masterRoll = new fx::LoopRollFx(new audio::LoopRollUnit(2, false));
+    }
+    for (int c = 1; c <= allColumns; ++c)
+    {
+        qorv::MiniFx* columnFx = nullptr;
+        fx::LoopRollFx* columnRoll = nullptr;
+        if (audioFx)
+        {
+            miniFx.push_back(new qorv::MiniFx(factory.get(), 1));
+            columnRolls.push_back(new fx::LoopRollFx(new audio::LoopRollUnit(2, false)));
+            columnFx = miniFx.back().get();
+            columnRoll = columnRolls.back().get();
+        }
+        const bool drum = c > padColumns;
+        const auto name = drum ? "Hand" + juce::String(c - padColumns) : "Col" + juce::String(c);
+        columns.push_back(std::make_unique<GroupAudioProcessor>(name, c - 1, drum ? 0 : rows, columnFx, columnRoll));
+    }
+    sampleRecorder = std::make_unique<RecordSampleAudioProcessor>();
+    // Each mini effect was built over the factory with variant 1; it takes the beat device's clock.
+    for (auto& effect : miniFx)
+        effect->setBeatClock(&beatDevices[0]->getClock());
+    recordingLimiter = new fx::W1LimiterFx(false);
+    autopilot = std::make_unique<Autopilot>(beatDevices[0]->getClock());
+    autopilot->addModel(std::make_unique<AutopilotModelLine>());
+    autopilot->addModel(std::make_unique<AutopilotModelLineBounce>());
+    autopilot->addModel(std::make_unique<AutopilotModelRandom>());
+    metronome = std::make_unique<MetronomeAudioProcessor>();
+    outputLimiter = new fx::W1LimiterFx(false);
+
+    padRequests.assign((size_t) allColumns, std::vector<PadRequest>((size_t) rows));
+    exchanges.reserve(exchangeCapacity);
+    spareMiniFx.reserve(miniFx.size());
+}
+
+SessionAudioProcessor::~SessionAudioProcessor()
+{
+    if (link != nullptr)
+        link->removeListener(this);
+    link.reset();
+    if (liveTempoPrepared)
+        liveBpm.releaseResources();
+    columns.clear();
+    miniFx.clear();
+    spareMiniFx.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Preparation
+
+void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
+{
+    preparedRate = rate;
+    preparedBlockSize = blockSize;
+    if (auto* grid = drummingGrid.load())
+        grid->prepare(rate, blockSize);
+    for (auto& column : columns)
+        column->prepareToPlay(rate, blockSize);
+    previewPad.prepareToPlay(rate, blockSize);
+    sampleRecorder->prepareToPlay(rate, blockSize);
+    for (auto& device : beatDevices)
+        device->prepareToPlay(rate, blockSize);
+    const audio::ProcessSetup setup { rate, blockSize };
+    for (auto& effect : miniFx)
+        effect->prepare(setup);
+    if (masterRoll != nullptr)
+        masterRoll->prepare(setup);
+    for (auto& roll : columnRolls)
+        roll->prepare(setup);
+    fx::prepareScratchBuffer(blockSize);
+    masterMeter.prepareToPlay(rate, blockSize);
+    inputMeter.prepareToPlay(rate, blockSize);
+    recordingLimiter->prepare(setup);
+    previewBuffer.setSize(2, blockSize, false, true, false);
+    if (link != nullptr)
+    {
+        link->setSampleRate(rate);
+        link->setQuantum(sessionLinkQuantumBeats);
+    }
+    if (videoEdition)
+        FFTProvider::prepare(rate);
+    metronome->setBeatClock(&beatDevices[0]->getClock());
+    metronome->prepareToPlay(rate, blockSize);
+    outputLimiter->prepare(setup);
+    if (liveTempoNeeded)
+    {
+        liveBpm.prepareToPlay(rate, blockSize);
+        liveTempoPrepared = true;
+    }
+    prepared = true;
+}
+
+void SessionAudioProcessor::releaseResources()
+{
+    prepared = false;
+    for (auto& column : columns)
+        column->releaseResources();
+    previewPad.releaseResources();
+    sampleRecorder->releaseResources();
+    for (auto& device : beatDevices)
+        device->releaseResources();
+    for (auto& effect : miniFx)
+        effect->release();
+    if (masterRoll != nullptr)
+        masterRoll->release();
+    for (auto& roll : columnRolls)
+        roll->release();
+    fx::releaseScratchBuffer();
+    masterMeter.releaseResources();
+    inputMeter.releaseResources();
+    recordingLimiter->release();
+    metronome->releaseResources();
+    outputLimiter->release();
+    if (videoEdition)
+        FFTProvider::release();
+    if (std::exchange(liveTempoPrepared, false))
+        liveBpm.releaseResources();
+    if (auto* grid = drummingGrid.load())
+        grid->release();
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// One block
+
+void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock guard(processorLock);
+    const block_scope::Scope inBlock;
+    const int n = buffer.getNumSamples();
+
+    // 1. What this block follows.
+    const bool generatorsFollowInput = session.getGeneratorsReactToInput();
+    bool bypassed = getParameterValue(bypassClockParameter) >= 0.5f;
+    const bool needFft = getParameterValue(needFftParameter) >= 0.5f;
+    const bool needPast = needFft || getParameterValue(needPastAudioParameter) >= 0.5f;
+
+    // 3. Drum pads moved by the message thread reach their drum columns.
+    auto* grid = drummingGrid.load();
+    if (grid != nullptr)
+        grid->applyRoutingChanges();
+
+    // 4 to 6. The device input: meter, past audio, live tempo.
+    inputMeter.processBlock(buffer, midi);
+    if (!bypassed && generatorsFollowInput && needPast)
+        pushPastAudio(buffer);
+    if (liveTempoPrepared && session.isAudioInputTempoActive())
+        liveBpm.processBlock(buffer, midi);
+
+    // 7. Transport source: Link with peers drives the clock from outside; else it runs by itself.
+    bool driven = false;
+    if (link != nullptr)
+    {
+        link->update();
+        double linkTempo = 0.0, linkPhase = 0.0;
+        unsigned int peers = 0;
+        link->getState(linkTempo, linkPhase, peers);
+        if (peers > 0 && linkEnabled.load())
+        {
+            for (auto& device : beatDevices)
+            {
+                device->startIfStopped();
+                device->followLink(linkTempo, linkPhase);
+            }
+            driven = true;
+        }
+    }
+
+    // 9 and 10. Requests of the message thread.
+    servePadRequests(bypassed);
+    applyMiniFxSwap();
+    applyPadExchanges();
+
+    // 11. Sample record mode, metronome, tempo.
+    const int recordMode = session.getSampleRecordMode();
+    sampleRecorder->setRecordMode(recordMode);
+    const bool metronomeOn = metronome->isEnabled();
+    bypassed = getParameterValue(bypassClockParameter) >= 0.5f;
+    currentTempo = getParameterValue(targetBpmParameter) * bpmScale;
+    const bool active = sessionActive.load();
+
+    // 12. A recording waiting for its signal starts with the clock (or, under Link, with the session).
+    if (auto* recorder = sessionRecorder(); recorder != nullptr && recorder->isWaitingForSignal())
+    {
+        const bool clockNeeded = !bypassed && (active || metronomeOn);
+        const bool start = linkEnabled.load() ? active : (clockNeeded || beatDevices[0]->getClock().isRunning());
+        if (start)
+            recorder->startWritingNow();
+    }
+
+    // 13 and 14. Clock control and the beat devices.
+    if (!driven)
+        runClockControl(bypassed, metronomeOn, active);
+    for (auto& device : beatDevices)
+    {
+        if (driven)
+            device->countElapsed(buffer);
+        else
+            device->processBlock(buffer, midi);
+    }
+    beatDuration = 0.0;
+    for (auto& device : beatDevices)
+        if (const double bpm = device->getClock().getBpm(0); bpm > 0.0)
+        {
+            beatDuration = 60000.0 / bpm;
+            break;
+        }
+
+    // 15. Column state.
+    const int allColumns = (int) columns.size();
+    activeColumns = scaledIndex(getParameterValue(activeColumnsParameter), allColumns);
+    widerActiveColumns = std::max(activeColumns, previousActiveColumns);
+    soloColumn = getParameterValue(soloActiveParameter) >= 0.5f
+                     ? scaledIndex(getParameterValue(soloColumnParameter), allColumns)
+                     : -1;
+
+    // 16. The sample recorder takes the drum mix (mode 1) or the device input; the input never
+    // reaches the output.
+    const bool jump = beatDevices[0]->getClock().takeJump();
+    if (recordMode != 1)
+        sampleRecorder->processBlock(buffer, midi);
+    buffer.clear();
+    if (grid != nullptr)
+        mixColumns(buffer, padColumns, allColumns, -1, jump);
+    if (recordMode == 1)
+        sampleRecorder->processBlock(buffer, midi);
+    mixColumns(buffer, 0, std::min(widerActiveColumns, padColumns),
+               scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
+
+    // 17. Master effects.
+    if (audioFx)
+    {
+        audio::ProcessContext context { &buffer };
+        miniFx[0]->process(context);
+        masterRoll->process(context);
+    }
+
+    // 18. The mix for the visual generators.
+    if (!bypassed && videoEdition)
+    {
+        if (!generatorsFollowInput && needPast)
+            pushPastAudio(buffer);
+        if (needFft)
+            computeSpectrum();
+    }
+
+    // 19 to 25. Master section.
+    previousActiveColumns = activeColumns;
+    applyMasterVolume(buffer, true);
+    if (auto* recorder = sessionRecorder();
+        recorder != nullptr && (recorder->isRecording() || recorder->isWaitingForSignal()))
+    {
+        audio::ProcessContext context { &buffer };
+        recordingLimiter->process(context);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        recorder->getRecorderCallback().audioDeviceIOCallbackWithContext(channels, 2, channels, 2, n, {});
+    }
+    masterMeter.processBlock(buffer, midi);
+    metronome->processBlock(buffer, midi);
+    {
+        audio::ProcessContext context { &buffer };
+        outputLimiter->process(context);
+    }
+    renderPreview(buffer);
+
+    // 26 to 28. Effects follow the clock after processing; the master roll; the autopilot.
+    for (auto& effect : miniFx)
+        effect->updateFromClock();
+    if (audioFx)
+        updateMasterRoll();
+    autopilot->processBlock(buffer, midi);
+}
+
+void SessionAudioProcessor::setLiveTempoNeeded(bool on)
+{
+    liveTempoNeeded = on;
+    if (!on || liveTempoPrepared || !prepared)
+        return;
+    // Prepared outside the block: its thread and buffers are made here, the block only copies.
+    liveBpm.prepareToPlay(preparedRate, preparedBlockSize);
+    const juce::ScopedLock guard(getAudioLock());
+    liveTempoPrepared = true;
+}
+
+void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, bool active)
+{
+    const bool clockNeeded = !bypassed && (active || metronomeOn);
+    for (auto& device : beatDevices)
+    {
+        if (bypassed && metronomeOn && !active)
+            device->resetIfRunning();
+        else if (bypassed)
+            device->stopClock(!active);
+        else if (clockNeeded)
+            device->startIfStopped();
+    }
+    if (bypassed && metronomeOn && !active)
+        setParameterValue(bypassClockParameter, 0.0f, false);
+}
+
+void SessionAudioProcessor::mixColumns(juce::AudioBuffer<float>& buffer, int first, int last, int activePadCount,
+                                       bool jump)
+{
+    for (int j = first, i = 0; j < last; ++j, ++i)
+    {
+        auto& column = *columns[(size_t) j];
+        if (activePadCount >= 0)
+            column.setRowCount(activePadCount);
+        if (i >= activeColumns)
+            column.muteBySolo();
+        else if (i < previousActiveColumns)
+        {
+            column.setTempo(currentTempo);
+            if (soloColumn < 0 || i == soloColumn)
+                column.unmuteBySolo();
+            else
+                column.muteBySolo();
+        }
+        else
+            column.unmuteBySolo();
+        column.requestPhaseJumpOnPads(jump);
+        column.processBlock(buffer, stageMidi);
+    }
+}
+
+void SessionAudioProcessor::applyMasterVolume(juce::AudioBuffer<float>& buffer, bool rampToTarget)
+{
+    const float target = getParameterValue(muteParameter) >= 0.5f
+                             ? 0.0f
+                             : getParameterValue(volumeParameter) * 2.0f * getParameterValue(gainParameter);
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        if (rampToTarget && target != lastMasterGain)
+            qorv::applyGainRamp(buffer.getWritePointer(ch), n, lastMasterGain, target);
+        else if (target != 1.0f)
+            juce::FloatVectorOperations::multiply(buffer.getWritePointer(ch), target, n);
+    }
+    lastMasterGain = target;
+}
+
+void SessionAudioProcessor::renderPreview(juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    if (previewBuffer.getNumChannels() != buffer.getNumChannels() || previewBuffer.getNumSamples() != n)
+        previewBuffer.setSize(buffer.getNumChannels(), n, false, false, true);
+    previewPad.processBlock(previewBuffer, stageMidi);
+    applyMasterVolume(previewBuffer, false);
+    for (int ch = 0; ch < std::min(2, buffer.getNumChannels()); ++ch)
+        buffer.addFrom(ch, 0, previewBuffer, ch, 0, n);
+}
+
+void SessionAudioProcessor::updateMasterRoll()
+{
+    const bool on = getParameterValue(rollParameter) >= 0.5f;
+    const double beats = rollLengthFromIndex(rollIndexFromNormal(getParameterValue(rollValueParameter)));
+    const double length = on ? beats * beatDuration : 0.0;
+    if (length == lastMasterRollMs)
+        return;
+    lastMasterRollMs = length;
+    driveRoll(*masterRoll, masterRollTweak, length);
+}
+
+void SessionAudioProcessor::driveRoll(fx::LoopRollFx& roll, fx::MultiTweak<1>& scratch, double lengthMs)
+{
+    if (lengthMs <= 0.0)
+    {
+        roll.requestStop();
+        return;
+    }
+    using Range = fx::LoopRollParametersWrapper;
+    scratch.fill(juce::jlimit(0.0, 1.0, (lengthMs - Range::minimumMs) / Range::widthMs));
+    roll.setTweak(0, scratch);
+    roll.requestState(fx::Fx::on);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Link
+
+void SessionAudioProcessor::numPeersChanged(unsigned int count)
+{
+    session.postSessionMessage(Session::linkPeersMessage, (int) count);
+}
+
+void SessionAudioProcessor::tempoChanged(double bpm)
+{
+    const float value = (float) (bpm / bpmScale);
+    if (getParameterValue(targetBpmParameter) != value)
+        setParameterValue(targetBpmParameter, value, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Conversions
 
 float SessionAudioProcessor::gainDbToNormal(float db) { return std::min(std::pow(10.0f, db / 20.0f) * 0.5f, 1.0f); }
 

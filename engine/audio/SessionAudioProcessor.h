@@ -1,16 +1,176 @@
 #pragma once
 
+#include "engine/audio/FFTProvider.h"
+#include "engine/audio/GroupAudioProcessor.h"
+#include "engine/audio/LiveBpmDetector.h"
+#include "engine/audio/MetronomeAudioProcessor.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/audio/RecordSampleAudioProcessor.h"
+#include "engine/audio/SessionBeatDevice.h"
+#include "engine/autopilot/Autopilot.h"
+#include "engine/fx/TarvelionMiniFxFactory.h"
+#include "engine/link/LinkWrapper.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
+#include "fx/factory/PresetRegistry.h"
+#include "fx/leveller/W1LimiterFx.h"
+#include "fx/units/LoopRollFx.h"
+#include "qorv/control/MiniFx.h"
+#include "qorv/processors/QorvAudioProcessor.h"
+#include "qorv/processors/SessionAudioProcessorBase.h"
+#include "qorv/processors/VuMeterAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
 namespace tarvelion_engine
 {
-/** The root of the session's audio graph. The value conversions that its controls and the column
-    processors share come first: the gain in decibels and its normalised parameter form, the
-    loop-roll lengths and theirs, and a level meter's reading on the display scale. */
-class SessionAudioProcessor
+class DrummingGrid;
+class Session;
+
+/** The root of the session's audio graph, which the fixed-block driver runs for every sub-block.
+    Under its own lock it runs the transport (the beat device's clock on its own, following Link or
+    a plug-in host), serves the requests the message thread wrote, feeds the sample recorder, mixes
+    the drum columns and the pad columns, and runs the master section: master effect and roll,
+    volume, gain and mute, the recording feed through its limiter, the level meter, the metronome,
+    the output limiter and the preview pad, which is heard at the master volume but neither limited,
+    metered nor recorded; then the autopilot. The device input goes to the input meter, the live
+    tempo detector, the sample recorder and the past audio only: it never reaches the output.
+
+    Pad columns P: 8 in the video edition, else 10, each of R rows (8 or 10); drum columns D = P with
+    the Drumming feature, else 0; C = P + D columns in all, drum columns after the pad columns.
+
+    Threads: processBlock on the audio thread; prepare and release outside any block; requests on
+    the message thread under the audio lock (or on the audio thread inside a block, the lock being
+    re-entrant); master controls write plain parameter values the next block reads. Nothing in the
+    block allocates: every table and buffer is sized at construction or in prepareToPlay. */
+class SessionAudioProcessor : public qorv::SessionAudioProcessorBase,
+                              public qorv::QorvAudioProcessor,
+                              public ableton_link_wrapper::LinkWrapper::Listener,
+                              public FFTProvider
 {
 public:
+    enum ParameterId : int
+    {
+        activePadsPerColumnParameter = 0,
+        activeColumnsParameter,
+        volumeParameter,
+        muteParameter,
+        gainParameter,
+        soloActiveParameter,
+        soloColumnParameter,
+        bypassClockParameter,
+        targetBpmParameter,
+        rollParameter,
+        rollValueParameter,
+        needFftParameter,
+        needPastAudioParameter,
+        numParameters
+    };
+
+    static constexpr double bpmScale = 999.99;
     /** Roll lengths in beats by index (0..9); a roll parameter stores index / 10, index 10 is none. */
     static constexpr int numRollLengths = 10;
 
+    /** The graph of the session (its listener for Link's peer count); the Link wrapper is made only
+        with withLink, so tests that do not need one start no network service. */
+    explicit SessionAudioProcessor(Session& session, bool withLink = true);
+    ~SessionAudioProcessor() override;
+
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    // Link listener (Link's threads).
+    void numPeersChanged(unsigned int count) override;
+    void tempoChanged(double bpm) override;
+
+    // Shape of the graph.
+    int getNumPadColumns() const noexcept { return padColumns; }
+    int getNumRows() const noexcept { return rows; }
+    int getNumColumns() const noexcept { return (int) columns.size(); }
+
+    // Lock and access.
+    /** The lock that excludes the audio thread: the device manager's audio-callback lock while the
+        program's audio device has a device open, else the processor lock. Re-entrant. */
+    const juce::CriticalSection& getAudioLock() const;
+    SessionBeatDevice* getBeatDevice(int index = 0) const;
+    GroupAudioProcessor* getColumnProcessor(int index) const;
+    PadAudioProcessor& getPreviewPadProcessor() { return previewPad; }
+    MetronomeAudioProcessor& getMetronome() { return *metronome; }
+    Autopilot& getAutopilot() { return *autopilot; }
+    RecordSampleAudioProcessor& getSampleRecorder() { return *sampleRecorder; }
+    LiveBpmDetector& getLiveBpmDetector() { return liveBpm; }
+    /** Message thread: the live tempo detector (its capture buffers and analysis thread) is prepared
+        with the graph only while the session's tempo follows the audio input. */
+    void setLiveTempoNeeded(bool on);
+    /** 0 the master's, c column c - 1's; null without the audio effects feature. */
+    qorv::MiniFx* getAudioFx(int index) const;
+    fx::LoopRollFx* getMasterRoll() const { return masterRoll.get(); }
+    void setDrummingGrid(DrummingGrid* grid) { drummingGrid.store(grid); }
+    DrummingGrid* getDrummingGrid() const { return drummingGrid.load(); }
+    double getPreparedSampleRate() const { return prepared ? preparedRate : 0.0; }
+    int getPreparedBlockSize() const { return prepared ? preparedBlockSize : 0; }
+    /** Something is playing or about to play (refreshed every block). */
+    bool isSessionActive() const { return sessionActive.load(); }
+    double getBeatDurationMs() const { return beatDuration; }
+
+    // Parameters by local id.
+    void setParameterValue(int localId, float value, bool notify);
+    float getParameterValue(int localId);
+    static int getLocalParameterId(int index) { return index >= 0 && index < numParameters ? index : -1; }
+
+    // Requests (message thread, under the audio lock; also from inside a block).
+    /** A negative column counts as the first drum column; columns from P on address drum pad
+        row + R x (column - P). Outside the table (C x R, sized at construction) it is ignored. */
+    void setPadPlayRequest(int column, int row, bool play, bool pending);
+    void markPadRequestsDirty();
+    void setPreviewPlayRequest(bool play, bool immediate);
+    /** Queues a move of the pad at the source place to the destination place, done at the next
+        block; false when the queue is full. */
+    bool queuePadExchange(int sourceColumn, int sourceRow, int destinationColumn, int destinationRow);
+    /** New mini effects from a new factory; target receives message when they are in use. */
+    void reloadMiniFx(juce::MessageListener* target, juce::Message* message);
+    void deleteSpareMiniFx();
+
+    // Sample recording into a pad (message thread).
+    void armSampleRecording(PadAudioProcessor& pad, juce::OutputStream* stream, int lengthInBeats, bool overdub);
+    void setSampleRecording(bool on);
+    void cancelSampleRecording();
+
+    // Master controls (message thread).
+    /** True when the solo state changed. */
+    bool setSolo(int column, bool on);
+    bool isSoloed(int column);
+    void setMuted(bool mute);
+    bool isMuted();
+    void setMasterVolume(float value);
+    float getMasterVolume();
+    void setMasterGainDb(float db);
+    float getMasterGainDb();
+    /** Index 0 the master roll, c column c - 1's; beats of 0 or less switch it off. */
+    void setRoll(int index, double beats);
+    void setTempo(double bpm);
+    void setAbletonLinkEnabled(bool on);
+    bool isAbletonLinkEnabled() const;
+    ableton_link_wrapper::LinkWrapper* getLink() const { return link.get(); }
+
+    // Meters and analysis (message thread).
+    float getMasterVuMeterLevel(int channel) const;
+    float getInputVuMeterLevel(int channel) const;
+    /** Index -1 the session's own provider, c column c's; 0 outside. */
+    int getSpectrum(int index, float* out, int count, float smoothing);
+    int getPastAudio(int index, float* out, int count, int channel);
+    void setNeedFFT(int index, bool on);
+    void setNeedPastAudio(int index, bool on);
+
+    /** Block rounding of the column parameters: value x count to the nearest integer (0.7f x 10 is
+        6.99999988 and means column 7). */
+    static int scaledIndex(float value, int count) { return (int) std::lround((double) value * count); }
+
+    // Shared conversions of the columns, the pads and the controls.
     /** min(10^(dB / 20) x 0.5, 1): 0.5 is 0 dB, 1 about +6.02 dB. Callers clamp dB to -12..12. */
     static float gainDbToNormal(float db);
     /** 20 x log10(2 x value). */
@@ -22,8 +182,97 @@ public:
     static double rollLengthFromIndex(int index);
     /** value x 10, rounded to the nearest index. */
     static int rollIndexFromNormal(float value);
+    /** A roll's new length (0 or less: off): stopped when off, else given the length (through
+        scratch, the caller's tweak) and switched on. */
+    static void driveRoll(fx::LoopRollFx& roll, fx::MultiTweak<1>& scratch, double lengthMs);
     /** A linear level on the meter scale of the skin and the remote app: 0 below -70 dB, 0.85 at
         0 dB, piecewise linear in decibels in between. */
     static float levelToDisplay(float level);
+
+private:
+    struct PadRequest
+    {
+        bool play = false;
+        bool pending = false;
+    };
+    struct PadExchange
+    {
+        int sourceColumn, sourceRow, destinationColumn, destinationRow;
+    };
+    struct PreviewRequest
+    {
+        bool play = false, synced = false, resetOnStop = false, dirty = false;
+    };
+
+    PadAudioProcessor* findRequestedPad(int column, int row) const;
+    void servePadRequests(bool bypassed);
+    void applyMiniFxSwap();
+    void applyPadExchanges();
+    void exchangeColumnPads(const PadExchange& exchange);
+    void runClockControl(bool bypassed, bool metronomeOn, bool active);
+    void mixColumns(juce::AudioBuffer<float>& buffer, int first, int last, int activePadCount, bool jump);
+    void applyMasterVolume(juce::AudioBuffer<float>& buffer, bool rampToTarget);
+    void renderPreview(juce::AudioBuffer<float>& buffer);
+    void updateMasterRoll();
+    void makeMiniFxInto(std::vector<core::Ref<qorv::MiniFx>>& list, qorv::MiniFxFactory* factory);
+    void swapMiniFxLists();
+    void postSwapMessage();
+
+    Session& session;
+    const int padColumns, rows, drumColumns;
+    const bool audioFx, videoEdition, pluginBuild;
+
+    juce::CriticalSection processorLock;
+    std::unique_ptr<ableton_link_wrapper::LinkWrapper> link;
+    std::vector<std::unique_ptr<SessionBeatDevice>> beatDevices;
+    // The factory in use and, after a reload, the one the retired effects were made by: it goes
+    // with them, never while they may still ask it.
+    std::unique_ptr<fx::PresetRegistry> presets, sparePresets;
+    std::unique_ptr<TarvelionMiniFxFactory> factory, spareFactory;
+    std::vector<core::Ref<qorv::MiniFx>> miniFx, spareMiniFx; // master first, then one per column
+    core::Ref<fx::LoopRollFx> masterRoll;
+    std::vector<core::Ref<fx::LoopRollFx>> columnRolls;
+    std::vector<std::unique_ptr<GroupAudioProcessor>> columns;
+    PadAudioProcessor previewPad { "PreviewPadAudioProcessor", true };
+    std::unique_ptr<RecordSampleAudioProcessor> sampleRecorder;
+    qorv::VuMeterAudioProcessor masterMeter { 2, 0.4f, 0.8f, 2.0f };
+    qorv::VuMeterAudioProcessor inputMeter { 2, 0.4f, 0.8f, 2.0f };
+    core::Ref<fx::W1LimiterFx> recordingLimiter;
+    std::unique_ptr<Autopilot> autopilot;
+    std::unique_ptr<MetronomeAudioProcessor> metronome;
+    core::Ref<fx::W1LimiterFx> outputLimiter;
+    LiveBpmDetector liveBpm;
+    bool liveTempoNeeded = false, liveTempoPrepared = false; // message thread's
+    std::atomic<DrummingGrid*> drummingGrid { nullptr };
+
+    bool prepared = false;
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+    std::atomic<bool> linkEnabled { false };
+    std::atomic<bool> sessionActive { false };
+    double currentTempo = 120.0;
+    double beatDuration = 500.0;
+    int activeColumns = 0, previousActiveColumns = 0, widerActiveColumns = 0, soloColumn = -1;
+    float lastMasterGain = 1.0f;
+    double lastMasterRollMs = 0.0;
+    fx::MultiTweak<1> masterRollTweak;
+
+    // Requests: the table is C x R from construction; the exchange queue and preview are fixed too.
+    std::vector<std::vector<PadRequest>> padRequests;
+    bool padRequestsDirty = false;
+    PreviewRequest preview;
+    std::vector<PadExchange> exchanges;
+    bool exchangesQueued = false;
+    static constexpr size_t exchangeCapacity = 256;
+    std::atomic<bool> miniFxSwapPending { false };
+    juce::MessageListener* swapTarget = nullptr;
+    juce::Message::Ptr swapMessage;
+    // The audio thread only flags a done swap; the message is posted from the message thread.
+    realtime::AudioToMessageRelay::Client swapRelay { [this] { postSwapMessage(); } };
+
+    juce::AudioBuffer<float> previewBuffer;
+    juce::MidiBuffer stageMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionAudioProcessor)
 };
 } // namespace tarvelion_engine

@@ -40,6 +40,20 @@ const juce::AudioBuffer<float>& benchLoop()
     return loop;
 }
 
+/** The p99.9 and mean block time as shares of the block's period. */
+void reportBlockTimes(benchmark::State& state, std::vector<double>& times)
+{
+    const double period = benchBlock / benchRate;
+    std::sort(times.begin(), times.end());
+    double sum = 0.0;
+    for (double t : times)
+        sum += t;
+    const auto p999 = times[std::min(times.size() - 1, (size_t) ((double) times.size() * 0.999))];
+    state.counters["p999_of_period"] = p999 / period;
+    state.counters["mean_of_period"] = sum / (double) times.size() / period;
+    state.counters["blocks"] = (double) times.size();
+}
+
 void BM_StretchedPads(benchmark::State& state)
 {
     const int count = (int) state.range(0);
@@ -88,15 +102,7 @@ void BM_StretchedPads(benchmark::State& state)
         benchmark::DoNotOptimize(mix.getReadPointer(0)[0]);
     }
 
-    const double period = benchBlock / benchRate;
-    std::sort(times.begin(), times.end());
-    double sum = 0.0;
-    for (double t : times)
-        sum += t;
-    const auto p999 = times[std::min(times.size() - 1, (size_t) ((double) times.size() * 0.999))];
-    state.counters["p999_of_period"] = p999 / period;
-    state.counters["mean_of_period"] = sum / (double) times.size() / period;
-    state.counters["blocks"] = (double) times.size();
+    reportBlockTimes(state, times);
     pads.clear();
 }
 BENCHMARK(BM_StretchedPads)
@@ -109,4 +115,45 @@ BENCHMARK(BM_StretchedPads)
     ->Arg(16)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
+
+// The whole session graph at 48 kHz in blocks of 256 frames: ten columns each playing one stretched
+// loop, the drum columns, the column strips and effect slots, the master section (effect, roll,
+// volume, meter, limiter) and the autopilot's and metronome's turns, against the block's period.
+void BM_WholeSession(benchmark::State& state)
+{
+    tarvelion_engine::Session session;
+    auto& processor = session.getAudioProcessor();
+    session.getBeatClock().setBpm(125.0, false);
+    processor.setTempo(125.0);
+    processor.prepareToPlay(benchRate, benchBlock);
+    for (int c = 0; c < 10; ++c)
+    {
+        auto* pad = session.getGridPad(0, c, 0)->getProcessor();
+        pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
+                           new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
+                       true, 4, 120.0);
+        processor.setPadPlayRequest(c, 0, true, true);
+    }
+
+    juce::AudioBuffer<float> block(2, benchBlock);
+    juce::MidiBuffer midi;
+    std::vector<double> times;
+    times.reserve(1 << 20);
+    for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
+        processor.processBlock(block, midi);
+
+    for (auto _ : state)
+    {
+        block.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        processor.processBlock(block, midi);
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
+        benchmark::DoNotOptimize(block.getReadPointer(0)[0]);
+    }
+
+    reportBlockTimes(state, times);
+    processor.releaseResources();
+}
+BENCHMARK(BM_WholeSession)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/audio/Sequencer.h"
 #include "engine/session/Session.h"
+#include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 
@@ -66,13 +67,16 @@ struct TestPad final : qorv::QuantizedActionTarget
 class PadTestGraph : public qorv::QorvAudioProcessor
 {
 public:
-    explicit PadTestGraph(Session& s) : qorv::QorvAudioProcessor("pads", 2, 2), session(s) {}
+    PadTestGraph(Session& s, SessionBeatDevice& device)
+        : qorv::QorvAudioProcessor("pads", 2, 2), session(s), beatDevice(device)
+    {
+    }
 
     void add(PadAudioProcessor& pad) { pads.push_back(&pad); }
 
     void prepareToPlay(double rate, int blockSize) override
     {
-        session.getBeatDevice().prepareToPlay(rate, blockSize);
+        beatDevice.prepareToPlay(rate, blockSize);
         for (auto* pad : pads)
             pad->prepareToPlay(rate, blockSize);
         scratch.setSize(2, blockSize);
@@ -81,7 +85,7 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         const juce::ScopedTryLock lock(session.getAudioLock());
-        session.getBeatDevice().processBlock(buffer, midi);
+        beatDevice.processBlock(buffer, midi);
         buffer.clear();
         if (!lock.isLocked())
             return;
@@ -98,25 +102,54 @@ public:
 
 private:
     Session& session;
+    SessionBeatDevice& beatDevice;
     std::vector<PadAudioProcessor*> pads;
     juce::AudioBuffer<float> scratch;
 };
 
-/** One session, one graph, an offline device at 48 kHz, and pads on the session clock at 120 BPM. */
+/** The session of the tests, one per run (building its graph costs more than a rig's renders):
+    its audio lock, its instance and its answers serve every rig. */
+class PadRendering : public ::testing::Test
+{
+public:
+    static Session& session() { return *shared; }
+
+protected:
+    static void SetUpTestSuite()
+    {
+        // The pads play on their own graph: the session's effects and drum grid are left out.
+        features = std::make_unique<graph_test::ScopedFeatures>(graph_test::graphFeatures(false, false));
+        shared = std::make_unique<Session>();
+    }
+    static void TearDownTestSuite()
+    {
+        shared.reset();
+        features.reset();
+    }
+
+private:
+    static inline std::unique_ptr<graph_test::ScopedFeatures> features;
+    static inline std::unique_ptr<Session> shared;
+};
+
+/** One graph with its own beat device and driver, an offline device at 48 kHz, and pads on the rig's
+    clock at 120 BPM. */
 struct PadRig
 {
-    explicit PadRig(int deviceBlock) : device(renderRate, deviceBlock) { session.getBeatClock().setBpm(120.0, false); }
+    explicit PadRig(int deviceBlock) : device(renderRate, deviceBlock) { clock().setBpm(120.0, false); }
     ~PadRig()
     {
         device.stop();
-        session.getDriver().setProcessor(nullptr);
+        driver.setProcessor(nullptr);
     }
+
+    BeatClock& clock() { return beatDevice.getClock(); }
 
     TestPad& addPad(bool stretching, bool looping = true)
     {
         pads.push_back(std::make_unique<TestPad>(stretching));
         auto& pad = *pads.back();
-        pad.processor.setBeatClock(&session.getBeatClock());
+        pad.processor.setBeatClock(&clock());
         pad.processor.setLooping(looping);
         pad.processor.setSource(makeRampSource(), stretching, 4, 120.0);
         graph.add(pad.processor);
@@ -124,17 +157,18 @@ struct PadRig
     }
     void startDevice(bool startClock = true)
     {
-        session.getDriver().setProcessor(&graph);
-        device.start(&session.getDriver());
+        driver.setProcessor(&graph);
+        device.start(&driver);
         if (startClock)
-            session.getBeatClock().start(0.0);
+            clock().start(0.0);
     }
     void render(int blocks) { device.render(blocks); }
     const std::vector<float>& left() const { return device.rendered.at(0); }
     juce::int64 frames() const { return device.rendered.empty() ? 0 : (juce::int64) left().size(); }
 
-    Session session;
-    PadTestGraph graph { session };
+    SessionBeatDevice beatDevice;
+    PadTestGraph graph { PadRendering::session(), beatDevice };
+    VirtualAudioIO driver { 2, 2 };
     test::OfflineAudioDevice device;
     std::vector<std::unique_ptr<TestPad>> pads;
 };
@@ -149,7 +183,7 @@ juce::int64 modelLaunchFrame(juce::int64 b, juce::int64 e, juce::int64 grid)
     return previous + grid;
 }
 
-TEST(PadRendering, QuantisedLaunchSoundsFromTheBoundaryFrame)
+TEST_F(PadRendering, QuantisedLaunchSoundsFromTheBoundaryFrame)
 {
     for (int deviceBlock : { 256, 300 })
     {
@@ -182,7 +216,7 @@ TEST(PadRendering, QuantisedLaunchSoundsFromTheBoundaryFrame)
     }
 }
 
-TEST(PadRendering, QuantisedStopFadesFromTheBarFrame)
+TEST_F(PadRendering, QuantisedStopFadesFromTheBarFrame)
 {
     for (int deviceBlock : { 256, 300 })
     {
@@ -218,7 +252,7 @@ TEST(PadRendering, QuantisedStopFadesFromTheBarFrame)
     }
 }
 
-TEST(PadRendering, TempoChangeWhileALaunchWaitsKeepsItOnTheBoundary)
+TEST_F(PadRendering, TempoChangeWhileALaunchWaitsKeepsItOnTheBoundary)
 {
     // Requested at 120 BPM, the tempo drops to 90 before the beat: the launch lands on the beat of the
     // new tempo (the clock keeps its position in beats, so that beat lies later in time).
@@ -228,8 +262,8 @@ TEST(PadRendering, TempoChangeWhileALaunchWaitsKeepsItOnTheBoundary)
     rig.render(10); // 2560 frames: 0.1067 beats
     pad.request(true, quantizeBeat);
     rig.render(20);
-    const double beatsNow = rig.session.getBeatClock().getPositionMs() / BeatClock::beatUnits;
-    rig.session.getBeatClock().setBpm(90.0, false);
+    const double beatsNow = rig.clock().getPositionMs() / BeatClock::beatUnits;
+    rig.clock().setBpm(90.0, false);
     const juce::int64 changeFrame = rig.frames();
     const juce::int64 expected = changeFrame + (juce::int64) std::llround((1.0 - beatsNow) * 60.0 / 90.0 * renderRate);
     rig.render((int) ((expected - changeFrame) / 256) + 3);
@@ -242,7 +276,7 @@ TEST(PadRendering, TempoChangeWhileALaunchWaitsKeepsItOnTheBoundary)
     EXPECT_NEAR((double) first, (double) expected + 1.0, 2.0);
 }
 
-TEST(PadRendering, ClockJumpsCountNothing)
+TEST_F(PadRendering, ClockJumpsCountNothing)
 {
     // A block in which the clock was moved from outside (a host or Link) is no advance: the countdown
     // stands still, then goes on with the next ordinary block.
@@ -254,7 +288,7 @@ TEST(PadRendering, ClockJumpsCountNothing)
     rig.render(1);
     const double pending = pad.processor.getPendingDelayMs();
     ASSERT_GT(pending, 0.0);
-    rig.session.getBeatClock().setPositionMs(100.0);
+    rig.clock().setPositionMs(100.0);
     rig.render(1);
     EXPECT_DOUBLE_EQ(pad.processor.getPendingDelayMs(), pending);
     rig.render(1);
@@ -280,14 +314,14 @@ juce::int64 quietestFrameNear(const std::vector<float>& out, juce::int64 around,
     return best;
 }
 
-TEST(PadRendering, LoopsWrapOnTheirBarsForAMinute)
+TEST_F(PadRendering, LoopsWrapOnTheirBarsForAMinute)
 {
     // The session at 125 BPM plays the 120 BPM loop faster; every wrap stays on a bar of the clock.
     for (bool stretching : { false, true })
     {
         SCOPED_TRACE(stretching ? "stretched" : "resampled");
         PadRig rig(256);
-        rig.session.getBeatClock().setBpm(125.0, false);
+        rig.clock().setBpm(125.0, false);
         auto& pad = rig.addPad(stretching);
         pad.processor.setTempo(125.0);
         pad.request(true, quantizeBar);
@@ -305,7 +339,7 @@ TEST(PadRendering, LoopsWrapOnTheirBarsForAMinute)
     }
 }
 
-TEST(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
+TEST_F(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
 {
     // The first block of a loop started at its start is faded in by the start ramp and the file edge
     // only, not by the loop edge as well.
@@ -334,7 +368,7 @@ TEST(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
     }
 }
 
-TEST(PadRendering, SyncedPadWaitsForTheClock)
+TEST_F(PadRendering, SyncedPadWaitsForTheClock)
 {
     PadRig rig(256);
     auto& pad = rig.addPad(false);
@@ -343,12 +377,12 @@ TEST(PadRendering, SyncedPadWaitsForTheClock)
     rig.render(20);
     for (float v : rig.left())
         ASSERT_EQ(v, 0.0f);
-    rig.session.getBeatClock().start(0.0);
+    rig.clock().start(0.0);
     rig.render(20);
     EXPECT_NE(rig.left().back(), 0.0f);
 }
 
-TEST(PadRendering, OneShotEndsWithAFade)
+TEST_F(PadRendering, OneShotEndsWithAFade)
 {
     struct Case
     {
@@ -387,7 +421,7 @@ TEST(PadRendering, OneShotEndsWithAFade)
     }
 }
 
-TEST(PadRendering, RegionChangesCostOneFadeOutAndOneFadeInBlock)
+TEST_F(PadRendering, RegionChangesCostOneFadeOutAndOneFadeInBlock)
 {
     struct Case
     {
@@ -426,10 +460,7 @@ namespace tarvelion_engine
 {
 namespace
 {
-// Disabled: the stretcher's resampler still allocates once in the first block after a reset (the
-// seek) at a pitch other than 1, inside the stretching library; warming a stretcher on the message
-// thread does not carry over a reset made on the audio thread.
-TEST(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
+TEST_F(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
 {
     // Every block runs under the audio-thread check: a pitch change reaches the stretcher through a
     // player built on the message thread, and the seeks and the restart reset the stretcher at a
@@ -475,7 +506,7 @@ struct RecordingSequencer final : Sequencer
     bool beatsGoBack = false;
 };
 
-TEST(PadRendering, ASequencerIsAdvancedOncePerBlockWithProgressAndBeats)
+TEST_F(PadRendering, ASequencerIsAdvancedOncePerBlockWithProgressAndBeats)
 {
     PadRig rig(512);
     auto& pad = rig.addPad(true);

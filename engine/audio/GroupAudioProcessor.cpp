@@ -1,0 +1,368 @@
+#include "engine/audio/GroupAudioProcessor.h"
+
+#include "engine/audio/BlockScope.h"
+#include "engine/audio/ColumnFilterSheet.h"
+#include "engine/audio/SessionAudioProcessor.h"
+#include "engine/session/GridLayout.h"
+#include "engine/session/Session.h"
+#include "qorv/processors/GainRamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvelion_engine
+{
+namespace
+{
+struct GroupParameterRow
+{
+    const char* name;
+    float defaultValue;
+};
+
+constexpr GroupParameterRow groupParameterRows[GroupAudioProcessor::numParameters] = {
+    { "Gain", 0.5f },
+    { "Volume", 1.0f },
+    { "Mute", 0.0f },
+    { "EqHi", 0.5f },
+    { "EqMid", 0.5f },
+    { "EqLow", 0.5f },
+    { "BiFilter", 0.5f },
+    { "Roll", 0.0f },
+    { "Roll Value", 0.0f },
+    { "Need FFT On Past", 0.0f },
+    { "Need Past Audio", 0.0f },
+};
+
+// The bi-filter's "Active filter" tweak: 0.5 passes, 1 and 0 select one side each.
+constexpr int groupActiveFilterTweak = 1;
+constexpr int groupAmountTweak = 1;
+constexpr float groupBiFilterDeadZone = 0.005f;
+
+/** Multiplies channels of buffer by the line from start to end over n samples (a plain multiply
+    when they are equal and not 1). */
+void groupApplyGain(juce::AudioBuffer<float>& buffer, int channels, int n, float start, float end)
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (start != end)
+            qorv::applyGainRamp(buffer.getWritePointer(ch), n, start, end);
+        else if (start != 1.0f)
+            juce::FloatVectorOperations::multiply(buffer.getWritePointer(ch), start, n);
+    }
+}
+} // namespace
+
+GroupAudioProcessor::GroupAudioProcessor(const juce::String& name, int index, int padCount, qorv::MiniFx* slot,
+                                         fx::LoopRollFx* columnRoll)
+    : qorv::QorvAudioProcessor(name, 0, 2), columnIndex(index), drumming(index >= grid_layout::padColumns()),
+      miniFx(slot), roll(columnRoll)
+{
+    for (const auto& row : groupParameterRows)
+        parameters.add(Parameter(row.name, row.defaultValue));
+
+    const int side = grid_layout::drumGridSide();
+    pads.reserve((size_t) std::max(padCount, drumming ? side * side : 0));
+    for (int k = 1; k <= padCount; ++k)
+    {
+        ownedPads.push_back(std::make_unique<PadAudioProcessor>(name + "Pad" + juce::String(k), !drumming));
+        pads.push_back(ownedPads.back().get());
+    }
+    rowCount = activePads = (int) pads.size();
+
+    biFilter = new fx::BiFilterFx(new audio::BiFilterUnit(2));
+    filterMacro = new fx::MultiMacroFx<2>(biFilter);
+    loadColumnFilterSheet(*filterMacro);
+}
+
+GroupAudioProcessor::~GroupAudioProcessor() = default;
+
+void GroupAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
+{
+    sampleRate = rate;
+    blockSize = maximumBlockSize;
+    if (prepared)
+        return;
+    for (auto* pad : pads)
+        pad->prepareToPlay(rate, maximumBlockSize);
+    mixBuffer.setSize(2, maximumBlockSize, false, true, false);
+    scratchBuffer.setSize(2, maximumBlockSize, false, true, false);
+    meter.prepareToPlay(rate, maximumBlockSize);
+    eq.prepareToPlay(rate, maximumBlockSize);
+    filterMacro->prepare({ rate, maximumBlockSize });
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+        FFTProvider::prepare(rate);
+    prepared = true;
+}
+
+void GroupAudioProcessor::releaseResources()
+{
+    if (!prepared)
+        return;
+    prepared = false;
+    for (auto* pad : pads)
+        pad->releaseResources();
+    meter.releaseResources();
+    eq.releaseResources();
+    filterMacro->release();
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+        FFTProvider::release();
+}
+
+PadAudioProcessor* GroupAudioProcessor::getPad(int index) const
+{
+    return index >= 0 && index < (int) pads.size() ? pads[(size_t) index] : nullptr;
+}
+
+void GroupAudioProcessor::setPad(int index, PadAudioProcessor* pad)
+{
+    if (index >= 0 && index < (int) pads.size() && pad != nullptr)
+        pads[(size_t) index] = pad;
+}
+
+void GroupAudioProcessor::addPad(PadAudioProcessor* pad)
+{
+    if (pad == nullptr || std::find(pads.begin(), pads.end(), pad) != pads.end())
+        return;
+    jassert(pads.size() < pads.capacity());
+    if (pads.size() >= pads.capacity())
+        return;
+    if (prepared && !pad->isPrepared())
+        pad->prepareToPlay(sampleRate, blockSize);
+    pads.push_back(pad);
+    rowCount = activePads = (int) pads.size();
+}
+
+void GroupAudioProcessor::removePad(PadAudioProcessor* pad)
+{
+    const auto it = std::find(pads.begin(), pads.end(), pad);
+    if (it == pads.end())
+        return;
+    pads.erase(it); // within the reserved room: no allocation
+    rowCount = activePads = (int) pads.size();
+}
+
+void GroupAudioProcessor::setRowCount(int n)
+{
+    rowCount = n;
+    activePads = std::clamp(n, 0, (int) pads.size());
+}
+
+bool GroupAudioProcessor::isAnyPadPlaying() const
+{
+    for (int i = 0; i < activePads; ++i)
+        if (pads[(size_t) i]->getPlayState() != PadPlayState::Stopped)
+            return true;
+    return false;
+}
+
+void GroupAudioProcessor::setParameterValue(int localId, float value, bool notify)
+{
+    const int index = getLocalParameterId(localId);
+    if (index < 0)
+        return;
+    setParameter(index, value);
+    if (notify && !block_scope::isInsideBlock())
+    {
+        // The framework's per-index listener call: the engine's parameters are flat floats.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+        sendParamChangeMessageToListeners(index, value);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+}
+
+float GroupAudioProcessor::getParameterValue(int localId)
+{
+    const int index = getLocalParameterId(localId);
+    return index < 0 ? 0.0f : parameters[index].value.load(std::memory_order_relaxed);
+}
+
+void GroupAudioProcessor::setVolume(float value)
+{
+    if (getParameterValue(volumeParameter) != value)
+        setParameterValue(volumeParameter, value, true);
+}
+
+void GroupAudioProcessor::setGainDecibels(float db)
+{
+    db = juce::jlimit(-12.0f, 12.0f, db);
+    if (db != getGainDecibels())
+        setParameterValue(gainParameter, SessionAudioProcessor::gainDbToNormal(db), true);
+}
+
+float GroupAudioProcessor::getGainDecibels()
+{
+    return 20.0f * std::log10(std::max(0.0f, 2.0f * getParameterValue(gainParameter)));
+}
+
+void GroupAudioProcessor::setEqGain(int band, float value)
+{
+    static constexpr int bandParameters[] = { eqLowParameter, eqMidParameter, eqHiParameter };
+    if (band == 0)
+        eq.setLowGainNormalised(value);
+    else if (band == 1)
+        eq.setMidGainNormalised(value);
+    else if (band == 2)
+        eq.setHighGainNormalised(value);
+    else
+        return;
+    setParameterValue(bandParameters[band], value, true);
+}
+
+float GroupAudioProcessor::getEqGain(int band) const
+{
+    static constexpr int bandParameters[] = { eqLowParameter, eqMidParameter, eqHiParameter };
+    if (band < 0 || band > 2)
+        return 0.0f;
+    return parameters[bandParameters[band]].value.load(std::memory_order_relaxed);
+}
+
+void GroupAudioProcessor::muteBySolo()
+{
+    auto expected = ColumnSoloState::Open;
+    soloState.compare_exchange_strong(expected, ColumnSoloState::Muting);
+}
+
+void GroupAudioProcessor::unmuteBySolo()
+{
+    auto expected = ColumnSoloState::SoloMuted;
+    soloState.compare_exchange_strong(expected, ColumnSoloState::Unmuting);
+}
+
+void GroupAudioProcessor::requestPhaseJumpOnPads(bool on)
+{
+    for (int i = 0; i < activePads; ++i)
+        pads[(size_t) i]->requestPhaseJump(on);
+}
+
+float GroupAudioProcessor::getVuMeterLevel() const { return SessionAudioProcessor::levelToDisplay(meter.getLevel(-1)); }
+
+bool GroupAudioProcessor::isPadHeard(PadAudioProcessor& pad) const
+{
+    if (pad.isRecording())
+        return false;
+    if (!drumming)
+        return true;
+    auto* session = Session::getInstance();
+    return session != nullptr && session->isDrumPadProcessorEnabled(&pad);
+}
+
+void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const block_scope::Scope inBlock;
+    const int channels = std::min(buffer.getNumChannels(), 2);
+    const int n = buffer.getNumSamples();
+    if (mixBuffer.getNumChannels() != channels || mixBuffer.getNumSamples() != n)
+    {
+        mixBuffer.setSize(channels, n, false, false, true);
+        scratchBuffer.setSize(channels, n, false, false, true);
+    }
+
+    bool rendered = false;
+    for (int i = 0; i < activePads; ++i)
+    {
+        auto& pad = *pads[(size_t) i];
+        if (!isPadHeard(pad))
+            continue;
+        auto& target = rendered ? scratchBuffer : mixBuffer;
+        pad.processBlock(target, padMidi);
+        if (rendered && !scratchBuffer.hasBeenCleared())
+            for (int ch = 0; ch < channels; ++ch)
+                mixBuffer.addFrom(ch, 0, scratchBuffer, ch, 0, n);
+        rendered = true;
+    }
+    if (!rendered)
+        mixBuffer.clear();
+
+    if (!mixBuffer.hasBeenCleared())
+    {
+        applyGainAndSolo(mixBuffer, n);
+        eq.processBlock(mixBuffer, padMidi);
+        applyBiFilter(mixBuffer);
+    }
+    if (auto* slot = miniFx.load())
+    {
+        audio::ProcessContext context { &mixBuffer };
+        slot->process(context);
+    }
+    if (roll != nullptr)
+    {
+        updateRollLength();
+        audio::ProcessContext context { &mixBuffer };
+        roll->process(context);
+    }
+    meter.processBlock(mixBuffer, padMidi);
+
+    const bool wasMuted = appliedMute;
+    appliedMute = getParameterValue(muteParameter) >= 0.5f;
+    if (appliedMute != wasMuted)
+        groupApplyGain(mixBuffer, channels, n, appliedMute ? 1.0f : 0.0f, appliedMute ? 0.0f : 1.0f);
+    if (!(wasMuted && appliedMute) && !mixBuffer.hasBeenCleared())
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.addFrom(ch, 0, mixBuffer, ch, 0, n);
+    if (getParameterValue(needFftParameter) >= 0.5f)
+    {
+        pushPastAudio(mixBuffer);
+        computeSpectrum();
+    }
+    else if (getParameterValue(needPastAudioParameter) >= 0.5f)
+        pushPastAudio(mixBuffer);
+}
+
+void GroupAudioProcessor::setForcedMute(float value)
+{
+    if (cachedMute == value)
+        return;
+    cachedMute = value;
+    setParameterValue(muteParameter, value, true);
+}
+
+void GroupAudioProcessor::applyGainAndSolo(juce::AudioBuffer<float>& mix, int n)
+{
+    const float target = getParameterValue(volumeParameter) * 2.0f * getParameterValue(gainParameter);
+    auto state = soloState.load();
+    if (state == ColumnSoloState::SoloMuted)
+        setForcedMute(1.0f);
+    else if (state == ColumnSoloState::Muting)
+        soloState.compare_exchange_strong(state, ColumnSoloState::SoloMuted);
+    else
+    {
+        if (state == ColumnSoloState::Unmuting)
+        {
+            soloState.compare_exchange_strong(state, ColumnSoloState::Open);
+            lastGain = 0.0f;
+        }
+        setForcedMute(muteSwitch.load() && !soloed.load() ? 1.0f : 0.0f);
+    }
+    groupApplyGain(mix, mix.getNumChannels(), n, lastGain, target);
+    lastGain = target;
+}
+
+void GroupAudioProcessor::applyBiFilter(juce::AudioBuffer<float>& mix)
+{
+    const float value = getParameterValue(biFilterParameter);
+    if (value != lastBiFilter)
+    {
+        lastBiFilter = value;
+        activeFilterTweak.fill(std::abs(value - 0.5f) <= groupBiFilterDeadZone ? 0.5 : (value > 0.5f ? 1.0 : 0.0));
+        biFilter->setTweak(groupActiveFilterTweak, activeFilterTweak);
+        amountTweak.fill(value);
+        filterMacro->setTweak(groupAmountTweak, amountTweak);
+    }
+    audio::ProcessContext context { &mix };
+    filterMacro->process(context);
+}
+
+void GroupAudioProcessor::updateRollLength()
+{
+    const double beats = SessionAudioProcessor::rollLengthFromIndex(
+        SessionAudioProcessor::rollIndexFromNormal(getParameterValue(rollValueParameter)));
+    const double beatMs = tempo > 0.0 ? 60000.0 / tempo : 0.0;
+    const bool on = getParameterValue(rollParameter) >= 0.5f;
+    const double length = on ? beats * beatMs : 0.0;
+    if (length == lastRollMs)
+        return;
+    lastRollMs = length;
+    SessionAudioProcessor::driveRoll(*roll, rollLengthTweak, length);
+}
+} // namespace tarvelion_engine

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "engine/audio/FFTProvider.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "fx/macro/MultiMacroFx.h"
+#include "fx/units/BiFilterFx.h"
+#include "fx/units/LoopRollFx.h"
+#include "qorv/control/MiniFx.h"
+#include "qorv/processors/EQAudioProcessor.h"
+#include "qorv/processors/QorvAudioProcessor.h"
+#include "qorv/processors/VuMeterAudioProcessor.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tarvelion_engine
+{
+/** How a column stands towards a solo of another column. */
+enum class ColumnSoloState : int
+{
+    Open = 0,
+    SoloMuted = 1,
+    Unmuting = 2, // one block: the gain restarts from 0, then Open
+    Muting = 3,   // one block, then SoloMuted
+};
+
+/** One column of the grid: mixes its pads and runs the column's strip over the mix (gain and
+    volume, three-band EQ, bi-filter, effect slot and loop roll, level meter, mute with solo), then
+    adds the result into the block it is given. As a spectrum provider it keeps the column's past
+    audio and spectrum for the visual generators when asked to. A pad column makes its pads at construction; a drum
+    column (index at or above the pad columns) starts empty, with room reserved for every drum pad,
+    and the drumming grid adds and removes drum pads on the audio thread between blocks.
+
+    Threads: processBlock, setRowCount, muteBySolo, unmuteBySolo, requestPhaseJumpOnPads, addPad and
+    removePad on the audio thread (the session's block); setters of parameters and switches on the
+    message thread (plain values the next block reads). Nothing in the block allocates. */
+class GroupAudioProcessor : public qorv::QorvAudioProcessor, public FFTProvider
+{
+public:
+    enum ParameterId : int
+    {
+        gainParameter = 0,
+        volumeParameter,
+        muteParameter,
+        eqHiParameter,
+        eqMidParameter,
+        eqLowParameter,
+        biFilterParameter,
+        rollParameter,
+        rollValueParameter,
+        needFftParameter,
+        needPastAudioParameter,
+        numParameters
+    };
+
+    /** padCount pads named name + "Pad" + k (k from 1), time-stretching unless a drum column. The
+        effect slot and the roll are the caller's (either may be null). */
+    GroupAudioProcessor(const juce::String& name, int columnIndex, int padCount, qorv::MiniFx* miniFx,
+                        fx::LoopRollFx* roll);
+    ~GroupAudioProcessor() override;
+
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    int getColumnIndex() const noexcept { return columnIndex; }
+    bool isDrummingColumn() const noexcept { return drumming; }
+
+    // Pads.
+    PadAudioProcessor* getPad(int index) const;
+    int getPadCount() const noexcept { return (int) pads.size(); }
+    void setPad(int index, PadAudioProcessor* pad);
+    /** Ignored when present or when the reserved room is full; prepares the pad when the column is
+        prepared and the pad is not (the drumming grid prepares its pads beforehand, so a pad added on
+        the audio thread never is). */
+    void addPad(PadAudioProcessor* pad);
+    void removePad(PadAudioProcessor* pad);
+    /** Mixes only the first n pads. */
+    void setRowCount(int n);
+    int getActivePadCount() const noexcept { return activePads; }
+    bool isAnyPadPlaying() const;
+
+    // Strip.
+    void setVolume(float value);
+    float getVolume() { return getParameterValue(volumeParameter); }
+    void setGainDecibels(float db);
+    float getGainDecibels();
+    /** Band 0 low, 1 mid, 2 high. */
+    void setEqGain(int band, float value);
+    float getEqGain(int band) const;
+    void setParameterValue(int localId, float value, bool notify);
+    float getParameterValue(int localId);
+    static int getLocalParameterId(int index) { return index >= 0 && index < numParameters ? index : -1; }
+
+    // Mute and solo.
+    void setMuted(bool on) { muteSwitch.store(on); }
+    bool isMuted() const { return muteSwitch.load(); }
+    /** The session marks the soloed column. */
+    void setSoloed(bool on) { soloed.store(on); }
+    bool isSoloed() const { return soloed.load(); }
+    /** Open to Muting. */
+    void muteBySolo();
+    /** SoloMuted to Unmuting. */
+    void unmuteBySolo();
+    ColumnSoloState getSoloState() const { return soloState.load(); }
+
+    // Clock and effects.
+    void setTempo(double bpm) { tempo = bpm; }
+    void requestPhaseJumpOnPads(bool on);
+    void setMiniFx(qorv::MiniFx* fx) { miniFx.store(fx); }
+    qorv::MiniFx* getMiniFx() const { return miniFx.load(); }
+    double getLastRollLengthMs() const { return lastRollMs; }
+    fx::MultiMacroFx<2>& getFilterMacro() { return *filterMacro; }
+
+    /** The meter's mean level on the display scale (0 dB shows 0.85). */
+    float getVuMeterLevel() const;
+
+private:
+    void applyGainAndSolo(juce::AudioBuffer<float>& mix, int numSamples);
+    void applyBiFilter(juce::AudioBuffer<float>& mix);
+    void updateRollLength();
+    bool isPadHeard(PadAudioProcessor& pad) const;
+    void setForcedMute(float value);
+
+    const int columnIndex;
+    const bool drumming;
+    std::vector<std::unique_ptr<PadAudioProcessor>> ownedPads;
+    std::vector<PadAudioProcessor*> pads; // in row order; capacity reserved at construction
+    int rowCount = 0, activePads = 0;
+
+    qorv::VuMeterAudioProcessor meter { 2, 0.4f, 0.8f, 2.0f };
+    qorv::EQAudioProcessor eq { 2 };
+    core::Ref<fx::MultiMacroFx<2>> filterMacro;
+    fx::BiFilterFx* biFilter = nullptr; // inside the macro
+    std::atomic<qorv::MiniFx*> miniFx;
+    fx::LoopRollFx* roll;
+    juce::AudioBuffer<float> mixBuffer, scratchBuffer;
+    juce::MidiBuffer padMidi;
+
+    bool prepared = false;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    float lastGain = 1.0f;
+    std::atomic<ColumnSoloState> soloState { ColumnSoloState::Open };
+    std::atomic<bool> muteSwitch { false }, soloed { false };
+    bool appliedMute = false;
+    double lastRollMs = 0.0;
+    double tempo = 120.0;
+    float lastBiFilter = -1.0f;
+    float cachedMute = 0.0f;
+    // The tweaks the block hands the filter and the roll, made here so the block makes none.
+    fx::MultiTweak<1> activeFilterTweak, rollLengthTweak;
+    fx::MultiTweak<2> amountTweak;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GroupAudioProcessor)
+};
+} // namespace tarvelion_engine

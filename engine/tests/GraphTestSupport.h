@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/audio/AudioBufferReader.h"
+#include "engine/session/Session.h"
+#include "engine/tests/OfflineAudioDevice.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+#include "qorv/sources/MediaSource.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tarvelion_engine::graph_test
+{
+/** Stereo media in memory whose every sample is one value; it must outlive the sources it makes. */
+struct ConstantMedia
+{
+    ConstantMedia(float value, double seconds, double sampleRate)
+        : samples(2, (int) (seconds * sampleRate)), rate(sampleRate)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(samples.getWritePointer(ch), value, samples.getNumSamples());
+    }
+
+    qorv::MediaSource* makeSource() const
+    {
+        return new qorv::MediaSource(
+            new qorv::ExtendedAudioFormatReader(new AudioBufferReader(samples, rate), true, true, false));
+    }
+
+    juce::AudioBuffer<float> samples;
+    double rate;
+};
+
+/** The product features of one test, the previous ones back at the end. */
+class ScopedFeatures
+{
+public:
+    explicit ScopedFeatures(const ProductFeatures& features) : previous(TarvelionSettingsProvider::getProductFeatures())
+    {
+        TarvelionSettingsProvider::setProductFeatures(features);
+    }
+    ~ScopedFeatures() { TarvelionSettingsProvider::setProductFeatures(previous); }
+    ScopedFeatures(const ScopedFeatures&) = delete;
+    ScopedFeatures& operator=(const ScopedFeatures&) = delete;
+
+private:
+    const ProductFeatures previous;
+};
+
+/** The features with the session's effects and drumming grid switched as given. */
+inline ProductFeatures graphFeatures(bool audioFx, bool drumming, bool videoEdition = false)
+{
+    auto features = TarvelionSettingsProvider::getProductFeatures();
+    features.tarvelionAudioFx = audioFx;
+    features.drumming = drumming;
+    features.sorrelcast = videoEdition;
+    return features;
+}
+/** A session of the given features whose graph an offline device runs through the session's driver.
+    A column pad is given constant media and asked to play through the processor's request table. */
+struct GraphRig
+{
+    GraphRig(const ProductFeatures& productFeatures, double rate, int blockSize)
+        : features(productFeatures), device(rate, blockSize), media(0.25f, 8.0, rate)
+    {
+    }
+    ~GraphRig()
+    {
+        device.stop();
+        session.getDriver().setProcessor(nullptr);
+    }
+
+    SessionAudioProcessor& processor() { return session.getAudioProcessor(); }
+    void start()
+    {
+        session.getDriver().setProcessor(&processor());
+        device.start(&session.getDriver());
+    }
+    /** Column c's pad at row plays the constant media (8 beats at 120 BPM), requested now. */
+    PadAudioProcessor& playPad(int column, int row = 0)
+    {
+        auto& pad = *session.getGridPad(0, column, row)->getProcessor();
+        pad.setSource(media.makeSource(), pad.isTimeStretching(), 16, 120.0);
+        processor().setPadPlayRequest(column, row, true, true);
+        return pad;
+    }
+    void render(int blocks) { device.render(blocks); }
+    const std::vector<float>& left() const { return device.rendered.at(0); }
+
+    ScopedFeatures features;
+    Session session;
+    test::OfflineAudioDevice device;
+    ConstantMedia media;
+};
+} // namespace tarvelion_engine::graph_test

@@ -1,0 +1,171 @@
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/audio/RecordSampleAudioProcessor.h"
+#include "engine/session/Pad.h"
+#include "engine/session/Session.h"
+#include "qorv/tests/QorvTestSupport.h"
+#include "tests/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+constexpr int sampleTakeBlock = 512;
+
+// A session whose focused main-grid pad is the one recorded into; the take hook notes the file.
+class SampleTakeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File("/tmp/tarvelion-sampletake-" + juce::String(getpid()));
+        folder.createDirectory();
+        auto* pad = session.getGridPad(0, 0, 0);
+        pad->attachProcessor(&processor);
+        session.setFocusedPad(0, pad);
+        session.setTakeHook([this](Pad& p, const juce::File& file) {
+            takenBy = &p;
+            takenFile = file;
+        });
+        processor.prepareToPlay(44100.0, sampleTakeBlock);
+        recorder.prepareToPlay(44100.0, sampleTakeBlock);
+    }
+    void TearDown() override
+    {
+        recorder.cancel();
+        processor.setSource(nullptr, false, 0, -1.0);
+        folder.deleteRecursively();
+    }
+
+    // Blocks whose input is the value of input(sample index); the block is what the recorder is
+    // given, as the session gives it the device input. Messages run between blocks.
+    void render(int numBlocks, const std::function<float(int)>& input)
+    {
+        juce::AudioBuffer<float> block(2, sampleTakeBlock);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int i = 0; i < sampleTakeBlock; ++i)
+                for (int c = 0; c < 2; ++c)
+                    block.setSample(c, i, input(played + i) * (c == 0 ? 1.0f : -1.0f));
+            {
+                tarvelion::test::ScopedAudioThreadCheck check("sample take");
+                recorder.processBlock(block, midi);
+            }
+            played += sampleTakeBlock;
+            if (b % 16 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+    }
+
+    juce::File folder;
+    Session session;
+    PadAudioProcessor processor { "pad", true };
+    RecordSampleAudioProcessor recorder;
+    Pad* takenBy = nullptr;
+    juce::File takenFile;
+    int played = 0;
+};
+
+float sampleTakeRamp(int i) { return (float) (i % 1000) / 2000.0f; }
+
+TEST_F(SampleTakeTest, ATakeOfBeatsBecomesA16BitStereoWavOfWholeBlocks)
+{
+    const struct
+    {
+        double bpm;
+        int beats, frames;
+    } cases[] = { { 120.0, 4, 88576 }, { 60.0, 64, 882176 } }; // 88200, and 20 s (882000), rounded up
+    for (const auto& c : cases)
+    {
+        session.getBeatClock().setBpm(c.bpm, false);
+        const auto file = folder.getChildFile("take-" + juce::String(c.beats) + ".wav");
+        file.deleteFile();
+        takenBy = nullptr;
+        played = 0;
+        processor.setParameterValue(PadAudioProcessor::repeatFreqParameter, 0.0f, false);
+        recorder.arm(processor, new juce::FileOutputStream(file), c.beats, false, false);
+        ASSERT_EQ(recorder.getTakeLength(), c.frames);
+        recorder.start();
+        EXPECT_TRUE(recorder.isRecording());
+        EXPECT_TRUE(processor.isRecording());
+        render(1, sampleTakeRamp);
+        if (c.beats == 4)
+            EXPECT_FLOAT_EQ(processor.getParameterValue(PadAudioProcessor::repeatFreqParameter), 0.7f);
+        render(c.frames / sampleTakeBlock, sampleTakeRamp); // fills in the last block, then stops
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_FALSE(processor.isRecording());
+        render(1, sampleTakeRamp); // the block after the take hands it to the message thread
+        ASSERT_TRUE(qorv::test::pumpUntil([&] { return takenBy != nullptr; }, 20000)) << c.beats;
+        EXPECT_EQ(takenBy, session.getGridPad(0, 0, 0));
+        EXPECT_EQ(takenFile, file);
+        EXPECT_NE(processor.getMediaSource(), nullptr); // the take plays in the pad meanwhile
+
+        juce::String out;
+        ASSERT_TRUE(qorv::test::runCommand({ "soxi", "-s", file.getFullPathName() }, &out)) << out;
+        EXPECT_EQ(out.trim().getIntValue(), c.frames);
+        ASSERT_TRUE(qorv::test::runCommand({ "soxi", "-c", file.getFullPathName() }, &out));
+        EXPECT_EQ(out.trim(), "2");
+        ASSERT_TRUE(qorv::test::runCommand({ "soxi", "-b", file.getFullPathName() }, &out));
+        EXPECT_EQ(out.trim(), "16");
+        ASSERT_TRUE(qorv::test::runCommand({ "soxi", "-r", file.getFullPathName() }, &out));
+        EXPECT_EQ(out.trim(), "44100");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        ASSERT_NE(reader, nullptr);
+        juce::AudioBuffer<float> written(2, c.frames);
+        reader->read(&written, 0, c.frames, 0, true, true);
+        for (int i = 0; i < c.frames; i += 997)
+        {
+            ASSERT_NEAR(written.getSample(0, i), sampleTakeRamp(i), 3.0f / 32768.0f) << i;  // 16-bit steps
+            ASSERT_NEAR(written.getSample(1, i), -sampleTakeRamp(i), 3.0f / 32768.0f) << i; // 16-bit steps
+        }
+    }
+}
+
+TEST_F(SampleTakeTest, OverdubLayersEachPassOnTheLastAndAStopKeepsThePassSoFar)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    recorder.arm(processor, nullptr, 1, true, false); // 22050, rounded up to 22528
+    ASSERT_EQ(recorder.getTakeLength(), 22528);
+    recorder.start();
+    render(44, [](int) { return 0.125f; }); // pass 1 (44 blocks)
+    render(44, [](int) { return 0.25f; });  // pass 2: pass 1 + 0.25
+    EXPECT_TRUE(recorder.isRecording());
+    render(22, [](int) { return 0.0625f; }); // half of pass 3
+    recorder.stopIfRecording();
+    render(1, [](int) { return 1.0f; }); // not recorded
+    ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; }));
+
+    const auto& take = *recorder.getFinishedTake();
+    for (int i = 0; i < 22528; i += 101)
+    {
+        const float expected = i < 22 * sampleTakeBlock ? 0.4375f : 0.375f; // the rest from pass 2
+        ASSERT_FLOAT_EQ(take.getSample(0, i), expected) << i;
+        ASSERT_FLOAT_EQ(take.getSample(1, i), -expected) << i;
+    }
+    EXPECT_EQ(takenBy, nullptr); // no file, so no take for the focused pad
+}
+
+TEST_F(SampleTakeTest, AFreshTakeStoppedHalfwayKeepsItsFirstHalf)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    recorder.arm(processor, nullptr, 2, false, false); // 44100 -> 44544
+    recorder.start();
+    render(40, [](int) { return 0.5f; });
+    recorder.stopIfRecording();
+    render(2, [](int) { return 0.5f; });
+    ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; }));
+    const auto& take = *recorder.getFinishedTake();
+    EXPECT_EQ(take.getSample(0, 40 * sampleTakeBlock - 1), 0.5f);
+    EXPECT_EQ(take.getSample(0, 40 * sampleTakeBlock), 0.0f);
+    EXPECT_EQ(take.getSample(1, 44543), 0.0f);
+    EXPECT_FLOAT_EQ(processor.getParameterValue(PadAudioProcessor::repeatFreqParameter), 0.6f);
+}
+} // namespace
+} // namespace tarvelion_engine

@@ -1,0 +1,197 @@
+#include "engine/audio/SessionAudioProcessor.h"
+#include "engine/session/Session.h"
+#include "engine/tests/GraphTestSupport.h"
+#include "media/recorder/Recorder.h"
+#include "media/recorder/RecorderThread.h"
+#include "tests/MessageLoop.h"
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+using graph_test::graphFeatures;
+using graph_test::GraphRig;
+using Id = SessionAudioProcessor::ParameterId;
+
+constexpr double graphRate = 44100.0;
+constexpr int graphBlock = 256;
+// The output limiter looks 64 samples ahead: the output lags the mix by that much.
+constexpr int graphLookAhead = 64;
+
+TEST(SessionGraph, ARequestOnAStoppedClockStartsTheClockFirstAndThePadInTheNextBlock)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    auto& pad = rig.playPad(3, 2);
+    EXPECT_FALSE(clock.isRunning());
+
+    rig.render(1);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_FALSE(pad.isPlaying());
+    EXPECT_TRUE(rig.processor().isSessionActive());
+    EXPECT_LT(rig.processor().getParameterValue(Id::bypassClockParameter), 0.5f);
+    rig.render(1);
+    EXPECT_TRUE(pad.isPlaying());
+
+    // A second play request for a playing pad changes nothing; a stop stops it.
+    rig.processor().setPadPlayRequest(3, 2, true, true);
+    rig.render(1);
+    EXPECT_EQ(pad.getPlayState(), PadPlayState::Playing);
+    rig.processor().setPadPlayRequest(3, 2, false, true);
+    rig.render(4);
+    EXPECT_FALSE(pad.isPlaying());
+}
+
+TEST(SessionGraph, ABypassedClockStopsAndResetsUnlessTheMetronomeStartsItFromZero)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    clock.start(3000.0);
+    rig.render(1);
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_EQ(clock.getPositionMs(), 0.0);
+
+    // The metronome on: this block resets the running clock (which then runs on from 0) and lifts
+    // the bypass, so the clock keeps running from the next block on.
+    const double blockMs = graphBlock * 1000.0 / graphRate;
+    clock.start(3000.0);
+    rig.session.setMetronomeOn(true);
+    rig.render(1);
+    EXPECT_NEAR(clock.getPositionMs(), blockMs, 1e-6);
+    EXPECT_LT(rig.processor().getParameterValue(Id::bypassClockParameter), 0.5f);
+    rig.render(1);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_NEAR(clock.getPositionMs(), 2.0 * blockMs, 1e-6);
+}
+
+TEST(SessionGraph, MasterMuteFadesOverOneBlockAndThePreviewPlaysAtTheMasterVolume)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    rig.playPad(0);
+    rig.render(8);
+    const float steady = rig.left().back();
+    EXPECT_NEAR(steady, 0.25f * 0.7f, 2e-3f); // "Volume" 0.7 x 2 x "Gain" 0.5
+
+    const size_t muteStart = rig.left().size() + graphLookAhead;
+    rig.processor().setMuted(true);
+    rig.render(2);
+    for (int k = 0; k < graphBlock; k += 32)
+        EXPECT_NEAR(rig.left()[muteStart + (size_t) k], steady * (1.0f - (float) k / graphBlock), 2e-3f) << k;
+    EXPECT_EQ(rig.left()[muteStart + graphBlock + 1], 0.0f);
+
+    // The preview is heard at the master volume: silent while muted, then at the master's gain.
+    rig.processor().getPreviewPadProcessor().setSource(rig.media.makeSource(), true, 16, 120.0);
+    rig.processor().setPreviewPlayRequest(true, true);
+    rig.render(4);
+    EXPECT_EQ(rig.left().back(), 0.0f);
+    rig.processor().setMuted(false);
+    rig.processor().setMasterVolume(0.5f);
+    rig.render(6);
+    EXPECT_NEAR(rig.left().back(), 0.25f * 0.5f + 0.25f * 0.5f, 4e-3f); // column and preview
+}
+
+TEST(SessionGraph, ColumnCountsAndTheSoloColumnRoundToTheNearestColumn)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    for (int c = 0; c < 10; ++c)
+        rig.playPad(c);
+    rig.render(4);
+
+    // 0.7f x 10 is 6.99999988: column 7, seven rows.
+    EXPECT_TRUE(rig.processor().setSolo(7, true));
+    EXPECT_FALSE(rig.processor().setSolo(7, true));
+    EXPECT_TRUE(rig.processor().isSoloed(7));
+    rig.processor().setParameterValue(Id::activePadsPerColumnParameter, 0.7f, false);
+    rig.render(2);
+    for (int c = 0; c < 10; ++c)
+    {
+        auto* column = rig.processor().getColumnProcessor(c);
+        EXPECT_EQ(column->getSoloState(), c == 7 ? ColumnSoloState::Open : ColumnSoloState::SoloMuted) << c;
+        EXPECT_EQ(column->getActivePadCount(), 7) << c;
+    }
+
+    // Switching the solo off reopens the others, which fade in from silence.
+    EXPECT_TRUE(rig.processor().setSolo(5, false));
+    rig.render(1);
+    EXPECT_EQ(rig.processor().getColumnProcessor(2)->getSoloState(), ColumnSoloState::Open);
+}
+
+TEST(SessionGraph, LoweringTheActiveColumnsProcessesTheDroppedColumnsOneMoreBlock)
+{
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    std::vector<PadAudioProcessor*> pads;
+    for (int c = 0; c < 10; ++c)
+        pads.push_back(&rig.playPad(c));
+    rig.render(4);
+
+    rig.processor().setParameterValue(Id::activeColumnsParameter, 0.6f, false);
+    std::vector<double> before;
+    for (auto* pad : pads)
+        before.push_back(pad->getPlayedMs());
+    rig.render(1);
+    std::vector<double> once;
+    for (auto* pad : pads)
+        once.push_back(pad->getPlayedMs());
+    rig.render(2);
+    for (int c = 0; c < 10; ++c)
+    {
+        EXPECT_GT(once[(size_t) c], before[(size_t) c]) << "column " << c << " skipped the block of the change";
+        if (c < 6)
+            EXPECT_GT(pads[(size_t) c]->getPlayedMs(), once[(size_t) c]) << c;
+        else
+            EXPECT_EQ(pads[(size_t) c]->getPlayedMs(), once[(size_t) c]) << "column " << c << " still processed";
+    }
+}
+
+TEST(SessionGraph, ARecordingTakesTheLimitedMasterAsSourceAWithoutThePreview)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tarvelion-graph-rec-" + juce::String(::getpid()));
+    folder.deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory());
+    {
+        GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+        auto* recorder = qorv::Recorder::getInstance();
+        recorder->setBaseOutputPath(folder.getFullPathName());
+        recorder->setSources(rec::RecorderThread::channelA);
+        juce::BigInteger channels;
+        channels.setRange(0, 2, true);
+        recorder->setInputChannels(channels);
+        recorder->setSampleRate(graphRate);
+        recorder->getRecorderCallback().prepare(graphBlock, graphRate);
+        rig.start();
+        rig.playPad(1);
+        rig.processor().getPreviewPadProcessor().setSource(rig.media.makeSource(), true, 16, 120.0);
+        rig.processor().setPreviewPlayRequest(true, true);
+        rig.render(8);
+        ASSERT_TRUE(recorder->start());
+        rig.render(200);
+        recorder->stop();
+        EXPECT_NEAR(rig.left().back(), 2.0f * 0.25f * 0.7f, 4e-3f); // column and preview are heard
+    }
+    qorv::Recorder::deleteInstance();
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ(files.size(), 1);
+    const auto path = files[0].getFullPathName();
+    using tarvelion::test::runXTool;
+    EXPECT_EQ(runXTool({ "soxi", "-c", path }).trim(), "2");
+    EXPECT_EQ(runXTool({ "soxi", "-r", path }).trim(), "44100");
+    EXPECT_EQ(runXTool({ "soxi", "-s", path }).trim(), juce::String(200 * graphBlock));
+    // The column alone at the master gain, after the limiter: the preview is not recorded.
+    const auto peak = runXTool({ "sox", path, "-n", "stat" }).fromFirstOccurrenceOf("Maximum amplitude:", false, false);
+    EXPECT_NEAR(peak.getFloatValue(), 0.25f * 0.7f, 2e-3f);
+    folder.deleteRecursively();
+}
+} // namespace
+} // namespace tarvelion_engine
