@@ -76,11 +76,12 @@ struct GraphRig
         session.getDriver().setProcessor(&processor());
         device.start(&session.getDriver());
     }
-    /** Column c's pad at row plays the constant media (8 beats at 120 BPM), requested now. */
-    PadAudioProcessor& playPad(int column, int row = 0)
+    /** Column c's pad at row plays the constant media (8 beats at 120 BPM), requested now; through
+        the time stretcher unless told otherwise. */
+    PadAudioProcessor& playPad(int column, int row = 0, bool stretched = true)
     {
         auto& pad = *session.getGridPad(0, column, row)->getProcessor();
-        pad.setSource(media.makeSource(), pad.isTimeStretching(), 16, 120.0);
+        pad.setSource(media.makeSource(), stretched && pad.isTimeStretching(), 16, 120.0);
         processor().setPadPlayRequest(column, row, true, true);
         return pad;
     }

@@ -522,7 +522,7 @@ TEST_F(PadRendering, ASequencerIsAdvancedOncePerBlockWithProgressAndBeats)
     EXPECT_EQ(sequencer.advances, 60);
     EXPECT_FALSE(sequencer.beatsGoBack);
     // The clock is at its block's end when the pad renders; the progress is the pad's, as of its last block.
-    EXPECT_NEAR(sequencer.lastBeats, rig.session.getBeatClock().getElapsedBeats(), 1e-9);
+    EXPECT_NEAR(sequencer.lastBeats, rig.clock().getElapsedBeats(), 1e-9);
     EXPECT_GT(sequencer.lastBeats, 0.0);
     EXPECT_GT(sequencer.lastProgress, 0.0f);
     EXPECT_LE(sequencer.lastProgress, pad.processor.getProgress());

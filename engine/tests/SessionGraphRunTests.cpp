@@ -16,28 +16,31 @@ namespace
 using graph_test::GraphRig;
 
 /** The whole graph at work: effects and drum grid, a playing pad in each of the ten columns, the
-    metronome on and the autopilot running. */
+    metronome on and the autopilot running. One pad goes through the time stretcher (the stretched
+    path is the same for each). */
 void startWholeGraph(GraphRig& rig)
 {
     for (int c = 0; c < 10; ++c)
-        rig.playPad(c, c % 3);
+        rig.playPad(c, c % 3, c == 0);
     rig.session.setMetronomeOn(true);
     rig.processor().getAutopilot().setRunning(true);
 }
 
-TEST(SessionGraphRun, SixtySecondsOfTheWholeGraphAllocateNothingOnTheAudioThread)
+// Ten seconds of audio: the metronome clicks, the autopilot runs and every column plays its loop
+// several times over (a minute takes four and a half minutes under the sanitizers).
+TEST(SessionGraphRun, TenSecondsOfTheWholeGraphAllocateNothingOnTheAudioThread)
 {
     GraphRig rig(graph_test::graphFeatures(true, true), 44100.0, 256);
     rig.start();
     startWholeGraph(rig);
     // Every block runs under the audio-thread check; the message thread has its turn between them.
-    const int blocks = 60 * 44100 / 256;
+    const int blocks = 10 * 44100 / 256;
     for (int done = 0; done < blocks; done += 64)
     {
         rig.render(std::min(64, blocks - done));
         tarvelion::test::pump(1);
     }
-    EXPECT_GT(rig.left().size(), (size_t) (60 * 44100 - 256));
+    EXPECT_GT(rig.left().size(), (size_t) (10 * 44100 - 256));
     EXPECT_GT(juce::FloatVectorOperations::findMaximum(rig.left().data() + 44100, 44100), 0.05f);
 }
 
