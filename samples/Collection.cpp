@@ -177,13 +177,32 @@ bool Collection::isDatabaseLocked() const { return database != nullptr && databa
 
 void Collection::closeDatabase() { database.reset(); }
 
+namespace
+{
+/** Holds the connection's transaction for a cache miss. The connection's lock comes before the
+    cache's, as on a thread that imports inside its own transaction and looks up a name there:
+    taken the other way round, such a thread and one looking up a name would wait on each other. */
+struct CollectionCacheMissTransaction
+{
+    explicit CollectionCacheMissTransaction(samples::Database& db) : database(db) { database.beginTransaction(false); }
+    ~CollectionCacheMissTransaction() { database.commitTransaction(); }
+    samples::Database& database;
+};
+} // namespace
+
 std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const juce::String& name, bool ignoreCase)
 {
+    {
+        const juce::ScopedLock guard(cacheLock);
+        if (cache.contains(name))
+            return cache[name];
+    }
+    if (database == nullptr)
+        return -1;
+    CollectionCacheMissTransaction transaction(*database);
     const juce::ScopedLock guard(cacheLock);
     if (cache.contains(name))
         return cache[name];
-    if (database == nullptr)
-        return -1;
     std::int64_t id = -1;
     if (ignoreCase)
     {
@@ -212,12 +231,23 @@ std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const
 
 juce::String Collection::lookUpName(Cache& cache, const juce::String& table, std::int64_t id)
 {
-    const juce::ScopedLock guard(cacheLock);
-    for (Cache::Iterator entry(cache); entry.next();)
-        if (entry.getValue() == id)
-            return entry.getKey();
+    const auto cached = [&]() -> juce::String {
+        for (Cache::Iterator entry(cache); entry.next();)
+            if (entry.getValue() == id)
+                return entry.getKey();
+        return {};
+    };
+    {
+        const juce::ScopedLock guard(cacheLock);
+        if (const auto name = cached(); name.isNotEmpty())
+            return name;
+    }
     if (database == nullptr)
         return {};
+    CollectionCacheMissTransaction transaction(*database);
+    const juce::ScopedLock guard(cacheLock);
+    if (const auto name = cached(); name.isNotEmpty())
+        return name;
     auto row = database->selectRowById(table, id);
     if (row == nullptr)
         return {};

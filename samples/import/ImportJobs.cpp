@@ -1,4 +1,6 @@
 #include "samples/import/ImportJobs.h"
+#include "samples/SampleTrack.h"
+#include "samples/import/ImportAnalyser.h"
 
 #include "foundation/machine/SandboxAccess.h"
 #include "samples/Collection.h"
@@ -312,6 +314,41 @@ juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
     }
     importMarkRunning(false);
     context.job = nullptr;
+    return jobHasFinished;
+}
+bool analyseTrack(juce::int64 trackId)
+{
+    queueLibraryJob([trackId] { return new AnalyseTrackJob(trackId); });
+    return true;
+}
+
+AnalyseTrackJob::AnalyseTrackJob(juce::int64 id)
+    : juce::ThreadPoolJob("AnalyseTrackJob:" + juce::String(id)), trackId(id)
+{
+}
+
+juce::ThreadPoolJob::JobStatus AnalyseTrackJob::runJob()
+{
+    auto* database = samples::Collection::getInstance().getDatabase();
+    const auto row = database != nullptr ? database->getSampleTrack(trackId) : nullptr;
+    if (row == nullptr)
+        return jobHasFinished;
+    samples::SampleTrack track(row);
+    ImportAnalyser analyser { juce::File(track.getFilePath()) };
+    analyser.classify();
+    juce::String artworkId;
+    switch (analyser.getMediaType())
+    {
+        case samples::SampleTrack::videoMedia:
+        case samples::SampleTrack::pictureMedia:
+        case samples::SampleTrack::liveMedia:
+        case samples::SampleTrack::generatorMedia:
+            artworkId = makeTrackArtwork(analyser.getImage(), track.getFilePath());
+            break;
+        default: break;
+    }
+    track.setArtworkId(artworkId, false);
+    track.saveNow();
     return jobHasFinished;
 }
 } // namespace tarvelion_engine

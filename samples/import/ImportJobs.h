@@ -56,6 +56,22 @@ private:
     ImportContext context;
 };
 
+/** Queues a job that rebuilds the track's artwork from its media (a pad's ResetArtwork); true. */
+bool analyseTrack(juce::int64 trackId);
+
+/** Rebuilds one track's artwork: the preview picture of a video, picture, live or generator track,
+    none for any other kind. A missing track ends the job without change. */
+class AnalyseTrackJob final : public juce::ThreadPoolJob
+{
+public:
+    explicit AnalyseTrackJob(juce::int64 trackId);
+
+    JobStatus runJob() override;
+
+private:
+    juce::int64 trackId;
+};
+
 /** The import job: each listed path in order, files in one transaction each, then the pack load or
     the pad placement once, on the message thread. */
 class ImportPathJob final : public juce::ThreadPoolJob

@@ -154,7 +154,8 @@ TEST_F(CollectionTest, NamesAndIdsAreLookedUpOnceAndEffectsMatchTheirSeededRowIn
         samples::test::StatementTrace trace(library.getConnection().getHandle());
         EXPECT_EQ(collection.getSampleStyleId("House"), collection.getSampleStyleId("House"));
         EXPECT_EQ(trace.count("insert"), 1);
-        EXPECT_EQ(trace.get().size(), 2); // one look-up, one insert; the second call is cached
+        // One look-up and one insert in one transaction (BEGIN, COMMIT); the second call is cached.
+        EXPECT_EQ(trace.get().size(), 4);
         trace.clear();
         EXPECT_EQ(collection.getAuthorName(-1), "");
         EXPECT_EQ(collection.getEffectId("Delay"), 1);

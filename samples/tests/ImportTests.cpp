@@ -1,4 +1,5 @@
 #include "samples/Collection.h"
+#include "samples/SampleTrack.h"
 #include "samples/import/ImportAnalyser.h"
 #include "samples/import/ImportJobs.h"
 
@@ -148,6 +149,30 @@ TEST_F(FolderImportTest, FilesAreSortedIntoImportedSkippedAndFailed)
     // Again in the same import: each file once.
     EXPECT_FALSE(tarvelion_engine::importSingleFile(wav, context));
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "3|3");
+}
+
+// A sound track has no picture: analysing it clears a stale artwork (pictures and videos get theirs
+// from the session's preview, which the program's session gives).
+TEST_F(FolderImportTest, AnalysingASoundTrackClearsItsArtworkAndAMissingTrackChangesNothing)
+{
+    const auto wav = samples::test::makeSineWav(scratch.getChildFile("analyse/a.wav"), 0.5);
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::importSingleFile(wav, context));
+    auto* database = samples::Collection::getInstance().getDatabase();
+    ASSERT_NE(database, nullptr);
+    juce::NamedValueSet byPath;
+    byPath.set("filePath", wav.getFullPathName());
+    const auto sound = database->selectId("sampleTracks", byPath);
+    ASSERT_NE(sound, -1);
+    {
+        samples::SampleTrack track(database->getSampleTrack(sound));
+        track.setArtworkId("stale", false);
+        track.saveNow();
+    }
+    tarvelion_engine::AnalyseTrackJob(sound + 1000).runJob();
+    EXPECT_EQ(sql("SELECT artworkId FROM sampleTracks;"), "stale");
+    tarvelion_engine::AnalyseTrackJob(sound).runJob();
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE artworkId = '';"), "1");
 }
 
 TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASecondRun)
