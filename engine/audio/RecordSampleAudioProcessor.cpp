@@ -51,7 +51,11 @@ RecordSampleAudioProcessor::RecordSampleAudioProcessor() : qorv::QorvAudioProces
     parameters.add({ "Recording", 0.0f });
 }
 
-RecordSampleAudioProcessor::~RecordSampleAudioProcessor() { writer.reset(); }
+RecordSampleAudioProcessor::~RecordSampleAudioProcessor()
+{
+    cancelPendingUpdate();
+    writer.reset();
+}
 
 void RecordSampleAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
 {

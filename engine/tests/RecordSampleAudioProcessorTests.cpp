@@ -122,7 +122,7 @@ TEST_F(SampleTakeTest, ATakeOfBeatsBecomesA16BitStereoWavOfWholeBlocks)
         reader->read(&written, 0, c.frames, 0, true, true);
         for (int i = 0; i < c.frames; i += 997)
         {
-            ASSERT_NEAR(written.getSample(0, i), sampleTakeRamp(i), 3.0f / 32768.0f) << i; // 16-bit steps
+            ASSERT_NEAR(written.getSample(0, i), sampleTakeRamp(i), 3.0f / 32768.0f) << i;  // 16-bit steps
             ASSERT_NEAR(written.getSample(1, i), -sampleTakeRamp(i), 3.0f / 32768.0f) << i; // 16-bit steps
         }
     }
