@@ -75,7 +75,7 @@ private:
 
     PadAudioProcessor* pad = nullptr;
     std::unique_ptr<juce::OutputStream> stream;
-    bool overdub = false, drumPad = false;
+    bool overdub = false, drumPad = false, overdubsExistingMedia = false;
     double sampleRate = 44100.0;
     int blockSize = 512;
     int lengthInBeats = 4;
