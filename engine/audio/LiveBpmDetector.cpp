@@ -22,7 +22,10 @@ LiveBpmDetector::LiveBpmDetector(LiveBpmDetectorListener& l)
 
 LiveBpmDetector::~LiveBpmDetector()
 {
-    stopThread(1000);
+    // Never killed: the thread may be inside an allocation or the analysis. It checks for the exit
+    // request between buffers, so the wait is at most one analysis.
+    signalThreadShouldExit();
+    waitForThreadToExit(-1);
     FftAnalyzer::releaseSqrtTable();
 }
 
@@ -36,7 +39,8 @@ double LiveBpmDetector::chooseTempo(double low, double high) { return high >= 85
 
 void LiveBpmDetector::prepareToPlay(double rate, int maximumBlockSize)
 {
-    stopThread(2000);
+    signalThreadShouldExit();
+    waitForThreadToExit(-1); // the buffers are replaced below
     sampleRate = rate;
     blockSize = maximumBlockSize;
     analysisLength = analysisLengthFor(rate);
@@ -55,7 +59,8 @@ void LiveBpmDetector::prepareToPlay(double rate, int maximumBlockSize)
 
 void LiveBpmDetector::releaseResources()
 {
-    if (!stopThread(2000))
+    signalThreadShouldExit();
+    if (!waitForThreadToExit(2000))
         return; // the thread may still read a buffer: keep them
     fill = nullptr;
     analysis.store(nullptr);

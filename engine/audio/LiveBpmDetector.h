@@ -40,7 +40,8 @@ public:
 
     /** Makes both capture buffers and starts the thread. */
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    /** Stops the thread (up to 2000 ms) and then frees the capture buffers. */
+    /** Asks the thread to stop and waits up to 2000 ms; once it has stopped, frees the capture
+        buffers (a thread still running keeps them). */
     void releaseResources() override;
     /** Copies the block's first two channels into the fill buffer; produces no audio. */
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

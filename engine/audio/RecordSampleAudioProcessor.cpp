@@ -51,7 +51,11 @@ RecordSampleAudioProcessor::RecordSampleAudioProcessor() : qorv::QorvAudioProces
     parameters.add({ "Recording", 0.0f });
 }
 
-RecordSampleAudioProcessor::~RecordSampleAudioProcessor() { writer.reset(); }
+RecordSampleAudioProcessor::~RecordSampleAudioProcessor()
+{
+    cancelPendingUpdate();
+    writer.reset();
+}
 
 void RecordSampleAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
 {
@@ -91,6 +95,19 @@ void RecordSampleAudioProcessor::arm(PadAudioProcessor& target, juce::OutputStre
     wasRecording = false;
     finishPending.store(false);
     lengthInBeats = beats;
+    // Overdubbing the pad's own media: the first pass layers on that media, read into the first
+    // buffer at the same positions (as many samples as it has). The pad keeps playing it meanwhile,
+    // so the read holds the audio thread out.
+    overdubsExistingMedia = overdub && target.getMediaSource() != nullptr;
+    if (overdubsExistingMedia)
+        if (auto* reader = target.getMediaSource()->getReader())
+        {
+            const juce::CriticalSection noSession;
+            const juce::ScopedLock blockOut(session != nullptr ? session->getAudioLock() : noSession);
+            const auto available = (int) std::min<juce::int64>(reader->lengthInSamples, takeLength);
+            reader->read(takes[0].get(), 0, available, 0, true, true);
+            previousPass = 0;
+        }
     savedLooping = target.isLooping();
     target.setLooping(false);
     finished.reset();
@@ -104,6 +121,8 @@ void RecordSampleAudioProcessor::start()
     setParameter(0, 1.0f);
     if (auto* session = Session::getInstance())
         session->startClockIfStopped();
+    if (overdubsExistingMedia)
+        return; // the pad plays its media until the first pass is installed
     // The pad plays the empty first buffer while the take fills.
     const juce::CriticalSection noSession;
     auto* session = Session::getInstance();

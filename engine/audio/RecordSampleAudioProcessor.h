@@ -3,6 +3,8 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "qorv/processors/QorvAudioProcessor.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <memory>
 
@@ -23,11 +25,12 @@ class PadAudioProcessor;
     processBlock on the audio thread. The audio thread only copies samples into take buffers made at
     arming; it never touches the pad's media. Every install of a take in the pad happens on the
     message thread under the session's audio lock, as for any other media, asked for by the audio
-    thread through a lock-free relay flag. Three take buffers rotate (recording, installed, and
+    thread through a lock-free relay flag (the framework's own async trigger posts a message under
+    the message queue's lock, so the audio thread never calls it). Three take buffers rotate (recording, installed, and
     one the pad may still be playing until the message thread has installed its successor), so the
     audio thread never writes a buffer the pad can read. With overdub, each pass is the previous
     pass plus the new input. */
-class RecordSampleAudioProcessor : public qorv::QorvAudioProcessor
+class RecordSampleAudioProcessor : public qorv::QorvAudioProcessor, private juce::AsyncUpdater
 {
 public:
     /** A take is at most 20 seconds. */
@@ -59,7 +62,7 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     /** Message thread: installs filled passes, finishes a stopped take and hands the file on. */
-    void handleAsyncUpdate();
+    void handleAsyncUpdate() override;
 
 private:
     using TakeBuffer = std::shared_ptr<juce::AudioBuffer<float>>;
@@ -72,7 +75,7 @@ private:
 
     PadAudioProcessor* pad = nullptr;
     std::unique_ptr<juce::OutputStream> stream;
-    bool overdub = false, drumPad = false;
+    bool overdub = false, drumPad = false, overdubsExistingMedia = false;
     double sampleRate = 44100.0;
     int blockSize = 512;
     int lengthInBeats = 4;
@@ -97,7 +100,9 @@ private:
     std::unique_ptr<qorv::SampleMemoryReadWriter> writer;
     std::atomic<bool> writeDone { false };
     juce::File takeFile;
-    realtime::AudioToMessageRelay::Client relay { [this] { handleAsyncUpdate(); } };
+    // The relay's delivery runs under the relay's own lock: it only schedules the work, which then
+    // takes the audio lock and may register relay clients of its own (a new pad player).
+    realtime::AudioToMessageRelay::Client relay { [this] { triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordSampleAudioProcessor)
 };

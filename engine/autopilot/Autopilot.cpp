@@ -29,6 +29,7 @@ Autopilot::Autopilot(BeatClock& beatClock) : qorv::QorvAudioProcessor("Autopilot
 
 Autopilot::~Autopilot()
 {
+    cancelPendingUpdate();
     if (auto* manager = autopilotSettings())
         manager->removeListener(this);
 }
@@ -139,7 +140,7 @@ void Autopilot::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
         startModel(*model);
     }
     model->feedPosition(clock.getElapsedBeats());
-    if (model->handOverCommands() && !commandRelay.isPending())
+    if (model->handOverCommands() && !commandRelay.isPending() && !isUpdatePending())
         commandRelay.request();
 }
 

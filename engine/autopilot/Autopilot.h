@@ -22,7 +22,7 @@ class BeatClock;
     session's audio lock, so it never overlaps a block. A model chosen in the settings reaches the
     audio thread through a pending slot, and is switched there at the start of the next block. The audio thread asks for
    the command delivery through a lock-free relay flag. */
-class Autopilot : public qorv::QorvAudioProcessor, private settings::SettingsListener
+class Autopilot : public qorv::QorvAudioProcessor, private juce::AsyncUpdater, private settings::SettingsListener
 {
 public:
     explicit Autopilot(BeatClock& clock);
@@ -47,7 +47,7 @@ public:
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** Message thread: stop-all requests and the model's commands become pad requests. */
-    void handleAsyncUpdate();
+    void handleAsyncUpdate() override;
 
 private:
     void settingChanged(const settings::SettingsManager* manager, int id) override;
@@ -65,7 +65,9 @@ private:
     int modelIndex = 0;
     // The phrase length and count settings as read on the message thread, for either thread.
     std::atomic<int> phraseSetting { 1 }, countSetting { 1 };
-    realtime::AudioToMessageRelay::Client commandRelay { [this] { handleAsyncUpdate(); } };
+    // The audio thread raises the relay's flag; its delivery (under the relay's lock) only schedules
+    // the pad requests, which run outside it.
+    realtime::AudioToMessageRelay::Client commandRelay { [this] { triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Autopilot)
 };

@@ -166,22 +166,32 @@ TEST_F(LiveBpmTest, ASlowAnalysisLosesReadingsButNeverReadsABufferBeingFilled)
     ASSERT_TRUE(qorv::test::pumpUntil(
         [&] { return detector.getNumBuffersTaken() + detector.getNumBuffersDropped() == 12; }, 60000));
     EXPECT_GT(detector.getNumBuffersDropped(), 0);
-    ASSERT_TRUE(qorv::test::pumpUntil([&] { return log.readings.size() >= 1; }, 60000));
-    for (double reading : log.readings)
-        EXPECT_NEAR(reading, 100.0, 0.5);
+
+    // Fed at the analysis's pace, the reading after three buffers covers the last two, whole.
+    int played = 0;
+    const auto feedPaced = [&](int buffers) {
+        for (int buffer = 0; buffer < buffers; ++buffer)
+        {
+            const int taken = detector.getNumBuffersTaken();
+            feedLiveBpm(detector, track, played, 221184);
+            ASSERT_TRUE(qorv::test::pumpUntil([&] { return detector.getNumBuffersTaken() > taken; }, 60000));
+        }
+    };
+    // Every buffer taken after the first gives a reading.
+    const auto allAnalysed = [&] {
+        return qorv::test::pumpUntil(
+            [&] { return detector.getNumReadingsPosted() == detector.getNumBuffersTaken() - 1; }, 60000);
+    };
+    feedPaced(3);
+    ASSERT_TRUE(allAnalysed());
+    ASSERT_TRUE(qorv::test::pumpUntil([&] { return (int) log.readings.size() == detector.getNumReadingsPosted(); }));
+    EXPECT_NEAR(log.readings.back(), 100.0, 0.5);
 
     // Readings that arrive after the session stopped following the input are dropped.
     session.setAudioInputTempo(false);
     const auto heard = log.readings.size();
-    int played = 0;
-    for (int buffer = 0; buffer < 2; ++buffer)
-    {
-        const int taken = detector.getNumBuffersTaken();
-        feedLiveBpm(detector, track, played, 221184);
-        ASSERT_TRUE(qorv::test::pumpUntil([&] { return detector.getNumBuffersTaken() > taken; }, 60000));
-    }
-    const int posted = detector.getNumReadingsPosted();
-    ASSERT_TRUE(qorv::test::pumpUntil([&] { return detector.getNumReadingsPosted() > posted; }, 60000));
+    feedPaced(2);
+    ASSERT_TRUE(allAnalysed());
     qorv::test::pump(50);
     EXPECT_EQ(log.readings.size(), heard);
     detector.releaseResources();

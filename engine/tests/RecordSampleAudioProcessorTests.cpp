@@ -2,6 +2,7 @@
 #include "engine/audio/RecordSampleAudioProcessor.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
+#include "engine/tests/GraphTestSupport.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/AllocationGuard.h"
 
@@ -150,6 +151,25 @@ TEST_F(SampleTakeTest, OverdubLayersEachPassOnTheLastAndAStopKeepsThePassSoFar)
         ASSERT_FLOAT_EQ(take.getSample(1, i), -expected) << i;
     }
     EXPECT_EQ(takenBy, nullptr); // no file, so no take for the focused pad
+}
+
+TEST_F(SampleTakeTest, OverdubbingThePadsMediaLayersOnItForItsLength)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    const graph_test::ConstantMedia media(0.25f, 1.0, 44100.0); // 44100 samples
+    processor.setSource(media.makeSource(), true, 4, 120.0);
+    recorder.arm(processor, nullptr, 2, true, false); // the media's 4 beats win: 88576
+    ASSERT_EQ(recorder.getTakeLength(), 88576);
+    recorder.start();
+    render(100, [](int) { return 0.125f; });
+    recorder.stopIfRecording();
+    render(1, [](int) { return 0.0f; });
+    ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; }));
+    const auto& take = *recorder.getFinishedTake();
+    const std::pair<int, float> expected[] = { { 0, 0.375f },     { 44099, 0.375f }, { 44100, 0.125f },
+                                               { 51199, 0.125f }, { 51200, 0.0f },   { 88575, 0.0f } };
+    for (const auto& [i, value] : expected)
+        EXPECT_FLOAT_EQ(take.getSample(0, i), value) << i;
 }
 
 TEST_F(SampleTakeTest, AFreshTakeStoppedHalfwayKeepsItsFirstHalf)
