@@ -244,8 +244,10 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     EXPECT_EQ(set.getNumMappings(pad), 1);
     EXPECT_EQ(set.getNumMappings(target), 2);
 
-    // After the dialog, keys run their mappings again.
+    // After the dialog, keys run their mappings again. A key pressed again for the dialog may reach
+    // the window late on a slow run: it settles before the count starts.
     ASSERT_TRUE(focusWindow());
+    test::pump(300);
     world.session.performed.clear();
     xdotool("key a");
     EXPECT_EQ(world.session.performedOn(pad).size(), 2u);

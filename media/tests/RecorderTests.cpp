@@ -253,8 +253,9 @@ TEST(Recorder, StartsOnSignalAtTheFirstBlockThatCarriesOne)
     };
     const int pushed = silence + 11025;
     recorderFeed(session.callback(), 0, pushed, silenceThenTone);
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return session.recorder->isRecording(); }));
-    EXPECT_FALSE(session.recorder->isWaitingForSignal());
+    // The recorder counts as recording while armed; the signal ends the wait on its own thread.
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return session.recorder->isRecording() && !session.recorder->isWaitingForSignal(); }));
     session.recorder->stop();
 
     const int firstWritten = 2 * rec::RecorderThread::blockFrames; // the block holding frame 44100
