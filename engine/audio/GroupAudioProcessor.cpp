@@ -159,16 +159,8 @@ bool GroupAudioProcessor::isAnyPadPlaying() const
 void GroupAudioProcessor::setParameterValue(int localId, float value, bool notify)
 {
     const int index = getLocalParameterId(localId);
-    if (index < 0)
-        return;
-    setParameter(index, value);
-    if (notify && !block_scope::isInsideBlock())
-    {
-        // The framework's per-index listener call: the engine's parameters are flat floats.
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-        sendParamChangeMessageToListeners(index, value);
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
+    if (index >= 0)
+        setParameterAndNotifyHost(index, value, notify && !block_scope::isInsideBlock());
 }
 
 float GroupAudioProcessor::getParameterValue(int localId)

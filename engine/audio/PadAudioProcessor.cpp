@@ -156,18 +156,9 @@ float PadAudioProcessor::getParameterValue(int localId) { return param(localId);
 
 void PadAudioProcessor::setParameterValue(int localId, float value, bool notify)
 {
-    const int index = parameterIndex(localId);
     // The host's listeners are told under a lock: never from a block, where the change message
     // (raised as a flag) is all they get.
-    setParameter(index, value);
-    if (notify && padBlocksInProgress == 0)
-    {
-        // The framework's per-index listener call: the processor's parameters are flat floats, not
-        // parameter objects.
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-        sendParamChangeMessageToListeners(index, value);
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
+    setParameterAndNotifyHost(parameterIndex(localId), value, notify && padBlocksInProgress == 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------

@@ -40,4 +40,14 @@ void QorvAudioProcessor::setParameter(int index, float newValue)
     value.store(newValue, std::memory_order_relaxed);
     sendChangeMessage();
 }
+
+void QorvAudioProcessor::setParameterAndNotifyHost(int index, float newValue, bool notifyHost)
+{
+    setParameter(index, newValue);
+    if (!notifyHost)
+        return;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+    sendParamChangeMessageToListeners(index, newValue);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
 } // namespace qorv

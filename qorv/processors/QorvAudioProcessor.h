@@ -134,6 +134,11 @@ public:
     using juce::AudioProcessor::processBlock;
 
 protected:
+    /** setParameter, then, with notifyHost, the framework's per-index listener call (the parameters
+        are flat floats, not parameter objects). That call takes a lock: never ask for it inside an
+        audio block, where the change message is all the listeners get. */
+    void setParameterAndNotifyHost(int index, float newValue, bool notifyHost);
+
     ParameterTable parameters;
     ChannelNames inputChannelNames;
     ChannelNames outputChannelNames;
