@@ -286,25 +286,27 @@ public:
             registering = &controllable;
         }
 
-        const int count = controllable.getNumControls();
+        // The whole table goes in as one batch: the registry merges its indexes once per
+        // controllable instead of once per control (a session registers some 25,000).
+        const int count = juce::jmax(0, controllable.getNumControls());
+        std::vector<OldControlRegistry::Entry> batch((size_t) count);
         for (int i = 0; i < count; ++i)
+            controllable.getControlDescription(i, batch[(size_t) i].description);
+        std::vector<ControlDescription> commands;
+        for (const auto& entry : batch)
+            if (entry.description.address.getSpace() == ControlAddress::applicationSpace)
+                commands.push_back(entry.description);
         {
-            OldControlRegistry::Entry entry;
-            controllable.getControlDescription(i, entry.description);
-            {
-                const std::lock_guard<std::mutex> guard(registryLock);
-                registry.add(entry);
-            }
-            const auto& d = entry.description;
-            if (d.address.getSpace() == ControlAddress::applicationSpace)
-            {
-                juce::ApplicationCommandInfo info(
-                    static_cast<juce::CommandID>(d.address.getApplicationCommand().get()));
-                int flags = 0;
-                d.getCommandFlags(flags);
-                info.setInfo(d.name, d.label, d.owner, flags);
-                commandManager.registerCommand(info);
-            }
+            const std::lock_guard<std::mutex> guard(registryLock);
+            registry.add(std::move(batch));
+        }
+        for (const auto& d : commands)
+        {
+            juce::ApplicationCommandInfo info(static_cast<juce::CommandID>(d.address.getApplicationCommand().get()));
+            int flags = 0;
+            d.getCommandFlags(flags);
+            info.setInfo(d.name, d.label, d.owner, flags);
+            commandManager.registerCommand(info);
         }
 
         {
@@ -314,17 +316,23 @@ public:
         registrationIdle.notify_all();
     }
 
-    void removeDescriptions(Controllable& controllable)
+    void removeDescriptions(const std::vector<Controllable*>& controllables)
     {
-        const int count = controllable.getNumControls();
-        for (int i = 0; i < count; ++i)
+        std::vector<ControlDescription> descriptions;
+        for (auto* controllable : controllables)
         {
-            ControlDescription description;
-            if (!controllable.getControlDescription(i, description))
-                continue;
-            const std::lock_guard<std::mutex> guard(registryLock);
-            registry.remove(description);
+            const int count = controllable->getNumControls();
+            for (int i = 0; i < count; ++i)
+            {
+                ControlDescription description;
+                if (controllable->getControlDescription(i, description))
+                    descriptions.push_back(description);
+            }
         }
+        if (descriptions.empty())
+            return;
+        const std::lock_guard<std::mutex> guard(registryLock);
+        registry.remove(descriptions);
     }
 
     //--------------------------------------------------------------------------------------------------
@@ -393,17 +401,24 @@ void ControlCenter::setProgramControlCenter(ControlCenter* centre) noexcept { pr
 
 void ControlCenter::registerControllable(Controllable& controllable) { impl->registerControllable(controllable); }
 
-void ControlCenter::unregisterControllable(Controllable& controllable)
-{
-    const bool wasRegistered = impl->forget(controllable);
-    Controllable* expected = &controllable;
-    if (impl->mainControllable.compare_exchange_strong(expected, nullptr)
-        && juce::MessageManager::existsAndIsCurrentThread())
-        impl->commandManager.setFirstCommandTarget(nullptr);
+void ControlCenter::unregisterControllable(Controllable& controllable) { unregisterControllables({ &controllable }); }
 
+void ControlCenter::unregisterControllables(const std::vector<Controllable*>& controllables)
+{
+    std::vector<Controllable*> registered;
+    for (auto* controllable : controllables)
+    {
+        if (controllable == nullptr)
+            continue;
+        if (impl->forget(*controllable))
+            registered.push_back(controllable);
+        Controllable* expected = controllable;
+        if (impl->mainControllable.compare_exchange_strong(expected, nullptr)
+            && juce::MessageManager::existsAndIsCurrentThread())
+            impl->commandManager.setFirstCommandTarget(nullptr);
+    }
     WalkGuard::waitForEarlierWalks();
-    if (wasRegistered)
-        impl->removeDescriptions(controllable);
+    impl->removeDescriptions(registered);
 }
 
 void ControlCenter::setMainControllable(Controllable* controllable)
@@ -772,6 +787,7 @@ void ControlCenter::postTakeOver(const ControlAddress& address, const ControlVal
 void ControlCenter::enableTakeOver() noexcept { impl->takeOver.enable(); }
 bool ControlCenter::isTakeOverBypassed() const noexcept { return impl->takeOver.isBypassed(); }
 void ControlCenter::ensureTakeOverState(const ControlAddress& address) { impl->takeOver.ensureState(address); }
+void ControlCenter::resetTakeOverState(const ControlAddress& address) { impl->takeOver.resetState(address); }
 void ControlCenter::addTakeOverListener(TakeOverListener& listener) { impl->takeOver.addListener(listener); }
 void ControlCenter::removeTakeOverListener(TakeOverListener& listener) { impl->takeOver.removeListener(listener); }
 

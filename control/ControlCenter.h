@@ -97,6 +97,9 @@ public:
         registration is running inside it. Unlink it from the chain (its predecessor's next
         controllable) first. Call it at the start of the controllable's destructor. */
     void unregisterControllable(Controllable& controllable);
+    /** unregisterControllable for many at once, with one pass over the registry (a grid's worth of
+        parts withdrawn one by one would rebuild the registry's indexes for each). */
+    void unregisterControllables(const std::vector<Controllable*>& controllables);
     /** Registers the controllable and makes it the head of the chain and the first command target. */
     void setMainControllable(Controllable* controllable);
     /** The head of the chain and first command target, without registering it. */
@@ -260,6 +263,9 @@ public:
     bool isTakeOverBypassed() const noexcept;
     /** Creates the address's take-over records when it has none. */
     void ensureTakeOverState(const ControlAddress& address);
+    /** The fader must be picked up again: the address's take-over state (created when missing) goes
+        back to 0, so no controller's earlier moves count. */
+    void resetTakeOverState(const ControlAddress& address);
     /** Message thread. */
     void addTakeOverListener(TakeOverListener& listener);
     void removeTakeOverListener(TakeOverListener& listener);

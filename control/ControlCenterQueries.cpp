@@ -146,8 +146,10 @@ void ControlCenter::removeControlsOfOwner(const juce::String& owner)
     auto& registry = getRegistry();
     if (registry.findByOwner(owner, entries) == 0)
         return;
+    std::vector<ControlDescription> descriptions;
     for (const auto& entry : entries)
-        registry.remove(entry.description);
+        descriptions.push_back(entry.description);
+    registry.remove(descriptions);
 }
 
 //======================================================================================================

@@ -29,6 +29,12 @@ void TakeOver::ensureState(const ControlAddress& address)
     records.try_emplace(address);
 }
 
+void TakeOver::resetState(const ControlAddress& address)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    records[address].tag = 0;
+}
+
 void TakeOver::addListener(ControlCenter::TakeOverListener& listener) { appendOnce(listeners, &listener); }
 void TakeOver::removeListener(ControlCenter::TakeOverListener& listener) { erase(listeners, &listener); }
 

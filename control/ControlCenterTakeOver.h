@@ -31,6 +31,8 @@ public:
     void enable() noexcept { bypassed.store(false); }
     bool isBypassed() const noexcept { return bypassed.load(); }
     void ensureState(const ControlAddress& address);
+    /** The address's tag back to 0 (the record created when missing). */
+    void resetState(const ControlAddress& address);
     /** See ControlCenter::performWithTakeOver. */
     void perform(NormalValueControl& control, const ControlCommand& command, ControlValue& value);
 

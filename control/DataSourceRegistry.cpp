@@ -45,6 +45,8 @@ DataSourceRegistry& DataSourceRegistry::getInstance()
     return *dataSourceRegistryInstance;
 }
 
+DataSourceRegistry* DataSourceRegistry::getInstanceWithoutCreating() noexcept { return dataSourceRegistryInstance; }
+
 void DataSourceRegistry::deleteInstance() { delete dataSourceRegistryInstance; }
 
 DataSourceBase* DataSourceRegistry::getDataSource(const juce::String& uri)

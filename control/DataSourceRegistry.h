@@ -23,6 +23,8 @@ public:
     virtual ~DataSourceRegistry();
 
     static DataSourceRegistry& getInstance();
+    /** The registry, or null: never makes one. */
+    static DataSourceRegistry* getInstanceWithoutCreating() noexcept;
     static void deleteInstance();
 
     /** The registered source, else the URI's placeholder (made on first request). Never null. */

@@ -3,6 +3,7 @@
 #include "control/ControlCenter.h"
 
 #include <memory>
+#include <mutex>
 
 namespace control
 {
@@ -148,6 +149,8 @@ mapping::MappingOptionEditor* keyboardMakeEditor()
 }
 
 uint64_t keyboardNextPresetId = 0x4b420001; // the low 32 bits select a preset in its list
+
+std::mutex keyboardCatalogueLock;
 
 std::unique_ptr<KeyboardPresetCatalogue>& keyboardCatalogueInstance()
 {
@@ -301,6 +304,7 @@ void KeyboardPresetCatalogue::deleteOptionEditors()
 
 KeyboardPresetCatalogue& getKeyboardPresetCatalogue()
 {
+    const std::lock_guard<std::mutex> guard(keyboardCatalogueLock);
     auto& instance = keyboardCatalogueInstance();
     if (instance == nullptr)
         instance = std::make_unique<KeyboardPresetCatalogue>();
@@ -309,8 +313,15 @@ KeyboardPresetCatalogue& getKeyboardPresetCatalogue()
 
 void addKeyboardPresets()
 {
+    addKeyboardPresets(keyboardNextPresetId);
+    keyboardNextPresetId += numKeyboardPresetKinds;
+}
+
+void addKeyboardPresets(uint64_t firstId)
+{
     auto& catalogue = getKeyboardPresetCatalogue();
-    const auto fresh = [] { return slyde::Id(keyboardNextPresetId++); };
+    uint64_t nextId = firstId;
+    const auto fresh = [&nextId] { return slyde::Id(nextId++); };
     catalogue.addPreset(new TriggerButtonKeyboardPreset(fresh()));
     catalogue.addPreset(new HolderButtonKeyboardPreset(fresh()));
     catalogue.addPreset(new TogglerButtonKeyboardPreset(fresh()));
@@ -321,7 +332,14 @@ void addKeyboardPresets()
     catalogue.addPreset(new DirectIntegerButtonKeyboardPreset(fresh()));
 }
 
-void deleteKeyboardPresetCatalogue() { keyboardCatalogueInstance().reset(); }
+void deleteKeyboardPresetCatalogue()
+{
+    std::unique_ptr<KeyboardPresetCatalogue> going;
+    {
+        const std::lock_guard<std::mutex> guard(keyboardCatalogueLock);
+        going = std::move(keyboardCatalogueInstance());
+    }
+}
 
 //======================================================================================================
 

@@ -123,10 +123,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KeyboardPresetCatalogue)
 };
 
-/** The process's catalogue (created on first use). */
+/** The process's catalogue (created on first use, under the catalogue's own mutex). */
 KeyboardPresetCatalogue& getKeyboardPresetCatalogue();
-/** Start-up: one preset of each class, in the catalogue's order, each with a fresh id. */
+/** How many preset classes addKeyboardPresets adds. */
+constexpr int numKeyboardPresetKinds = 8;
+/** One preset of each class, in the catalogue's order, each with a fresh id. */
 void addKeyboardPresets();
+/** Start-up: one preset of each class, in the catalogue's order, with the ids firstId, firstId + 1, ... */
+void addKeyboardPresets(uint64_t firstId);
 /** Shut-down: empties the catalogue. */
 void deleteKeyboardPresetCatalogue();
 

@@ -1,6 +1,8 @@
 #include "control/OldControlRegistry.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace control
 {
@@ -68,13 +70,27 @@ void renumber(Index& index, const std::vector<int64_t>& newNumber)
         r.entry = static_cast<size_t>(newNumber[r.entry]);
 }
 
+/** Merges a batch of new records into an index in one linear pass (inserting them one by one
+    moved half the index each time). Equal keys stay in order of addition, oldest first, or newest
+    first for the address index (findByAddress takes the first); entry numbers follow the order of
+    addition, so they decide between equal keys. */
 template <typename Index>
-void mergeInto(Index& index, Index& pending)
+void mergeInto(Index& index, Index& batch, bool newestFirst = false)
 {
-    std::stable_sort(pending.begin(), pending.end(), ByKey());
-    for (auto& r : pending)
-        insertAfterEqual(index, std::move(r));
-    pending.clear();
+    if (batch.empty())
+        return;
+    const auto order = [newestFirst](const auto& a, const auto& b) {
+        if (less(a.key, b.key))
+            return true;
+        if (less(b.key, a.key))
+            return false;
+        return newestFirst ? a.entry > b.entry : a.entry < b.entry;
+    };
+    std::sort(batch.begin(), batch.end(), order);
+    const auto oldSize = static_cast<std::ptrdiff_t>(index.size());
+    std::move(batch.begin(), batch.end(), std::back_inserter(index));
+    std::inplace_merge(index.begin(), index.begin() + oldSize, index.end(), order);
+    batch.clear();
 }
 } // namespace
 
@@ -108,6 +124,34 @@ void OldControlRegistry::add(const Entry& entry)
         pendingCategories.push_back({ number, d.category });
     }
     startTimer(mergeDelayMs); // restarts: fires 500 ms after the last of a series
+}
+
+void OldControlRegistry::add(std::vector<Entry>&& batch)
+{
+    if (batch.empty())
+        return;
+    Index<ControlAddress> addresses;
+    Index<juce::String> names;
+    addresses.reserve(batch.size());
+    names.reserve(batch.size());
+    {
+        const juce::ScopedLock sl(lock);
+        for (auto& entry : batch)
+        {
+            const size_t number = entries.size();
+            entries.push_back(std::move(entry));
+            const auto& d = entries.back().description;
+            addresses.push_back({ number, d.address });
+            names.push_back({ number, d.name });
+            pendingTypes.push_back({ number, d.type });
+            pendingOwners.push_back({ number, d.owner });
+            pendingCategories.push_back({ number, d.category });
+        }
+    }
+    batch.clear();
+    mergeInto(addressIndex, addresses, true);
+    mergeInto(nameIndex, names);
+    startTimer(mergeDelayMs);
 }
 
 const OldControlRegistry::Entry* OldControlRegistry::findByAddress(const ControlAddress& address) const
@@ -164,27 +208,70 @@ bool OldControlRegistry::getNthOfOwner(const juce::String& owner, int n, Entry& 
 
 void OldControlRegistry::remove(const ControlDescription& description)
 {
-    if (description.type < 0)
+    remove(std::vector<ControlDescription> { description });
+}
+
+void OldControlRegistry::remove(const std::vector<ControlDescription>& descriptions)
+{
+    // Equal texts have equal addresses: only the entries the address index holds under a
+    // description's address are compared. The text is made of the address, the type's name, the
+    // name, the owner and the category: equal fields give equal texts, so the texts are only made
+    // (before anything moves: a description may be one of ours) for the rare entry that differs.
+    struct Wanted
+    {
+        ControlDescription description;
+        juce::String text;
+    };
+    std::vector<Wanted> wanted;
+    for (const auto& description : descriptions)
+        if (description.type >= 0)
+            wanted.push_back({ description, {} });
+    if (wanted.empty())
         return;
-    const auto text = description.toString(); // before anything moves: it may be one of ours
+    const auto sameFields = [](const ControlDescription& a, const ControlDescription& b) {
+        return a.type == b.type && a.name == b.name && a.owner == b.owner && a.category == b.category;
+    };
 
     const juce::ScopedLock sl(lock);
-    // Nothing is moved unless something goes: a description not present leaves every entry intact.
-    if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.description.toString() == text; }))
+    std::vector<bool> going(entries.size(), false);
+    bool any = false;
+    for (auto& w : wanted)
+    {
+        const auto range = std::equal_range(addressIndex.begin(), addressIndex.end(), w.description.address, ByKey());
+        for (auto r = range.first; r != range.second; ++r)
+        {
+            if (going[r->entry])
+                continue;
+            const auto& candidate = entries[r->entry].description;
+            bool match = sameFields(candidate, w.description);
+            if (!match)
+            {
+                if (w.text.isEmpty())
+                    w.text = w.description.toString();
+                match = candidate.toString() == w.text;
+            }
+            if (match)
+                going[r->entry] = any = true;
+        }
+    }
+    // Nothing is moved unless something goes: descriptions not present leave every entry intact.
+    if (!any)
         return;
     mergeLocked();
 
+    // Compacted in place: the entries that stay move down over the ones that go.
     std::vector<int64_t> newNumber(entries.size(), -1);
-    std::vector<Entry> kept;
-    kept.reserve(entries.size());
+    size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (entries[i].description.toString() == text)
+        if (going[i])
             continue;
-        newNumber[i] = static_cast<int64_t>(kept.size());
-        kept.push_back(std::move(entries[i]));
+        newNumber[i] = static_cast<int64_t>(kept);
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
     }
-    entries = std::move(kept);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
     renumber(addressIndex, newNumber);
     renumber(nameIndex, newNumber);
     renumber(typeIndex, newNumber);

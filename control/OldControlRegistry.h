@@ -43,6 +43,9 @@ public:
 
     /** Appends a copy; its number is the previous size. */
     void add(const Entry& entry);
+    /** Appends the entries in their order, as that many single additions would (the batch is
+        emptied), merging each index once: a controllable's whole table at a time. */
+    void add(std::vector<Entry>&& batch);
     size_t size() const noexcept { return entries.size(); }
     /** i must be below size(). */
     const Entry& getEntry(size_t i) const { return entries[i]; }
@@ -66,6 +69,8 @@ public:
     /** Removes every entry whose description text equals that of the description (nothing for an
         invalid type). The description may be one of the catalogue's own. */
     void remove(const ControlDescription& description);
+    /** remove for each of the descriptions, in one pass over the catalogue. */
+    void remove(const std::vector<ControlDescription>& descriptions);
 
     /** Type, owner and category records not merged yet (for diagnostics and tests). */
     size_t getNumPendingRecords() const;

@@ -8,6 +8,7 @@
 #include "mapping/core/Gates.h"
 #include "mapping/core/TimingChips.h"
 #include "mapping/core/ValueTransforms.h"
+#include "midi/chips/JogHandlers.h"
 #include "midi/chips/MidiEventChips.h"
 
 // The wrappers of the chip classes the mapped plug-in registers, one class each; the three viewer
@@ -30,7 +31,6 @@ using MidiEventDispatch = UniformChip<"MidiEventDispatch", midi::MidiEventDispat
 using MidiEventFilter = UniformChip<"MidiEventFilter", midi::MidiEventFilter>;
 using MidiEventValueRetriever = UniformChip<"MidiEventValueRetriever", midi::MidiEventValueRetriever>;
 using MidiEventSource = UniformChip<"MidiEventSource", midi::MidiEventSource>;
-using MidiEventQueue = UniformChip<"MidiEventQueue", midi::MidiEventQueue>;
 using LogicInvert = UniformChip<"LogicInvert", mapping::LogicInvert>;
 using LogicFilter = UniformChip<"LogicFilter", mapping::LogicFilter>;
 using LogicAnd = UniformChip<"LogicAnd", mapping::LogicAnd>;
@@ -86,4 +86,15 @@ using HiResMidiValueWrappingDifferenciation =
     UniformChip<"HiResMidiValueWrappingDifferenciation", mapping::HiResMidiValueWrappingDifferenciation>;
 using RoundDoubleToInteger = UniformChip<"RoundDoubleToInteger", mapping::RoundDoubleToInteger>;
 using IntegerSign = UniformChip<"IntegerSign", mapping::IntegerSign>;
+
+/** The event queue of a MIDI input, made by the creator the MIDI library registers (the plug-in
+    does not link that library). */
+class MidiEventQueue final : public Chip
+{
+public:
+    MidiEventQueue() : Chip(midi::createMidiEventQueue()) {}
+
+    const juce::String& getClassName() const override { return wrapperClassName<"MidiEventQueue">(); }
+    Chip* clone() const override { return new MidiEventQueue(); }
+};
 } // namespace mapped

@@ -106,7 +106,7 @@ struct Discovery::Impl
 {
     struct Reply
     {
-        bool added = false;
+        uint32_t flags = 0;
         uint32_t interfaceIndex = 0;
         std::string name, type, domain;
     };
@@ -125,22 +125,22 @@ struct Discovery::Impl
                                    void* context)
     {
         if (error == kDNSServiceErr_NoError)
-            static_cast<Impl*>(context)->replies.push_back(
-                { (flags & kDNSServiceFlagsAdd) != 0, interfaceIndex, name, type, domain });
+            static_cast<Impl*>(context)->replies.push_back({ (uint32_t) flags, interfaceIndex, name, type, domain });
     }
 
-    void handle(const Reply& reply, Listener& owner)
+    void handle(const Reply& reply, Discovery& discovery)
     {
         const auto key =
             reply.name + "\n" + reply.type + "\n" + reply.domain + "\n" + std::to_string(reply.interfaceIndex);
-        if (!reply.added)
+        if ((reply.flags & kDNSServiceFlagsAdd) == 0)
         {
             const auto entry = found.find(key);
             if (entry == found.end())
                 return;
             const auto [host, port] = entry->second;
             found.erase(entry);
-            owner.serviceRemoved(host, port);
+            discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(),
+                                         reply.type.c_str());
             return;
         }
         DiscoveryResolved resolved;
@@ -162,8 +162,7 @@ struct Discovery::Impl
         if (host.isNotEmpty())
             port = resolved.port;
         found[key] = { host, port };
-        owner.serviceAdded(host, port, juce::String::fromUTF8(reply.name.c_str()),
-                           juce::String::fromUTF8(reply.type.c_str()));
+        discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(), reply.type.c_str());
     }
 };
 
@@ -182,9 +181,22 @@ private:
     Discovery& discovery;
 };
 
-Discovery::Discovery(Listener& listener)
-    : juce::Thread("OSC::Discovery"), owner(listener), impl(std::make_unique<Impl>())
+Discovery::Discovery(Listener& owner) : Discovery(&owner) {}
+
+Discovery::Discovery(Listener* owner) : juce::Thread("OSC::Discovery"), listener(owner), impl(std::make_unique<Impl>())
 {
+}
+
+void Discovery::handleBrowseResult(juce::uint32 flags, const juce::String& address, juce::uint16 port,
+                                   const char* serviceName, const char* serviceType)
+{
+    if (listener == nullptr)
+        return;
+    if ((flags & browseAddFlag) != 0)
+        listener->serviceAdded(address, (int) port, juce::String::fromUTF8(serviceName != nullptr ? serviceName : ""),
+                               juce::String::fromUTF8(serviceType != nullptr ? serviceType : ""));
+    else
+        listener->serviceRemoved(address, (int) port);
 }
 
 Discovery::~Discovery()
@@ -238,7 +250,7 @@ void Discovery::run()
         impl->replies.clear();
         for (const auto& reply : replies)
             if (!threadShouldExit())
-                impl->handle(reply, owner);
+                impl->handle(reply, *this);
     }
     DNSServiceRefDeallocate(impl->browseRef);
     impl->browseRef = nullptr;
@@ -283,7 +295,8 @@ void Discovery::channelConnected()
     if (browseType != channelMarker || channelUp)
         return;
     channelUp = true;
-    owner.serviceAdded("127.0.0.1", -1, channelMarker, channelMarker);
+    if (listener != nullptr)
+        listener->serviceAdded("127.0.0.1", -1, channelMarker, channelMarker);
 }
 
 void Discovery::channelDisconnected()
@@ -292,7 +305,8 @@ void Discovery::channelDisconnected()
     if (browseType != channelMarker || !channelUp)
         return;
     channelUp = false;
-    owner.serviceRemoved("127.0.0.1", -1);
+    if (listener != nullptr)
+        listener->serviceRemoved("127.0.0.1", -1);
 }
 
 juce::String Discovery::getComputerName()

@@ -31,6 +31,8 @@ public:
     static constexpr size_t maxTxtEntry = 255;
 
     explicit Discovery(Listener& owner);
+    /** listener: told of every result; null ignores them. */
+    explicit Discovery(Listener* listener);
     ~Discovery() override;
 
     /** Ignored while browsing. The channel marker browses the local channel. */
@@ -53,6 +55,13 @@ public:
     /** key=value entries, each preceded by its length; an entry above maxTxtEntry bytes ends the
         record there. */
     static juce::MemoryBlock makeTxtRecord(const juce::StringPairArray& entries);
+    /** One resolved browse reply: flags with the add bit (2) report the service at address and
+        port as added (name and type as texts), else as removed. Nothing without a listener. Runs
+        on the browser's thread. */
+    void handleBrowseResult(juce::uint32 flags, const juce::String& address, juce::uint16 port, const char* serviceName,
+                            const char* serviceType);
+    static constexpr juce::uint32 browseAddFlag = 2;
+
     /** The host name without a trailing ".local". */
     static juce::String getComputerName();
 
@@ -62,7 +71,7 @@ private:
 
     void run() override;
 
-    Listener& owner;
+    Listener* const listener;
     std::unique_ptr<Impl> impl;
     juce::String browseType, domain { "local" }, registeredType;
     juce::MemoryBlock txtRecord;

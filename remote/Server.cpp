@@ -191,8 +191,9 @@ Server* Server::getInstance()
 void Server::deleteInstance()
 {
     std::lock_guard<std::mutex> hold(serverInstanceLock);
-    delete serverInstance;
-    serverInstance = nullptr;
+    // Nobody finds the server while it ends.
+    auto* ending = std::exchange(serverInstance, nullptr);
+    delete ending;
 }
 
 void Server::setChannelTransportFactory(ChannelTransportFactory factory)

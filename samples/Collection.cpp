@@ -1,5 +1,6 @@
 #include "samples/Collection.h"
 
+#include "foundation/core/LazySingleton.h"
 #include "samples/CollectionGenericElement.h"
 #include "samples/LookupTables.h"
 #include "samples/NameTables.h"
@@ -7,14 +8,11 @@
 
 #include <sqlite3.h>
 
-#include <mutex>
-
 namespace samples
 {
 namespace
 {
-std::mutex collectionInstanceLock;
-std::unique_ptr<Collection> collectionInstance;
+core::LazySingleton<Collection> collectionInstance;
 
 /** What a failed read of the library tells about the file. */
 Collection::OpenFailure collectionFailureOf(sqlite_wrapper::Database& connection)
@@ -42,22 +40,9 @@ int collectionCount(sqlite_wrapper::Database& connection, const juce::String& sq
 
 Collection::~Collection() { closeDatabase(); }
 
-Collection& Collection::getInstance()
-{
-    const std::lock_guard<std::mutex> guard(collectionInstanceLock);
-    if (collectionInstance == nullptr)
-        collectionInstance = std::make_unique<Collection>();
-    return *collectionInstance;
-}
+Collection& Collection::getInstance() { return *collectionInstance.get(); }
 
-void Collection::deleteInstance()
-{
-    std::unique_ptr<Collection> ending;
-    {
-        const std::lock_guard<std::mutex> guard(collectionInstanceLock);
-        ending = std::move(collectionInstance);
-    }
-}
+void Collection::deleteInstance() { collectionInstance.destroy(); }
 
 juce::File Collection::getLibraryFolder() const
 {
@@ -175,7 +160,16 @@ bool Collection::upgradeIfOld(Database& library)
 
 bool Collection::isDatabaseLocked() const { return database != nullptr && database->wasLocked(); }
 
-void Collection::closeDatabase() { database.reset(); }
+void Collection::closeDatabase()
+{
+    database.reset();
+    // The names' ids belong to that file: the next library (a new one, or one set aside and made
+    // again) numbers its rows afresh, and a cached id would name a row it does not have.
+    const juce::ScopedLock guard(cacheLock);
+    for (auto* cache :
+         { &sampleTypes, &sampleStyles, &sampleKeys, &instruments, &videoCategories, &authors, &effects, &playModes })
+        cache->clear();
+}
 
 namespace
 {
@@ -199,10 +193,15 @@ std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const
     }
     if (database == nullptr)
         return -1;
+    // The transaction's lock, held to the end, keeps other threads' misses out of the database
+    // work; the cache lock is taken only around the cache itself, never across a statement (a
+    // statement's change notices call listeners that look names up, under the database's lock).
     CollectionCacheMissTransaction transaction(*database);
-    const juce::ScopedLock guard(cacheLock);
-    if (cache.contains(name))
-        return cache[name];
+    {
+        const juce::ScopedLock guard(cacheLock);
+        if (cache.contains(name))
+            return cache[name];
+    }
     std::int64_t id = -1;
     if (ignoreCase)
     {
@@ -225,6 +224,7 @@ std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const
         values.set("name", ignoreCase ? name.toUpperCase() : name);
         id = database->insertOrFail(table, values);
     }
+    const juce::ScopedLock guard(cacheLock);
     cache.set(name, id);
     return id;
 }
@@ -244,14 +244,17 @@ juce::String Collection::lookUpName(Cache& cache, const juce::String& table, std
     }
     if (database == nullptr)
         return {};
-    CollectionCacheMissTransaction transaction(*database);
-    const juce::ScopedLock guard(cacheLock);
-    if (const auto name = cached(); name.isNotEmpty())
-        return name;
+    CollectionCacheMissTransaction transaction(*database); // as in lookUpId
+    {
+        const juce::ScopedLock guard(cacheLock);
+        if (const auto name = cached(); name.isNotEmpty())
+            return name;
+    }
     auto row = database->selectRowById(table, id);
     if (row == nullptr)
         return {};
     const auto name = NameRecord(row).getName();
+    const juce::ScopedLock guard(cacheLock);
     cache.set(name, id);
     return name;
 }

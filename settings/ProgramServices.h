@@ -36,6 +36,10 @@ public:
     /** One analytics event; value 0 is left out, interactive false marks it non-interactive. */
     virtual void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label,
                             int value, bool interactive) = 0;
+    /** Shows the preferences window (made when absent) or hides it when it is showing. A program
+        without one does nothing. Message thread. */
+    virtual void togglePreferences() {}
+    virtual bool isPreferencesVisible() const { return false; }
 };
 
 /** The services tests set up: values stored by the test, events and saves recorded. */

@@ -76,6 +76,7 @@ struct ProductFeatures
     bool drumming = true;                 // the drumming grid exists (a second grid per session)
     bool tarvelionAudioFx = true;         // the session processor's mini and roll effects
     bool tarvelionSpec = true;            // recording source A's file names carry the edition's suffix
+    bool speedFactor = true;              // pads offer their playback speed factor (SpeedFactor)
     bool macAppStoreRestrictions = false; // sandboxed file access: readers check read access first
     /** The program's documents folder, root of recordings; empty: the user's music folder, then
         "Tarvelion". */

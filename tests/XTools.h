@@ -111,6 +111,27 @@ inline void xdotool(const std::string& arguments, int settleMs = 100)
     pump(settleMs);
 }
 
+/** Shows window (a small one of the test's, which must outlive the hold) and waits until it has the
+    keyboard focus, then holds Shift through xdotool: the program learns of a held key from the key
+    events of its focused window. True once Shift is seen held. */
+inline bool holdShiftInFocusedWindow(juce::Component& window)
+{
+    window.setWantsKeyboardFocus(true);
+    window.setBounds(20, 20, 200, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.toFront(true);
+    const bool focused = pumpUntil([&] {
+        if (!window.hasKeyboardFocus(true))
+            window.grabKeyboardFocus();
+        return window.hasKeyboardFocus(true) && window.isShowing();
+    });
+    if (!focused)
+        return false;
+    xdotool("keydown shift");
+    return pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); });
+}
+
 /** A top-level window at (x, y) holding the component, which fills it. */
 class DesktopWindow : public juce::Component
 {

@@ -3,6 +3,8 @@
 #include "control/ControllerFactory.h"
 #include "control/KeyboardPresets.h"
 #include "mapping/PluginHolder.h"
+#include "midi/MidiEventQueue.h"
+#include "midi/MidiPresetCatalogue.h"
 #include "settings/ControllerMappingPropertyValue.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "settings/lexarium/SystemLanguage.h"
@@ -58,9 +60,8 @@ ProgramControllers::ProgramControllers(settings::SettingsManager& settings, cons
     : centre(*control::ControlCenter::getProgramControlCenter())
 {
     centre.setAliasRegistry(&aliases);
-    // The mapping circuits reach the mapped plug-in through the preset circuits (registered here).
-    mapping::PresetCircuit::setGraphPlugin(mapped::PluginHolder::getInstance()->getPlugin(dataFolder));
-    control::addKeyboardPresets();
+    // The mapped plug-in and the preset catalogues come from the engine's start-up (initialiseEngine).
+    midi::registerMidiChipCreators();
     control::ControllerFactory::getInstance().setControllersFolder(dataFolder);
 
     commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences));
@@ -88,14 +89,14 @@ ProgramControllers::ProgramControllers(settings::SettingsManager& settings, cons
 
 ProgramControllers::~ProgramControllers()
 {
+    // The keyboard mapping goes here, before the keyboard list and the aliases it was made with; the
+    // engine's shut-down (shutdownEngine, after this) deletes the catalogues, the MIDI inputs and the
+    // mapped plug-in its graphs ran on.
     centre.removeRegistrationListener(*this);
     centre.clearControllerMappings();
     keyboard = nullptr;
     commands.reset();
     control::KeyboardControllerList::deleteInstance();
-    mapping::PresetCircuit::setGraphPlugin(nullptr);
-    control::deleteKeyboardPresetCatalogue();
-    mapped::PluginHolder::deleteInstance();
     centre.setAliasRegistry(nullptr);
 }
 

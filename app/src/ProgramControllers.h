@@ -57,6 +57,8 @@ public:
     ProgramKeyboardMapping& getKeyboard() noexcept { return *keyboard; }
     /** The program's alias translator (the remote server reads it). */
     control::AliasTranslator& getAliases() noexcept { return aliases; }
+    /** The program's application commands: the end of the session's command chain. */
+    control::Controllable& getCommands() noexcept { return *commands; }
 
 private:
     /** The aliases are made once every controllable is registered; pending mappings then resolve. */

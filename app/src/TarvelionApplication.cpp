@@ -1,7 +1,9 @@
 #include "app/src/TarvelionApplication.h"
 
+#include "control/ControlCenter.h"
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/program/ProcessWideObjects.h"
+#include "engine/session/EngineStartUp.h"
 #include "engine/session/Session.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
@@ -48,7 +50,7 @@ std::unique_ptr<TerminationWatcher> terminationWatcher;
 class ApplicationProgramServices final : public ProgramServices
 {
 public:
-    ApplicationProgramServices(juce::JUCEApplication& application, std::unique_ptr<settings::SettingsFile>& file)
+    ApplicationProgramServices(TarvelionApplication& application, std::unique_ptr<settings::SettingsFile>& file)
         : app(application), settingsFile(file)
     {
     }
@@ -76,8 +78,11 @@ public:
 
     void trackEvent(const juce::String&, const juce::String&, const juce::String&, int, bool) override {}
 
+    void togglePreferences() override { app.togglePreferences(); }
+    bool isPreferencesVisible() const override { return app.isPreferencesVisible(); }
+
 private:
-    juce::JUCEApplication& app;
+    TarvelionApplication& app;
     std::unique_ptr<settings::SettingsFile>& settingsFile;
 };
 } // namespace
@@ -127,53 +132,52 @@ void TarvelionApplication::initialise(const juce::String&)
     osc::defineRemoteSettings(*settingsFile);
     settingsFile->load(false, false);
 
-    // The library, until the session model owns it: created, upgraded or set aside here.
-    samples::Collection::getInstance().open();
-    libraryControllable = std::make_unique<tarvelion_engine::Collection>();
-    libraryEngine->setCollection(libraryControllable.get());
-
-    controllers = std::make_unique<ProgramControllers>(
-        *settingsFile, plinth::getUserApplicationDataDirectory().getChildFile("tarvelion"),
-        [this] { showPreferences(); });
-
-    mainWindow = std::make_unique<MainWindow>(kTitle);
-    controllers->attachMainWindow(*mainWindow);
-    mainWindow->setVisible(true);
+    const auto dataFolder = plinth::getUserApplicationDataDirectory().getChildFile("tarvelion");
+    // Crash handling, the mapped plug-in and the preset catalogues, before the controllers use them.
+    tarvelion_engine::initialiseEngine(dataFolder);
+    controllers = std::make_unique<ProgramControllers>(*settingsFile, dataFolder, [this] { showPreferences(); });
 
     // The sound card, its stored set-up (loaded with the "Soundcard" group below) and the session
-    // whose graph it runs.
+    // whose graph it runs, which opens the library; its parts register before the start-up
+    // registration ends, once the main window exists.
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
     settingsFile->addGroup(
         std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
-    session = std::make_unique<tarvelion_engine::Session>(true);
-    session->startAudio();
+    startSession();
+    mainWindow = std::make_unique<MainWindow>(kTitle);
+    controllers->attachMainWindow(*mainWindow);
+    mainWindow->setVisible(true);
+    if (alreadyRunningAlert != nullptr)
+        alreadyRunningAlert->enterModalState(true, nullptr, false);
 
     settingsFile->load(true, true);
     settingsFile->notifyAllSettings();
 
     // The remote server, once the controllers exist: it performs remote clients' commands through
     // the control centre by the program's aliases.
-    auto* server = osc::Server::getInstance();
-    server->setAliasTranslator(&controllers->getAliases());
-    remote = std::make_unique<tarvelion_engine::Osc>();
-    server->start();
+    tarvelion_engine::setRemoteServerAliasRegistry(&controllers->getAliases());
+    tarvelion_engine::Osc::getInstance();
+    if (auto* server = osc::Server::getInstance())
+        server->start();
 }
 
 void TarvelionApplication::shutdown()
 {
     // The remote server first: it reaches the controls, the aliases and the control centre.
-    remote.reset();
-    osc::Server::deleteInstance();
-    // Then the library controllable: its pool ends before anything its jobs use.
-    if (libraryEngine != nullptr)
-        libraryEngine->setCollection(nullptr);
-    libraryControllable.reset();
+    // The bridge before the server: its destructor looks the server up.
+    tarvelion_engine::Osc::deleteInstance();
+    tarvelion_engine::deleteRemoteServer();
     preferencesWindow.reset();
+    alreadyRunningAlert.reset();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();
+    // The session (with the library controllable, whose pool ends before anything its jobs use)
+    // before the controllers, the audio device and the control centre.
     session.reset();
     controllers.reset();
+    // After the session and the controllers' own mappings: the catalogues and the plug-in go.
+    tarvelion_engine::shutdownEngine();
     samples::Collection::deleteInstance();
     if (settingsFile != nullptr)
         settingsFile->saveNow();
@@ -190,12 +194,42 @@ void TarvelionApplication::shutdown()
     core::setFailureLogFile({});
 }
 
+void TarvelionApplication::startSession()
+{
+    session = std::make_unique<tarvelion_engine::Session>(&controllers->getCommands(), true);
+    if (session->isDatabaseLocked())
+    {
+        session.reset();
+        alreadyRunningAlert = std::make_unique<juce::AlertWindow>(
+            getAlreadyRunningTitle(), "Another instance of " + juce::String(kTitle) + " is already running",
+            juce::MessageBoxIconType::WarningIcon);
+        alreadyRunningAlert->addButton("OK", 0, juce::KeyPress(juce::KeyPress::returnKey));
+        return;
+    }
+    if (auto* centre = control::ControlCenter::getProgramControlCenter())
+        centre->setFirstCommandTarget(session.get());
+    session->startAudio();
+}
+
 void TarvelionApplication::showPreferences()
 {
     if (preferencesWindow == nullptr)
         preferencesWindow = std::make_unique<PreferencesWindow>(*settingsFile);
     preferencesWindow->setVisible(true);
     preferencesWindow->toFront(true);
+}
+
+void TarvelionApplication::togglePreferences()
+{
+    if (isPreferencesVisible())
+        preferencesWindow->setVisible(false);
+    else
+        showPreferences();
+}
+
+bool TarvelionApplication::isPreferencesVisible() const
+{
+    return preferencesWindow != nullptr && preferencesWindow->isVisible();
 }
 
 void TarvelionApplication::systemRequestedQuit() { quit(); }

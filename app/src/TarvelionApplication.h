@@ -7,7 +7,6 @@
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
-#include "samples/import/LibraryControllable.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
@@ -25,15 +24,18 @@ void installTerminationHandler();
     in $XDG_DATA_HOME/tarvelion, by default ~/.local/share/tarvelion). */
 juce::File getFailureLogFile();
 
-/** The application object: keeps the settings file and the controllers, opens the sample library
-    and the main window (the keyboard mapping's Ctrl+comma opens the preferences) and quits on close
-    or SIGTERM. */
+/** The application object: keeps the settings file and the controllers, opens the main window (the
+    keyboard mapping's Ctrl+comma opens the preferences) with the session, which opens the sample
+    library and plays on the sound card, and quits on close or SIGTERM. When another instance holds
+    the library, the session is discarded and an alert tells so. */
 class TarvelionApplication : public juce::JUCEApplication
 {
 public:
     static constexpr const char* kTitle = "Tarvelion";
     /** major.minor.revision of this release. */
     static constexpr const char* kVersion = "0.1.0";
+    /** The alert's title when another instance holds the library. */
+    static juce::String getAlreadyRunningTitle() { return juce::String(kTitle) + " already running"; }
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -43,16 +45,20 @@ public:
     void systemRequestedQuit() override;
     void anotherInstanceStarted(const juce::String& commandLine) override;
 
+    /** Shows the preferences window, or hides it when it is showing. Message thread. */
+    void togglePreferences();
+    bool isPreferencesVisible() const;
+
 private:
     void showPreferences();
+    /** The session, which opens the library; discarded with an alert when the library is held. */
+    void startSession();
 
     // What the libraries ask of the program (name, version, executable, settings), registered
     // from start-up to shut-down.
     std::unique_ptr<ProgramServices> programServices;
     // What the library asks of the engine, registered from start-up to shut-down.
     std::unique_ptr<tarvelion_engine::SessionLibraryEngine> libraryEngine;
-    // The library controllable, until the session model owns it: made after the control centre.
-    std::unique_ptr<tarvelion_engine::Collection> libraryControllable;
     // The focus registry lives from start-up to the end of shut-down.
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     // Created before and deleted after everything that reads settings.
@@ -60,10 +66,10 @@ private:
     // After the settings (it stores the keyboard's choice there), before the windows.
     std::unique_ptr<ProgramControllers> controllers;
     std::unique_ptr<MainWindow> mainWindow;
-    // Runs its audio graph on the sound card from start-up to shut-down.
+    // Runs its audio graph on the sound card from start-up to shut-down; heads the command chain.
     std::unique_ptr<tarvelion_engine::Session> session;
+    // Shown instead of the session while another instance holds the library.
+    std::unique_ptr<juce::AlertWindow> alreadyRunningAlert;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
-    // The remote server's client count; deleted before the server, which goes before the controllers.
-    std::unique_ptr<tarvelion_engine::Osc> remote;
 };
 } // namespace tarvelion_program

@@ -2,7 +2,11 @@
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
 #include "app/src/TarvelionApplication.h"
+#include "engine/program/ProcessWideObjects.h"
+#include "engine/session/Session.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "samples/Collection.h"
+#include "settings/TarvelionSettingsProvider.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,10 +22,13 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -87,11 +95,12 @@ protected:
 
     void TearDown() override
     {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        for (const pid_t running : { pid, otherPid })
+            if (running > 0)
+            {
+                ::kill(running, SIGKILL);
+                ::waitpid(running, nullptr, 0);
+            }
         runAndRead("rm -rf '" + home + "'");
     }
 
@@ -105,22 +114,26 @@ protected:
             << "no window titled \"Tarvelion\" appeared";
     }
 
-    /** SIGTERM, then the exit status (-1 when it did not end within 10 s or ended by a signal). */
-    int terminate()
+    /** SIGTERM, then the exit status (-1 when it did not end within 30 s or ended by a signal). A
+        sanitized build's shut-down takes about a second alone and several on a loaded machine. */
+    int terminate() { return terminate(pid); }
+    int terminate(pid_t& running)
     {
-        if (::kill(pid, SIGTERM) != 0)
+        if (::kill(running, SIGTERM) != 0)
             return -1;
         int status = 0;
-        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        const pid_t waited = running;
+        const bool ended = waitFor([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000);
         if (!ended)
             return -1;
-        pid = 0;
+        running = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string home;
     std::string dataFolder;
     pid_t pid = 0;
+    pid_t otherPid = 0; // a second instance
 };
 } // namespace
 
@@ -129,6 +142,8 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     start();
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
+    // The engine's start-up made the crash folder beside it.
+    EXPECT_EQ(runAndRead("test -d '" + dataFolder + "/tarvelion/Crashes' && echo folder"), "folder\n");
     EXPECT_EQ(terminate(), 0);
 
     // A new library in the documents folder, closed again at shut-down.
@@ -152,6 +167,87 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     start();
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead("ls '" + documents + "'"), "Recordings\nSamples\ntarvelion.tarveliondb\n");
+}
+
+TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
+{
+    // A library made by a session in this process: a 2 x 2 pack with a loop in its first cell,
+    // named by DBInfo as the last pack loaded. The session and the library are closed before the
+    // program starts.
+    const std::string documents = home + "/Music/Tarvelion";
+    const std::string loop = documents + "/Samples/loop.wav";
+    runAndRead("mkdir -p '" + documents + "/Samples' && sox -n -r 44100 -c 2 '" + loop + "' synth 2 sine 440");
+    juce::int64 packId = -1;
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        const auto previous = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+        auto features = previous;
+        features.documentsFolder = juce::File(documents);
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
+        tarvelion_engine::startProcessWideObjects();
+        {
+            tarvelion_engine::Session session;
+            packId = session.createSamplePack(R"({"name":"Loop Pack","columnCount":2,"rowCount":2})");
+            auto& database = *samples::Collection::getInstance().getDatabase();
+            juce::NamedValueSet track;
+            track.set("name", "loop");
+            track.set("filePath", juce::String(loop));
+            const auto trackId = database.insertOrFail("sampleTracks", track);
+            juce::NamedValueSet cell;
+            cell.set("sampleTrackId", (juce::int64) trackId);
+            cell.set("sampleGridId", session.getGridId());
+            cell.set("columnNo", 0);
+            cell.set("rowNo", 0);
+            cell.set("playModeId", 0);
+            EXPECT_NE(database.insertOrFail("samplePads", cell), -1);
+        }
+        samples::Collection::deleteInstance();
+        tarvelion_engine::endProcessWideObjects();
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous);
+    }
+    ASSERT_NE(packId, -1);
+    const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
+    const std::string rows = "'SELECT p.id, p.name, s.columnCount, s.rowCount, d.lastLoadedPackId,"
+                             " (SELECT count(*) FROM samplePads), (SELECT count(*) FROM samplePackColumns)"
+                             " FROM samplePacks p JOIN sampleSessions s ON s.samplePackId = p.id, DBInfo d'";
+    const std::string before = runAndRead(sqlite + rows);
+    EXPECT_EQ(before, std::to_string(packId) + "|Loop Pack|2|2|" + std::to_string(packId) + "|1|2\n");
+
+    start();
+    // The reloaded pack's pad opens its loop.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return runAndRead("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null").find("loop.wav")
+                   != std::string::npos;
+        },
+        20000))
+        << "the loop was never opened";
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead(sqlite + rows), before);
+}
+
+TEST_F(ProgramRun, ASecondInstanceFindsTheLibraryHeldAndSaysSoAndBothEndCleanly)
+{
+    start();
+    // The window shows once the session has opened the library.
+    ASSERT_FALSE(viewableWindow("Tarvelion", 20000).empty());
+    otherPid = std::exchange(pid, 0);
+    start();
+    // The second instance waits for the library (the library's busy timeout, a few times), then
+    // tells that the first runs. Both conditions must hold: xdotool matches any of them by default.
+    const std::string alert = "xdotool search --all --pid " + std::to_string(pid) + " --name '^"
+                              + tarvelion_program::TarvelionApplication::getAlreadyRunningTitle().toStdString()
+                              + "$' 2>/dev/null";
+    EXPECT_TRUE(waitFor([&] { return !runAndRead(alert).empty(); }, 60000)) << "no \"already running\" alert";
+    // The first instance has no such alert.
+    EXPECT_EQ(
+        runAndRead("xdotool search --all --pid " + std::to_string(otherPid) + " --name 'already running' 2>/dev/null"),
+        "");
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(terminate(otherPid), 0);
+    EXPECT_EQ(
+        runAndRead("sqlite3 -batch '" + home + "/Music/Tarvelion/tarvelion.tarveliondb' 'select count(*) from DBInfo'"),
+        "1\n");
 }
 
 TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
@@ -236,23 +332,26 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     pid_t jack = 0;
     const std::string jackName = server;
-    char* jackArgs[] = { const_cast<char*>("jackd"),
-                         const_cast<char*>("--no-realtime"),
-                         const_cast<char*>("-n"),
+    char* jackArgs[] = { const_cast<char*>("jackd"), const_cast<char*>("--no-realtime"), const_cast<char*>("-n"),
                          const_cast<char*>(jackName.c_str()),
-                         const_cast<char*>("-d"),
-                         const_cast<char*>("dummy"),
-                         const_cast<char*>("-r"),
-                         const_cast<char*>("48000"),
-                         const_cast<char*>("-p"),
-                         const_cast<char*>("256"),
-                         nullptr };
+                         // A sanitized program on a loaded machine can miss many periods: the server
+                         // waits 10 s for it (500 ms by default) before it throws the client out.
+                         const_cast<char*>("-t"), const_cast<char*>("10000"), const_cast<char*>("-d"),
+                         const_cast<char*>("dummy"), const_cast<char*>("-r"), const_cast<char*>("48000"),
+                         const_cast<char*>("-p"), const_cast<char*>("256"), nullptr };
     // The tools run in a process group of their own: what they signal on exit stays there.
     posix_spawnattr_t ownGroup;
     posix_spawnattr_init(&ownGroup);
     posix_spawnattr_setflags(&ownGroup, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&ownGroup, 0);
-    ASSERT_EQ(::posix_spawnp(&jack, "jackd", nullptr, &ownGroup, jackArgs, environ), 0);
+    // The server's x-run messages go to a log of its own, not the test's.
+    const std::string jackLog = home + "/jackd.log";
+    posix_spawn_file_actions_t jackOutput;
+    posix_spawn_file_actions_init(&jackOutput);
+    posix_spawn_file_actions_addopen(&jackOutput, STDOUT_FILENO, jackLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&jackOutput, STDOUT_FILENO, STDERR_FILENO);
+    ASSERT_EQ(::posix_spawnp(&jack, "jackd", &jackOutput, &ownGroup, jackArgs, environ), 0);
+    posix_spawn_file_actions_destroy(&jackOutput);
     // The program's sanitizer reports, if any, go to files of their own.
     const std::string reports = home + "/sanitizer";
     for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS" })
@@ -350,6 +449,27 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
             return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
         },
         20000));
+    // The app subscribes to the tempo and steps it up: the program answers with the new tempo. The
+    // server performs one client's messages in order, so the pong marks the subscription as made.
+    runAndRead("oscsend 127.0.0.1 9002 /neededCommands s 'fam(BeatClock)[0x1].BPM'");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 /ping s subscribed");
+            return runAndRead("cat '" + dump + "'").find("/pong s \"subscribed\"") != std::string::npos;
+        },
+        20000));
+    runAndRead("oscsend 127.0.0.1 9002 '/fam(BeatClock)[0x1].IncBPM' i 1");
+    double tempo = 0.0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::istringstream lines(runAndRead("grep -F '/fam(BeatClock)[0x1].BPM ' '" + dump + "' || true"));
+            for (std::string line; std::getline(lines, line);)
+                tempo = std::atof(line.substr(line.find_last_of(' ') + 1).c_str());
+            return std::abs(tempo - 120.1) < 1e-3;
+        },
+        10000))
+        << "last tempo sent: " << tempo << "\n"
+        << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(terminate(), 0);
     for (auto child : { client, listener })
     {

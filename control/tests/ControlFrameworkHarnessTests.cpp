@@ -203,3 +203,31 @@ TEST_F(ControlFrameworkHarness, FaderTakeOverNoticeEndsAboutOneSecondLater)
     EXPECT_LE(gap, 5000.0);
     centre.removeTakeOverListener(notices);
 }
+
+TEST_F(ControlFrameworkHarness, AResetTakeOverStateMakesTheFaderBePickedUpAgain)
+{
+    centre.setMainControllable(&session);
+    for (auto& column : columns)
+        centre.registerControllable(*column);
+    ASSERT_TRUE(finishRegistration(centre));
+    centre.enableTakeOver();
+
+    // A run of moves (tag 5) from 0.3 to 0.7 crosses the fader's 0.5 and takes it, unless the run was
+    // reset in between: then only a move within reach of 0.5 would.
+    for (const bool reset : { false, true })
+    {
+        SCOPED_TRACE(reset);
+        auto& column = *columns[reset ? 1 : 0];
+        column.setVolume(0.5);
+        const auto move = [&](double to) {
+            const ControlAction action(ControlAction::setNormalTakeOverKind, ControlValue::normal(to), 5);
+            centre.performCommand(command(column.volumeAddress, action, CommandOrigin::midiController), noModifiers);
+        };
+        move(0.3);
+        EXPECT_DOUBLE_EQ(column.getVolume(), 0.5);
+        if (reset)
+            centre.resetTakeOverState(column.volumeAddress);
+        move(0.7);
+        EXPECT_DOUBLE_EQ(column.getVolume(), reset ? 0.5 : 0.7);
+    }
+}

@@ -109,6 +109,47 @@ TEST_F(OldControlRegistryTest, RemovingKeepsEveryIndexTrue)
     EXPECT_EQ(registry.findByName("ColumnMute", found), 0u);
 }
 
+TEST_F(OldControlRegistryTest, ABatchAnswersAsTheSameSingleAdditionsWould)
+{
+    // Equal addresses and names inside a batch and across batches and single additions.
+    const std::vector<Entry> all = {
+        entry({ 2, 1, 4 }, "Mute", "Column", ControlValue::logicType, "Mixer"),
+        entry({ 1, 1, 1 }, "Tempo", "Session", ControlValue::realType),
+        entry({ 2, 2, 4 }, "Mute", "Column", ControlValue::logicType, "Mixer"),
+        entry({ 2, 1, 4 }, "MuteAgain", "Column", ControlValue::logicType),
+        entry({ 2, 1, 1 }, "Volume", "Column", ControlValue::normalType, "Mixer"),
+        entry({ 2, 2, 4 }, "Mute", "Pad", ControlValue::logicType),
+        entry({ 0, 1, 1 }, "Mute", "Master", ControlValue::logicType, "Mixer"),
+    };
+    OldControlRegistry batched;
+    batched.add(std::vector<Entry>(all.begin(), all.begin() + 3));
+    batched.add(all[3]);
+    batched.add(std::vector<Entry>(all.begin() + 4, all.end()));
+    for (const auto& e : all)
+        registry.add(e);
+
+    ASSERT_EQ(batched.size(), registry.size());
+    std::vector<Entry> a, b;
+    for (const auto& e : all)
+    {
+        const auto& d = e.description;
+        SCOPED_TRACE(d.name.toStdString());
+        EXPECT_EQ(batched.findByAddress(d.address)->description.toString(),
+                  registry.findByAddress(d.address)->description.toString());
+        EXPECT_EQ(batched.findByName(d.name, a), registry.findByName(d.name, b));
+        EXPECT_EQ(names(a), names(b));
+        EXPECT_EQ(batched.findByOwner(d.owner, a), registry.findByOwner(d.owner, b));
+        EXPECT_EQ(names(a), names(b));
+        EXPECT_EQ(batched.findByCategory(d.category, a), registry.findByCategory(d.category, b));
+        EXPECT_EQ(names(a), names(b));
+    }
+    EXPECT_EQ(batched.findByAddress({ 2, 2, 4 })->description.owner, "Pad"); // the one added last
+    EXPECT_EQ(batched.findByName("Mute", a), 4u);
+    batched.remove(all[2].description);
+    EXPECT_EQ(batched.findByName("Mute", a), 3u);
+    EXPECT_EQ(batched.findByAddress({ 2, 2, 4 })->description.owner, "Pad");
+}
+
 TEST_F(OldControlRegistryTest, MergesInTheBackgroundOnceAdditionsPause)
 {
     double lastAddition = 0.0, longestGap = 0.0;

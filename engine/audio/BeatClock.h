@@ -79,6 +79,8 @@ public:
 
     /** Audio thread, once a block: true when the position jumped since the last call. */
     bool takeJump();
+    /** True while a jump of the position waits for the audio thread's takeJump. Any thread. */
+    bool isJumpPending() const { return jumpFlag.isRaised(); }
 
     // Message thread (the beat device's timer): each takes its flag and, when it was raised,
     // tells the listeners.
@@ -114,6 +116,7 @@ private:
             int32_t expected = 1;
             return flag.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
         }
+        bool isRaised() const noexcept { return flag.load(std::memory_order_acquire) != 0; }
 
     private:
         std::atomic<int32_t> flag { 0 };

@@ -90,6 +90,7 @@ void GroupAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
     meter.prepareToPlay(rate, maximumBlockSize);
     eq.prepareToPlay(rate, maximumBlockSize);
     filterMacro->prepare({ rate, maximumBlockSize });
+    filterMacro->setModeFlag(0);
     if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
         FFTProvider::prepare(rate);
     prepared = true;
@@ -104,6 +105,7 @@ void GroupAudioProcessor::releaseResources()
         pad->releaseResources();
     meter.releaseResources();
     eq.releaseResources();
+    filterMacro->setModeFlag(1);
     filterMacro->release();
     if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
         FFTProvider::release();
@@ -356,5 +358,57 @@ void GroupAudioProcessor::updateRollLength()
         return;
     lastRollMs = length;
     SessionAudioProcessor::driveRoll(*roll, rollLengthTweak, length);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Host parameters
+
+namespace
+{
+constexpr GroupAudioProcessor::ParameterId columnHostParameterIds[] = {
+    GroupAudioProcessor::volumeParameter, GroupAudioProcessor::eqHiParameter, GroupAudioProcessor::eqMidParameter,
+    GroupAudioProcessor::eqLowParameter, GroupAudioProcessor::biFilterParameter
+};
+} // namespace
+
+void GroupAudioProcessor::setHostParameters(const HostParameters& hostParameters)
+{
+    for (size_t i = 0; i < hostMirrors.size(); ++i)
+        hostMirrors[i].setHostParameter(hostParameters[i]);
+}
+
+void GroupAudioProcessor::applyHostValue(int localId, float value)
+{
+    // The EQ bands take the value through the EQ, which the parameter alone does not move.
+    if (localId == eqLowParameter)
+        setEqGain(0, value);
+    else if (localId == eqMidParameter)
+        setEqGain(1, value);
+    else if (localId == eqHiParameter)
+        setEqGain(2, value);
+    else
+        setParameterValue(localId, value, true);
+}
+
+bool GroupAudioProcessor::syncHostParameters()
+{
+    bool pushed = false;
+    for (size_t i = 0; i < hostMirrors.size(); ++i)
+    {
+        const int id = columnHostParameterIds[i];
+        if (float value = 0.0f; hostMirrors[i].takeHostValue(value))
+        {
+            applyHostValue(id, value);
+            hostChange.store(true);
+        }
+        pushed = hostMirrors[i].push(getParameterValue(id)) || pushed;
+    }
+    return pushed;
+}
+
+void GroupAudioProcessor::notifyHostOfPushes()
+{
+    for (auto& mirror : hostMirrors)
+        mirror.notifyHostOfPush();
 }
 } // namespace tarvelion_engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/audio/FFTProvider.h"
+#include "engine/audio/HostParameterMirror.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "fx/macro/MultiMacroFx.h"
 #include "fx/units/BiFilterFx.h"
@@ -10,6 +11,7 @@
 #include "qorv/processors/QorvAudioProcessor.h"
 #include "qorv/processors/VuMeterAudioProcessor.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -116,12 +118,28 @@ public:
     /** The meter's mean level on the display scale (0 dB shows 0.85). */
     float getVuMeterLevel() const;
 
+    // Host parameters (the plug-in build).
+    /** The host's parameters of "Volume", "EqHi", "EqMid", "EqLow" and "BiFilter", in that order
+        (null entries are left alone). */
+    using HostParameters = std::array<juce::AudioProcessorParameter*, 5>;
+    /** Message thread, under the audio lock. */
+    void setHostParameters(const HostParameters& hostParameters);
+    /** Audio thread, every block from the session: a host value changed since last seen goes into
+        the column's parameter (a host change), then a column value that differs goes to the host.
+        True when a value went to the host (the host is then told through notifyHostOfPushes). */
+    bool syncHostParameters();
+    /** Message thread: tells the host of the values the block wrote to its parameters. */
+    void notifyHostOfPushes();
+    /** True once after the host changed one of the column's parameters. */
+    bool takeHostChange() { return hostChange.exchange(false); }
+
 private:
     void applyGainAndSolo(juce::AudioBuffer<float>& mix, int numSamples);
     void applyBiFilter(juce::AudioBuffer<float>& mix);
     void updateRollLength();
     bool isPadHeard(PadAudioProcessor& pad) const;
     void setForcedMute(float value);
+    void applyHostValue(int localId, float value);
 
     const int columnIndex;
     const bool drumming;
@@ -152,6 +170,10 @@ private:
     // The tweaks the block hands the filter and the roll, made here so the block makes none.
     fx::MultiTweak<1> activeFilterTweak, rollLengthTweak;
     fx::MultiTweak<2> amountTweak;
+    std::array<HostParameterMirror, 5> hostMirrors { HostParameterMirror(1.0f), HostParameterMirror(0.5f),
+                                                     HostParameterMirror(0.5f), HostParameterMirror(0.5f),
+                                                     HostParameterMirror(0.5f) };
+    std::atomic<bool> hostChange { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GroupAudioProcessor)
 };

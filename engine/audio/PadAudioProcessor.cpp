@@ -1,8 +1,8 @@
 #include "engine/audio/PadAudioProcessor.h"
 
 #include "engine/audio/BeatClock.h"
-#include "engine/audio/Sequencer.h"
 #include "engine/audio/TarvelionAudioIO.h"
+#include "engine/session/Sequencer.h"
 #include "engine/session/Session.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/LoopingAudioSource.h"
@@ -273,10 +273,9 @@ void PadAudioProcessor::ensurePlayer(bool stretching)
 void PadAudioProcessor::applyPlayerSwap()
 {
     // Only while the audio thread is held out: the hand-off is taken as the audio thread would.
-    players.collect();
+    // The replaced player is freed by the caller once it has let go of the locks.
     if (auto* next = players.exchange(player))
         player = next;
-    players.collect();
 }
 
 void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)
@@ -311,6 +310,15 @@ void PadAudioProcessor::installPendingMedia()
     if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
         if (device->getDeviceManager().getCurrentAudioDevice() == nullptr)
             return;
+    // What the swap replaces is freed after the locks are let go (declared before them): freeing a
+    // player or a source unregisters its message relays, whose delivery may be what called us.
+    std::unique_ptr<qorv::MediaSource> old;
+    const struct CollectPlayersAfter
+    {
+        realtime::ObjectHandOff<PadPlayer>& handOff;
+        ~CollectPlayersAfter() { handOff.collect(); }
+    } collectAfter { players };
+    players.collect(); // the return slot must be free for the swap
     auto* session = Session::getInstance();
     juce::CriticalSection ownLock;
     const juce::ScopedLock audio(session != nullptr ? session->getAudioLock() : ownLock);
@@ -319,7 +327,7 @@ void PadAudioProcessor::installPendingMedia()
         return;
 
     applyPlayerSwap();
-    std::unique_ptr<qorv::MediaSource> old = std::move(media);
+    old = std::move(media);
     media = std::move(pendingMedia);
     mediaPending.store(false);
 
@@ -349,7 +357,7 @@ void PadAudioProcessor::installPendingMedia()
     setParam(beatProgressParameter, 0.0f);
     envelopeStage = 0;
     playedMs.store(0.0);
-    old.reset(); // no player refers to it any more
+    // old: no player refers to it any more; freed on the way out
 
     if (startWhenLoaded)
     {
@@ -621,6 +629,15 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
 
     if (advance > 0.0 && advance < 3.0 * blockMs)
     {
+        if (tempoChanged && countdown.isPending())
+        {
+            // The wait was armed in milliseconds at the old tempo, and this block already ran at the
+            // new one: re-armed from the clock before counting, so the launch still lands on its
+            // boundary (in this block too).
+            countdown.reset();
+            scheduleAgainstClock();
+            return;
+        }
         double offset = advance;
         if (countdown.countDownMs(offset))
         {
@@ -629,14 +646,6 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
             quantizedAction->performNow();
             if (deferredRequest != requestNone)
                 launchFrame = frame;
-        }
-        else if (tempoChanged && countdown.isPending())
-        {
-            // The wait was armed in milliseconds at the old tempo: re-armed from the clock's new one,
-            // so the launch still lands on its boundary.
-            countdown.reset();
-            scheduleAgainstClock();
-            return;
         }
         if (!countdown.isPending() && deferredRequest == requestNone)
             scheduleAgainstClock();
@@ -760,7 +769,8 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     // 6. The sequencer follows the pad's position and the clock's beats.
     if (sequencer != nullptr)
-        sequencer->advance(param(progressParameter), beatClock != nullptr ? beatClock->getElapsedBeats() : 0.0);
+        sequencer->process((double) param(progressParameter),
+                           beatClock != nullptr ? beatClock->getElapsedBeats() : 0.0);
 
     // 7. Edit-loop mode ignores the session tempo.
     const bool editOn = param(editLoopModeParameter) != 0.0f;

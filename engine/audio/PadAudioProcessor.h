@@ -150,10 +150,11 @@ public:
     bool isPlaying() const { return playState.load() != PadPlayState::Stopped; }
     PadPlayState getPlayState() const { return playState.load(); }
     void setStartWhenLoaded() { startWhenLoaded = true; }
-    void setPlayMode(int mode) { playMode = mode; }
-    int getPlayMode() const { return playMode; }
-    void setLooping(bool on) { looping = on; }
-    bool isLooping() const { return looping; }
+    /** Any thread: the message thread switches the mode while blocks run. */
+    void setPlayMode(int mode) { playMode.store(mode); }
+    int getPlayMode() const { return playMode.load(); }
+    void setLooping(bool on) { looping.store(on); }
+    bool isLooping() const { return looping.load(); }
 
     // Tempo.
     void setTempo(double bpm);
@@ -308,8 +309,9 @@ private:
     std::atomic<PadPlayState> playState { PadPlayState::Stopped };
     std::atomic<int> pendingRequest { requestNone };
     std::atomic<bool> retriggerRequest { false };
-    int playMode = loopMode;
-    bool looping = true, reverse = false, syncedStart = false, tempoFollowAllowed = true;
+    std::atomic<int> playMode { loopMode };
+    std::atomic<bool> looping { true };
+    bool reverse = false, syncedStart = false, tempoFollowAllowed = true;
     bool startWhenLoaded = false;
     std::atomic<bool> rewindOnStop { false };
     std::atomic<bool> seekPending { false };

@@ -57,6 +57,12 @@ RecordSampleAudioProcessor::~RecordSampleAudioProcessor()
     writer.reset();
 }
 
+const juce::CriticalSection& RecordSampleAudioProcessor::audioLock() const
+{
+    auto* session = Session::getInstance();
+    return session != nullptr ? session->getAudioLock() : lockWithoutSession;
+}
+
 void RecordSampleAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
 {
     sampleRate = rate;
@@ -66,51 +72,68 @@ void RecordSampleAudioProcessor::prepareToPlay(double rate, int maximumBlockSize
 void RecordSampleAudioProcessor::arm(PadAudioProcessor& target, juce::OutputStream* output, int beats, bool overdubbing,
                                      bool drum)
 {
-    pad = &target;
-    stream.reset(output);
-    takeFile = juce::File();
+    std::unique_ptr<juce::OutputStream> newStream(output);
+    juce::File newFile;
     if (auto* file = dynamic_cast<juce::FileOutputStream*>(output))
-        takeFile = file->getFile();
-    overdub = overdubbing;
-    drumPad = drum;
-    if (target.getMediaSource() != nullptr && overdub)
+        newFile = file->getFile();
+    auto* media = target.getMediaSource();
+    if (media != nullptr && overdubbing)
         beats = target.getLoadedBeats();
-    writePosition = 0;
     auto* session = Session::getInstance();
-    armTempo = session != nullptr ? session->getBeatClock().getBpm(0)
-                                  : (target.getBeatClock() != nullptr ? target.getBeatClock()->getBpm(0) : 120.0);
-    const int byBeats = (int) (beats * 60.0 / armTempo * sampleRate);
+    const double tempo = session != nullptr
+                             ? session->getBeatClock().getBpm(0)
+                             : (target.getBeatClock() != nullptr ? target.getBeatClock()->getBpm(0) : 120.0);
+    const int byBeats = (int) (beats * 60.0 / tempo * sampleRate);
     const int byTime = (int) (sampleRate * maxTakeMs / 1000.0);
-    takeLength = (std::min(byBeats, byTime) + blockSize - 1) / blockSize * blockSize;
-    for (auto& take : takes)
+    const int length = (std::min(byBeats, byTime) + blockSize - 1) / blockSize * blockSize;
+
+    // The slow part runs before the audio lock: the take buffers are made and, when the pad's own
+    // media is overdubbed, the first pass layers on that media, read into the first buffer at the
+    // same positions (as many samples as it has). The pad may go on playing it meanwhile: the
+    // reader serialises its reads itself.
+    TakeBuffer fresh[3];
+    for (auto& take : fresh)
     {
-        take = std::make_shared<juce::AudioBuffer<float>>(2, takeLength);
+        take = std::make_shared<juce::AudioBuffer<float>>(2, length);
         take->clear();
     }
-    recordIndex = 1;
-    installedIndex.store(-1);
-    passToInstall.store(-1);
-    previousPass = -1;
-    firstBlock = true;
-    wasRecording = false;
-    finishPending.store(false);
-    lengthInBeats = beats;
-    // Overdubbing the pad's own media: the first pass layers on that media, read into the first
-    // buffer at the same positions (as many samples as it has). The pad keeps playing it meanwhile,
-    // so the read holds the audio thread out.
-    overdubsExistingMedia = overdub && target.getMediaSource() != nullptr;
-    if (overdubsExistingMedia)
-        if (auto* reader = target.getMediaSource()->getReader())
+    const bool layersOnMedia = overdubbing && media != nullptr;
+    bool mediaRead = false;
+    if (layersOnMedia)
+        if (auto* reader = media->getReader())
         {
-            const juce::CriticalSection noSession;
-            const juce::ScopedLock blockOut(session != nullptr ? session->getAudioLock() : noSession);
-            const auto available = (int) std::min<juce::int64>(reader->lengthInSamples, takeLength);
-            reader->read(takes[0].get(), 0, available, 0, true, true);
-            previousPass = 0;
+            const auto available = (int) std::min<juce::int64>(reader->lengthInSamples, length);
+            reader->read(fresh[0].get(), 0, available, 0, true, true);
+            mediaRead = true;
         }
-    savedLooping = target.isLooping();
+
+    // Installed in one go, between two blocks; what it replaces is freed after the lock.
+    TakeBuffer oldFinished;
+    {
+        const juce::ScopedLock blockOut(audioLock());
+        pad = &target;
+        stream.swap(newStream);
+        takeFile = newFile;
+        overdub = overdubbing;
+        drumPad = drum;
+        writePosition = 0;
+        armTempo = tempo;
+        takeLength = length;
+        for (int i = 0; i < 3; ++i)
+            takes[i].swap(fresh[i]);
+        recordIndex = 1;
+        installedIndex.store(-1);
+        passToInstall.store(-1);
+        previousPass = mediaRead ? 0 : -1;
+        firstBlock = true;
+        wasRecording = false;
+        finishPending.store(false);
+        lengthInBeats = beats;
+        overdubsExistingMedia = layersOnMedia;
+        savedLooping = target.isLooping();
+        oldFinished.swap(finished);
+    }
     target.setLooping(false);
-    finished.reset();
 }
 
 void RecordSampleAudioProcessor::start()
@@ -124,9 +147,7 @@ void RecordSampleAudioProcessor::start()
     if (overdubsExistingMedia)
         return; // the pad plays its media until the first pass is installed
     // The pad plays the empty first buffer while the take fills.
-    const juce::CriticalSection noSession;
-    auto* session = Session::getInstance();
-    const juce::ScopedLock blockOut(session != nullptr ? session->getAudioLock() : noSession);
+    const juce::ScopedLock blockOut(audioLock());
     install(takes[0]);
     installedIndex.store(0);
 }
@@ -146,16 +167,20 @@ void RecordSampleAudioProcessor::stopIfRecording()
 
 void RecordSampleAudioProcessor::cancel()
 {
-    wasRecording = false;
-    stopIfRecording();
-    finishPending.store(false);
-    passToInstall.store(-1);
+    {
+        // The audio thread reads these between its blocks.
+        const juce::ScopedLock blockOut(audioLock());
+        wasRecording = false;
+        stopIfRecording();
+        finishPending.store(false);
+        passToInstall.store(-1);
+        pad = nullptr;
+    }
     if (writer != nullptr)
         writer->cancelWriting();
     writer.reset();
     stream.reset();
     finished.reset();
-    pad = nullptr;
 }
 
 void RecordSampleAudioProcessor::record(juce::AudioBuffer<float>& block, int offset, int count)
@@ -278,8 +303,11 @@ void RecordSampleAudioProcessor::finishTake()
             take.copyFrom(c, writePosition, *takes[from], c, writePosition, takeLength - writePosition);
     }
     finished = takes[recordIndex];
-    install(finished);
-    installedIndex.store(recordIndex);
+    {
+        const juce::ScopedLock blockOut(audioLock());
+        install(finished);
+        installedIndex.store(recordIndex);
+    }
     if (stream == nullptr)
     {
         pad = nullptr;
@@ -309,9 +337,8 @@ void RecordSampleAudioProcessor::writeFinished(void* userData, qorv::SampleMemor
 void RecordSampleAudioProcessor::handleAsyncUpdate()
 {
     auto* session = Session::getInstance();
-    const juce::CriticalSection noSession;
     {
-        const juce::ScopedLock blockOut(session != nullptr ? session->getAudioLock() : noSession);
+        const juce::ScopedLock blockOut(audioLock());
         const int pass = passToInstall.exchange(-1, std::memory_order_acq_rel);
         if (pass >= 0 && isRecording())
         {

@@ -67,6 +67,8 @@ public:
 private:
     using TakeBuffer = std::shared_ptr<juce::AudioBuffer<float>>;
 
+    /** The session's audio lock (a lock of the recorder's own without a session). */
+    const juce::CriticalSection& audioLock() const;
     void record(juce::AudioBuffer<float>& block, int offset, int count);
     void stopRecordingFlags();
     void install(const TakeBuffer& take);
@@ -102,6 +104,7 @@ private:
     juce::File takeFile;
     // The relay's delivery runs under the relay's own lock: it only schedules the work, which then
     // takes the audio lock and may register relay clients of its own (a new pad player).
+    juce::CriticalSection lockWithoutSession;
     realtime::AudioToMessageRelay::Client relay { [this] { triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordSampleAudioProcessor)

@@ -5,6 +5,7 @@
 #include "engine/session/DrummingGrid.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "engine/session/VstMidi.h"
 #include "media/recorder/Recorder.h"
 #include "qorv/processors/GainRamp.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -54,7 +55,7 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
       rows(grid_layout::rowsPerColumn()), drumColumns(grid_layout::drumColumns()),
       audioFx(TarvelionSettingsProvider::getProductFeatures().tarvelionAudioFx),
       videoEdition(TarvelionSettingsProvider::getProductFeatures().sorrelcast),
-      pluginBuild(TarvelionSettingsProvider::getProductFeatures().audioPluginSpec), liveBpm(s)
+      pluginBuild(TarvelionSettingsProvider::getProductFeatures().audioPluginSpec), liveBpm(s), hostSync(pluginBuild)
 {
     for (const auto& row : sessionParameterRows)
         parameters.add(Parameter(row.name, row.defaultValue));
@@ -208,6 +209,10 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool needFft = getParameterValue(needFftParameter) >= 0.5f;
     const bool needPast = needFft || getParameterValue(needPastAudioParameter) >= 0.5f;
 
+    // 2. The host's parameters.
+    if (pluginBuild)
+        exchangeHostParameters();
+
     // 3. Drum pads moved by the message thread reach their drum columns.
     auto* grid = drummingGrid.load();
     if (grid != nullptr)
@@ -220,9 +225,16 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if (liveTempoPrepared && session.isAudioInputTempoActive())
         liveBpm.processBlock(buffer, midi);
 
-    // 7. Transport source: Link with peers drives the clock from outside; else it runs by itself.
+    // 7. Transport source: the host's play head or Link with peers drives the clock from outside;
+    // else it runs by itself.
     bool driven = false;
-    if (link != nullptr)
+    if (isHostSyncEnabled())
+    {
+        if (!followHostTransport(buffer))
+            return;
+        driven = true;
+    }
+    else if (link != nullptr)
     {
         link->update();
         double linkTempo = 0.0, linkPhase = 0.0;
@@ -238,6 +250,10 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
             driven = true;
         }
     }
+
+    // 8. The host's MIDI in and the program's out.
+    if (pluginBuild && midiBridge != nullptr)
+        midiBridge->processBlockMidi(midi);
 
     // 9 and 10. Requests of the message thread.
     servePadRequests(bypassed);
@@ -353,6 +369,48 @@ void SessionAudioProcessor::setLiveTempoNeeded(bool on)
     liveBpm.prepareToPlay(preparedRate, preparedBlockSize);
     const juce::ScopedLock guard(getAudioLock());
     liveTempoPrepared = true;
+}
+
+bool SessionAudioProcessor::followHostTransport(juce::AudioBuffer<float>& buffer)
+{
+    if (auto* head = getPlayHead())
+    {
+        juce::AudioPlayHead::CurrentPositionInfo info;
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+        const bool known = head->getCurrentPosition(info);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        if (known)
+            setHostPositionInfo(info);
+    }
+    if (!hostPosition.isPlaying)
+    {
+        hostTransportHandled = false;
+        buffer.clear();
+        return false;
+    }
+    if (!hostRecordNew)
+    {
+        buffer.clear();
+        return false;
+    }
+    if (!hostTransportHandled)
+    {
+        // Playing again: from the start, or from an earlier time, every pad stops at once first.
+        hostTransportHandled = true;
+        if (std::exchange(firstHostStart, false) || lastHostTime > hostPosition.timeInSeconds)
+            session.stopAllPads(11);
+        for (auto& device : beatDevices)
+            device->startIfStopped();
+    }
+    hostRecordNew = false;
+    setParameterValue(bypassClockParameter, 0.0f, false);
+    const float bpm = (float) (hostPosition.bpm / bpmScale);
+    if (getParameterValue(targetBpmParameter) != bpm)
+        setParameterValue(targetBpmParameter, bpm, true);
+    lastHostTime = hostPosition.timeInSeconds;
+    for (auto& device : beatDevices)
+        device->followHost(hostPosition);
+    return true;
 }
 
 void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, bool active)

@@ -2,6 +2,7 @@
 
 #include "engine/audio/FFTProvider.h"
 #include "engine/audio/GroupAudioProcessor.h"
+#include "engine/audio/HostParameterMirror.h"
 #include "engine/audio/LiveBpmDetector.h"
 #include "engine/audio/MetronomeAudioProcessor.h"
 #include "engine/audio/PadAudioProcessor.h"
@@ -29,6 +30,7 @@ namespace tarvelion_engine
 {
 class DrummingGrid;
 class Session;
+class VstMidi;
 
 /** The root of the session's audio graph, which the fixed-block driver runs for every sub-block.
     Under its own lock it runs the transport (the beat device's clock on its own, following Link or
@@ -131,6 +133,9 @@ public:
     /** Queues a move of the pad at the source place to the destination place, done at the next
         block; false when the queue is full. */
     bool queuePadExchange(int sourceColumn, int sourceRow, int destinationColumn, int destinationRow);
+    /** Message thread: carries out the queued moves now, the audio thread held out meanwhile (a pad
+        move exchanges the processors before the pads exchange the rest of their content). */
+    void applyPadExchangesNow();
     /** New mini effects from a new factory; target receives message when they are in use. */
     void reloadMiniFx(juce::MessageListener* target, juce::Message* message);
     void deleteSpareMiniFx();
@@ -156,6 +161,20 @@ public:
     void setAbletonLinkEnabled(bool on);
     bool isAbletonLinkEnabled() const;
     ableton_link_wrapper::LinkWrapper* getLink() const { return link.get(); }
+
+    // The plug-in host (the plug-in build).
+    /** Message thread: the MIDI bridge that takes every block's MIDI (not owned; null for none). */
+    void setPluginMidiBridge(VstMidi* bridge);
+    /** The transport follows the host's play head (the plug-in build only; on from the start there). */
+    void setHostSyncEnabled(bool on);
+    bool isHostSyncEnabled() const { return pluginBuild && hostSync.load(); }
+    /** Host's audio thread, before a block: a record that differs from the stored one in any field is
+        the block's new record. A block reads the processor's play head (when it has one) into it too. */
+    void setHostPositionInfo(const juce::AudioPlayHead::CurrentPositionInfo& info);
+    /** Message thread: the host's parameter of the master volume and each pad column's five (entry c
+        for column c); null or missing entries are left alone. */
+    void setHostParameters(juce::AudioProcessorParameter* volume,
+                           const std::vector<GroupAudioProcessor::HostParameters>& columnParameters);
 
     // Meters and analysis (message thread).
     float getMasterVuMeterLevel(int channel) const;
@@ -210,6 +229,12 @@ private:
     void applyPadExchanges();
     void exchangeColumnPads(const PadExchange& exchange);
     void runClockControl(bool bypassed, bool metronomeOn, bool active);
+    /** Host parameters in and out, the master's and every column's. */
+    void exchangeHostParameters();
+    void notifyHostOfPushes();
+    /** The host's transport for the block: false when the block ends here (host stopped, or no new
+        record), the block cleared. */
+    bool followHostTransport(juce::AudioBuffer<float>& buffer);
     void mixColumns(juce::AudioBuffer<float>& buffer, int first, int last, int activePadCount, bool jump);
     void applyMasterVolume(juce::AudioBuffer<float>& buffer, bool rampToTarget);
     void renderPreview(juce::AudioBuffer<float>& buffer);
@@ -244,6 +269,15 @@ private:
     LiveBpmDetector liveBpm;
     bool liveTempoNeeded = false, liveTempoPrepared = false; // message thread's
     std::atomic<DrummingGrid*> drummingGrid { nullptr };
+    VstMidi* midiBridge = nullptr; // set under the audio lock
+
+    // The host's transport and parameters (the plug-in build).
+    std::atomic<bool> hostSync;
+    juce::AudioPlayHead::CurrentPositionInfo hostPosition; // host's audio thread
+    bool hostRecordNew = false, hostTransportHandled = false, firstHostStart = true;
+    double lastHostTime = -1.0;
+    HostParameterMirror hostVolume { 1.0f };
+    realtime::AudioToMessageRelay::Client hostRelay { [this] { notifyHostOfPushes(); } };
 
     bool prepared = false;
     double preparedRate = 0.0;

@@ -3,6 +3,7 @@
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/session/DrummingGrid.h"
 #include "engine/session/Session.h"
+#include "engine/session/VstMidi.h"
 
 #include <algorithm>
 
@@ -89,12 +90,18 @@ bool SessionAudioProcessor::queuePadExchange(int sourceColumn, int sourceRow, in
     return true;
 }
 
+void SessionAudioProcessor::applyPadExchangesNow()
+{
+    const juce::ScopedLock guard(getAudioLock());
+    applyPadExchanges();
+}
+
 PadAudioProcessor* SessionAudioProcessor::findRequestedPad(int column, int row) const
 {
     if (column < padColumns)
     {
         auto* pad = session.getGridPad(0, column, row);
-        return pad != nullptr ? pad->getProcessor() : nullptr;
+        return pad != nullptr ? pad->getAudioProcessor() : nullptr;
     }
     auto* grid = drummingGrid.load();
     return grid != nullptr ? grid->getProcessor(row + rows * (column - padColumns)) : nullptr;
@@ -202,11 +209,11 @@ void SessionAudioProcessor::exchangeColumnPads(const PadExchange& e)
     auto* destination = session.getGridPad(0, e.destinationColumn, e.destinationRow);
     auto* sourceColumn = getColumnProcessor(e.sourceColumn);
     auto* destinationColumn = getColumnProcessor(e.destinationColumn);
-    if (source == nullptr || destination == nullptr || source->getProcessor() == nullptr
-        || destination->getProcessor() == nullptr || sourceColumn == nullptr || destinationColumn == nullptr)
+    if (source == nullptr || destination == nullptr || source->getAudioProcessor() == nullptr
+        || destination->getAudioProcessor() == nullptr || sourceColumn == nullptr || destinationColumn == nullptr)
         return;
-    auto* sourceProcessor = source->getProcessor();
-    auto* destinationProcessor = destination->getProcessor();
+    auto* sourceProcessor = source->getAudioProcessor();
+    auto* destinationProcessor = destination->getAudioProcessor();
     sourceProcessor->swapQuantizedAction(*destinationProcessor);
     const bool sourcePlayed = sourceProcessor->isPlaying();
     const bool destinationPlayed = destinationProcessor->isPlaying();
@@ -408,6 +415,56 @@ void SessionAudioProcessor::setAbletonLinkEnabled(bool on)
 }
 
 bool SessionAudioProcessor::isAbletonLinkEnabled() const { return link != nullptr && link->isEnabled(); }
+
+// ---------------------------------------------------------------------------------------------------------------------
+// The plug-in host
+
+void SessionAudioProcessor::setPluginMidiBridge(VstMidi* bridge)
+{
+    const juce::ScopedLock guard(getAudioLock());
+    midiBridge = bridge;
+}
+
+void SessionAudioProcessor::setHostSyncEnabled(bool on)
+{
+    if (pluginBuild)
+        hostSync.store(on);
+}
+
+void SessionAudioProcessor::setHostPositionInfo(const juce::AudioPlayHead::CurrentPositionInfo& info)
+{
+    if (info == hostPosition)
+        return;
+    hostPosition = info;
+    hostRecordNew = true;
+}
+
+void SessionAudioProcessor::setHostParameters(juce::AudioProcessorParameter* volume,
+                                              const std::vector<GroupAudioProcessor::HostParameters>& columnParameters)
+{
+    const juce::ScopedLock guard(getAudioLock());
+    hostVolume.setHostParameter(volume);
+    for (int c = 0; c < padColumns && c < (int) columnParameters.size(); ++c)
+        columns[(size_t) c]->setHostParameters(columnParameters[(size_t) c]);
+}
+
+void SessionAudioProcessor::exchangeHostParameters()
+{
+    if (float value = 0.0f; hostVolume.takeHostValue(value))
+        setParameterValue(volumeParameter, value, true);
+    bool pushed = hostVolume.push(getParameterValue(volumeParameter));
+    for (auto& column : columns)
+        pushed = column->syncHostParameters() || pushed;
+    if (pushed)
+        hostRelay.request();
+}
+
+void SessionAudioProcessor::notifyHostOfPushes()
+{
+    hostVolume.notifyHostOfPush();
+    for (auto& column : columns)
+        column->notifyHostOfPushes();
+}
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Meters and analysis

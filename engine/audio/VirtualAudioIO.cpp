@@ -10,10 +10,17 @@ VirtualAudioIO::VirtualAudioIO(int inputs, int outputs)
 
 VirtualAudioIO::~VirtualAudioIO() = default;
 
+void VirtualAudioIO::prepare(juce::AudioProcessor& processor)
+{
+    // As a host does: the processor's own rate and block size are what its users read.
+    processor.setRateAndBufferSizeDetails(sampleRate, preparedBlockSize());
+    processor.prepareToPlay(sampleRate, preparedBlockSize());
+}
+
 void VirtualAudioIO::setProcessor(juce::AudioProcessor* processor)
 {
     if (processor != nullptr && running)
-        processor->prepareToPlay(sampleRate, preparedBlockSize());
+        prepare(*processor);
     pending.store(processor, std::memory_order_release);
 }
 
@@ -39,9 +46,9 @@ void VirtualAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* newDevice)
     // The same processor may be both: prepare it once.
     auto* next = pending.load(std::memory_order_acquire);
     if (current != nullptr)
-        current->prepareToPlay(sampleRate, preparedBlockSize());
+        prepare(*current);
     if (next != nullptr && next != current)
-        next->prepareToPlay(sampleRate, preparedBlockSize());
+        prepare(*next);
     running = true;
 }
 

@@ -33,6 +33,7 @@ public:
 
 private:
     int preparedBlockSize() const { return std::min(deviceBlockSize, threshold); }
+    void prepare(juce::AudioProcessor& processor);
 
     const int numInputs, numOutputs, numChannels;
     juce::AudioBuffer<float> work;

@@ -157,7 +157,8 @@ void Autopilot::handleAsyncUpdate()
         for (int c = 0; c < side; ++c)
             for (int r = 0; r < side; ++r)
                 if (auto* pad = session->getGridPad(0, c, r))
-                    if (pad->isPlayPending() || (pad->getProcessor() != nullptr && pad->getProcessor()->isPlaying()))
+                    if (pad->isPlayPending()
+                        || (pad->getAudioProcessor() != nullptr && pad->getAudioProcessor()->isPlaying()))
                         pad->requestPlayState(false, 6);
     AutopilotCommand command;
     while (model->nextCommand(command))

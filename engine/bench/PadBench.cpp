@@ -128,7 +128,7 @@ void BM_WholeSession(benchmark::State& state)
     processor.prepareToPlay(benchRate, benchBlock);
     for (int c = 0; c < 10; ++c)
     {
-        auto* pad = session.getGridPad(0, c, 0)->getProcessor();
+        auto* pad = session.getGridPad(0, c, 0)->getAudioProcessor();
         pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
                            new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
                        true, 4, 120.0);

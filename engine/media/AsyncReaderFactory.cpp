@@ -184,6 +184,10 @@ juce::AudioFormatReader* AsyncReaderFactory::createReader(const juce::String& pa
         isSubRange = true;
 
     requestId = makeRequestId(path);
+    {
+        const juce::ScopedLock sl(jobsLock);
+        awaitedDeliveries.insert(requestId);
+    }
     auto* job = new AsyncCreateFullReader(*this, requestId,
                                           { path, allowVideoMedia, audioRequired, startMs, lengthMs, callback });
     pool.addJob(job, true);
@@ -202,11 +206,19 @@ void AsyncReaderFactory::removeLiveJob(AsyncCreateReader* job)
     liveJobs.erase(std::remove(liveJobs.begin(), liveJobs.end(), job), liveJobs.end());
 }
 
+bool AsyncReaderFactory::takeDelivery(juce::uint64 requestId)
+{
+    const juce::ScopedLock sl(jobsLock);
+    return awaitedDeliveries.erase(requestId) > 0;
+}
+
 void AsyncReaderFactory::cancelReaderCreation(juce::uint64 requestId)
 {
     // The jobs list lives under its lock, so a job that ends meanwhile is never signalled after
-    // it has gone.
+    // it has gone. A job that has finished may have posted its reader already: forgetting the
+    // request makes that delivery release the reader rather than call a requester that may be gone.
     const juce::ScopedLock sl(jobsLock);
+    awaitedDeliveries.erase(requestId);
     for (auto* job : liveJobs)
         if (job->getRequestId() == requestId)
         {
@@ -337,17 +349,19 @@ juce::ThreadPoolJob::JobStatus AsyncCreateReader::runJob()
         return jobHasFinished;
     }
     const auto generation = factory.generation;
-    juce::MessageManager::callAsync([generation, result = std::shared_ptr<FactoryResult>(std::move(result))] {
-        auto* current = AsyncReaderFactory::getInstanceWithoutCreating();
-        if (current == nullptr || current->generation != generation)
-        {
-            // The factory (and with it every requester) has gone.
-            factoryReleaseReader(result->reader);
-            return;
-        }
-        if (result->callback != nullptr)
-            result->callback->readerCreated(result->reader, result->status);
-    });
+    juce::MessageManager::callAsync(
+        [generation, id = requestId, result = std::shared_ptr<FactoryResult>(std::move(result))] {
+            auto* current = AsyncReaderFactory::getInstanceWithoutCreating();
+            if (current == nullptr || current->generation != generation || !current->takeDelivery(id))
+            {
+                // The factory (and with it every requester) has gone, or the request was cancelled
+                // after the job had finished: its requester may have gone.
+                factoryReleaseReader(result->reader);
+                return;
+            }
+            if (result->callback != nullptr)
+                result->callback->readerCreated(result->reader, result->status);
+        });
     return jobHasFinished;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace qorv
@@ -105,7 +106,8 @@ public:
                                           bool& mayBeSilent, bool& isSubRange, double startMs, double lengthMs,
                                           bool audioRequired, AsyncReaderCreationCallback* callback,
                                           juce::uint64& requestId);
-    /** Stops the queued or running request of that id; no effect when none matches. */
+    /** Stops the queued or running request of that id; a reader it already posted is released
+        instead of delivered, so the requester may go right after. No effect when none matches. */
     void cancelReaderCreation(juce::uint64 requestId);
     /** Hands a reader back to the reader registry (an engine extended reader) or deletes it. */
     void releaseReader(juce::AudioFormatReader* reader);
@@ -139,6 +141,8 @@ private:
 
     void addLiveJob(AsyncCreateReader* job);
     void removeLiveJob(AsyncCreateReader* job);
+    /** True once for a request still awaited (not cancelled); its delivery may go ahead. */
+    bool takeDelivery(juce::uint64 requestId);
     juce::AudioFormatReader* readerFromFormat(juce::AudioFormat& format, const juce::File& file);
 
     juce::AudioFormatManager primaryFormats;
@@ -147,6 +151,7 @@ private:
     juce::AudioFormat* secondaryImage = nullptr;
     juce::CriticalSection jobsLock;
     std::vector<AsyncCreateReader*> liveJobs; // in the order queued
+    std::set<juce::uint64> awaitedDeliveries; // requests neither delivered nor cancelled
     std::atomic<int> webStreamCount { 0 };
     const juce::uint64 generation;
     juce::ThreadPool pool;

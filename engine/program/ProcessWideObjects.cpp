@@ -4,6 +4,7 @@
 #include "dsp/analysis/FftAnalyzer.h"
 #include "dsp/qdp/Library.h"
 #include "engine/media/AsyncReaderFactory.h"
+#include "media/recorder/Recorder.h"
 #include "qorv/readers/CachedMemoryPool.h"
 #include "qorv/readers/SharedWorkerThreads.h"
 #include "qorv/sources/MediaFormatTrasher.h"
@@ -37,6 +38,8 @@ void endProcessWideObjects()
     osc::PeerTalkDelegate::deleteSharedInstance();
     control::ControlCenter::setProgramControlCenter(nullptr);
     programControlCenter.reset();
+    // The session recorder (the session's recorder controls make it), with its writing thread.
+    qorv::Recorder::deleteInstance();
     // The session deletes the reader factory; one left over goes before the threads and pools it uses.
     AsyncReaderFactory::deleteInstance();
     qorv::endSharedWorkerThreads();

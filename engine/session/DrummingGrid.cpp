@@ -27,12 +27,15 @@ DrummingGrid::DrummingGrid(Session& s, SessionAudioProcessor& p)
         processorAt.push_back(processors.back().get());
         routing[(size_t) i].store(-1);
         if (auto* pad = session.getDrumPad(i))
-            pad->attachProcessor(processors.back().get());
+            pad->setAudioProcessor(processors.back().get());
     }
     std::sort(creationOf.begin(), creationOf.end());
     for (int c = 0; c < side; ++c)
         if (auto* channel = session.getMixerChannel(c))
             channel->setGroup(1, drumGroup(c));
+    // The first column's controls show the drum pads it now holds.
+    if (auto* first = session.getMixerChannel(0))
+        first->broadcastOutputs();
     enabled.store(makeEnabledMap());
     applied = new RoutingChanges();
     filling = std::make_unique<RoutingChanges>();
@@ -52,7 +55,7 @@ DrummingGrid::~DrummingGrid()
         {
             if (auto* channel = session.getMixerChannel(routing[(size_t) i].load()))
                 channel->removePad(pad);
-            pad->attachProcessor(nullptr);
+            pad->setAudioProcessor(nullptr);
         }
     delete enabled.load();
     delete applied;
@@ -148,7 +151,12 @@ void DrummingGrid::route(int index, int column, bool record)
     if (auto* channel = session.getMixerChannel(column))
         channel->addPad(pad);
     if (pad != nullptr)
-        pad->setMixerChannel(column);
+        pad->noteRoutedChannel(column);
+    // A pad that leaves a column changes what both columns' controls show.
+    if (old >= 0)
+        for (const int c : { old, column })
+            if (auto* channel = session.getMixerChannel(c))
+                channel->broadcastOutputs();
     if (record)
     {
         filling->list.push_back({ index, old, column });
@@ -226,7 +234,7 @@ void DrummingGrid::matchChannelListsToRouting()
             else
                 session.getMixerChannel(c)->removePad(pad);
         }
-        pad->setMixerChannel(column);
+        pad->noteRoutedChannel(column);
     }
 }
 

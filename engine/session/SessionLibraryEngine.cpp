@@ -1,6 +1,8 @@
 #include "engine/session/SessionLibraryEngine.h"
 
 #include "engine/media/AsyncReaderFactory.h"
+#include "engine/session/Session.h"
+#include "samples/ImportContext.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,6 +29,8 @@ void SessionLibraryEngine::loadSamplePack(juce::int64 packId)
     call.name = "loadSamplePack";
     call.packId = packId;
     record(std::move(call));
+    if (auto* session = Session::getInstance())
+        session->loadSamplePack(packId);
 }
 
 void SessionLibraryEngine::placeFilesOnPads(const juce::StringArray& files, int grid, int column, int row)
@@ -38,6 +42,11 @@ void SessionLibraryEngine::placeFilesOnPads(const juce::StringArray& files, int 
     call.column = column;
     call.row = row;
     record(std::move(call));
+    if (auto* session = Session::getInstance())
+    {
+        ImportContext context;
+        session->importFilesToGrid(files, grid, column, row, context);
+    }
 }
 
 void SessionLibraryEngine::requestPackReload()
@@ -45,6 +54,14 @@ void SessionLibraryEngine::requestPackReload()
     Call call;
     call.name = "requestPackReload";
     record(std::move(call));
+    if (auto* session = Session::getInstance())
+        session->setPackResetPending();
+}
+
+double SessionLibraryEngine::getPackBpm()
+{
+    auto* session = Session::getInstance();
+    return session != nullptr ? session->getPackBpm() : 0.0;
 }
 
 double SessionLibraryEngine::readMidiFileEndTime(const juce::File& file)
@@ -63,15 +80,23 @@ double SessionLibraryEngine::readMidiFileEndTime(const juce::File& file)
     return endTicks / format * 500.0;
 }
 
-Collection* SessionLibraryEngine::getCollection() { return collection.load(); }
+Collection* SessionLibraryEngine::getCollection()
+{
+    if (auto* session = Session::getInstance(); session != nullptr && session->getCollection() != nullptr)
+        return session->getCollection();
+    return collection.load();
+}
 
-void SessionLibraryEngine::addControllable(control::Controllable&, juce::uint8 family, juce::uint8 device)
+void SessionLibraryEngine::addControllable(control::Controllable& controllable, juce::uint8 family, juce::uint8 device)
 {
     Call call;
     call.name = "addControllable";
     call.family = family;
     call.device = device;
     record(std::move(call));
+    // The session lists the library with its router while it builds its parts.
+    if (auto* session = Session::getInstance())
+        session->getRouter().addControllable(&controllable, family, device);
 }
 
 juce::AudioFormatReader* SessionLibraryEngine::openReader(const juce::File& file, bool allowVideoMedia)

@@ -7,11 +7,13 @@
 
 namespace tarvelion_engine
 {
-/** The engine's side of the library's interface while the session has no pack model: the session
-    calls (pack loading, pad placement, reload requests, controllable listing) are recorded with
-    whether they came on the message thread, the pack tempo is 0, the audio edition's video preview
-    is empty, MIDI files are read with the framework's reader, and reading goes to the real reader
-    factory. Made and registered by the program at start-up. */
+/** The engine's side of the library's interface: the session calls (pack loading, pad placement,
+    reload requests, controllable listing) are recorded with whether they came on the message
+    thread and go on to the live session when there is one (the pack tempo is its pack's, 0
+    without a session), the video preview is empty (the session has no video object), MIDI files are read with the
+   framework's reader, and reading goes to the real reader factory. The library controllable is the live session's (else
+   the one set here), and a listed controllable goes to the live session's router. Made and registered by the program at
+   start-up. */
 class SessionLibraryEngine final : public LibraryEngine
 {
 public:
@@ -30,7 +32,8 @@ public:
 
     SessionLibraryEngine() = default;
 
-    /** The library controllable that getCollection answers (not owned; null to forget it). */
+    /** The library controllable that getCollection answers without a session (not owned; null to
+        forget it). */
     void setCollection(Collection* collection) noexcept;
     /** The calls recorded so far, in order. Any thread. */
     std::vector<Call> getCalls() const;
@@ -38,7 +41,7 @@ public:
     void loadSamplePack(juce::int64 packId) override;
     void placeFilesOnPads(const juce::StringArray& files, int grid, int column, int row) override;
     void requestPackReload() override;
-    double getPackBpm() override { return 0.0; }
+    double getPackBpm() override;
     juce::Image getVideoPreview(const juce::File&, double) override { return {}; }
     double readMidiFileEndTime(const juce::File& file) override;
     Collection* getCollection() override;

@@ -1,4 +1,5 @@
 #include "engine/media/AsyncReaderFactory.h"
+#include "engine/session/Pad.h"
 #include "media/ffmpeg/FfmpegAudioFormat.h"
 #include "media/tests/MediaTestSupport.h"
 #include "plinth/tests/LoopbackHttpServer.h"
@@ -362,6 +363,33 @@ TEST_F(AsyncReaderFactoryTest, GivesEachRequestItsOwnIdAndCancelsOnlyThatOne)
     EXPECT_EQ(second.status, 0);
     ASSERT_NE(second.reader, nullptr);
     factory->releaseReader(second.reader);
+    factory->releaseReader(held.reader);
+    pipe.deleteFile();
+}
+
+TEST_F(AsyncReaderFactoryTest, APadDeletedWhileItsReaderIsPostedIsNotCalledAndItsReaderIsReleased)
+{
+    // Two pads load; a request on a pipe queued after them starts (and opens the pipe) only once
+    // both jobs have finished and posted their readers. The first pad goes before the messages run.
+    const auto pipe = media::test::scratchFolder().getChildFile("after-pads.wav");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    auto gone = std::make_unique<Pad>(nullptr, 0, 0, 0);
+    Pad kept(nullptr, 1, 0, 0);
+    gone->loadMedia(factoryTestWav("gone.wav").getFullPathName());
+    kept.loadMedia(factoryTestWav("kept.wav").getFullPathName());
+    ASSERT_TRUE(gone->isMediaLoading());
+    ASSERT_TRUE(kept.isMediaLoading());
+    RecordingCallback held;
+    int status = -1;
+    juce::uint64 heldId = 0;
+    request(pipe.getFullPathName(), held, status, heldId);
+    const int writer = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    gone.reset();
+    ::close(writer);
+
+    // Deliveries run in order: the kept pad's comes after the deleted pad's.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !kept.isMediaLoading() && held.calls > 0; }));
     factory->releaseReader(held.reader);
     pipe.deleteFile();
 }

@@ -27,8 +27,11 @@ void autopilotPack(Session& session, int columns, int rows, const std::set<std::
     session.setPackGridSize(columns, rows);
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
-            session.getGridPad(0, c, r)->setMediaPath(empty.count({ c, r }) != 0 ? ""
-                                                                                 : "pads:" + juce::String(c * 10 + r));
+        {
+            session.getGridPad(0, c, r)->setMediaPathOnly(
+                empty.count({ c, r }) != 0 ? "" : "pads:" + juce::String(c * 10 + r));
+            session.getGridPad(0, c, r)->setQuantizeValue(-1.0); // a loaded pad follows the pack's quantise
+        }
 }
 
 // Feeds positions from `from` to `to` in quarter beats, as the audio thread does, and collects the
@@ -181,9 +184,13 @@ TEST(AutopilotModels, StopAsksOnlyNonLoopPadsAndDropsWhatTheMessageThreadHasNotR
     autopilotPack(session, 2, 2);
     PadAudioProcessor loop("loop", false), oneShot("one shot", false);
     oneShot.setPlayMode(PadAudioProcessor::oneShotMode);
-    session.getGridPad(0, 0, 0)->attachProcessor(&loop);
-    session.getGridPad(0, 1, 1)->attachProcessor(&oneShot);
+    session.getGridPad(0, 0, 0)->setAudioProcessor(&loop);
+    session.getGridPad(0, 1, 1)->setAudioProcessor(&oneShot);
     session.getBeatClock().start(0.0);
+    session.getGridPad(0, 0, 0)->setPlayModeId(Pad::loopPlayMode);
+    session.getGridPad(0, 1, 1)->setPlayModeId(Pad::oneShotPlayMode);
+    for (auto* pad : { session.getGridPad(0, 0, 0), session.getGridPad(0, 1, 1) })
+        pad->setDirectPlayState(true); // both play: only the one-shot is asked to stop
 
     AutopilotModelLine lines;
     lines.prepare(4.0);
@@ -213,6 +220,8 @@ TEST(AutopilotModels, StopAsksOnlyNonLoopPadsAndDropsWhatTheMessageThreadHasNotR
     EXPECT_TRUE(idle.isGridEmpty());
     EXPECT_FALSE(idle.takeStopAllRequest());
     EXPECT_TRUE(runAutopilotModel(idle, 0.0, 16.0).empty());
+    session.getGridPad(0, 0, 0)->setAudioProcessor(nullptr); // the processors go first
+    session.getGridPad(0, 1, 1)->setAudioProcessor(nullptr);
 }
 
 // The audio thread runs Lines through many fast phrases while the message thread reads: every

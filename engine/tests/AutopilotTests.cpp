@@ -37,8 +37,10 @@ protected:
             processors.push_back(std::make_unique<PadAudioProcessor>("pad", false));
             processors.back()->setPlayMode(r == 3 ? PadAudioProcessor::oneShotMode : PadAudioProcessor::loopMode);
             auto* pad = session->getGridPad(0, 0, r);
-            pad->attachProcessor(processors.back().get());
-            pad->setMediaPath("pads:" + juce::String(r));
+            pad->setAudioProcessor(processors.back().get());
+            pad->setMediaPathOnly("pads:" + juce::String(r));
+            pad->setQuantizeValue(-1.0); // a loaded pad follows the pack's quantise
+            pad->setPlayModeId(r == 3 ? Pad::oneShotPlayMode : Pad::loopPlayMode);
             processors.back()->prepareToPlay(44100.0, 441);
             processors.back()->setSource(media.makeSource(), false, 4, 120.0);
         }
@@ -52,6 +54,8 @@ protected:
     void TearDown() override
     {
         autopilot.reset();
+        for (int r = 0; r < 4; ++r)
+            session->getGridPad(0, 0, r)->setAudioProcessor(nullptr);
         processors.clear(); // they leave the session clock's listeners
         session.reset();
         tarvelion_program::getTestProgramServices().setSettings(nullptr);

@@ -137,6 +137,23 @@ TEST(ColumnProcessor, BiFilterDeadZoneRollLengthAndGainLimits)
     }
 }
 
+TEST(ColumnProcessor, TheFilterMacroHandsTheModeFlagToItsBiFilterAroundPrepareAndRelease)
+{
+    ColumnRig rig;
+    auto& macro = rig.column.getFilterMacro();
+    auto* biFilter = macro.getInnerFx();
+    EXPECT_EQ(macro.getModeFlag(), 0);
+    macro.setModeFlag(7);
+    EXPECT_EQ(biFilter->getModeFlag(), 7); // kept by the inner effect, read back through the macro
+    rig.column.releaseResources();
+    EXPECT_EQ(biFilter->getModeFlag(), 1);
+    rig.column.prepareToPlay(columnRate, columnBlock);
+    EXPECT_EQ(macro.getModeFlag(), 0);
+
+    rig.roll->setModeFlag(1); // any other effect ignores it
+    EXPECT_EQ(rig.roll->getModeFlag(), 0);
+}
+
 TEST(ColumnProcessor, TheFilterSheetHasItsHeaderAndChecksumAndNamesOnlyTweaksOfTheMacro)
 {
     const auto& sheet = getColumnFilterSheet();

@@ -1,11 +1,15 @@
+#include "control/ControlCenter.h"
+#include "control/StateChangeListener.h"
 #include "engine/session/DrummingGrid.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace tarvelion_engine
 {
@@ -30,9 +34,9 @@ TEST(DrummingGrid, NamesAndPlacesItsPadsAndLimitsThemToTheGridSize)
     ASSERT_EQ(grid.getNumPads(), 100);
     EXPECT_EQ(grid.getProcessor(0)->getName(), "DrummingPad1");
     EXPECT_EQ(grid.getProcessor(99)->getName(), "DrummingPad100");
-    EXPECT_EQ(grid.getPad(37)->getGridColumn(), 13);
+    EXPECT_EQ(grid.getPad(37)->getColumn(), 13);
     EXPECT_EQ(grid.getPad(37)->getRow(), 7);
-    EXPECT_EQ(grid.getIndexColumn(37), 3);
+    EXPECT_EQ(grid.getIndexColumn(37), 0); // its default channel: drum column 3 lies in the first half
     EXPECT_EQ(rig.processor().getColumnProcessor(13)->getName(), "Hand4");
     EXPECT_TRUE(rig.processor().getColumnProcessor(13)->isDrummingColumn());
 
@@ -60,12 +64,12 @@ TEST(DrummingGrid, RoutingChangesReachTheDrumColumnsAtTheNextBlockInOrder)
     rig.start();
     rig.render(1);
     auto* drum = grid.getProcessor(37);
-    ASSERT_TRUE(drumGroupHolds(rig, 3, drum));
+    ASSERT_TRUE(drumGroupHolds(rig, 0, drum));
 
     grid.route(37, 5, true);
-    EXPECT_TRUE(drumGroupHolds(rig, 3, drum)); // the audio thread has not taken the change yet
+    EXPECT_TRUE(drumGroupHolds(rig, 0, drum)); // the audio thread has not taken the change yet
     rig.render(1);
-    EXPECT_FALSE(drumGroupHolds(rig, 3, drum));
+    EXPECT_FALSE(drumGroupHolds(rig, 0, drum));
     EXPECT_TRUE(drumGroupHolds(rig, 5, drum));
 
     // Two changes between blocks are applied in order; one to the same column records nothing.
@@ -87,9 +91,72 @@ TEST(DrummingGrid, RoutingChangesReachTheDrumColumnsAtTheNextBlockInOrder)
     rig.render(1);
     EXPECT_EQ(grid.getProcessor(0), drum);
     EXPECT_EQ(grid.getIndexColumn(0), 8);
-    EXPECT_EQ(grid.getPad(0)->getProcessor(), drum);
+    EXPECT_EQ(grid.getPad(0)->getAudioProcessor(), drum);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return rig.session.getMixerChannel(8)->hasPad(grid.getPad(0)); }));
     EXPECT_TRUE(rig.session.getMixerChannel(0)->hasPad(grid.getPad(37)));
+}
+
+/** Counts the "Column" mute states each device posts (every broadcast of a channel posts it once). */
+class DrumRoutingPosts final : public control::StateChangeListener
+{
+public:
+    void stateChanged(const control::ControlCenter*, const control::ControlState& state) override
+    {
+        if (state.address.getFamily() == MixerChannel::familyCode && state.address.getControl() == MixerChannel::muteId
+            && state.address.getDevice() >= 1 && state.address.getDevice() <= 10)
+            ++posts[(size_t) state.address.getDevice() - 1];
+    }
+    std::vector<int> counts() const
+    {
+        std::vector<int> result;
+        for (const auto& p : posts)
+            result.push_back(p.load());
+        return result;
+    }
+
+private:
+    std::array<std::atomic<int>, 10> posts {};
+};
+
+TEST(DrummingGrid, AMoveFromOneColumnToAnotherHasBothColumnsPostTheirOutputs)
+{
+    control::ControlCenter centre;
+    control::ControlCenter::setProgramControlCenter(&centre);
+    DrumRoutingPosts listener;
+    centre.addStateChangeListener(listener);
+    centre.finishStartUpRegistration();
+    {
+        GraphRig rig(graphFeatures(false, true), 44100.0, 256);
+        auto& grid = *rig.session.getDrummingGrid();
+        // The session heads the centre's chain; its router reaches the channels it registered.
+        centre.setMainControllable(&rig.session);
+        // (The first column's post when the grid is made comes before the chain exists.)
+        std::vector<int> expected(10, 0);
+        const struct
+        {
+            int column;
+            std::vector<int> posting;
+        } moves[] = {
+            { 5, { 0, 5 } }, // drum pad 37 from its default channel 0 (drum column 3 of the first half) to 5
+            { 5, {} },       // already there: nothing
+            { -1, { 5 } },   // unrouted: the column it left
+            { 7, {} },       // routed again from nowhere: no column lost it
+            { 2, { 7, 2 } },
+        };
+        for (const auto& move : moves)
+        {
+            grid.route(37, move.column, true);
+            for (const int c : move.posting)
+                ++expected[(size_t) c];
+            EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return listener.counts() == expected; }))
+                << "to column " << move.column;
+        }
+        tarvelion::test::pump(50);
+        EXPECT_EQ(listener.counts(), expected) << "no further posts";
+        centre.setMainControllable(nullptr);
+    }
+    centre.removeStateChangeListener(listener);
+    control::ControlCenter::setProgramControlCenter(nullptr);
 }
 
 TEST(DrummingGrid, InTheVideoEditionDrumColumnEightsRequestReachesDrumPadZero)
@@ -104,7 +171,7 @@ TEST(DrummingGrid, InTheVideoEditionDrumColumnEightsRequestReachesDrumPadZero)
     rig.processor().setPadPlayRequest(8, 0, true, true);
     rig.render(3);
     EXPECT_TRUE(drum->isPlaying());
-    EXPECT_FALSE(rig.session.getGridPad(0, 7, 0)->getProcessor()->isPlaying());
+    EXPECT_FALSE(rig.session.getGridPad(0, 7, 0)->getAudioProcessor()->isPlaying());
     EXPECT_GT(rig.left().back(), 0.1f);
 }
 

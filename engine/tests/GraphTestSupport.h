@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/audio/AudioBufferReader.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/session/Pad.h"
 #include "engine/session/Session.h"
 #include "engine/tests/OfflineAudioDevice.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
@@ -31,6 +33,16 @@ struct ConstantMedia
     double rate;
 };
 
+/** True once the pad's media is read whole into memory. Reading runs on a background thread: an
+    offline render that outran it would hear silence where the clip should sound (seen on a loaded
+    machine), so renders that check frames wait for this first. */
+inline bool heldWhole(Pad& pad)
+{
+    const auto* media = pad.getAudioProcessor()->getMediaSource();
+    bool complete = false;
+    return media != nullptr && !media->getBufferedRange(complete).isEmpty() && complete;
+}
+
 /** The product features of one test, the previous ones back at the end. */
 class ScopedFeatures
 {
@@ -57,11 +69,12 @@ inline ProductFeatures graphFeatures(bool audioFx, bool drumming, bool videoEdit
     return features;
 }
 /** A session of the given features whose graph an offline device runs through the session's driver.
-    A column pad is given constant media and asked to play through the processor's request table. */
+    A column pad is given constant media and asked to play through the processor's request table.
+    withLink makes the session's Link connection (only inside a private network). */
 struct GraphRig
 {
-    GraphRig(const ProductFeatures& productFeatures, double rate, int blockSize)
-        : features(productFeatures), device(rate, blockSize), media(0.25f, 8.0, rate)
+    GraphRig(const ProductFeatures& productFeatures, double rate, int blockSize, bool withLink = false)
+        : features(productFeatures), session(nullptr, withLink), device(rate, blockSize), media(0.25f, 8.0, rate)
     {
     }
     ~GraphRig()
@@ -80,7 +93,7 @@ struct GraphRig
         the time stretcher unless told otherwise. */
     PadAudioProcessor& playPad(int column, int row = 0, bool stretched = true)
     {
-        auto& pad = *session.getGridPad(0, column, row)->getProcessor();
+        auto& pad = *session.getGridPad(0, column, row)->getAudioProcessor();
         pad.setSource(media.makeSource(), stretched && pad.isTimeStretching(), 16, 120.0);
         processor().setPadPlayRequest(column, row, true, true);
         return pad;

@@ -341,21 +341,8 @@ TEST_F(LibraryControllableTest, ExportWithShiftHeldAsksThreeQuestionsThenForTheF
     ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     const auto restoreHome = std::unique_ptr<void, std::function<void(void*)>>(
         reinterpret_cast<void*>(1), [previousHome](void*) { ::setenv("HOME", previousHome.toRawUTF8(), 1); });
-    // The program learns of a held key from the key events of its focused window.
     juce::Component window;
-    window.setWantsKeyboardFocus(true);
-    window.setBounds(20, 20, 200, 100);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    window.toFront(true);
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
-        if (!window.hasKeyboardFocus(true))
-            window.grabKeyboardFocus();
-        return window.hasKeyboardFocus(true) && window.isShowing();
-    }));
-    tarvelion::test::xdotool("keydown shift");
-    ASSERT_TRUE(
-        tarvelion::test::pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); }));
+    ASSERT_TRUE(tarvelion::test::holdShiftInFocusedWindow(window));
     BoxAnswerer answerer({ "Encode to OGG", "OK", "Cancel", "" });
     answerer.afterFirstBox = [] { tarvelion::test::runXdotool({ "keyup", "shift" }); };
     collection->exportPack(static_cast<int>(packId));

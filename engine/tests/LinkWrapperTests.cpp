@@ -1,37 +1,19 @@
 #include "engine/link/LinkWrapper.h"
+#include "engine/tests/LinkTestSupport.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 namespace ableton_link_wrapper
 {
 namespace
 {
-// Link multicasts on every interface: its tests run in a network namespace of their own with only
-// the loopback device. A test started outside one runs itself again inside one.
-bool linkInPrivateNetwork() { return juce::SystemStats::getEnvironmentVariable("TARVELION_LINK_NETNS", {}) == "1"; }
-
-void linkRerunInPrivateNetwork()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::ChildProcess child;
-    ASSERT_TRUE(
-        child.start(juce::StringArray { "unshare", "-n", "sh", "-c",
-                                        "ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
-                                        "TARVELION_LINK_NETNS=1 \"$0\" --gtest_filter=\"$1\" --gtest_brief=1",
-                                        self, filter }));
-    const auto output = child.readAllProcessOutput();
-    EXPECT_EQ(child.getExitCode(), 0u) << output;
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
-}
+using tarvelion_engine::link_test::inPrivateNetwork;
+using tarvelion_engine::link_test::rerunInPrivateNetwork;
 
 struct PeerListener : LinkWrapper::Listener
 {
@@ -57,8 +39,8 @@ double linkStateTempo(LinkWrapper& link)
 
 TEST(LinkWrapper, AppliesTempoRequestsClampedAndPutsTheStartBeatAtNow)
 {
-    if (!linkInPrivateNetwork())
-        return linkRerunInPrivateNetwork();
+    if (!inPrivateNetwork())
+        return rerunInPrivateNetwork();
     auto link = LinkWrapper::create();
     double tempo = -1.0, phase = -1.0;
     unsigned int peers = 1;
@@ -89,22 +71,22 @@ TEST(LinkWrapper, AppliesTempoRequestsClampedAndPutsTheStartBeatAtNow)
 
 TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
 {
-    if (!linkInPrivateNetwork())
-        return linkRerunInPrivateNetwork();
+    if (!inPrivateNetwork())
+        return rerunInPrivateNetwork();
     auto link = LinkWrapper::create();
     PeerListener listener;
     link->addListener(&listener);
     link->setEnabled(true);
 
-    const auto tmux = "tmux -L link-" + juce::String(getpid()) + " ";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 20 LinkHut").toRawUTF8()), 0);
-    std::system((tmux + "send-keys a").toRawUTF8()); // LinkHut: Link on
+    tarvelion_engine::link_test::LinkHutPeer hut;
+    ASSERT_TRUE(hut.isStarted());
+    hut.sendKeys("a"); // LinkHut: Link on
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return listener.peers.load() == 1; }, 10000));
     EXPECT_TRUE(listener.onOwnThread.load());
 
     for (int i = 0; i < 5; ++i) // five BPM faster, a key at a time
     {
-        std::system((tmux + "send-keys e").toRawUTF8());
+        hut.sendKeys("e");
         juce::Thread::sleep(20);
     }
     // Timed from the last key: starting the tmux clients takes long on a loaded machine.
@@ -124,7 +106,6 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
     EXPECT_EQ(peers, 1u);
     EXPECT_GT(std::abs(phase - 60.0), 1e-3);
 
-    std::system((tmux + "kill-server").toRawUTF8());
     link->removeListener(&listener);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/PadAudioProcessor.h"
-#include "engine/audio/Sequencer.h"
+#include "engine/session/Sequencer.h"
 #include "engine/session/Session.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
@@ -489,16 +489,26 @@ TEST_F(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
     EXPECT_TRUE(pad.processor.isPlaying());
 }
 /** What the pad hands its sequencer: the rate, and per block the progress and the clock's beats. */
-struct RecordingSequencer final : Sequencer
+struct RecordingSequencer final : Sequencer, Sequencer::SequenceOwner, Sequencer::DrumKit
 {
+    RecordingSequencer() : Sequencer(*this, *this) {}
     void setSampleRate(double sampleRate) override { rate = sampleRate; }
-    void advance(float progress, double beatPosition) override
+    void process(double progress, double beatPosition) override
     {
         ++advances;
         beatsGoBack |= beatPosition < lastBeats;
-        lastProgress = progress;
+        lastProgress = (float) progress;
         lastBeats = beatPosition;
     }
+    void sequenceStateLeft() override {}
+    void sequenceWritten(const juce::String&) override {}
+    void sequenceFinished(const juce::String&) override {}
+    bool hasDrumPad(int) const override { return false; }
+    bool isGatePad(int) const override { return false; }
+    void triggerFromSequence(bool, int) override {}
+    bool getOverdub() const override { return false; }
+    double getPackDrumQuantize() const override { return 0.125; }
+    void continueLoadedLoop() override {}
 
     double rate = 0.0, lastBeats = 0.0;
     float lastProgress = -1.0f;

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvelion_engine
 {
@@ -26,7 +29,7 @@ protected:
         folder = juce::File("/tmp/tarvelion-sampletake-" + juce::String(getpid()));
         folder.createDirectory();
         auto* pad = session.getGridPad(0, 0, 0);
-        pad->attachProcessor(&processor);
+        pad->setAudioProcessor(&processor);
         session.setFocusedPad(0, pad);
         session.setTakeHook([this](Pad& p, const juce::File& file) {
             takenBy = &p;
@@ -39,12 +42,13 @@ protected:
     {
         recorder.cancel();
         processor.setSource(nullptr, false, 0, -1.0);
+        session.getGridPad(0, 0, 0)->setAudioProcessor(nullptr); // the processor goes first
         folder.deleteRecursively();
     }
 
     // Blocks whose input is the value of input(sample index); the block is what the recorder is
     // given, as the session gives it the device input. Messages run between blocks.
-    void render(int numBlocks, const std::function<float(int)>& input)
+    void render(int numBlocks, const std::function<float(int)>& input, std::vector<float>* leftOut = nullptr)
     {
         juce::AudioBuffer<float> block(2, sampleTakeBlock);
         juce::MidiBuffer midi;
@@ -57,6 +61,8 @@ protected:
                 tarvelion::test::ScopedAudioThreadCheck check("sample take");
                 recorder.processBlock(block, midi);
             }
+            if (leftOut != nullptr)
+                leftOut->insert(leftOut->end(), block.getReadPointer(0), block.getReadPointer(0) + sampleTakeBlock);
             played += sampleTakeBlock;
             if (b % 16 == 0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
@@ -186,6 +192,199 @@ TEST_F(SampleTakeTest, AFreshTakeStoppedHalfwayKeepsItsFirstHalf)
     EXPECT_EQ(take.getSample(0, 40 * sampleTakeBlock), 0.0f);
     EXPECT_EQ(take.getSample(1, 44543), 0.0f);
     EXPECT_FLOAT_EQ(processor.getParameterValue(PadAudioProcessor::repeatFreqParameter), 0.6f);
+}
+
+TEST_F(SampleTakeTest, RecordModeTwoLeavesWhatThePadPlaysInTheBlockInsteadOfTheInput)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    const struct
+    {
+        int mode;
+        float firstPass, secondPass; // the block's left channel after the recorder
+    } cases[] = { { 0, 0.125f, 0.25f }, { 2, 0.0f, 0.125f } };
+    for (const auto& c : cases)
+    {
+        recorder.setRecordMode(c.mode);
+        recorder.arm(processor, nullptr, 1, true, false); // 44 blocks a pass
+        recorder.start();
+        std::vector<float> first, second;
+        render(
+            44, [](int) { return 0.125f; }, &first);
+        render(
+            44, [](int) { return 0.25f; }, &second); // layered on the first pass
+        recorder.stopIfRecording();
+        render(1, [](int) { return 0.0f; });
+        ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; }));
+        for (size_t i = 0; i < first.size(); i += 101)
+        {
+            ASSERT_FLOAT_EQ(first[i], c.firstPass) << "mode " << c.mode << ", sample " << i;
+            ASSERT_FLOAT_EQ(second[i], c.secondPass) << "mode " << c.mode << ", sample " << i;
+        }
+        // What is recorded does not depend on the mode.
+        EXPECT_FLOAT_EQ(recorder.getFinishedTake()->getSample(0, 1000), 0.375f) << c.mode;
+        recorder.cancel();
+        processor.setSource(nullptr, false, 0, -1.0); // the next case starts a fresh take
+        played = 0;
+    }
+}
+
+/** The pad's file-backed media, read through a reader that, while gating and on the message thread,
+    holds each read until the render thread has rendered three more blocks (giving up after five
+    seconds). */
+class SampleTakeGatedReader : public juce::AudioFormatReader
+{
+public:
+    SampleTakeGatedReader(juce::AudioFormatReader* file, const std::atomic<int>& renderedBlocks)
+        : juce::AudioFormatReader(nullptr, "gated"), source(file), blocks(renderedBlocks)
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+    }
+    bool readSamples(int* const* dest, int numDest, int offset, juce::int64 start, int count) override
+    {
+        if (gating.load() && juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            const int from = blocks.load();
+            const auto until = juce::Time::getMillisecondCounter() + 5000;
+            while (blocks.load() < from + 3 && juce::Time::getMillisecondCounter() < until)
+                std::this_thread::yield();
+            blocksDuringRead.store(std::max(blocksDuringRead.load(), blocks.load() - from));
+        }
+        return source->readSamples(dest, numDest, offset, start, count);
+    }
+
+    std::atomic<bool> gating { false };
+    std::atomic<int> blocksDuringRead { 0 };
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> source;
+    const std::atomic<int>& blocks;
+};
+
+/** A render thread standing for the audio thread: every millisecond a block of the input through
+    the recorder, then the pad, under the session's audio lock as the session's block runs; it
+    counts the blocks in blocks. */
+class SampleTakeRenderThread
+{
+public:
+    SampleTakeRenderThread(Session& s, RecordSampleAudioProcessor& r, PadAudioProcessor& p, float inputValue,
+                           std::atomic<int>& blockCount)
+        : session(s), recorder(r), pad(p), input(inputValue), blocks(blockCount), thread([this] { run(); })
+    {
+    }
+    ~SampleTakeRenderThread()
+    {
+        stop.store(true);
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> block(2, sampleTakeBlock), padOut(2, sampleTakeBlock);
+        juce::MidiBuffer midi;
+        while (!stop.load())
+        {
+            {
+                const juce::ScopedLock inBlock(session.getAudioLock());
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill(block.getWritePointer(ch), input, sampleTakeBlock);
+                recorder.processBlock(block, midi);
+                padOut.clear();
+                pad.processBlock(padOut, midi);
+            }
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    Session& session;
+    RecordSampleAudioProcessor& recorder;
+    PadAudioProcessor& pad;
+    const float input;
+    std::atomic<int>& blocks;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+TEST_F(SampleTakeTest, ArmingOverThePadsFileMediaReadsItWhileBlocksGoOn)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    const auto file = folder.getChildFile("media.wav");
+    {
+        const graph_test::ConstantMedia media(0.25f, 1.0, 44100.0);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(media.samples, 0, media.samples.getNumSamples());
+    }
+    std::atomic<int> blocks { 0 };
+    juce::WavAudioFormat wav;
+    auto* gated = new SampleTakeGatedReader(wav.createReaderFor(file.createInputStream().release(), true), blocks);
+    processor.setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(gated, true, false, false)), true, 4,
+                        120.0);
+    {
+        SampleTakeRenderThread renderer(session, recorder, processor, 0.0f, blocks);
+        gated->gating.store(true);
+        recorder.arm(processor, nullptr, 2, true, false);
+        gated->gating.store(false);
+    }
+    EXPECT_GE(gated->blocksDuringRead.load(), 3) << "the read held the audio thread out";
+
+    // The first pass layers on the media that was read.
+    recorder.start();
+    render(100, [](int) { return 0.125f; });
+    recorder.stopIfRecording();
+    render(1, [](int) { return 0.0f; });
+    ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; }));
+    EXPECT_NEAR(recorder.getFinishedTake()->getSample(0, 1000), 0.375f, 1e-4f);
+}
+
+TEST_F(SampleTakeTest, TakesArmedStartedStoppedAndCancelledWhileARenderThreadRuns)
+{
+    session.getBeatClock().setBpm(120.0, false);
+    std::atomic<int> blocks { 0 };
+    SampleTakeRenderThread renderer(session, recorder, processor, 0.5f, blocks);
+    const auto waitBlocks = [&](int n) {
+        const int from = blocks.load();
+        return qorv::test::pumpUntil([&] { return blocks.load() >= from + n; });
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        // A take that fills and stops by itself, written to its file and taken by the focused pad.
+        const auto file = folder.getChildFile("take-" + juce::String(round) + ".wav");
+        takenBy = nullptr;
+        recorder.arm(processor, new juce::FileOutputStream(file), 1, false, false);
+        recorder.start();
+        ASSERT_TRUE(qorv::test::pumpUntil([&] { return takenBy != nullptr; }, 10000)) << round;
+        EXPECT_EQ(takenFile, file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        ASSERT_NE(reader, nullptr);
+        juce::AudioBuffer<float> written(2, (int) reader->lengthInSamples);
+        reader->read(&written, 0, written.getNumSamples(), 0, true, true);
+        EXPECT_EQ(written.getNumSamples(), 22528);
+        const auto range = written.findMinMax(0, 0, written.getNumSamples());
+        EXPECT_NEAR(range.getStart(), 0.5f, 1e-4f) << round; // the input throughout
+        EXPECT_NEAR(range.getEnd(), 0.5f, 1e-4f) << round;
+
+        // An overdub stopped after some passes, then one cancelled while it records.
+        recorder.arm(processor, nullptr, 1, true, false);
+        recorder.start();
+        ASSERT_TRUE(waitBlocks(100));
+        recorder.stopIfRecording();
+        ASSERT_TRUE(qorv::test::pumpUntil([&] { return recorder.getFinishedTake() != nullptr; })) << round;
+        recorder.arm(processor, nullptr, 4, false, false);
+        recorder.start();
+        ASSERT_TRUE(waitBlocks(10));
+        recorder.cancel();
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_FALSE(processor.isRecording());
+    }
 }
 } // namespace
 } // namespace tarvelion_engine

@@ -1,5 +1,6 @@
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/tests/GraphTestSupport.h"
+#include "engine/tests/JackTestSupport.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsManager.h"
 #include "tests/AllocationGuard.h"
@@ -79,11 +80,17 @@ TEST(SessionGraphRun, TheWholeGraphRunsTenSecondsOnTheJackDummyDevice)
     TarvelionSettingsProvider provider;
     manager.addProvider(provider);
     tarvelion_program::getTestProgramServices().setSettings(&manager);
+    // The device and the services go before the settings do, however the test ends.
+    struct DeviceOwner
+    {
+        ~DeviceOwner()
+        {
+            TarvelionAudioIO::deleteInstance();
+            tarvelion_program::getTestProgramServices().setSettings(nullptr);
+        }
+    } owner;
     auto* io = TarvelionAudioIO::getInstance();
-    manager.setValue(settingIds::soundcardConfiguration,
-                     juce::String("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                  "audioInputDeviceName=\"system\"/>"));
-    ASSERT_NE(io->getCurrentDevice(), nullptr) << io->getLastError();
+    ASSERT_TRUE(test::openThroughSettings(manager, *io)) << io->getLastError();
     {
         GraphRig rig(graph_test::graphFeatures(true, true), 48000.0, 256);
         // The session's driver, as the session installs it, behind a callback that counts.
@@ -99,8 +106,6 @@ TEST(SessionGraphRun, TheWholeGraphRunsTenSecondsOnTheJackDummyDevice)
         io->setCallback(nullptr);
         EXPECT_EQ(counting.allocations.load(), 0) << "in " << counting.blocks.load() << " blocks";
     }
-    TarvelionAudioIO::deleteInstance();
-    tarvelion_program::getTestProgramServices().setSettings(nullptr);
 }
 } // namespace
 } // namespace tarvelion_engine

@@ -1,6 +1,7 @@
 #include "engine/audio/SessionAudioProcessor.h"
 #include "engine/session/Session.h"
 #include "engine/tests/GraphTestSupport.h"
+#include "engine/tests/LinkTestSupport.h"
 #include "media/recorder/Recorder.h"
 #include "media/recorder/RecorderThread.h"
 #include "tests/MessageLoop.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <unistd.h>
 
 namespace tarvelion_engine
@@ -69,6 +71,122 @@ TEST(SessionGraph, ABypassedClockStopsAndResetsUnlessTheMetronomeStartsItFromZer
     rig.render(1);
     EXPECT_TRUE(clock.isRunning());
     EXPECT_NEAR(clock.getPositionMs(), 2.0 * blockMs, 1e-6);
+}
+
+TEST(SessionGraph, UnbypassedTheMetronomeStartsTheClockAndABypassWhilePadsPlayStopsItWithoutReset)
+{
+    const double blockMs = graphBlock * 1000.0 / graphRate;
+    const struct
+    {
+        bool metronome;
+        double runningFrom; // -1: stopped at 0
+        bool running;
+        double positionMs;
+    } cases[] = {
+        { true, -1.0, true, blockMs },            // the metronome needs the clock
+        { false, -1.0, false, 0.0 },              // nothing needs it: left stopped
+        { false, 3000.0, true, 3000.0 + blockMs } // and left running
+    };
+    for (const auto& c : cases)
+    {
+        GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+        rig.start();
+        auto& clock = rig.session.getBeatClock();
+        rig.processor().setParameterValue(Id::bypassClockParameter, 0.0f, false);
+        rig.session.setMetronomeOn(c.metronome);
+        if (c.runningFrom >= 0.0)
+            clock.start(c.runningFrom);
+        rig.render(1);
+        EXPECT_EQ(clock.isRunning(), c.running) << c.metronome << " " << c.runningFrom;
+        EXPECT_NEAR(clock.getPositionMs(), c.positionMs, 1e-6) << c.metronome << " " << c.runningFrom;
+    }
+
+    // The transport bypassed while a pad plays: the clock stops where it is, the session stays active.
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    rig.playPad(0);
+    rig.render(4);
+    ASSERT_TRUE(clock.isRunning());
+    rig.processor().setParameterValue(Id::bypassClockParameter, 1.0f, false);
+    rig.render(1);
+    const double stoppedAt = clock.getPositionMs();
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_GT(stoppedAt, 0.0);
+    EXPECT_TRUE(rig.processor().isSessionActive());
+    rig.render(2);
+    EXPECT_EQ(clock.getPositionMs(), stoppedAt);
+}
+
+TEST(SessionGraph, UnderLinkWithAPeerTheClockRunsWhateverTheBypassSaysOnLinksTempoAndBeat)
+{
+    if (!link_test::inPrivateNetwork())
+        return link_test::rerunInPrivateNetwork();
+    GraphRig rig(graphFeatures(false, false), graphRate, graphBlock, true);
+    auto& processor = rig.processor();
+    ASSERT_NE(processor.getLink(), nullptr);
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    processor.setAbletonLinkEnabled(true);
+    EXPECT_TRUE(processor.isAbletonLinkEnabled());
+    rig.render(2); // no peer: the clock runs by itself, held by the bypass
+    EXPECT_FALSE(clock.isRunning());
+
+    link_test::LinkHutPeer hut;
+    ASSERT_TRUE(hut.isStarted());
+    hut.sendKeys("a");
+    double tempo = 0.0, phase = 0.0;
+    unsigned int peers = 0;
+    const auto renderAndReadLink = [&] {
+        rig.render(1);
+        processor.getLink()->getState(tempo, phase, peers);
+    };
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] {
+            renderAndReadLink();
+            return peers == 1 && rig.session.getLinkPeers() == 1;
+        },
+        10000));
+    for (int i = 0; i < 5; ++i) // the peer speeds up
+    {
+        hut.sendKeys("e");
+        juce::Thread::sleep(20);
+    }
+    // Until the peer's tempo has settled (a key now and then goes astray): the same for half a second.
+    double settled = 0.0;
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] {
+            renderAndReadLink();
+            if (tempo <= 120.5 || std::abs(tempo - settled) > 1e-9)
+            {
+                settled = tempo;
+                return false;
+            }
+            tarvelion::test::pump(500);
+            renderAndReadLink();
+            return std::abs(tempo - settled) < 1e-9;
+        },
+        10000))
+        << tempo;
+    for (int b = 0; b < 3; ++b)
+    {
+        renderAndReadLink();
+        EXPECT_TRUE(clock.isRunning());
+        EXPECT_DOUBLE_EQ(clock.getBpm(0), tempo);
+        EXPECT_NEAR(clock.getBeatInCycle(), std::fmod(phase, 64.0), 1e-6) << b;
+    }
+    EXPECT_GE(processor.getParameterValue(Id::bypassClockParameter), 0.5f);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+        renderAndReadLink();
+        return std::abs(processor.getParameterValue(Id::targetBpmParameter) * SessionAudioProcessor::bpmScale - tempo)
+               < 0.01;
+    })) << processor.getParameterValue(Id::targetBpmParameter) * SessionAudioProcessor::bpmScale
+        << " against " << tempo;
+
+    // Link switched off: the clock is the session's own again, and the bypass stops it.
+    processor.setAbletonLinkEnabled(false);
+    rig.render(1);
+    EXPECT_FALSE(clock.isRunning());
 }
 
 TEST(SessionGraph, MasterMuteFadesOverOneBlockAndThePreviewPlaysAtTheMasterVolume)

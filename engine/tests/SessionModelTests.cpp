@@ -20,23 +20,29 @@ TEST(SessionModel, PlacesTheDrumPadsAndMixerChannelsOfTheGrid)
     auto* pad = session.getDrumPad(37);
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(session.getGridPad(1, 3, 7), pad);
-    EXPECT_EQ(pad->getGrid(), 1);
-    EXPECT_EQ(pad->getGridColumn(), 13);
+    EXPECT_EQ(pad->getGridKind(), 1);
+    EXPECT_EQ(pad->getColumn(), 13);
     EXPECT_EQ(pad->getRow(), 7);
-    EXPECT_EQ(pad->getDefaultMixerChannel(), 3);
-    EXPECT_EQ(session.getGridPad(0, 9, 9)->getGridColumn(), 9);
+    // Without a pack: drum columns below half the channel count go to the first channel, the others
+    // to the last.
+    EXPECT_EQ(pad->getDefaultMixerChannel(), 0);
+    EXPECT_EQ(session.getDrumPad(57)->getDefaultMixerChannel(), 9); // drum column 5
+    EXPECT_EQ(session.getGridPad(0, 9, 9)->getColumn(), 9);
     EXPECT_EQ(session.getGridPad(0, 10, 0), nullptr);
     EXPECT_EQ(session.getGridPad(1, 0, 10), nullptr);
 
-    // Unused drum pads go to the channel of their drum column.
-    auto* channel = session.getMixerChannel(3);
+    // A channel lists the ten pads of its column and the unused drum pads of its default channel:
+    // drum columns 0 to 4 go to the first.
+    auto* channel = session.getMixerChannel(0);
     ASSERT_NE(channel, nullptr);
     EXPECT_TRUE(channel->hasPad(pad));
+    EXPECT_TRUE(channel->hasPad(session.getGridPad(0, 0, 9)));
+    EXPECT_FALSE(channel->hasPad(session.getGridPad(0, 1, 0)));
     channel->addPad(pad);
-    EXPECT_EQ(channel->getNumPads(), 10);
+    EXPECT_EQ(channel->getNumPads(), 60);
     channel->removePad(pad);
     EXPECT_FALSE(channel->hasPad(pad));
-    EXPECT_EQ(channel->getNumPads(), 9);
+    EXPECT_EQ(channel->getNumPads(), 59);
     EXPECT_EQ(session.getMixerChannel(10), nullptr);
 }
 
@@ -46,7 +52,7 @@ TEST(SessionModel, ReportsThePlayingRowOnlyUnderTheAutopilotOrPlayModeOne)
     Session session;
     const graph_test::ConstantMedia media(0.5f, 2.0, 44100.0);
     PadAudioProcessor processor("pad", false);
-    session.getGridPad(0, 2, 4)->attachProcessor(&processor);
+    session.getGridPad(0, 2, 4)->setAudioProcessor(&processor);
     processor.prepareToPlay(44100.0, 256);
     processor.setSource(media.makeSource(), false, 4, 120.0);
     processor.start(false);
@@ -55,11 +61,12 @@ TEST(SessionModel, ReportsThePlayingRowOnlyUnderTheAutopilotOrPlayModeOne)
     processor.processBlock(block, midi);
     ASSERT_TRUE(processor.isPlaying());
 
+    session.setExclusiveMode(0);
     EXPECT_EQ(session.getPlayingRow(2), -1);
-    session.setPlayMode(1);
+    session.setExclusiveMode(1);
     EXPECT_EQ(session.getPlayingRow(2), 4);
     EXPECT_EQ(session.getPlayingRow(3), -1);
-    session.setPlayMode(0);
+    session.setExclusiveMode(0);
     session.setAutopilotRunning(true);
     EXPECT_EQ(session.getPlayingRow(2), 4);
 
@@ -67,6 +74,7 @@ TEST(SessionModel, ReportsThePlayingRowOnlyUnderTheAutopilotOrPlayModeOne)
     EXPECT_TRUE(session.isFocusedPadBusy());
     session.stopAllPads(clocks::BeatClock::noDivision);
     processor.releaseResources();
+    session.getGridPad(0, 2, 4)->setAudioProcessor(nullptr); // the processor goes first
 }
 
 TEST(SessionModel, ReadsItsSettingsAndLinkPeersOnTheMessageThread)

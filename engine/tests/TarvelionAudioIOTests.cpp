@@ -2,6 +2,7 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/session/Session.h"
+#include "engine/tests/JackTestSupport.h"
 #include "media/recorder/Recorder.h"
 #include "media/tests/MediaTestSupport.h"
 #include "platform/power/PowerMonitor.h"
@@ -75,8 +76,7 @@ private:
     PadAudioProcessor& pad;
 };
 
-constexpr const char* jackSystemSetup =
-    "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
+using test::jackSystemSetup;
 
 class AudioIOTest : public ::testing::Test
 {
@@ -95,7 +95,7 @@ protected:
     TarvelionAudioIO& openJackSystem()
     {
         auto* io = TarvelionAudioIO::getInstance();
-        manager.setValue(settingIds::soundcardConfiguration, juce::String(jackSystemSetup));
+        test::openThroughSettings(manager, *io);
         return *io;
     }
 
@@ -129,8 +129,13 @@ TEST_F(AudioIOTest, RunsTheJackDeviceAtItsRateAndReopensItOnWake)
     auto* device = io.getCurrentDevice();
     ASSERT_NE(device, nullptr) << io.getLastError();
     EXPECT_EQ(device->getTypeName(), "JACK");
-    EXPECT_EQ(device->getActiveInputChannels().countNumberOfSetBits(), 2);
-    EXPECT_EQ(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    // The framework counts a channel active once its port is connected, which a loaded server
+    // reports a little after the open.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+        return device->getActiveInputChannels().countNumberOfSetBits() == 2
+               && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    })) << device->getActiveInputChannels().countNumberOfSetBits()
+        << " inputs, " << device->getActiveOutputChannels().countNumberOfSetBits() << " outputs";
     EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ(device->getCurrentBufferSizeSamples(), 256);
     EXPECT_TRUE(io.getLastError().isEmpty());
@@ -309,15 +314,20 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
     const auto error = io->getLastError();
     ASSERT_TRUE(error.isNotEmpty());
     EXPECT_EQ(io->getCurrentDevice(), nullptr);
+    // An earlier test's device that the loaded JACK server refused may have left an alert of its own:
+    // look for the one that tells this error.
+    const auto expected = "Couldn't open an output device!\n\n" + error;
     juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows() && alert == nullptr; ++i)
-            alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+            if (auto* window = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+                if (window->getDescription().endsWith(expected))
+                    alert = window;
         return alert != nullptr;
-    }));
+    })) << "no alert ends with: "
+        << expected;
+    ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->getName(), tarvelion_program::getProgramServices().getProgramName());
-    EXPECT_TRUE(alert->getDescription().endsWith("Couldn't open an output device!\n\n" + error))
-        << alert->getDescription();
     alert->exitModalState(0);
     tarvelion::test::pump(20);
 

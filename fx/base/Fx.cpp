@@ -163,6 +163,10 @@ void Fx::setBypassed(bool) {}
 
 bool Fx::isBypassed() { return false; }
 
+void Fx::setModeFlag(int) {}
+
+int Fx::getModeFlag() const { return 0; }
+
 const juce::String& Fx::getName() const { return impl->name; }
 
 void Fx::requestState(int newState)

@@ -62,6 +62,10 @@ public:
     /** The base has no bypass. */
     virtual void setBypassed(bool shouldBypass);
     virtual bool isBypassed();
+    /** An integer option the effect's owner sets around prepare and release; the base ignores it
+        and reads 0. */
+    virtual void setModeFlag(int flag);
+    virtual int getModeFlag() const;
 
     const juce::String& getName() const;
     /** 2 asks for a start, 0 for a stop, taken at the next block; the hook hears every value. */

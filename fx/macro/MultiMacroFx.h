@@ -26,6 +26,9 @@ public:
 
     MicroModulator* getInnerModulator() override { return &innerModulator; }
     MicroModulator* getLevellerModulator() override { return &levellerModulator; }
+    /** The inner effect keeps the mode flag. */
+    void setModeFlag(int flag) override { inner->setModeFlag(flag); }
+    int getModeFlag() const override { return inner->getModeFlag(); }
 
 protected:
     void describeOwn(audio::UnitDescription& description) override { leveller->describe(description); }

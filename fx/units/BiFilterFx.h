@@ -39,6 +39,9 @@ public:
     const TweakInfo& getOwnTweakInfo(int index) override;
     core::Ref<CombinableTweak::Combinator> createCombinator(int index) override;
     audio::BiFilterUnit& getFilterUnit() const { return *filter; }
+    /** Stored for the owner; the filter does not depend on it. */
+    void setModeFlag(int flag) override { modeFlag = flag; }
+    int getModeFlag() const override { return modeFlag; }
 
 protected:
     double toUnitValue(int index, double normalised) override;
@@ -49,6 +52,7 @@ protected:
 private:
     audio::BiFilterUnit* filter;
     BiFilterParametersWrapper* wrapper;
+    int modeFlag = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BiFilterFx)
 };

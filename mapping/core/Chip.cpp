@@ -1,5 +1,7 @@
 #include "mapping/core/Chip.h"
 
+#include <algorithm>
+
 namespace mapping
 {
 namespace
@@ -25,12 +27,21 @@ ChipPin::~ChipPin() = default;
 
 bool ChipPin::connect(ChipPin* destination)
 {
-    if (destination == nullptr || !isCompatibleWith(destination))
+    if (destination == nullptr || !isCompatibleWith(destination)
+        || std::find(connections.begin(), connections.end(), destination) != connections.end())
         return false;
-    return connections.insert(destination).second;
+    connections.push_back(destination);
+    return true;
 }
 
-bool ChipPin::disconnect(ChipPin* destination) { return connections.erase(destination) != 0; }
+bool ChipPin::disconnect(ChipPin* destination)
+{
+    const auto found = std::find(connections.begin(), connections.end(), destination);
+    if (found == connections.end())
+        return false;
+    connections.erase(found);
+    return true;
+}
 
 void ChipPin::traverse()
 {
@@ -43,9 +54,10 @@ void ChipPin::traverse()
     switch (direction)
     {
         case Output:
-            // Depth first: each destination's whole cascade runs before the next one gets the value.
-            for (auto* destination : connections)
-                destination->copyFrom(this);
+            // Depth first, in connection order (a graph document's order): each destination's whole
+            // cascade runs before the next one gets the value. By index, as a cascade may connect more.
+            for (size_t i = 0; i < connections.size(); ++i)
+                connections[i]->copyFrom(this);
             break;
         case Input:
             if (owner != nullptr)

@@ -52,7 +52,7 @@ public:
     virtual bool getValueAsString(juce::String& text) const = 0;
     virtual juce::String getDefaultValueString() const = 0;
 
-    /** Adds a destination; false for null, an incompatible pin or one already connected. */
+    /** Adds a destination after the others; false for null, an incompatible pin or one already connected. */
     bool connect(ChipPin* destination);
     bool disconnect(ChipPin* destination);
 
@@ -74,7 +74,7 @@ private:
     Direction direction = None;
     Chip* owner;
     bool enabled = true;
-    std::set<ChipPin*> connections; // destinations, walked in address order; not owned
+    std::vector<ChipPin*> connections; // destinations, walked in the order they were connected; not owned
     core::Notifier<ChipPin, ChipPinListener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChipPin)

@@ -99,7 +99,7 @@ TEST(ChipPin, TraversalTellsListenersFirstThenTheChipOrTheDestinations)
     chip.out->removeListener(&outListener);
 }
 
-TEST(ChipPin, AnOutputDeliversDepthFirstInAddressOrder)
+TEST(ChipPin, AnOutputDeliversDepthFirstInConnectionOrder)
 {
     std::vector<std::string> log;
     ProbeChip source("s", log), first("a", log), second("b", log), afterFirst("a2", log), afterSecond("b2", log);
@@ -110,13 +110,19 @@ TEST(ChipPin, AnOutputDeliversDepthFirstInAddressOrder)
 
     source.out->setValue(7);
 
-    // Destinations are walked in address order, not connection order; each cascade finishes first.
-    const bool firstLeads = std::less<mapping::ChipPin*>()(first.in, second.in);
-    const std::vector<std::string> expected = firstLeads
-                                                  ? std::vector<std::string> { "a.in", "a2.in", "b.in", "b2.in" }
-                                                  : std::vector<std::string> { "b.in", "b2.in", "a.in", "a2.in" };
-    EXPECT_EQ(log, expected);
+    // Destinations are walked in the order they were connected, whatever their addresses; each
+    // cascade finishes first.
+    EXPECT_EQ(log, (std::vector<std::string> { "b.in", "b2.in", "a.in", "a2.in" }));
     EXPECT_EQ(afterSecond.in->getValue(), 7);
+
+    // A pin disconnected and connected again goes to the end.
+    log.clear();
+    EXPECT_TRUE(source.out->disconnect(second.in));
+    EXPECT_FALSE(source.out->disconnect(second.in));
+    EXPECT_TRUE(source.out->connect(second.in));
+    EXPECT_FALSE(source.out->connect(second.in));
+    source.out->setValue(8);
+    EXPECT_EQ(log, (std::vector<std::string> { "a.in", "a2.in", "b.in", "b2.in" }));
 }
 
 TEST(ChipPin, ListenersChangedInsidePinTraversedTakeEffectAfterIt)

@@ -1,3 +1,4 @@
+#include "midi/chips/JogHandlers.h"
 #include "midi/chips/MidiEventChips.h"
 #include "midi/chips/MidiIOSelector.h"
 
@@ -163,7 +164,7 @@ TEST(MidiChips, PinsClassesAndDefaultTexts)
         { "JogHandlerPosition", [] { return new midi::JogHandlerPosition(); },
           jogHandlerPinsWith({ "in Ms Per Tick DoublePin '1'", "in Built-in Period DoublePin '10'" }) },
         { "MidiEventQueue",
-          [] { return new midi::MidiEventQueue(); },
+          [] { return midi::createMidiEventQueue(); },
           { "in midiInput StringPin ''", "in enablingInput LogicPin 'on'", "in hiResPin LogicPin 'off'",
             "out plugState LogicPin", "out output MidiEventPin" } },
     };
@@ -201,15 +202,16 @@ TEST(MidiChips, EventPinTakesOnlyMidiEventsAndHasNoText)
         int traversals = 0;
     } counter;
     input.addListener(&counter);
-    prototype.setEvent({ 0x90, 60, 100, 12.5 });
+    const midi::MidiEvent noteOn(juce::MidiMessage(0x90, 60, 100, 12.5), midi::MidiEvent::single);
+    prototype.pushEvent(noteOn);
     EXPECT_TRUE(input.copyFrom(&prototype));
-    EXPECT_EQ(input.getEvent(), (midi::MidiEvent { 0x90, 60, 100, 12.5 }));
+    EXPECT_EQ(input.getEvent(), noteOn);
     EXPECT_TRUE(input.copyFrom(&prototype)) << "the same event again";
     EXPECT_EQ(counter.traversals, 2) << "every event traverses";
     input.removeListener(&counter);
 
     EXPECT_FALSE(input.setValueFromString("0x90 60 100", true));
-    EXPECT_EQ(input.getEvent(), (midi::MidiEvent { 0x90, 60, 100, 12.5 }));
+    EXPECT_EQ(input.getEvent(), noteOn);
     EXPECT_EQ(input.getDefaultValueString(), "");
 }
 

@@ -176,6 +176,7 @@ void Recorder::stop()
         // Everything pushed so far is written before the pause: nothing pushed is lost at stop.
         thread.stopAndDrain(stopTimeoutMs);
         thread.setPaused(true);
+        finishedSamples = thread.getSamplesWritten();
         thread.closeFiles();
         // A slot whose empty file was discarded is left out; the files that exist are reported.
         paths = existingFilePaths();
@@ -212,7 +213,8 @@ bool Recorder::isPaused() const { return thread.isPaused(); }
 
 void Recorder::startWritingNow()
 {
-    waitingForSignal.store(false);
+    // Still waiting until the recorder thread has taken the request (updateState follows its
+    // change): the audio that feeds it only flows while the recorder records or waits.
     thread.requestStopWaitingForSignal();
 }
 
@@ -231,9 +233,24 @@ int Recorder::addOutputStream(juce::FileOutputStream* stream, juce::AudioFormat*
     return thread.addWriterForStream(stream, format, slot, name) ? 1 : 0;
 }
 
-int Recorder::getElapsedSeconds() const { return callback->getElapsedSeconds(); }
+// What the files hold: the audio callback also counts the blocks still queued for the recorder
+// thread, which an armed recording drops or writes later.
+double Recorder::elapsedSamples() const
+{
+    return (double) (thread.hasOpenFiles() ? thread.getSamplesWritten() : finishedSamples);
+}
 
-double Recorder::getElapsedMilliseconds() const { return callback->getElapsedMilliseconds(); }
+int Recorder::getElapsedSeconds() const
+{
+    const double rate = thread.getSampleRate();
+    return rate > 0.0 ? (int) std::nearbyint(elapsedSamples() / rate) : 0;
+}
+
+double Recorder::getElapsedMilliseconds() const
+{
+    const double rate = thread.getSampleRate();
+    return rate > 0.0 ? elapsedSamples() / rate * 1000.0 : 0.0;
+}
 
 RecorderState Recorder::currentState() const
 {

@@ -98,6 +98,8 @@ public:
 
     bool isRecording() const noexcept { return recording; }
     bool isWaitingForSignal() const noexcept { return waitingForSignal.load(); }
+    /** The length of what the recording wrote (of the last one once it stopped), rounded to
+        whole seconds, and in milliseconds. */
     int getElapsedSeconds() const;
     double getElapsedMilliseconds() const;
     void updateState();
@@ -112,6 +114,7 @@ private:
     bool anyListenerStartsWritingItself();
     juce::String existingFilePaths() const;
     void notifyEndOfRecording(const juce::String& paths);
+    double elapsedSamples() const;
 
     std::unique_ptr<rec::RecorderCallback> callback;
     rec::RecorderThread& thread;
@@ -121,6 +124,7 @@ private:
     bool channelA = false, channelB = false, channelC = false, channelD = false;
     std::atomic<bool> waitingForSignal { false };
     int outputFormat = -1;
+    int finishedSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Recorder)
 };

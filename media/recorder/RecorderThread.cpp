@@ -398,9 +398,10 @@ void RecorderThread::stopWaitingForSignal()
 {
     if (!isActive() || !startOnSignal.load() || subclassFlag.load())
         return;
+    // The flag first: the change message the unpause sends must find the wait over.
+    subclassFlag.store(true);
     if (paused.load())
         setPaused(false);
-    subclassFlag.store(true);
 }
 
 void RecorderThread::addMarker(int position, const juce::String& name)
@@ -564,8 +565,8 @@ void RecorderThread::processBlock(juce::AudioBuffer<float>& block)
         setPaused(true);
         if (!detectSignal(work))
             return;
-        setPaused(false);
         subclassFlag.store(true);
+        setPaused(false);
     }
 
     {

@@ -1,5 +1,6 @@
 #include "media/tests/MediaTestSupport.h"
 
+#include "media/recorder/Recorder.h"
 #include "tests/TestEnvironment.h"
 
 #include <cmath>
@@ -14,11 +15,14 @@ const bool supportRemovesScratch = tarvelion::test::atEndOfRun(tarvelion::test::
                             .getChildFile("tarvelion-media-tests-" + juce::String(static_cast<int>(getpid())));
     folder.deleteRecursively();
 });
+// The session recorder a test left (every session's recorder controls make it), before the pools.
+const bool supportEndsRecorder =
+    tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { qorv::Recorder::deleteInstance(); });
 } // namespace
 
 juce::File scratchFolder()
 {
-    juce::ignoreUnused(supportRemovesScratch);
+    juce::ignoreUnused(supportRemovesScratch, supportEndsRecorder);
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile("tarvelion-media-tests-" + juce::String(static_cast<int>(getpid())));
     folder.createDirectory();

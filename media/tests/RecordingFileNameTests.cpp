@@ -35,8 +35,8 @@ TEST(RecordingFileName, ExpandsTokensCleansAndCutsNames)
         { "%{year}-%{monthnum}-%d %i%s", "", ".wav", feb3, none, "2017-02-Friday 0507.wav" },
         { "%{artist} %{ARTIST} %{Artist}", "", ".wav", feb3, artist, "DJ Mixed DJ MIXED %{Artist}.wav" },
         { "%{set}", "", ".wav", feb3, emptyValue, "Unknown set.wav" },
-        { "%{artist}", "", ".wav", feb3, none, "%{artist}.wav" }, // the recorder's empty map
-        { "100%% %%Y", "", ".wav", feb3, none, "100% %2017.wav" },
+        { "%{artist}", "", ".wav", feb3, none, "%{artist}.wav" },          // the recorder's empty map
+        { "100%% %%Y %%%Y", "", ".wav", feb3, none, "100% %Y %2017.wav" }, // "%%" is a literal "%"
         { "a:b/c?d", "", ".wav", feb3, none, "abcd.wav" },
     };
     for (const auto& c : cases)

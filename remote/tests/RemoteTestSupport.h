@@ -9,6 +9,7 @@
 #include "control/tests/ControlTestSupport.h"
 #include "remote/RemoteSettings.h"
 #include "remote/Server.h"
+#include "remote/usb/PeerTalkDelegate.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
 
@@ -146,6 +147,9 @@ protected:
     void TearDown() override
     {
         osc::Server::deleteInstance();
+        // The USB channel's delegate, made by the server's transports, posts to the message manager
+        // from its channel threads: it goes before this test's message manager does.
+        osc::PeerTalkDelegate::deleteSharedInstance();
         tarvelion_program::getTestProgramServices().reset();
         centre.setMainControllable(nullptr);
         deck.reset();

@@ -165,4 +165,21 @@ TEST_F(CollectionTest, NamesAndIdsAreLookedUpOnceAndEffectsMatchTheirSeededRowIn
     EXPECT_EQ(runSqlite(libraryFile(), "select count(*) from effects where name like 'delay'"), "1");
     EXPECT_EQ(runSqlite(libraryFile(), "select name from effects where id = 5"), "TAPE STOP");
 }
+TEST_F(CollectionTest, ANameLookedUpInOneLibraryIsLookedUpAgainInTheNextOne)
+{
+    // The collection outlives its file: a test (or the program after setting a damaged library
+    // aside) opens another, whose rows are numbered afresh.
+    openNewLibrary();
+    auto& collection = Collection::getInstance();
+    const auto first = collection.getAuthorId("Someone");
+    ASSERT_GT(first, 0);
+    collection.closeDatabase();
+    ASSERT_TRUE(libraryFile().deleteFile());
+    openNewLibrary();
+    const auto second = collection.getAuthorId("Someone");
+    Collection::deleteInstance();
+    EXPECT_EQ(runSqlite(libraryFile(),
+                        "select count(*) from authors where id = " + juce::String(second) + " and name = 'Someone'"),
+              "1");
+}
 } // namespace samples::collection_tests

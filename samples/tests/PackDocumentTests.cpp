@@ -91,7 +91,7 @@ TEST_F(PackDocumentTest, ASessionDocumentPackGivesItsRowsWithTracksInsideItsFold
                   "FROM sampleTracks ORDER BY id;"),
               lines({ "Kick|" + samplesFolder.getChildFile("Kick.wav").getFullPathName() + "|0.3|1|1|4",
                       "Loop.1|" + samplesFolder.getChildFile("Loop.1.wav").getFullPathName() + "||"
-                          + juce::String(samples::Collection::getInstance().getSampleTypeId("User")) + "|0|4" }));
+                          + sql("SELECT id FROM sampleType WHERE name = 'User';").trim() + "|0|4" }));
     const auto artworkId = sql("SELECT artworkId FROM sampleTracks WHERE name='Kick';");
     EXPECT_TRUE(samples::trackfiles::getTrackArtworksFolder().getChildFile(artworkId + ".png").existsAsFile());
     EXPECT_TRUE(samples::trackfiles::getTrackArtworksFolder().getChildFile(artworkId + "_thumb.png").existsAsFile());

@@ -1,0 +1,101 @@
+#pragma once
+
+// The session's controllable parts other than the mixer channels and pads: each has its family and
+// device, queues itself with the control centre and lists itself with the session's router, and
+// offers what the session asks of it. Their controls come with their own parts of the model.
+
+#include "control/Controlled.h"
+#include "engine/session/VstMidi.h"
+#include "samples/Database.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace tarvelion_engine
+{
+class DeviceMapper;
+class Pad;
+class PadAudioProcessor;
+
+/** A part of the session under (family, device): made with the session's control centre (null:
+    the program's), registered with it and listed with the router, which becomes its next
+    controllable. Withdraws from the centre when deleted. */
+class SessionPart : public control::Controlled
+{
+public:
+    SessionPart(DeviceMapper* router, juce::uint8 family, juce::uint8 device, const juce::String& familyName,
+                control::ControlCenter* centre);
+    ~SessionPart() override;
+
+    juce::uint8 getFamilyCode() const noexcept { return familyCode; }
+    juce::uint8 getDeviceCode() const noexcept { return deviceCode; }
+
+    /** Registers the part with the control centre and the router. Only once it is whole: the
+        centre's registration thread asks its virtual functions at once (makeSessionPart). */
+    void registerPart();
+
+private:
+    DeviceMapper* const router;
+    const juce::uint8 familyCode, deviceCode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionPart)
+};
+
+/** A session part made and then registered. */
+template <typename Part, typename... Args>
+std::unique_ptr<Part> makeSessionPart(Args&&... args)
+{
+    auto part = std::make_unique<Part>(std::forward<Args>(args)...);
+    part->registerPart();
+    return part;
+}
+
+/** The focused pad of one grid, family "FocusedPad", device grid + 1: the grid pad it follows. */
+class FocusedPad final : public SessionPart
+{
+public:
+    static constexpr juce::uint8 familyCode = 5;
+
+    FocusedPad(DeviceMapper* router, int grid, control::ControlCenter* centre = nullptr);
+
+    int getGrid() const noexcept { return grid; }
+    /** Follows pad (null: none). Any thread. */
+    void follow(Pad* pad) noexcept { followed.store(pad, std::memory_order_release); }
+    void detach() noexcept { follow(nullptr); }
+    Pad* getPad() const noexcept { return followed.load(std::memory_order_acquire); }
+    /** While frozen, pads that start do not take the focus (a whole row starting at once). */
+    void setFocusFrozen(bool on) noexcept { frozen.store(on); }
+    bool isFocusFrozen() const noexcept { return frozen.load(); }
+    /** Whether the focus is on the cell (1-based column and row); no focus is shown yet. */
+    bool isFollowing(int column, int row) const;
+    bool isRecording() const { return false; }
+    bool isWaitingToRecord() const { return false; }
+    /** Message thread: the take recorded for the followed pad becomes its media. */
+    void takeRecording(const juce::File& file);
+
+private:
+    const int grid;
+    std::atomic<Pad*> followed { nullptr };
+    std::atomic<bool> frozen { false };
+};
+
+/** Controller learn mode, family "ControlLearning". */
+class ControlLearning final : public SessionPart
+{
+public:
+    static constexpr juce::uint8 familyCode = 34;
+
+    explicit ControlLearning(DeviceMapper* router, control::ControlCenter* centre = nullptr);
+
+    /** Once the library is usable; connects learn mode to the MIDI set-up when that exists. */
+    void initialise() { initialised = true; }
+    bool isInitialised() const noexcept { return initialised; }
+
+private:
+    bool initialised = false;
+};
+
+} // namespace tarvelion_engine

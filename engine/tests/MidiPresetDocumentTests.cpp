@@ -1,0 +1,204 @@
+// Every graph document the MIDI presets ship, next to a real session: well-formed, loaded whole by
+// the mapped plug-in, with the named objects the mappings bind to, and a circuit for each kind that
+// uses it which performs nothing while it is built.
+#include "control/AliasTable.h"
+#include "control/ControlCenter.h"
+#include "control/tests/ControlTestSupport.h"
+#include "engine/session/Session.h"
+#include "engine/session/SessionLibraryEngine.h"
+#include "engine/tests/GraphTestSupport.h"
+#include "mapping/PluginHolder.h"
+#include "mapping/core/GraphPluginFactory.h"
+#include "mapping/core/GraphXmlReader.h"
+#include "midi/MidiMapping.h"
+#include "midi/MidiPresetCatalogue.h"
+#include "midi/PresetOptionTable.h"
+#include "samples/Collection.h"
+#include "samples/tests/SamplesTestSupport.h"
+#include "tests/TestEnvironment.h"
+
+#include <MidiPresetGraphs.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+const juce::File presetDocumentsLibrary = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                              .getChildFile("tarvelion-preset-docs-" + juce::String(::getpid()));
+
+[[maybe_unused]] const bool presetDocumentsRun = [] {
+    using namespace tarvelion::test;
+    atStartOfRun([] {
+        auto features = TarvelionSettingsProvider::getProductFeatures();
+        features.documentsFolder = presetDocumentsLibrary;
+        TarvelionSettingsProvider::setProductFeatures(features);
+    });
+    return atEndOfRun(EndStage::objects, [] {
+        mapping::PresetCircuit::setGraphPlugin(nullptr);
+        deleteMidiPresetCatalogue();
+        mapped::PluginHolder::deleteInstance();
+        presetDocumentsLibrary.deleteRecursively(false);
+    });
+}();
+
+std::vector<juce::String> presetDocumentNames()
+{
+    std::vector<juce::String> names;
+    names.reserve(static_cast<size_t>(midi_preset_graphs::namedResourceListSize));
+    for (int i = 0; i < midi_preset_graphs::namedResourceListSize; ++i)
+        names.emplace_back(midi_preset_graphs::originalFilenames[i]);
+    return names;
+}
+
+/** Collects what a circuit's command sink would have performed. */
+struct PresetDocumentCommands
+{
+    static void receive(const control::ControlCommand& command, void* self)
+    {
+        static_cast<PresetDocumentCommands*>(self)->commands.push_back(command);
+    }
+    std::vector<control::ControlCommand> commands;
+};
+
+/** The session the documents meet, built once for the suite: a real session on the program's
+    control centre, its controls aliased, and the MIDI catalogue filled. */
+struct PresetDocumentWorld : samples::test::LibraryFolderTest
+{
+    PresetDocumentWorld()
+    {
+        SetUp();
+        control::ControlCenter::setProgramControlCenter(&centre);
+        LibraryEngine::set(&engine);
+        EXPECT_TRUE(control::test::finishRegistration(centre));
+        mapping::PresetCircuit::setGraphPlugin(mapped::PluginHolder::getInstance()->getPlugin(juce::File()));
+        if (getMidiPresetCatalogue().getNumPresets() == 0)
+            midi::registerMidiPresets(getMidiPresetCatalogue());
+        session = std::make_unique<Session>(nullptr, false, &centre);
+        centre.setFirstCommandTarget(session.get());
+        EXPECT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        aliases.registerControllable(centre);
+    }
+    ~PresetDocumentWorld() override
+    {
+        centre.setFirstCommandTarget(nullptr);
+        session.reset();
+        LibraryEngine::set(nullptr);
+        control::ControlCenter::setProgramControlCenter(nullptr);
+        TearDown();
+    }
+    void TestBody() override {}
+
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(true, true) };
+    control::ControlCenter centre;
+    SessionLibraryEngine engine;
+    std::unique_ptr<Session> session;
+    control::AliasTable aliases;
+};
+
+class MidiPresetDocument : public ::testing::TestWithParam<juce::String>
+{
+protected:
+    static void SetUpTestSuite() { world = new PresetDocumentWorld(); }
+    static void TearDownTestSuite()
+    {
+        delete world;
+        world = nullptr;
+    }
+
+    static PresetDocumentWorld* world;
+};
+
+PresetDocumentWorld* MidiPresetDocument::world = nullptr;
+} // namespace
+
+TEST_P(MidiPresetDocument, IsWellFormedLoadsWholeAndEveryKindOnItBuildsACircuitThatPerformsNothing)
+{
+    int size = 0;
+    const char* bytes = midi::getPresetGraphResource(GetParam().toRawUTF8(), size);
+    ASSERT_NE(bytes, nullptr);
+    const auto text = juce::String::fromUTF8(bytes, size);
+
+    const juce::TemporaryFile file(GetParam());
+    ASSERT_TRUE(file.getFile().replaceWithData(bytes, static_cast<size_t>(size)));
+    juce::ChildProcess xmllint;
+    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFile().getFullPathName() }));
+    const auto complaints = xmllint.readAllProcessOutput();
+    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+
+    // Loaded through the mapped plug-in, every object is created (its class is known) and every
+    // connection is made (its objects and ports exist).
+    const auto root = juce::parseXML(text);
+    ASSERT_NE(root, nullptr);
+    auto* plugin = mapped::PluginHolder::getInstance()->getPlugin(juce::File());
+    graph::SingleGraphPluginFactory factory(plugin);
+    graph::GraphXmlReader reader(&factory);
+    ASSERT_TRUE(reader.read(*root));
+    const auto graph = reader.getGraph();
+    ASSERT_NE(graph, nullptr);
+    const auto* objects = root->getChildByName("objects");
+    const auto* connections = root->getChildByName("flow-connections");
+    ASSERT_TRUE(objects != nullptr && connections != nullptr);
+    EXPECT_EQ(graph->getNumObjects(), objects->getNumChildElements());
+    for (int i = 0; i < graph->getNumObjects(); ++i)
+        EXPECT_NE(graph->getObject(i)->getEngineObject(), nullptr) << graph->getObject(i)->getClassName();
+    EXPECT_EQ(graph->getNumFlowConnections(), connections->getNumChildElements());
+    for (const char* name : { "action-0", "command", "event-0" })
+        EXPECT_NE(graph->getObjectByName(name), nullptr) << name;
+
+    // The kinds built on the document: each binds its events to "event-0" ... and builds a circuit
+    // that performs nothing while it is built, on a control of the real session.
+    control::ControlAddress pad;
+    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(world->aliases.translate("fam(PadColumn1)[0x1].State", pad));
+    auto& catalogue = getMidiPresetCatalogue();
+    int kinds = 0;
+    for (int i = 0; i < catalogue.getNumPresets(); ++i)
+    {
+        auto& preset = *catalogue.getPreset(i);
+        if (preset.getGraphDocument() != text)
+            continue;
+        SCOPED_TRACE(preset.getName());
+        ++kinds;
+        const int events = preset.hasExtraEvents() ? preset.getNumExtraEvents() : 1;
+        control::EventMapping record;
+        for (int e = 0; e < events; ++e)
+        {
+            EXPECT_NE(graph->getObjectByName("event-" + juce::String(e)), nullptr) << e;
+            const midi::MidiEvent event(juce::MidiMessage::controllerEvent(1, 0x20 + e, 0), midi::MidiEvent::single);
+            record.addEvent(&event);
+        }
+        EXPECT_EQ(graph->getObjectByName("event-" + juce::String(events)), nullptr);
+        record.addCommand(control::ControlCommand(pad));
+
+        mapping::PresetParameters parameters;
+        preset.fillParameters(parameters);
+        for (int o = 0; o < preset.getNumOptions(); ++o)
+            preset.getOrCreateOptionEditor(o);
+        mapping::PresetParameters written;
+        preset.fillParameters(written);
+        for (const auto* candidate : { &parameters, &written })
+        {
+            PresetDocumentCommands out;
+            const midi::MidiMapping mapping(record, *candidate, &PresetDocumentCommands::receive, &out);
+            ASSERT_NE(mapping.getCircuit().getGraph(), nullptr);
+            for (int e = 0; e < events; ++e)
+                EXPECT_NE(mapping.getCircuit().getEventSource(e), nullptr) << e;
+            EXPECT_NE(mapping.getCircuit().findActionChip(0), nullptr);
+            EXPECT_NE(mapping.getCircuit().findCommandSink(), nullptr);
+            EXPECT_EQ(mapping.getAddress(), pad);
+            EXPECT_TRUE(out.commands.empty());
+        }
+        preset.deleteOptionEditors();
+    }
+    EXPECT_GT(kinds, 0) << "a shipped document no kind uses";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, MidiPresetDocument, ::testing::ValuesIn(presetDocumentNames()),
+                         [](const ::testing::TestParamInfo<juce::String>& info) {
+                             return info.param.upToFirstOccurrenceOf(".", false, false).toStdString();
+                         });
+} // namespace tarvelion_engine

@@ -1,0 +1,272 @@
+#include "engine/audio/SessionAudioProcessor.h"
+#include "engine/session/Session.h"
+#include "engine/session/VstMidi.h"
+#include "engine/tests/GraphTestSupport.h"
+#include "tests/AllocationGuard.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace tarvelion_engine
+{
+namespace
+{
+using graph_test::GraphRig;
+using Id = SessionAudioProcessor::ParameterId;
+
+constexpr double pluginRate = 44100.0;
+constexpr int pluginBlock = 256;
+
+ProductFeatures pluginFeatures()
+{
+    auto features = graph_test::graphFeatures(false, false);
+    features.audioPluginSpec = true;
+    return features;
+}
+
+/** The host's transport as the test sets it: each block's read of the record moves the time on by
+    one block while it advances. */
+struct TestHostPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(bpm);
+        info.setTimeInSeconds(seconds);
+        info.setTimeInSamples((int64_t) (seconds * pluginRate));
+        if (playing && advancing)
+            seconds += pluginBlock / pluginRate;
+        return info;
+    }
+
+    bool playing = false, advancing = true;
+    double bpm = 120.0;
+    mutable double seconds = 0.0;
+};
+
+/** The rendered left channel of the last n blocks: silent or not. */
+bool pluginLastBlocksSilent(const GraphRig& rig, int n)
+{
+    const auto& left = rig.left();
+    return std::all_of(left.end() - n * pluginBlock, left.end(), [](float v) { return v == 0.0f; });
+}
+
+TEST(PluginHost, TheHostsPlayHeadRunsTheTransportAndAStartFromAnEarlierTimeStopsEveryPad)
+{
+    GraphRig rig(pluginFeatures(), pluginRate, pluginBlock);
+    TestHostPlayHead host;
+    auto& processor = rig.processor();
+    processor.setPlayHead(&host);
+    EXPECT_TRUE(processor.isHostSyncEnabled());
+    EXPECT_TRUE(rig.session.isPluginHostSyncActive());
+    rig.start();
+    auto& clock = rig.session.getBeatClock();
+    auto& pad = rig.playPad(0);
+
+    // The host stopped: silence, and nothing of the graph runs (the request waits).
+    rig.render(4);
+    EXPECT_TRUE(pluginLastBlocksSilent(rig, 4));
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_FALSE(pad.isPlaying());
+
+    // Playing from 2 s at 130 BPM: the clock follows the host's tempo and time; the pad plays.
+    host.playing = true;
+    host.seconds = 2.0;
+    host.bpm = 130.0;
+    rig.render(1);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_DOUBLE_EQ(clock.getBpm(0), 130.0);
+    EXPECT_NEAR(clock.getPositionMs(), 2000.0, 1e-6);
+    EXPECT_LT(processor.getParameterValue(Id::bypassClockParameter), 0.5f);
+    EXPECT_FLOAT_EQ(processor.getParameterValue(Id::targetBpmParameter),
+                    (float) (130.0 / SessionAudioProcessor::bpmScale));
+    rig.render(6);
+    EXPECT_TRUE(pad.isPlaying());
+    EXPECT_NEAR(rig.left().back(), 0.25f * 0.7f, 2e-3f);
+    EXPECT_NEAR(clock.getPositionMs(), (2.0 + 6.0 * pluginBlock / pluginRate) * 1000.0, 1e-6);
+
+    // A record that did not change (the host's time stands): that block is silent.
+    host.advancing = false;
+    rig.render(2);
+    EXPECT_FALSE(pluginLastBlocksSilent(rig, 2)); // the first read still moved on from the last
+    rig.render(1);
+    EXPECT_TRUE(pluginLastBlocksSilent(rig, 1));
+    host.advancing = true;
+
+    const struct
+    {
+        double resumeAt; // after a stop of the host
+        bool padPlays;
+    } resumes[] = { { 10.0, true }, { 1.0, false } }; // later: the pads play on; earlier: all stop at once
+    for (const auto& r : resumes)
+    {
+        host.playing = false;
+        rig.render(2);
+        EXPECT_TRUE(pluginLastBlocksSilent(rig, 2));
+        host.playing = true;
+        host.seconds = r.resumeAt;
+        rig.render(1);
+        EXPECT_EQ(pad.isPlaying(), r.padPlays) << r.resumeAt;
+        EXPECT_NEAR(clock.getPositionMs(), r.resumeAt * 1000.0, 1e-6) << r.resumeAt;
+    }
+
+    // Without host sync the clock is the session's own again.
+    processor.setHostSyncEnabled(false);
+    EXPECT_FALSE(rig.session.isPluginHostSyncActive());
+    host.playing = false;
+    processor.setParameterValue(Id::bypassClockParameter, 1.0f, false);
+    rig.render(2);
+    EXPECT_FALSE(clock.isRunning());
+    processor.setPlayHead(nullptr);
+}
+
+/** A host parameter's notices: the values and whether each came on the message thread. */
+struct PluginParameterNotices : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float value) override
+    {
+        values.push_back(value);
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+    void parameterGestureChanged(int, bool) override {}
+    std::vector<float> values;
+    bool onMessageThread = true;
+};
+
+TEST(PluginHost, HostParametersGoIntoTheGraphAndTheGraphsChangesBackToTheHost)
+{
+    GraphRig rig(pluginFeatures(), pluginRate, pluginBlock);
+    auto& processor = rig.processor();
+    processor.setHostSyncEnabled(false); // the session's own transport; parameters are exchanged anyway
+    const auto makeParameter = [](const char* id, float value) {
+        return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, value);
+    };
+    auto masterVolume = makeParameter("volume", 0.5f);
+    std::vector<std::unique_ptr<juce::AudioParameterFloat>> column3;
+    for (const char* id : { "c3volume", "c3eqhi", "c3eqmid", "c3eqlow", "c3bifilter" })
+        column3.push_back(makeParameter(id, id == juce::String("c3volume") ? 1.0f : 0.5f));
+    std::vector<GroupAudioProcessor::HostParameters> columns(4, GroupAudioProcessor::HostParameters {});
+    for (size_t i = 0; i < 5; ++i)
+        columns[3][i] = column3[i].get();
+    processor.setHostParameters(masterVolume.get(), columns);
+    PluginParameterNotices masterNotices, columnNotices;
+    masterVolume->addListener(&masterNotices);
+    column3[0]->addListener(&columnNotices);
+    auto& column = *processor.getColumnProcessor(3);
+    rig.start();
+
+    // The host's master volume differs from the value last seen (1): the graph takes it. The column's
+    // host values equal what it last saw: nothing moves.
+    rig.render(1);
+    EXPECT_FLOAT_EQ(processor.getMasterVolume(), 0.5f);
+    EXPECT_FALSE(column.takeHostChange());
+
+    // The host moves the filter and the low band: the column takes both, as a host change.
+    column3[4]->setValueNotifyingHost(0.8f);
+    column3[3]->setValueNotifyingHost(0.2f);
+    rig.render(1);
+    EXPECT_FLOAT_EQ(column.getParameterValue(GroupAudioProcessor::biFilterParameter), 0.8f);
+    EXPECT_FLOAT_EQ(column.getEqGain(0), 0.2f);
+    EXPECT_TRUE(column.takeHostChange());
+    EXPECT_FALSE(column.takeHostChange());
+
+    // The graph's own changes go to the host, which hears of them on the message thread; the host
+    // parameter's new value is not taken back as a change of the host's.
+    column.setVolume(0.3f);
+    processor.setMasterVolume(0.9f);
+    rig.render(2);
+    EXPECT_FLOAT_EQ(column3[0]->get(), 0.3f);
+    EXPECT_FLOAT_EQ(masterVolume->get(), 0.9f);
+    EXPECT_FALSE(column.takeHostChange());
+    EXPECT_TRUE(
+        tarvelion::test::pumpUntil([&] { return !masterNotices.values.empty() && !columnNotices.values.empty(); }));
+    ASSERT_EQ(masterNotices.values.size(), 1u);
+    ASSERT_EQ(columnNotices.values.size(), 1u);
+    EXPECT_FLOAT_EQ(masterNotices.values[0], 0.9f);
+    EXPECT_FLOAT_EQ(columnNotices.values[0], 0.3f);
+    EXPECT_TRUE(masterNotices.onMessageThread);
+    EXPECT_TRUE(columnNotices.onMessageThread);
+    EXPECT_FLOAT_EQ(processor.getMasterVolume(), 0.9f);
+    // Once agreed, a value is not sent again.
+    rig.render(4);
+    tarvelion::test::pump(30); // three ticks of the relay
+    EXPECT_EQ(masterNotices.values.size(), 1u);
+    EXPECT_EQ(columnNotices.values.size(), 1u);
+
+    masterVolume->removeListener(&masterNotices);
+    column3[0]->removeListener(&columnNotices);
+    rig.device.stop();
+    processor.setHostParameters(nullptr, std::vector<GroupAudioProcessor::HostParameters>(4));
+}
+
+juce::MidiBuffer pluginNotes(int first, int count)
+{
+    juce::MidiBuffer buffer;
+    for (int i = 0; i < count; ++i)
+        buffer.addEvent(juce::MidiMessage::noteOn(1, (first + i) % 128, (juce::uint8) 100), 0);
+    return buffer;
+}
+
+TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
+{
+    // Sent from another thread while blocks run: every note comes back once, in order, and none of
+    // the host's events.
+    VstMidi bridge;
+    constexpr int sends = 300;
+    std::thread sender([&] {
+        for (int i = 0; i < sends; ++i)
+        {
+            bridge.sendBuffer(pluginNotes(i, 1));
+            std::this_thread::yield();
+        }
+    });
+    std::vector<int> received;
+    juce::MidiBuffer block;
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while ((int) received.size() < sends && juce::Time::getMillisecondCounter() < until)
+    {
+        block.clear();
+        block.addEvent(juce::MidiMessage::controllerEvent(1, 7, 64), 3); // the host's
+        bridge.processBlockMidi(block);
+        for (const auto metadata : block)
+        {
+            const auto message = metadata.getMessage();
+            ASSERT_TRUE(message.isNoteOn());
+            EXPECT_EQ(metadata.samplePosition, 0);
+            received.push_back(message.getNoteNumber());
+        }
+    }
+    sender.join();
+    ASSERT_EQ((int) received.size(), sends);
+    for (int i = 0; i < sends; ++i)
+        ASSERT_EQ(received[(size_t) i], i % 128) << i;
+
+    // In the plug-in build the graph's block hands its MIDI to the bridge, allocating nothing.
+    GraphRig rig(pluginFeatures(), pluginRate, pluginBlock);
+    auto& processor = rig.processor();
+    processor.setHostSyncEnabled(false);
+    processor.setPluginMidiBridge(&bridge);
+    rig.start();
+    bridge.sendBuffer(pluginNotes(60, 2));
+    juce::AudioBuffer<float> audio(2, pluginBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 64), 3);
+    {
+        tarvelion::test::ScopedAudioThreadCheck check("plug-in block");
+        processor.processBlock(audio, midi);
+    }
+    std::vector<int> notes;
+    for (const auto metadata : midi)
+        notes.push_back(metadata.getMessage().getNoteNumber());
+    EXPECT_EQ(notes, (std::vector<int> { 60, 61 }));
+    processor.setPluginMidiBridge(nullptr);
+}
+} // namespace
+} // namespace tarvelion_engine

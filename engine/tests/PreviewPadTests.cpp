@@ -1,0 +1,227 @@
+// The preview pad as the library's and the store's auditions use it, rendered offline through the
+// session's graph.
+#include "control/ControlCenter.h"
+#include "control/tests/ControlTestSupport.h"
+#include "engine/audio/PadAudioProcessor.h"
+#include "engine/session/Session.h"
+#include "engine/session/SessionLibraryEngine.h"
+#include "engine/tests/GraphTestSupport.h"
+#include "engine/tests/OfflineAudioDevice.h"
+#include "samples/Collection.h"
+#include "samples/tests/PackFixtures.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvelion_engine
+{
+namespace
+{
+using control::ControlAction;
+using control::ControlAddress;
+using control::ControlValue;
+
+struct PreviewRecorder : PreviewPad::Listener
+{
+    void previewStateChanged(PreviewPad&, bool playing) override { calls.push_back(playing); }
+    std::vector<bool> calls;
+};
+
+class PreviewPadTest : public samples::test::LibraryFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        control::ControlCenter::setProgramControlCenter(&centre);
+        LibraryEngine::set(&engine);
+        ASSERT_TRUE(control::test::finishRegistration(centre));
+    }
+
+    void TearDown() override
+    {
+        closeSession();
+        LibraryEngine::set(nullptr);
+        control::ControlCenter::setProgramControlCenter(nullptr);
+        LibraryFolderTest::TearDown();
+    }
+
+    void openSession()
+    {
+        session = std::make_unique<Session>(nullptr, false, &centre);
+        centre.setFirstCommandTarget(session.get());
+        ASSERT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        session->getDriver().setProcessor(&session->getAudioProcessor());
+        device.start(&session->getDriver());
+        pad().addListener(&recorder);
+    }
+    /** The session and the library closed, as the program leaves the file (sqlite3 may read it). */
+    void closeSession()
+    {
+        if (session == nullptr)
+            return;
+        pad().removeListener(&recorder);
+        device.stop();
+        centre.setFirstCommandTarget(nullptr);
+        session.reset();
+        AsyncReaderFactory::deleteInstance();
+        samples::Collection::getInstance().closeDatabase();
+    }
+
+    PreviewPad& pad() { return *session->getPreviewPad(); }
+    PadAudioProcessor& processor() { return *pad().getAudioProcessor(); }
+
+    bool perform(juce::uint16 id, ControlAction::KindCode kind, const ControlValue& value)
+    {
+        return centre.performCommand(
+            control::ControlCommand(ControlAddress(PreviewPad::familyCode, PreviewPad::deviceCode, 0, id),
+                                    ControlAction(kind, value)),
+            control::Modifiers());
+    }
+    ControlValue read(juce::uint16 id)
+    {
+        ControlValue value;
+        EXPECT_TRUE(
+            centre.getControlValue(ControlAddress(PreviewPad::familyCode, PreviewPad::deviceCode, 0, id), value));
+        return value;
+    }
+    void render(int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            device.render(1);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+            realtime::AudioToMessageRelay::deliverPending();
+        }
+    }
+    bool renderUntil(const std::function<bool()>& done, int maxBlocks = 2000)
+    {
+        for (int i = 0; i < maxBlocks && !done(); ++i)
+            render(1);
+        return done();
+    }
+    void load(const juce::File& file)
+    {
+        pad().loadMedia(file.getFullPathName());
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [&] { return !pad().isMediaLoading() && processor().getMediaSource() != nullptr; }));
+    }
+
+    control::ControlCenter centre;
+    SessionLibraryEngine engine;
+    std::unique_ptr<Session> session;
+    test::OfflineAudioDevice device { 48000.0, 256 };
+    PreviewRecorder recorder;
+};
+
+TEST_F(PreviewPadTest, AFreePreviewPlaysAtOnceAsAOneShotAndReportsItsOwnEnd)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    openSession();
+    EXPECT_EQ(pad().getColumn(), -2);
+    EXPECT_EQ(pad().getRow(), -2);
+    load(samples::test::makeSineWav(scratch.getChildFile("short.wav"), 0.3));
+    // The clock runs: a free preview still does not wait for a boundary.
+    session->setClockHalted(false);
+    session->getTransport()->setRunning(true);
+
+    EXPECT_TRUE(perform(PreviewPad::freePlayPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_EQ(read(Pad::playModeId), ControlValue::integer(1));
+    EXPECT_EQ(read(PreviewPad::freePlayPauseId), ControlValue::logic(true));
+    EXPECT_EQ(read(Pad::playPauseId), ControlValue::logic(false));
+    EXPECT_EQ(read(Pad::playingTrackId), ControlValue::string({}));
+    EXPECT_EQ(recorder.calls, std::vector<bool> { true });
+    render(2);
+    EXPECT_TRUE(processor().isPlaying());
+    EXPECT_FALSE(processor().isLooping());
+
+    // 0.3 s of media: the one-shot ends by itself, and the preview with it.
+    EXPECT_TRUE(renderUntil([&] { return !pad().isPreviewPlaying(); }));
+    EXPECT_FALSE(processor().isPlaying());
+    EXPECT_EQ(read(Pad::playModeId), ControlValue::integer(0));
+    EXPECT_EQ(read(PreviewPad::freePlayPauseId), ControlValue::logic(false));
+    EXPECT_EQ(recorder.calls, (std::vector<bool> { true, false }));
+
+    // Stopped while it plays: LOOP again, the processor stops.
+    EXPECT_TRUE(perform(PreviewPad::freePlayPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    render(3);
+    ASSERT_TRUE(processor().isPlaying());
+    EXPECT_TRUE(perform(PreviewPad::freePlayPauseId, ControlAction::setLogicKind, ControlValue::logic(false)));
+    EXPECT_EQ(read(Pad::playModeId), ControlValue::integer(0));
+    EXPECT_FALSE(pad().isPreviewPlaying());
+    EXPECT_TRUE(renderUntil([&] { return !processor().isPlaying(); }, 50));
+    EXPECT_EQ(recorder.calls, (std::vector<bool> { true, false, true, false }));
+
+    // Another sample loaded during a free preview ends it silently.
+    EXPECT_TRUE(perform(PreviewPad::freePlayPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    render(2);
+    load(samples::test::makeSineWav(scratch.getChildFile("other.wav"), 1.0));
+    EXPECT_FALSE(pad().isPreviewPlaying());
+    EXPECT_EQ(recorder.calls.size(), 5u);
+
+    // PlayPause after a free preview takes the pad's own road.
+    EXPECT_TRUE(perform(PreviewPad::freePlayPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_TRUE(perform(Pad::playPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_FALSE(pad().isPreviewPlaying());
+}
+
+TEST_F(PreviewPadTest, WithTheClockStoppedOrHaltedAnAuditionStartsAtOnce)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    openSession();
+    load(samples::test::makeSineWav(scratch.getChildFile("loop.wav"), 2.0));
+    pad().setPlayModeId(Pad::loopPlayMode);
+    pad().setQuantizeValue(4.0);
+
+    // The clock stopped: a press starts the sample, no start waits for a boundary.
+    ASSERT_TRUE(session->isClockHalted());
+    EXPECT_TRUE(perform(Pad::playId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_FALSE(pad().isPlayPending());
+    EXPECT_TRUE(renderUntil([&] { return processor().isPlaying(); }, 20));
+    EXPECT_TRUE(perform(Pad::playId, ControlAction::setLogicKind, ControlValue::logic(false)));
+    EXPECT_TRUE(perform(Pad::playId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_TRUE(renderUntil([&] { return !processor().isPlaying(); }, 50));
+
+    // The clock running, a quantised start waits; halting the clock starts it at once.
+    session->setClockHalted(false);
+    session->getTransport()->setRunning(true);
+    render(2);
+    ASSERT_FALSE(session->isClockHalted());
+    EXPECT_TRUE(perform(Pad::playPauseId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    EXPECT_TRUE(pad().isPlayPending());
+    session->setClockHalted(true);
+    EXPECT_FALSE(pad().isPlayPending());
+    EXPECT_TRUE(renderUntil([&] { return processor().isPlaying(); }, 20));
+}
+
+TEST_F(PreviewPadTest, ShapingTheAuditionChangesNoLibraryRow)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    const auto take = samples::test::makeSineWav(scratch.getChildFile("take.wav"), 1.0);
+    openSession();
+    ASSERT_NE(session->createSamplePack(R"({"name":"P","columnCount":2,"rowCount":2})"), -1);
+    closeSession();
+    // The same run twice, the second with the audition shaped: the library ends the same.
+    juce::String dumps[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        openSession();
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return session->getPackId() != -1; }));
+        load(take);
+        if (run == 1)
+        {
+            // Volume, then the region and the envelope (start, end, attack, decay, sustain, release).
+            for (const juce::uint16 id : { 35, 57, 58, 59, 60, 61, 62 })
+                perform(id, ControlAction::setNormalKind, ControlValue::normal(0.4));
+            EXPECT_FLOAT_EQ((float) read(Pad::volumeId).getNormal(), 0.4f);
+        }
+        // Past the records' own save delay.
+        tarvelion::test::pump(5500);
+        closeSession();
+        dumps[run] = samples::test::runSqlite(libraryFile(), ".dump");
+    }
+    EXPECT_TRUE(dumps[0].contains("CREATE TABLE"));
+    EXPECT_EQ(dumps[1], dumps[0]);
+}
+} // namespace
+} // namespace tarvelion_engine

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "control/ControlCenter.h"
+#include "control/tests/ControlTestSupport.h"
+#include "engine/media/AsyncReaderFactory.h"
+#include "engine/session/Session.h"
+#include "engine/session/SessionLibraryEngine.h"
+#include "samples/Collection.h"
+#include "samples/tests/SamplesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvelion_engine::session_test
+{
+using control::ControlAction;
+using control::ControlAddress;
+using control::ControlValue;
+
+/** A session on a library of the test's own, posting to the test's control centre, which records
+    what the session publishes. */
+class SessionControlsTest : public samples::test::LibraryFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        control::ControlCenter::setProgramControlCenter(&centre);
+        LibraryEngine::set(&engine);
+        centre.addStateChangeListener(states);
+        ASSERT_TRUE(control::test::finishRegistration(centre));
+    }
+
+    void TearDown() override
+    {
+        closeSession();
+        centre.removeStateChangeListener(states);
+        LibraryEngine::set(nullptr);
+        control::ControlCenter::setProgramControlCenter(nullptr);
+        LibraryFolderTest::TearDown();
+    }
+
+    Session& openSession(bool withLink = false)
+    {
+        session = std::make_unique<Session>(nullptr, withLink, &centre);
+        centre.setFirstCommandTarget(session.get());
+        EXPECT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        return *session;
+    }
+    void closeSession()
+    {
+        centre.setFirstCommandTarget(nullptr);
+        session.reset();
+        AsyncReaderFactory::deleteInstance();
+        samples::Collection::getInstance().closeDatabase();
+    }
+    /** The statement's output once the session and the library let go of the file. */
+    juce::String sql(const juce::String& statement)
+    {
+        closeSession();
+        return samples::test::runSqlite(libraryFile(), statement);
+    }
+    samples::Database& database() { return *samples::Collection::getInstance().getDatabase(); }
+
+    bool perform(juce::uint16 id, ControlAction::KindCode kind, const ControlValue& value)
+    {
+        return centre.performCommand(
+            control::ControlCommand(ControlAddress(Session::familyCode, Session::deviceCode, id),
+                                    ControlAction(kind, value)),
+            control::Modifiers());
+    }
+    /** How many times the session's control id has been posted with the value, once the centre
+        delivered what was posted so far. */
+    size_t postsOf(juce::uint16 id, const ControlValue& value)
+    {
+        control::test::pump(100);
+        const ControlAddress address(Session::familyCode, Session::deviceCode, id);
+        size_t count = 0;
+        for (const auto& r : states.get())
+            if (r.state.address == address && r.state.value == value)
+                ++count;
+        return count;
+    }
+    bool posted(juce::uint16 id, const ControlValue& value, int timeoutMs = 5000)
+    {
+        const ControlAddress address(Session::familyCode, Session::deviceCode, id);
+        return control::test::pumpUntil([&] { return states.has(address, value); }, timeoutMs);
+    }
+
+    control::ControlCenter centre;
+    control::test::StateRecorder states;
+    SessionLibraryEngine engine;
+    std::unique_ptr<Session> session;
+};
+} // namespace tarvelion_engine::session_test
