@@ -592,11 +592,13 @@ void Pad::deliverAudioNews()
     listenTo(processor);
     if (processor == nullptr || processor->getMediaSource() == nullptr)
         startRequested.store(false); // nothing to start
-    if (reportPending.exchange(false))
+    // Reports made inside a block reach no listener, so a pending report can be older than the
+    // state (a load's stop, then a start made in a block): with a processor its state is read
+    // instead, and the report only counts without one.
+    if (reportPending.exchange(false) && processor == nullptr)
         applyPlaybackReport(reportedState.load());
     if (processor != nullptr)
     {
-        // Reports made inside a block reach no listener: the state itself is read.
         const float value = processor->getParameterValue(PadAudioProcessor::playbackStateParameter);
         const int k = (int) (value * 8.0f);
         const bool sounding = k == 0 || k == 1 || k == 3 || k == 4;

@@ -5,6 +5,7 @@
 #include "engine/session/Session.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,9 @@ protected:
         pad.loadMedia(media.getFullPathName());
         EXPECT_TRUE(tarvelion::test::pumpUntil(
             [&] { return !pad.isMediaLoading() && pad.getAudioProcessor()->getMediaSource() != nullptr; }));
-        tarvelion::test::pump(30); // the installed media's outputs, which set the play mode by the length
+        // The installed media's outputs, which set the play mode by the length, come first.
+        realtime::AudioToMessageRelay::deliverPending();
+        tarvelion::test::pump(30);
         pad.setPlayModeId(playMode);
         pad.setQuantizeValue(1.0);
         return pad;

@@ -4,9 +4,9 @@
 #include "control/tests/ControlTestSupport.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Session.h"
-#include "engine/session/SessionLibraryEngine.h"
 #include "engine/tests/GraphTestSupport.h"
-#include "engine/tests/OfflineAudioDevice.h"
+#include "engine/tests/SessionControlsTestSupport.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "samples/Collection.h"
 #include "samples/tests/PackFixtures.h"
 #include "tests/MessageLoop.h"
@@ -27,45 +27,18 @@ struct PreviewRecorder : PreviewPad::Listener
     std::vector<bool> calls;
 };
 
-class PreviewPadTest : public samples::test::LibraryFolderTest
+class PreviewPadTest : public session_test::RenderedSessionTest
 {
 protected:
-    void SetUp() override
+    void sessionOpened() override
     {
-        LibraryFolderTest::SetUp();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        LibraryEngine::set(&engine);
-        ASSERT_TRUE(control::test::finishRegistration(centre));
-    }
-
-    void TearDown() override
-    {
-        closeSession();
-        LibraryEngine::set(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        LibraryFolderTest::TearDown();
-    }
-
-    void openSession()
-    {
-        session = std::make_unique<Session>(nullptr, false, &centre);
-        centre.setFirstCommandTarget(session.get());
-        ASSERT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        session->getDriver().setProcessor(&session->getAudioProcessor());
-        device.start(&session->getDriver());
+        RenderedSessionTest::sessionOpened();
         pad().addListener(&recorder);
     }
-    /** The session and the library closed, as the program leaves the file (sqlite3 may read it). */
-    void closeSession()
+    void sessionClosing() override
     {
-        if (session == nullptr)
-            return;
         pad().removeListener(&recorder);
-        device.stop();
-        centre.setFirstCommandTarget(nullptr);
-        session.reset();
-        AsyncReaderFactory::deleteInstance();
-        samples::Collection::getInstance().closeDatabase();
+        RenderedSessionTest::sessionClosing();
     }
 
     PreviewPad& pad() { return *session->getPreviewPad(); }
@@ -105,12 +78,11 @@ protected:
         pad().loadMedia(file.getFullPathName());
         ASSERT_TRUE(tarvelion::test::pumpUntil(
             [&] { return !pad().isMediaLoading() && processor().getMediaSource() != nullptr; }));
+        // The pad's outputs and settings follow the installed media on the next delivery: settings
+        // the test makes after this are not taken back by it.
+        realtime::AudioToMessageRelay::deliverPending();
     }
 
-    control::ControlCenter centre;
-    SessionLibraryEngine engine;
-    std::unique_ptr<Session> session;
-    test::OfflineAudioDevice device { 48000.0, 256 };
     PreviewRecorder recorder;
 };
 

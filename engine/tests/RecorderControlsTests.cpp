@@ -2,8 +2,7 @@
 #include "control/tests/ControlTestSupport.h"
 #include "engine/session/RecorderControllable.h"
 #include "engine/session/Session.h"
-#include "engine/session/SessionLibraryEngine.h"
-#include "engine/tests/OfflineAudioDevice.h"
+#include "engine/tests/SessionControlsTestSupport.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "samples/Collection.h"
 #include "samples/tests/SamplesTestSupport.h"
@@ -18,16 +17,12 @@ namespace
 {
 /** A session on a library of the test's own, its recorder controls on the test's control centre and
     the recording preferences in a settings manager of the test's. */
-class RecorderControlsTest : public samples::test::LibraryFolderTest
+class RecorderControlsTest : public session_test::RenderedSessionTest
 {
 protected:
     void SetUp() override
     {
-        LibraryFolderTest::SetUp();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        LibraryEngine::set(&engine);
-        centre.addStateChangeListener(states);
-        ASSERT_TRUE(control::test::finishRegistration(centre));
+        RenderedSessionTest::SetUp();
         manager.addProvider(provider);
         tarvelion_program::getTestProgramServices().setSettings(&manager);
     }
@@ -37,30 +32,7 @@ protected:
         closeSession();
         qorv::Recorder::deleteInstance();
         tarvelion_program::getTestProgramServices().setSettings(nullptr);
-        centre.removeStateChangeListener(states);
-        LibraryEngine::set(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        LibraryFolderTest::TearDown();
-    }
-
-    Session& openSession()
-    {
-        session = std::make_unique<Session>(nullptr, false, &centre);
-        centre.setFirstCommandTarget(session.get());
-        EXPECT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        session->getDriver().setProcessor(&session->getAudioProcessor());
-        device.start(&session->getDriver());
-        return *session;
-    }
-    void closeSession()
-    {
-        device.stop();
-        centre.setFirstCommandTarget(nullptr);
-        if (session != nullptr)
-            session->getDriver().setProcessor(nullptr);
-        session.reset();
-        AsyncReaderFactory::deleteInstance();
-        samples::Collection::getInstance().closeDatabase();
+        RenderedSessionTest::TearDown();
     }
 
     static control::ControlAddress address(juce::uint16 id)
@@ -113,13 +85,8 @@ protected:
         return scratch.getChildFile("Takes").getChildFile("Session " + juce::String(take));
     }
 
-    control::ControlCenter centre;
-    control::test::StateRecorder states;
-    SessionLibraryEngine engine;
     settings::SettingsManager manager;
     TarvelionSettingsProvider provider;
-    test::OfflineAudioDevice device { 48000.0, 256 };
-    std::unique_ptr<Session> session;
     size_t mark = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/media/AsyncReaderFactory.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
+#include "engine/tests/OfflineAudioDevice.h"
 #include "samples/Collection.h"
 #include "samples/tests/SamplesTestSupport.h"
 
@@ -44,10 +45,13 @@ protected:
         session = std::make_unique<Session>(nullptr, withLink, &centre);
         centre.setFirstCommandTarget(session.get());
         EXPECT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        sessionOpened();
         return *session;
     }
     void closeSession()
     {
+        if (session != nullptr)
+            sessionClosing();
         centre.setFirstCommandTarget(nullptr);
         session.reset();
         AsyncReaderFactory::deleteInstance();
@@ -86,9 +90,31 @@ protected:
         return control::test::pumpUntil([&] { return states.has(address, value); }, timeoutMs);
     }
 
+    /** Called once the session is open, and before it closes. */
+    virtual void sessionOpened() {}
+    virtual void sessionClosing() {}
+
     control::ControlCenter centre;
     control::test::StateRecorder states;
     SessionLibraryEngine engine;
     std::unique_ptr<Session> session;
+};
+
+/** The same, with the session's graph on an offline device the test renders block by block. */
+class RenderedSessionTest : public SessionControlsTest
+{
+protected:
+    void sessionOpened() override
+    {
+        session->getDriver().setProcessor(&session->getAudioProcessor());
+        device.start(&session->getDriver());
+    }
+    void sessionClosing() override
+    {
+        device.stop();
+        session->getDriver().setProcessor(nullptr);
+    }
+
+    test::OfflineAudioDevice device { 48000.0, 256 };
 };
 } // namespace tarvelion_engine::session_test
