@@ -386,6 +386,25 @@ public:
     /** Drumming pads: the channel the pad's drum column starts on; main-grid pads: the column. */
     int getDefaultMixerChannel() const;
 
+    // Tempo and generator inputs (message thread).
+    /** Derives the tempo and beat count from the loop's length when it changed (forced: also when
+        it did not); a loop too short for any tempo becomes one beat at the current tempo. */
+    void calculateTempo(bool forced);
+    /** In loop-edit mode start and end edit the media's play region, and the tempo of the whole
+        media is kept aside. */
+    void setEditLoopMode(bool on);
+    bool isEditLoopMode() const noexcept { return editLoopMode; }
+    double getMediaBpm() const noexcept { return mediaBpm; }
+    /** One input a generator declares. */
+    struct IsfDeclaration
+    {
+        juce::String type, name;
+        juce::var normalValue;
+    };
+    /** The video layer's declarations of the generator's inputs, replacing the earlier ones; the
+        ISF control pair n stands for the n-th. */
+    void declareIsfControls(const std::vector<IsfDeclaration>& declarations);
+
     // Library records (message thread).
     /** Adopts a sampleTracks or samplePads row and loads what it names; false for another table, a
         missing file or while a record is being attached. */
@@ -609,6 +628,25 @@ private:
     template <int n>
     bool getIsfBool() const;
 
+    // Tempo and video helpers.
+    void publishBpmOutputs();
+    /** Hands the processor the beats and the tempo it plays at (none in loop-edit mode). */
+    void applyMediaTempo();
+    /** The tempo through setMediaBpm, then the beat count, which the tempo does not override. */
+    void storeTempo(double bpm, int beats);
+    double getLoopLengthMs() const;
+    void notifyVideoSettingsChanged();
+    void setTrackVideoValue(uint16_t id, double value, bool (samples::SampleTrack::*set)(float, bool),
+                            double (Pad::*get)() const);
+    /** Every video output, the video category and resolution texts and the generator inputs. */
+    void publishVideoOutputs();
+    void setKeyColorComponent(int shift, double v);
+    void storeKeyColor(juce::uint32 argb);
+    void publishKeyColor();
+    juce::String getIsfName(int n) const;
+    juce::var getIsfValue(int n) const;
+    void storeIsfValue(int n, const juce::var& value);
+
     // Getters of the controls.
     bool getPlayOutput() const { return playing.load(); }
     bool getPressed() const { return pressed; }
@@ -719,6 +757,10 @@ private:
     bool recordActive = false, recordDrumPadsActive = false, undoPossible = false, clearPossible = false;
     int pendingRecord = -1, recordBeatCountDown = -1;
     double recordProgress = 0.0;
+
+    // Tempo tools and generator inputs (message thread).
+    double wholeMediaBpm = 0.0, lastLoopLengthMs = 0.0;
+    juce::var isfDeclarations; // array of objects with "type", "name" and "normalValue"
 
     std::map<uint16_t, juce::String> stringOutputs;
     std::vector<Listener*> listeners;

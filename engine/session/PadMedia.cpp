@@ -274,8 +274,9 @@ void Pad::startLoading(bool restart)
     ReaderRequest request;
     request.path = getPlaybackMediaPath();
     request.silent = silentSource;
-    request.trimmed =
-        regionStart >= 0.0 && regionLength > 0.0 && durationMs > 0.0 && (regionStart != 0.0 || regionLength != 1.0);
+    // While the region is edited the whole media is read.
+    request.trimmed = regionStart >= 0.0 && regionLength > 0.0 && durationMs > 0.0
+                      && (regionStart != 0.0 || regionLength != 1.0) && !editLoopMode;
     request.tempoFollow = samplePad != nullptr ? samplePad->getTimeStretch() == 1 : gridKind == 0;
     request.restart = restart;
     if (request.trimmed || request.silent)
@@ -514,6 +515,8 @@ void Pad::refreshFromLibrary()
         setPlayModeId(mode);
     publishLogic(hasAudioSubstituteId, audioSubstituteTrack != nullptr);
     publishLogic(isMediaEditableId, getIsMediaEditable());
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+        publishVideoOutputs();
     updateProgress();
 }
 
@@ -569,6 +572,8 @@ void Pad::swapContentWith(Pad& other)
     std::swap(silentSource, other.silentSource);
     std::swap(mediaBpm, other.mediaBpm);
     std::swap(mediaBeats, other.mediaBeats);
+    std::swap(wholeMediaBpm, other.wholeMediaBpm);
+    std::swap(lastLoopLengthMs, other.lastLoopLengthMs);
     std::swap(durationMs, other.durationMs);
     std::swap(regionStart, other.regionStart);
     std::swap(regionLength, other.regionLength);
