@@ -3,7 +3,6 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Pad.h"
 #include "engine/tests/GraphTestSupport.h"
-#include "engine/tests/OfflineAudioDevice.h"
 #include "engine/tests/SessionControlsTestSupport.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
 
@@ -18,37 +17,28 @@ using control::ControlValue;
 
 /** A session on a library of the test's own with a loaded 10 x 10 pack, its graph run by an offline
     device, into whose pads the test loads sox-made loops through library rows without a tempo. */
-class LoadedPadTest : public session_test::SessionControlsTest
+class LoadedPadTest : public session_test::RenderedSessionTest
 {
 protected:
+    LoadedPadTest() : RenderedSessionTest(44100.0, 512) {}
+
     void startSession(bool videoEdition)
     {
         edition.emplace(graph_test::graphFeatures(false, true, videoEdition));
         openSession();
-        session->getDriver().setProcessor(&session->getAudioProcessor());
-        device.start(&session->getDriver());
         ASSERT_GT(session->createSamplePack(R"({"name":"pad tests","columnCount":10,"rowCount":10})"), 0);
     }
 
     void TearDown() override
     {
-        stopAudio();
-        SessionControlsTest::TearDown();
+        RenderedSessionTest::TearDown();
         edition.reset();
-    }
-
-    void stopAudio()
-    {
-        device.stop();
-        if (session != nullptr)
-            session->getDriver().setProcessor(nullptr);
     }
 
     /** The statement's output once the session and the library let go of the file. */
     juce::String readLibrary(const juce::String& statement)
     {
         const auto file = database().getFile(); // the video edition's has a name of its own
-        stopAudio();
         closeSession();
         return samples::test::runSqlite(file, statement);
     }
@@ -144,6 +134,5 @@ protected:
     }
 
     std::optional<graph_test::ScopedFeatures> edition;
-    test::OfflineAudioDevice device { 44100.0, 512 };
 };
 } // namespace tarvelion_engine::pad_test

@@ -104,6 +104,8 @@ protected:
 class RenderedSessionTest : public SessionControlsTest
 {
 protected:
+    explicit RenderedSessionTest(double sampleRate = 48000.0, int blockSize = 256) : device(sampleRate, blockSize) {}
+
     void sessionOpened() override
     {
         session->getDriver().setProcessor(&session->getAudioProcessor());
@@ -115,6 +117,6 @@ protected:
         session->getDriver().setProcessor(nullptr);
     }
 
-    test::OfflineAudioDevice device { 48000.0, 256 };
+    test::OfflineAudioDevice device;
 };
 } // namespace tarvelion_engine::session_test
