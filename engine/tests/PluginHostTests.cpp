@@ -222,7 +222,7 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
     std::thread sender([&] {
         for (int i = 0; i < sends; ++i)
         {
-            bridge.sendBuffer(pluginNotes(i, 1));
+            bridge.sendBlock(pluginNotes(i, 1));
             std::this_thread::yield();
         }
     });
@@ -253,7 +253,7 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
     processor.setHostSyncEnabled(false);
     processor.setPluginMidiBridge(&bridge);
     rig.start();
-    bridge.sendBuffer(pluginNotes(60, 2));
+    bridge.sendBlock(pluginNotes(60, 2));
     juce::AudioBuffer<float> audio(2, pluginBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
