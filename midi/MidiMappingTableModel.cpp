@@ -4,9 +4,8 @@ namespace midi
 {
 namespace
 {
-using TableChangedNotification =
-    core::NullaryNotification<MidiMappingTableModel, MidiMappingTableModelListener,
-                              &MidiMappingTableModelListener::mappingTableChanged>;
+using TableChangedNotification = core::NullaryNotification<MidiMappingTableModel, MidiMappingTableModelListener,
+                                                           &MidiMappingTableModelListener::mappingTableChanged>;
 } // namespace
 
 MidiMappingTableModel::~MidiMappingTableModel() { cancelPendingUpdate(); }
@@ -82,8 +81,7 @@ void MidiMappingTableModel::paintCell(juce::Graphics& g, int row, int column, in
     g.drawText(text, 0, 0, width, height, juce::Justification::centredLeft, false);
 }
 
-juce::Component* MidiMappingTableModel::refreshComponentForCell(int row, int column, bool,
-                                                                juce::Component* existing)
+juce::Component* MidiMappingTableModel::refreshComponentForCell(int row, int column, bool, juce::Component* existing)
 {
     // The table leaves the component it passes to the model to delete.
     delete existing;

@@ -68,8 +68,7 @@ public:
     int getNumRows() override { return receivedEvents.getNumEvents(); }
     void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;
     void paintCell(juce::Graphics& g, int row, int column, int width, int height, bool selected) override;
-    juce::Component* refreshComponentForCell(int row, int column, bool selected,
-                                             juce::Component* existing) override;
+    juce::Component* refreshComponentForCell(int row, int column, bool selected, juce::Component* existing) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void handleAsyncUpdate() override;
 

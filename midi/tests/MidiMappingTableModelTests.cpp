@@ -39,7 +39,7 @@ TEST_F(MappingTableModel, OneRowPerKeyAndAModifierMakesAnother)
     TableChanges changes;
     model.addListener(&changes);
     model.addReceivedEvent(tableNote(60));
-    model.addReceivedEvent(tableNote(60)); // the same key again
+    model.addReceivedEvent(tableNote(60));                                                   // the same key again
     model.addReceivedEvent(MidiEvent(juce::MidiMessage::noteOff(1, 60), MidiEvent::single)); // on and off share it
     model.addReceivedEvent(tableNote(60, true));
     EXPECT_EQ(model.getNumRows(), 2);
@@ -103,8 +103,8 @@ TEST_F(MappingTableModel, TheComboBoxShowsAndSetsTheRowsChoice)
     model.addReceivedEvent(tableNote(61));
     model.assign(1, "turn");
 
-    std::unique_ptr<juce::Component> cell(model.refreshComponentForCell(1, MidiMappingTableModel::controlColumn,
-                                                                        false, nullptr));
+    std::unique_ptr<juce::Component> cell(
+        model.refreshComponentForCell(1, MidiMappingTableModel::controlColumn, false, nullptr));
     auto* box = dynamic_cast<juce::ComboBox*>(cell.get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getName(), "1");
