@@ -16,8 +16,8 @@ struct SequenceLearn : ::testing::Test
     SequenceLearn()
     {
         // Note 0x62 works the shift modifier.
-        set.addMapping(MapsWorld::shiftAddress(), test::mapsNote(0x62, 127), MapsWorld::preset("Modifier Holder Button"),
-                       -1);
+        set.addMapping(MapsWorld::shiftAddress(), test::mapsNote(0x62, 127),
+                       MapsWorld::preset("Modifier Holder Button"), -1);
     }
 
     void open(const control::EventMapping& target, int index = -1)
@@ -108,7 +108,7 @@ TEST_F(SequenceLearn, AShiftButtonIsNoEventOfTheGroupUnlessAModifierIsLearnt)
     mapper->getOutputPin()->connect(behind->getInputPin("in"));
     receive(test::mapsNote(0x62, 127));
     EXPECT_EQ(mapper->getTableModel().getNumRows(), 0);
-    EXPECT_EQ(behind->count, 1); // it still reaches the set behind
+    EXPECT_EQ(behind->count, 1);      // it still reaches the set behind
     receive(test::mapsNote(0x62, 0)); // its release
     receive(test::mapsNote(0x10, 127));
     EXPECT_EQ(mapper->getTableModel().getNumRows(), 1);
