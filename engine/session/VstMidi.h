@@ -35,7 +35,7 @@ class VstMidi : public juce::Thread, public midi::VirtualMidiOut
 public:
     static constexpr const char* name = "VST MIDI";
     static constexpr int inputCapacity = 1024;
-    static constexpr int outputCapacity = 4096;
+    static constexpr int outputCapacity = 1024;
     /** The longest host message taken (longer system-exclusive messages are dropped). */
     static constexpr int maxInputMessageBytes = 64;
 
