@@ -1,5 +1,6 @@
 #include "engine/session/VstMidi.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -113,8 +114,10 @@ void VstMidi::run()
 {
     while (!threadShouldExit())
     {
-        (void) hostWake.try_acquire_for(std::chrono::milliseconds(vstMidiIdleWaitMs));
-        wakePending = false;
+        // Only a wake-up taken clears the flag: one that timed out may be followed by a release
+        // already under way.
+        if (hostWake.try_acquire_for(std::chrono::milliseconds(vstMidiIdleWaitMs)))
+            wakePending = false;
         hostQueue.popAll([this](const HostMessage& message) {
             if (threadShouldExit())
                 return;

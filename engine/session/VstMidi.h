@@ -76,8 +76,9 @@ private:
     core::Ref<midi::MidiIn> inputDevice; // set by open before the blocks run
 
     realtime::SpscQueue<HostMessage> hostQueue { inputCapacity };
-    // The audio thread wakes the thread once per batch: the flag says a wake-up is on its way.
-    std::binary_semaphore hostWake { 0 };
+    // The audio thread wakes the thread once per batch: the flag says a wake-up is on its way, so
+    // the count stays small.
+    std::counting_semaphore<> hostWake { 0 };
     std::atomic<bool> wakePending { false };
     std::atomic<int64_t> droppedInput { 0 };
 
