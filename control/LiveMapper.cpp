@@ -58,10 +58,10 @@ void LiveMapper::applyLookAndFeel(juce::Component& window, LookAndFeelSource* lo
     window.setLookAndFeel(lookAndFeel.get());
 }
 
-IOSelector::IOSelector(int refreshIntervalMs)
+IOSelector::IOSelector(int refreshPeriodMs)
 {
-    if (refreshIntervalMs > 0)
-        startTimer(refreshIntervalMs);
+    if (refreshPeriodMs != 0)
+        startTimer(refreshPeriodMs);
 }
 
 juce::String joinConflictNames(const juce::StringArray& names, bool fullStop)

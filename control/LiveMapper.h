@@ -38,18 +38,19 @@ private:
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 };
 
-/** Base of the device choosers of the controller set-up panels; refreshes its devices on a timer. */
+/** Base of the device choosers of mapping graphs and set-up panels: refreshes its device list on a
+    timer. Message thread. */
 class IOSelector : public juce::Component, private juce::Timer
 {
 public:
-    /** 0: no timer. */
-    explicit IOSelector(int refreshIntervalMs);
+    /** Starts the timer, which calls refreshDevices, unless the period is 0. */
+    explicit IOSelector(int refreshPeriodMs);
 
-    /** The device name shown and the one in use (empty when switched off). */
-    virtual void getSelection(juce::String& name, juce::String& activeName) = 0;
+    /** The input device chosen and the output device in use (empty when none). */
+    virtual void getSelection(juce::String& inputName, juce::String& outputName) = 0;
     /** Empty: none. */
-    virtual void selectDevice(const juce::String& name) = 0;
-    virtual void updateEnabling(const juce::String& name) = 0;
+    virtual void setInput(const juce::String& name) = 0;
+    virtual void setOutput(const juce::String& name) = 0;
     virtual void refreshDevices() = 0;
 
 private:

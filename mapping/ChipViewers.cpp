@@ -1,6 +1,6 @@
 #include "mapping/ChipViewers.h"
 
-#include "midi/chips/MidiIOSelector.h"
+#include "midi/chips/MidiEventChips.h"
 
 #include <algorithm>
 
@@ -187,11 +187,12 @@ void MidiIOSelector::showViewer()
 {
     if (isWindowOpen())
         return;
-    auto* selector = new midi::MidiIOSelector();
-    const mapping::Chip& choices = *selector->getChip();
-    choices.getOutputPin("midiIn")->connect(getChip()->getInputPin("guiMidiIn"));
-    choices.getOutputPin("midiOut")->connect(getChip()->getInputPin("guiMidiOut"));
-    openWindow("MidiIOSelector", selector, 400, 80).setResizable(true, false);
+    const auto selector = midi::createMidiIOSelector();
+    if (selector.component == nullptr || selector.chip == nullptr)
+        return;
+    selector.chip->getOutputPin("midiIn")->connect(getChip()->getInputPin("guiMidiIn"));
+    selector.chip->getOutputPin("midiOut")->connect(getChip()->getInputPin("guiMidiOut"));
+    openWindow("MidiIOSelector", selector.component, 400, 80).setResizable(true, false);
 }
 
 NormalHistory::NormalHistory() : ViewerWrapper(new NormalHistoryChip()) {}

@@ -145,7 +145,8 @@ public:
     MidiIOSelector();
 
     const juce::String& getClassName() const override;
-    /** Opens the "MidiIOSelector" window, whose choices arrive at the chip's inputs. */
+    /** Opens the "MidiIOSelector" window over the picker the MIDI library's creator makes, whose
+        choices arrive at the chip's inputs; nothing opens without a creator. */
     void showViewer() override;
     Chip* clone() const override { return new MidiIOSelector(); }
 };

@@ -1,6 +1,7 @@
 #include "midi/MidiEventQueue.h"
 
 #include "foundation/realtime/SharedInstance.h"
+#include "midi/MidiIOSelector.h"
 #include "midi/chips/MidiEventChips.h"
 
 #include <algorithm>
@@ -162,5 +163,9 @@ void MidiEventList::clear()
 void registerMidiChipCreators()
 {
     setMidiEventQueueCreator([]() -> mapping::Chip* { return new MidiEventQueue(); });
+    setMidiIOSelectorCreator([] {
+        auto* selector = new MidiIOSelector();
+        return MidiIOSelectorView { selector, selector };
+    });
 }
 } // namespace midi

@@ -107,6 +107,6 @@ private:
 };
 
 /** Registers the chips of this library that the mapped plug-in creates by class name (the event
-    queue). Start-up, and tests. */
+    queue and the device picker). Start-up, and tests. */
 void registerMidiChipCreators();
 } // namespace midi

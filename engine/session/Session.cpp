@@ -9,6 +9,7 @@
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/RecorderControllable.h"
 #include "engine/store/StoreComponent.h"
+#include "midi/MidiInputs.h"
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
 #include "settings/ProgramServices.h"
@@ -271,6 +272,13 @@ void Session::attachVstMidi()
 {
     if (vstMidi == nullptr)
         return;
+    // The host's MIDI comes in as the input "VST MIDI", which has no device behind it.
+    auto& inputs = midi::MidiInputs::getInstance();
+    if (inputs.getInput(VstMidi::name) == nullptr)
+    {
+        inputs.addKeptInput(VstMidi::name);
+        inputs.refreshInputs();
+    }
     vstMidi->open();
     audioProcessor->setPluginMidiBridge(vstMidi.get());
 }

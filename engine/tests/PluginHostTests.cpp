@@ -2,6 +2,8 @@
 #include "engine/session/Session.h"
 #include "engine/session/VstMidi.h"
 #include "engine/tests/GraphTestSupport.h"
+#include "midi/MidiInputs.h"
+#include "midi/tests/MidiTestSupport.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -222,7 +225,7 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
     std::thread sender([&] {
         for (int i = 0; i < sends; ++i)
         {
-            bridge.sendBuffer(pluginNotes(i, 1));
+            bridge.sendBlock(pluginNotes(i, 1));
             std::this_thread::yield();
         }
     });
@@ -253,7 +256,7 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
     processor.setHostSyncEnabled(false);
     processor.setPluginMidiBridge(&bridge);
     rig.start();
-    bridge.sendBuffer(pluginNotes(60, 2));
+    bridge.sendBlock(pluginNotes(60, 2));
     juce::AudioBuffer<float> audio(2, pluginBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
@@ -267,6 +270,200 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
         notes.push_back(metadata.getMessage().getNoteNumber());
     EXPECT_EQ(notes, (std::vector<int> { 60, 61 }));
     processor.setPluginMidiBridge(nullptr);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+// The bridge between the host's MIDI and the MIDI inputs and outputs "VST MIDI".
+namespace tarvelion_engine
+{
+namespace
+{
+std::vector<int> vstMidiNotes(const juce::MidiBuffer& buffer)
+{
+    std::vector<int> notes;
+    for (const auto metadata : buffer)
+        notes.push_back(metadata.getMessage().getNoteNumber());
+    return notes;
+}
+
+juce::MidiBuffer vstMidiNoteBlock(std::initializer_list<int> notes)
+{
+    juce::MidiBuffer buffer;
+    for (const int note : notes)
+        buffer.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+    return buffer;
+}
+
+/** Records the events routed to it with the thread each came on. */
+struct VstMidiConsumer : midi::MidiInCallback
+{
+    void handleMidiEvent(platform::midi::InputDevice*, const midi::MidiEvent& event) override
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        notes.push_back(event.getMessage().getNoteNumber());
+        threads.push_back(juce::Thread::getCurrentThread());
+    }
+    std::vector<int> received() const
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        return notes;
+    }
+    std::vector<juce::Thread*> receivedOn() const
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        return threads;
+    }
+
+    mutable std::mutex lock;
+    std::vector<int> notes;
+    std::vector<juce::Thread*> threads;
+};
+
+/** The bridge with the input "VST MIDI" declared to the MIDI inputs and a consumer routed to it. */
+struct VstMidiBridge : miditest::LoopbackTest
+{
+    VstMidiBridge()
+    {
+        inputs().addKeptInput(VstMidi::name);
+        inputs().refreshInputs();
+        inputs().addCallback(VstMidi::name, &consumer);
+    }
+    ~VstMidiBridge() override { inputs().removeCallback(VstMidi::name, &consumer); }
+
+    /** A block the host sends, run as the audio thread runs it; returns what the host gets back. */
+    juce::MidiBuffer runBlock(VstMidi& bridge, const juce::MidiBuffer& fromHost)
+    {
+        juce::MidiBuffer block;
+        block.ensureSize(4096);
+        block.addEvents(fromHost, 0, -1, 0);
+        {
+            tarvelion::test::ScopedAudioThreadCheck check("VST MIDI block");
+            bridge.processBlockMidi(block);
+        }
+        return block;
+    }
+
+    VstMidiConsumer consumer;
+};
+
+TEST_F(VstMidiBridge, HostMidiReachesTheInputOnItsOwnThreadAndNeverGoesBack)
+{
+    VstMidi bridge;
+    bridge.open();
+    ASSERT_TRUE(bridge.isOpen());
+
+    const auto back = runBlock(bridge, vstMidiNoteBlock({ 60, 62, 64 }));
+    EXPECT_TRUE(back.isEmpty());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return consumer.received().size() == 3; }));
+    EXPECT_EQ(consumer.received(), (std::vector<int> { 60, 62, 64 }));
+    EXPECT_EQ(consumer.receivedOn(), (std::vector<juce::Thread*>(3, &bridge))); // the thread "VST MIDI"
+    EXPECT_EQ(bridge.getThreadName(), "VST MIDI");
+    EXPECT_EQ(bridge.getDroppedInputCount(), 0);
+}
+
+TEST_F(VstMidiBridge, QueuedOutputComesBackInTheNextBlockInOrder)
+{
+    VstMidi bridge;
+    bridge.open();
+    ASSERT_TRUE(midi::isVirtualOutputRegistered(&bridge));
+
+    bridge.sendBlock(vstMidiNoteBlock({ 1, 2 }));
+    bridge.sendBlock(vstMidiNoteBlock({ 3 }));
+    EXPECT_EQ(vstMidiNotes(runBlock(bridge, vstMidiNoteBlock({ 100 }))), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_TRUE(runBlock(bridge, {}).isEmpty()); // returned once only
+
+    // Events at positions past the buffer's event count are not the sender's to queue.
+    juce::MidiBuffer late;
+    late.addEvent(juce::MidiMessage::noteOn(1, 9, (juce::uint8) 1), 0);
+    late.addEvent(juce::MidiMessage::noteOn(1, 10, (juce::uint8) 1), 1);
+    late.addEvent(juce::MidiMessage::noteOn(1, 11, (juce::uint8) 1), 7);
+    bridge.sendBlock(late);
+    const auto back = runBlock(bridge, {});
+    EXPECT_EQ(vstMidiNotes(back), (std::vector<int> { 9, 10 }));
+    int position = -1;
+    for (const auto metadata : back)
+        position = metadata.samplePosition;
+    EXPECT_EQ(position, 1);
+}
+
+TEST_F(VstMidiBridge, OutputPastTheCapacityDropsTheOldestAndCountsThem)
+{
+    VstMidi bridge;
+    constexpr int extra = 10;
+    for (int i = 0; i < VstMidi::outputCapacity + extra; ++i)
+        bridge.sendBlock(vstMidiNoteBlock({ i % 128 }));
+    EXPECT_EQ(bridge.getDroppedOutputCount(), extra);
+    const auto notes = vstMidiNotes(runBlock(bridge, {}));
+    ASSERT_EQ((int) notes.size(), VstMidi::outputCapacity);
+    EXPECT_EQ(notes.front(), extra % 128);
+    EXPECT_EQ(notes.back(), (VstMidi::outputCapacity + extra - 1) % 128);
+}
+
+TEST_F(VstMidiBridge, WithoutTheInputHostMidiIsDroppedAndOutputStillWorks)
+{
+    inputs().removeCallback(VstMidi::name, &consumer);
+    midi::MidiInputs::deleteInstance(); // the name is no longer declared
+    VstMidi bridge;
+    bridge.open();
+    EXPECT_FALSE(bridge.isOpen());
+    bridge.sendBlock(vstMidiNoteBlock({ 5 }));
+    EXPECT_EQ(vstMidiNotes(runBlock(bridge, vstMidiNoteBlock({ 70 }))), (std::vector<int> { 5 }));
+    tarvelion::test::pump(50);
+    EXPECT_TRUE(consumer.received().empty());
+}
+
+TEST_F(VstMidiBridge, AFullInputQueueDropsAndCountsWhatDoesNotFit)
+{
+    VstMidi bridge;
+    bridge.open();
+    juce::MidiBuffer flood;
+    for (int i = 0; i < VstMidi::inputCapacity * 3; ++i)
+        flood.addEvent(juce::MidiMessage::noteOn(1, i % 128, (juce::uint8) 1), 0);
+    const juce::uint8 longSysex[200] = { 0xf0 };
+    flood.addEvent(juce::MidiMessage::createSysExMessage(longSysex + 1, 198), 0);
+    runBlock(bridge, flood);
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return (int64_t) consumer.received().size() + bridge.getDroppedInputCount() == flood.getNumEvents(); }));
+    EXPECT_GE(bridge.getDroppedInputCount(), 1);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+using VstMidiSession = miditest::LoopbackTest;
+
+TEST_F(VstMidiSession, TheAttachedSessionTakesHostMidiToTheInputVstMidi)
+{
+    auto features = graph_test::graphFeatures(false, false);
+    features.audioPluginSpec = true;
+    GraphRig rig(features, 44100.0, 256);
+    auto* bridge = rig.session.getVstMidi();
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_FALSE(bridge->isOpen());
+    rig.session.attachVstMidi(); // declares the input and opens the bridge on it
+    EXPECT_TRUE(bridge->isOpen());
+    VstMidiConsumer consumer;
+    ASSERT_TRUE(inputs().addCallback(VstMidi::name, &consumer));
+
+    auto& processor = rig.processor();
+    processor.setHostSyncEnabled(false);
+    rig.start();
+    juce::AudioBuffer<float> audio(2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8) 100), 5);
+    {
+        tarvelion::test::ScopedAudioThreadCheck check("plug-in block");
+        processor.processBlock(audio, midi);
+    }
+    EXPECT_TRUE(midi.isEmpty());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return consumer.received() == std::vector<int> { 48 }; }));
+    inputs().removeCallback(VstMidi::name, &consumer);
+    rig.device.stop();
 }
 } // namespace
 } // namespace tarvelion_engine

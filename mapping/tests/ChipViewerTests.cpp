@@ -2,7 +2,7 @@
 #include "mapping/ChipViewers.h"
 #include "mapping/MappedEngine.h"
 #include "mapping/MappedPlugin.h"
-#include "midi/chips/MidiIOSelector.h"
+#include "midi/chips/MidiEventChips.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -159,37 +159,51 @@ TEST_F(ChipViewers, ClosingForgetsTheWindowAndAReopenedListStartsEmpty)
     EXPECT_EQ(findViewerWindow("Command Viewer"), nullptr);
 }
 
+namespace
+{
+/** A picker of the test's own in place of the MIDI library's. */
+struct ViewerTestPicker : juce::Component, mapping::Chip
+{
+    ViewerTestPicker()
+        : midiIn(mapping::addOutput<mapping::StringPin>(*this, "midiIn")),
+          midiOut(mapping::addOutput<mapping::StringPin>(*this, "midiOut"))
+    {
+    }
+    void inputChanged(mapping::ChipPin*) override {}
+
+    mapping::StringPin* const midiIn;
+    mapping::StringPin* const midiOut;
+};
+} // namespace
+
 TEST_F(ChipViewers, MidiIOSelectorWindowSendsTheChoiceThroughTheChip)
 {
     mapping::Chip& chip = object("MidiIOSelector", 1);
+    midi::setMidiIOSelectorCreator(nullptr);
+    engine->showObjectViewer(slyde::Id(1));
+    EXPECT_EQ(findViewerWindow("MidiIOSelector"), nullptr); // nothing to show
+
+    midi::setMidiIOSelectorCreator([] {
+        auto* picker = new ViewerTestPicker();
+        return midi::MidiIOSelectorView { picker, picker };
+    });
     engine->showObjectViewer(slyde::Id(1));
     engine->showObjectViewer(slyde::Id(1));
+    midi::setMidiIOSelectorCreator(nullptr);
     auto* window = findViewerWindow("MidiIOSelector");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getBounds().getWidth(), 400);
     EXPECT_EQ(window->getBounds().getHeight(), 80);
     EXPECT_TRUE(window->isResizable());
-    auto* selector = dynamic_cast<midi::MidiIOSelector*>(window->getContentComponent());
-    ASSERT_NE(selector, nullptr);
-    juce::ComboBox* inputs = nullptr;
-    juce::Button* output = nullptr;
-    for (auto* child : selector->getChildren())
-    {
-        if (child->getName() == "Midi Input ComboBox")
-            inputs = dynamic_cast<juce::ComboBox*>(child);
-        if (child->getName() == "Midi OUT")
-            output = dynamic_cast<juce::Button*>(child);
-    }
-    ASSERT_NE(inputs, nullptr);
-    ASSERT_NE(output, nullptr);
-    inputs->addItem("Port A", 100);
-    output->setToggleState(true, juce::dontSendNotification);
-    inputs->setSelectedId(100, juce::sendNotificationSync);
+    auto* picker = dynamic_cast<ViewerTestPicker*>(window->getContentComponent());
+    ASSERT_NE(picker, nullptr);
+    picker->midiIn->setValue("Port A");
+    picker->midiOut->setValue("Port B");
     juce::String midiIn, midiOut;
     chip.getOutputPin("midiIn")->getValueAsString(midiIn);
     chip.getOutputPin("midiOut")->getValueAsString(midiOut);
     EXPECT_EQ(midiIn, "Port A");
-    EXPECT_EQ(midiOut, "Port A");
+    EXPECT_EQ(midiOut, "Port B");
 }
 
 TEST_F(ChipViewers, HistoryKeepsTwoSecondsAndTheSampleThatHoldsBeforeThem)

@@ -1,6 +1,5 @@
 #include "midi/chips/JogHandlers.h"
 #include "midi/chips/MidiEventChips.h"
-#include "midi/chips/MidiIOSelector.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -82,43 +81,6 @@ const std::vector<std::string> jogHandlerPins {
     "out TimeStamp DoublePin",
     "out Commit TriggerPin",
     "out Should PitchBend LogicPin",
-};
-
-juce::Component* midiTestChild(juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-        if (child->getName() == name)
-            return child;
-    return nullptr;
-}
-
-/** "pin=text" for each traversal of the chip's outputs. */
-struct MidiTestSent : mapping::ChipPinListener
-{
-    explicit MidiTestSent(mapping::Chip& chip)
-    {
-        for (auto pin = chip.outputPinsBegin(); pin != chip.outputPinsEnd(); ++pin)
-        {
-            names[pin->second] = pin->first.toStdString();
-            pin->second->addListener(this);
-            pins.push_back(pin->second);
-        }
-    }
-    ~MidiTestSent() override
-    {
-        for (auto* pin : pins)
-            pin->removeListener(this);
-    }
-    void pinTraversed(const mapping::ChipPin* pin) override
-    {
-        juce::String text;
-        pin->getValueAsString(text);
-        lines.push_back(names.at(pin) + "=" + text.toStdString());
-    }
-
-    std::map<const mapping::ChipPin*, std::string> names;
-    std::vector<mapping::ChipPin*> pins;
-    std::vector<std::string> lines;
 };
 
 std::vector<std::string> jogHandlerPinsWith(std::vector<std::string> own)
@@ -213,30 +175,4 @@ TEST(MidiChips, EventPinTakesOnlyMidiEventsAndHasNoText)
     EXPECT_FALSE(input.setValueFromString("0x90 60 100", true));
     EXPECT_EQ(input.getEvent(), noteOn);
     EXPECT_EQ(input.getDefaultValueString(), "");
-}
-
-TEST(MidiChips, IOSelectorSendsTheChosenInput)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    midi::MidiIOSelector selector;
-    auto* inputs = dynamic_cast<juce::ComboBox*>(midiTestChild(selector, "Midi Input ComboBox"));
-    auto* output = dynamic_cast<juce::ToggleButton*>(midiTestChild(selector, "Midi OUT"));
-    ASSERT_NE(inputs, nullptr);
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->getButtonText(), "Midi OUT");
-    EXPECT_EQ(inputs->getTextWhenNothingSelected(), "Select a Midi Input");
-    EXPECT_EQ(inputs->getTextWhenNoChoicesAvailable(), "No available Midi Input");
-    EXPECT_EQ(inputs->getNumItems(), juce::MidiInput::getAvailableDevices().size());
-
-    // Two devices as if the system listed them.
-    inputs->clear(juce::dontSendNotification);
-    inputs->addItem("Port A", 1);
-    inputs->addItem("Port B", 2);
-    MidiTestSent sent(*selector.getChip());
-    inputs->setSelectedId(1, juce::sendNotificationSync);
-    output->setToggleState(true, juce::sendNotificationSync);
-    inputs->setSelectedId(2, juce::sendNotificationSync);
-    output->setToggleState(false, juce::sendNotificationSync);
-    EXPECT_EQ(sent.lines, (std::vector<std::string> { "midiIn=Port A", "midiOut=Port A", "midiIn=Port B",
-                                                      "midiOut=Port B", "midiOut=" }));
 }

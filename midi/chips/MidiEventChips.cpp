@@ -10,6 +10,7 @@ using mapping::addOutput;
 namespace
 {
 MidiEventQueueCreator midiChipsQueueCreator = nullptr;
+MidiIOSelectorCreator midiChipsSelectorCreator = nullptr;
 
 /** The generators' one sequence, repeatable from its fixed seed. */
 juce::Random& midiChipsGeneratorRandom()
@@ -245,6 +246,13 @@ void MidiEventValueRetriever::inputChanged(mapping::ChipPin* changed)
 }
 
 void setMidiEventQueueCreator(MidiEventQueueCreator creator) { midiChipsQueueCreator = creator; }
+
+void setMidiIOSelectorCreator(MidiIOSelectorCreator creator) { midiChipsSelectorCreator = creator; }
+
+MidiIOSelectorView createMidiIOSelector()
+{
+    return midiChipsSelectorCreator != nullptr ? midiChipsSelectorCreator() : MidiIOSelectorView();
+}
 
 mapping::Chip* createMidiEventQueue()
 {

@@ -3,6 +3,7 @@
 #include "midi/chips/MidiEvent.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The MIDI chips of the mapping graph: the entry of every preset graph, the dispatch that splits an
 // event into values, a filter, a value retriever and a generator. They run on the thread that drives
@@ -137,6 +138,20 @@ private:
 using MidiEventQueueCreator = mapping::Chip* (*) ();
 void setMidiEventQueueCreator(MidiEventQueueCreator creator);
 mapping::Chip* createMidiEventQueue();
+
+/** What the mapped plug-in shows for its "MidiIOSelector" chip: a device picker that is also a chip
+    with the output pins "midiIn" and "midiOut". The MIDI library registers the creator (the plug-in
+    does not link it); without one there is nothing to show. The window that shows the component
+    owns it. Message thread. */
+struct MidiIOSelectorView
+{
+    juce::Component* component = nullptr;
+    mapping::Chip* chip = nullptr;
+};
+using MidiIOSelectorCreator = MidiIOSelectorView (*)();
+void setMidiIOSelectorCreator(MidiIOSelectorCreator creator);
+/** Both null without a creator. */
+MidiIOSelectorView createMidiIOSelector();
 
 /** The queue's pins without a device behind them. */
 class UnroutedMidiEventQueue : public mapping::Chip
