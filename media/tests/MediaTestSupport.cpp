@@ -18,9 +18,8 @@ const bool supportRemovesScratch = tarvelion::test::atEndOfRun(tarvelion::test::
 // The session recorder a test left (every session's recorder controls make it), before the pools
 // and the JUCE initialiser. End steps run latest added first, and the order of static initialisers
 // across files is the linker's: added at the start of the run, this one comes after every file's.
-const bool supportEndsRecorder = tarvelion::test::atStartOfRun([] {
-    tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { qorv::Recorder::deleteInstance(); });
-});
+const bool supportEndsRecorder = tarvelion::test::atStartOfRun(
+    [] { tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { qorv::Recorder::deleteInstance(); }); });
 } // namespace
 
 juce::File scratchFolder()
