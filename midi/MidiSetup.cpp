@@ -163,8 +163,8 @@ void MidiSetup::removeRegistered(MidiControllerMapping* mapping)
     bool walking = false;
     {
         const std::lock_guard<std::mutex> l(mappingsLock);
-        const auto found = std::find_if(mappings.begin(), mappings.end(),
-                                        [mapping](const auto& m) { return m.get() == mapping; });
+        const auto found =
+            std::find_if(mappings.begin(), mappings.end(), [mapping](const auto& m) { return m.get() == mapping; });
         if (found == mappings.end())
             return;
         removed = *found;

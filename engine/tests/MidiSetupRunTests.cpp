@@ -12,8 +12,8 @@
 #include "engine/session/SessionLibraryEngine.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
-#include "media/recorder/Recorder.h"
 #include "mapping/PluginHolder.h"
+#include "media/recorder/Recorder.h"
 #include "midi/MidiControllerList.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiPresetCatalogue.h"
@@ -77,12 +77,11 @@ std::vector<std::string> setupRunMidoDecoded(const std::vector<juce::MidiMessage
     if (!file.getFile().replaceWithData(bytes.getData(), bytes.getSize()))
         return {};
     juce::ChildProcess python;
-    if (!python.start(juce::StringArray {
-            "/usr/bin/python3", "-c",
-            "import sys, mido\n"
-            "for m in mido.parse_all(open(sys.argv[1], 'rb').read()):\n"
-            "    print(m.hex())\n",
-            file.getFile().getFullPathName() }))
+    if (!python.start(juce::StringArray { "/usr/bin/python3", "-c",
+                                          "import sys, mido\n"
+                                          "for m in mido.parse_all(open(sys.argv[1], 'rb').read()):\n"
+                                          "    print(m.hex())\n",
+                                          file.getFile().getFullPathName() }))
         return {};
     std::vector<std::string> decoded;
     for (const auto& line : juce::StringArray::fromLines(python.readAllProcessOutput().trim()))
@@ -208,8 +207,8 @@ protected:
         folder.createDirectory();
         auto& pad = *session->getGridPad(grid, column, row);
         pad.loadMedia(writeSetupRunLoop(folder).getFullPathName());
-        EXPECT_TRUE(pumpUntil(
-            [&] { return !pad.isMediaLoading() && pad.getAudioProcessor()->getMediaSource() != nullptr; }));
+        EXPECT_TRUE(
+            pumpUntil([&] { return !pad.isMediaLoading() && pad.getAudioProcessor()->getMediaSource() != nullptr; }));
         EXPECT_TRUE(pumpUntil([&] { return graph_test::heldWhole(pad); }));
         pad.setPlayModeId(Pad::loopPlayMode);
         pad.setQuantizeValue(4.0);
@@ -280,8 +279,8 @@ TEST_F(MidiSetupRun, AnApcMiniStartsUpLaunchesPadsShowsStatesShiftsToTheDrumPads
     // A control's state becomes the controller's light.
     const auto mute = address("fam(Column)[0x1].ColumnMute");
     backend.clearCaptured();
-    control::ControlCommand muting(mute, control::ControlAction(control::ControlAction::setLogicKind,
-                                                                control::ControlValue::logic(true)));
+    control::ControlCommand muting(
+        mute, control::ControlAction(control::ControlAction::setLogicKind, control::ControlValue::logic(true)));
     muting.origin = control::CommandOrigin::userInterface;
     ASSERT_TRUE(centre.performCommand(muting, control::Modifiers()));
     EXPECT_TRUE(pumpUntil([&] { return capturedHas("APC MINI", "90 40 7F"); }));

@@ -127,23 +127,18 @@ TEST_F(ListTest, DevicesFindTheirDocumentExactlyFirstThenWithoutTheirIndex)
         const char* model;
     };
     const Case cases[] = {
-        { "APC MINI", "APC Mini" },
-        { "APC MINI (3)", "APC Mini" },  // index stripped
-        { " APC MINI (2) ", "APC Mini" }, // trimmed, then stripped
-        { "apc mini", "(none)" },        // case-sensitive
-        { "APC MINI 2", "(none)" },
-        { "Keys", "Spaced" },
-        { "Keys (4)", "Spaced" },
-        { "", "(none)" },
+        { "APC MINI", "APC Mini" },       { "APC MINI (3)", "APC Mini" }, // index stripped
+        { " APC MINI (2) ", "APC Mini" },                                 // trimmed, then stripped
+        { "apc mini", "(none)" },                                         // case-sensitive
+        { "APC MINI 2", "(none)" },       { "Keys", "Spaced" },           { "Keys (4)", "Spaced" }, { "", "(none)" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(modelOf(getMidiControllerList()->findControllerForDevice(c.device)), c.model) << c.device;
 
     // An exact match on a later controller beats an index-stripped one on an earlier controller.
-    getMidiControllerList()->addController(
-        control::ControllerFactory::getInstance().createBuiltinController(exactUser.entry().data,
-                                                                         static_cast<size_t>(exactUser.entry().size)),
-        true, false, false);
+    getMidiControllerList()->addController(control::ControllerFactory::getInstance().createBuiltinController(
+                                               exactUser.entry().data, static_cast<size_t>(exactUser.entry().size)),
+                                           true, false, false);
     EXPECT_EQ(modelOf(getMidiControllerList()->findControllerForDevice("APC MINI (2)")), "Second APC");
     EXPECT_EQ(modelOf(getMidiControllerList()->findControllerForDevice("APC MINI (3)")), "APC Mini");
 }

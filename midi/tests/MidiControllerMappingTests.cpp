@@ -15,6 +15,51 @@ using tarvelion::test::pumpUntil;
 const juce::String mappingShiftInput = setupInput("Note", 0x62, "mod(ShiftLogic)", "Toggler Button");
 const juce::String mappingPadInput = setupInput("Note", 0x38, "fam(PadColumn1)[0x1].State", "Holder Button");
 
+/** A live mapper that only records the events it is shown while its window is open. */
+struct LearnProbe : control::LiveMapper, mapping::Chip
+{
+    explicit LearnProbe(control::ControlCenter& centre)
+        : LiveMapper(centre), events(mapping::addInput<MidiEventPin>(*this, "events")),
+          passed(mapping::addOutput<MidiEventPin>(*this, "out"))
+    {
+    }
+    void inputChanged(mapping::ChipPin*) override
+    {
+        ++shown;
+        passed->pushEvent(events->getEvent());
+    }
+    mapping::ChipPin* getEventPin() override { return events; }
+    mapping::ChipPin* getOutputPin() override { return passed; }
+    juce::AlertWindow* createWindow(control::LookAndFeelSource*) override
+    {
+        window = std::make_unique<juce::AlertWindow>("Learn", "", juce::MessageBoxIconType::NoIcon);
+        return window.get();
+    }
+    void closeWindow() override { window.reset(); }
+
+    MidiEventPin* const events;
+    MidiEventPin* const passed;
+    std::unique_ptr<juce::AlertWindow> window;
+    int shown = 0;
+};
+
+/** A mapping whose learn window runs the step given while it is open, then closes. */
+struct LearningMapping : MidiControllerMapping
+{
+    using MidiControllerMapping::MidiControllerMapping;
+    std::unique_ptr<control::LiveMapper> createLiveMapper(const control::EventMapping&, int) override
+    {
+        auto probe = std::make_unique<LearnProbe>(getInputMappings()->getControlCenter());
+        auto* raw = probe.get();
+        juce::Timer::callAfterDelay(50, [this, raw] {
+            whileOpen(*raw);
+            raw->window->exitModalState(0);
+        });
+        return probe;
+    }
+    std::function<void(LearnProbe&)> whileOpen;
+};
+
 struct MappingTest : SetupTest
 {
     core::Ref<MidiControllerMapping> make()
@@ -24,6 +69,30 @@ struct MappingTest : SetupTest
     bool shiftIsOn() { return world.centre().getModifierValue(1).getLogic(); }
 };
 } // namespace
+
+TEST_F(MappingTest, LearningAModifierRoutesEventsToTheLearnWindowWithTheDecoratorOffAndThenBack)
+{
+    core::Ref<LearningMapping> mapping(new LearningMapping(world.centre(), &world.aliases()));
+    mapping->setController(setupController(setupDocument("A", mappingShiftInput, {})));
+    bool decoratorOnWhileOpen = true;
+    int shownWhileOpen = 0;
+    mapping->whileOpen = [&](LearnProbe& probe) {
+        decoratorOnWhileOpen = mapping->getEventQueue().getDecorator().isEnabled();
+        mapping->getEventOutputPin()->pushEvent(mapsNote(0x62, 127));
+        shownWhileOpen = probe.shown;
+    };
+    mapping->editMapping(MapsWorld::shiftAddress(), -1, nullptr);
+    EXPECT_FALSE(decoratorOnWhileOpen);
+    EXPECT_EQ(shownWhileOpen, 1) << "the event went to the learn window";
+    // Passed on to the mappings of modifiers only, it latched the shift once.
+    EXPECT_TRUE(shiftIsOn());
+
+    // Afterwards the decorator is on and the queue feeds the mappings again.
+    EXPECT_TRUE(mapping->getEventQueue().getDecorator().isEnabled());
+    mapping->getEventOutputPin()->pushEvent(mapsNote(0x62, 0));
+    mapping->getEventOutputPin()->pushEvent(mapsNote(0x62, 127));
+    EXPECT_FALSE(shiftIsOn());
+}
 
 TEST_F(MappingTest, TheOutputOpensOnlyWhileSwitchedOnEnabledAndPluggedIn)
 {
@@ -47,8 +116,8 @@ TEST_F(MappingTest, TheOutputOpensOnlyWhileSwitchedOnEnabledAndPluggedIn)
     EXPECT_TRUE(mapping->isOutputOpen());
 
     // States reach the device through the output mappings.
-    mapping->setController(setupController(
-        setupDocument("PADS", {}, setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127))));
+    mapping->setController(
+        setupController(setupDocument("PADS", {}, setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127))));
     mapping->getMessageInvoker().setRefreshAddresses({});
     ASSERT_TRUE(pumpUntil([&] { return !captured("PADS").empty(); })) << "the start-up's reset";
     pump(50);
@@ -81,12 +150,9 @@ TEST_F(MappingTest, StatesArePostedAgainOnlyWhenANamedOutputIsSwitchedOnOrRename
         bool posts;
     };
     const Step steps[] = {
-        { "renamed while off", false, "PADS", false },
-        { "switched on with no name", true, "", false },
-        { "named while on", true, "PADS", true },
-        { "renamed while on", true, "KEYS", true },
-        { "switched off", false, "KEYS", false },
-        { "switched on with a name", true, "KEYS", true },
+        { "renamed while off", false, "PADS", false }, { "switched on with no name", true, "", false },
+        { "named while on", true, "PADS", true },      { "renamed while on", true, "KEYS", true },
+        { "switched off", false, "KEYS", false },      { "switched on with a name", true, "KEYS", true },
     };
     mapping->getOutputDeviceNamePin()->setValue({});
     for (const auto& step : steps)

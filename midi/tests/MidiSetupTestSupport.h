@@ -29,8 +29,7 @@ inline juce::String setupDocument(const juce::String& macDevice, const juce::Str
 
 inline core::Ref<control::Controller> setupController(const juce::String& text)
 {
-    return core::Ref<control::Controller>(
-        new control::BuiltinController(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    return core::Ref<control::Controller>(new control::BuiltinController(text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 /** A document's text as a built-in entry (the text outlives the entry). */

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace midi::test
@@ -71,8 +72,10 @@ struct MidiSetupTest : SetupTest
 TEST_F(MidiSetupTest, EachNewDeviceGetsAMappingWithItsHardwaresOutputAndItsDocument)
 {
     const SetupDocumentText document { setupDocument(
-        "PADS", {}, "<device-event name=\"Startup\"><midi type=\"Note\" parameter=\"0x1\" channel=\"0x1\" value=\"3\"/>"
-                    "</device-event>" + setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127)) };
+        "PADS", {},
+        "<device-event name=\"Startup\"><midi type=\"Note\" parameter=\"0x1\" channel=\"0x1\" value=\"3\"/>"
+        "</device-event>"
+            + setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127)) };
     createMidiControllerList({ document.entry() }, false);
     SetupLog log;
     auto* const testLogger = juce::Logger::getCurrentLogger();
@@ -181,10 +184,10 @@ TEST_F(MidiSetupTest, AnEchoIsWithheldFromTheControllerThatSetTheValueOnly)
     const auto a = named("A"), b = named("B");
     for (const auto& m : { a, b })
     {
-        m->setController(setupController(setupDocument(
-            "X", {},
-            "<mapping><control alias=\"fam(Mixer)[0x1].Volume\" value=\"%\"/>"
-            "<midi type=\"CC\" parameter=\"0x7\" channel=\"0x1\" value=\"%\"/></mapping>")));
+        m->setController(setupController(
+            setupDocument("X", {},
+                          "<mapping><control alias=\"fam(Mixer)[0x1].Volume\" value=\"%\"/>"
+                          "<midi type=\"CC\" parameter=\"0x7\" channel=\"0x1\" value=\"%\"/></mapping>")));
         setup().addControllerMapping(m);
     }
     ASSERT_TRUE(waitForMappings(2));
@@ -251,9 +254,13 @@ TEST_F(MidiSetupTest, AtMostNineDevicesGetMappingsAndTheRestNone)
 TEST_F(MidiSetupTest, StatesOnTheStateOutThreadMeetEditsOfTheListOnTheMessageThread)
 {
     std::atomic<bool> running { true };
+    // Posted from a thread of their own, the states reach the set-up on the centre's state-out thread.
     std::thread states([&] {
         for (int i = 0; running; ++i)
-            setup().stateChanged(&world.centre(), control::ControlState(setupMute, control::ControlValue::logic(i % 2)));
+        {
+            world.centre().postState(control::ControlState(setupMute, control::ControlValue::logic(i % 2 == 0)));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     for (int round = 0; round < 30; ++round)
     {
@@ -261,8 +268,8 @@ TEST_F(MidiSetupTest, StatesOnTheStateOutThreadMeetEditsOfTheListOnTheMessageThr
         for (int i = 0; i < 3; ++i)
         {
             made.push_back(named("M" + juce::String(round) + "-" + juce::String(i)));
-            made.back()->setController(setupController(
-                setupDocument("X", {}, setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127))));
+            made.back()->setController(
+                setupController(setupDocument("X", {}, setupOutput("fam(Column)[0x1].ColumnMute", "true", 0x40, 127))));
             setup().addControllerMapping(made.back());
         }
         for (const auto& m : made)
