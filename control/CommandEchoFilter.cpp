@@ -33,17 +33,19 @@ void CommandEchoFilter::noteCommand(const ControlCommand& command)
     commands.insert_or_assign(command.address, command);
 }
 
-bool CommandEchoFilter::shouldSend(const ControlState& state)
+bool CommandEchoFilter::shouldSend(const ControlState& state) { return !check(state).repeats; }
+
+CommandEchoFilter::Echo CommandEchoFilter::check(const ControlState& state)
 {
     const juce::ScopedLock sl(echoFilterLock);
     const auto found = commands.find(state.address);
     if (found == commands.end())
-        return true;
+        return {};
     if (found->second.action.getParameterRef() != state.value)
     {
         commands.erase(found);
-        return true;
+        return {};
     }
-    return false;
+    return { true, found->second.issuer };
 }
 } // namespace control

@@ -25,6 +25,16 @@ public:
         the command and gives true. */
     bool shouldSend(const ControlState& state);
 
+    /** What a state would echo: whether it repeats the recorded command's value, and who issued that
+        command (null when the issuer did not say). */
+    struct Echo
+    {
+        bool repeats = false;
+        const void* issuer = nullptr;
+    };
+    /** As shouldSend: a repeated value keeps the record, a different one forgets it. */
+    Echo check(const ControlState& state);
+
 private:
     CommandEchoFilter() = default;
 

@@ -51,6 +51,9 @@ public:
     int32_t fromUser = 1;
     /** Set by whoever issues the command; kept by copies and not part of equality or the text form. */
     CommandOrigin origin = CommandOrigin::unspecified;
+    /** The object that issued it (a controller's mapping), opaque; kept by copies and not part of
+        equality or the text form. Null when the issuer did not say. */
+    const void* issuer = nullptr;
 
 private:
     JUCE_LEAK_DETECTOR(ControlCommand)

@@ -44,6 +44,7 @@ void EventMappingSet::sendCommand(const ControlCommand& produced)
     // reaches only the allow-listed application commands.
     ControlCommand command(produced);
     command.origin = origin;
+    command.issuer = issuer;
     commandPin->setCommand(command, true);
     centre.performCommand(command, Modifiers());
 }

@@ -87,6 +87,8 @@ public:
 
     ControlCenter& getControlCenter() const noexcept { return centre; }
     ControlCommandPin* getCommandPin() const noexcept { return commandPin; }
+    /** Marks every command the set sends as issued by the object (null: by nobody in particular). */
+    void setCommandIssuer(const void* newIssuer) noexcept { issuer = newIssuer; }
 
     /** The lookup key of a control: one command on the address, or one per control of its category on
         its device. */
@@ -109,6 +111,7 @@ public:
 private:
     ControlCenter& centre;
     const CommandOrigin origin;
+    const void* issuer = nullptr;
     ControlCommandPin* commandPin;
     MappedControls mappedControls;
 

@@ -339,6 +339,7 @@ void MidiOutMappingSet::inputChanged(mapping::ChipPin* pin)
 {
     if (pin == enablingInput)
     {
+        statesEnabled = enablingInput->getValue();
         if (enablingInput->getValue() && !enabledPin->getValue())
         {
             enabledPin->setValue(true);
@@ -351,7 +352,7 @@ void MidiOutMappingSet::inputChanged(mapping::ChipPin* pin)
         }
         return;
     }
-    if (pin != input || !enablingInput->getValue())
+    if (pin != input || !statesEnabled)
         return;
     const auto state = input->getState();
     const juce::ScopedLock l(lock);

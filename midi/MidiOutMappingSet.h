@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,6 +134,8 @@ private:
 
     control::ControlStatePin* const input;
     mapping::LogicPin* const enablingInput;
+    // "enablingInput" as the state-out thread reads it; the pin itself is the message thread's.
+    std::atomic<bool> statesEnabled { true };
     MidiBufferPin* const output;
     mapping::LogicPin* const enabledPin;
 

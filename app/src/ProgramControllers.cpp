@@ -3,8 +3,10 @@
 #include "control/ControllerFactory.h"
 #include "control/KeyboardPresets.h"
 #include "mapping/PluginHolder.h"
+#include "midi/MidiControllerList.h"
 #include "midi/MidiEventQueue.h"
 #include "midi/MidiPresetCatalogue.h"
+#include "midi/MidiSetup.h"
 #include "settings/ControllerMappingPropertyValue.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "settings/lexarium/SystemLanguage.h"
@@ -94,6 +96,8 @@ ProgramControllers::~ProgramControllers()
     // mapped plug-in its graphs ran on.
     centre.removeRegistrationListener(*this);
     centre.clearControllerMappings();
+    // The MIDI set-up and the inputs follow in shutdownEngine; their mappings keep their controllers.
+    midi::deleteMidiControllerList();
     keyboard = nullptr;
     commands.reset();
     control::KeyboardControllerList::deleteInstance();
@@ -112,10 +116,24 @@ void ProgramControllers::detachMainWindow(juce::Component& mainWindow)
     mainWindow.removeKeyListener(keyboard->getEventPool());
 }
 
+void ProgramControllers::startMidi()
+{
+    midi::createMidiControllerList(midi::getBuiltinMidiControllers(), true);
+    auto& setup = midi::MidiSetup::getInstance();
+    midi::MidiSetup::setCreationLimit(8);
+    setup.setAliasRegistry(&aliases);
+    setup.setControlCenter(&centre);
+    midi::MidiInputs::getInstance().startScanning(true);
+}
+
 void ProgramControllers::controllablesRegistered()
 {
     aliases.clear();
     aliases.registerControllable(centre);
     keyboard->reloadMappings(++generation);
+    if (auto* setup = midi::MidiSetup::getInstanceWithoutCreating())
+        for (int i = 0; i < setup->getNumMappings(); ++i)
+            if (auto mapping = setup->getControllerMapping(i))
+                mapping->reloadMappings(generation);
 }
 } // namespace tarvelion_program

@@ -53,6 +53,9 @@ public:
     /** The main window exists: it feeds the keyboard, and the start-up registration ends. */
     void attachMainWindow(juce::Component& mainWindow);
     void detachMainWindow(juce::Component& mainWindow);
+    /** After the session: the MIDI controller list with the built-in controllers, the MIDI set-up on
+        the control centre, and the scan of the MIDI inputs, whose devices the set-up takes on. */
+    void startMidi();
 
     ProgramKeyboardMapping& getKeyboard() noexcept { return *keyboard; }
     /** The program's alias translator (the remote server reads it). */

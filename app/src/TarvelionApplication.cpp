@@ -144,6 +144,7 @@ void TarvelionApplication::initialise(const juce::String&)
     settingsFile->addGroup(
         std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
     startSession();
+    controllers->startMidi();
     mainWindow = std::make_unique<MainWindow>(kTitle);
     controllers->attachMainWindow(*mainWindow);
     mainWindow->setVisible(true);

@@ -4,6 +4,7 @@
 #include "foundation/crash/Dumper.h"
 #include "mapping/core/PresetParameters.h"
 #include "midi/MidiInputs.h"
+#include "midi/MidiSetup.h"
 
 namespace tarvelion_engine
 {
@@ -31,6 +32,8 @@ void shutdownEngine()
         centre->clearControllerMappings();
     deleteMidiPresetCatalogue();
     control::deleteKeyboardPresetCatalogue();
+    // The set-up's mappings read from the inputs: they go first.
+    midi::MidiSetup::deleteInstance();
     midi::MidiInputs::deleteInstance();
     // The circuits let go of the plug-in before it goes.
     mapping::PresetCircuit::setGraphPlugin(nullptr);

@@ -2,6 +2,8 @@
 #include "engine/session/EngineStartUp.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "mapping/core/PresetParameters.h"
+#include "midi/MidiInputs.h"
+#include "midi/MidiSetup.h"
 #include "samples/tests/SamplesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,11 @@ TEST(EngineStartUp, MakesTheCrashFolderAndFillsTheKeyboardCatalogueWithItsFixedI
     EXPECT_NE(other, nullptr);
     EXPECT_EQ(getMappedPluginHolder()->getPlugin(scratch.get()), other);
 
+    // The MIDI set-up goes before the inputs it listens to.
+    midi::MidiSetup::getInstance();
     shutdownEngine();
+    EXPECT_EQ(midi::MidiSetup::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ(realtime::SharedInstance<midi::MidiInputs>::getWithoutCreating(), nullptr);
     EXPECT_EQ(mapping::PresetCircuit::getGraphPlugin(), nullptr);
     EXPECT_EQ(realtime::SharedInstance<mapped::PluginHolder>::getWithoutCreating(), nullptr);
     // The accessors make fresh, empty catalogues.

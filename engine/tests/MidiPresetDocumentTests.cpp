@@ -3,6 +3,7 @@
 // uses it which performs nothing while it is built.
 #include "control/AliasTable.h"
 #include "control/ControlCenter.h"
+#include "control/ControllerFactory.h"
 #include "control/tests/ControlTestSupport.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
@@ -10,6 +11,9 @@
 #include "mapping/PluginHolder.h"
 #include "mapping/core/GraphPluginFactory.h"
 #include "mapping/core/GraphXmlReader.h"
+#include "media/recorder/Recorder.h"
+#include "midi/MidiControllerList.h"
+#include "midi/MidiControllerMapping.h"
 #include "midi/MidiMapping.h"
 #include "midi/MidiPresetCatalogue.h"
 #include "midi/PresetOptionTable.h"
@@ -40,6 +44,7 @@ const juce::File presetDocumentsLibrary = juce::File::getSpecialLocation(juce::F
     return atEndOfRun(EndStage::objects, [] {
         mapping::PresetCircuit::setGraphPlugin(nullptr);
         deleteMidiPresetCatalogue();
+        midi::MidiInputs::deleteInstance(); // the controller mappings' event queues asked for them
         mapped::PluginHolder::deleteInstance();
         presetDocumentsLibrary.deleteRecursively(false);
     });
@@ -86,6 +91,7 @@ struct PresetDocumentWorld : samples::test::LibraryFolderTest
     {
         centre.setFirstCommandTarget(nullptr);
         session.reset();
+        qorv::Recorder::deleteInstance(); // every session's recorder controls make it
         LibraryEngine::set(nullptr);
         control::ControlCenter::setProgramControlCenter(nullptr);
         TearDown();
@@ -113,6 +119,44 @@ protected:
 };
 
 PresetDocumentWorld* MidiPresetDocument::world = nullptr;
+
+/** A built-in controller and what its tables hold. */
+struct ControllerDocumentCase
+{
+    int index;
+    const char* model;
+    int inputMappings, outputMappings, startupMessages;
+};
+
+std::vector<ControllerDocumentCase> controllerDocumentCases()
+{
+    return { { 0, "APC Mini", 147, 541, 82 },
+             { 1, "Base II (Velocity)", 48, 595, 43 },
+             { 2, "Launchpad MK2", 129, 2306, 64 } };
+}
+
+class MidiControllerDocument : public ::testing::TestWithParam<ControllerDocumentCase>
+{
+protected:
+    static void SetUpTestSuite() { world = new PresetDocumentWorld(); }
+    static void TearDownTestSuite()
+    {
+        delete world;
+        world = nullptr;
+    }
+
+    static PresetDocumentWorld* world;
+};
+
+PresetDocumentWorld* MidiControllerDocument::world = nullptr;
+
+juce::String controllerDocumentXpath(const juce::File& file, const juce::String& expression)
+{
+    juce::ChildProcess xmllint;
+    if (!xmllint.start(juce::StringArray { "xmllint", "--xpath", expression, file.getFullPathName() }))
+        return "(xmllint did not start)";
+    return xmllint.readAllProcessOutput().trim();
+}
 } // namespace
 
 TEST_P(MidiPresetDocument, IsWellFormedLoadsWholeAndEveryKindOnItBuildsACircuitThatPerformsNothing)
@@ -196,6 +240,66 @@ TEST_P(MidiPresetDocument, IsWellFormedLoadsWholeAndEveryKindOnItBuildsACircuitT
     }
     EXPECT_GT(kinds, 0) << "a shipped document no kind uses";
 }
+
+TEST_P(MidiControllerDocument, IsWellFormedHoldsItsTablesAndLoadsWithNoMappingDroppedOrWaiting)
+{
+    const auto& expected = GetParam();
+    const auto entries = midi::getBuiltinMidiControllers();
+    ASSERT_LT(static_cast<size_t>(expected.index), entries.size());
+    const auto& entry = entries[static_cast<size_t>(expected.index)];
+    ASSERT_NE(entry.data, nullptr);
+    EXPECT_FALSE(entry.secondGroup);
+
+    const juce::TemporaryFile file(".xml");
+    ASSERT_TRUE(file.getFile().replaceWithData(entry.data, static_cast<size_t>(entry.size)));
+    juce::ChildProcess xmllint;
+    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFile().getFullPathName() }));
+    const auto complaints = xmllint.readAllProcessOutput();
+    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+    EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//input-mappings/mapping)"),
+              juce::String(expected.inputMappings));
+    EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//output-mappings/mapping)"),
+              juce::String(expected.outputMappings));
+    EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//device-event[@name='Startup']/midi)"),
+              juce::String(expected.startupMessages));
+    EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//device-event[@name='Shutdown']/midi)"),
+              juce::String(expected.startupMessages));
+
+    const auto controller =
+        control::ControllerFactory::getInstance().createBuiltinController(entry.data, static_cast<size_t>(entry.size));
+    auto& document = controller->getDocument();
+    EXPECT_TRUE(controller->isBuiltin());
+    EXPECT_EQ(document.getKind(), control::XmlControllerDocument::midi);
+    EXPECT_EQ(document.getInfo().getProperty(control::ControllerInfo::model), expected.model);
+    EXPECT_EQ(document.getInfo().getProperty(control::ControllerInfo::publisher), "Brennock");
+    EXPECT_EQ(document.getInfo().getProperty(control::ControllerInfo::hiRes), "off");
+    const auto icon = document.getInfo().getIcon();
+    EXPECT_TRUE(icon.isValid());
+    EXPECT_EQ(icon.getWidth(), 64);
+
+    // Against the real session every alias resolves and every preset is known.
+    ASSERT_NE(world, nullptr);
+    core::Ref<midi::MidiControllerMapping> mapping(new midi::MidiControllerMapping(world->centre, &world->aliases));
+    mapping->setController(controller);
+    auto& table = mapping->getMidiInputMappings().getTable();
+    for (const auto& dropped : table.getDroppedMappings())
+        ADD_FAILURE() << "input mapping " << dropped.name << ": " << dropped.reason;
+    EXPECT_EQ(table.getNumPendingMappings(), 0);
+    EXPECT_EQ(table.getNumMappings(), expected.inputMappings);
+    auto& output = mapping->getMidiOutputMappings();
+    for (const auto& dropped : output.getDroppedMappings())
+        ADD_FAILURE() << "output mapping " << dropped.alias << ": " << dropped.reason;
+    EXPECT_EQ(output.getNumPendingMappings(), 0);
+    EXPECT_FALSE(output.getFedBackAddresses().empty());
+    mapping->setController(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builtin, MidiControllerDocument, ::testing::ValuesIn(controllerDocumentCases()),
+                         [](const ::testing::TestParamInfo<ControllerDocumentCase>& info) {
+                             return juce::String(info.param.model)
+                                 .retainCharacters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+                                 .toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Shipped, MidiPresetDocument, ::testing::ValuesIn(presetDocumentNames()),
                          [](const ::testing::TestParamInfo<juce::String>& info) {
