@@ -1,4 +1,5 @@
 #include "midi/MidiControllerMapping.h"
+#include "midi/MidiEventSequenceLearn.h"
 
 #include "control/ControlCenter.h"
 
@@ -183,8 +184,12 @@ void MidiControllerMapping::updateModifierEvents()
     eventQueue->editDecorator([&](MidiEventModifierDecorator& decorator) { decorator.setExcludedEvents(excluded); });
 }
 
-std::unique_ptr<control::LiveMapper> MidiControllerMapping::createLiveMapper(const control::EventMapping&, int)
+std::unique_ptr<control::LiveMapper> MidiControllerMapping::createLiveMapper(const control::EventMapping& record,
+                                                                             int index)
 {
+    // A control of a category is learnt as a sequence of events, one per control of the category.
+    if (record.getNumCommands() > 0 && centre.getControlCategory(record.getFirstCommand().address).isNotEmpty())
+        return std::make_unique<MidiEventSequenceLiveMapper>(getMidiInputMappings(), record, index);
     return {};
 }
 
