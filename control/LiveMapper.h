@@ -27,6 +27,12 @@ public:
     virtual void windowOpened() {}
     virtual void windowClosing() {}
     virtual void learningEnded() {}
+    /** Learning in a component of the caller's instead of the mapper's own dialog: the name of the
+        preset to pick, the modal run of the component and the commit of what was learnt. Nothing
+        here; mappers that learn this way give them content. */
+    virtual void setPresetName(const juce::String&) {}
+    virtual void runModal(juce::Component*) {}
+    virtual void storeMappings() {}
 
     /** Gives the window the dialog look (made by the source on first use, kept by the mapper). */
     void applyLookAndFeel(juce::Component& window, LookAndFeelSource* lookAndFeelSource);

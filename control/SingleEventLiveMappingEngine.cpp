@@ -55,9 +55,10 @@ void SingleEventLiveMappingEngine::eventReceived(const Event& event)
     const auto elapsed = static_cast<int32_t>(now() - lastAccepted);
     if (elapsed < debounceMs)
     {
+        // Each newer event replaces the held one and waits the full time again, so a moving fader
+        // is taken once it stops.
         pending = singleEventCopy(&event);
-        if (!isTimerRunning())
-            startTimer(debounceMs);
+        startTimer(debounceMs);
         return;
     }
     stopTimer();

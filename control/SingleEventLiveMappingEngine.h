@@ -29,8 +29,8 @@ public:
 
 /** Learns one mapping live: each accepted event is put into the set at once with the selected preset
     (a later event replaces it), events arriving within 500 ms of the last accepted one are reduced to
-    the last of them, and cancel restores the set as it was. Sends a change message for each newly
-    learnt event. Message thread. */
+    the last of them, taken 500 ms after it, and cancel restores the set as it was. Sends a change
+    message for each newly learnt event. Message thread. */
 class SingleEventLiveMappingEngine : private juce::Timer, public juce::ChangeBroadcaster
 {
 public:
