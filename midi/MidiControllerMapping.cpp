@@ -1,5 +1,6 @@
 #include "midi/MidiControllerMapping.h"
 #include "midi/MidiEventSequenceLearn.h"
+#include "midi/MidiSingleEventLearn.h"
 
 #include "control/ControlCenter.h"
 
@@ -190,18 +191,46 @@ std::unique_ptr<control::LiveMapper> MidiControllerMapping::createLiveMapper(con
     // A control of a category is learnt as a sequence of events, one per control of the category.
     if (record.getNumCommands() > 0 && centre.getControlCategory(record.getFirstCommand().address).isNotEmpty())
         return std::make_unique<MidiEventSequenceLiveMapper>(getMidiInputMappings(), record, index);
-    return {};
+    return std::make_unique<MidiSingleEventLiveMapper>(getMidiInputMappings(), record, index);
 }
 
 void MidiControllerMapping::editMapping(const control::ControlAddress& address, int index,
                                         control::LookAndFeelSource* lookAndFeelSource)
 {
-    auto& set = getMidiInputMappings();
-    const auto record = set.makeMapping(address);
-    auto mapper = createLiveMapper(record, index);
+    auto mapper = createLiveMapper(getMidiInputMappings().makeMapping(address), index);
     if (mapper == nullptr)
         return;
     auto* window = mapper->createWindow(lookAndFeelSource);
+    runLearning(address, *mapper, [window] {
+        if (window == nullptr)
+            return;
+        window->setAlwaysOnTop(true);
+        window->setVisible(true);
+        window->enterModalState(true);
+        window->toFront(true);
+        window->runModalLoop();
+    });
+    mapper->closeWindow();
+}
+
+void MidiControllerMapping::learnInComponent(const control::ControlAddress& address, juce::Component* component,
+                                             const juce::String& presetName)
+{
+    auto mapper = createLiveMapper(getMidiInputMappings().makeMapping(address), -1);
+    if (mapper == nullptr)
+        return;
+    runLearning(address, *mapper, [&] {
+        if (presetName.isNotEmpty())
+            mapper->setPresetName(presetName);
+        mapper->runModal(component);
+        mapper->storeMappings();
+    });
+}
+
+void MidiControllerMapping::runLearning(const control::ControlAddress& address, control::LiveMapper& mapper,
+                                        const std::function<void()>& run)
+{
+    auto& set = getMidiInputMappings();
     const bool isModifier = address.getSpace() == control::ControlAddress::modifierSpace;
     if (isModifier)
         eventQueue->editDecorator([](MidiEventModifierDecorator& decorator) { decorator.disable(); });
@@ -209,28 +238,19 @@ void MidiControllerMapping::editMapping(const control::ControlAddress& address, 
     // Every event now goes to the learn engine; what it passes on reaches the mappings.
     auto* queueOutput = eventQueue->getOutputPin();
     queueOutput->disconnect(set.getInputPin());
-    queueOutput->connect(mapper->getEventPin());
+    queueOutput->connect(mapper.getEventPin());
     control::ControlDescription description;
     const bool passAll = centre.findControlDescription(address, description) && description.alertSound;
     mapping::ChipPin* passThrough = passAll ? static_cast<mapping::ChipPin*>(set.getInputPin())
                                             : static_cast<mapping::ChipPin*>(set.getInputModifiersOnlyPin());
-    mapper->getOutputPin()->connect(passThrough);
+    mapper.getOutputPin()->connect(passThrough);
 
-    if (window != nullptr)
-    {
-        window->setAlwaysOnTop(true);
-        window->setVisible(true);
-        window->enterModalState(true);
-        window->toFront(true);
-        window->runModalLoop();
-    }
+    run();
 
     if (isModifier)
         eventQueue->editDecorator([](MidiEventModifierDecorator& decorator) { decorator.enable(); });
-    mapper->getOutputPin()->disconnect(passThrough);
-    queueOutput->disconnect(mapper->getEventPin());
+    mapper.getOutputPin()->disconnect(passThrough);
+    queueOutput->disconnect(mapper.getEventPin());
     queueOutput->connect(set.getInputPin());
-    mapper->closeWindow();
-    mapper.reset();
 }
 } // namespace midi

@@ -7,6 +7,7 @@
 #include "midi/MidiMessageInvoker.h"
 #include "midi/MidiOutMappingSet.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -78,6 +79,10 @@ public:
         mapper can be made. */
     void editMapping(const control::ControlAddress& address, int index,
                      control::LookAndFeelSource* lookAndFeelSource) override;
+    /** Learn mode's learning: a new mapping for the address learnt in the component (run modally
+        unless it is modal already), its preset chosen by name when one is given. */
+    void learnInComponent(const control::ControlAddress& address, juce::Component* component,
+                          const juce::String& presetName);
     int getControllerKind() const override { return 1; }
     void controllerChangedHook() override;
     /** Any thread: the state goes through the output mappings to the device. */
@@ -112,11 +117,14 @@ public:
     MidiOutputEnabler& getOutputEnabler() const noexcept { return *outputEnabler; }
 
 protected:
-    /** The live mapper that learns a mapping of the record's control; null when there is none (the
-        learn window then does not open). */
+    /** The live mapper that learns a mapping of the record's control: the event-sequence mapper for
+        a control of a category, else the single-event one. */
     virtual std::unique_ptr<control::LiveMapper> createLiveMapper(const control::EventMapping& record, int index);
 
 private:
+    /** Routes the event queue through the mapper while run runs, then back to the input set. */
+    void runLearning(const control::ControlAddress& address, control::LiveMapper& mapper,
+                     const std::function<void()>& run);
     void pinTraversed(const mapping::ChipPin* pin) override;
     void applyControllerPairs();
     /** Hands the events mapped to modifiers to the queue's decorator; a modifier whose last mapping

@@ -71,9 +71,8 @@ juce::AlertWindow* MidiSingleEventLiveMapper::createWindow(control::LookAndFeelS
     auto& centre = getControlCenter();
     const auto title =
         juce::translate("MIDI control mapping for") + " \"" + engine->getTarget().getDisplayName(centre) + "\"";
-    const auto message = engine->getLearntEvent() != nullptr
-                             ? makeEventLine()
-                             : juce::translate("Please move a MIDI control") + "...";
+    const auto message =
+        engine->getLearntEvent() != nullptr ? makeEventLine() : juce::translate("Please move a MIDI control") + "...";
     control::ChannelList choices;
     centre.fillDeviceChoices(engine->getTarget().getCommands(), choices);
     window = std::make_unique<MidiSingleEventMappingWindow>(*engine, title, message, choices);

@@ -12,9 +12,9 @@ namespace midi
 {
 namespace
 {
-using test::MapsWorld;
 using tarvelion::test::pump;
 using tarvelion::test::pumpUntil;
+using test::MapsWorld;
 
 /** Counts what leaves the mapper's "output". */
 struct SingleLearnBehind : mapping::Chip
@@ -89,7 +89,8 @@ TEST_F(SingleLearn, TheDialogNamesTheLearntEventAndTheMappingIsAppliedAtOnce)
 {
     const auto pad = MapsWorld::pad(1, 1);
     open(pad);
-    EXPECT_EQ(window->getName(), "MIDI control mapping for \"" + test::mapsKey(pad).getDisplayName(world.centre()) + "\"");
+    EXPECT_EQ(window->getName(),
+              "MIDI control mapping for \"" + test::mapsKey(pad).getDisplayName(world.centre()) + "\"");
     EXPECT_EQ(window->getShownMessage(), "Please move a MIDI control...");
     EXPECT_EQ(mapper->getPresetListModel().getNumRows(), 0);
 

@@ -17,9 +17,9 @@ namespace midi
 {
 namespace
 {
-using test::MapsWorld;
 using tarvelion::test::pump;
 using tarvelion::test::pumpUntil;
+using test::MapsWorld;
 
 juce::TextButton* singleWindowButton(juce::Component& dialog, const juce::String& text)
 {
@@ -135,7 +135,8 @@ TEST_F(MidiSingleEventWindowTest, OkAddsTheLearntMappingToTheDocumentAndCancelLe
     const auto before = saved();
 
     openDialog(pad);
-    EXPECT_EQ(dialog->getName(), "MIDI control mapping for \"" + test::mapsKey(pad).getDisplayName(world.centre()) + "\"");
+    EXPECT_EQ(dialog->getName(),
+              "MIDI control mapping for \"" + test::mapsKey(pad).getDisplayName(world.centre()) + "\"");
     EXPECT_EQ(shown(), "Please move a MIDI control...");
     play(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
     ASSERT_TRUE(pumpUntil([&] { return shown() == "MIDI event: Channel 1 - Note 0x3C"; })) << shown();
