@@ -463,7 +463,8 @@ void FocusedPad::updateListSelections()
     const auto select = [](ormolay::DataSourceBase* source, int index) {
         if (source == nullptr)
             return;
-        if (index < 0)
+        // An index the list does not hold clears it too: no earlier choice stays selected for this pad.
+        if (index < 0 || index >= source->getNumItems())
         {
             for (int i = source->getFirstSelectedIndex(); i >= 0; i = source->getFirstSelectedIndex())
                 if (!source->setSelected(i, false, true))
@@ -485,20 +486,24 @@ void FocusedPad::followListSelection(ormolay::DataSourceBase* source)
 {
     if (source == nullptr || getPad() == nullptr)
         return;
+    // A list without a selection (cleared, or refilled by the registrar) is no choice: the followed
+    // pad's media keeps its metadata.
     const int i = source->getFirstSelectedIndex();
+    if (i < 0)
+        return;
     control::ControlValue value;
     if (source == instrumentsSource || source == videoCategoriesSource)
     {
         const auto id = source == instrumentsSource ? mediaInstrumentIdId : mediaVideoCategoryIdId;
-        if (i >= 0 && !(getControlValue(id, value) && value.getInteger() == i))
+        if (!(getControlValue(id, value) && value.getInteger() == i))
             setFollowedInput(id, control::ControlValue::integer(i));
     }
     else if (source == sampleTypesSource)
     {
-        if (i >= -1 && !(getControlValue(mediaSampleTypeIdId, value) && value.getInteger() == i + 1))
+        if (!(getControlValue(mediaSampleTypeIdId, value) && value.getInteger() == i + 1))
             setFollowedInput(mediaSampleTypeIdId, control::ControlValue::integer(i + 1));
     }
-    else if (source == keysSource && i >= 0)
+    else if (source == keysSource)
     {
         const auto key = source->getItemText(i, "default");
         if (key.isNotEmpty() && !(getControlValue(mediaKeyId, value) && value.getString() == key))

@@ -278,6 +278,11 @@ TEST_F(FocusedPadTest, ChoosingTheThirdSampleTypeSetsTheFollowedPadsTypeToThree)
     ControlValue value;
     ASSERT_TRUE(focused().getControlValue(Pad::mediaSampleTypeIdId, value));
     EXPECT_EQ(value.getInteger(), 3);
+
+    // A list left without a selection (as a refill leaves it) chooses nothing.
+    types->setSelected(2, false, true);
+    control::test::pump(200);
+    EXPECT_EQ(pad.getSampleTrack()->getTypeId(), 3);
 }
 } // namespace
 } // namespace tarvelion_engine
