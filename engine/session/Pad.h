@@ -456,6 +456,17 @@ public:
     void sequenceWritten(const juce::String&) override {}
     void sequenceFinished(const juce::String&) override {}
 
+    // The drum sequencer a main-grid pad owns with the Drumming feature; it travels with the
+    // content (and the processor) when two pads exchange theirs.
+    /** Message thread: makes the pad's sequencer over kit and hands it to the processor. */
+    void createSequencer(Sequencer::DrumKit& kit);
+    Sequencer* getSequencer() const noexcept { return sequencer.get(); }
+    /** Audio thread safe: the replay's start (or, for a GATE pad, release) of the drum pad of the
+        cell, never quantised; nothing without a session or such a pad. */
+    static void triggerFromSequence(bool on, int cell);
+    /** A hit on the drumming grid for the sequencer's recording (nothing without a sequencer). */
+    virtual void recordDrumHit(int cell, bool on);
+
     // Processor parameters (any thread: only recorded, picked up on the message thread).
     void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override;
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -761,6 +772,8 @@ private:
     // Tempo tools and generator inputs (message thread).
     double wholeMediaBpm = 0.0, lastLoopLengthMs = 0.0;
     juce::var isfDeclarations; // array of objects with "type", "name" and "normalValue"
+
+    std::unique_ptr<Sequencer> sequencer; // with the content; deleted with the pad
 
     std::map<uint16_t, juce::String> stringOutputs;
     std::vector<Listener*> listeners;

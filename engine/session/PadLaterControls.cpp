@@ -11,7 +11,14 @@ namespace tarvelion_engine
 // Recording into the pad
 
 void Pad::setRecord(bool) {}
-void Pad::setRecordDrumPads(bool) {}
+void Pad::setRecordDrumPads(bool on)
+{
+    // Only the state for now: the pattern recording it starts comes with the recording controls.
+    if (isDrummingPad() || on == recordDrumPadsActive)
+        return;
+    recordDrumPadsActive = on;
+    publishLogic(recordDrumPadsId, on);
+}
 bool Pad::getRecordWait() const { return pendingRecord == 1 || pendingRecord == 2; }
 void Pad::setOverdub(bool) {}
 

@@ -639,6 +639,7 @@ void Pad::swapWith(Pad& other)
 
     swapContentWith(other);
     // The sequencer travels with the processor; its reports follow it to the pad that now holds it.
+    std::swap(sequencer, other.sequencer);
     for (auto* pad : { this, &other })
         if (auto* processor = pad->getAudioProcessor(); processor != nullptr && processor->getSequencer() != nullptr)
             processor->getSequencer()->setOwner(pad);

@@ -8,6 +8,7 @@
 #include "engine/session/GridLayout.h"
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/RecorderControllable.h"
+#include "engine/session/SessionDrumKit.h"
 #include "engine/store/StoreComponent.h"
 #include "midi/MidiInputs.h"
 #include "samples/Collection.h"
@@ -133,13 +134,17 @@ void Session::createDrummingGrid()
     drummingGrid = std::make_unique<DrummingGrid>(*this, *audioProcessor);
     audioProcessor->setDrummingGrid(drummingGrid.get());
     drummingGrid->resetUnusedPadChannels();
+    // Every main-grid pad records and replays patterns on the drumming grid through its sequencer.
+    drumKit = std::make_unique<SessionDrumKit>(*this);
+    for (auto& pad : mainPads)
+        pad->createSequencer(*drumKit);
 }
 
 void Session::createFocusedPads()
 {
     const int count = drummingGrid != nullptr ? 2 : 1;
     for (int grid = 0; grid < count; ++grid)
-        focusedPads.push_back(makeSessionPart<FocusedPad>(&router, grid, getControlCenter()));
+        focusedPads.push_back(std::make_unique<FocusedPad>(&router, grid));
 }
 
 void Session::createPadLines()
@@ -450,8 +455,12 @@ Pad* Session::getDrumPad(int index) const
 
 void Session::setFocusedPad(int grid, Pad* pad)
 {
-    if (grid >= 0 && (size_t) grid < focusedPads.size())
-        focusedPads[(size_t) grid]->follow(pad);
+    if (grid < 0 || (size_t) grid >= focusedPads.size())
+        return;
+    if (pad == nullptr)
+        focusedPads[(size_t) grid]->detach();
+    else
+        focusedPads[(size_t) grid]->setFocus(pad->getColumnInGrid() + 1, pad->getRow() + 1);
 }
 
 bool Session::isFocusedPadBusy() const

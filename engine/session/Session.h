@@ -8,6 +8,7 @@
 #include "engine/session/DeviceMapper.h"
 #include "engine/session/DrummingGrid.h"
 #include "engine/session/FocusedFx.h"
+#include "engine/session/FocusedPad.h"
 #include "engine/session/Fx.h"
 #include "engine/session/MixerChannel.h"
 #include "engine/session/Pad.h"
@@ -37,6 +38,7 @@ namespace tarvelion_engine
 class Collection;
 struct ImportContext;
 class RecorderControllable;
+class SessionDrumKit;
 class StoreDialogWindow;
 
 /** The root of the performing model, family "Session": it owns the fixed-block driver (two in,
@@ -240,7 +242,7 @@ public:
     /** Drum pad i of the drumming grid (drum column i / N, row i mod N), or null. */
     Pad* getDrumPad(int index) const;
     int getNumDrumPads() const { return (int) drumPads.size(); }
-    /** The focused pad of grid 0 or 1 follows pad. Any thread. */
+    /** The focused pad of grid 0 or 1 follows pad's cell (null: follows nothing). Message thread. */
     void setFocusedPad(int grid, Pad* pad);
     /** True when the main grid's focused pad waits for its play or plays. Any thread. */
     bool isFocusedPadBusy() const;
@@ -563,6 +565,7 @@ private:
     std::unique_ptr<ControlLearning> learning;
     std::unique_ptr<VstMidi> vstMidi;
 
+    std::unique_ptr<SessionDrumKit> drumKit;    // what the main-grid pads' sequencers play; outlives them
     std::vector<std::unique_ptr<Pad>> mainPads; // owned, in no order
     std::vector<std::atomic<Pad*>> gridPads;    // the main grid, column-major: column x rows + row
     std::vector<std::unique_ptr<Pad>> drumPads; // by drum pad index

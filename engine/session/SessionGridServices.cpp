@@ -85,8 +85,11 @@ void Session::resetAll(bool unloadMainPads, bool unloadDrumPads)
 
 bool Session::isPlayAllowed() const { return !isMainFocusRecording() && !isAutopilotRunning(); }
 
-// The focused pads do not record yet.
-bool Session::isMainFocusRecording() const { return false; }
+bool Session::isMainFocusRecording() const
+{
+    auto* focused = getFocusedPad(0);
+    return focused != nullptr && focused->isRecording();
+}
 
 int Session::getPlayingRow(int column) const
 {
@@ -258,14 +261,35 @@ bool Session::requestPreviewPlay(bool play, bool immediate)
 
 void Session::markProcessorDirty() { audioProcessor->markPadRequestsDirty(); }
 
-void Session::focusPad(int column, int row) { juce::ignoreUnused(column, row); }
+void Session::focusPad(int column, int row)
+{
+    const int n = grid_layout::padColumns();
+    if (column >= 1 && column <= n)
+    {
+        if (auto* focused = getFocusedPad(0))
+            focused->setFocus(column, row);
+    }
+    else if (focusedPads.size() > 1)
+        focusedPads[1]->setFocus(column - n, row);
+}
 
-void Session::focusPadOnPlay(int column, int row) { juce::ignoreUnused(column, row); }
+void Session::focusPadOnPlay(int column, int row)
+{
+    const int n = grid_layout::padColumns();
+    if (column >= 1 && column <= n)
+    {
+        if (auto* focused = getFocusedPad(0))
+            focused->focusLater(column, row);
+    }
+    else if (focusedPads.size() > 1)
+        focusedPads[1]->focusLater(column, row);
+}
 
 bool Session::isPadFocused(int grid, int column, int row) const
 {
-    juce::ignoreUnused(grid, column, row);
-    return false;
+    if (grid < 0 || (size_t) grid >= focusedPads.size())
+        return false;
+    return focusedPads[(size_t) grid]->isFollowing(column + 1, row + 1);
 }
 
 bool Session::isFxFocused(int slot) const { return focusedFx != nullptr && focusedFx->isFollowing(slot); }

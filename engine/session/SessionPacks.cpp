@@ -193,8 +193,8 @@ void Session::setSamplePack(const samples::Database::DatabaseItem::Ptr& row, boo
     }
     publishPackValues();
 
-    for (int grid = 0; grid < getNumFocusedPads(); ++grid)
-        setFocusedPad(grid, getGridPad(grid, 0, 0));
+    for (auto& focused : focusedPads)
+        focused->setFocus(1, 1);
     if (focusedFx != nullptr)
         focusedFx->setFocusedSlot(0);
 

@@ -2,8 +2,6 @@
 
 #include "control/ControlCenter.h"
 #include "engine/session/DeviceMapper.h"
-#include "engine/session/Pad.h"
-#include "engine/session/Session.h"
 
 namespace tarvelion_engine
 {
@@ -23,19 +21,6 @@ void SessionPart::registerPart()
 }
 
 SessionPart::~SessionPart() { withdrawFromControlCenter(); }
-
-FocusedPad::FocusedPad(DeviceMapper* router, int g, control::ControlCenter* centre)
-    : SessionPart(router, familyCode, static_cast<juce::uint8>(g + 1), "FocusedPad", centre), grid(g)
-{
-}
-
-bool FocusedPad::isFollowing(int, int) const { return false; }
-
-void FocusedPad::takeRecording(const juce::File& file)
-{
-    if (auto* pad = getPad())
-        pad->takeRecording(file);
-}
 
 ControlLearning::ControlLearning(DeviceMapper* router, control::ControlCenter* centre)
     : SessionPart(router, familyCode, 1, "ControlLearning", centre)

@@ -53,35 +53,6 @@ std::unique_ptr<Part> makeSessionPart(Args&&... args)
     return part;
 }
 
-/** The focused pad of one grid, family "FocusedPad", device grid + 1: the grid pad it follows. */
-class FocusedPad final : public SessionPart
-{
-public:
-    static constexpr juce::uint8 familyCode = 5;
-
-    FocusedPad(DeviceMapper* router, int grid, control::ControlCenter* centre = nullptr);
-
-    int getGrid() const noexcept { return grid; }
-    /** Follows pad (null: none). Any thread. */
-    void follow(Pad* pad) noexcept { followed.store(pad, std::memory_order_release); }
-    void detach() noexcept { follow(nullptr); }
-    Pad* getPad() const noexcept { return followed.load(std::memory_order_acquire); }
-    /** While frozen, pads that start do not take the focus (a whole row starting at once). */
-    void setFocusFrozen(bool on) noexcept { frozen.store(on); }
-    bool isFocusFrozen() const noexcept { return frozen.load(); }
-    /** Whether the focus is on the cell (1-based column and row); no focus is shown yet. */
-    bool isFollowing(int column, int row) const;
-    bool isRecording() const { return false; }
-    bool isWaitingToRecord() const { return false; }
-    /** Message thread: the take recorded for the followed pad becomes its media. */
-    void takeRecording(const juce::File& file);
-
-private:
-    const int grid;
-    std::atomic<Pad*> followed { nullptr };
-    std::atomic<bool> frozen { false };
-};
-
 /** Controller learn mode, family "ControlLearning". */
 class ControlLearning final : public SessionPart
 {

@@ -1,4 +1,6 @@
 #include "engine/session/Sequencer.h"
+#include "engine/tests/GraphTestSupport.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "tests/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -576,6 +579,133 @@ TEST_F(DrumSequenceFile, NothingIsWrittenForAnEmptySequenceOrIntoAReadOnlyFolder
     seqWithoutPermissionOverride([&] { written = Sequencer::writeMidiFile(file, &s); });
     EXPECT_FALSE(written);
     EXPECT_EQ(folder.recordings().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+/** A session with the drumming grid whose graph an offline device runs at 120 BPM. Every block but
+    the device's first (which prepares what the driver was prepared for) runs under the audio-thread
+    check; the message thread has its turn between the blocks. */
+struct DrumPatternRig final : juce::AudioIODeviceCallback
+{
+    DrumPatternRig() : rig(graph_test::graphFeatures(false, true), seqRate, seqBlock) {}
+    ~DrumPatternRig() override { rig.device.stop(); }
+
+    void start()
+    {
+        rig.session.getDriver().setProcessor(&rig.processor());
+        rig.device.start(this);
+    }
+    void blocks(int count)
+    {
+        rig.render(count);
+        realtime::AudioToMessageRelay::deliverPending();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override
+    {
+        rig.session.getDriver().audioDeviceAboutToStart(device);
+    }
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
+                                          int numOutputs, int n,
+                                          const juce::AudioIODeviceCallbackContext& context) override
+    {
+        std::optional<tarvelion::test::ScopedAudioThreadCheck> check;
+        if (blocksRun++ > 0)
+            check.emplace("session block");
+        rig.session.getDriver().audioDeviceIOCallbackWithContext(inputs, numInputs, outputs, numOutputs, n, context);
+    }
+    void audioDeviceStopped() override { rig.session.getDriver().audioDeviceStopped(); }
+
+    graph_test::GraphRig rig;
+    int blocksRun = 0;
+};
+
+TEST(DrumPatternOnAPad, APatternRecordedOnAMainGridPadReplaysThroughItsSequencerIntoTheDrummingPads)
+{
+    {
+        graph_test::GraphRig plain(graph_test::graphFeatures(false, false), seqRate, seqBlock);
+        EXPECT_EQ(plain.session.getGridPad(0, 0, 0)->getSequencer(), nullptr);
+    }
+    SeqFolder folder;
+    DrumPatternRig d;
+    auto& session = d.rig.session;
+    auto& pad = *session.getGridPad(0, 0, 0);
+    auto* sequencer = pad.getSequencer();
+    ASSERT_NE(sequencer, nullptr);
+    EXPECT_EQ(pad.getAudioProcessor()->getSequencer(), sequencer);
+    EXPECT_EQ(sequencer->getOwner(), &pad);
+    EXPECT_NE(session.getGridPad(0, 1, 0)->getSequencer(), sequencer);
+    EXPECT_EQ(session.getDrumPad(0)->getSequencer(), nullptr);
+
+    // Two drum pads that start on every hit; the pad plays a loop of four beats.
+    graph_test::ConstantMedia hit(0.5f, 0.1, seqRate), loop(0.1f, 2.0, seqRate);
+    const int cells[] = { 3, 12 };
+    for (int cell : cells)
+    {
+        session.getDrumPad(cell)->getAudioProcessor()->setSource(hit.makeSource(), false, 1, 120.0);
+        session.getDrumPad(cell)->setPlayModeId(Pad::oneShotRetriggerPlayMode);
+    }
+    session.setTempo(120.0);
+    session.setOverdub(true);
+    pad.getAudioProcessor()->setSource(loop.makeSource(), false, 4, 120.0);
+    d.rig.processor().setPadPlayRequest(0, 0, true, true);
+    d.rig.processor().setParameterValue(SessionAudioProcessor::bypassClockParameter, 0.0f, false);
+    session.getBeatClock().start(0.0);
+    d.start();
+    d.blocks(8);
+    ASSERT_GT(session.getBeatClock().getElapsedBeats(), 0.0);
+
+    const auto file = folder.recordings().getChildFile("Pattern.mid");
+    sequencer->startRecording(file, false, (int) seqLoopBeats);
+    d.blocks(2);
+    ASSERT_EQ(sequencer->getState(), 1);
+    for (int cell : cells)
+    {
+        sequencer->recordEvent(cell, true);
+        d.blocks(4);
+        sequencer->recordEvent(cell, false);
+        d.blocks(20);
+    }
+    // Nothing played them yet: the first pass only records.
+    for (int cell : cells)
+        EXPECT_FALSE(session.getDrumPad(cell)->getAudioProcessor()->isPlaying()) << cell;
+
+    bool played[2] = { false, false };
+    const int passBlocks = (int) (seqLoopBeats / seqBeatsPerBlock) + 1;
+    for (int i = 0; i < 2 * passBlocks && !(played[0] && played[1]); ++i)
+    {
+        d.blocks(1);
+        for (int c = 0; c < 2; ++c)
+            played[c] = played[c] || session.getDrumPad(cells[c])->getAudioProcessor()->isPlaying();
+    }
+    EXPECT_EQ(sequencer->getUndoCount(), 1);
+    EXPECT_TRUE(played[0]);
+    EXPECT_TRUE(played[1]);
+
+    // Stopping writes the pattern with the hits of its first pass.
+    sequencer->requestStop();
+    for (int i = 0; i < 100 && !file.existsAsFile(); ++i)
+        d.blocks(1);
+    EXPECT_TRUE(file.existsAsFile());
+
+    // Two cells exchanging their content exchange their sequencers with their processors.
+    auto& left = *session.getGridPad(0, 2, 0);
+    auto& right = *session.getGridPad(0, 3, 0);
+    auto *leftSequencer = left.getSequencer(), *rightSequencer = right.getSequencer();
+    left.swapWith(right);
+    EXPECT_EQ(left.getSequencer(), rightSequencer);
+    EXPECT_EQ(right.getSequencer(), leftSequencer);
+    for (auto* p : { &left, &right })
+    {
+        EXPECT_EQ(p->getAudioProcessor()->getSequencer(), p->getSequencer());
+        EXPECT_EQ(p->getSequencer()->getOwner(), p);
+    }
 }
 } // namespace
 } // namespace tarvelion_engine
