@@ -1,4 +1,4 @@
-// Stand-ins: the pad's tempo tools, recording controls and video controls. They are registered so
+// Stand-ins: the pad's tempo tools and video controls. They are registered so
 // that skins and mappings find them; until their behaviour is built the setters change nothing and
 // the getters answer the pad's first values (or, where it is only a reading, the track's).
 
@@ -33,28 +33,6 @@ void Pad::doubleBpm() {}
 void Pad::halveBpm() {}
 bool Pad::getDoubleBpmEnabled() const { return false; }
 bool Pad::getHalveBpmEnabled() const { return false; }
-
-// ---------------------------------------------------------------------------------------------------------------------
-// Recording into the pad
-
-void Pad::setRecord(bool) {}
-void Pad::setRecordDrumPads(bool) {}
-bool Pad::getRecordWait() const { return pendingRecord == 1 || pendingRecord == 2; }
-void Pad::setOverdub(bool) {}
-
-bool Pad::getOverdub() const
-{
-    auto* session = Session::getInstance();
-    return session != nullptr && session->getOverdub();
-}
-
-void Pad::setRecordLength(int) {}
-int Pad::getRecordLength() const { return 9; } // 16 beats, the session's first length
-void Pad::undoRecordedEvents() {}
-void Pad::clearRecordedEvents() {}
-void Pad::sendToDrumPad(int) {}
-void Pad::setReplaySequenceQuantize(double) {}
-double Pad::getReplaySequenceQuantize() const { return -1.0; }
 
 // ---------------------------------------------------------------------------------------------------------------------
 // Video

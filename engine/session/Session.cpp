@@ -472,6 +472,8 @@ void Session::takeRecordingInto(Pad& pad, const juce::File& file)
 {
     if (takeHook)
         takeHook(pad, file);
+    else
+        pad.registerRecordedTake(file);
 }
 
 MixerChannel* Session::getMixerChannel(int index) const
@@ -585,6 +587,8 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
     else if (id == settingIds::recOverdub)
     {
         overdub.store(value.getBoolValue());
+        if (auto* focused = getFocusedPad(0))
+            focused->publishControl(Pad::overdubId, control::ControlValue::logic(value.getBoolValue()));
         return;
     }
     else

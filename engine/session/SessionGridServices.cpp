@@ -4,6 +4,7 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "engine/session/SessionParts.h"
 #include "media/recorder/Recorder.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -85,8 +86,11 @@ void Session::resetAll(bool unloadMainPads, bool unloadDrumPads)
 
 bool Session::isPlayAllowed() const { return !isMainFocusRecording() && !isAutopilotRunning(); }
 
-// The focused pads do not record yet.
-bool Session::isMainFocusRecording() const { return false; }
+bool Session::isMainFocusRecording() const
+{
+    auto* focused = getFocusedPad(0);
+    return focused != nullptr && focused->isRecording();
+}
 
 int Session::getPlayingRow(int column) const
 {
@@ -204,6 +208,8 @@ void Session::startPadRecording(PadAudioProcessor& processor, juce::OutputStream
 }
 
 void Session::setPadRecording(bool on) { audioProcessor->setSampleRecording(on); }
+
+void Session::beginPadRecordingOnBoundary() noexcept { audioProcessor->getSampleRecorder().startFromAudioThread(); }
 
 void Session::stopPadRecording() { audioProcessor->cancelSampleRecording(); }
 

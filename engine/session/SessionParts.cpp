@@ -31,6 +31,24 @@ FocusedPad::FocusedPad(DeviceMapper* router, int g, control::ControlCenter* cent
 
 bool FocusedPad::isFollowing(int, int) const { return false; }
 
+bool FocusedPad::isRecording() const
+{
+    auto* pad = getPad();
+    return pad != nullptr && (pad->isRecordActive() || (grid == 0 && pad->isRecordingDrumPads()));
+}
+
+bool FocusedPad::isWaitingToRecord() const
+{
+    auto* pad = getPad();
+    return pad != nullptr && pad->isWaitingToRecord();
+}
+
+void FocusedPad::publishControl(juce::uint16 id, const control::ControlValue& value)
+{
+    if (auto* centre = getControlCenter())
+        centre->postState(control::ControlState(control::ControlAddress(familyCode, getDeviceCode(), 0, id), value));
+}
+
 void FocusedPad::takeRecording(const juce::File& file)
 {
     if (auto* pad = getPad())

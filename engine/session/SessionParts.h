@@ -71,10 +71,15 @@ public:
     bool isFocusFrozen() const noexcept { return frozen.load(); }
     /** Whether the focus is on the cell (1-based column and row); no focus is shown yet. */
     bool isFollowing(int column, int row) const;
-    bool isRecording() const { return false; }
-    bool isWaitingToRecord() const { return false; }
+    /** The followed pad records (Record), or this main focused pad's pad records drum pads. */
+    bool isRecording() const;
+    /** The followed pad waits for the boundary of a record step. */
+    bool isWaitingToRecord() const;
     /** Message thread: the take recorded for the followed pad becomes its media. */
     void takeRecording(const juce::File& file);
+    /** Posts value at control id of this focused pad's address (the session shows its overdub
+        setting as the focused pad's Overdub). */
+    void publishControl(juce::uint16 id, const control::ControlValue& value);
 
 private:
     const int grid;
