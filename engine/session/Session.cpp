@@ -586,9 +586,10 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
     }
     else if (id == settingIds::recOverdub)
     {
-        overdub.store(value.getBoolValue());
-        if (auto* focused = getFocusedPad(0))
-            focused->publishControl(Pad::overdubId, control::ControlValue::logic(value.getBoolValue()));
+        const bool on = value.getBoolValue();
+        if (overdub.exchange(on) != on)
+            if (auto* focused = getFocusedPad(0))
+                focused->publishControl(Pad::overdubId, control::ControlValue::logic(on));
         return;
     }
     else

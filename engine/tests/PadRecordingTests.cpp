@@ -7,11 +7,11 @@
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
 #include "media/recorder/Recorder.h"
-#include "qorv/tests/QorvTestSupport.h"
 #include "samples/Collection.h"
 #include "samples/tests/SamplesTestSupport.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "tests/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,25 @@ using control::ControlAction;
 using control::ControlAddress;
 using control::ControlValue;
 
+// The recorder every session's recorder controls make is ended first at the end of the run, while
+// the run-wide framework initialiser still holds the message manager: added when the run starts,
+// after every step the test support libraries added as they were loaded, whatever their link order.
+[[maybe_unused]] const bool padRecordingEndsRecorderFirst = tarvelion::test::atStartOfRun(
+    [] { tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] { qorv::Recorder::deleteInstance(); }); });
+
 constexpr double padRecordingRate = 48000.0;
 constexpr int padRecordingBlock = 256;
+
+/** What a command-line tool prints; a failed run fails the test. */
+juce::String padRecordingTool(const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    EXPECT_TRUE(process.start(args)) << args.joinIntoString(" ");
+    const auto out = process.readAllProcessOutput();
+    EXPECT_TRUE(process.waitForProcessToFinish(30000));
+    EXPECT_EQ(process.getExitCode(), 0u) << args.joinIntoString(" ") << ": " << out;
+    return out.trim();
+}
 
 /** A drum kit with no pads, for a sequencer that only keeps its replay quantise. */
 struct PadRecordingDrumKit final : Sequencer::DrumKit
@@ -143,13 +160,8 @@ protected:
     {
         const auto file = scratch.getChildFile("loop" + juce::String(beats) + ".wav");
         if (!file.existsAsFile())
-        {
-            juce::String out;
-            EXPECT_TRUE(qorv::test::runCommand({ "sox", "-n", "-r", "48000", "-c", "2", file.getFullPathName(), "synth",
-                                                 juce::String(beats * 0.5), "sine", "440" },
-                                               &out))
-                << out;
-        }
+            padRecordingTool({ "sox", "-n", "-r", "48000", "-c", "2", file.getFullPathName(), "synth",
+                               juce::String(beats * 0.5), "sine", "440" });
         const auto id =
             database().insertOrFail(samples::SampleTrack::tableName, samples::test::namedValues({
                                                                          { "name", file.getFileNameWithoutExtension() },
@@ -187,13 +199,6 @@ protected:
     std::unique_ptr<Session> session;
     size_t mark = 0;
 };
-
-juce::String padRecordingTool(const juce::StringArray& args)
-{
-    juce::String out;
-    EXPECT_TRUE(qorv::test::runCommand(args, &out)) << args.joinIntoString(" ") << ": " << out;
-    return out.trim();
-}
 
 TEST_F(PadRecordingTest, AnAudioTakeCountsDownToItsBoundaryAndBecomesAUserTrackOfThePad)
 {
