@@ -128,6 +128,7 @@ void RecordSampleAudioProcessor::arm(PadAudioProcessor& target, juce::OutputStre
         firstBlock = true;
         wasRecording = false;
         finishPending.store(false);
+        startPending.store(false);
         lengthInBeats = beats;
         overdubsExistingMedia = layersOnMedia;
         savedLooping = target.isLooping();
@@ -152,6 +153,18 @@ void RecordSampleAudioProcessor::start()
     installedIndex.store(0);
 }
 
+void RecordSampleAudioProcessor::startFromAudioThread() noexcept
+{
+    if (pad == nullptr)
+        return;
+    pad->setRecording();
+    setParameter(0, 1.0f);
+    if (!overdubsExistingMedia)
+        installedIndex.store(0, std::memory_order_release); // the first buffer is the pad's from now on
+    startPending.store(true, std::memory_order_release);
+    relay.request();
+}
+
 void RecordSampleAudioProcessor::stopRecordingFlags()
 {
     if (pad != nullptr)
@@ -173,6 +186,7 @@ void RecordSampleAudioProcessor::cancel()
         wasRecording = false;
         stopIfRecording();
         finishPending.store(false);
+        startPending.store(false);
         passToInstall.store(-1);
         pad = nullptr;
     }
@@ -337,6 +351,16 @@ void RecordSampleAudioProcessor::writeFinished(void* userData, qorv::SampleMemor
 void RecordSampleAudioProcessor::handleAsyncUpdate()
 {
     auto* session = Session::getInstance();
+    if (startPending.exchange(false, std::memory_order_acq_rel) && pad != nullptr)
+    {
+        if (session != nullptr)
+            session->startClockIfStopped();
+        if (!overdubsExistingMedia)
+        {
+            const juce::ScopedLock blockOut(audioLock());
+            install(takes[0]);
+        }
+    }
     {
         const juce::ScopedLock blockOut(audioLock());
         const int pass = passToInstall.exchange(-1, std::memory_order_acq_rel);

@@ -44,6 +44,9 @@ public:
     void arm(PadAudioProcessor& pad, juce::OutputStream* stream, int lengthInBeats, bool overdub, bool drumPad);
     /** Begins recording: the pad plays the empty take while it fills. */
     void start();
+    /** Audio thread (a quantise boundary): begins recording at once; the message thread then does
+        the rest of start (the pad's empty take, the clock). Never locks or allocates. */
+    void startFromAudioThread() noexcept;
     void stopIfRecording();
     /** Ends any state; the take and its stream are dropped. */
     void cancel();
@@ -95,6 +98,7 @@ private:
     int writePosition = 0;
     bool firstBlock = true;
     std::atomic<bool> finishPending { false };
+    std::atomic<bool> startPending { false }; // started on the audio thread, the install not done
     std::atomic<int> recordMode { 0 };
     bool wasRecording = false;
 

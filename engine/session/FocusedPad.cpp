@@ -390,10 +390,10 @@ void FocusedPad::takeRecording(const juce::File& file)
 // ---------------------------------------------------------------------------------------------------------------------
 // Forwarded pad operations
 
-bool FocusedPad::isOverdubEnabled()
+bool FocusedPad::isOverdubEnabled() const
 {
     auto* pad = getPad();
-    return pad != nullptr && followedLogic(*pad, overdubId);
+    return pad != nullptr && pad->isOverdubEnabled();
 }
 
 void FocusedPad::refreshFromLibrary()

@@ -100,7 +100,7 @@ public:
     bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override;
 
     // Pad operations forwarded to the followed pad (the defaults without one).
-    bool isOverdubEnabled();
+    bool isOverdubEnabled() const override;
     void refreshFromLibrary() override;
     void applyAdsr(const ADSR& values);
     void setRange(double start, double end);

@@ -19,6 +19,7 @@ Pad::Pad(DeviceMapper* deviceMapper, int padColumn, int kind, int padRow)
 Pad::~Pad()
 {
     withdrawFromControlCenter();
+    listenToClock(false);
     stopTimer(progressTimer);
     stopTimer(seekTimer);
     stopTimer(regionTimer);

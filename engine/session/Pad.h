@@ -2,6 +2,7 @@
 
 #include "control/Controlled.h"
 #include "engine/audio/ADSREnvelope.h"
+#include "engine/audio/BeatClock.h"
 #include "engine/media/AsyncReaderFactory.h"
 #include "engine/session/Sequencer.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
@@ -43,6 +44,10 @@ class Pad : public control::Controlled,
             public Sequencer::SequenceOwner
 {
 public:
+    /** The session's overdub flag (the focused pads answer for the pad they follow). */
+    virtual bool isOverdubEnabled() const;
+    /** Inserts the recording's metadata as a new sampleTracks row: its id, negative on failure. */
+    virtual std::int64_t insertRecordingTrack();
     /** Observers of a pad; every callback is called on the message thread with the pad first. */
     class Listener
     {
@@ -450,11 +455,34 @@ public:
         hook does the library work). */
     void takeRecording(const juce::File& file);
 
-    // The drum sequencer of the content this pad holds reports here (message thread). Until the
-    // pad records patterns into itself it takes nothing from them.
+    // Recording into the pad (message thread unless said otherwise).
+    /** Starts (on the pad's quantise boundary when it has one) or stops a recording in the session's
+        record mode: 0 a pattern of drum hits, 1 the drumming pads as audio, 2 the session's audio. */
+    void requestRecord(bool on);
+    /** Both recording flags and the pending step cleared; the mode's output republished. */
+    void resetRecordState();
+    /** A finished audio take: filed in the library as a new track and loaded into the pad. When the
+        library refuses the row the file stays where it is, the failure is reported and the pad keeps
+        what it held. */
+    void registerRecordedTake(const juce::File& file);
+    /** Pads whose replay quantise follows the pack's drum quantise take it again. */
+    void refreshReplayQuantize();
+    bool isRecordActive() const noexcept { return recordActive.load(); }
+    bool isRecordingDrumPads() const noexcept { return recordDrumPadsActive.load(); }
+    bool isWaitingToRecord() const noexcept { return pendingRecord.load() == 1 || pendingRecord.load() == 2; }
+    /** The Overdub input: stores the setting and, over media of a whole beat count, takes its length. */
+    void setOverdub(bool on);
+    /** The name/value set the next recording's track row is made from. */
+    const juce::NamedValueSet& getRecordingMetadata() const { return recordingMetadata; }
+    /** The folder takes and patterns are written to (made when missing). */
+    static juce::File getRecordingsFolder();
+    /** The record length index (5..9) of a beat count: 1, 2, 4, 8, 16; any other count gives 5. */
+    static int recordLengthIndexForBeats(int beats) noexcept;
+
+    // The drum sequencer of the content this pad holds reports here (message thread).
     void sequenceStateLeft() override {}
-    void sequenceWritten(const juce::String&) override {}
-    void sequenceFinished(const juce::String&) override {}
+    void sequenceWritten(const juce::String& path) override;
+    void sequenceFinished(const juce::String& message) override;
 
     // The drum sequencer a main-grid pad owns with the Drumming feature; it travels with the
     // content (and the processor) when two pads exchange theirs.
@@ -588,7 +616,6 @@ private:
     void setRecordDrumPads(bool on);
     bool getRecordDrumPads() const { return recordDrumPadsActive; }
     bool getRecordWait() const;
-    void setOverdub(bool on);
     bool getOverdub() const;
     void setRecordLength(int index);
     int getRecordLength() const;
@@ -764,10 +791,48 @@ private:
     ADSREnvelope envelope;
     bool regionChanged = false, reapplyingEnvelope = false;
 
-    // Recording and replay state (their controls keep these first values for now).
-    bool recordActive = false, recordDrumPadsActive = false, undoPossible = false, clearPossible = false;
-    int pendingRecord = -1, recordBeatCountDown = -1;
+    // Recording and replay state. The audio thread reads the flags and, on the boundary of a record
+    // step, starts the take and leaves the rest of the start to the message thread.
+    std::atomic<bool> recordActive { false }, recordDrumPadsActive { false };
+    std::atomic<int> pendingRecord { -1 }; // -1 none, 1 start requested, 2 a pattern's first pass
+    std::atomic<bool> recordStartDue { false };
+    bool undoPossible = false, clearPossible = false, recordWait = false, replayQuantizeGlobal = true;
+    int recordBeatCountDown = -1, recordQuantizeIndex = 11, lastClockBeat = -1;
     double recordProgress = 0.0;
+    juce::NamedValueSet recordingMetadata;
+    BeatClock* countDownClock = nullptr; // listened to while a start waits
+    /** The session clock's position reports, while a record start waits for its boundary. */
+    class RecordCountDown final : public clocks::BeatClockListener
+    {
+    public:
+        explicit RecordCountDown(Pad& owner) : pad(owner) {}
+        void beatClockPositionChanged(clocks::BeatClock* clock, bool) override { pad.countDownPositionChanged(clock); }
+
+    private:
+        Pad& pad;
+    };
+    RecordCountDown recordCountDown { *this };
+
+    // Recording (PadRecording.cpp).
+    Sequencer* getPadSequencer() const;
+    void scheduleRecordStart();
+    /** Audio or message thread: the record step of a quantise boundary; false waits for another. */
+    bool performRecordStep();
+    void setRecording(bool on);
+    /** The message thread's part of a recording's start or stop. */
+    void applyRecordingState(bool on);
+    void completeRecordStart();
+    void setRecordWait(bool on);
+    void setRecordBeatCountDown(int value);
+    void listenToClock(bool on);
+    void countDownPositionChanged(clocks::BeatClock* clock);
+    void fillRecordingMetadata(int mode, int beats);
+    juce::File makeRecordingFile(const juce::String& extension) const;
+    void updateRecordProgress(double& shownBeatProgress);
+    void notifyFocusedPadRecording(bool on);
+    void copyCellFrom(Pad& source);
+    /** The cell's replay quantise applied, the record length outputs republished. */
+    void refreshRecordingOutputs();
 
     // Tempo tools and generator inputs (message thread).
     double wholeMediaBpm = 0.0, lastLoopLengthMs = 0.0;

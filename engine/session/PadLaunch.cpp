@@ -74,10 +74,13 @@ void Pad::setQuantizeValue(double beats)
         processor->setQuantizeIndex(index);
         if (armed.load() != 0)
         {
-            // The armed change is scheduled again on the new division.
+            // The armed change (or record start) is scheduled again on the new division.
             armed.store(0);
             processor->cancelQuantizedAction();
-            scheduleQuantizedPlay(getEffectiveQuantize());
+            if (pendingPlay.load() == -1 && pendingRecord.load() == 1)
+                scheduleRecordStart();
+            else
+                scheduleQuantizedPlay(getEffectiveQuantize());
         }
     }
     publishControl(quantizeValueId, control::ControlValue::real(beats));
@@ -315,10 +318,13 @@ bool Pad::performQuantizedAction()
 {
     armed.store(0);
     const int pending = pendingPlay.exchange(-1);
+    bool finished = true;
     if (pending != -1)
         playImmediately(pending == 1);
+    else
+        finished = performRecordStep();
     relay.request();
-    return true;
+    return finished;
 }
 
 void Pad::playImmediately(bool play)
@@ -584,7 +590,10 @@ bool Pad::isPlaying() const noexcept
     return state != PadPlayState::Stopped && state != PadPlayState::Stopping;
 }
 
-bool Pad::isBusy() const { return armed.load() != 0 || startRequested.load() || playing.load(); }
+bool Pad::isBusy() const
+{
+    return armed.load() != 0 || startRequested.load() || playing.load() || recordStartDue.load();
+}
 
 void Pad::deliverAudioNews()
 {
@@ -608,6 +617,8 @@ void Pad::deliverAudioNews()
             applyPlaybackReport(value);
     }
     publishQuantizePending(quantizePending.load());
+    if (recordStartDue.exchange(false))
+        completeRecordStart();
     handleAsyncUpdate();
     if (isBusy())
         relay.request();
@@ -699,7 +710,8 @@ void Pad::updateProgress()
     if (processor == nullptr)
         return;
     const bool seeking = isTimerRunning(seekTimer);
-    const double beat = processor->getBeatProgress();
+    double beat = processor->getBeatProgress();
+    updateRecordProgress(beat);
     const double progress = processor->getProgress();
     if (std::abs(progress - mediaProgress) > padLaunchEpsilon)
     {

@@ -164,20 +164,26 @@ void Pad::duplicateFrom(int sourceColumn, int sourceRow)
 {
     auto* session = Session::getInstance();
     auto* source = session != nullptr ? session->getGridPad(gridKind, sourceColumn, sourceRow) : nullptr;
-    if (source == nullptr || source == this)
-        return;
+    if (source != nullptr && source != this)
+        copyCellFrom(*source);
+}
+
+void Pad::copyCellFrom(Pad& source)
+{
     unload(true);
     focusPending.store(true);
-    if (source->samplePad == nullptr)
+    if (source.samplePad == nullptr)
     {
         relay.request();
         return;
     }
     juce::NamedValueSet overrides;
+    // The copy belongs to this pad's grid (the source may lie in the other one).
+    overrides.set("sampleGridId", juce::var((juce::int64) getLoadedGridId()));
     overrides.set("columnNo", getColumnInGrid());
     overrides.set("rowNo", row.load());
     overrides.set("mixerChannel", isDrummingPad() ? getDefaultMixerChannel() : column.load());
-    const auto newId = source->samplePad->insertCopy(overrides);
+    const auto newId = source.samplePad->insertCopy(overrides);
     if (newId != -1)
         setMediaId(samples::SamplePad::tableName + ":" + juce::String(newId));
     relay.request();
@@ -508,6 +514,7 @@ void Pad::refreshFromLibrary()
     }
     publishPadStates(false);
     setQuantizeValue(samplePad != nullptr ? samplePad->getQuantize() : -1.0);
+    refreshRecordingOutputs();
     const int mode = samplePad != nullptr ? samplePad->getPlayModeId() : (int) noPlayMode;
     if (mode == playMode.load())
         publishControl(playModeId, control::ControlValue::integer(mode));
@@ -593,11 +600,11 @@ void Pad::swapContentWith(Pad& other)
     std::swap(speedFactor, other.speedFactor);
     std::swap(envelope, other.envelope);
     std::swap(regionChanged, other.regionChanged);
-    std::swap(recordActive, other.recordActive);
-    std::swap(recordDrumPadsActive, other.recordDrumPadsActive);
+    padMediaSwapAtomic(recordActive, other.recordActive);
+    padMediaSwapAtomic(recordDrumPadsActive, other.recordDrumPadsActive);
     std::swap(undoPossible, other.undoPossible);
     std::swap(clearPossible, other.clearPossible);
-    std::swap(pendingRecord, other.pendingRecord);
+    padMediaSwapAtomic(pendingRecord, other.pendingRecord);
     std::swap(recordBeatCountDown, other.recordBeatCountDown);
     std::swap(recordProgress, other.recordProgress);
 }

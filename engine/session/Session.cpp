@@ -489,6 +489,8 @@ void Session::takeRecordingInto(Pad& pad, const juce::File& file)
 {
     if (takeHook)
         takeHook(pad, file);
+    else
+        pad.registerRecordedTake(file);
 }
 
 MixerChannel* Session::getMixerChannel(int index) const
@@ -601,7 +603,10 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
     }
     else if (id == settingIds::recOverdub)
     {
-        overdub.store(value.getBoolValue());
+        const bool on = value.getBoolValue();
+        if (overdub.exchange(on) != on)
+            if (auto* focused = getFocusedPad(0))
+                focused->publishControl(Pad::overdubId, control::ControlValue::logic(on));
         return;
     }
     else

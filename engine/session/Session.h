@@ -257,7 +257,7 @@ public:
     void setQuantize(int index) { quantize.store(index); }
 
     /** The take hook: given the pad and the recorded file, registers the take in the library and
-        loads it into the pad. Message thread. */
+        loads it into the pad; without one the pad does it itself. Message thread. */
     void setTakeHook(std::function<void(Pad&, const juce::File&)> hook) { takeHook = std::move(hook); }
     void takeRecordingInto(Pad& pad, const juce::File& file);
 
@@ -408,6 +408,8 @@ public:
     // Forwarded to the processor, the mixer channels, the focus objects and the drumming grid.
     void startPadRecording(PadAudioProcessor& processor, juce::OutputStream* stream, int beats, bool overdubbing);
     void setPadRecording(bool on);
+    /** Audio thread: the armed pad recording begins on this boundary. */
+    void beginPadRecordingOnBoundary() noexcept;
     void stopPadRecording();
     bool queueCellMove(int sourceColumn, int sourceRow, int destinationColumn, int destinationRow);
     /** Message thread: the queued cell moves are carried out now (the processors change pads). */

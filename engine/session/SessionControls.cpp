@@ -160,8 +160,9 @@ void Session::setDrumQuantizeValue(double beats)
         pack->setDrumQuantize(beats, true);
         packDrumQuantize.store(pack->getDrumQuantize());
     }
-    // The main-grid pads whose replay quantise follows the pack (GLOBAL) apply it again here, once
-    // the pads' recording controls exist.
+    // The main-grid pads whose replay quantise follows the pack (GLOBAL) take it again.
+    for (const auto& pad : mainPads)
+        pad->refreshReplayQuantize();
     postControlState(drumQuantizeValueId, control::ControlValue::real(getPackDrumQuantize()));
 }
 

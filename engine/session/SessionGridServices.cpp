@@ -4,6 +4,7 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "engine/session/SessionParts.h"
 #include "media/recorder/Recorder.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -207,6 +208,8 @@ void Session::startPadRecording(PadAudioProcessor& processor, juce::OutputStream
 }
 
 void Session::setPadRecording(bool on) { audioProcessor->setSampleRecording(on); }
+
+void Session::beginPadRecordingOnBoundary() noexcept { audioProcessor->getSampleRecorder().startFromAudioThread(); }
 
 void Session::stopPadRecording() { audioProcessor->cancelSampleRecording(); }
 
