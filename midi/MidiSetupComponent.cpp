@@ -77,9 +77,9 @@ MidiSetupComponent::~MidiSetupComponent()
     setupPanelLastTabName() = getTabbedComponent().getCurrentTabName();
     if (auto* setup = MidiSetup::getInstanceWithoutCreating())
         setup->getChangeTrigger()->disconnect(changePin);
-    for (int i = 0; i < getTabbedComponent().getNumTabs(); ++i)
-        if (auto* editor = getEditor(i); editor != nullptr && editor->getMapping() != nullptr)
-            editor->getMapping()->getEventOutputPin()->removeListener(this);
+    for (const auto& mapping : listened)
+        mapping->getEventOutputPin()->removeListener(this);
+    listened.clear();
     {
         const std::lock_guard<std::mutex> lock(tabPinsLock);
         closing = true;
@@ -128,6 +128,7 @@ void MidiSetupComponent::rebuildTabs(bool selectPlugged)
     while (tabs.getNumTabs() > 0)
         removeCurrentTab(false);
     std::vector<const mapping::ChipPin*> pins;
+    std::vector<core::Ref<MidiControllerMapping>> shown;
     auto& setup = MidiSetup::getInstance();
     for (int i = 0; i < setup.getNumMappings(); ++i)
     {
@@ -145,6 +146,7 @@ void MidiSetupComponent::rebuildTabs(bool selectPlugged)
         info.colour = plugged ? pluggedColour : unpluggedColour;
         mapping->getEventOutputPin()->addListener(this);
         pins.push_back(mapping->getEventOutputPin());
+        shown.push_back(mapping);
         addTab(info, false);
         if (selectPlugged && plugged)
         {
@@ -156,6 +158,11 @@ void MidiSetupComponent::rebuildTabs(bool selectPlugged)
         const std::lock_guard<std::mutex> lock(tabPinsLock);
         tabPins = std::move(pins);
     }
+    // A mapping that left the set-up is not heard any more (it may outlive the panel).
+    for (const auto& mapping : listened)
+        if (std::find(shown.begin(), shown.end(), mapping) == shown.end())
+            mapping->getEventOutputPin()->removeListener(this);
+    listened = std::move(shown);
     link->setVisible(tabs.getNumTabs() == 0);
 }
 
@@ -203,6 +210,7 @@ void MidiSetupComponent::tabRemoved(MidiControllerMappingEditor* editor)
         if (auto* setup = MidiSetup::getInstanceWithoutCreating())
             setup->unregisterControllerMapping(mapping);
         mapping->getEventOutputPin()->removeListener(this);
+        listened.erase(std::remove(listened.begin(), listened.end(), mapping), listened.end());
     }
     link->setVisible(getTabbedComponent().getNumTabs() == 0);
 }

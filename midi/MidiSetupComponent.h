@@ -76,6 +76,8 @@ private:
     juce::String linkText;
     juce::URL linkUrl;
 
+    // The mappings whose event pin the panel listens to, held until it stops listening.
+    std::vector<core::Ref<MidiControllerMapping>> listened;
     // Read by pinTraversed on the event threads: the event pin of each tab and the blinkers.
     std::mutex tabPinsLock;
     std::vector<const mapping::ChipPin*> tabPins;

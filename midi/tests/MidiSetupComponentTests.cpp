@@ -233,5 +233,13 @@ TEST_F(SetupPanelTest, AReopenedPanelStartsOnTheTabItClosedOnWhileThatDeviceIsTh
     attach({ "Third" });
     ASSERT_TRUE(pumpUntil([&] { return tabs().getNumTabs() == 2; }));
     EXPECT_EQ(tabs().getTabNames(), juce::StringArray({ "First", "Third" }));
+
+    // A mapping the set-up lets go of while others still hold it is not heard after the panel.
+    const auto third = mappingOf("Third");
+    detach("Third");
+    setup().unregisterControllerMapping(third);
+    EXPECT_EQ(tabs().getTabNames(), juce::StringArray({ "First" }));
+    panel.reset();
+    third->getEventOutputPin()->traverse();
 }
 } // namespace midi::test
