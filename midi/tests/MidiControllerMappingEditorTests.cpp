@@ -73,6 +73,7 @@ TEST_F(MappingEditorTest, TheStatusFollowsThePlugStateAndOnlyAUsersDocumentUnloc
         ASSERT_NE(mapping, nullptr);
         mapping->setController(c.userDocument ? userController() : setupController(setupDocument(c.device, {}, {})));
         ASSERT_TRUE(editor->setObject(mapping));
+        EXPECT_EQ(editor->getControllerEditor().getShownName(), c.userDocument ? "" : "Test pads");
         EXPECT_EQ(status().getStateLabel().getText(), "Online");
         EXPECT_EQ(status().getStateLabel().findColour(juce::Label::textColourId), juce::Colour(0xff008000));
         EXPECT_TRUE(status().getMidiInButton().isEnabled());
@@ -100,6 +101,7 @@ TEST_F(MappingEditorTest, TheStatusFollowsThePlugStateAndOnlyAUsersDocumentUnloc
         mapping->setController(c.userDocument ? setupController(setupDocument(c.device, {}, {})) : userController());
         EXPECT_EQ(status().getHiResButton().isEnabled(), !c.userDocument);
         EXPECT_EQ(editor->getTakeOverTriggers().getAllButton().isEnabled(), !c.userDocument);
+        EXPECT_EQ(editor->getControllerEditor().getShownName(), c.userDocument ? "Test pads" : "");
         if (!c.userDocument)
         {
             status().getHiResButton().setToggleState(true, juce::sendNotificationSync);
