@@ -37,9 +37,4 @@ void FocusedPad::takeRecording(const juce::File& file)
         pad->takeRecording(file);
 }
 
-ControlLearning::ControlLearning(DeviceMapper* router, control::ControlCenter* centre)
-    : SessionPart(router, familyCode, 1, "ControlLearning", centre)
-{
-}
-
 } // namespace tarvelion_engine
