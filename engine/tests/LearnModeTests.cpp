@@ -115,7 +115,7 @@ juce::AlertWindow* learnModeAlert(const juce::String& title)
 class LearnMode : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1024, 768); }
 
     void SetUp() override
     {
