@@ -145,6 +145,9 @@ void TarvelionApplication::initialise(const juce::String&)
         std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
     startSession();
     controllers->startMidi();
+    // Learn mode counts the controllers the set-up lists from now on.
+    if (session != nullptr)
+        session->getControlLearning()->connectToMidiSetup();
     mainWindow = std::make_unique<MainWindow>(kTitle);
     controllers->attachMainWindow(*mainWindow);
     mainWindow->setVisible(true);

@@ -4,6 +4,7 @@
 #include "engine/audio/SessionBeatDevice.h"
 #include "engine/audio/VirtualAudioIO.h"
 #include "engine/session/BeatDeviceController.h"
+#include "engine/session/ControlLearning.h"
 #include "engine/session/DataSourceRegistrar.h"
 #include "engine/session/DeviceMapper.h"
 #include "engine/session/DrummingGrid.h"

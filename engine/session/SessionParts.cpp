@@ -22,9 +22,4 @@ void SessionPart::registerPart()
 
 SessionPart::~SessionPart() { withdrawFromControlCenter(); }
 
-ControlLearning::ControlLearning(DeviceMapper* router, control::ControlCenter* centre)
-    : SessionPart(router, familyCode, 1, "ControlLearning", centre)
-{
-}
-
 } // namespace tarvelion_engine

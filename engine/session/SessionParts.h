@@ -52,21 +52,4 @@ std::unique_ptr<Part> makeSessionPart(Args&&... args)
     part->registerPart();
     return part;
 }
-
-/** Controller learn mode, family "ControlLearning". */
-class ControlLearning final : public SessionPart
-{
-public:
-    static constexpr juce::uint8 familyCode = 34;
-
-    explicit ControlLearning(DeviceMapper* router, control::ControlCenter* centre = nullptr);
-
-    /** Once the library is usable; connects learn mode to the MIDI set-up when that exists. */
-    void initialise() { initialised = true; }
-    bool isInitialised() const noexcept { return initialised; }
-
-private:
-    bool initialised = false;
-};
-
 } // namespace tarvelion_engine
