@@ -388,8 +388,10 @@ void Pad::countDownPositionChanged(clocks::BeatClock* clock)
         return;
     lastClockBeat = beat;
     const double divisionBeats = recordDivisionLength(recordQuantizeIndex);
-    // Until the boundary is reached (the audio thread disarms as it starts the take).
-    if (divisionBeats >= 1.0 && recordBeatCountDown != -1 && recordWait && armed.load() != 0)
+    // Until the boundary is reached (the audio thread disarms as it starts the take; a beat on the
+    // boundary itself ends the count-down even when this thread sees it first).
+    const bool onBoundary = divisionBeats >= 1.0 && std::fmod(32.0 - beat, divisionBeats) == 0.0;
+    if (divisionBeats >= 1.0 && !onBoundary && recordBeatCountDown != -1 && recordWait && armed.load() != 0)
         setRecordBeatCountDown(recordBeatsToBoundary(beat, divisionBeats));
     else
         setRecordBeatCountDown(-1);
