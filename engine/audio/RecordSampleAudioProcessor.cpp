@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/BeatClock.h"
+#include "engine/audio/BeatLengthIndex.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
@@ -30,20 +31,6 @@ public:
     {
     }
 };
-
-// The repeat index of a take of 1, 2, 4, 8 or 16 beats; -1 for other lengths.
-int sampleTakeRepeatIndex(int beats)
-{
-    switch (beats)
-    {
-        case 1: return 5;
-        case 2: return 6;
-        case 4: return 7;
-        case 8: return 8;
-        case 16: return 9;
-        default: return -1;
-    }
-}
 } // namespace
 
 RecordSampleAudioProcessor::RecordSampleAudioProcessor() : qorv::QorvAudioProcessor("SampleRecord", 1, 2)
@@ -240,7 +227,7 @@ void RecordSampleAudioProcessor::processBlock(juce::AudioBuffer<float>& block, j
     if (firstBlock)
     {
         firstBlock = false;
-        const int repeat = sampleTakeRepeatIndex(lengthInBeats);
+        const int repeat = beatLengthIndex(lengthInBeats, -1);
         if (repeat >= 0)
             pad->setParameterValue(PadAudioProcessor::repeatFreqParameter,
                                    PadAudioProcessor::repeatFrequencyIndexToNormal(repeat), false);

@@ -1,3 +1,4 @@
+#include "engine/audio/BeatLengthIndex.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
 #include "samples/Collection.h"
@@ -12,20 +13,6 @@ namespace
 {
 // Media longer than 64 beats at 85 BPM play once by default.
 constexpr double libraryLongMediaSeconds = 45.1764705882353;
-
-/** The repeat index a track of that many beats (and no tempo) starts with; 0 for any other count. */
-int libraryRepeatIndexForBeats(int beats)
-{
-    switch (beats)
-    {
-        case 1: return 5;
-        case 2: return 6;
-        case 4: return 7;
-        case 8: return 8;
-        case 16: return 9;
-        default: return 0;
-    }
-}
 } // namespace
 
 samples::SampleTrack* Pad::getTrackInUse() const
@@ -118,7 +105,7 @@ bool Pad::attachTrack(const samples::Database::DatabaseItem::Ptr& trackRow, bool
         if (inUse == nullptr)
             values.set("repeat", 0.0);
         else if (inUse->getBpm() == 0.0)
-            values.set("repeat", (double) ((float) libraryRepeatIndexForBeats(inUse->getBeats()) / 10.0f));
+            values.set("repeat", (double) ((float) beatLengthIndex(inUse->getBeats(), 0) / 10.0f));
         const auto newId = database->insertOrFail(samples::SamplePad::tableName, values);
         // A failed insert (a taken cell, no loaded grid) leaves the pad without a cell row.
         if (newId != -1)

@@ -3,6 +3,7 @@
 // that choose the mode, the length and the overdub, edit a recorded pattern and send the pad's cell
 // to the drumming grid.
 
+#include "engine/audio/BeatLengthIndex.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
@@ -524,18 +525,7 @@ void Pad::sequenceFinished(const juce::String& message)
 // ---------------------------------------------------------------------------------------------------------------------
 // Controls
 
-int Pad::recordLengthIndexForBeats(int beats) noexcept
-{
-    switch (beats)
-    {
-        case 1: return 5;
-        case 2: return 6;
-        case 4: return 7;
-        case 8: return 8;
-        case 16: return 9;
-        default: return 5;
-    }
-}
+int Pad::recordLengthIndexForBeats(int beats) noexcept { return beatLengthIndex(beats, 5); }
 
 void Pad::setRecord(bool on)
 {

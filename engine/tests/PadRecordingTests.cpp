@@ -3,9 +3,8 @@
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
-#include "engine/session/SessionLibraryEngine.h"
 #include "engine/tests/GraphTestSupport.h"
-#include "engine/tests/OfflineAudioDevice.h"
+#include "engine/tests/SessionControlsTestSupport.h"
 #include "media/recorder/Recorder.h"
 #include "samples/Collection.h"
 #include "samples/tests/SamplesTestSupport.h"
@@ -59,17 +58,10 @@ struct PadRecordingDrumKit final : Sequencer::DrumKit
 /** A session on a library of the test's own (in its documents folder, with the drumming grid),
     its graph run block by block by an offline device, a 10 x 10 pack loaded, and what the pads
     publish recorded. */
-class PadRecordingTest : public samples::test::LibraryFolderTest
+class PadRecordingTest : public session_test::RenderedSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        LibraryFolderTest::SetUp();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        LibraryEngine::set(&engine);
-        centre.addStateChangeListener(states);
-        ASSERT_TRUE(control::test::finishRegistration(centre));
-    }
+    PadRecordingTest() : RenderedSessionTest(padRecordingRate, padRecordingBlock) {}
 
     void TearDown() override
     {
@@ -77,37 +69,19 @@ protected:
         qorv::Recorder::deleteInstance();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         control::test::pump(50);
-        centre.removeStateChangeListener(states);
-        LibraryEngine::set(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        LibraryFolderTest::TearDown();
+        RenderedSessionTest::TearDown();
     }
 
     Session& openSession(bool newPack = true)
     {
-        session = std::make_unique<Session>(nullptr, false, &centre);
-        centre.setFirstCommandTarget(session.get());
-        EXPECT_TRUE(control::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        session->getDriver().setProcessor(&session->getAudioProcessor());
-        device.start(&session->getDriver());
-        session->getBeatClock().setBpm(120.0, false);
+        auto& s = RenderedSessionTest::openSession();
+        s.getBeatClock().setBpm(120.0, false);
         if (newPack)
-            EXPECT_GT(session->createSamplePack("{\"name\":\"recording\",\"columnCount\":10,\"rowCount\":10}"), 0);
-        session->stopGridAnimation(); // the pads take their cells' settings again at its end
-        return *session;
-    }
-    void closeSession()
-    {
-        device.stop();
-        centre.setFirstCommandTarget(nullptr);
-        if (session != nullptr)
-            session->getDriver().setProcessor(nullptr);
-        session.reset();
-        AsyncReaderFactory::deleteInstance();
-        samples::Collection::getInstance().closeDatabase();
+            EXPECT_GT(s.createSamplePack("{\"name\":\"recording\",\"columnCount\":10,\"rowCount\":10}"), 0);
+        s.stopGridAnimation(); // the pads take their cells' settings again at its end
+        return s;
     }
 
-    samples::Database& database() { return *samples::Collection::getInstance().getDatabase(); }
     Pad& pad(int grid, int column, int row) { return *session->getGridPad(grid, column, row); }
 
     /** Renders one block and delivers what it left for the message thread. */
@@ -192,11 +166,6 @@ protected:
     }
 
     graph_test::ScopedFeatures drumming { graph_test::graphFeatures(false, true) };
-    control::ControlCenter centre;
-    control::test::StateRecorder states;
-    SessionLibraryEngine engine;
-    test::OfflineAudioDevice device { padRecordingRate, padRecordingBlock };
-    std::unique_ptr<Session> session;
     size_t mark = 0;
 };
 
