@@ -6,7 +6,6 @@
 #include "engine/session/Session.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/LoopingAudioSource.h"
-#include "qorv/sources/MediaFormatTrasher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,15 +417,7 @@ void PadAudioProcessor::setTimeStretching(bool on)
         return;
     const bool wasPlaying = isPlaying();
     const double oldPosition = getPositionMs();
-    // The new source shares the reader with the one it replaces. The trasher deletes a reader it
-    // holds no name for at its first release, whatever its uses (an in-memory take, a test's
-    // reader): such a reader gets a name of its own first, so that the old source's release
-    // leaves it to the new one.
-    auto* held = reader;
-    const auto name = "pad-media://" + juce::String::toHexString((juce::pointer_sized_int) reader);
-    if (qorv::MediaFormatTrasher::getInstance()->registerReader(name, held))
-        reader->incrementUseCount();
-    jassert(held == reader); // not registered: now under the name; registered: one more use taken
+    reader->incrementUseCount();
     setSource(new qorv::MediaSource(reader), on, loadedBeats, loadedTempo);
     if (wasPlaying && player != nullptr)
     {

@@ -1,6 +1,7 @@
 #include "engine/session/Sequencer.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "qorv/sources/MediaFormatTrasher.h"
 #include "tests/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -653,7 +654,12 @@ TEST(DrumPatternOnAPad, APatternRecordedOnAMainGridPadReplaysThroughItsSequencer
     }
     session.setTempo(120.0);
     session.setOverdub(true);
-    pad.getAudioProcessor()->setSource(loop.makeSource(), false, 4, 120.0);
+    // Under a name, as the reader factory's readers are: the pad's refresh after the pattern is
+    // filed re-wraps the reader in a new source, which only a named reader outlives.
+    auto* loopSource = loop.makeSource();
+    auto* loopReader = loopSource->getReader();
+    qorv::MediaFormatTrasher::getInstance()->registerReader("test://drum-pattern-loop", loopReader);
+    pad.getAudioProcessor()->setSource(loopSource, false, 4, 120.0);
     d.rig.processor().setPadPlayRequest(0, 0, true, true);
     d.rig.processor().setParameterValue(SessionAudioProcessor::bypassClockParameter, 0.0f, false);
     session.getBeatClock().start(0.0);
