@@ -5,13 +5,15 @@
 // Frames are three big-endian 32-bit words (type, tag, payload length) and the payload.
 // Reports, one line each in a scratch file: "port <n>" (or "failed" when the port is taken), "accepted <n>", "frame
 // <conn> <type> <tag> <payload hex>", "closed <conn> <bytes received>". Commands on its standard input: "send <type>
-// <tag> <payload hex>" and "raw <hex>" (to every open connection), "close" (every connection).
+// <tag> <payload hex>" and "raw <hex>" (to every open connection), "close" (every connection), "unlisten" (stop
+// accepting: later connections are refused, open ones stay).
 
 #include "tests/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +26,6 @@ public:
     /** port 0 takes a free port; asUser "" runs as this user, else as that account. */
     explicit ChannelListener(int port = 0, const juce::String& asUser = {})
     {
-        folder.deleteRecursively();
-        folder.createDirectory();
         ::chmod(folder.getFullPathName().toRawUTF8(), 0777);
         events.create();
         ::chmod(events.getFullPathName().toRawUTF8(), 0666);
@@ -110,7 +110,10 @@ def serve(number, conn):
 def accept():
     number = 0
     while True:
-        conn, _ = server.accept()
+        try:
+            conn, _ = server.accept()
+        except OSError:
+            break
         number += 1
         with lock:
             connections.append(conn)
@@ -120,6 +123,14 @@ threading.Thread(target=accept, daemon=True).start()
 for line in sys.stdin:
     words = line.split()
     if not words:
+        continue
+    if words[0] == "unlisten":
+        try:
+            server.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        server.close()
+        report("unlistened")
         continue
     if words[0] == "send":
         payload = bytes.fromhex(words[3]) if len(words) > 3 else b""
@@ -141,15 +152,17 @@ for line in sys.stdin:
             connections.clear()
 )PY";
 
-    juce::File folder { "/tmp/tarvelion-channel-" + juce::String(::getpid()) + "-" + juce::String(counter()++) };
+    // A fresh folder of its own: tests in private networks run in PID namespaces of their own, where
+    // side-by-side runs share process ids (and /tmp).
+    static juce::File makeFolder()
+    {
+        char path[] = "/tmp/tarvelion-channel-XXXXXX";
+        return ::mkdtemp(path) != nullptr ? juce::File(path) : juce::File();
+    }
+
+    juce::File folder { makeFolder() };
     juce::File events { folder.getChildFile("events.txt") };
     FILE* pipe = nullptr;
     int listeningPort = 0;
-
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
 };
 } // namespace tarvelion::test

@@ -302,7 +302,10 @@ TEST_F(RemoteServerNetworkTest, ChannelClientTakesOverFromUdpAndHandsBack)
     EXPECT_TRUE(answered("three"));
     EXPECT_EQ(deck->getVolume(), 0.5);
 
-    // A frame of an unknown type ends the channel: the UDP client is served again.
+    // A frame of an unknown type ends the channel: the UDP client is served again. The app stops
+    // listening first, or the delegate's next attempt would connect to it again at once.
+    app.command("unlisten");
+    ASSERT_TRUE(app.waitFor("unlistened"));
     app.command("send 105 0 00");
     ASSERT_TRUE(pumpUntil([&] { return server->getNumClients() == 1; }));
     EXPECT_TRUE(pumpUntil([&] { return server->isActiveClient("127.0.0.1", appPort); }));
