@@ -44,10 +44,6 @@ class Pad : public control::Controlled,
             public Sequencer::SequenceOwner
 {
 public:
-    /** The session's overdub flag (the focused pads answer for the pad they follow). */
-    virtual bool isOverdubEnabled() const;
-    /** Inserts the recording's metadata as a new sampleTracks row: its id, negative on failure. */
-    virtual std::int64_t insertRecordingTrack();
     /** Observers of a pad; every callback is called on the message thread with the pad first. */
     class Listener
     {
@@ -472,6 +468,10 @@ public:
     bool isWaitingToRecord() const noexcept { return pendingRecord.load() == 1 || pendingRecord.load() == 2; }
     /** The Overdub input: stores the setting and, over media of a whole beat count, takes its length. */
     void setOverdub(bool on);
+    /** The session's overdub flag (the focused pads answer for the pad they follow). */
+    virtual bool isOverdubEnabled() const;
+    /** Inserts the recording's metadata as a new sampleTracks row: its id, negative on failure. */
+    virtual std::int64_t insertRecordingTrack();
     /** The name/value set the next recording's track row is made from. */
     const juce::NamedValueSet& getRecordingMetadata() const { return recordingMetadata; }
     /** The folder takes and patterns are written to (made when missing). */
@@ -590,7 +590,8 @@ private:
     void applyEnvelopeDecay(bool saveToTrack, double value);
     void applyEnvelopeSustain(bool saveToTrack, double value);
     void applyEnvelopeRelease(bool saveToTrack, double value);
-    void reapplyEnvelope();
+    /** Applies the envelope's own values again (all six, or all but the release). */
+    void reapplyEnvelope(bool withRelease = true);
     double steppedValue(double current, double requested) const;
     void restartRegionTimer();
     void commitRegion();

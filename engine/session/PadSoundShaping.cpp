@@ -292,7 +292,7 @@ double Pad::getStartPosition() const { return editLoopMode ? regionStart : envel
 double Pad::getEndPosition() const { return editLoopMode ? regionStart + regionLength : envelope.getADSR().end; }
 double Pad::getDecayControl() const { return getParameter(PadAudioProcessor::decayParameter); }
 
-void Pad::reapplyEnvelope()
+void Pad::reapplyEnvelope(bool withRelease)
 {
     // The envelope's own values are always taken; the guard keeps a refusal from recursing.
     if (reapplyingEnvelope)
@@ -304,7 +304,8 @@ void Pad::reapplyEnvelope()
     applyEnvelopeAttack(false, a.attack);
     applyEnvelopeDecay(false, a.decay);
     applyEnvelopeSustain(false, a.sustain);
-    applyEnvelopeRelease(false, a.release);
+    if (withRelease)
+        applyEnvelopeRelease(false, a.release);
     reapplyingEnvelope = false;
 }
 
@@ -399,17 +400,7 @@ void Pad::applyEnvelopeRelease(bool saveToTrack, double value)
     if (!envelope.setRelease((float) value))
     {
         // The other five are applied again and the release goes on with the envelope's own value.
-        if (!reapplyingEnvelope)
-        {
-            reapplyingEnvelope = true;
-            const auto a = envelope.getADSR();
-            applyEnvelopeStart(false, a.start);
-            applyEnvelopeEnd(false, a.end);
-            applyEnvelopeAttack(false, a.attack);
-            applyEnvelopeDecay(false, a.decay);
-            applyEnvelopeSustain(false, a.sustain);
-            reapplyingEnvelope = false;
-        }
+        reapplyEnvelope(false);
         v = envelope.getADSR().release;
         save = false;
     }

@@ -251,19 +251,9 @@ TEST_F(FocusedPadTest, ChoosingTheThirdSampleTypeSetsTheFollowedPadsTypeToThree)
 {
     auto& s = openSession();
     ASSERT_NE(s.createSamplePack(R"({"name":"Types","columnCount":10,"rowCount":10})"), -1);
-    const auto file = scratch.getChildFile("focus-loop.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE(sox.start(juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", file.getFullPathName(), "synth",
-                                              "1", "sine", "440" }));
-    sox.waitForProcessToFinish(30000);
+    const auto file = samples::test::makeSineLoop(scratch.getChildFile("focus-loop.wav"), 1.0);
     ASSERT_TRUE(file.existsAsFile());
-    const auto track = database().insertOrFail(samples::SampleTrack::tableName,
-                                               samples::test::namedValues({ { "name", "focus-loop" },
-                                                                            { "filePath", file.getFullPathName() },
-                                                                            { "duration", 1.0 },
-                                                                            { "mediaTypeId", 1 },
-                                                                            { "typeId", 1 },
-                                                                            { "sampleSourceId", 3 } }));
+    const auto track = samples::test::insertLoopTrack(database(), file, 1.0);
     auto& pad = *s.getGridPad(0, 0, 0);
     pad.setMediaId("sampleTracks:" + juce::String(track));
     ASSERT_TRUE(control::test::pumpUntil([&] { return pad.getSampleTrack() != nullptr; }));

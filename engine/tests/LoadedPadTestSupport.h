@@ -47,31 +47,13 @@ protected:
     juce::File makeLoop(double seconds)
     {
         const auto file = scratch.getChildFile("loop" + juce::String(seconds) + ".wav");
-        if (!file.existsAsFile())
-        {
-            juce::ChildProcess sox;
-            EXPECT_TRUE(sox.start(juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", file.getFullPathName(),
-                                                      "synth", juce::String(seconds), "sine", "440" }));
-            sox.waitForProcessToFinish(30000);
-        }
-        EXPECT_TRUE(file.existsAsFile());
-        return file;
+        return file.existsAsFile() ? file : samples::test::makeSineLoop(file, seconds);
     }
 
     /** A track row for the file with neither tempo nor beats, as a file of unknown tempo leaves it. */
     std::int64_t insertTrack(const juce::File& file, double seconds, int mediaType = 1)
     {
-        return database().insertOrFail(samples::SampleTrack::tableName,
-                                       samples::test::namedValues({
-                                           { "name", file.getFileNameWithoutExtension() },
-                                           { "filePath", file.getFullPathName() },
-                                           { "duration", seconds },
-                                           { "bpm", 0.0 },
-                                           { "beats", 0 },
-                                           { "mediaTypeId", mediaType },
-                                           { "typeId", 1 },
-                                           { "sampleSourceId", 3 },
-                                       }));
+        return samples::test::insertLoopTrack(database(), file, seconds, mediaType, true);
     }
 
     /** The main-grid pad at (column, 0) with a loop of that many seconds loaded and in the engine. */

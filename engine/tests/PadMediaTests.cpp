@@ -122,27 +122,13 @@ struct MediaRig
     /** A stereo sine of that many seconds, made by sox. */
     juce::File makeLoop(const juce::String& name, int seconds)
     {
-        const auto file = folder.getChildFile(name);
-        juce::ChildProcess sox;
-        EXPECT_TRUE(sox.start(juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", file.getFullPathName(),
-                                                  "synth", juce::String(seconds), "sine", "440" }));
-        sox.waitForProcessToFinish(30000);
-        EXPECT_TRUE(file.existsAsFile());
-        return file;
+        return samples::test::makeSineLoop(folder.getChildFile(name), seconds);
     }
 
     /** A sampleTracks row for the file, as an import would leave it. */
     std::int64_t insertTrack(const juce::File& file, double seconds, int mediaType = 1)
     {
-        return database().insertOrFail(samples::SampleTrack::tableName,
-                                       samples::test::namedValues({
-                                           { "name", file.getFileNameWithoutExtension() },
-                                           { "filePath", file.getFullPathName() },
-                                           { "duration", seconds },
-                                           { "mediaTypeId", mediaType },
-                                           { "typeId", 1 },
-                                           { "sampleSourceId", 3 },
-                                       }));
+        return samples::test::insertLoopTrack(database(), file, seconds, mediaType);
     }
 
     /** Renders and runs messages until the condition holds (or 20 s passed). */

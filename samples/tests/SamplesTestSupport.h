@@ -3,6 +3,7 @@
 #include "control/DataSourceRegistry.h"
 #include "samples/Collection.h"
 #include "samples/Database.h"
+#include "samples/SampleTrack.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -42,6 +43,38 @@ inline juce::NamedValueSet namedValues(std::initializer_list<juce::NamedValueSet
     for (const auto& value : values)
         set.set(value.name, value.value);
     return set;
+}
+
+/** A stereo 440 Hz sine of that many seconds at 44.1 kHz, written over the file by sox. */
+inline juce::File makeSineLoop(const juce::File& file, double seconds)
+{
+    juce::ChildProcess sox;
+    EXPECT_TRUE(sox.start(juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", file.getFullPathName(), "synth",
+                                              juce::String(seconds), "sine", "440" }));
+    sox.waitForProcessToFinish(30000);
+    EXPECT_TRUE(file.existsAsFile());
+    return file;
+}
+
+/** A sampleTracks row for the file as an import leaves it: its id. A file whose tempo the import did
+    not find also gets bpm and beats 0. */
+inline std::int64_t insertLoopTrack(Database& database, const juce::File& file, double seconds, int mediaType = 1,
+                                    bool unknownTempo = false)
+{
+    auto values = namedValues({
+        { "name", file.getFileNameWithoutExtension() },
+        { "filePath", file.getFullPathName() },
+        { "duration", seconds },
+        { "mediaTypeId", mediaType },
+        { "typeId", 1 },
+        { "sampleSourceId", 3 },
+    });
+    if (unknownTempo)
+    {
+        values.set("bpm", 0.0);
+        values.set("beats", 0);
+    }
+    return database.insertOrFail(SampleTrack::tableName, values);
 }
 
 /** The sqlite3 command-line program's output for the statements on the file (trimmed). */
