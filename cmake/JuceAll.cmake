@@ -34,6 +34,13 @@ target_compile_definitions(juce_all
 target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
 # The module sources are third-party code: build them without our warning flags.
 target_compile_options(juce_all PRIVATE -w)
+# Extra options for the module sources alone, after the build type's (the test preset keeps them
+# unoptimised: -O1 doubles their compile time, and the tests spend little time inside them).
+set(TARVELION_JUCE_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the JUCE module sources")
+if(TARVELION_JUCE_COMPILE_OPTIONS)
+  separate_arguments(_juce_options UNIX_COMMAND "${TARVELION_JUCE_COMPILE_OPTIONS}")
+  target_compile_options(juce_all PRIVATE ${_juce_options})
+endif()
 # JUCE_LOG_ASSERTIONS changes only juce_core's own logAssertion (Logger::writeToLog instead of DBG):
 # a debug build's jassert already calls it. So the definition goes on that one module source, and
 # every other object and the precompiled headers stay as they are (and in the cache).

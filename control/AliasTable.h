@@ -2,6 +2,7 @@
 
 #include "control/AliasTranslator.h"
 
+#include <cstring>
 #include <map>
 
 namespace control
@@ -30,7 +31,11 @@ public:
 private:
     struct TextOrder
     {
-        bool operator()(const juce::String& a, const juce::String& b) const { return a.compare(b) < 0; }
+        // String::compare's order (UTF-8 bytes compare as the codes they spell), without decoding.
+        bool operator()(const juce::String& a, const juce::String& b) const
+        {
+            return std::strcmp(a.getCharPointer().getAddress(), b.getCharPointer().getAddress()) < 0;
+        }
     };
 
     std::map<juce::String, ControlAddress, TextOrder> addresses;

@@ -4,6 +4,7 @@
 #include "control/KeyboardEvent.h"
 #include "control/OldControlRegistry.h"
 
+#include <map>
 #include <set>
 
 // The control centre's lists over the registry, its device names, the framework's application
@@ -158,21 +159,32 @@ void ControlCenter::removeControlsOfOwner(const juce::String& owner)
 void ControlCenter::updateDeviceNames()
 {
     auto& names = getQueryState().deviceNames;
+    // The owner each device's name was made from in this pass: the entries of one device mostly
+    // share it, and an equal owner makes an equal name.
+    std::map<std::pair<uint8_t, uint8_t>, juce::String> madeFrom;
     for (size_t i = 0;; ++i)
     {
-        ControlDescription description;
+        ControlAddress address;
+        juce::String owner;
         {
             const auto lock = lockRegistry();
             if (i >= getRegistry().size()) // re-read each step: the registration may still be adding
                 break;
-            description = getRegistry().getEntry(i).description;
+            const auto& description = getRegistry().getEntry(i).description;
+            address = description.address;
+            owner = description.owner;
         }
-        const auto& address = description.address;
         if (address.getSpace() == ControlAddress::applicationSpace)
             continue;
-        const auto& owner = description.owner;
         const auto device = queriesDeviceOf(address);
         const auto family = queriesFamilyOf(address);
+        if (names.count(family) != 0)
+        {
+            const auto made = madeFrom.find({ family, device });
+            if (made != madeFrom.end() && made->second == owner)
+                continue;
+        }
+        madeFrom[{ family, device }] = owner;
         juce::String name;
         if (device == 0)
             name = "Default " + owner;

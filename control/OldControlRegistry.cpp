@@ -1,6 +1,7 @@
 #include "control/OldControlRegistry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -8,8 +9,12 @@ namespace control
 {
 namespace
 {
-// Strings by character codes, case-sensitive.
-bool less(const juce::String& a, const juce::String& b) { return a.compare(b) < 0; }
+// Strings by character codes, case-sensitive. The bytes of UTF-8 compare in the order of the codes
+// they spell, so strcmp gives String::compare's order without decoding every character.
+bool less(const juce::String& a, const juce::String& b)
+{
+    return std::strcmp(a.getCharPointer().getAddress(), b.getCharPointer().getAddress()) < 0;
+}
 bool less(int32_t a, int32_t b) { return a < b; }
 bool less(const ControlAddress& a, const ControlAddress& b) { return a < b; }
 
@@ -45,17 +50,21 @@ void insertAfterEqual(Index& index, Record&& record)
     index.insert(at, std::forward<Record>(record));
 }
 
+/** The matches of the older part, then those of the newer one (empty for the indexes without). */
 template <typename Index, typename Key>
 uint32_t copyMatches(const Index& index, const Key& key, const std::vector<OldControlRegistry::Entry>& entries,
-                     std::vector<OldControlRegistry::Entry>& result)
+                     std::vector<OldControlRegistry::Entry>& result, const Index& newer = {})
 {
     const auto [first, last] = std::equal_range(index.begin(), index.end(), key, ByKey());
-    const auto count = static_cast<uint32_t>(std::distance(first, last));
+    const auto [newFirst, newLast] = std::equal_range(newer.begin(), newer.end(), key, ByKey());
+    const auto count = static_cast<uint32_t>(std::distance(first, last) + std::distance(newFirst, newLast));
     if (count == 0)
         return 0;
     result.clear();
     result.reserve(count);
     for (auto r = first; r != last; ++r)
+        result.push_back(entries[r->entry]);
+    for (auto r = newFirst; r != newLast; ++r)
         result.push_back(entries[r->entry]);
     return count;
 }
@@ -110,6 +119,9 @@ OldControlRegistry::~OldControlRegistry()
 
 void OldControlRegistry::add(const Entry& entry)
 {
+    // A single record goes straight into the main parts, so the recent ones must join them first
+    // (everything in a recent part is newer than everything in its main part).
+    foldRecent();
     const size_t number = entries.size();
     entries.push_back(entry);
     const auto& d = entries.back().description;
@@ -149,17 +161,29 @@ void OldControlRegistry::add(std::vector<Entry>&& batch)
         }
     }
     batch.clear();
-    mergeInto(addressIndex, addresses, true);
-    mergeInto(nameIndex, names);
+    mergeInto(recentAddresses, addresses, true);
+    mergeInto(recentNames, names);
+    if (recentAddresses.size() >= recentLimit)
+        foldRecent();
     startTimer(mergeDelayMs);
+}
+
+void OldControlRegistry::foldRecent()
+{
+    mergeInto(addressIndex, recentAddresses, true);
+    mergeInto(nameIndex, recentNames);
 }
 
 const OldControlRegistry::Entry* OldControlRegistry::findByAddress(const ControlAddress& address) const
 {
-    const auto at = std::lower_bound(addressIndex.begin(), addressIndex.end(), address, ByKey());
-    if (at == addressIndex.end() || less(address, at->key))
-        return nullptr;
-    return &entries[at->entry];
+    // The recent part first: its records are the newer ones.
+    for (const auto* index : { &recentAddresses, &addressIndex })
+    {
+        const auto at = std::lower_bound(index->begin(), index->end(), address, ByKey());
+        if (at != index->end() && !less(address, at->key))
+            return &entries[at->entry];
+    }
+    return nullptr;
 }
 
 OldControlRegistry::Entry* OldControlRegistry::findByAddress(const ControlAddress& address)
@@ -169,7 +193,7 @@ OldControlRegistry::Entry* OldControlRegistry::findByAddress(const ControlAddres
 
 uint32_t OldControlRegistry::findByName(const juce::String& name, std::vector<Entry>& result) const
 {
-    return copyMatches(nameIndex, name, entries, result);
+    return copyMatches(nameIndex, name, entries, result, recentNames);
 }
 
 uint32_t OldControlRegistry::findByType(int32_t type, std::vector<Entry>& result)
@@ -231,6 +255,7 @@ void OldControlRegistry::remove(const std::vector<ControlDescription>& descripti
     const auto sameFields = [](const ControlDescription& a, const ControlDescription& b) {
         return a.type == b.type && a.name == b.name && a.owner == b.owner && a.category == b.category;
     };
+    foldRecent();
 
     const juce::ScopedLock sl(lock);
     std::vector<bool> going(entries.size(), false);

@@ -89,6 +89,8 @@ private:
     void run() override;
     void timerCallback() override;
 
+    /** Merges the recent parts of the address and name indexes into their main parts. */
+    void foldRecent();
     /** Under the lock: sorts the pending records and inserts them into their indexes. */
     void mergeLocked();
     void merge();
@@ -96,6 +98,14 @@ private:
     std::vector<Entry> entries;
     Index<ControlAddress> addressIndex;
     Index<juce::String> nameIndex;
+    // The latest batches' address and name records, sorted alike and all newer than the main
+    // parts': lookups read both. They join the main parts once they hold recentLimit records (or
+    // before a single addition or a removal), so a series of batches (a session registers some 25,000
+    // controls, a controllable at a time) moves the main parts once per recentLimit records instead of
+    // once per batch.
+    static constexpr size_t recentLimit = 4096;
+    Index<ControlAddress> recentAddresses;
+    Index<juce::String> recentNames;
     Index<int32_t> typeIndex;
     Index<juce::String> ownerIndex;
     Index<juce::String> categoryIndex;

@@ -150,6 +150,44 @@ TEST_F(OldControlRegistryTest, ABatchAnswersAsTheSameSingleAdditionsWould)
     EXPECT_EQ(batched.findByAddress({ 2, 2, 4 })->description.owner, "Pad");
 }
 
+TEST_F(OldControlRegistryTest, ASessionsWorthOfBatchesAnswersAsSingleAdditions)
+{
+    // More records than the batches' recent part holds before it joins the main one, with names
+    // and addresses repeating within and across batches, and a removal in between.
+    OldControlRegistry batched;
+    const auto make = [](int i) {
+        return entry({ 1 + i % 7, 1 + i % 5, 1 + (i * 37) % 301 }, "Control" + juce::String((i * 13) % 997),
+                     "Owner" + juce::String(i / 10), ControlValue::normalType);
+    };
+    int next = 0;
+    for (int batch = 0; batch < 900; ++batch)
+    {
+        if (batch == 450)
+        {
+            batched.remove(make(123).description);
+            registry.remove(make(123).description);
+        }
+        std::vector<Entry> entries;
+        for (int i = 0; i < 10; ++i, ++next)
+        {
+            entries.push_back(make(next));
+            registry.add(make(next));
+        }
+        batched.add(std::move(entries));
+    }
+    ASSERT_EQ(batched.size(), registry.size());
+    std::vector<Entry> a, b;
+    for (int i = 0; i < next; i += 7)
+    {
+        const auto& d = make(i).description;
+        ASSERT_EQ(batched.findByAddress(d.address)->description.toString(),
+                  registry.findByAddress(d.address)->description.toString());
+        ASSERT_EQ(batched.findByName(d.name, a), registry.findByName(d.name, b));
+        for (size_t r = 0; r < a.size(); ++r)
+            ASSERT_EQ(a[r].description.toString(), b[r].description.toString()) << d.name;
+    }
+}
+
 TEST_F(OldControlRegistryTest, MergesInTheBackgroundOnceAdditionsPause)
 {
     double lastAddition = 0.0, longestGap = 0.0;
