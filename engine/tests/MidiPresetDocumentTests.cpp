@@ -157,6 +157,16 @@ juce::String controllerDocumentXpath(const juce::File& file, const juce::String&
         return "(xmllint did not start)";
     return xmllint.readAllProcessOutput().trim();
 }
+
+/** Writes the document into the file and has xmllint check it. */
+void presetDocumentWriteAndLint(const juce::TemporaryFile& file, const void* bytes, size_t size)
+{
+    ASSERT_TRUE(file.getFile().replaceWithData(bytes, size));
+    juce::ChildProcess xmllint;
+    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFile().getFullPathName() }));
+    const auto complaints = xmllint.readAllProcessOutput();
+    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+}
 } // namespace
 
 TEST_P(MidiPresetDocument, IsWellFormedLoadsWholeAndEveryKindOnItBuildsACircuitThatPerformsNothing)
@@ -167,11 +177,7 @@ TEST_P(MidiPresetDocument, IsWellFormedLoadsWholeAndEveryKindOnItBuildsACircuitT
     const auto text = juce::String::fromUTF8(bytes, size);
 
     const juce::TemporaryFile file(GetParam());
-    ASSERT_TRUE(file.getFile().replaceWithData(bytes, static_cast<size_t>(size)));
-    juce::ChildProcess xmllint;
-    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFile().getFullPathName() }));
-    const auto complaints = xmllint.readAllProcessOutput();
-    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+    presetDocumentWriteAndLint(file, bytes, static_cast<size_t>(size));
 
     // Loaded through the mapped plug-in, every object is created (its class is known) and every
     // connection is made (its objects and ports exist).
@@ -251,11 +257,7 @@ TEST_P(MidiControllerDocument, IsWellFormedHoldsItsTablesAndLoadsWithNoMappingDr
     EXPECT_FALSE(entry.secondGroup);
 
     const juce::TemporaryFile file(".xml");
-    ASSERT_TRUE(file.getFile().replaceWithData(entry.data, static_cast<size_t>(entry.size)));
-    juce::ChildProcess xmllint;
-    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFile().getFullPathName() }));
-    const auto complaints = xmllint.readAllProcessOutput();
-    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+    presetDocumentWriteAndLint(file, entry.data, static_cast<size_t>(entry.size));
     EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//input-mappings/mapping)"),
               juce::String(expected.inputMappings));
     EXPECT_EQ(controllerDocumentXpath(file.getFile(), "count(//output-mappings/mapping)"),
