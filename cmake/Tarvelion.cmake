@@ -75,6 +75,12 @@ function(tarvelion_fuzzer folder name)
   tarvelion_reuse_pch(${name})
 endfunction()
 
+# Extra compile options for the test binaries' own sources and their precompiled header (the test
+# preset leaves them unoptimised: optimising the assertion-heavy test files costs more build time
+# than it saves in the runs, which spend their time in the libraries).
+set(TARVELION_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the test binaries' own sources")
+separate_arguments(TARVELION_TEST_OPTIONS UNIX_COMMAND "${TARVELION_TEST_COMPILE_OPTIONS}")
+
 # tarvelion_tests(<folder> [AUDIO_GUARD] [RESOURCE_LOCK <name>] SOURCES ... [LINK ...]) -> one GoogleTest binary
 # <folder>_tests. RESOURCE_LOCK keeps its tests from running at the same time as each other.
 # A test file that needs a path of this clone (source folder, a built program) gets it as a
@@ -89,7 +95,7 @@ function(tarvelion_tests folder)
     set(_guard ${CMAKE_SOURCE_DIR}/tests/AllocationGuard.cpp)
   endif()
   add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS})
+  target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS} ${TARVELION_TEST_OPTIONS})
   target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} GTest::gtest GTest::gmock)
   if(TARVELION_PCH)
     # The test binaries share a second precompiled header: the same list plus GoogleTest and
@@ -98,6 +104,7 @@ function(tarvelion_tests folder)
       tarvelion_pch_target(tarvelion_test_pch
         HEADERS ${TARVELION_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
         LINK juce_all GTest::gtest GTest::gmock)
+      target_compile_options(tarvelion_test_pch PRIVATE ${TARVELION_TEST_OPTIONS})
     endif()
     target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
   endif()

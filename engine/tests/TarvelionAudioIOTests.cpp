@@ -215,7 +215,9 @@ TEST_F(AudioIOTest, RestartingTheDeviceStopsAndPreparesTheCallbackAndRunsAgain)
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.blocks.load() > 0; }));
 
     io.restartDevice();
-    EXPECT_EQ(callback.stops.load(), 1);
+    // At least the restart's stop: the JACK device also stops and restarts its callback when the
+    // server reports its ports' connections changed, which on a busy server can come meanwhile.
+    EXPECT_GE(callback.stops.load(), 1);
     EXPECT_FALSE(callback.stopped.load()); // prepared again for the reopened device
     ASSERT_NE(io.getCurrentDevice(), nullptr);
     EXPECT_EQ(io.getCurrentDevice()->getTypeName(), "JACK");
