@@ -105,7 +105,9 @@ struct PresetDocumentWorld : samples::test::LibraryFolderTest
     control::AliasTable aliases;
 };
 
-class MidiPresetDocument : public ::testing::TestWithParam<juce::String>
+/** A suite over documents of one kind: the world is made once for the whole suite. */
+template <typename Document>
+class PresetDocumentSuite : public ::testing::TestWithParam<Document>
 {
 protected:
     static void SetUpTestSuite() { world = new PresetDocumentWorld(); }
@@ -115,10 +117,12 @@ protected:
         world = nullptr;
     }
 
-    static PresetDocumentWorld* world;
+    static inline PresetDocumentWorld* world = nullptr;
 };
 
-PresetDocumentWorld* MidiPresetDocument::world = nullptr;
+class MidiPresetDocument : public PresetDocumentSuite<juce::String>
+{
+};
 
 /** A built-in controller and what its tables hold. */
 struct ControllerDocumentCase
@@ -135,20 +139,9 @@ std::vector<ControllerDocumentCase> controllerDocumentCases()
              { 2, "Launchpad MK2", 129, 2306, 64 } };
 }
 
-class MidiControllerDocument : public ::testing::TestWithParam<ControllerDocumentCase>
+class MidiControllerDocument : public PresetDocumentSuite<ControllerDocumentCase>
 {
-protected:
-    static void SetUpTestSuite() { world = new PresetDocumentWorld(); }
-    static void TearDownTestSuite()
-    {
-        delete world;
-        world = nullptr;
-    }
-
-    static PresetDocumentWorld* world;
 };
-
-PresetDocumentWorld* MidiControllerDocument::world = nullptr;
 
 juce::String controllerDocumentXpath(const juce::File& file, const juce::String& expression)
 {

@@ -18,6 +18,7 @@
 #include "midi/MidiInputs.h"
 #include "midi/MidiPresetCatalogue.h"
 #include "midi/MidiSetup.h"
+#include "midi/tests/MidiOutputTestSupport.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "samples/Collection.h"
 #include "samples/tests/SamplesTestSupport.h"
@@ -42,23 +43,11 @@ constexpr double setupRunRate = 48000.0;
 constexpr int setupRunBlock = 512;
 constexpr juce::int64 setupRunBeat = 24000; // frames of a beat at 120 BPM
 
-std::string setupRunHex(const juce::MidiMessage& message)
-{
-    std::string text;
-    for (int i = 0; i < message.getRawDataSize(); ++i)
-    {
-        char byte[4];
-        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", message.getRawData()[i]);
-        text += byte;
-    }
-    return text;
-}
-
 /** The APC Mini's start-up (and shut-down): its pads, its start button and its faders dark. */
 std::vector<std::string> apcDarkMessages()
 {
     std::vector<std::string> messages;
-    const auto add = [&](const juce::MidiMessage& m) { messages.push_back(setupRunHex(m)); };
+    const auto add = [&](const juce::MidiMessage& m) { messages.push_back(midi::test::outputHex(m)); };
     for (int note = 0; note < 0x48; ++note)
         add(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(0)));
     add(juce::MidiMessage::noteOn(1, 0x59, static_cast<juce::uint8>(0)));
@@ -177,7 +166,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (const auto& message : backend.getCaptured(name))
-            texts.push_back(setupRunHex(message));
+            texts.push_back(midi::test::outputHex(message));
         return texts;
     }
     bool capturedHas(const juce::String& name, const std::string& message)
@@ -248,7 +237,7 @@ TEST_F(MidiSetupRun, AnApcMiniStartsUpLaunchesPadsShowsStatesShiftsToTheDrumPads
     const std::vector<juce::MidiMessage> first(startup.begin(), startup.begin() + 82);
     std::vector<std::string> firstHex;
     for (const auto& m : first)
-        firstHex.push_back(setupRunHex(m));
+        firstHex.push_back(midi::test::outputHex(m));
     EXPECT_EQ(firstHex, dark);
     std::vector<std::string> decoded;
     for (const auto& text : setupRunMidoDecoded(first))

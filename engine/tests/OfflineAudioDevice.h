@@ -1,8 +1,12 @@
 #pragma once
 
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "tests/AllocationGuard.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
 
 #include <vector>
 
@@ -42,6 +46,30 @@ public:
             for (size_t c = 0; c < out.size(); ++c)
                 rendered[c].insert(rendered[c].end(), out[c].begin(), out[c].end());
         }
+    }
+
+    /** Renders numBlocks blocks one at a time; after each the message loop runs for messageMs and
+        what the audio thread left for the message thread is delivered. */
+    void renderWithMessages(int numBlocks, int messageMs = 0)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            render(1);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(messageMs);
+            realtime::AudioToMessageRelay::deliverPending();
+        }
+    }
+    /** renderWithMessages a block at a time until done holds; false once timeoutMs have passed. */
+    bool renderUntil(const std::function<bool()>& done, int timeoutMs = 20000, int messageMs = 0)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            renderWithMessages(1, messageMs);
+        }
+        return true;
     }
 
     std::vector<std::vector<float>> rendered;

@@ -144,11 +144,7 @@ struct LaunchRig
     void renderTo(juce::int64 frame)
     {
         while (frames() < frame)
-        {
-            device.render(1);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
-            realtime::AudioToMessageRelay::deliverPending();
-        }
+            device.renderWithMessages(1);
     }
     /** The last block boundary at or before frame. */
     juce::int64 blockAtOrBefore(juce::int64 frame) const { return frame / block * block; }

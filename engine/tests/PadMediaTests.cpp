@@ -132,19 +132,7 @@ struct MediaRig
     }
 
     /** Renders and runs messages until the condition holds (or 20 s passed). */
-    bool runUntil(const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (!done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            device.render(1);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-            realtime::AudioToMessageRelay::deliverPending();
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return device.renderUntil(done, 20000, 2); }
     void run(int ms)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;

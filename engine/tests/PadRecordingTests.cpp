@@ -85,12 +85,7 @@ protected:
     Pad& pad(int grid, int column, int row) { return *session->getGridPad(grid, column, row); }
 
     /** Renders one block and delivers what it left for the message thread. */
-    void renderBlock()
-    {
-        device.render(1);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-        realtime::AudioToMessageRelay::deliverPending();
-    }
+    void renderBlock() { device.renderWithMessages(1, 1); }
     /** Renders until the condition holds; false after maxBlocks. */
     bool renderUntil(const std::function<bool()>& done, int maxBlocks = 4000)
     {

@@ -58,15 +58,7 @@ protected:
             centre.getControlValue(ControlAddress(PreviewPad::familyCode, PreviewPad::deviceCode, 0, id), value));
         return value;
     }
-    void render(int blocks)
-    {
-        for (int i = 0; i < blocks; ++i)
-        {
-            device.render(1);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
-            realtime::AudioToMessageRelay::deliverPending();
-        }
-    }
+    void render(int blocks) { device.renderWithMessages(blocks); }
     bool renderUntil(const std::function<bool()>& done, int maxBlocks = 2000)
     {
         for (int i = 0; i < maxBlocks && !done(); ++i)

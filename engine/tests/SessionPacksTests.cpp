@@ -167,14 +167,7 @@ TEST_F(SessionPacksTest, AWideSessionIsClampedAndSwitchingPacksStopsPlayingPadsA
     test::OfflineAudioDevice device(48000.0, 256);
     s.getDriver().setProcessor(&s.getAudioProcessor());
     device.start(&s.getDriver());
-    auto render = [&](int blocks) {
-        for (int i = 0; i < blocks; ++i)
-        {
-            device.render(1);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
-            realtime::AudioToMessageRelay::deliverPending();
-        }
-    };
+    auto render = [&](int blocks) { device.renderWithMessages(blocks); };
 
     s.loadSamplePack(wide);
     EXPECT_EQ(s.getColumnCount(), 10);
