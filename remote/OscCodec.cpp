@@ -185,32 +185,42 @@ bool StreamFramer::append(const void* data, size_t size, const std::function<voi
     return intact;
 }
 
+namespace
+{
+/** Whether the bytes (as many of the first four as there are) match the little-endian magic word. */
+bool channelBeginsMagic(const uint8_t* bytes, size_t available, uint32_t magic)
+{
+    for (size_t i = 0; i < std::min<size_t>(available, 4); ++i)
+        if (bytes[i] != static_cast<uint8_t>(magic >> (8 * i)))
+            return false;
+    return true;
+}
+} // namespace
+
 void ChannelPacketReader::append(const void* data, size_t size,
                                  const std::function<void(const void*, size_t)>& onPacket)
 {
     buffer.append(data, size);
-    const auto startsWithPacket = [this](size_t at) {
-        if (buffer.getSize() - at <= streamHeaderSize)
-            return false;
-        const auto word = juce::ByteOrder::littleEndianInt(static_cast<const uint8_t*>(buffer.getData()) + at);
-        return word == magic || word == channelAltMagic;
-    };
-    if (!startsWithPacket(0))
-    {
-        buffer.reset();
-        return;
-    }
     size_t used = 0;
-    while (startsWithPacket(used))
+    while (used < buffer.getSize())
     {
         const auto* bytes = static_cast<const uint8_t*>(buffer.getData()) + used;
+        const size_t left = buffer.getSize() - used;
+        // A frame may end anywhere, inside a header too: what could still become a header waits.
+        if (!channelBeginsMagic(bytes, left, magic) && !channelBeginsMagic(bytes, left, channelAltMagic))
+        {
+            buffer.reset();
+            return;
+        }
+        if (left < streamHeaderSize)
+            break;
         const auto length = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
         if (length > maxPacketSize)
         {
             buffer.reset();
             return;
         }
-        if (buffer.getSize() - used - streamHeaderSize < length)
+        if (left - streamHeaderSize < length)
             break;
         onPacket(bytes + streamHeaderSize, length);
         used += streamHeaderSize + length;

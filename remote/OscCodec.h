@@ -66,8 +66,8 @@ private:
 };
 
 /** Collects the packets that arrive in the local channel's OSC frames: a packet may span frames
-    and a frame may hold several. A chunk that leaves 8 bytes or fewer, or that does not start with
-    a known magic word, empties the buffer; so does a length above maxPacketSize. */
+    (its header too) and a frame may hold several. Bytes where a packet should start that do not
+    begin a known magic word empty the buffer; so does a length above maxPacketSize. */
 class ChannelPacketReader
 {
 public:

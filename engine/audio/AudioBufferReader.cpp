@@ -19,11 +19,11 @@ bool AudioBufferReader::readSamples(int* const* destChannels, int numDestChannel
                                     juce::int64 startSampleInFile, int numSamples)
 {
     const juce::int64 length = buffer.getNumSamples();
-    // A start before the buffer reads as silence, like one past its end.
-    const int available =
-        startSampleInFile < 0
-            ? 0
-            : (int) juce::jlimit((juce::int64) 0, (juce::int64) std::max(numSamples, 0), length - startSampleInFile);
+    const juce::int64 count = std::max(numSamples, 0);
+    // The part before the buffer and the part past its end read as silence.
+    const int before = (int) juce::jlimit((juce::int64) 0, count, -startSampleInFile);
+    const juce::int64 first = startSampleInFile + before;
+    const int available = (int) juce::jlimit((juce::int64) 0, count - before, length - first);
     const int channels = std::min(numDestChannels, buffer.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -31,10 +31,12 @@ bool AudioBufferReader::readSamples(int* const* destChannels, int numDestChannel
         if (dest == nullptr)
             continue;
         dest += startOffsetInDestBuffer;
+        if (before > 0)
+            std::memset(dest, 0, sizeof(float) * (size_t) before);
         if (available > 0)
-            std::memcpy(dest, buffer.getReadPointer(ch, (int) startSampleInFile), sizeof(float) * (size_t) available);
-        if (numSamples > available)
-            std::memset(dest + available, 0, sizeof(float) * (size_t) (numSamples - available));
+            std::memcpy(dest + before, buffer.getReadPointer(ch, (int) first), sizeof(float) * (size_t) available);
+        if (count > before + available)
+            std::memset(dest + before + available, 0, sizeof(float) * (size_t) (count - before - available));
     }
     return startSampleInFile >= 0 && startSampleInFile + numSamples <= length
            && numDestChannels <= buffer.getNumChannels();

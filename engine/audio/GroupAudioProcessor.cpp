@@ -338,10 +338,12 @@ void GroupAudioProcessor::applyBiFilter(juce::AudioBuffer<float>& mix)
     if (value != lastBiFilter)
     {
         lastBiFilter = value;
-        activeFilterTweak.fill(std::abs(value - 0.5f) <= groupBiFilterDeadZone ? 0.5 : (value > 0.5f ? 1.0 : 0.0));
-        biFilter->setTweak(groupActiveFilterTweak, activeFilterTweak);
+        // The macro's "Amount" drives the inner "Active filter" too, whose own switch points lie at
+        // 0.49 and 0.51: the column's dead zone is written after it, so that it decides.
         amountTweak.fill(value);
         filterMacro->setTweak(groupAmountTweak, amountTweak);
+        activeFilterTweak.fill(std::abs(value - 0.5f) <= groupBiFilterDeadZone ? 0.5 : (value > 0.5f ? 1.0 : 0.0));
+        biFilter->setTweak(groupActiveFilterTweak, activeFilterTweak);
     }
     audio::ProcessContext context { &mix };
     filterMacro->process(context);

@@ -210,7 +210,7 @@ void PadAudioProcessor::setTransposeRatio(float ratio)
 
 double PadAudioProcessor::getBlockDurationMs() const
 {
-    return sampleRate > 0.0 ? maximumBlockSize * 1000.0 / sampleRate : 0.0;
+    return rateKnown && sampleRate > 0.0 ? maximumBlockSize * 1000.0 / sampleRate : 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
@@ -221,6 +221,7 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
     if (prepared)
         return;
     prepared = true;
+    rateKnown = true;
     sampleRate = rate;
     maximumBlockSize = blockSize;
     if (newestPlayer != nullptr)

@@ -286,6 +286,7 @@ private:
 
     bool timeStretching;
     bool prepared = false;
+    bool rateKnown = false; // prepared at least once: the block size and rate below are the device's
     int maximumBlockSize = 128;
     double sampleRate = 44100.0;
 

@@ -26,10 +26,14 @@ TEST(AudioBufferReader, ReadsTheBufferAndZeroFillsBeyondIt)
         juce::int64 start;
         int count, channels;
         bool inside;
-        int copied; // samples that come from the buffer, the rest are zero
+        int before; // samples before the buffer: zero
+        int copied; // then samples from the buffer, the rest are zero
     };
-    const Case cases[] = { { 10, 20, 2, true, 20 }, { 90, 20, 2, false, 10 }, { 100, 8, 2, false, 0 },
-                           { 150, 8, 2, false, 0 }, { 0, 100, 2, true, 100 }, { 0, 10, 3, false, 10 } };
+    const Case cases[] = { { 10, 20, 2, true, 0, 20 },        { 90, 20, 2, false, 0, 10 },
+                           { 100, 8, 2, false, 0, 0 },        { 150, 8, 2, false, 0, 0 },
+                           { 0, 100, 2, true, 0, 100 },       { 0, 10, 3, false, 0, 10 },
+                           { -10, 20, 2, false, 10, 10 },     { -40, 60, 2, false, 40, 20 },
+                           { -100, 300, 2, false, 100, 100 }, { -20, 10, 2, false, 10, 0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "start " << c.start << ", " << c.count << " samples, " << c.channels);
@@ -42,7 +46,8 @@ TEST(AudioBufferReader, ReadsTheBufferAndZeroFillsBeyondIt)
             EXPECT_EQ(dest[(size_t) ch][1], -1.0f); // before the destination offset: untouched
             for (int i = 0; i < c.count; ++i)
             {
-                const float expected = ch >= 2 ? -1.0f : (i < c.copied ? (float) (ch * 1000 + c.start + i + 1) : 0.0f);
+                const bool fromBuffer = i >= c.before && i < c.before + c.copied;
+                const float expected = ch >= 2 ? -1.0f : (fromBuffer ? (float) (ch * 1000 + c.start + i + 1) : 0.0f);
                 ASSERT_EQ(dest[(size_t) ch][(size_t) i + 2], expected) << "channel " << ch << " sample " << i;
             }
         }

@@ -99,13 +99,19 @@ TEST(ColumnProcessor, BiFilterDeadZoneRollLengthAndGainLimits)
     {
         float biFilter;
         double activeFilter;
-    } filters[] = { { 0.9f, 1.0 }, { 0.504f, 0.5 }, { 0.1f, 0.0 }, { 0.496f, 0.5 }, { 0.5f, 0.5 } };
+    } filters[] = { { 0.9f, 1.0 },   { 0.504f, 0.5 }, { 0.506f, 1.0 }, { 0.1f, 0.0 },
+                    { 0.496f, 0.5 }, { 0.494f, 0.0 }, { 0.5f, 0.5 } };
     auto* inner = rig.column.getFilterMacro().getInnerFx();
+    auto& unit = static_cast<fx::BiFilterFx*>(inner)->getFilterUnit();
     for (const auto& c : filters)
     {
         rig.column.setParameterValue(GroupAudioProcessor::biFilterParameter, c.biFilter, false);
         rig.render(1);
         EXPECT_DOUBLE_EQ(inner->getTweak(1).getValue(0), c.activeFilter) << c.biFilter;
+        const int expectedFilter = c.activeFilter == 0.5 ? audio::BiFilterUnit::noFilter
+                                                         : (c.activeFilter == 1.0 ? audio::BiFilterUnit::highPassFilter
+                                                                                  : audio::BiFilterUnit::lowPassFilter);
+        EXPECT_EQ(unit.getActiveFilter(), expectedFilter) << c.biFilter;
     }
 
     const struct

@@ -23,6 +23,25 @@ TEST(PadAudioProcessor, ParameterTableAndLocalIds)
     EXPECT_FALSE(pad.isPlaying());
 }
 
+TEST(PadAudioProcessor, TheBlockDurationIsThePreparedBlockAtThePreparedRate)
+{
+    const struct
+    {
+        double rate;
+        int block;
+        double ms; // 0: never prepared
+    } cases[] = { { 0.0, 0, 0.0 }, { 44100.0, 441, 10.0 }, { 48000.0, 96, 2.0 } };
+    for (const auto& c : cases)
+    {
+        PadAudioProcessor pad("pad", true);
+        if (c.rate > 0.0)
+            pad.prepareToPlay(c.rate, c.block);
+        EXPECT_DOUBLE_EQ(pad.getBlockDurationMs(), c.ms) << c.rate;
+        pad.releaseResources();
+        EXPECT_DOUBLE_EQ(pad.getBlockDurationMs(), c.ms) << c.rate << ", released";
+    }
+}
+
 TEST(PadAudioProcessor, Conversions)
 {
     const struct

@@ -302,7 +302,8 @@ TEST_F(SessionPacksTest, RecordingsAreNamedInsideTheFolderAndFiledOneRowAFile)
     const juce::Time time(2026, 11, 16, 21, 0);
     const auto file = rec::RecordingFileName(recordings, pattern).makeFile(time, {});
     EXPECT_EQ(file.getParentDirectory(), recordings);
-    EXPECT_EQ(file.getFileName(), "2026 December 16 - ....x %Y - .tmp");
+    // The doubled "%" keeps a "%" of the name, but the date tokens are expanded before "%%" is.
+    EXPECT_EQ(file.getFileName(), "2026 December 16 - ....x %2026 - .tmp");
 
     // A finished recording of two files (and one that is gone) gives a row for each file.
     const auto a = samples::test::makeSineWav(recordings.getChildFile("a.wav"), 0.5);

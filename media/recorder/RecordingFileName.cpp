@@ -56,44 +56,31 @@ RecordingFileName::RecordingFileName(const juce::File& recordingsFolder, const j
 
 juce::File RecordingFileName::makeFile(juce::Time time, const juce::StringPairArray& metadata) const
 {
-    // "%%" stands for a literal "%": the pieces between them are expanded one by one, so that an
-    // escaped "%" never starts a token.
-    juce::StringArray pieces;
-    for (int from = 0;;)
+    // Date tokens first, then metadata tokens, then "%%" to "%": a date token inside a metadata
+    // value stays as written, and "%%Y" reads as "%" followed by the year.
+    juce::String text = fileNameTemplate;
+    for (const auto& token : fileNameDateTokens())
     {
-        const int at = fileNameTemplate.indexOf(from, "%%");
-        pieces.add(fileNameTemplate.substring(from, at < 0 ? fileNameTemplate.length() : at));
-        if (at < 0)
-            break;
-        from = at + 2;
+        const juce::String shortToken = juce::String("%") + token.letter;
+        const juce::String longToken = juce::String("%{") + token.name + "}";
+        if (text.contains(shortToken))
+            text = text.replace(shortToken, token.value(time));
+        if (text.contains(longToken))
+            text = text.replace(longToken, token.value(time));
     }
-    const auto& keys = metadata.getAllKeys();
-    for (const auto& key : keys)
+    for (const auto& key : metadata.getAllKeys())
+    {
+        const juce::String token = "%{" + key.toLowerCase() + "}";
+        juce::String value = metadata[key];
         addKnownKey(key);
-    for (auto& piece : pieces)
-    {
-        for (const auto& token : fileNameDateTokens())
-        {
-            const juce::String shortToken = juce::String("%") + token.letter;
-            const juce::String longToken = juce::String("%{") + token.name + "}";
-            if (piece.contains(shortToken))
-                piece = piece.replace(shortToken, token.value(time));
-            if (piece.contains(longToken))
-                piece = piece.replace(longToken, token.value(time));
-        }
-        for (const auto& key : keys)
-        {
-            const juce::String token = "%{" + key.toLowerCase() + "}";
-            juce::String value = metadata[key];
-            if (value.isEmpty())
-                value = "Unknown " + key;
-            if (piece.contains(token))
-                piece = piece.replace(token, value);
-            if (piece.contains(token.toUpperCase()))
-                piece = piece.replace(token.toUpperCase(), value.toUpperCase());
-        }
+        if (value.isEmpty())
+            value = "Unknown " + key;
+        if (text.contains(token))
+            text = text.replace(token, value);
+        if (text.contains(token.toUpperCase()))
+            text = text.replace(token.toUpperCase(), value.toUpperCase());
     }
-    const juce::String text = pieces.joinIntoString("%");
+    text = text.replace("%%", "%");
 
     juce::String name = base + text + suffix;
     if (!extension.startsWithChar('.'))

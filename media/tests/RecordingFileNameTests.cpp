@@ -14,6 +14,8 @@ TEST(RecordingFileName, ExpandsTokensCleansAndCutsNames)
     artist.set("artist", "DJ Mixed");
     juce::StringPairArray emptyValue(true);
     emptyValue.set("set", "");
+    juce::StringPairArray percent(true);
+    percent.set("artist", "50%% %Y");
     const juce::StringPairArray none(true);
 
     struct Case
@@ -35,8 +37,11 @@ TEST(RecordingFileName, ExpandsTokensCleansAndCutsNames)
         { "%{year}-%{monthnum}-%d %i%s", "", ".wav", feb3, none, "2017-02-Friday 0507.wav" },
         { "%{artist} %{ARTIST} %{Artist}", "", ".wav", feb3, artist, "DJ Mixed DJ MIXED %{Artist}.wav" },
         { "%{set}", "", ".wav", feb3, emptyValue, "Unknown set.wav" },
-        { "%{artist}", "", ".wav", feb3, none, "%{artist}.wav" },          // the recorder's empty map
-        { "100%% %%Y %%%Y", "", ".wav", feb3, none, "100% %Y %2017.wav" }, // "%%" is a literal "%"
+        { "%{artist}", "", ".wav", feb3, none, "%{artist}.wav" }, // the recorder's empty map
+        // "%%" becomes "%" after the date and metadata tokens: "%%Y" reads as "%" and the year, and a
+        // date token inside a metadata value stays as written.
+        { "100%% %%Y %%%Y", "", ".wav", feb3, none, "100% %2017 %2017.wav" },
+        { "%{artist}", "", ".wav", feb3, percent, "50% %Y.wav" },
         { "a:b/c?d", "", ".wav", feb3, none, "abcd.wav" },
     };
     for (const auto& c : cases)

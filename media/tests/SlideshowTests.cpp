@@ -92,20 +92,36 @@ TEST(VideoEncoderQdVideo, AlignsTheSizeToEvenAndRefusesWhatItCannotWrite)
     VideoEncoderQdVideo never;
     EXPECT_FALSE(never.close());
 
-    VideoEncoderQdVideo encoder;
-    const auto file = folder.getChildFile("odd.webm");
-    ASSERT_TRUE(encoder.open(file.getFullPathName(), 1279, 719));
-    EXPECT_EQ(encoder.getCodedWidth(), 1280);
-    EXPECT_EQ(encoder.getCodedHeight(), 720);
-    std::vector<uint8_t> pixels(1279 * 719 * 4, 0x80);
-    EXPECT_TRUE(encoder.encodeFrame(pixels.data(), 1279, 719, 0, 0));
-    EXPECT_TRUE(encoder.encodeFrame(pixels.data(), 1279, 719, 40, 1));
-    // The scaler is made for the first frame's size.
-    EXPECT_FALSE(encoder.encodeFrame(pixels.data(), 640, 360, 80, 2));
-    EXPECT_TRUE(encoder.close());
-    EXPECT_EQ(media::test::probe(file, "stream=codec_name,width,height", "v:0"),
-              juce::StringArray({ "vp8", "1280", "720" }));
+    // The container (and so the codec) follows the name; every codec takes millisecond times.
+    const struct
+    {
+        const char* name;
+        int width, height;
+        const char* codec;
+    } cases[] = { { "odd.webm", 1279, 719, "vp8" },       { "even.webm", 1280, 720, "vp8" },
+                  { "odd.mp4", 1279, 719, "h264" },       { "even.mp4", 1280, 720, "h264" },
+                  { "odd.mpg", 1279, 719, "mpeg1video" }, { "even.mpg", 1280, 720, "mpeg1video" },
+                  { "odd.m2v", 1279, 719, "mpeg2video" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VideoEncoderQdVideo encoder;
+        const auto file = folder.getChildFile(c.name);
+        ASSERT_TRUE(encoder.open(file.getFullPathName(), c.width, c.height));
+        EXPECT_EQ(encoder.getCodedWidth(), 1280);
+        EXPECT_EQ(encoder.getCodedHeight(), 720);
+        std::vector<uint8_t> frame((size_t) (c.width * c.height * 4), 0x80);
+        EXPECT_TRUE(encoder.encodeFrame(frame.data(), c.width, c.height, 0, 0));
+        EXPECT_TRUE(encoder.encodeFrame(frame.data(), c.width, c.height, 40, 1));
+        EXPECT_TRUE(encoder.encodeFrame(frame.data(), c.width, c.height, 41, 2));
+        // The scaler is made for the first frame's size.
+        EXPECT_FALSE(encoder.encodeFrame(frame.data(), 640, 360, 80, 3));
+        EXPECT_TRUE(encoder.close());
+        EXPECT_EQ(media::test::probe(file, "stream=codec_name,width,height", "v:0"),
+                  juce::StringArray({ c.codec, "1280", "720" }));
+    }
 
+    std::vector<uint8_t> pixels(64 * 64 * 4, 0x80);
     // No container for the name; a container without a video codec; a folder that is not there.
     for (const char* name : { "x.unknown-extension", "x.wav", "missing/x.webm" })
     {

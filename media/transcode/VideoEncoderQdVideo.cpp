@@ -31,15 +31,20 @@ void encoderApplyCodecSettings(AVCodecContext& codec, AVDictionary** options)
 {
     switch (codec.codec_id)
     {
+        // MPEG-1 and MPEG-2 video know a few frame rates only and refuse the millisecond time base
+        // (1000 frames a second) unless allowed to leave the standard; the container's time stamps
+        // still place every picture.
         case AV_CODEC_ID_MPEG1VIDEO:
             codec.bit_rate = 2891000;
             codec.gop_size = 12;
             codec.mb_decision = 2;
+            codec.strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
             break;
         case AV_CODEC_ID_MPEG2VIDEO:
             codec.bit_rate = 2891000;
             codec.gop_size = 12;
             codec.max_b_frames = 2;
+            codec.strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
             break;
         case AV_CODEC_ID_H264:
             av_dict_set(options, "coder", "cabac", 0);

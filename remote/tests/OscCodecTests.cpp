@@ -124,6 +124,9 @@ TEST(OscCodec, ChannelReaderJoinsSplitPacketsAndEmptiesOnWhatIsNoPacket)
     juce::MemoryBlock both(one);
     both.append(two.getData(), two.getSize());
     const auto split = static_cast<size_t>(one.getSize() - 3);
+    const auto slice = [](const juce::MemoryBlock& block, size_t from, size_t to) {
+        return juce::MemoryBlock(static_cast<const char*>(block.getData()) + from, to - from);
+    };
     const struct
     {
         const char* what;
@@ -137,9 +140,24 @@ TEST(OscCodec, ChannelReaderJoinsSplitPacketsAndEmptiesOnWhatIsNoPacket)
             juce::MemoryBlock(static_cast<const char*>(one.getData()) + split, one.getSize() - split) },
           { "12345678" },
           0 },
-        { "a chunk of 8 bytes or fewer", { juce::MemoryBlock(one.getData(), 8) }, {}, 0 },
+        // A chunk may end anywhere inside a header, even inside the magic word.
+        { "a header over three frames",
+          { slice(one, 0, 3), slice(one, 3, 6), slice(one, 6, one.getSize()) },
+          { "12345678" },
+          0 },
+        { "a frame ending in the next packet's header",
+          { slice(both, 0, one.getSize() + 5), slice(both, one.getSize() + 5, both.getSize()) },
+          { "12345678", "abcd" },
+          0 },
+        { "a header alone waits", { slice(one, 0, 8) }, {}, 8 },
+        { "part of a header waits", { slice(one, 0, 2) }, {}, 2 },
         { "a wrong magic word", { framed("12345678", 0x01020304u) }, {}, 0 },
-        { "a partial packet waits", { juce::MemoryBlock(one.getData(), 12) }, {}, 12 },
+        { "bytes that begin no magic word", { slice(framed("x", 0x01020304u), 0, 3) }, {}, 0 },
+        { "a wrong magic word after a packet",
+          { one, framed("12345678", 0x01020304u), one },
+          { "12345678", "12345678" },
+          0 },
+        { "a partial packet waits", { slice(one, 0, 12) }, {}, 12 },
     };
     for (const auto& c : cases)
     {
