@@ -165,8 +165,9 @@ juce::Image SkinSource::getImage(const juce::String& imagePath, int skinIndex)
 {
     if (imagePath.isEmpty() || (imagePath.contains("{{") && imagePath.contains("}}")))
         return {};
-    const auto prefix = skinIndex != -1 && skinIndex < getNumSkins() ? skins[static_cast<size_t>(skinIndex)].relativeRootPath
-                                                                      : basePath;
+    const auto prefix = skinIndex != -1 && skinIndex < getNumSkins()
+                            ? skins[static_cast<size_t>(skinIndex)].relativeRootPath
+                            : basePath;
     auto image = readImage(prefix + imagePath);
     if (!image.isValid() && juce::File::isAbsolutePath(imagePath))
         image = juce::ImageCache::getFromFile(juce::File(imagePath));
@@ -384,7 +385,8 @@ bool SkinSource::readSkinDescription(const juce::XmlElement& element, SkinInfo& 
     info.name = skinChildText(element, "name");
     info.description = skinChildText(element, "description");
     info.version = skinChildText(element, "version");
-    info.relativeRootPath = rootPathOverride.isNotEmpty() ? rootPathOverride : skinChildText(element, "relativeRootPath");
+    info.relativeRootPath =
+        rootPathOverride.isNotEmpty() ? rootPathOverride : skinChildText(element, "relativeRootPath");
     info.preview = skinChildText(element, "preview");
     if (const auto* list = skinChildIgnoringCase(element, "parameters"))
     {
@@ -489,8 +491,8 @@ std::unique_ptr<juce::Drawable> SkinSourceBinaryData::readDrawable(const juce::S
     const char* data = getNamedResource(request.path.replace("/", "\\"), size);
     if (data == nullptr)
         return nullptr;
-    auto drawable = drawableFromText(juce::String::createStringFromData(data, size), request,
-                                     fullPathWithQuery.endsWith("xml"));
+    auto drawable =
+        drawableFromText(juce::String::createStringFromData(data, size), request, fullPathWithQuery.endsWith("xml"));
     if (drawable == nullptr)
         drawable = juce::Drawable::createFromImageData(data, static_cast<size_t>(size));
     return drawable;

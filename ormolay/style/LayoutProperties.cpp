@@ -11,10 +11,7 @@ namespace
 /** The C library's atoi reading of the text's start. */
 int propertyLeadingInteger(const juce::String& text) { return std::atoi(text.toRawUTF8()); }
 
-juce::String propertyTrimEnd(juce::String text, const char* characters)
-{
-    return text.trimCharactersAtEnd(characters);
-}
+juce::String propertyTrimEnd(juce::String text, const char* characters) { return text.trimCharactersAtEnd(characters); }
 
 /** The hexadecimal digits of the text, others skipped, as a 32-bit number. */
 juce::uint32 propertyHexDigits(const juce::String& text)
@@ -71,10 +68,11 @@ bool propertyRgbColour(const juce::String& text, juce::Colour& colour)
     const bool percentages = parts.size() > 0 && parts[0].contains("%");
     int components[3] = {};
     for (int i = 0; i < 3 && i < parts.size(); ++i)
-        components[i] = percentages ? juce::roundToInt(parts[i].getFloatValue() * 2.55f)
-                                    : propertyLeadingInteger(parts[i]);
-    colour = juce::Colour(static_cast<juce::uint8>(components[0] & 0xff), static_cast<juce::uint8>(components[1] & 0xff),
-                          static_cast<juce::uint8>(components[2] & 0xff));
+        components[i] =
+            percentages ? juce::roundToInt(parts[i].getFloatValue() * 2.55f) : propertyLeadingInteger(parts[i]);
+    colour =
+        juce::Colour(static_cast<juce::uint8>(components[0] & 0xff), static_cast<juce::uint8>(components[1] & 0xff),
+                     static_cast<juce::uint8>(components[2] & 0xff));
     return true;
 }
 
@@ -125,8 +123,8 @@ juce::Colour applyColourFunction(int function, float argument, juce::Colour colo
     }
 }
 
-const char* const placementNames[] = { "left top",   "left center",   "left bottom",   "right top",     "right center",
-                                       "right bottom", "center top", "center center", "center bottom", "fill" };
+const char* const placementNames[] = { "left top",     "left center", "left bottom",   "right top",     "right center",
+                                       "right bottom", "center top",  "center center", "center bottom", "fill" };
 const char* const relativeToNames[] = { "absolute", "top", "bottom", "left", "right", "center" };
 const char* const repeatNames[] = { "no-repeat", "repeat", "repeat-x", "repeat-y", "sliced-x", "sliced-y" };
 

@@ -100,8 +100,8 @@ void LookAndFeelCatalog::load(const juce::String& documentText)
                     if (!registry.findColourId(colourElement->getTagName().hashCode(), colourId))
                         continue;
                     const auto text = colourElement->getStringAttribute("color");
-                    const auto colour = text.startsWith("colorDefinitions:") ? getColour(record, text)
-                                                                             : LayoutColor::parseColour(text);
+                    const auto colour =
+                        text.startsWith("colorDefinitions:") ? getColour(record, text) : LayoutColor::parseColour(text);
                     record.colours.emplace_back(colourId, colour);
                     anyColour = true;
                 }

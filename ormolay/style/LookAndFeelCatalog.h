@@ -77,10 +77,11 @@ public:
     juce::String getIcon(const juce::String& iconName) const;
     /** Forgets records and icons; bound objects stay bound. */
     void clear();
+    /** The first record of the name; null when none. */
+    const Record* findRecordByName(const juce::String& name) const;
 
 private:
     LookAndFeelCatalog() = default;
-    const Record* findRecordByName(const juce::String& name) const;
     void refreshBody() const;
 
     std::vector<Record> records;

@@ -7,7 +7,7 @@ namespace ormolay
 namespace
 {
 const char* const templateFunctionKeys[] = { "APP_friendlyDuration:", "APP_friendlyNumber:", "APP_friendlyDate:",
-                                             "APP_friendlyFilesize:", "APP_isEmpty:",       "APP_isNotEmpty:" };
+                                             "APP_friendlyFilesize:", "APP_isEmpty:",        "APP_isNotEmpty:" };
 
 bool isTemplateFunctionKey(const juce::String& key)
 {

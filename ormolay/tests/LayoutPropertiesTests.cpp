@@ -86,8 +86,7 @@ TEST(LayoutColor, TextsGiveTheirColours)
         { "darker(#ffffff)", 0xFFFFFFFF },
         { "Darker(#ffffff, 1)", 0xFFFFFFFF },
         { "contrasting(#ffffff, 1)", 0xFF000000 },
-        { "darker(brighter(#808080, 0.5), 0.2)",
-          juce::Colour(0xFF808080).brighter(0.5f).darker(0.2f).getARGB() },
+        { "darker(brighter(#808080, 0.5), 0.2)", juce::Colour(0xFF808080).brighter(0.5f).darker(0.2f).getARGB() },
     };
     for (const auto& row : rows)
         EXPECT_EQ(juce::String::toHexString(static_cast<juce::int64>(LayoutColor::parseColour(row.text).getARGB())),
@@ -101,9 +100,10 @@ TEST(LayoutColor, TextsGiveTheirColours)
 TEST(LayoutProperties, OtherTypesReadTheirTexts)
 {
     LayoutFloat angle;
-    const std::pair<const char*, float> floats[] = { { "pi/2", 1.5707964f }, { "pi/4", 1.5707964f }, { "pi", 3.1415927f },
-                                                     { "2*pi", 6.2831855f }, { "3*pi/2", 4.712389f }, { "3.5", 3.5f },
-                                                     { "", 0.0f } };
+    const std::pair<const char*, float> floats[] = {
+        { "pi/2", 1.5707964f },  { "pi/4", 1.5707964f }, { "pi", 3.1415927f }, { "2*pi", 6.2831855f },
+        { "3*pi/2", 4.712389f }, { "3.5", 3.5f },        { "", 0.0f }
+    };
     for (const auto& [text, expected] : floats)
     {
         angle = juce::String(text);
@@ -153,8 +153,8 @@ TEST(LayoutProperties, OtherTypesReadTheirTexts)
 
 TEST(LayoutPlacement, CodesStandForTheirJustificationsAndPlacements)
 {
-    const char* const texts[] = { "left top",   "left center", "left bottom",   "right top",     "right center",
-                                  "right bottom", "center top", "center center", "center bottom", "fill" };
+    const char* const texts[] = { "left top",     "left center", "left bottom",   "right top",     "right center",
+                                  "right bottom", "center top",  "center center", "center bottom", "fill" };
     const int justifications[] = { 9, 33, 17, 10, 34, 18, 12, 36, 20, 36 };
     const int placements[] = { 777, 801, 785, 778, 802, 786, 780, 804, 788, 128 };
     for (int code = 0; code < 10; ++code)
