@@ -29,7 +29,8 @@ LayoutComponentStyle styleOfClass(const char* element)
 class ScopedStyleFeatures
 {
 public:
-    explicit ScopedStyleFeatures(bool sorrelcast) : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
+    explicit ScopedStyleFeatures(bool sorrelcast)
+        : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
     {
         auto features = previous;
         features.sorrelcast = sorrelcast;
@@ -198,9 +199,8 @@ TEST_F(StyleSheetTest, OsConditionsHoldUnderTheMacOsPolicyOnly)
         bool onLinux, onMac10_8;
     };
     const Row rows[] = {
-        { "osx", false, true },       { "osx10.8", false, true },  { "osx10.9", false, false },
-        { "osx10.5", false, true },   { "osxlion", false, true },  { "macosx", false, false },
-        { "win", false, false },
+        { "osx", false, true },     { "osx10.8", false, true }, { "osx10.9", false, false }, { "osx10.5", false, true },
+        { "osxlion", false, true }, { "macosx", false, false }, { "win", false, false },
     };
     for (const auto& row : rows)
     {
