@@ -44,8 +44,9 @@ void writeSkinPackage(const test::TemporaryFolder& folder)
     folder.write("dark/styles/module.xml", "<style><{{name}} color=\"{{colour}}\"/></style>");
     folder.write("dark/images/knob.svg", skinKnob);
     folder.write("dark/.hidden", "kept");
-    folder.write("light/about.xml", "<about><name>Light</name><parameters>"
-                                    "<keyword paramName=\"{{accent}}\" defaultParamValue=\"#00FF00\"/></parameters></about>");
+    folder.write("light/about.xml",
+                 "<about><name>Light</name><parameters>"
+                 "<keyword paramName=\"{{accent}}\" defaultParamValue=\"#00FF00\"/></parameters></about>");
     folder.write("light/application.xml", "<application/>");
 }
 
@@ -124,7 +125,8 @@ TEST_F(SkinSourceTest, EvaluatedDocumentsSubstituteEachRequestsOwnNames)
     EXPECT_EQ(source.getEvaluatedDocument("styles/module.xml?{{name}}=column&{{colour}}=%23000000"),
               "<style><column color=\"#000000\"/></style>");
     // A request with other names is substituted with its own, not the first request's positions.
-    EXPECT_EQ(source.getEvaluatedDocument("styles/module.xml?{{name}}=cell"), "<style><cell color=\"{{colour}}\"/></style>");
+    EXPECT_EQ(source.getEvaluatedDocument("styles/module.xml?{{name}}=cell"),
+              "<style><cell color=\"{{colour}}\"/></style>");
     EXPECT_EQ(source.getEvaluatedDocument("styles/module.xml?{{colour}}=blue&{{name}}=x"),
               "<style><x color=\"blue\"/></style>");
 
@@ -134,7 +136,7 @@ TEST_F(SkinSourceTest, EvaluatedDocumentsSubstituteEachRequestsOwnNames)
         const char* expected;
     };
     const Row rows[] = {
-        { "%eval(1+2)%", "3" },     { "%eval(1+2)", "3" },          { "%eval(7/2)%", "3.5" },
+        { "%eval(1+2)%", "3" },     { "%eval(1+2)", "3" },       { "%eval(7/2)%", "3.5" },
         { "%eval()%", "%eval()%" }, { "%eval('a'+'b')%", "ab" },
     };
     for (const auto& row : rows)
@@ -210,7 +212,8 @@ TEST_F(SkinSourceTest, AZipArchiveListsRecoloursAndExportsItsSkins)
         ASSERT_TRUE(exported.createDirectory());
         EXPECT_TRUE(source.exportSkin(0, exported));
         EXPECT_EQ(tarvelion::test::runAndRead("diff -r '" + exported.getFullPathName().toStdString() + "' '"
-                                              + package.getChildFile("dark").getFullPathName().toStdString() + "' 2>&1"),
+                                              + package.getChildFile("dark").getFullPathName().toStdString()
+                                              + "' 2>&1"),
                   "");
 
         extracted = source.getExtractionFolder();
@@ -226,14 +229,16 @@ TEST_F(SkinSourceTest, AZipArchiveListsRecoloursAndExportsItsSkins)
     // An archive whose entry climbs out writes nothing there; its other entries still read.
     const tarvelion::test::ScopedFailureLog failures;
     const auto climbing = outside.getChildFile("climbing.zip");
-    const auto script = "import zipfile\nz = zipfile.ZipFile('" + climbing.getFullPathName().toStdString()
-                        + "', 'w')\nz.writestr('../" + leaked.getFileName().toStdString()
-                        + ".xml', '<x/>')\nz.writestr('manifest.xml', '<manifest><name>Z</name></manifest>')\nz.close()";
+    const auto script =
+        "import zipfile\nz = zipfile.ZipFile('" + climbing.getFullPathName().toStdString() + "', 'w')\nz.writestr('../"
+        + leaked.getFileName().toStdString()
+        + ".xml', '<x/>')\nz.writestr('manifest.xml', '<manifest><name>Z</name></manifest>')\nz.close()";
     tarvelion::test::runAndRead("python3 -c \"" + script + "\"");
     ASSERT_TRUE(climbing.existsAsFile());
     SkinSourceZip source(climbing.getFullPathName(), 0);
     EXPECT_EQ(source.getNumSkins(), 1);
-    EXPECT_FALSE(source.getExtractionFolder().getParentDirectory().getChildFile(leaked.getFileName() + ".xml").exists());
+    EXPECT_FALSE(
+        source.getExtractionFolder().getParentDirectory().getChildFile(leaked.getFileName() + ".xml").exists());
     EXPECT_EQ(failures.lines().size(), 1);
 }
 
