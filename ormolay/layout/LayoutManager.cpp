@@ -1,5 +1,6 @@
 #include "ormolay/layout/LayoutManager.h"
 
+#include "control/DataSourceRegistry.h"
 #include "foundation/realtime/SharedInstance.h"
 
 namespace ormolay
@@ -33,6 +34,13 @@ LayoutManager* LayoutManager::getInstanceWithoutCreating() noexcept
 void LayoutManager::deleteInstance() { LayoutManagerHolder::end(); }
 
 LayoutManager::~LayoutManager() { LayoutManagerHolder::forget(this); }
+
+void LayoutManager::saveState()
+{
+    internalSettings.save({});
+    if (auto* registry = DataSourceRegistry::getInstanceWithoutCreating())
+        registry->saveStates();
+}
 
 void LayoutManager::notifyLayoutWillBeReInitialized(SkinSource* source)
 {

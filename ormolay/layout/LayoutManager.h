@@ -54,6 +54,10 @@ public:
     juce::Component* getBodyComponent() const noexcept { return bodyComponent; }
 
     InternalSettings& getInternalSettings() noexcept { return internalSettings; }
+    /** When the program is about to quit: the internal settings store saves (the persistent
+        components and the skin's parameters join it with the skin loading), then the data
+        sources save their selections. */
+    void saveState();
 
 private:
     LayoutManager() = default;

@@ -66,10 +66,10 @@ protected:
         element inside its value. */
     juce::String stored(const juce::String& expression)
     {
-        return internalSettingsXpath(settingsFile, expression.replace("@@", "/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*"));
+        return internalSettingsXpath(
+            settingsFile, expression.replace("@@", "/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*"));
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
     test::TemporaryFolder folder;
     juce::File settingsFile = folder.getChildFile("tarvelion.settings");
 };
@@ -148,8 +148,9 @@ TEST_F(InternalSettingsTest, TheSkinReachesOnlyTheProgramSettingsOpenedToIt)
 TEST_F(InternalSettingsTest, ADocumentOfAnyRootNameGivesExactlyItsValues)
 {
     auto program = openSettings();
-    program->setValue(ids::ormolayInternalSettings,
-                      settings::PropertyValue("<other><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/></other>"));
+    program->setValue(
+        ids::ormolayInternalSettings,
+        settings::PropertyValue("<other><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/></other>"));
     InternalSettings store;
     store.setString("before", "x");
     store.bind(program.get(), ids::ormolayInternalSettings);
@@ -159,5 +160,13 @@ TEST_F(InternalSettingsTest, ADocumentOfAnyRootNameGivesExactlyItsValues)
     program->setValue(ids::ormolayInternalSettings, settings::PropertyValue("not xml"));
     store.load();
     EXPECT_EQ(store.getString("a"), "1");
+
+    // The layout manager's own store saves with its state.
+    auto& managed = LayoutManager::getInstance().getInternalSettings();
+    managed.bind(program.get(), ids::ormolayInternalSettings);
+    managed.addUserSkin("/skins/saved");
+    LayoutManager::getInstance().saveState();
+    EXPECT_TRUE(program->getValue(ids::ormolayInternalSettings).getStringValue().contains("/skins/saved"));
+    LayoutManager::deleteInstance();
 }
 } // namespace ormolay

@@ -34,7 +34,6 @@ protected:
         LookAndFeelCatalog::getInstance().clear();
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
     TestColourIds provider;
     juce::LookAndFeel_V4 lookAndFeel;
 };

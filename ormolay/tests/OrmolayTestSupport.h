@@ -16,13 +16,22 @@
 
 namespace ormolay::test
 {
-/** The skin layer's process-wide objects end with the run (the console last: the others log to it). */
-inline const bool ormolayObjectsEndWithTheRun = tarvelion::test::atEndOfRun(tarvelion::test::EndStage::objects, [] {
-    DeveloperConsole::deleteInstance();
-    ColorIdRegistry::deleteInstance();
-    LookAndFeelCatalog::deleteInstance();
-    LayoutManager::deleteInstance();
-});
+/** One message manager for the whole run (made and ended once: the X connection of a second one
+    is not the first's), and the skin layer's process-wide objects end before it, the console
+    last (the others log to it). */
+inline std::optional<juce::ScopedJuceInitialiser_GUI> ormolayRunWideJuce;
+inline const bool ormolayRunWideObjects = [] {
+    using namespace tarvelion::test;
+    atStartOfRun([] { ormolayRunWideJuce.emplace(); });
+    atEndOfRun(EndStage::objects, [] { ormolayRunWideJuce.reset(); });
+    atEndOfRun(EndStage::objects, [] {
+        ColorIdRegistry::deleteInstance();
+        LookAndFeelCatalog::deleteInstance();
+        LayoutManager::deleteInstance();
+        DeveloperConsole::deleteInstance();
+    });
+    return true;
+}();
 
 /** The console's lines since the fixture began, as "level text". */
 class ConsoleFixture : public testing::Test

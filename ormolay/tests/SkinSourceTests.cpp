@@ -68,7 +68,6 @@ juce::String skinPackageZip(const test::TemporaryFolder& folder, const juce::Fil
 class SkinSourceTest : public test::ConsoleFixture
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI gui;
     test::TemporaryFolder package;
     test::TemporaryFolder outside;
 };
