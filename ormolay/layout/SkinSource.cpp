@@ -165,9 +165,8 @@ juce::Image SkinSource::getImage(const juce::String& imagePath, int skinIndex)
 {
     if (imagePath.isEmpty() || (imagePath.contains("{{") && imagePath.contains("}}")))
         return {};
-    const auto prefix = skinIndex != -1 && skinIndex < getNumSkins()
-                            ? skins[static_cast<size_t>(skinIndex)].relativeRootPath
-                            : basePath;
+    const auto prefix =
+        skinIndex >= 0 && skinIndex < getNumSkins() ? skins[static_cast<size_t>(skinIndex)].relativeRootPath : basePath;
     auto image = readImage(prefix + imagePath);
     if (!image.isValid() && juce::File::isAbsolutePath(imagePath))
         image = juce::ImageCache::getFromFile(juce::File(imagePath));

@@ -289,7 +289,10 @@ juce::MouseCursor LayoutCursor::getMouseCursor(SkinSource* source) const
         if (image.isValid())
             return juce::MouseCursor(image, 0, 0);
     }
-    return juce::MouseCursor(static_cast<juce::MouseCursor::StandardCursorType>(standardCursor));
+    const bool known = standardCursor >= juce::MouseCursor::ParentCursor
+                       && standardCursor <= juce::MouseCursor::BottomRightCornerResizeCursor;
+    return juce::MouseCursor(known ? static_cast<juce::MouseCursor::StandardCursorType>(standardCursor)
+                                   : juce::MouseCursor::NormalCursor);
 }
 
 LayoutFloat& LayoutFloat::operator=(const juce::String& text)

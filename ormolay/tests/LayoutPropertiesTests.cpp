@@ -140,6 +140,8 @@ TEST(LayoutProperties, OtherTypesReadTheirTexts)
     EXPECT_EQ(cursor.getStandardCursor(), 3);
     EXPECT_EQ(LayoutCursor(0).toString(), "NormalCursor");
     EXPECT_EQ(LayoutCursor(19).toString(), "BottomRightCornerResizeCursor");
+    EXPECT_TRUE(cursor.getMouseCursor(nullptr) == juce::MouseCursor(juce::MouseCursor::WaitCursor));
+    EXPECT_TRUE(LayoutCursor(99).getMouseCursor(nullptr) == juce::MouseCursor(juce::MouseCursor::NormalCursor));
 
     LayoutRelativeTo relative(4);
     relative = juce::String("middle");
@@ -200,5 +202,15 @@ TEST(LayoutBool, AnOverridingTextHoldsItsValueAgainstPlainOnes)
     merged.mergeFrom(source);
     EXPECT_TRUE(merged.getValue());
     EXPECT_TRUE(merged.isOverridden());
+
+    // Other texts are key conditions, read once: no key is held in a test run.
+    LayoutBool key;
+    key = juce::String("shift + A");
+    EXPECT_FALSE(key.getValue());
+    key = juce::String("!shift + A");
+    EXPECT_TRUE(key.getValue());
+    key = juce::String("!false"); // the key description "false", negated
+    EXPECT_TRUE(key.getValue());
+    EXPECT_FALSE(key.isOverridden());
 }
 } // namespace ormolay

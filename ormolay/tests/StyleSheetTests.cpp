@@ -1,6 +1,10 @@
 #include "ormolay/style/LayoutComponentStyle.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "settings/ProgramServices.h"
+#include "settings/Setting.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsProvider.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +44,21 @@ public:
 
 private:
     const tarvelion_engine::ProductFeatures previous;
+};
+
+/** A plug-in build: its "PluginSupport" switch on, with the program's "Activate Video" setting. */
+class PluginBuildServices : public tarvelion_program::TestProgramServices
+{
+public:
+    bool hasFeature(const juce::String& name) const override { return name == "PluginSupport"; }
+};
+
+class ActivateVideoSetting : public settings::SettingsProvider
+{
+public:
+    int getNumSettings() override { return 1; }
+    void getSettingIds(juce::Array<int>& ids) override { ids.add(1); }
+    void defineSetting(int, settings::Setting& setting) override { setting.defineHidden("Activate Video", false); }
 };
 
 juce::String classTexts(const LayoutComponentStyle& style)
@@ -189,6 +208,22 @@ TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)
     EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
     EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("win"));
     EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(StyleSheetTest, PluginVideoNeedsThePluginSwitchAndTheActivatedVideo)
+{
+    settings::SettingsManager manager;
+    ActivateVideoSetting provider;
+    manager.addProvider(provider);
+    PluginBuildServices services;
+    services.setSettings(&manager);
+    tarvelion_program::setProgramServices(&services);
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+    manager.setValue(juce::String("Activate Video"), settings::PropertyValue(true));
+    EXPECT_TRUE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("feature=Drumming"));
+    tarvelion_program::setProgramServices(nullptr);
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
 }
 
 TEST_F(StyleSheetTest, OsConditionsHoldUnderTheMacOsPolicyOnly)
