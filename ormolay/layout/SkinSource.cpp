@@ -51,7 +51,7 @@ juce::String skinCanonicalPath(const juce::File& file)
     char* resolved = ::realpath(file.getFullPathName().toRawUTF8(), nullptr);
     if (resolved == nullptr)
         return {};
-    const juce::String canonical { juce::CharPointer_UTF8(resolved) };
+    juce::String canonical { juce::CharPointer_UTF8(resolved) };
     std::free(resolved);
     return canonical;
 }

@@ -11,7 +11,10 @@ namespace
 /** The C library's atoi reading of the text's start. */
 int propertyLeadingInteger(const juce::String& text) { return std::atoi(text.toRawUTF8()); }
 
-juce::String propertyTrimEnd(juce::String text, const char* characters) { return text.trimCharactersAtEnd(characters); }
+juce::String propertyTrimEnd(const juce::String& text, const char* characters)
+{
+    return text.trimCharactersAtEnd(characters);
+}
 
 /** The hexadecimal digits of the text, others skipped, as a 32-bit number. */
 juce::uint32 propertyHexDigits(const juce::String& text)

@@ -68,7 +68,7 @@ public:
     /** Writes the text to the relative path, folders included; the file. */
     juce::File write(const juce::String& relative, const juce::String& text) const
     {
-        const auto file = folder.getChildFile(relative);
+        auto file = folder.getChildFile(relative);
         file.getParentDirectory().createDirectory();
         file.replaceWithText(text);
         return file;

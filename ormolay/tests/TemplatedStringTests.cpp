@@ -19,7 +19,8 @@ juce::StringPairArray templateArguments(std::initializer_list<std::pair<const ch
     return arguments;
 }
 
-/** TZ set for the test's length, the previous zone back afterwards. */
+/** TZ set for the test's length, the previous zone back afterwards. No other thread of the binary
+    reads the environment meanwhile. */
 class ScopedTimeZone
 {
 public:
@@ -27,15 +28,15 @@ public:
     {
         if (const char* old = std::getenv("TZ"))
             previous = old;
-        ::setenv("TZ", zone, 1);
+        ::setenv("TZ", zone, 1); // NOLINT(concurrency-mt-unsafe)
         ::tzset();
     }
     ~ScopedTimeZone()
     {
         if (previous.has_value())
-            ::setenv("TZ", previous->c_str(), 1);
+            ::setenv("TZ", previous->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
         else
-            ::unsetenv("TZ");
+            ::unsetenv("TZ"); // NOLINT(concurrency-mt-unsafe)
         ::tzset();
     }
 
