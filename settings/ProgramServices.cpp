@@ -1,5 +1,7 @@
 #include "settings/ProgramServices.h"
 
+#include "settings/TarvelionSettingsProvider.h"
+
 #include <atomic>
 
 namespace tarvelion_program
@@ -12,6 +14,25 @@ std::atomic<ProgramServices*> registeredProgramServices { nullptr };
 juce::File ProgramServices::getDefaultSamplePacksFolder() const
 {
     return getExecutableFile().getParentDirectory().getSiblingFile("Resources").getChildFile("Sample Packs");
+}
+
+bool ProgramServices::hasFeature(const juce::String& name) const
+{
+    const auto features = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+    const std::pair<const char*, bool> named[] = {
+        { "Recording", features.recording },
+        { "TarvelionSpec", features.tarvelionSpec },
+        { "Sorrelcast", features.sorrelcast },
+        { "AudioPluginSpec", features.audioPluginSpec },
+        { "Drumming", features.drumming },
+        { "SpeedFactor", features.speedFactor },
+        { "VideoScreenSharing", features.videoScreenSharing },
+        { "TarvelionAudioFx", features.tarvelionAudioFx },
+    };
+    for (const auto& [featureName, on] : named)
+        if (name == featureName)
+            return on;
+    return false;
 }
 
 juce::String TestProgramServices::getProgramName() const

@@ -40,6 +40,11 @@ public:
         without one does nothing. Message thread. */
     virtual void togglePreferences() {}
     virtual bool isPreferencesVisible() const { return false; }
+    /** Whether the edition's feature of that name (exact case) is on: by default "Recording",
+        "TarvelionSpec", "Sorrelcast", "AudioPluginSpec", "Drumming", "SpeedFactor",
+        "VideoScreenSharing" and "TarvelionAudioFx" from the registered product features; false
+        for any other name. Any thread. */
+    virtual bool hasFeature(const juce::String& name) const;
 };
 
 /** The services tests set up: values stored by the test, events and saves recorded. */

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ormolay/layout/DeveloperConsole.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/style/LookAndFeelCatalog.h"
+#include "platform/os/OsPolicy.h"
+#include "tests/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ormolay::test
+{
+/** One message manager for the whole run (made and ended once: the X connection of a second one
+    is not the first's), and the skin layer's process-wide objects end before it, the console
+    last (the others log to it). */
+inline std::optional<juce::ScopedJuceInitialiser_GUI> ormolayRunWideJuce;
+inline const bool ormolayRunWideObjects = [] {
+    using namespace tarvelion::test;
+    atStartOfRun([] { ormolayRunWideJuce.emplace(); });
+    atEndOfRun(EndStage::objects, [] { ormolayRunWideJuce.reset(); });
+    atEndOfRun(EndStage::objects, [] {
+        ColorIdRegistry::deleteInstance();
+        LookAndFeelCatalog::deleteInstance();
+        LayoutManager::deleteInstance();
+        DeveloperConsole::deleteInstance();
+    });
+    return true;
+}();
+
+/** The console's lines since the fixture began, as "level text". */
+class ConsoleFixture : public testing::Test
+{
+protected:
+    ConsoleFixture() { DeveloperConsole::getInstance().clear(); }
+    ~ConsoleFixture() override { platform::setOsPolicy(std::nullopt); }
+
+    static std::vector<std::string> consoleLines()
+    {
+        std::vector<std::string> lines;
+        for (const auto& line : DeveloperConsole::getInstance().getLines())
+            lines.push_back(std::to_string(line.level) + " " + line.text.toStdString());
+        return lines;
+    }
+};
+
+/** A folder of its own under the temporary folder (mkdtemp), deleted with the object. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("ormolay-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            folder = juce::File(juce::String(pattern));
+    }
+    ~TemporaryFolder() { folder.deleteRecursively(false); }
+    const juce::File& get() const noexcept { return folder; }
+    juce::File getChildFile(const juce::String& relative) const { return folder.getChildFile(relative); }
+    /** Writes the text to the relative path, folders included; the file. */
+    juce::File write(const juce::String& relative, const juce::String& text) const
+    {
+        auto file = folder.getChildFile(relative);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(text);
+        return file;
+    }
+
+private:
+    juce::File folder;
+};
+} // namespace ormolay::test

@@ -1,0 +1,288 @@
+#include "ormolay/style/LayoutComponentStyle.h"
+
+#include "ormolay/tests/OrmolayTestSupport.h"
+#include "settings/ProgramServices.h"
+#include "settings/Setting.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsProvider.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+#include <gtest/gtest.h>
+
+namespace ormolay
+{
+namespace
+{
+using StyleSheetTest = test::ConsoleFixture;
+
+std::unique_ptr<juce::XmlElement> styleXml(const char* text)
+{
+    auto xml = juce::parseXML(juce::String(text));
+    EXPECT_NE(xml, nullptr) << text;
+    return xml;
+}
+
+LayoutComponentStyle styleOfClass(const char* element)
+{
+    LayoutComponentStyle style;
+    style.readStyleClass(*styleXml(element));
+    return style;
+}
+
+/** The edition's features for the test's length. */
+class ScopedStyleFeatures
+{
+public:
+    explicit ScopedStyleFeatures(bool sorrelcast)
+        : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
+    {
+        auto features = previous;
+        features.sorrelcast = sorrelcast;
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
+    }
+    ~ScopedStyleFeatures() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
+
+private:
+    const tarvelion_engine::ProductFeatures previous;
+};
+
+/** A plug-in build: its "PluginSupport" switch on, with the program's "Activate Video" setting. */
+class PluginBuildServices : public tarvelion_program::TestProgramServices
+{
+public:
+    bool hasFeature(const juce::String& name) const override { return name == "PluginSupport"; }
+};
+
+class ActivateVideoSetting : public settings::SettingsProvider
+{
+public:
+    int getNumSettings() override { return 1; }
+    void getSettingIds(juce::Array<int>& ids) override { ids.add(1); }
+    void defineSetting(int, settings::Setting& setting) override { setting.defineHidden("Activate Video", false); }
+};
+
+juce::String classTexts(const LayoutComponentStyle& style)
+{
+    juce::StringArray texts;
+    for (const auto& entry : style.classes)
+        texts.add(entry.getText());
+    return texts.joinIntoString("|");
+}
+} // namespace
+
+TEST_F(StyleSheetTest, ShorthandsAndSidesApplyInAttributeOrder)
+{
+    const auto sidesAfter = styleOfClass("<a border=\"2\" border-top=\"5\"/>");
+    EXPECT_EQ(sidesAfter.borderTop.getValue(), 5);
+    EXPECT_EQ(sidesAfter.borderLeft.getValue(), 2);
+    const auto sidesBefore = styleOfClass("<a border-top=\"5\" border=\"2\"/>");
+    EXPECT_EQ(sidesBefore.borderTop.getValue(), 2);
+    EXPECT_EQ(sidesBefore.borderRight.getValue(), 2);
+
+    const auto radius = styleOfClass("<a border-radius=\"4px\" padding=\"3\" margin=\"solid\"/>");
+    for (const auto* corner : { &radius.borderRadiusTopLeft, &radius.borderRadiusBottomLeft,
+                                &radius.borderRadiusTopRight, &radius.borderRadiusBottomRight })
+        EXPECT_EQ(corner->getValue(), 4);
+    EXPECT_EQ(radius.paddingBottom.getValue(), 3);
+    EXPECT_TRUE(radius.marginLeft.isSet());
+    EXPECT_FALSE(radius.borderTop.isSet());
+    EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(StyleSheetTest, UnknownNamesAreLoggedAndMarkedNamesIgnored)
+{
+    LayoutComponentStyle style;
+    EXPECT_FALSE(style.setProperty("Opacity", "0.5"));
+    EXPECT_TRUE(style.setProperty("_opacity", "0.5"));
+    EXPECT_TRUE(style.setProperty("opacity_", "0.5"));
+    EXPECT_TRUE(style.setProperty("background-drawable", "x.svg"));
+    EXPECT_TRUE(style.setProperty("opacity", "0.25"));
+    EXPECT_EQ(consoleLines(), std::vector<std::string> { "3 Unsupported style property: Opacity" });
+    EXPECT_FLOAT_EQ(style.opacity.getValue(), 0.25f);
+
+    // Every name of the list is taken, and only its own member becomes set.
+    EXPECT_EQ(LayoutComponentStyle::getPropertyNames().size(), 93);
+    for (const auto& name : LayoutComponentStyle::getPropertyNames())
+    {
+        LayoutComponentStyle one;
+        EXPECT_TRUE(one.setProperty(name, "1")) << name;
+        int set = 0;
+        LayoutComponentStyle::visitProperties([&](const char*, auto member) { set += (one.*member).isSet() ? 1 : 0; });
+        EXPECT_EQ(set, 1) << name;
+    }
+    EXPECT_EQ(consoleLines().size(), 1u);
+}
+
+TEST_F(StyleSheetTest, UnsetPropertiesKeepTheirDefaultsAndComparisonIgnoresMarks)
+{
+    LayoutComponentStyle style;
+    EXPECT_FLOAT_EQ(style.opacity.getValue(), 1.0f);
+    EXPECT_EQ(style.textElipsis.getValue(), 1);
+    EXPECT_EQ(style.cursor.toString(), "NormalCursor");
+    EXPECT_EQ(style.backgroundAlign.getValue(), LayoutPlacement::centerCenter);
+    EXPECT_TRUE(style.visible.getValue());
+    EXPECT_TRUE(style.buttonSliceHorizontal.getValue());
+
+    LayoutComponentStyle other;
+    other.setProperty("visible", "true");
+    EXPECT_EQ(style, other);
+    other.setProperty("opacity", "0.5");
+    EXPECT_NE(style, other);
+
+    other.reset(false);
+    EXPECT_FALSE(other.opacity.isSet());
+    EXPECT_FLOAT_EQ(other.opacity.getValue(), 0.5f);
+}
+
+TEST_F(StyleSheetTest, ClassesMergeInListOrderAndMoveTheirAncestorsInFront)
+{
+    StyleClassTable table;
+    table.readStyleContainer(*styleXml("<style><column width=\"10\" height=\"20\"/><H25 height=\"25\"/>"
+                                       "<P width=\"1\" x=\"7\"/><C inherit-from=\"P\" width=\"2\"/></style>"));
+
+    LayoutComponentStyle style;
+    style.setClassNames("column H25", table, true);
+    EXPECT_EQ(style.width.getValue(), 10);
+    EXPECT_EQ(style.height.getValue(), 25);
+
+    // Naming the ancestor after its heir does not let it win: the heir's merge moves it in front.
+    LayoutComponentStyle heir;
+    heir.setClassNames("C P", table, true);
+    EXPECT_EQ(heir.width.getValue(), 2);
+    EXPECT_EQ(heir.x.getValue(), 7);
+    EXPECT_EQ(classTexts(heir), "P|C");
+
+    // An unknown class is logged on each application and the known ones still apply; an empty
+    // entry (two blanks) and an unresolved one are skipped.
+    LayoutComponentStyle mixed;
+    mixed.setClassNames("nosuch  H25 size_{{n}}", table, true);
+    EXPECT_EQ(mixed.height.getValue(), 25);
+    mixed.applyClasses(table);
+    EXPECT_EQ(consoleLines(), (std::vector<std::string> { "3 Using unknown style class: nosuch",
+                                                          "3 Using unknown style class: nosuch" }));
+    EXPECT_EQ(mixed.classes.size(), 4);
+}
+
+TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
+{
+    StyleClassTable table;
+    table.readStyleContainer(*styleXml("<style><C inherit-from=\"B\" x=\"3\"/><B inherit-from=\"A\" y=\"2\"/>"
+                                       "<A width=\"1\" x=\"1\" y=\"1\"/></style>"));
+    const auto* c = table.find("C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->x.getValue(), 3);
+    EXPECT_EQ(c->y.getValue(), 2);
+    EXPECT_FALSE(c->width.isSet()); // B as it stood before its own rebuild
+    EXPECT_EQ(table.find("B")->width.getValue(), 1);
+
+    table.readStyleContainer(*styleXml("<style><other/></style>"));
+    c = table.find("C");
+    EXPECT_EQ(c->width.getValue(), 1);
+    EXPECT_EQ(c->x.getValue(), 3);
+    EXPECT_EQ(c->y.getValue(), 2);
+    EXPECT_TRUE(c->inheritFrom.isSet());
+    EXPECT_EQ(table.getNames(), juce::StringArray({ "C", "B", "A", "other" }));
+}
+
+TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)
+{
+    StyleClassTable table;
+    table.readStyleContainer(*styleXml("<style><invisible visible=\"false\"/><big width=\"99\"/></style>"));
+
+    const ScopedStyleFeatures audioEdition(false);
+    LayoutComponentStyle style;
+    style.setClassNames("feature=Sorrelcast:invisible feature=drumming:big !feature=Sorrelcast:big", table, true);
+    EXPECT_TRUE(style.visible.getValue());
+    EXPECT_EQ(style.width.getValue(), 99);
+    EXPECT_EQ(classTexts(style), "feature=Sorrelcast:invisible|feature=drumming:big|big");
+
+    {
+        const ScopedStyleFeatures videoEdition(true);
+        style.reset(false);
+        style.applyClasses(table);
+        EXPECT_FALSE(style.visible.getValue());
+        EXPECT_EQ(classTexts(style), "invisible|feature=drumming:big|big");
+    }
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("feature=drumming")); // names keep their case
+    EXPECT_TRUE(LayoutComponentStyle::isConditionTrue("feature=Drumming"));
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("win"));
+    EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(StyleSheetTest, PluginVideoNeedsThePluginSwitchAndTheActivatedVideo)
+{
+    settings::SettingsManager manager;
+    ActivateVideoSetting provider;
+    manager.addProvider(provider);
+    PluginBuildServices services;
+    services.setSettings(&manager);
+    tarvelion_program::setProgramServices(&services);
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+    manager.setValue(juce::String("Activate Video"), settings::PropertyValue(true));
+    EXPECT_TRUE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("feature=Drumming"));
+    tarvelion_program::setProgramServices(nullptr);
+    EXPECT_FALSE(LayoutComponentStyle::isConditionTrue("plugin-video"));
+}
+
+TEST_F(StyleSheetTest, OsConditionsHoldUnderTheMacOsPolicyOnly)
+{
+    struct Row
+    {
+        const char* condition;
+        bool onLinux, onMac10_8;
+    };
+    const Row rows[] = {
+        { "osx", false, true },     { "osx10.8", false, true }, { "osx10.9", false, false }, { "osx10.5", false, true },
+        { "osxlion", false, true }, { "macosx", false, false }, { "win", false, false },
+    };
+    for (const auto& row : rows)
+    {
+        platform::setOsPolicy(std::nullopt);
+        EXPECT_EQ(LayoutComponentStyle::isConditionTrue(row.condition), row.onLinux) << row.condition;
+        platform::setOsPolicy(platform::OsPolicy::macOs(8));
+        EXPECT_EQ(LayoutComponentStyle::isConditionTrue(row.condition), row.onMac10_8) << row.condition;
+    }
+
+    StyleClassTable table;
+    table.readStyleContainer(*styleXml("<style><invisible visible=\"false\"/></style>"));
+    LayoutComponentStyle mac;
+    mac.setClassNames("osx:invisible", table, true);
+    EXPECT_FALSE(mac.visible.getValue());
+    platform::setOsPolicy(std::nullopt);
+    LayoutComponentStyle elsewhere;
+    elsewhere.setClassNames("osx:invisible", table, true);
+    EXPECT_TRUE(elsewhere.visible.getValue());
+
+    // "osx" in an element's feature is an OS condition that is never exactly "osx".
+    EXPECT_FALSE(isElementEnabled(*styleXml("<block feature=\"osx\"/>")));
+    EXPECT_TRUE(isElementEnabled(*styleXml("<block notFeature=\"osx\"/>")));
+    EXPECT_TRUE(isElementEnabled(*styleXml("<block feature=\"Drumming\" notFeature=\"Sorrelcast\"/>")));
+}
+
+TEST_F(StyleSheetTest, MergingOnlyCopiesWhatIsSetAndKeepsAnOverridingVisibility)
+{
+    LayoutComponentStyle base;
+    base.setProperty("visible", "false!");
+    base.setProperty("width", "10");
+    LayoutComponentStyle empty;
+    empty.classes.addTokens("tag", true);
+    base.mergeFrom(empty, {});
+    EXPECT_EQ(base.width.getValue(), 10);
+    EXPECT_EQ(classTexts(base), "tag");
+
+    LayoutComponentStyle shown;
+    shown.setProperty("visible", "true");
+    base.mergeFrom(shown, {});
+    EXPECT_FALSE(base.visible.getValue());
+
+    base.reset(false);
+    LayoutComponentStyle height;
+    height.setProperty("height", "3");
+    base.mergeFrom(height, {});
+    EXPECT_EQ(base.width.getValue(), 10);
+    EXPECT_FALSE(base.width.isSet());
+    EXPECT_TRUE(base.height.isSet());
+}
+} // namespace ormolay
