@@ -20,6 +20,19 @@ bool queriesAnyDevice(uint8_t device) { return device == 254 || device == 255; }
 uint8_t queriesDeviceOf(const ControlAddress& address) { return static_cast<uint8_t>(address.getDevice().get()); }
 uint8_t queriesFamilyOf(const ControlAddress& address) { return static_cast<uint8_t>(address.getFamily().get()); }
 
+/** The display name of an owner's device: "Default", "Current" or "All" before the owner for 0, 254
+    and 255, else the owner and the device code. */
+juce::String queriesDeviceName(const juce::String& owner, uint8_t device)
+{
+    switch (device)
+    {
+        case 0: return "Default " + owner;
+        case 254: return "Current " + owner;
+        case 255: return "All " + owner;
+        default: return owner + " " + juce::String(device);
+    }
+}
+
 juce::Array<int> queriesWithAllAndCurrent(std::set<int> devices)
 {
     if (devices.size() >= 2)
@@ -185,18 +198,10 @@ void ControlCenter::updateDeviceNames()
                 continue;
         }
         madeFrom[{ family, device }] = owner;
-        juce::String name;
-        if (device == 0)
-            name = "Default " + owner;
-        else if (device == 254)
-            name = "Current " + owner;
-        else if (device == 255)
-            name = "All " + owner;
-        else
-            name = owner + " " + juce::String(device);
         if (names.count(family) == 0)
-            names[family] = { { uint8_t(254), "Current " + owner }, { uint8_t(255), "All " + owner } };
-        names[family][device] = name;
+            names[family] = { { uint8_t(254), queriesDeviceName(owner, 254) },
+                              { uint8_t(255), queriesDeviceName(owner, 255) } };
+        names[family][device] = queriesDeviceName(owner, device);
     }
 }
 
@@ -219,8 +224,9 @@ void ControlCenter::fillDeviceChoices(const std::vector<ControlCommand>& command
     if (!findControlDescription(address, description) || !queriesIsControl(description.address))
         return;
     const auto devices = getDevicesOfFamily(queriesFamilyOf(description.address));
-    for (int i = 0; i < devices.size(); ++i)
-        choices.add(devices[i], description.owner + " " + juce::String(i));
+    // Each choice is labelled by its device, as the device names read.
+    for (const int device : devices)
+        choices.add(device, queriesDeviceName(description.owner, static_cast<uint8_t>(device)));
     if (devices.isEmpty())
         return;
     const int position = devices.indexOf(queriesDeviceOf(address));

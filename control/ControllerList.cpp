@@ -1,6 +1,7 @@
 #include "control/ControllerList.h"
 
 #include <algorithm>
+#include <set>
 
 namespace control
 {
@@ -134,14 +135,27 @@ int32_t ControllerList::nextFreeId() const
         largest = std::max(largest, static_cast<uint32_t>(controller->getId()));
     if (largest != 0xffffffffu)
         return static_cast<int32_t>(largest + 1u);
+    // The gap after a neighbour can lead to an id held elsewhere in the list (-1, 3, 0: the gap after
+    // -1 gives 0): such a candidate is passed over.
+    std::set<uint32_t> held;
+    for (const auto& controller : first)
+        held.insert(static_cast<uint32_t>(controller->getId()));
     for (size_t i = 1; i < first.size(); ++i)
     {
         const auto before = static_cast<uint32_t>(first[i - 1]->getId());
         const auto after = static_cast<uint32_t>(first[i]->getId());
-        if (after > before + 1u)
+        if (after > before + 1u && held.count(before + 1u) == 0)
             return static_cast<int32_t>(before + 1u);
     }
-    return 0;
+    // Otherwise the lowest id nobody holds (the list holds fewer than 2^32 controllers).
+    uint32_t free = 0;
+    for (const uint32_t id : held)
+    {
+        if (id != free)
+            break;
+        ++free;
+    }
+    return static_cast<int32_t>(free);
 }
 
 void ControllerList::editInfo(const core::Ref<Controller>& controller, juce::LookAndFeel* lookAndFeel)

@@ -29,12 +29,22 @@ void ControllerMapping::setController(const core::Ref<Controller>& newController
 {
     if (newController.get() == controller.get())
         return;
+    // The previous controller's feedback was loaded from its document: its "Shutdown" goes out before
+    // another document's mappings replace it, so its lights go dark.
+    const bool previousLit = outputMappings != nullptr && controller != nullptr
+                             && controller->getDocument().getKind() == getControllerKind()
+                             && controller->getDocument().getOutputMappings() != nullptr;
     controller = newController;
 
     const bool usable = controller != nullptr && controller->getDocument().getKind() == getControllerKind();
     if (usable)
     {
         auto& document = controller->getDocument();
+        if (previousLit)
+        {
+            outputMappings->sendSequence("Shutdown", 0);
+            outputMappings->clearMappings();
+        }
         // Not listening while loading, so that what was just read is not written back. A document
         // without input mappings leaves none of the previous controller's behind.
         inputMappings->removeListener(this);

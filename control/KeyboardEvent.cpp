@@ -21,13 +21,16 @@ juce::String KeyboardEvent::toDisplayString(bool localise) const
     if (!localise || description.indexOfChar('+') <= 0)
         return description;
 
-    // The modifier names before each "+" are translated; the key's own name stays as it is.
+    // The modifier names before each "+" are translated; the key's own name stays as it is. A "+"
+    // with nothing but white space before it is the "+" key itself, not a separator.
     juce::String result, rest = description;
     bool first = true;
     for (int plus = rest.indexOfChar('+'); plus > 0; plus = rest.indexOfChar('+'))
     {
-        const juce::String name = juce::translate(rest.substring(0, plus).trim());
-        result << (first ? "" : "+ ") << name << " ";
+        const juce::String modifier = rest.substring(0, plus).trim();
+        if (modifier.isEmpty())
+            break;
+        result << (first ? "" : "+ ") << juce::translate(modifier) << " ";
         first = false;
         rest = rest.substring(plus + 1);
     }

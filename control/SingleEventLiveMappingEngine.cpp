@@ -110,6 +110,7 @@ void SingleEventLiveMappingEngine::removeAppliedAndRestoreConflicts()
     conflictParameters.clear();
     conflictNames.clear();
     applied.reset();
+    awaitingPreset = false;
 }
 
 void SingleEventLiveMappingEngine::rebuild()
@@ -134,12 +135,19 @@ void SingleEventLiveMappingEngine::rebuild()
         adapter.selectPreferredPreset();
 
     mapping::PresetParameters parameters;
-    if (!adapter.getSelectedPreset(parameters))
-        return;
+    if (adapter.getSelectedPreset(parameters))
+        applyLearnt(parameters);
+    else
+        awaitingPreset = true; // applied once a preset is chosen
+}
+
+void SingleEventLiveMappingEngine::applyLearnt(const mapping::PresetParameters& parameters)
+{
     const auto working = makeWorking(*learnt);
     set.addMapping(working, parameters, index);
     set.setMappingName(working, index, name);
     applied = singleEventCopy(learnt.get());
+    awaitingPreset = false;
 }
 
 std::unique_ptr<Event> SingleEventLiveMappingEngine::getLearntEvent() const { return singleEventCopy(learnt.get()); }
@@ -170,8 +178,12 @@ void SingleEventLiveMappingEngine::setTargetDevice(int device)
 void SingleEventLiveMappingEngine::applyPreset()
 {
     mapping::PresetParameters parameters;
-    if (applied != nullptr && adapter.getSelectedPreset(parameters))
+    if ((applied == nullptr && !awaitingPreset) || !adapter.getSelectedPreset(parameters))
+        return;
+    if (applied != nullptr)
         set.setMappingParameters(makeWorking(*applied), index, parameters);
+    else
+        applyLearnt(parameters); // the event was learnt while no preset was chosen
 }
 
 juce::String SingleEventLiveMappingEngine::makeConflictMessage(const juce::StringArray& names, bool severalPerEvent)

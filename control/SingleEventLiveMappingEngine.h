@@ -57,7 +57,8 @@ public:
     void setMappingName(const juce::String& newName);
     /** Moves every command of the target to the device, then rebuilds. */
     void setTargetDevice(int device);
-    /** Rebuilds the applied mapping with the selected preset's current options. */
+    /** Rebuilds the applied mapping with the selected preset's current options; an event learnt while
+        no preset was chosen is applied with it. */
     void applyPreset();
     /** The question on "OK" when the event is used elsewhere; false keeps the window open. */
     bool confirmConflicts();
@@ -74,12 +75,16 @@ private:
     EventMapping makeWorking(const Event& event) const;
     void accept(const Event& event);
     void rebuild();
+    /** Puts the learnt event's working mapping into the set; it becomes the applied event. */
+    void applyLearnt(const mapping::PresetParameters& parameters);
     void removeAppliedAndRestoreConflicts();
 
     SingleEventLiveMappingEngineAdapter& adapter;
     EventMappingSet& set;
     std::unique_ptr<Event> learnt;
     std::unique_ptr<Event> applied;
+    /** An event was learnt (and its conflicts taken out) while no preset was chosen. */
+    bool awaitingPreset = false;
     EventMapping target;
     juce::String name;
     int index;

@@ -90,16 +90,17 @@ TEST_F(ControlCenterQueryTest, DevicesAndTheirNames)
     for (const auto& [device, name] : names)
         EXPECT_EQ(centre.getDeviceName(2, static_cast<uint8_t>(device)), name) << device;
 
+    // The choices are labelled by device, as the device names read.
     ChannelList choices;
     centre.fillDeviceChoices({ ControlCommand(ControlAddress(2, 2, 4)) }, choices);
     ASSERT_EQ(choices.size(), 4);
     const std::pair<int, const char*> rows[] = {
-        { 1, "Column 0" }, { 2, "Column 1" }, { 254, "Column 2" }, { 255, "Column 3" }
+        { 1, "Column 1" }, { 2, "Column 2" }, { 254, "Current Column" }, { 255, "All Column" }
     };
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(choices.getItem(i).value, rows[i].first);
-        EXPECT_EQ(choices.getItem(i).label, rows[i].second);
+        EXPECT_EQ(choices.getItem(i).label, juce::String(rows[i].second));
     }
     EXPECT_EQ(choices.getSelectedIndex(), 1);
 

@@ -330,12 +330,21 @@ TEST(ControllerListTest, NextFreeIdComparesUnsigned)
         int32_t next;
     };
     for (const Case& c : { Case { { 5, -1 }, 6 }, Case { { -1, 5 }, 0 }, Case { { -1 }, 0 }, Case { { 3, 9 }, 10 },
-                           Case { { -1, 1, 4 }, 0 }, Case { { 0, -1, 2 }, 1 } })
+                           Case { { -1, 1, 4 }, 0 }, Case { { 0, -1, 2 }, 1 },
+                           // The first gap after -1 leads to 0, which is held: the next id nobody holds.
+                           Case { { -1, 3, 0 }, 1 }, Case { { -1, 3, 0, 1, 2 }, 4 } })
     {
         ControllerList list;
         for (const int32_t id : c.ids)
             list.addController(controllerListEntry(id), false, false, false);
         EXPECT_EQ(list.nextFreeId(), c.next) << testing::PrintToString(c.ids);
+
+        // A controller added with an id the list holds gets the next free one.
+        const auto clash = controllerListEntry(c.ids.back());
+        list.addController(clash, false, false, false);
+        EXPECT_EQ(clash->getId(), c.next) << testing::PrintToString(c.ids);
+        for (int i = 0; i + 1 < list.getNumControllers(false); ++i)
+            EXPECT_NE(list.getController(i)->getId(), clash->getId()) << testing::PrintToString(c.ids);
     }
 }
 

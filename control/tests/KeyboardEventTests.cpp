@@ -58,11 +58,23 @@ TEST(KeyboardEventTest, DisplayTextTranslatesModifiersOnly)
         new juce::LocalisedStrings("language: Test\n\"ctrl\" = \"Strg\"\n"
                                    "\"shift\" = \"Umschalt\"\n\"A\" = \"Nope\"\n",
                                    false));
-    EXPECT_EQ(event.toDisplayString(true), "Strg + Umschalt + A");
     EXPECT_EQ(event.toDisplayString(false), "ctrl + shift + A");
-    // A key without modifiers and the "+" key itself stay as they are.
-    EXPECT_EQ(KeyboardEvent(keyboardTestKey(juce::KeyPress::spaceKey)).toDisplayString(true), "spacebar");
-    EXPECT_EQ(KeyboardEvent(keyboardTestKey('+')).toDisplayString(true), "+");
+    const int ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
+    struct Case
+    {
+        int code, modifiers;
+        const char* shown;
+    };
+    for (const Case& c : {
+             Case { 'A', ctrlShift, "Strg + Umschalt + A" },
+             // A key without modifiers and the "+" key itself stay as they are.
+             Case { juce::KeyPress::spaceKey, 0, "spacebar" },
+             Case { '+', 0, "+" },
+             // The "+" key after modifiers is the key's name, not one more separator.
+             Case { '+', juce::ModifierKeys::shiftModifier, "Umschalt + +" },
+             Case { '+', ctrlShift, "Strg + Umschalt + +" },
+         })
+        EXPECT_EQ(KeyboardEvent(keyboardTestKey(c.code, c.modifiers)).toDisplayString(true), juce::String(c.shown));
     juce::LocalisedStrings::setCurrentMappings(nullptr);
 }
 

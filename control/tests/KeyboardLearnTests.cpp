@@ -186,6 +186,62 @@ TEST_F(KeyboardLearnTest, WithoutAPresetNothingIsApplied)
     EXPECT_EQ(set.getCircuit().getNumMappings(), 0);
 }
 
+namespace
+{
+/** The keyboard's adapter over a list that has nothing chosen after each learnt event (as a MIDI list
+    without a preferred preset). */
+struct LearnUnchosenAdapter : KeyboardSingleEventLiveMappingEngineAdapter
+{
+    explicit LearnUnchosenAdapter(KeyboardPresetListModel* presets)
+        : KeyboardSingleEventLiveMappingEngineAdapter(presets), model(presets)
+    {
+    }
+    void eventLearnt(const Event& event) override
+    {
+        KeyboardSingleEventLiveMappingEngineAdapter::eventLearnt(event);
+        model->setSelectedPreset(nullptr);
+    }
+    KeyboardPresetListModel* model;
+};
+} // namespace
+
+TEST_F(KeyboardLearnTest, APresetChosenAfterTheEventAppliesIt)
+{
+    const auto target = learnTyped(ControlValue::logicType);
+    KeyboardPresetListModel model(world.centre, set.makeMapping(target));
+    model.refresh();
+    LearnUnchosenAdapter adapter(&model);
+    uint32_t now = 10000;
+    SingleEventLiveMappingEngine engine(adapter, set, set.makeMapping(target), -1, [&now] { return now; });
+
+    engine.eventReceived(keyboardPress('L'));
+    EXPECT_EQ(learnKeyOf(engine.getLearntEvent()), 'L');
+    EXPECT_EQ(set.getNumMappings(target), 0) << "no preset chosen yet";
+
+    auto* toggler = getKeyboardPresetCatalogue().getPresetByName("Toggler Button");
+    model.setSelectedPreset(toggler);
+    engine.applyPreset(); // as the learn window does when the selection changes
+    ASSERT_EQ(set.getNumMappings(target), 1);
+    EventMapping applied;
+    set.getMapping(target, 0, applied);
+    EXPECT_EQ(applied.getFirstEvent().getId(), 'L');
+    mapping::PresetParameters parameters;
+    set.getMappingParameters(set.makeMapping(target), 0, parameters);
+    EXPECT_EQ(parameters.getPreset(), toggler);
+
+    // "OK": the name goes in, the mapping stays.
+    engine.setMappingName("Lit");
+    EXPECT_TRUE(engine.confirmConflicts());
+    ASSERT_EQ(set.getNumMappings(target), 1);
+    EXPECT_EQ(set.getMappingName(set.makeMapping(target), 0), "Lit");
+
+    // A second preset change edits the applied mapping rather than adding one more.
+    model.setSelectedPreset(getKeyboardPresetCatalogue().getPresetByName("Holder Button"));
+    engine.applyPreset();
+    EXPECT_EQ(set.getNumMappings(target), 1);
+    getKeyboardPresetCatalogue().deleteOptionEditors();
+}
+
 TEST(LearnConflictText, NamesAreQuotedAndTheLastTwoJoinedByAnAmpersand)
 {
     const std::pair<juce::StringArray, const char*> joined[] = {

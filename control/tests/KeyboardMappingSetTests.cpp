@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace control
 {
@@ -330,6 +332,75 @@ TEST_F(KeyboardControllerMappingTest, AMidiDocumentEmptiesTheSetAndIsReportedAnd
     test::pump(1500);
     EXPECT_EQ(midi->getDocument().getFile().loadFileAsString(), before);
     keyboard->removeListener(&heard);
+}
+
+namespace
+{
+/** Feedback that logs each sequence it is asked to send with the "lights" of the document it holds. */
+class SequenceLogOutput : public OutputMappingSet
+{
+public:
+    SequenceLogOutput(ControlCenter& centre, std::vector<std::string>& sharedLog)
+        : OutputMappingSet(centre), log(sharedLog)
+    {
+    }
+    bool readMappings(const juce::XmlElement& element, AliasTranslator*) override
+    {
+        lights = element.getStringAttribute("lights").toStdString();
+        return true;
+    }
+    juce::XmlElement* writeMappings(AliasTranslator*) override { return nullptr; }
+    void resolvePendingMappings(int, AliasTranslator*) override {}
+    void clearMappings() override { lights.clear(); }
+    void sendSequence(const juce::String& name, int) override { log.push_back(name.toStdString() + " " + lights); }
+
+    std::vector<std::string>& log;
+    std::string lights;
+};
+
+/** A keyboard-kind slot with feedback. */
+class LitKeyboardMapping : public ControllerMapping
+{
+public:
+    LitKeyboardMapping(ControlCenter& centre, std::vector<std::string>& log)
+        : ControllerMapping(new KeyboardEventMappingSet(centre), new SequenceLogOutput(centre, log), nullptr)
+    {
+    }
+    void editMapping(const ControlAddress&, int, LookAndFeelSource*) override {}
+    int getControllerKind() const override { return 0; }
+};
+} // namespace
+
+TEST_F(KeyboardControllerMappingTest, SwitchingControllersShutsTheOldOneDownBeforeTheNewOneStarts)
+{
+    const auto lit = [&](const char* lights) {
+        const auto block = juce::parseXML(juce::String("<mappings><input-mappings/><output-mappings lights=\"") + lights
+                                          + "\"/></mappings>");
+        return factory.createController(0, ControllerInfo(), block.get());
+    };
+    const auto first = lit("C1"), second = lit("C2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::vector<std::string> log;
+    core::Ref<LitKeyboardMapping> slot(new LitKeyboardMapping(world.centre, log));
+
+    struct Step
+    {
+        core::Ref<Controller> controller;
+        std::vector<std::string> sent;
+    };
+    const Step steps[] = {
+        { first, { "Startup C1" } },
+        { second, { "Shutdown C1", "Startup C2" } }, // the old controller's lights go dark first
+        { first, { "Shutdown C2", "Startup C1" } },
+        { nullptr, { "Shutdown C1" } },
+    };
+    for (const auto& step : steps)
+    {
+        log.clear();
+        slot->setController(step.controller);
+        EXPECT_EQ(log, step.sent) << testing::PrintToString(step.sent);
+    }
 }
 
 TEST(KeyboardStartUpChoice, StoredIdElseLanguageDecides)

@@ -56,6 +56,9 @@ void ChipPin::traverse()
         case Output:
             // Depth first, in connection order (a graph document's order): each destination's whole
             // cascade runs before the next one gets the value. By index, as a cascade may connect more.
+            // Not by the destinations' addresses: that order follows the heap's layout, and the preset
+            // circuits (an inc.-dec. fader's steps, a jog's stop timer) would then act differently from
+            // one run to the next.
             for (size_t i = 0; i < connections.size(); ++i)
                 connections[i]->copyFrom(this);
             break;

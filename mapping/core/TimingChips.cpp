@@ -16,11 +16,22 @@ Countdown::~Countdown() = default;
 void Countdown::inputChanged(ChipPin* changed)
 {
     if (changed == start && timeOut->getValue() > 0)
+    {
+        deadline = clock() + timeOut->getValue();
         startTimer(timeOut->getValue());
+    }
 }
 
 void Countdown::timerCallback()
 {
+    // The framework's timer thread counts a re-armed wait from its own last cycle, so a restarted
+    // countdown can be called up to that cycle (100 ms) early: the wait is measured from the start.
+    const double left = deadline - clock();
+    if (left > 1.0)
+    {
+        startTimer(static_cast<int>(std::min(left, double { std::numeric_limits<int>::max() })));
+        return;
+    }
     stopTimer();
     trigger->trigger();
 }

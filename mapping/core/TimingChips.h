@@ -11,12 +11,19 @@
 namespace mapping
 {
 /** Fires "Trigger" once, "TimeOut" milliseconds after "Start"; a new start begins the wait again. A
-    "TimeOut" of 0 or less makes "Start" do nothing. */
+    "TimeOut" of 0 or less makes "Start" do nothing. The wait is measured on the millisecond clock from
+    the start, so an early timer callback re-arms for the rest. */
 class Countdown : public Chip, public juce::Timer
 {
 public:
+    /** Milliseconds of a monotonic clock, with a fraction. */
+    using Clock = std::function<double()>;
+
     Countdown();
     ~Countdown() override;
+
+    /** Replaces the framework's high-resolution millisecond counter (tests drive time by hand). */
+    void setClock(Clock newClock) { clock = std::move(newClock); }
 
     void inputChanged(ChipPin* changed) override;
     void timerCallback() override;
@@ -25,6 +32,9 @@ private:
     TriggerPin* const start;
     IntPin* const timeOut;
     TriggerPin* const trigger;
+
+    double deadline = 0.0; // the clock's reading when the running wait is over
+    Clock clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
 };
 
 /** Auto-repeat: after "Start" fires once after "Start Time" (or "Repeat Time" when that is 0), then

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using mapping::test::PinLog;
@@ -144,41 +146,85 @@ TEST_F(TimingChips, CountdownStartsOnlyWithAPositiveTimeOut)
         EXPECT_FALSE(countdown.isTimerRunning()) << timeOut;
     }
     mapping::Countdown countdown;
+    double now = 5000.0;
+    countdown.setClock([&now] { return now; });
     PinLog fires(countdown.getOutputPin("Trigger"));
     send(countdown, "Start", "");
     EXPECT_EQ(countdown.getTimerInterval(), 2000);
+    now += 2000.0;
     countdown.timerCallback();
     EXPECT_EQ(fires.values.size(), 1u);
     EXPECT_FALSE(countdown.isTimerRunning()) << "one fire per start";
 }
 
-TEST_F(TimingChips, ARestartedCountdownFiresOnceOnTheMessageLoop)
+TEST_F(TimingChips, AnEarlyCountdownCallbackReArmsForTheRest)
 {
-    constexpr int timeOut = 200;
     mapping::Countdown countdown;
-    std::vector<double> fireTimes;
+    double now = 5000.0;
+    countdown.setClock([&now] { return now; });
+    PinLog fires(countdown.getOutputPin("Trigger"));
+    send(countdown, "TimeOut", "200");
+    send(countdown, "Start", "");
+    now += 150.0;
+    send(countdown, "Start", ""); // the wait begins again here
+
+    // The framework's timer thread counts a re-armed wait from its own last cycle, so the callback may
+    // come well before the full wait since the restart.
+    now += 60.0;
+    countdown.timerCallback();
+    EXPECT_TRUE(fires.values.empty());
+    EXPECT_EQ(countdown.getTimerInterval(), 140) << "the rest since the restart";
+
+    now += 139.2; // 0.8 ms early: on time
+    countdown.timerCallback();
+    EXPECT_EQ(fires.values.size(), 1u);
+    EXPECT_FALSE(countdown.isTimerRunning()) << "one fire per start";
+}
+
+TEST_F(TimingChips, ARestartedTimingChipFiresOnceAndNeverEarlyOnTheMessageLoop)
+{
+    constexpr int wait = 200;
     struct FireClock : mapping::ChipPinListener
     {
-        explicit FireClock(std::vector<double>& t) : times(t) {}
         void pinTraversed(const mapping::ChipPin*) override
         {
             times.push_back(juce::Time::getMillisecondCounterHiRes());
         }
-        std::vector<double>& times;
-    } fireClock(fireTimes);
-    countdown.getOutputPin("Trigger")->addListener(&fireClock);
-    send(countdown, "TimeOut", juce::String(timeOut));
+        std::vector<double> times;
+    };
+    const auto countdown = [] {
+        auto* chip = new mapping::Countdown();
+        send(*chip, "TimeOut", juce::String(wait));
+        return core::Ref<mapping::Chip>(chip);
+    };
+    const auto oneShotMetronom = [] { // wired to its own "Stop"
+        auto* chip = new mapping::Metronom();
+        chip->getOutputPin("Trigger")->connect(chip->getInputPin("Stop"));
+        send(*chip, "Repeat Time", juce::String(wait));
+        return core::Ref<mapping::Chip>(chip);
+    };
+    const std::pair<const char*, std::function<core::Ref<mapping::Chip>()>> chips[] = {
+        { "Countdown", countdown },
+        { "Metronom", oneShotMetronom },
+    };
+    for (const auto& [name, make] : chips)
+    {
+        SCOPED_TRACE(name);
+        const auto chip = make();
+        FireClock fireClock;
+        chip->getOutputPin("Trigger")->addListener(&fireClock);
 
-    send(countdown, "Start", "");
-    tarvelion::test::pump(timeOut * 3 / 4);
-    const double restart = juce::Time::getMillisecondCounterHiRes();
-    send(countdown, "Start", "");
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !fireTimes.empty(); }, 5000));
-    tarvelion::test::pump(timeOut / 2);
+        send(*chip, "Start", "");
+        tarvelion::test::pump(wait * 3 / 4);
+        const double restart = juce::Time::getMillisecondCounterHiRes();
+        send(*chip, "Start", "");
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !fireClock.times.empty(); }, 5000));
+        tarvelion::test::pump(wait / 2);
 
-    ASSERT_EQ(fireTimes.size(), 1u);
-    // Without the restart it would fire a quarter of the wait after it. The framework's timer thread
-    // may shorten a re-armed wait by up to its own 100 ms cycle, so half the wait is the bound.
-    EXPECT_GE(fireTimes.front() - restart, timeOut / 2 - 15) << "the wait began again at the restart";
-    countdown.getOutputPin("Trigger")->removeListener(&fireClock);
+        ASSERT_EQ(fireClock.times.size(), 1u);
+        // Without the restart it would fire a quarter of the wait after it; the framework's timer may
+        // call back early, the chip waits out the rest (to within 1 ms).
+        EXPECT_GE(fireClock.times.front() - restart, wait - 1.0) << "the wait began again at the restart";
+        chip->getOutputPin("Trigger")->removeListener(&fireClock);
+    }
 }
