@@ -224,6 +224,10 @@ std::int64_t Collection::lookUpId(Cache& cache, const juce::String& table, const
         values.set("name", ignoreCase ? name.toUpperCase() : name);
         id = database->insertOrFail(table, values);
     }
+    // A failed insert is not remembered: what made it fail (a full disk, a busy file) may be gone
+    // at the next look-up.
+    if (id == -1)
+        return -1;
     const juce::ScopedLock guard(cacheLock);
     cache.set(name, id);
     return id;

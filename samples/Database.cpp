@@ -334,7 +334,9 @@ std::int64_t Database::insertRow(const juce::String& verb, const juce::String& t
     sqlite_wrapper::Statement statement(*connection, sql);
     if (!connection->prepare(statement) || !bindDatabaseValues(statement, values, false) || !statement.step())
         return -1;
-    return sqlite3_last_insert_rowid(connection->getHandle());
+    // "insert or ignore" that met a conflict succeeds without a row: the connection's last
+    // inserted id then belongs to an earlier, unrelated insert.
+    return statement.getChanges() > 0 ? statement.getLastInsertRowId() : -1;
 }
 
 bool Database::executeAll(const std::vector<BoundStatement>& statements)

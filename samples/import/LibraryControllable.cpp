@@ -111,6 +111,25 @@ juce::String escapeProductId(const juce::String& text)
 
 juce::String getUserPackProductIdPrefix() { return "user."; }
 
+std::optional<juce::String> askExportAudioConversion()
+{
+    // The framework's three-button box answers Escape with its third button; here all three
+    // buttons are answers and Escape (or the close button) gives 0, the cancel.
+    juce::AlertWindow box(juce::translate("Convert"), juce::translate("Convert AUDIO samples ?"),
+                          juce::MessageBoxIconType::QuestionIcon);
+    box.addButton(juce::translate("Keep original"), 1, juce::KeyPress('k'));
+    box.addButton("Encode to OGG", 2, juce::KeyPress('e'));
+    box.addButton("Encode to FLAC", 3);
+    box.setEscapeKeyCancels(true);
+    switch (box.runModalLoop())
+    {
+        case 1: return juce::String();
+        case 2: return juce::String("ogg");
+        case 3: return juce::String("flac");
+        default: return std::nullopt;
+    }
+}
+
 juce::String makeProductId(const juce::String& name, const juce::String& prefix)
 {
     const auto id = escapeProductId(prefix + name + "." + juce::Uuid().toDashedString());
@@ -349,11 +368,10 @@ void Collection::exportPack(int packId)
     ImportContext context;
     if (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
     {
-        const int conversion = juce::AlertWindow::showYesNoCancelBox(
-            juce::MessageBoxIconType::QuestionIcon, juce::translate("Convert"),
-            juce::translate("Convert AUDIO samples ?"), juce::translate("Keep original"), "Encode to OGG",
-            "Encode to FLAC", nullptr, nullptr);
-        context.audioConversion = conversion == 1 ? "" : conversion == 2 ? "ogg" : "flac";
+        const auto conversion = askExportAudioConversion();
+        if (!conversion)
+            return;
+        context.audioConversion = *conversion;
         context.cleanupFileNames =
             juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::translate("Cleanup ?"),
                                                juce::translate("Cleanup filenames ?"), {}, {}, nullptr, nullptr);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace tarvelion_engine
 {
@@ -15,6 +16,11 @@ namespace tarvelion_engine
 juce::String makeProductId(const juce::String& name, const juce::String& prefix);
 /** The product-id prefix of packs the user makes. */
 juce::String getUserPackProductIdPrefix();
+
+/** Asks how an export treats the pack's audio samples: the empty text keeps them as they are,
+    "ogg" or "flac" encodes them. No answer when the box is dismissed (Escape, or the window
+    closed): the export is cancelled. Message thread; runs a modal loop until answered. */
+std::optional<juce::String> askExportAudioConversion();
 
 /** The sample library's controllable (family 29 "Collection", device 1): the actions through which
     the skin, mappings, the remote app and the menus import, show, duplicate, reset, export and

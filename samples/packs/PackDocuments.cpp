@@ -10,6 +10,9 @@
 #include "samples/packs/PackObjects.h"
 #include "settings/TarvelionSettingsProvider.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvelion_engine
 {
 namespace
@@ -101,7 +104,9 @@ PackDocumentRow settlePackRow(ImportContext& context, samples::Database& databas
         values.set(column, document[key]);
     values.set("authorId", static_cast<juce::int64>(collection.getAuthorId(document["author"].toString())));
     values.set("keyId", static_cast<juce::int64>(collection.getSampleKeyId(document["key"].toString())));
-    if (version1)
+    // Both layouts write it; a document of the session layout from before it was written leaves
+    // the column's default.
+    if (version1 || document.hasProperty("drumQuantize"))
         values.set("drumQuantize", document["drumQuantize"]);
     values.set("isUser", packfiles::asInteger(document["user"]) == 1 ? 1 : 0);
     values.set("productId", productId);
@@ -300,31 +305,66 @@ std::int64_t importPackVersion2(ImportContext& context, const juce::var& documen
     const auto packFolder = documentFile.getParentDirectory();
     const auto samplesFolder = packFolder.getChildFile("samples");
     const bool drumming = packDocumentDrumming();
-    const auto* sessionNames = document["sessions"].getArray();
-    const int count = sessionNames != nullptr ? sessionNames->size() : 0;
+    // The session documents that can be read; a name that is missing, reaches outside the pack or
+    // holds no JSON object is a failed file and gives no session. The last readable one becomes
+    // the default.
+    struct SessionDocument
+    {
+        juce::File file;
+        juce::var object;
+    };
+    std::vector<SessionDocument> sessionDocuments;
+    if (const auto* sessionNames = document["sessions"].getArray())
+        for (const auto& entry : *sessionNames)
+        {
+            const auto name = entry.toString();
+            const auto sessionFile = packfiles::fileInsideFolder(packFolder, name);
+            auto session = sessionFile == juce::File() ? juce::var() : packfiles::readJsonObject(sessionFile);
+            if (session.getDynamicObject() == nullptr)
+            {
+                context.failedFiles.addIfNotAlreadyThere(sessionFile == juce::File()
+                                                             ? packFolder.getFullPathName() + "/" + name
+                                                             : sessionFile.getFullPathName());
+                continue;
+            }
+            sessionDocuments.push_back({ sessionFile, std::move(session) });
+        }
+
+    // Only the sessions from before this document are replaced: two session documents of one size
+    // both stay.
+    std::vector<std::int64_t> earlierSessions;
+    for (int i = 0; i < pack->getNumSessions(); ++i)
+        earlierSessions.push_back(pack->getSession(i)->getId());
+
+    const auto count = static_cast<int>(sessionDocuments.size());
     for (int i = 0; i < count; ++i)
     {
         if (context.isCancelled())
             return -1;
-        const auto name = sessionNames->getReference(i).toString();
-        const auto sessionFile = packfiles::fileInsideFolder(packFolder, name);
-        if (sessionFile == juce::File())
-        {
-            context.failedFiles.addIfNotAlreadyThere(packFolder.getFullPathName() + "/" + name);
-            continue;
-        }
-        const auto session = packfiles::readJsonObject(sessionFile);
+        const auto& sessionFile = sessionDocuments[static_cast<size_t>(i)].file;
+        const auto& session = sessionDocuments[static_cast<size_t>(i)].object;
         const auto columns = packfiles::asInteger(session["column_number"]);
         const auto rows = packfiles::asInteger(session["row_number"]);
-        if (auto* old = pack->getSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows)))
+        for (int s = 0; s < pack->getNumSessions(); ++s)
         {
-            // The old session's removal deletes its reset file when it lies inside Samples; when
-            // that is the document being imported (a pack re-imported where it was unpacked), the
-            // document must stay.
+            auto* old = pack->getSession(s);
+            const auto earlier = std::find(earlierSessions.begin(), earlierSessions.end(), old->getId());
+            if (earlier == earlierSessions.end() || old->getColumnCount() != static_cast<double>(columns)
+                || old->getRowCount() != static_cast<double>(rows))
+                continue;
+            earlierSessions.erase(earlier);
+            const auto oldId = static_cast<juce::int64>(old->getId());
+            // The removal deletes the reset file when that lies inside Samples; when it is the
+            // document being imported (a pack re-imported where it was unpacked), the document
+            // must stay.
             if (old->getResetFile() == sessionFile.getFullPathName())
                 database->update(samples::SampleSession::tableName, packDocumentCondition("resetFile", juce::String()),
-                                 packDocumentCondition("id", static_cast<juce::int64>(old->getId())));
-            pack->removeSessionWithGridSize(static_cast<double>(columns), static_cast<double>(rows), true, false);
+                                 packDocumentCondition("id", oldId));
+            // Each change of the session rows rebuilds the pack's list, and the listed record with
+            // it: the removal works on a record of its own, read after that update.
+            if (auto item = database->selectRowById(samples::SampleSession::tableName, oldId))
+                samples::SampleSession(item).remove(true, false);
+            break;
         }
 
         auto values = sessionValuesOfDocument(session, row.id);

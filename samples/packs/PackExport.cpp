@@ -9,6 +9,7 @@
 #include "samples/packs/PackDocumentFiles.h"
 
 #include <functional>
+#include <map>
 
 namespace tarvelion_engine
 {
@@ -22,11 +23,38 @@ struct PackExportState
     juce::StringArray sampleNames;
     bool user = false;
     bool complete = true;
+    /** For the whole export: the name each main track's media file got, and the track each track
+        document in "samples" stands for. */
+    std::map<std::int64_t, juce::String> trackNames;
+    std::map<juce::String, std::int64_t> documentTracks;
 };
 
 juce::String exportStem(const juce::String& name)
 {
     return name.containsChar('.') ? name.upToLastOccurrenceOf(".", false, false) : name;
+}
+
+/** The name under which a pad's main track is exported: its export name, unless that name's track
+    document already stands for another track of this export (Kick.wav and Kick.aif both have
+    Kick.json), when the first of name(2), name(3)... whose document is free. A track keeps its
+    name for the whole export, so every pad that uses it names the same file. */
+juce::String exportNameOfTrack(const ImportContext& context, PackExportState& state, const samples::SampleTrack& track)
+{
+    const auto id = track.getId();
+    if (const auto known = state.trackNames.find(id); known != state.trackNames.end())
+        return known->second;
+    const auto wanted = getExportSampleName(context, track);
+    const auto extension = wanted.containsChar('.') ? wanted.fromLastOccurrenceOf(".", true, false) : juce::String();
+    const auto takenByAnother = [&state, id](const juce::String& name) {
+        const auto owner = state.documentTracks.find(packfiles::trackDocumentName(name));
+        return owner != state.documentTracks.end() && owner->second != id;
+    };
+    auto name = wanted;
+    for (int n = 2; takenByAnother(name); ++n)
+        name = exportStem(wanted) + "(" + juce::String(n) + ")" + extension;
+    state.trackNames[id] = name;
+    state.documentTracks[packfiles::trackDocumentName(name)] = id;
+    return name;
 }
 
 /** Exports a media file, listing its source when that fails. */
@@ -64,7 +92,7 @@ juce::var exportPackPad(ImportContext& context, samples::Database& database, con
         return {};
     }
     const samples::SampleTrack track(item);
-    const auto name = getExportSampleName(context, track);
+    const auto name = exportNameOfTrack(context, state, track);
     const auto document = state.samples.getChildFile(packfiles::trackDocumentName(name));
     if (!document.existsAsFile())
         document.create();
@@ -83,6 +111,7 @@ juce::var exportPackPad(ImportContext& context, samples::Database& database, con
             const auto substituteName =
                 substituteDocument.getFileNameWithoutExtension()
                 + (wanted.containsChar('.') ? wanted.fromLastOccurrenceOf(".", true, false) : wanted);
+            state.documentTracks[substituteDocument.getFileName()] = substitute.getId();
             values.set("sampleAudioSubstituteName", substituteName);
             state.sampleNames.addIfNotAlreadyThere(substituteName);
             writeTrackDocument(substitute, substituteDocument, substituteName, state.user);
@@ -256,6 +285,9 @@ bool exportPacksVersion1(const juce::File& folder, const samples::Database::Rows
                 values.set("name", pack.getName() + " " + gridSizeText(session));
                 addValues(values, session.toJson());
                 const auto columns = exportColumnsOfSession(database, session.getId());
+                // Written for a session without a pad grid too: a pack document without "pads"
+                // reads as the session-document layout, and the session would not come back.
+                values.set("pads", juce::Array<juce::var>());
                 for (auto* gridItem : database.getGridsOfSession(session.getId()))
                 {
                     const samples::SampleGrid grid(gridItem);

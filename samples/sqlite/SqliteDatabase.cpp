@@ -383,6 +383,8 @@ bool Statement::step()
     for (;;)
     {
         const int result = sqlite3_step(handle);
+        changes = result == SQLITE_DONE ? sqlite3_changes(database.handle) : 0;
+        lastInsertRowId = sqlite3_last_insert_rowid(database.handle);
         database.dispatchPending();
         if (result == SQLITE_ROW)
         {

@@ -164,6 +164,13 @@ public:
 
     bool step();
     bool hasRow() const { return rowPresent; }
+    /** After a step that ran an INSERT, UPDATE or DELETE to its end: the rows it inserted, changed
+        or deleted (0 for an insert the engine left out over a conflict; 0 after a failed step),
+        and the connection's last inserted row id. Both are taken under the step's lock before the
+        change notices run, so neither another thread's statement nor a listener's stands in for
+        this one's. */
+    int getChanges() const { return changes; }
+    std::int64_t getLastInsertRowId() const { return lastInsertRowId; }
     int reset();
     bool finalize();
     juce::String getSql() const { return sql; }
@@ -202,6 +209,8 @@ private:
     sqlite3_stmt* handle = nullptr;
     bool rowPresent = false;
     int index = 1;
+    int changes = 0;
+    std::int64_t lastInsertRowId = 0;
 
     JUCE_DECLARE_NON_COPYABLE(Statement)
 };

@@ -165,6 +165,45 @@ TEST_F(CollectionTest, NamesAndIdsAreLookedUpOnceAndEffectsMatchTheirSeededRowIn
     EXPECT_EQ(runSqlite(libraryFile(), "select count(*) from effects where name like 'delay'"), "1");
     EXPECT_EQ(runSqlite(libraryFile(), "select name from effects where id = 5"), "TAPE STOP");
 }
+TEST_F(CollectionTest, ANameWhoseInsertFailedIsLookedUpAgainOnceTheCauseIsGone)
+{
+    openNewLibrary();
+    auto& collection = Collection::getInstance();
+    using Lookup = std::int64_t (Collection::*)(const juce::String&);
+    const struct
+    {
+        const char* table;
+        Lookup lookup;
+        const char* name;
+        const char* stored;
+    } cases[] = {
+        { "sampleType", &Collection::getSampleTypeId, "Field", "Field" },
+        { "sampleStyle", &Collection::getSampleStyleId, "Dub", "Dub" },
+        { "sampleKey", &Collection::getSampleKeyId, "H#", "H#" },
+        { "authors", &Collection::getAuthorId, "Ann", "Ann" },
+        { "effects", &Collection::getEffectId, "Wobble", "WOBBLE" },
+        { "samplePlayMode", &Collection::getPlayModeId, "Bounce", "Bounce" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        auto& connection = collection.getDatabase()->getConnection();
+        const juce::String trigger = "refuse_" + juce::String(c.table);
+        ASSERT_TRUE(connection.execute("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + c.table
+                                       + " BEGIN SELECT RAISE(FAIL, 'refused'); END"));
+        EXPECT_EQ((collection.*c.lookup)(c.name), -1);
+        ASSERT_TRUE(connection.execute("DROP TRIGGER " + trigger));
+        const auto id = (collection.*c.lookup)(c.name);
+        EXPECT_NE(id, -1);
+        EXPECT_EQ((collection.*c.lookup)(c.name), id);
+        collection.closeDatabase(); // the sqlite3 program cannot read past the library's exclusive lock
+        EXPECT_EQ(runSqlite(libraryFile(), "SELECT id FROM " + juce::String(c.table) + " WHERE name = '"
+                                               + juce::String(c.stored) + "'"),
+                  juce::String(id));
+        collection.open();
+    }
+}
+
 TEST_F(CollectionTest, ANameLookedUpInOneLibraryIsLookedUpAgainInTheNextOne)
 {
     // The collection outlives its file: a test (or the program after setting a damaged library

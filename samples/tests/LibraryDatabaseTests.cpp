@@ -139,6 +139,52 @@ TEST_F(LibraryDatabaseTest, UniqueValuesCountUpUntilFree)
     EXPECT_EQ(database->getUniqueName("samplePacks", "My Pack copy"), "My Pack copy (2)");
 }
 
+TEST_F(LibraryDatabaseTest, AnInsertGivesItsOwnRowsIdOrMinusOneWhenTheEngineLeftTheRowOut)
+{
+    const auto kept = database->insertOrFail("samplePacks", namedValues({ { "name", "Kept" } }));
+    ASSERT_NE(kept, -1);
+    using Insert = std::int64_t (Database::*)(const juce::String&, const juce::NamedValueSet&);
+    const struct
+    {
+        const char* verb;
+        Insert insert;
+        const char* name;
+        bool stored;
+    } cases[] = {
+        { "ignore", &Database::insertOrIgnore, "Kept", false },  { "fail", &Database::insertOrFail, "Kept", false },
+        { "abort", &Database::insertOrAbort, "Kept", false },    { "ignore", &Database::insertOrIgnore, "New", true },
+        { "replace", &Database::insertOrReplace, "Kept", true },
+    };
+    for (const auto& c : cases)
+    {
+        // An unrelated row just before: its id is the connection's last inserted one.
+        const auto unrelated = database->insertOrFail("sampleGrids", namedValues({ { "gridType", 0 } }));
+        ASSERT_NE(unrelated, -1);
+        const auto id = (database.get()->*c.insert)("samplePacks", namedValues({ { "name", c.name } }));
+        const auto expected = c.stored ? database->selectId("samplePacks", namedValues({ { "name", c.name } })) : -1;
+        EXPECT_EQ(id, expected) << c.verb << " " << c.name;
+        EXPECT_NE(id, unrelated) << c.verb << " " << c.name;
+    }
+
+    // A listener told of the new row inserts one of its own: the insert still gives its own row.
+    struct InsertingListener : sqlite_wrapper::Database::TableListener
+    {
+        explicit InsertingListener(Database& db) : database(db) {}
+        void tableChanged(int operation, const juce::String&, const juce::String&, std::int64_t) override
+        {
+            if (operation == sqlite_wrapper::Database::operationInsert)
+                database.insertOrFail("sampleGrids", namedValues({ { "gridType", 1 } }));
+        }
+        Database& database;
+    } listener(*database);
+    database->addTableListener("samplePacks", &listener);
+    const auto id = database->insertOrFail("samplePacks", namedValues({ { "name", "Listened" } }));
+    database->removeTableListener("samplePacks", &listener);
+    EXPECT_EQ(id, database->selectId("samplePacks", namedValues({ { "name", "Listened" } })));
+    EXPECT_EQ(queryAfterClosing("SELECT name FROM samplePacks ORDER BY id; SELECT count(*) FROM sampleGrids;"),
+              "New\nKept\nListened\n6");
+}
+
 TEST_F(LibraryDatabaseTest, ColumnsAreTypedByTheirDeclaredType)
 {
     auto& connection = database->getConnection();

@@ -125,6 +125,66 @@ TEST_F(PackDocumentTest, OneDocumentPerSessionGivesTheSameRowsAndAgainChangesNot
     }
 }
 
+TEST_F(PackDocumentTest, EachReadableSessionDocumentBecomesASessionAndTheLastOfThemTheDefault)
+{
+    const auto folder = scratch.getChildFile("Sessions");
+    samples::test::makePackSamples(folder);
+    samples::test::writeText(
+        folder.getChildFile("2x2.json"),
+        R"({"column_number":2,"row_number":2,"tracks":[{"col":0}],)"
+        R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}]}]})");
+    samples::test::writeText(
+        folder.getChildFile("2x2 again.json"),
+        R"({"column_number":2,"row_number":2,"tracks":[{"col":1}],)"
+        R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Loop.1.wav","col":1,"line":0,"playMode":0}]}]})");
+    samples::test::writeText(folder.getChildFile("4x8.json"), R"({"column_number":4,"row_number":8})");
+    samples::test::writeText(folder.getChildFile("broken.json"), R"({"column_number":3,)");
+    const struct
+    {
+        juce::StringArray sessions;
+        /** Per session in row order: columns, rows, default, pads. */
+        juce::String rows;
+        juce::StringArray failed;
+    } cases[] = {
+        { { "2x2.json", "gone.json" }, "2|2|1|1", { "gone.json" } },
+        { { "gone.json", "broken.json", "4x8.json" }, "4|8|1|0", { "gone.json", "broken.json" } },
+        { { "4x8.json", "broken.json" }, "4|8|1|0", { "broken.json" } },
+        { { "2x2.json", "2x2 again.json" }, lines({ "2|2|0|1", "2|2|1|1" }), {} },
+        { { "4x8.json", "2x2.json", "2x2 again.json", "gone.json" },
+          lines({ "4|8|0|0", "2|2|0|1", "2|2|1|1" }),
+          { "gone.json" } },
+    };
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.sessions.joinIntoString(","));
+        juce::StringArray quoted;
+        for (const auto& name : c.sessions)
+            quoted.add("\"" + name + "\"");
+        const juce::String name = "Case" + juce::String(i);
+        const auto document =
+            samples::test::writeText(folder.getChildFile(name + ".json"),
+                                     R"({"name":")" + name + R"(","productId":"com.test.)" + name
+                                         + R"(","drumQuantize":0.5,"sessions":[)" + quoted.joinIntoString(",") + "]}");
+        reopen();
+        ImportContext context;
+        const auto packId = importDocument(context, document);
+        ASSERT_NE(packId, -1);
+        const auto pack = juce::String(packId);
+        EXPECT_EQ(sql("SELECT columnCount, rowCount, isDefault, (SELECT count(*) FROM samplePads p JOIN sampleGrids g "
+                      "ON p.sampleGridId = g.id WHERE g.sampleSessionId = s.id) FROM sampleSessions s "
+                      "WHERE samplePackId = "
+                      + pack + " ORDER BY id;"),
+                  c.rows);
+        EXPECT_EQ(sql("SELECT drumQuantize FROM samplePacks WHERE id = " + pack + ";"), "0.5");
+        juce::StringArray failedDocuments;
+        for (const auto& entry : context.failedFiles)
+            if (juce::File(entry).getParentDirectory() == folder)
+                failedDocuments.add(juce::File(entry).getFileName());
+        EXPECT_EQ(failedDocuments.joinIntoString(","), c.failed.joinIntoString(","));
+    }
+}
+
 TEST_F(PackDocumentTest, NamesReachingOutsideThePackImportNothingAndAreListedAsFailed)
 {
     // Files planted beside the pack that its documents try to reach.

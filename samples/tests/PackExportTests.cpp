@@ -1,11 +1,15 @@
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
+#include "samples/import/LibraryControllable.h"
 #include "samples/packs/PackExport.h"
+#include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include "PackFixtures.h"
 #include "SamplesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace samples::pack_export_tests
 {
@@ -52,7 +56,83 @@ juce::StringPairArray documentKeys(const juce::File& folder)
                  line.fromFirstOccurrenceOf("=", false, false));
     return keys;
 }
+/** Answers the modal box that comes up: clicks the named button with xdotool, or with no name
+    presses Escape with the pointer over the box once it has the keyboard focus. Runs from a timer,
+    which the modal loop serves; repeats until the box is gone (the first click can come before the
+    server shows it). A box still up after 30 s is closed, and gaveUp tells of it. */
+class ExportBoxAnswer final : private juce::Timer
+{
+public:
+    explicit ExportBoxAnswer(juce::String buttonText) : button(std::move(buttonText)) { startTimer(100); }
+    ~ExportBoxAnswer() override { stopTimer(); }
+
+    juce::String title;
+    bool gaveUp = false;
+
+private:
+    void timerCallback() override
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (box == nullptr || !box->isShowing())
+            return;
+        title = box->getName();
+        if (juce::Time::getMillisecondCounter() - started > 30000)
+        {
+            gaveUp = true;
+            box->exitModalState(-1);
+            return;
+        }
+        const auto click = [](juce::Component& target, bool press) {
+            const auto centre = target.getScreenBounds().getCentre();
+            juce::StringArray arguments { "mousemove", juce::String(centre.x), juce::String(centre.y) };
+            arguments.addArray(press ? juce::StringArray { "click", "1" } : juce::StringArray { "key", "Escape" });
+            tarvelion::test::runXdotool(arguments);
+        };
+        if (button.isEmpty())
+        {
+            if (box->hasKeyboardFocus(true))
+                click(*box, false);
+            else
+                box->grabKeyboardFocus();
+            return;
+        }
+        for (auto* child : box->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->getButtonText() == button)
+                click(*b, true);
+    }
+
+    juce::String button;
+    const juce::uint32 started = juce::Time::getMillisecondCounter();
+};
+
+class ExportQuestionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1024, 768); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+};
 } // namespace
+
+TEST_F(ExportQuestionTest, TheConversionBoxGivesTheChosenEncodingAndEscapeCancelsTheExport)
+{
+    const struct
+    {
+        const char* answer;     // empty: Escape
+        const char* conversion; // null: the export is cancelled
+    } cases[] = { { "Keep original", "" }, { "Encode to OGG", "ogg" }, { "Encode to FLAC", "flac" }, { "", nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        ExportBoxAnswer answer(c.answer);
+        const auto conversion = tarvelion_engine::askExportAudioConversion();
+        ASSERT_FALSE(answer.gaveUp);
+        EXPECT_EQ(answer.title, "Convert");
+        ASSERT_EQ(conversion.has_value(), c.conversion != nullptr);
+        if (conversion)
+            EXPECT_EQ(*conversion, c.conversion);
+    }
+}
 
 TEST_F(PackExportTest, TheSessionDocumentLayoutKeepsItsKeyOrderAndImportsToTheSameRows)
 {
@@ -113,6 +193,52 @@ TEST_F(PackExportTest, TheOneDocumentPerSessionLayoutWritesEachSessionWithoutIts
     const auto other = scratch.getChildFile("Other");
     EXPECT_FALSE(tarvelion_engine::exportPackToFolder(other, packId, context));
     EXPECT_FALSE(other.exists());
+}
+
+TEST_F(PackExportTest, EachLayoutBringsBackEverySessionAndEachPadsOwnSample)
+{
+    for (const int version : { 1, 2 })
+    {
+        SCOPED_TRACE(version);
+        startEmptyLibrary();
+        const auto packId = importVersion2Pack();
+        auto& database = *samples::Collection::getInstance().getDatabase();
+        // Loop.1's media becomes an AIFF file of Kick's base name; the 2x2 session loses its pad grid.
+        const auto aiff = scratch.getChildFile("Source/samples/Kick.aif");
+        ASSERT_EQ(runTool({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "aiff", aiff.getFullPathName(), "synth", "0.5",
+                            "sine", "220" }),
+                  0);
+        ASSERT_TRUE(database.update("sampleTracks",
+                                    samples::test::namedValues({ { "filePath", aiff.getFullPathName() } }),
+                                    samples::test::namedValues({ { "name", "Loop.1" } })));
+        const auto small = database.selectId("sampleSessions", samples::test::namedValues({ { "columnCount", 2 } }));
+        for (auto* grid : database.getGridsOfSession(small))
+        {
+            const auto gridId =
+                samples::test::namedValues({ { "sampleGridId", static_cast<juce::int64>(grid->getRowId()) } });
+            ASSERT_TRUE(database.deleteRows("samplePads", gridId));
+            ASSERT_TRUE(database.deleteRows(
+                "sampleGrids", samples::test::namedValues({ { "id", static_cast<juce::int64>(grid->getRowId()) } })));
+        }
+        const auto before = rowCounts();
+        ASSERT_EQ(before, "1|2|3|2|2");
+
+        const auto folder = scratch.getChildFile("Export" + juce::String(version));
+        ImportContext context;
+        context.packVersion = version;
+        ASSERT_TRUE(tarvelion_engine::exportPackToFolder(folder, packId, context));
+        for (const char* name :
+             { "samples/Kick.wav", "samples/Kick.json", "samples/Kick(2).aif", "samples/Kick(2).json" })
+            EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
+
+        reimport(folder);
+        EXPECT_EQ(rowCounts(), before);
+        juce::StringArray files;
+        for (auto* track : samples::Collection::getInstance().getDatabase()->selectRows("sampleTracks", {}, "id"))
+            files.add(juce::File(track->getValues()["filePath"].toString()).getFileName());
+        files.sort(false);
+        EXPECT_EQ(files.joinIntoString("|"), "Kick(2).aif|Kick.wav");
+    }
 }
 
 TEST_F(PackExportTest, ConvertedSamplesAreVorbisOrFlacAndAMissedSampleFailsTheExport)
