@@ -34,13 +34,23 @@ bool EventModifierDecorator::decorate(Event& event)
             {
                 const auto mask = held->mask;
                 heldPresses.erase(held);
+                // A press without modifiers is released without them, whatever is held now.
+                if (mask.isEmpty())
+                    return false;
                 stamp(event, mask);
                 return true;
             }
         }
-        else if (isPress(event) && !current.isEmpty())
+        else if (isPress(event))
         {
-            heldPresses.push_back({ core::OwnedPtr<Event>(event.clone()), current });
+            // Every press is remembered, a plain one too, once per key (a press without release
+            // replaces the one before).
+            const auto held = std::find_if(heldPresses.begin(), heldPresses.end(),
+                                           [id](const HeldPress& h) { return h.press->getId() == id; });
+            if (held != heldPresses.end())
+                held->mask = current;
+            else
+                heldPresses.push_back({ core::OwnedPtr<Event>(event.clone()), current });
         }
     }
 

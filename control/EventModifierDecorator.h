@@ -37,7 +37,7 @@ public:
     /** Stamps the event as the modifiers say; true when it was stamped. */
     bool decorate(Event& event);
 
-    /** Presses stamped and not yet released. */
+    /** Presses remembered (one per key) and not yet released. */
     size_t getNumHeldPresses() const noexcept { return heldPresses.size(); }
 
 private:

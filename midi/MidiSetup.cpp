@@ -76,8 +76,6 @@ MidiSetup::~MidiSetup()
     }
     mappingsByName.clear();
     namesByMapping.clear();
-    mappingsByHash.clear();
-    hashesByMapping.clear();
     released.clear();
     realtime::SharedInstance<MidiSetup>::forget(this);
 }
@@ -129,14 +127,12 @@ void MidiSetup::addControllerMapping(const core::Ref<MidiControllerMapping>& map
 {
     if (mapping == nullptr || namesByMapping.count(mapping.get()) != 0)
         return;
+    // Names compare as text: two devices whose names hash alike each get their mapping.
     const auto name = mapping->getMidiInputPin()->getValue();
-    const auto hash = name.hashCode();
-    if (mappingsByHash.count(hash) != 0)
+    if (mappingsByName.count(name) != 0)
         return;
     mappingsByName[name] = mapping.get();
     namesByMapping[mapping.get()] = name;
-    mappingsByHash[hash] = mapping.get();
-    hashesByMapping[mapping.get()] = hash;
     {
         const std::lock_guard<std::mutex> l(mappingsLock);
         mappings.push_back(mapping);
@@ -152,11 +148,6 @@ void MidiSetup::removeRegistered(MidiControllerMapping* mapping)
             byName != mappingsByName.end() && byName->second == mapping)
             mappingsByName.erase(byName);
         namesByMapping.erase(name);
-    }
-    if (const auto hash = hashesByMapping.find(mapping); hash != hashesByMapping.end())
-    {
-        mappingsByHash.erase(hash->second);
-        hashesByMapping.erase(hash);
     }
 
     core::Ref<MidiControllerMapping> removed;

@@ -108,8 +108,6 @@ private:
 
     std::map<juce::String, MidiControllerMapping*> mappingsByName;
     std::map<MidiControllerMapping*, juce::String> namesByMapping;
-    std::map<int32_t, MidiControllerMapping*> mappingsByHash;
-    std::map<MidiControllerMapping*, int32_t> hashesByMapping;
 
     Retirement retirement { *this };
 

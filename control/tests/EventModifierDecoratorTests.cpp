@@ -89,12 +89,16 @@ TEST_F(EventModifierDecoratorTest, EventsTakeTheCurrentState)
     bool stamped = true;
     EXPECT_EQ(decorate(4, ButtonEvent::press, &stamped), 0u);
     EXPECT_FALSE(stamped);
-    EXPECT_EQ(decorator.getNumHeldPresses(), 0u); // nothing to remember without modifiers
+    EXPECT_EQ(decorator.getNumHeldPresses(), 1u); // remembered: its release stays plain
+    EXPECT_EQ(decorate(4, ButtonEvent::press), 0u);
+    EXPECT_EQ(decorator.getNumHeldPresses(), 1u) << "once per key";
 
     decorator.setLatch(1, true);
     EXPECT_EQ(decorate(9, ButtonEvent::knob, &stamped), 1u);
     EXPECT_TRUE(stamped);
-    EXPECT_EQ(decorate(5, ButtonEvent::release), 1u); // no held press: the current state
+    EXPECT_EQ(decorate(5, ButtonEvent::release), 1u);           // no held press: the current state
+    EXPECT_EQ(decorate(4, ButtonEvent::release, &stamped), 0u); // pressed plain, released plain
+    EXPECT_FALSE(stamped);
     EXPECT_EQ(decorator.getNumHeldPresses(), 0u);
 }
 

@@ -278,6 +278,12 @@ private:
     double lastHostTime = -1.0;
     HostParameterMirror hostVolume { 1.0f };
     realtime::AudioToMessageRelay::Client hostRelay { [this] { notifyHostOfPushes(); } };
+    // Parameters set with notification inside a block (one bit per local id): telling the listeners
+    // takes their lock, so the message thread tells them after the block.
+    static_assert(numParameters <= 32);
+    std::atomic<juce::uint32> deferredNotices { 0 };
+    realtime::AudioToMessageRelay::Client noticeRelay { [this] { notifyDeferredParameters(); } };
+    void notifyDeferredParameters();
 
     bool prepared = false;
     double preparedRate = 0.0;

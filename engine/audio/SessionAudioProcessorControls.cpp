@@ -39,8 +39,28 @@ qorv::MiniFx* SessionAudioProcessor::getAudioFx(int index) const
 void SessionAudioProcessor::setParameterValue(int localId, float value, bool notify)
 {
     const int index = getLocalParameterId(localId);
-    if (index >= 0)
-        setParameterAndNotifyHost(index, value, notify && !block_scope::isInsideBlock());
+    if (index < 0)
+        return;
+    const bool insideBlock = block_scope::isInsideBlock();
+    setParameterAndNotifyHost(index, value, notify && !insideBlock);
+    if (notify && insideBlock)
+    {
+        deferredNotices.fetch_or(juce::uint32 { 1 } << index, std::memory_order_acq_rel);
+        noticeRelay.request();
+    }
+}
+
+void SessionAudioProcessor::notifyDeferredParameters()
+{
+    // Message thread: each parameter once, with the value it holds now.
+    const auto pending = deferredNotices.exchange(0, std::memory_order_acq_rel);
+    for (int index = 0; index < numParameters; ++index)
+        if ((pending & (juce::uint32 { 1 } << index)) != 0)
+        {
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+            sendParamChangeMessageToListeners(index, parameters[index].value.load(std::memory_order_relaxed));
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        }
 }
 
 float SessionAudioProcessor::getParameterValue(int localId)

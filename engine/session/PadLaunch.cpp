@@ -1,4 +1,5 @@
 #include "engine/audio/PadAudioProcessor.h"
+#include "engine/session/MixerChannel.h"
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
 
@@ -125,8 +126,9 @@ int Pad::getPadColorState() const
     if (session == nullptr)
         return 1;
     const int channel = isDrummingPad() ? mixerChannel.load() : column.load();
-    // The channel's colour id + 2; the channels keep no colour yet, so every one has colour 0.
-    return session->getMixerChannel(channel) != nullptr ? 2 : 1;
+    // 0 and 1 stand for empty and playing: the channel's colour ids follow from 2.
+    const auto* through = session->getMixerChannel(channel);
+    return through != nullptr ? through->getColorId() + 2 : 1;
 }
 
 void Pad::publishPadStates(bool force)
@@ -399,9 +401,9 @@ void Pad::playPause(bool on)
             stopOnDivision(getEffectiveQuantize());
     }
     publishLogic(playPauseId, getPlayPause());
-    // Without library records the playing track ids are empty either way.
-    setStringOutput(playingPackTrackId, {});
-    setStringOutput(playingTrackId, {});
+    // On, the cell's row and its track as "table:id" (empty without the record); off, both empty.
+    setStringOutput(playingPackTrackId, on && samplePad != nullptr ? samplePad->getIdentifier() : juce::String());
+    setStringOutput(playingTrackId, on && sampleTrack != nullptr ? sampleTrack->getIdentifier() : juce::String());
     publishPlayState();
 }
 

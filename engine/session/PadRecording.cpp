@@ -608,7 +608,8 @@ void Pad::clearRecordedEvents()
 void Pad::sendToDrumPad(int packedCell)
 {
     auto* session = Session::getInstance();
-    if (session == nullptr || mediaPath.isEmpty())
+    // Without a library row there is nothing to copy: the target keeps what it holds.
+    if (session == nullptr || mediaPath.isEmpty() || samplePad == nullptr)
         return;
     const int targetColumn = (int) ((juce::uint32) packedCell >> 16);
     const int targetRow = (int) (juce::int16)(packedCell & 0xffff);

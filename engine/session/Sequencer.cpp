@@ -116,6 +116,9 @@ bool Sequencer::writeMidiFile(const juce::File& file, const Sequence* sequence)
 {
     if (sequence == nullptr || sequence->events.empty())
         return false;
+    // The pad names a file in its recordings folder, which it makes; no other folder is made here.
+    if (!file.getParentDirectory().isDirectory())
+        return false;
     juce::MidiMessageSequence track;
     for (const auto& e : sequence->events)
     {

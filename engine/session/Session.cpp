@@ -308,9 +308,10 @@ Fx* Session::getFx(int index) const
 Pad* Session::getPad(int column, int row) const
 {
     const int n = grid_layout::padColumns();
-    if (column < n)
+    if (column >= 0 && column < n)
         return getGridPad(0, column, row);
-    return getDrumPad(column == n ? row : row + (column - n) * n);
+    // A negative column names the drumming grid's pad by its index alone.
+    return getDrumPad(column < n ? row : row + (column - n) * n);
 }
 
 int Session::getPadColumn(const Pad* pad) const
@@ -379,8 +380,12 @@ void Session::audioProcessorParameterChanged(juce::AudioProcessor*, int index, f
     const int localId = SessionAudioProcessor::getLocalParameterId(index);
     if (localId == SessionAudioProcessor::volumeParameter)
         postControlState(masterVolumeId, control::ControlValue::normal(getMasterVolume()));
+    else if (localId == SessionAudioProcessor::muteParameter)
+        postControlState(masterMuteId, control::ControlValue::logic(isMasterMuted()));
     else if (localId == SessionAudioProcessor::targetBpmParameter && transport != nullptr)
-        transport->setBpm((double) value * SessionAudioProcessor::bpmScale);
+        // The host's and Link's tempo: taken as it is, also while the transport's own inputs are
+        // ignored for the host.
+        transport->applyTempo((double) value * SessionAudioProcessor::bpmScale);
 }
 
 void Session::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) {}

@@ -467,6 +467,8 @@ public:
     void setReactToAudioInput(bool on);
 
 private:
+    /** Releases the clock halt and starts the clock where it stands. */
+    void startTransport();
     void handleMissingFilesMessage();
     void publishMeters();
     void showExclusiveModeWarning();

@@ -116,8 +116,10 @@ double Session::getMasterVolume() const
 
 void Session::setMasterMute(bool on)
 {
-    if (on != isMasterMuted())
-        audioProcessor->setParameterValue(SessionAudioProcessor::muteParameter, on ? 1.0f : 0.0f, false);
+    if (on == isMasterMuted())
+        return;
+    audioProcessor->setParameterValue(SessionAudioProcessor::muteParameter, on ? 1.0f : 0.0f, false);
+    postControlState(masterMuteId, control::ControlValue::logic(isMasterMuted()));
 }
 
 bool Session::isMasterMuted() const

@@ -115,7 +115,15 @@ void Session::startClockIfStopped()
     if (clockStartSuppressed.load())
         clockStartPending.store(true);
     else
-        transport->setRunning(true);
+        startTransport();
+}
+
+void Session::startTransport()
+{
+    // A halted clock (a fresh session's, or one stopped through StartStop) would be stopped again
+    // by the next block: the start releases the halt too. Any thread, lock-free.
+    setClockHalted(false);
+    transport->setRunning(true);
 }
 
 void Session::setClockStartSuppressed(bool on)
@@ -124,7 +132,7 @@ void Session::setClockStartSuppressed(bool on)
         return;
     clockStartSuppressed.store(on);
     if (!on && clockStartPending.exchange(false))
-        transport->setRunning(true);
+        startTransport();
 }
 
 void Session::resetClockIfIdle()

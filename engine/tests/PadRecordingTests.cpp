@@ -241,6 +241,10 @@ TEST_F(PadRecordingTest, ARequestWhileTheClockStandsStartsAtOnceAndNamesStayUniq
         EXPECT_TRUE(p.isRecordActive()) << "no wait for a boundary";
         EXPECT_FALSE(p.isWaitingToRecord());
         ASSERT_TRUE(renderUntil([&] { return s.getBeatClock().isRunning(); }, 10)) << "the clock starts";
+        // ... and keeps running: the start released the session's clock halt.
+        renderUntil([] { return false; }, 8);
+        EXPECT_TRUE(s.getBeatClock().isRunning()) << "take " << take;
+        EXPECT_FALSE(s.isClockHalted()) << "take " << take;
         ASSERT_TRUE(renderUntil([&] { return !p.isRecordActive(); }, 2000));
         takes.add(p.getMediaPath());
     }
@@ -344,9 +348,25 @@ TEST_F(PadRecordingTest, SendToDrumPadCopiesTheCellIntoTheDrummingGrid)
     EXPECT_NE(copy->getGain(), 1.0);
     EXPECT_EQ(sender.getSamplePad()->getSampleGridId(), s.getGridId()) << "the sender keeps its cell";
 
+    // A pad with media but no library row sends nothing: the loaded target keeps its sample and row.
+    auto& rowless = pad(0, 6, 6);
+    rowless.loadMedia(sender.getMediaPath());
+    ASSERT_TRUE(renderUntil(
+        [&] { return !rowless.isMediaLoading() && rowless.getAudioProcessor()->getMediaSource() != nullptr; }));
+    ASSERT_EQ(rowless.getSamplePad(), nullptr);
+    const auto copyId = copy->getId();
+    const auto targetMedia = target.getMediaPath();
+    ASSERT_TRUE(perform(rowless, Pad::sendToDrumPadId, ControlAction::setIntegerKind, ControlValue::integer(cell)));
+    renderUntil([] { return false; }, 20);
+    ASSERT_NE(target.getSamplePad(), nullptr);
+    EXPECT_EQ(target.getSamplePad()->getId(), copyId);
+    EXPECT_EQ(target.getMediaPath(), targetMedia);
+    EXPECT_NE(target.getAudioProcessor()->getMediaSource(), nullptr);
+
     // A cell outside the drumming grid finds no pad.
     ASSERT_TRUE(
         perform(sender, Pad::sendToDrumPadId, ControlAction::setIntegerKind, ControlValue::integer((40 << 16) | 3)));
+    EXPECT_EQ(sql("select count(*) from samplePads where id = " + juce::String(copyId)), "1");
 }
 
 TEST_F(PadRecordingTest, ATakeTheLibraryRefusesStaysOnDiskIsReportedAndLeavesThePadAsItWas)

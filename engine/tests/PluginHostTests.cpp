@@ -1,9 +1,13 @@
 #include "engine/audio/SessionAudioProcessor.h"
+#include "engine/session/BeatDeviceController.h"
 #include "engine/session/Session.h"
 #include "engine/session/VstMidi.h"
 #include "engine/tests/GraphTestSupport.h"
+#include "engine/tests/SessionControlsTestSupport.h"
 #include "midi/MidiInputs.h"
 #include "midi/tests/MidiTestSupport.h"
+#include "settings/ProgramServices.h"
+#include "settings/TarvelionSettingsProvider.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
 
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +26,7 @@ namespace
 {
 using graph_test::GraphRig;
 using Id = SessionAudioProcessor::ParameterId;
+using control::ControlAddress;
 
 constexpr double pluginRate = 44100.0;
 constexpr int pluginBlock = 256;
@@ -126,6 +132,71 @@ TEST(PluginHost, TheHostsPlayHeadRunsTheTransportAndAStartFromAnEarlierTimeStops
     processor.setParameterValue(Id::bypassClockParameter, 1.0f, false);
     rig.render(2);
     EXPECT_FALSE(clock.isRunning());
+    processor.setPlayHead(nullptr);
+}
+
+/** The plug-in build's session on a library of the test's own, its graph on the offline device,
+    with settings of its own ("Sync with Host" on). */
+class PluginHostSession : public session_test::RenderedSessionTest
+{
+protected:
+    PluginHostSession() : RenderedSessionTest(pluginRate, pluginBlock) {}
+
+    void SetUp() override
+    {
+        RenderedSessionTest::SetUp();
+        manager.addProvider(provider);
+        tarvelion_program::getTestProgramServices().setSettings(&manager);
+        manager.setValue(settingIds::syncWithHost, true);
+    }
+    void TearDown() override
+    {
+        RenderedSessionTest::TearDown();
+        tarvelion_program::getTestProgramServices().setSettings(nullptr);
+    }
+
+    const graph_test::ScopedFeatures features { pluginFeatures() };
+    settings::SettingsManager manager;
+    TarvelionSettingsProvider provider;
+};
+
+TEST_F(PluginHostSession, TheHostsTempoChangesAreTheSessionsTempoAndReachItsBpmOutput)
+{
+    auto& s = openSession();
+    TestHostPlayHead host;
+    auto& processor = s.getAudioProcessor();
+    processor.setPlayHead(&host);
+    ASSERT_TRUE(s.isPluginHostSyncActive());
+    auto* transport = s.getTransport();
+    ASSERT_NE(transport, nullptr);
+    const ControlAddress bpmAddress(BeatDeviceController::familyCode, 1, 0, BeatDeviceController::bpmId);
+    const auto lastBpmPosted = [&] {
+        double last = -1.0;
+        for (const auto& r : states.get())
+            if (r.state.address == bpmAddress)
+                last = r.state.value.getReal();
+        return last;
+    };
+
+    // The transport's own tempo input is ignored while it follows the host; a "Target BPM" change is
+    // taken as it is.
+    const double before = transport->getBpm();
+    transport->setBpm(100.0);
+    EXPECT_EQ(transport->getBpm(), before);
+    processor.setParameterValue(Id::targetBpmParameter, (float) (75.0 / SessionAudioProcessor::bpmScale), true);
+    EXPECT_NEAR(transport->getBpm(), 75.0, 1e-3);
+
+    // The host's record sets the tempo (through "Target BPM", set inside the block), which the
+    // transport takes and publishes as the session's.
+    host.playing = true;
+    for (const double bpm : { 90.0, 140.0 })
+    {
+        host.bpm = bpm;
+        EXPECT_TRUE(device.renderUntil([&] { return std::abs(lastBpmPosted() - bpm) < 1e-3; }, 5000, 2))
+            << bpm << ": last posted " << lastBpmPosted();
+        EXPECT_NEAR(transport->getBpm(), bpm, 1e-3);
+        EXPECT_NEAR(s.getBeatClock().getBpm(0), bpm, 1e-3);
+    }
     processor.setPlayHead(nullptr);
 }
 

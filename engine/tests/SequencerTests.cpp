@@ -565,7 +565,7 @@ print('ok')
     EXPECT_EQ(Sequencer::readMidiFile(junk), nullptr);
 }
 
-TEST_F(DrumSequenceFile, NothingIsWrittenForAnEmptySequenceOrIntoAReadOnlyFolder)
+TEST_F(DrumSequenceFile, NothingIsWrittenForAnEmptySequenceOrIntoAReadOnlyOrMissingFolder)
 {
     const auto file = folder.recordings().getChildFile("Pattern.mid");
     Sequencer::Sequence empty(4.0);
@@ -575,6 +575,10 @@ TEST_F(DrumSequenceFile, NothingIsWrittenForAnEmptySequenceOrIntoAReadOnlyFolder
 
     Sequencer::Sequence s(4.0);
     s.events = { { 0, 0, true, false, 0 } };
+    // A folder that does not exist is not made.
+    const auto missing = folder.recordings().getChildFile("gone/deeper");
+    EXPECT_FALSE(Sequencer::writeMidiFile(missing.getChildFile("Pattern.mid"), &s));
+    EXPECT_FALSE(missing.getParentDirectory().exists());
     ASSERT_TRUE(folder.recordings().setReadOnly(true));
     bool written = true;
     seqWithoutPermissionOverride([&] { written = Sequencer::writeMidiFile(file, &s); });

@@ -111,13 +111,23 @@ TEST_F(SessionControlsTest, GridViewMetronomeMasterAndStopsDoWhatTheirControlsSa
     EXPECT_TRUE(posted(Session::masterVolumeId, ControlValue::normal(0.25)));
     processor.setParameterValue(SessionAudioProcessor::volumeParameter, 0.75f, true);
     EXPECT_TRUE(posted(Session::masterVolumeId, ControlValue::normal(0.75)));
+    // Master mute: published at its address when set through the control and when the parameter
+    // changes elsewhere, so skins and controller lights follow.
     EXPECT_TRUE(perform(Session::masterMuteId, ControlAction::setLogicKind, ControlValue::logic(true)));
     EXPECT_TRUE(processor.isMuted());
     EXPECT_TRUE(s.isMasterMuted());
+    EXPECT_TRUE(posted(Session::masterMuteId, ControlValue::logic(true)));
+    processor.setParameterValue(SessionAudioProcessor::muteParameter, 0.0f, true);
+    EXPECT_FALSE(s.isMasterMuted());
+    EXPECT_TRUE(posted(Session::masterMuteId, ControlValue::logic(false)));
 
-    // The tempo source reads the Target BPM parameter when it changes elsewhere.
-    processor.setParameterValue(SessionAudioProcessor::targetBpmParameter, (float) (133.0 / 999.99), true);
-    EXPECT_NEAR(s.getTransport()->getBpm(), 133.0, 1e-3);
+    // The tempo source reads the Target BPM parameter when it changes elsewhere, unclamped (the
+    // host's and Link's tempo arrive there).
+    for (const double bpm : { 133.0, 10.0 })
+    {
+        processor.setParameterValue(SessionAudioProcessor::targetBpmParameter, (float) (bpm / 999.99), true);
+        EXPECT_NEAR(s.getTransport()->getBpm(), bpm, 1e-3) << bpm;
+    }
 
     // The pack's tempo comes back, the audio input's tempo switched off.
     ASSERT_NE(s.createSamplePack(R"({"name":"T","columnCount":2,"rowCount":2})"), -1);

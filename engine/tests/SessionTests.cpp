@@ -314,6 +314,9 @@ TEST_F(SessionTest, BuildsItsPartsForEachEditionAndFeatureSetAndListsThemWithThe
         EXPECT_EQ(session->getFocusedFx() != nullptr, c.audioFx) << what;
         EXPECT_EQ(session->getPad(c.n + 2, 3), c.drumming ? session->getDrumPad(3 + 2 * c.n) : nullptr) << what;
         EXPECT_EQ(session->getPad(c.n, 3), c.drumming ? session->getDrumPad(3) : nullptr) << what;
+        // A column before the main grid names the drumming grid's pad by its row alone.
+        EXPECT_EQ(session->getPad(-1, 3), c.drumming ? session->getDrumPad(3) : nullptr) << what;
+        EXPECT_EQ(session->getPad(-4, 5), c.drumming ? session->getDrumPad(5) : nullptr) << what;
         EXPECT_TRUE(session->isTimerRunning(Session::meterTimer)) << what;
         EXPECT_NE(getDataSourceRegistrarWithoutCreating(), nullptr) << what;
         EXPECT_EQ(session->getStringOutput(Session::samplePackNameId), "BROWSE PACKS");

@@ -32,7 +32,8 @@ void IntegerAccumulatorGate::inputChanged(ChipPin* changed)
     if (changed != incoming)
         return;
     total = wrappingAdd(total, incoming->getValue());
-    if (std::llabs(int64_t { total }) < gateValue->getValue())
+    // A total of 0 is no movement: even a gate of 0 lets nothing out for it.
+    if (total == 0 || std::llabs(int64_t { total }) < gateValue->getValue())
         return;
     outgoing->setValue(total > 0 ? flushValue->getValue() : wrappingSubtract(0, flushValue->getValue()));
     total = 0;

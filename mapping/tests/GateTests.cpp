@@ -107,9 +107,9 @@ TEST(Gates, IntegerAccumulatorGate)
             { "incoming", "-2" },
             { "incoming", "5" } },
           { "outgoing=1", "outgoing=-1", "outgoing=1" } },
-        { "a gate of 0 flushes a total of 0 as negative",
+        { "a gate of 0 passes every movement, and a total of 0 is none",
           chipOf<IntegerAccumulatorGate>(),
-          { { "flushValue", "4" }, { "gateValue", "0" }, { "incoming", "0" } },
+          { { "flushValue", "4" }, { "gateValue", "0" }, { "incoming", "0" }, { "incoming", "-1" } },
           { "outgoing=-4" } },
     });
 }

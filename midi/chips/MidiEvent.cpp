@@ -276,6 +276,8 @@ std::unique_ptr<juce::XmlElement> MidiEvent::toXml() const
         element->setAttribute("value", "%");
     else if (isNote() || isController())
         element->setAttribute("value", getSecondDataByte());
+    else if (isPitchWheel())
+        element->setAttribute("value", getFourteenBitsValue());
     else
         element->setAttribute("value", 0);
     return element;

@@ -176,13 +176,20 @@ TEST_F(MidiEventTest, WritesTheMidiElement)
         { midiEventSingle(juce::MidiMessage::noteOff(2, 0x3c, (juce::uint8) 0)),
           R"(<midi type="Note" parameter="0x3c" channel="0x2" value="0"/>)" },
         { anyValue, R"(<midi type="CC" parameter="0x4a" modifiers="ML1" channel="0x10" value="%"/>)" },
-        { midiEventSingle(juce::MidiMessage::pitchWheel(1, 9000)), R"(<midi type="PW" channel="0x1" value="0"/>)" },
+        { midiEventSingle(juce::MidiMessage::pitchWheel(1, 9000)), R"(<midi type="PW" channel="0x1" value="9000"/>)" },
+        { midiEventSingle(juce::MidiMessage::pitchWheel(3, 8192)), R"(<midi type="PW" channel="0x3" value="8192"/>)" },
         { midiEventSingle(juce::MidiMessage::programChange(1, 0x11)),
           R"(<midi type="PG" parameter="0x11" channel="0x1" value="0"/>)" },
         { midiEventSingle(juce::MidiMessage::channelPressureChange(1, 9)), R"(<midi channel="0x1" value="0"/>)" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(midiEventXmlText(c.event), c.xml);
+
+    // A pitch wheel's value reads back as written.
+    MidiEvent wheel;
+    ASSERT_TRUE(wheel.fromXml(*midiEventSingle(juce::MidiMessage::pitchWheel(1, 8192)).toXml()));
+    EXPECT_TRUE(wheel.getMessage().isPitchWheel());
+    EXPECT_EQ(wheel.getFourteenBitsValue(), 8192);
 }
 
 TEST_F(MidiEventTest, ReadsTheMidiElementWithClamping)
@@ -206,6 +213,7 @@ TEST_F(MidiEventTest, ReadsTheMidiElementWithClamping)
         { R"(type="CC" parameter="300" channel="0" value="200")", true, "b0 7f 7f", false },
         { R"(type="CC" parameter="7" channel="-3" value="1")", true, "b0 07 01", false },
         { R"(type="PW" channel="0x2" value="20000")", true, "e1 7f 7f", false },
+        { R"(type="PW" channel="0x3" value="8192")", true, "e2 00 40", false },
         { R"(type="PG" parameter="0x11" channel="0x3")", true, "c2 11", true },
         { R"(type="CC" parameter="7" channel="1" value="1" modifiers="ML1, bad")", false, "", false },
     };

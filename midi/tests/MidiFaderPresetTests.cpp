@@ -225,10 +225,10 @@ TEST(MidiFaderPresets, ARelativeKnobReadsALargeJumpAgainstItsLastDirectionAsAWra
         EXPECT_EQ(static_cast<mapping::IntPin*>(difference->getOutputPin("output"))->getValue(), c.difference);
     }
 
-    // Sensitivity 1 lets every event through; a difference of 0 counts as negative.
+    // Sensitivity 1 lets every movement through; the same value again is no movement and sends nothing.
     FaderRig open(faderCc(0), MapsWorld::counterAddress(),
                   faderWritten("Relative Integer Fader/Knob", { { "invert", { { "on", "off" } } } }));
-    EXPECT_EQ(open.drive({ faderCc(5), faderCc(5) }), "AddInteger 1; AddInteger -1");
+    EXPECT_EQ(open.drive({ faderCc(5), faderCc(5), faderCc(4) }), "AddInteger 1; AddInteger -1");
 }
 
 TEST(MidiFaderPresets, TheTakeOverSwitchRewritesEveryDirectFaderMapping)

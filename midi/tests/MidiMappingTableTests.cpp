@@ -230,6 +230,7 @@ TEST(MidiEventMappingSet, ReadingStartsFromAnEmptyTableAndReloadAddsWaitingMappi
 
 TEST(MidiEventModifierDecorator, AReleaseCarriesTheModifiersOfItsPress)
 {
+    MapsWorld world;
     control::ModifierMask::setModifierKind(1, control::ModifierKind::Latch);
     midi::MidiEventModifierDecorator decorator;
     const auto zeroVelocity = midi::MidiEvent(juce::MidiMessage::noteOn(1, 0x38, (juce::uint8) 0), 0);
@@ -250,6 +251,26 @@ TEST(MidiEventModifierDecorator, AReleaseCarriesTheModifiersOfItsPress)
         EXPECT_FALSE(decorator.decorate(again));
         EXPECT_TRUE(again.getModifiers().isEmpty());
     }
+    // A plain press released under a latch stays plain: it goes to the mapping that took the press,
+    // so what the press started ends, though the latch has a mapping of its own for the note.
+    TableRig rig;
+    rig.table.addMapping(mapsRecord(mapsNote(0x38, 127), MapsWorld::pad(1, 1)), -1, MapsWorld::preset("Holder Button"));
+    rig.table.addMapping(mapsRecord(mapsNote(0x38, 127, 1, tableLatch1), MapsWorld::pad(2, 1)), -1,
+                         MapsWorld::preset("Holder Button"));
+    for (const auto& releaseKind : { mapsNote(0x38, 0), zeroVelocity })
+    {
+        auto press = mapsNote(0x38, 127);
+        EXPECT_FALSE(decorator.decorate(press));
+        EXPECT_EQ(rig.drive(press), tableCommand(MapsWorld::pad(1, 1), tableOn));
+        decorator.setLatch(1, true);
+        auto release = releaseKind;
+        EXPECT_FALSE(decorator.decorate(release));
+        EXPECT_TRUE(release.getModifiers().isEmpty());
+        EXPECT_EQ(rig.drive(release), tableCommand(MapsWorld::pad(1, 1), tableOff));
+        decorator.setLatch(1, false);
+    }
+    EXPECT_EQ(decorator.getNumHeldPresses(), 0u);
+
     auto controller = mapsController(7, 1);
     EXPECT_FALSE(decorator.decorate(controller));
     decorator.setLatch(1, true);

@@ -151,27 +151,26 @@ TEST_F(MidiSetupTest, EachNewDeviceGetsAMappingWithItsHardwaresOutputAndItsDocum
     EXPECT_EQ(setup().getNumMappings(), 4);
 }
 
-TEST_F(MidiSetupTest, MappingsAreRegisteredOncePerNameHashAndRemovedByNameOrExactly)
+TEST_F(MidiSetupTest, MappingsAreRegisteredOncePerNameAndRemovedByNameOrExactly)
 {
-    EXPECT_EQ(juce::String("Aa").hashCode(), juce::String("BB").hashCode());
-    const auto first = named("Aa");
+    // Two names of one hash are two devices: each gets its mapping.
+    EXPECT_EQ(juce::String("Pad Aa").hashCode(), juce::String("Pad BB").hashCode());
+    const auto first = named("Pad Aa");
     setup().addControllerMapping(first);
     ASSERT_TRUE(waitForMappings(1));
-    const auto sameHash = named("BB");
-    const auto sameName = named("Aa");
+    const auto sameHash = named("Pad BB");
+    const auto sameName = named("Pad Aa");
     setup().addControllerMapping(sameHash);
     setup().addControllerMapping(sameName);
     setup().addControllerMapping(first);
-    EXPECT_EQ(setup().getNumMappings(), 1);
+    ASSERT_TRUE(waitForMappings(2));
+    EXPECT_EQ(setup().getNumMappings(), 2);
 
     // Removal by name takes the registered mapping of that name, whichever object asks.
     changes.count = 0;
     setup().removeControllerMapping(sameName);
-    EXPECT_EQ(setup().getNumMappings(), 0);
+    EXPECT_EQ(setup().getNumMappings(), 1);
     EXPECT_EQ(changes.count, 0) << "no notification";
-    setup().addControllerMapping(sameHash);
-    ASSERT_TRUE(waitForMappings(1));
-    changes.count = 0;
     setup().unregisterControllerMapping(first); // not registered: nothing goes
     EXPECT_EQ(setup().getNumMappings(), 1);
     setup().unregisterControllerMapping(sameHash);
