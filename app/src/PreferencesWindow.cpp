@@ -1,5 +1,7 @@
 #include "app/src/PreferencesWindow.h"
 
+#include "control/KeyboardControllerMapping.h"
+#include "controlui/ControllerMappingEditor.h"
 #include "settings/PropertyPage.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -21,7 +23,7 @@ juce::StringArray preferencesSectionsOf(settings::SettingsManager& manager, cons
 }
 } // namespace
 
-PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
+PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager, control::ControllerMapping* keyboard)
     : juce::DocumentWindow("Preferences", juce::Colour(0xff24262b), juce::DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar(true);
@@ -38,6 +40,12 @@ PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
         for (const auto& section : preferencesSectionsOf(manager, group))
             manager.createPropertyPage(group, page, section);
         tabs->addTab(juce::translate(group), juce::Colour(0xff2d3036), page, true);
+    }
+    if (keyboard != nullptr)
+    {
+        auto* editor = new control::ControllerMappingEditor(&control::KeyboardControllerList::getInstance());
+        editor->setObject(keyboard);
+        tabs->addTab(juce::translate("Keyboard"), juce::Colour(0xff2d3036), editor, true);
     }
     setContentOwned(tabs, false);
     centreWithSize(600, 560);
