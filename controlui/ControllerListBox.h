@@ -92,8 +92,7 @@ public:
 private:
     bool selected = false;
     core::Ref<Controller> controller;
-    juce::Label model { "ControllerModel" }, manufacturer { "ControllerManufacturer" },
-        version { "ControllerVersion" };
+    juce::Label model { "ControllerModel" }, manufacturer { "ControllerManufacturer" }, version { "ControllerVersion" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Row)
 };

@@ -5,8 +5,7 @@
 namespace control
 {
 ControllersEditor::ControllersEditor(ControllerListBase& list)
-    : model(std::make_unique<ControllerListBoxModel>(list)),
-      listBox(std::make_unique<ControllerListBox>(list, *model)),
+    : model(std::make_unique<ControllerListBoxModel>(list)), listBox(std::make_unique<ControllerListBox>(list, *model)),
       toolbar(std::make_unique<ControllerToolbar>(list, *model, *listBox))
 {
     layout.setGaps(4, 4);
@@ -31,7 +30,8 @@ ControllerMappingEditor::ControllerMappingEditor(ControllerListBase* controllers
     : controllerList(controllers), emptyList(controllers == nullptr ? std::make_unique<ControllerList>() : nullptr),
       eventMappingEditor(new EventMappingEditor()),
       controllersEditor(new ControllersEditor(controllers != nullptr ? *controllers : *emptyList)),
-      mappingsFrame(std::make_unique<plinth::Frame>(eventMappingEditor, TRANS("Mappings"), plinth::Frame::defaultInsets)),
+      mappingsFrame(
+          std::make_unique<plinth::Frame>(eventMappingEditor, TRANS("Mappings"), plinth::Frame::defaultInsets)),
       controllerFrame(
           std::make_unique<plinth::Frame>(controllersEditor, TRANS("Controller"), plinth::Frame::defaultInsets))
 {

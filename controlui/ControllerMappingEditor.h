@@ -71,8 +71,8 @@ public:
 private:
     ControllerListBase* controllerList;
     std::unique_ptr<ControllerList> emptyList; // stands in for a missing list
-    EventMappingEditor* eventMappingEditor; // owned by the Mappings frame
-    ControllersEditor* controllersEditor;   // owned by the Controller frame
+    EventMappingEditor* eventMappingEditor;    // owned by the Mappings frame
+    ControllersEditor* controllersEditor;      // owned by the Controller frame
     plinth::HorizontalLayoutManager layout;
     std::unique_ptr<plinth::Frame> mappingsFrame, controllerFrame;
     core::Ref<ControllerMapping> mapping;

@@ -81,8 +81,7 @@ ControllerToolbarAddButton::ControllerToolbarAddButton(ControllerToolbar& owner)
 {
 }
 
-core::Ref<Controller> ControllerToolbarAddButton::createController(ControllerListBase& list,
-                                                                   ControllerMapping& mapping)
+core::Ref<Controller> ControllerToolbarAddButton::createController(ControllerListBase& list, ControllerMapping& mapping)
 {
     ControllerInfo info;
     info.fillDefaults();
@@ -118,8 +117,9 @@ void ControllerToolbarRemoveButton::perform(core::Ref<Controller> controller, Co
                                             TRANS("Are you sure you want to delete this Controller?")))
         return;
     // A file that stays would bring the controller back at the next start: it stays listed.
-    const bool deleted = owner.deleteFile != nullptr ? owner.deleteFile(*controller)
-                                                     : ControllerFactory::getInstance().deleteControllerFile(*controller);
+    const bool deleted = owner.deleteFile != nullptr
+                             ? owner.deleteFile(*controller)
+                             : ControllerFactory::getInstance().deleteControllerFile(*controller);
     if (!deleted)
     {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, TRANS("Remove Controller"),
@@ -179,8 +179,7 @@ ControllerToolbarImportButton::ControllerToolbarImportButton(ControllerToolbar& 
 {
 }
 
-void ControllerToolbarImportButton::perform(core::Ref<Controller>, ControllerListBase& list,
-                                            ControllerToolbar& owner)
+void ControllerToolbarImportButton::perform(core::Ref<Controller>, ControllerListBase& list, ControllerToolbar& owner)
 {
     if (mapping == nullptr)
         return;
@@ -193,8 +192,8 @@ void ControllerToolbarImportButton::perform(core::Ref<Controller>, ControllerLis
     // A failure shows the framework's message with the document's reason ("Loading Failed").
     if (loaded.loadFrom(file, true, false).failed())
         return;
-    auto controller = ControllerFactory::getInstance().createController(mapping->getControllerKind(),
-                                                                        loaded.getInfo(), &loaded.getMappings());
+    auto controller = ControllerFactory::getInstance().createController(mapping->getControllerKind(), loaded.getInfo(),
+                                                                        &loaded.getMappings());
     if (controller != nullptr)
         list.addController(controller, false, true, false);
 }
@@ -232,9 +231,9 @@ ControllerToolbar::ControllerToolbar(ControllerListBase& controllers, Controller
                                      ControllerListBox& box)
     : list(controllers), model(listModel), listBox(box)
 {
-    buttons = { new ControllerToolbarAddButton(*this),       new ControllerToolbarRemoveButton(*this),
-                new ControllerToolbarInfoButton(*this),      new ControllerToolbarDuplicateButton(*this),
-                new ControllerToolbarImportButton(*this),    new ControllerToolbarExportButton(*this) };
+    buttons = { new ControllerToolbarAddButton(*this),    new ControllerToolbarRemoveButton(*this),
+                new ControllerToolbarInfoButton(*this),   new ControllerToolbarDuplicateButton(*this),
+                new ControllerToolbarImportButton(*this), new ControllerToolbarExportButton(*this) };
     for (auto* button : buttons)
         addAndMakeVisible(button);
     addAndMakeVisible(searchField);
@@ -268,10 +267,7 @@ void ControllerToolbar::textEditorTextChanged(juce::TextEditor&)
         listBox.deselectAllRows();
 }
 
-void ControllerToolbar::controllerListChanged(const ControllerListBase*)
-{
-    searchField.setText({}, true);
-}
+void ControllerToolbar::controllerListChanged(const ControllerListBase*) { searchField.setText({}, true); }
 
 void ControllerToolbar::resized()
 {

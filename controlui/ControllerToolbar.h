@@ -106,9 +106,7 @@ protected:
 
 /** The search field over the controller list and the six buttons: add, remove, information,
     duplicate, import and export. Message thread. */
-class ControllerToolbar : public juce::Component,
-                          public juce::TextEditor::Listener,
-                          public ControllerListBaseListener
+class ControllerToolbar : public juce::Component, public juce::TextEditor::Listener, public ControllerListBaseListener
 {
 public:
     enum ButtonIndex

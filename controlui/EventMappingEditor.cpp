@@ -209,13 +209,13 @@ void EventMappingEditor::resized()
     searchField.setBounds(0, getHeight() - 24, getWidth(), 24);
 }
 
-void EventMappingEditor::setColours(juce::Colour background, juce::Colour text, juce::Colour add,
-                                    juce::Colour remove, juce::Colour edit)
+void EventMappingEditor::setColours(juce::Colour background, juce::Colour text, juce::Colour add, juce::Colour remove,
+                                    juce::Colour edit)
 {
     bool changed = false;
-    for (auto [held, given] : { std::pair { &backgroundColour, background }, std::pair { &textColour, text },
-                                std::pair { &addColour, add }, std::pair { &removeColour, remove },
-                                std::pair { &editColour, edit } })
+    for (auto [held, given] :
+         { std::pair { &backgroundColour, background }, std::pair { &textColour, text }, std::pair { &addColour, add },
+           std::pair { &removeColour, remove }, std::pair { &editColour, edit } })
         if (*held != given)
         {
             *held = given;

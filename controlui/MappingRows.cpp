@@ -136,8 +136,8 @@ EventMappingEditor::ComplexMappingRow::ComplexMappingRow(EventMappingEditor& own
     for (int i = 0; i < count; ++i)
     {
         const auto name = set->getMappingName(key, i);
-        auto* button = new ComplexMappingChangeButton(editor, group, device, i, category,
-                                                      name.isNotEmpty() ? name : category);
+        auto* button =
+            new ComplexMappingChangeButton(editor, group, device, i, category, name.isNotEmpty() ? name : category);
         button->setEnabled(!readOnlyRow);
         addButton(button, true);
     }
@@ -272,9 +272,11 @@ void EventMappingEditor::SimpleMappingCreateButton::paintButton(juce::Graphics& 
     drawGlyph(g, editor.getAddColour(), MappingGlyph::plus, MappingVariant::simple, isOver, isDown);
 }
 
-EventMappingEditor::ComplexMappingChangeButton::ComplexMappingChangeButton(
-    EventMappingEditor& owner, const ControlAddress& controlAddress, uint8_t deviceNumber, int mappingIndex,
-    const juce::String& categoryName, const juce::String& labelText)
+EventMappingEditor::ComplexMappingChangeButton::ComplexMappingChangeButton(EventMappingEditor& owner,
+                                                                           const ControlAddress& controlAddress,
+                                                                           uint8_t deviceNumber, int mappingIndex,
+                                                                           const juce::String& categoryName,
+                                                                           const juce::String& labelText)
     : MappingButton(owner, controlAddress, "ComplexMappingChangeButton"), device(deviceNumber), index(mappingIndex),
       category(categoryName), label(labelText)
 {

@@ -29,8 +29,8 @@ inline void addSearchControls(SessionStandIn& session)
     };
     uint16_t id = 1;
     for (const auto& [label, owner] : controls)
-        session.add(ControlAddress(40, 1, id++), juce::String(label).removeCharacters(" "), owner,
-                    ControlValue::logicType)
+        session
+            .add(ControlAddress(40, 1, id++), juce::String(label).removeCharacters(" "), owner, ControlValue::logicType)
             .label = label;
 }
 

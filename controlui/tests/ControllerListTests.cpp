@@ -101,7 +101,8 @@ TEST_F(ListBoxWorld, ADoubleClickOpensTheInformationOfACustomControllerOnly)
     {
         ModalAnswers answers;
         model.listBoxItemDoubleClicked(row, click);
-        EXPECT_EQ(answers.seen, (row == 1 ? std::vector<std::string> { "Controller Info" } : std::vector<std::string> {}))
+        EXPECT_EQ(answers.seen,
+                  (row == 1 ? std::vector<std::string> { "Controller Info" } : std::vector<std::string> {}))
             << "row " << row;
     }
 }

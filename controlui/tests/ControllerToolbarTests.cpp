@@ -115,7 +115,9 @@ TEST_F(ToolbarWorld, ExportWritesACopyUnderAnotherIdAndLaterSavesStayInTheContro
     const std::string before = runAndRead("md5sum < '" + written.getFullPathName().toStdString() + "'");
     controller->getDocument().setInfo(info);
     EXPECT_TRUE(pumpUntil([&] { return xpath(own, "string(/main/controller/properties/@Model)") == "Edited"; }));
-    EXPECT_EQ(runAndReadStatus("cmp -s '" + written.getFullPathName().toStdString() + "' '" + own.getFullPathName().toStdString() + "'"), 1);
+    EXPECT_EQ(runAndReadStatus("cmp -s '" + written.getFullPathName().toStdString() + "' '"
+                               + own.getFullPathName().toStdString() + "'"),
+              1);
     EXPECT_EQ(runAndRead("md5sum < '" + written.getFullPathName().toStdString() + "'"), before);
 }
 

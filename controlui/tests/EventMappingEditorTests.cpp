@@ -69,8 +69,11 @@ TEST_F(TreeWorld, TheSearchShowsTheControlsWhoseLabelOrOwnerHoldsEveryWord)
     EXPECT_GT(all.size(), 40u);
     const auto names = headers();
     // The application's commands have a node of their own; their owner gets none besides it.
-    for (const auto& [header, count] : std::vector<std::pair<const char*, int>> {
-             { "Application_cat", 1 }, { "Modifiers_cat", 0 }, { "Registers_cat", 0 }, { "modifiers", 0 }, { "Mixer_cat", 1 } })
+    for (const auto& [header, count] : std::vector<std::pair<const char*, int>> { { "Application_cat", 1 },
+                                                                                  { "Modifiers_cat", 0 },
+                                                                                  { "Registers_cat", 0 },
+                                                                                  { "modifiers", 0 },
+                                                                                  { "Mixer_cat", 1 } })
         EXPECT_EQ(std::count(names.begin(), names.end(), juce::String(header)), count) << header;
 
     search("pad vol");

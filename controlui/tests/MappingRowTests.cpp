@@ -18,8 +18,8 @@ struct RowWorld : ControlUiWorld
     void addMappings(const ControlAddress& address, const std::vector<char>& keys)
     {
         for (const char key : keys)
-            mapping->getInputMappings()->addMapping(address, keyboardPress(key), KeyboardWorld::preset("Trigger Button"),
-                                                    -1);
+            mapping->getInputMappings()->addMapping(address, keyboardPress(key),
+                                                    KeyboardWorld::preset("Trigger Button"), -1);
     }
 
     Editor editor;
@@ -94,7 +94,8 @@ TEST_F(RowWorld, AChangeButtonIsFourToEightHeightsWideWhateverItsLabel)
         }
     }
     // Between the bounds the label's width decides.
-    Editor::SimpleMappingChangeButton shortOne(editor, pad, "Shift + A", 0), longOne(editor, pad, "Shift + Ctrl + A", 0);
+    Editor::SimpleMappingChangeButton shortOne(editor, pad, "Shift + A", 0),
+        longOne(editor, pad, "Shift + Ctrl + A", 0);
     EXPECT_LT(shortOne.getPreferredWidth(18), longOne.getPreferredWidth(18));
 }
 
