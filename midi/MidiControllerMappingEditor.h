@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/ControllerMapping.h"
-#include "control/ControllerMappingEditor.h"
+#include "controlui/ControllerMappingEditor.h"
 #include "foundation/core/Editor.h"
 #include "mapping/core/Pins.h"
 #include "midi/MidiControllerMapping.h"

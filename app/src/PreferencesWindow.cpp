@@ -1,5 +1,7 @@
 #include "app/src/PreferencesWindow.h"
 
+#include "control/KeyboardControllerMapping.h"
+#include "controlui/ControllerMappingEditor.h"
 #include "settings/PropertyPage.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -19,9 +21,40 @@ juce::StringArray preferencesSectionsOf(settings::SettingsManager& manager, cons
     }
     return sections;
 }
+/** The "Keyboard" page: the controller mapping editor over the keyboard list and the program's
+    keyboard mapping, made when the page first shows (the window opens without waiting for it). */
+class PreferencesKeyboardPage : public juce::Component
+{
+public:
+    explicit PreferencesKeyboardPage(control::ControllerMapping& keyboardMapping) : keyboard(keyboardMapping) {}
+
+    void visibilityChanged() override
+    {
+        if (!isVisible() || editor != nullptr)
+            return;
+        editor = std::make_unique<control::ControllerMappingEditor>(&control::KeyboardControllerList::getInstance());
+        // The editor's own colours suit a light page: on this dark one, light text and brighter glyphs.
+        editor->getEventMappingEditor().setColours(juce::Colour(0x00ffffff), juce::Colour(0xffd8d8d8),
+                                                   juce::Colour(0xff3cb043), juce::Colour(0xffe04848),
+                                                   juce::Colour(0xff5b8def));
+        editor->setObject(&keyboard);
+        addAndMakeVisible(*editor);
+        resized();
+    }
+
+    void resized() override
+    {
+        if (editor != nullptr)
+            editor->setBounds(getLocalBounds());
+    }
+
+private:
+    control::ControllerMapping& keyboard;
+    std::unique_ptr<control::ControllerMappingEditor> editor;
+};
 } // namespace
 
-PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
+PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager, control::ControllerMapping* keyboard)
     : juce::DocumentWindow("Preferences", juce::Colour(0xff24262b), juce::DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar(true);
@@ -39,6 +72,9 @@ PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
             manager.createPropertyPage(group, page, section);
         tabs->addTab(juce::translate(group), juce::Colour(0xff2d3036), page, true);
     }
+    if (keyboard != nullptr)
+        tabs->addTab(juce::translate("Keyboard"), juce::Colour(0xff2d3036), new PreferencesKeyboardPage(*keyboard),
+                     true);
     setContentOwned(tabs, false);
     centreWithSize(600, 560);
 }

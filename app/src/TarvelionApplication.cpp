@@ -218,7 +218,7 @@ void TarvelionApplication::startSession()
 void TarvelionApplication::showPreferences()
 {
     if (preferencesWindow == nullptr)
-        preferencesWindow = std::make_unique<PreferencesWindow>(*settingsFile);
+        preferencesWindow = std::make_unique<PreferencesWindow>(*settingsFile, &controllers->getKeyboard());
     preferencesWindow->setVisible(true);
     preferencesWindow->toFront(true);
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -75,6 +76,32 @@ int geometryField(const std::string& info, const std::string& field)
 {
     std::smatch match;
     return std::regex_search(info, match, std::regex(field + ":\\s*(-?\\d+)")) ? std::stoi(match[1]) : -1;
+}
+
+/** Absolute x, y, width and height of a window. */
+std::array<int, 4> windowGeometry(const std::string& window)
+{
+    const std::string info = runAndRead("xwininfo -id " + window);
+    return { geometryField(info, "Absolute upper-left X"), geometryField(info, "Absolute upper-left Y"),
+             geometryField(info, "Width"), geometryField(info, "Height") };
+}
+
+/** The colours ("#RRGGBB") of a window's pixels in a rectangle, row by row: a screenshot read by
+    convert. */
+std::vector<std::string> windowPixels(const std::string& window, int x, int y, int w, int h)
+{
+    const std::string text = runAndRead("import -window " + window + " png:- 2>/dev/null | convert png:- -crop "
+                                        + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
+                                        + std::to_string(y) + " +repage txt:- 2>/dev/null");
+    std::vector<std::string> colours(static_cast<size_t>(w * h));
+    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+(#[0-9A-F]{6}))");
+    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+    {
+        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
+        if (px < w && py < h)
+            colours[static_cast<size_t>(py * w + px)] = (*it)[3];
+    }
+    return colours;
 }
 
 /** The program in empty HOME and XDG folders of its own. */
@@ -128,6 +155,39 @@ protected:
             return -1;
         running = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** Ctrl+comma on the main window until the preferences show; their window id, empty when they
+        never did. The program may still be starting (its keyboard is heard once start-up, with its
+        session graph, has run): it is asked again. */
+    std::string openPreferences()
+    {
+        const std::string mainWindow = viewableWindow("Tarvelion", 10000);
+        if (mainWindow.empty())
+            return {};
+        std::string preferences;
+        for (int attempt = 0; attempt < 6 && preferences.empty(); ++attempt)
+        {
+            runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
+            preferences = viewableWindow("Preferences", 2000);
+        }
+        return preferences;
+    }
+
+    /** Absolute x, y, width and height of a window once it has held still (zeros when it never did):
+        the window may still be moved or resized after it first shows. */
+    std::array<int, 4> settledGeometry(const std::string& window)
+    {
+        std::array<int, 4> settled {};
+        const bool still = waitFor(
+            [&] {
+                const auto before = windowGeometry(window);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                settled = windowGeometry(window);
+                return settled == before && settled[2] > 0;
+            },
+            5000);
+        return still ? settled : std::array<int, 4> {};
     }
 
     std::string home;
@@ -255,43 +315,19 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     // Keyboard focus matters here: a display of this test's own.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
     start();
-    const std::string mainWindow = viewableWindow("Tarvelion", 10000);
-    ASSERT_FALSE(mainWindow.empty());
-    // The program may still be starting (its keyboard is heard once start-up, with its session graph,
-    // has run): ask again.
-    std::string preferences;
-    for (int attempt = 0; attempt < 6 && preferences.empty(); ++attempt)
-    {
-        runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
-        preferences = viewableWindow("Preferences", 2000);
-    }
+    const std::string preferences = openPreferences();
     ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
 
     // The General page's second row, "Security Mode": a 20-pixel check box at the right of the
-    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down. The window may
-    // still be moved or resized after it first shows, so the box is placed from its geometry once
-    // that has held still.
-    const auto geometry = [&] {
-        const std::string info = runAndRead("xwininfo -id " + preferences);
-        return std::array<int, 4> { geometryField(info, "Absolute upper-left X"),
-                                    geometryField(info, "Absolute upper-left Y"), geometryField(info, "Width"),
-                                    geometryField(info, "Height") };
-    };
-    std::array<int, 4> settled {};
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto before = geometry();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            settled = geometry();
-            return settled == before && settled[2] > 0;
-        },
-        5000))
-        << "the preferences window never held still";
+    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down, placed from the
+    // window's geometry once that has held still.
+    const auto settled = settledGeometry(preferences);
+    ASSERT_GT(settled[2], 0) << "the preferences window never held still";
     const int rx = (settled[2] / 2 - 270) + 540 - 10;
     const int ry = 30 + 43 + 6 + 10;
     // The box as the screen shows it.
     const auto box = [&] {
-        const auto now = geometry();
+        const auto now = windowGeometry(preferences);
         return runAndRead("import -window root -crop 12x12+" + std::to_string(now[0] + rx - 6) + "+"
                           + std::to_string(now[1] + ry - 6) + " rgb:- 2>/dev/null | md5sum");
     };
@@ -299,9 +335,18 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     // every look and click. A click that reaches the window before it has first drawn itself can
     // be lost, so the click is repeated (at most three times) until the box looks ticked.
     const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
+    // The box is read once the window has drawn it the same way twice: a window still being made
+    // (the Keyboard page's editor is built with it) may show nothing yet.
     runAndRead(raise);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string unticked = box();
+    std::string unticked;
+    waitFor(
+        [&] {
+            const std::string before = box();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            unticked = box();
+            return unticked == before;
+        },
+        10000);
     bool ticked = false;
     for (int attempt = 0; attempt < 3 && !ticked; ++attempt)
     {
@@ -321,6 +366,161 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     const std::string keyboard = runAndRead(
         "xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '" + file + "'");
     EXPECT_NE(keyboard.find("controllerId:2030492488"), std::string::npos) << keyboard;
+}
+
+TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt)
+{
+    // Keyboard focus matters here too, and the learn window is 628 pixels high: a larger display of
+    // the test's own (this process holds no window of its own on it).
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    start();
+    const std::string preferences = openPreferences();
+    ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
+    ASSERT_GT(settledGeometry(preferences)[2], 0) << "the preferences window never held still";
+    const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
+    const auto clickAt = [&](int x, int y) {
+        runAndRead(raise);
+        runAndRead("xdotool mousemove --window " + preferences + " " + std::to_string(x) + " " + std::to_string(y)
+                   + " click 1");
+    };
+    const auto pixel = [&](int x, int y) { return windowPixels(preferences, x, y, 1, 1)[0]; };
+
+    // "Keyboard" is the last tab: its right edge is the last pixel of the tab bar's row that is not
+    // the empty bar's, read once the window has drawn it the same way twice. A click before the
+    // window has first drawn itself can be lost: it is repeated.
+    const auto lastTabEdge = [&] {
+        std::vector<std::string> row, before;
+        waitFor(
+            [&] {
+                before = std::exchange(row, windowPixels(preferences, 0, 15, 600, 1));
+                return row == before;
+            },
+            5000);
+        int edge = 599;
+        while (edge > 0 && row[static_cast<size_t>(edge)] == row[599])
+            --edge;
+        return edge;
+    };
+    // The editor fills the page below the 30-pixel bar: its "Controller" frame's side lines are
+    // drawn 10 pixels inside each of its edges, below the list and its toolbar.
+    const int pageBottom = 560, rowY = pageBottom - 11;
+    const auto frameLines = [&] {
+        const auto row = windowPixels(preferences, 0, rowY, 600, 1);
+        std::vector<int> lines;
+        for (int x = 1; x < 600; ++x)
+            if (row[static_cast<size_t>(x)] != row[5])
+                lines.push_back(x);
+        return lines;
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt)
+    {
+        const int lastTab = lastTabEdge();
+        clickAt(lastTab - 20, 15);
+        shown = waitFor([&] { return frameLines().size() == 4; }, 3000);
+    }
+    ASSERT_TRUE(shown) << "no Keyboard page";
+    // The Controller frame is 280 pixels wide: lines at 10 and 270, the Mappings frame's from 290.
+    EXPECT_EQ(frameLines(), (std::vector<int> { 10, 270, 290, 590 }));
+    // The toolbar is 50 pixels high: its search field starts 50 pixels above the frame's content
+    // bottom (15 pixels above the page's), its buttons end 2 pixels above that bottom.
+    const int contentBottom = pageBottom - 15, columnX = 50;
+    const auto column = windowPixels(preferences, columnX, 300, 1, contentBottom - 300);
+    const std::string empty = column[0];
+    int top = -1, bottom = -1;
+    for (int y = 0; y < static_cast<int>(column.size()); ++y)
+        if (column[static_cast<size_t>(y)] != empty)
+        {
+            top = top < 0 ? 300 + y : top;
+            bottom = 300 + y;
+        }
+    EXPECT_EQ(top, contentBottom - 50);
+    EXPECT_EQ(bottom, contentBottom - 3);
+
+    // "+" (the first button of the toolbar's lower half) writes a new keyboard controller with the
+    // placeholder description and opens its information window; Escape cancels that, keeping it.
+    const std::string folder = dataFolder + "/tarvelion/Controllers/Keyboard";
+    const auto controllerFiles = [&] { return runAndRead("ls '" + folder + "' 2>/dev/null"); };
+    ASSERT_EQ(controllerFiles(), "");
+    clickAt(40, contentBottom - 14);
+    ASSERT_TRUE(waitFor([&] { return !controllerFiles().empty(); }, 10000)) << "no controller file";
+    const std::string file = folder + "/" + juce::String(controllerFiles()).trim().toStdString();
+    EXPECT_EQ(file.substr(file.size() - 9), ".mappings");
+    const auto property = [&](const char* name) {
+        const auto read = runAndRead("xmllint --xpath 'string(/main/controller/properties/@" + std::string(name)
+                                     + ")' '" + file + "' 2>/dev/null");
+        return read.substr(0, read.find_last_not_of('\n') + 1);
+    };
+    // The file is made empty first, then written with the description.
+    EXPECT_TRUE(waitFor([&] { return property("Model") == "Model"; }, 10000)) << property("Model");
+    EXPECT_EQ(property("Manufacturer"), "Manufacturer");
+    EXPECT_EQ(property("Version"), "0.0");
+    EXPECT_EQ(property("Publisher"), "Publisher");
+    EXPECT_EQ(property("HiRes"), "off");
+    const std::string orange = "#F08730";
+    const int thirdRow = 45 + 2 * 68 + 4; // above the row's labels
+    EXPECT_TRUE(waitFor(
+        [&] {
+            runAndRead(raise + " key Escape");
+            return pixel(150, thirdRow) == orange;
+        },
+        10000))
+        << "the new controller's row is not the selected one";
+
+    // "+" beside BeatClock's first control ("Start / Stop") opens the learn window; a key and OK
+    // store one mapping in the new controller's file.
+    clickAt(307, 45 + 28 + 14); // the second header node's open button
+    const std::string learnTitle = "Keyboard control mapping for \"Start / Stop\"";
+    std::string learnWindow;
+    for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
+    {
+        clickAt(563, 45 + 2 * 28 + 10);
+        learnWindow = viewableWindow(learnTitle, 3000);
+    }
+    ASSERT_FALSE(learnWindow.empty()) << "no learn window";
+    const auto learnSize = settledGeometry(learnWindow);
+    ASSERT_GT(learnSize[2], 0);
+    // The message under the title reads the learnt key once the window has it; the key is sent
+    // again until it does, and OK clicked until the window goes.
+    const auto message = [&] { return windowPixels(learnWindow, 0, 80, learnSize[2], 20); };
+    const auto asking = message();
+    bool learnt = false;
+    for (int attempt = 0; attempt < 5 && !learnt; ++attempt)
+    {
+        runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow + " key q");
+        learnt = waitFor([&] { return message() != asking; }, 2000);
+    }
+    EXPECT_TRUE(learnt) << "the learn window never showed the key";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
+                       + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
+                       + std::to_string(learnSize[3] - 51) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
+            return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") == std::string::npos;
+        },
+        10000))
+        << "the learn window stayed";
+    const auto mappings = [&] {
+        return juce::String(
+                   runAndRead("xmllint --xpath 'count(/main/controller/mappings//mapping)' '" + file + "' 2>/dev/null"))
+            .trim();
+    };
+    EXPECT_TRUE(waitFor([&] { return mappings() == "1"; }, 10000)) << mappings();
+
+    // A click on "Mac AZERTY" makes it the keyboard, which the settings keep.
+    const int secondRow = 45 + 68 + 4;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            clickAt(150, secondRow);
+            return pixel(150, secondRow) == orange;
+        },
+        10000));
+    EXPECT_EQ(terminate(), 0);
+    const std::string keyboard =
+        runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '"
+                   + dataFolder + "/tarvelion/tarvelion.settings'");
+    EXPECT_NE(keyboard.find("controllerId:1901484378"), std::string::npos) << keyboard;
+    EXPECT_EQ(mappings(), "1");
 }
 
 TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
