@@ -11,13 +11,10 @@ namespace
 // Placement flag values used by the painters.
 constexpr int placementCentred = juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid;
 constexpr int placementCentredNoResize = placementCentred | juce::RectanglePlacement::doNotResize;
-constexpr int placementLeftTopNoResize = juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
-                                         | juce::RectanglePlacement::doNotResize;
+constexpr int placementLeftTopNoResize =
+    juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop | juce::RectanglePlacement::doNotResize;
 
-bool isDrawableName(const juce::String& name)
-{
-    return name.endsWith("svg") || name.containsChar('?');
-}
+bool isDrawableName(const juce::String& name) { return name.endsWith("svg") || name.containsChar('?'); }
 
 /** YCbCr chroma of a colour as bytes (rounded half to even), then as 0..1. */
 std::pair<float, float> chromaOf(juce::Colour colour)
@@ -66,8 +63,8 @@ void BackgroundPainter::applyStyle(const LayoutComponentStyle& style, SkinSource
     rebuildGradient();
 }
 
-void BackgroundPainter::setImages(const juce::String& normal, const juce::String& activeName,
-                                  SkinSource* skinSource, const juce::String& over, const juce::String& activeOver)
+void BackgroundPainter::setImages(const juce::String& normal, const juce::String& activeName, SkinSource* skinSource,
+                                  const juce::String& over, const juce::String& activeOver)
 {
     const std::array<juce::String, 4> names { normal, activeName, over, activeOver };
     std::array<juce::Image, 4> newImages;
@@ -210,9 +207,9 @@ void BackgroundPainter::rebuildGradient()
         return;
     const bool radial = gradientIsRadial.getValue();
     if (radial)
-        gradient = juce::ColourGradient(first.getColour(), static_cast<float>(width) * 0.5f,
-                                        static_cast<float>(height) * 0.5f, second.getColour(),
-                                        static_cast<float>(width), static_cast<float>(height), true);
+        gradient =
+            juce::ColourGradient(first.getColour(), static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f,
+                                 second.getColour(), static_cast<float>(width), static_cast<float>(height), true);
     else
         gradient = juce::ColourGradient(first.getColour(), 0.0f, 0.0f, second.getColour(), 0.0f,
                                         static_cast<float>(height), false);
@@ -335,10 +332,7 @@ juce::Drawable* BackgroundPainter::getStateDrawable() const
     return slot >= 0 ? drawables[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-juce::Image BackgroundPainter::getCurrentImage() const
-{
-    return keyedImages[static_cast<size_t>(getStateImageSlot())];
-}
+juce::Image BackgroundPainter::getCurrentImage() const { return keyedImages[static_cast<size_t>(getStateImageSlot())]; }
 
 std::pair<float, float> BackgroundPainter::getImageProportions() const
 {
@@ -443,20 +437,16 @@ void BackgroundPainter::paint(juce::Graphics& g)
         else
             switch (repeat.getValue())
             {
-            case 1:
-                g.drawImage(image, area.toFloat(), juce::RectanglePlacement::stretchToFit);
-                break;
-            case 2:
-                g.drawImage(image, juce::Rectangle<int>(0, 0, width, image.getHeight()).toFloat(),
-                            juce::RectanglePlacement::stretchToFit);
-                break;
-            case 3:
-                g.drawImage(image, juce::Rectangle<int>(0, 0, image.getWidth(), height).toFloat(),
-                            juce::RectanglePlacement::stretchToFit);
-                break;
-            default:
-                g.drawImage(image, area.toFloat(), placement);
-                break;
+                case 1: g.drawImage(image, area.toFloat(), juce::RectanglePlacement::stretchToFit); break;
+                case 2:
+                    g.drawImage(image, juce::Rectangle<int>(0, 0, width, image.getHeight()).toFloat(),
+                                juce::RectanglePlacement::stretchToFit);
+                    break;
+                case 3:
+                    g.drawImage(image, juce::Rectangle<int>(0, 0, image.getWidth(), height).toFloat(),
+                                juce::RectanglePlacement::stretchToFit);
+                    break;
+                default: g.drawImage(image, area.toFloat(), placement); break;
             }
     }
 
@@ -473,7 +463,8 @@ void BackgroundPainter::paint(juce::Graphics& g)
             // A tile without a positive content size would never advance: it is drawn once below.
             for (int x = 0; x < width; x += content.getRight())
                 for (int y = 0; y < height; y += content.getBottom())
-                    drawable.drawWithin(g, juce::Rectangle<int>(x, y, content.getRight(), content.getBottom()).toFloat(),
+                    drawable.drawWithin(g,
+                                        juce::Rectangle<int>(x, y, content.getRight(), content.getBottom()).toFloat(),
                                         placement, alpha);
         }
         else

@@ -113,10 +113,10 @@ void ImageSliceMap::drawDrawable(juce::Graphics& g, const juce::Drawable& drawab
             continue;
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(destination.getSmallestIntegerContainer());
-        const auto transform = juce::AffineTransform::translation(-cell.getX(), -cell.getY())
-                                   .scaled(destination.getWidth() / cell.getWidth(),
-                                           destination.getHeight() / cell.getHeight())
-                                   .translated(destination.getX(), destination.getY());
+        const auto transform =
+            juce::AffineTransform::translation(-cell.getX(), -cell.getY())
+                .scaled(destination.getWidth() / cell.getWidth(), destination.getHeight() / cell.getHeight())
+                .translated(destination.getX(), destination.getY());
         drawable.draw(g, alpha, transform);
     }
 }

@@ -25,16 +25,10 @@ juce::Image pictureOf(int width, int height, const std::function<juce::Colour(in
     return image;
 }
 
-juce::Image blankCanvas(int width, int height)
-{
-    return juce::Image(juce::Image::ARGB, width, height, true);
-}
+juce::Image blankCanvas(int width, int height) { return juce::Image(juce::Image::ARGB, width, height, true); }
 
 /** ARGB text of a painted pixel, premultiplication undone (alpha rounding leaves colour within 1). */
-juce::Colour pixel(const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt(x, y);
-}
+juce::Colour pixel(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
 
 ::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
 {
@@ -133,9 +127,8 @@ TEST_F(ImageSliceMapTest, CellsStretchTheMiddleColumnsAndCentreColumnTwo)
 
 TEST_F(ImageSliceMapTest, FourValuesLeaveTheWholeHeightToRowFour)
 {
-    const auto picture = pictureOf(400, 400, [](int x, int y) {
-        return y < 200 ? bandColours[juce::jmin(4, x / 80)] : juce::Colours::white;
-    });
+    const auto picture = pictureOf(
+        400, 400, [](int x, int y) { return y < 200 ? bandColours[juce::jmin(4, x / 80)] : juce::Colours::white; });
     ImageSliceMap map;
     map.set(intArray("80 160 240 320"), 400, 400);
     for (int row = 0; row < 4; ++row)
@@ -189,13 +182,22 @@ TEST_F(BackgroundPainterTest, ColourFillsFollowTheStateAndTheOpacityWithoutFadin
         { "half opacity", { { "background-color", "ff204080" } }, false, false, 0.5f, 0x80204080 },
         { "active with over colour only, mouse over",
           { { "background-color", "ffff0000" }, { "background-color-over", "ff00ff00" } },
-          true, true, 1.0f, 0xff00ff00 },
+          true,
+          true,
+          1.0f,
+          0xff00ff00 },
         { "active colour",
           { { "background-color", "ffff0000" }, { "background-color-active", "ff0000ff" } },
-          true, false, 1.0f, 0xff0000ff },
+          true,
+          false,
+          1.0f,
+          0xff0000ff },
         { "overlay over fill, not faded",
           { { "background-color", "ffff0000" }, { "background-overlay-color", "800000ff" } },
-          false, false, 0.5f, 0 },
+          false,
+          false,
+          0.5f,
+          0 },
     };
     for (const auto& c : cases)
     {
@@ -303,8 +305,8 @@ TEST_F(BackgroundPainterTest, OpacityAndTheDisabledStateDrawThePictureAtTheirAlp
         int alpha;
     };
     // A disabled painter halves the opacity; the picture is not faded a second time.
-    for (const auto& c : { Case { false, 1.0f, 128 }, Case { true, 0.5f, 128 }, Case { false, 0.5f, 64 },
-                           Case { true, 1.0f, 255 } })
+    for (const auto& c :
+         { Case { false, 1.0f, 128 }, Case { true, 0.5f, 128 }, Case { false, 0.5f, 64 }, Case { true, 1.0f, 255 } })
     {
         BackgroundPainter painter;
         painter.applyStyle(styleWith({ { "background-image", "red.png" }, { "background-repeat", "repeat" } }),
@@ -513,9 +515,9 @@ TEST_F(BorderPainterTest, RadiiAreCappedAtHalfTheWidth)
     {
         BorderPainter painter;
         painter.applyStyle(styleWith({ { "border-type", "solid" },
-                                      { "border", "1" },
-                                      { "border-radius", radius },
-                                      { "border-color", "ff000000" } }));
+                                       { "border", "1" },
+                                       { "border-radius", radius },
+                                       { "border-color", "ff000000" } }));
         EXPECT_TRUE(painter.hasRoundedCorners());
         painter.setPosition(10, 10);
         painter.setSize(20, 100);
@@ -591,7 +593,8 @@ TEST_F(BorderPainterTest, TheColourFollowsTheStateWithDisabledFirst)
         painter.setMouseOver(c.over);
         EXPECT_EQ(painter.getStateColour().getARGB(), c.expected);
     }
-    painter.applyStyle(styleWith({ { "border-color-disabled", "ff000003" }, { "border-color-active-over", "ff000004" } }));
+    painter.applyStyle(
+        styleWith({ { "border-color-disabled", "ff000003" }, { "border-color-active-over", "ff000004" } }));
     painter.setEnabled(false);
     EXPECT_EQ(painter.getStateColour().getARGB(), 0xff000003u);
     painter.setEnabled(true);
