@@ -11,16 +11,13 @@ namespace
 constexpr int tickerIntervalMs = 20;
 constexpr double tickerDelayMs = 1500.0;
 constexpr int tickerMargin = 20; // points
-constexpr int iconPlacement = juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
-                              | juce::RectanglePlacement::onlyReduceInSize;
+constexpr int iconPlacement =
+    juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid | juce::RectanglePlacement::onlyReduceInSize;
 } // namespace
 
 TextPainter::TextPainter() = default;
 
-TextPainter::~TextPainter()
-{
-    stopTimer();
-}
+TextPainter::~TextPainter() { stopTimer(); }
 
 void TextPainter::repaintOwner()
 {
@@ -28,16 +25,13 @@ void TextPainter::repaintOwner()
         owner->repaint();
 }
 
-double TextPainter::now()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
+double TextPainter::now() { return juce::Time::getMillisecondCounterHiRes(); }
 
 double TextPainter::getDisplayScale()
 {
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
-                focused->getScreenBounds()))
+        if (const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect(focused->getScreenBounds()))
             return display->scale;
     return 1.0;
 }
@@ -85,23 +79,20 @@ juce::String TextPainter::getDisplayedText(const juce::String& source) const
 {
     switch (textTransform.getValue())
     {
-    case 1:
-    {
-        juce::String result;
-        bool afterBlank = true;
-        for (auto character : source)
+        case 1:
         {
-            result += afterBlank ? juce::CharacterFunctions::toUpperCase(character) : character;
-            afterBlank = character == ' ';
+            juce::String result;
+            bool afterBlank = true;
+            for (auto character : source)
+            {
+                result += afterBlank ? juce::CharacterFunctions::toUpperCase(character) : character;
+                afterBlank = character == ' ';
+            }
+            return result;
         }
-        return result;
-    }
-    case 2:
-        return source.toUpperCase();
-    case 3:
-        return source.toLowerCase();
-    default:
-        return source;
+        case 2: return source.toUpperCase();
+        case 3: return source.toLowerCase();
+        default: return source;
     }
 }
 
@@ -121,11 +112,11 @@ void TextPainter::setText(const juce::String& newText, bool force)
         sourceText.clear();
     textWidth = -1;
     if (fontHeight.isSet())
-        textWidth = displayed.isEmpty()
-                        ? 0
-                        : juce::Font(static_cast<float>(fontHeight.getValue()), fontStyle.getValue())
-                                  .getStringWidth(displayed)
-                              + 1;
+        textWidth =
+            displayed.isEmpty()
+                ? 0
+                : juce::Font(static_cast<float>(fontHeight.getValue()), fontStyle.getValue()).getStringWidth(displayed)
+                      + 1;
     if (textEllipsis.getValue() == 2)
     {
         dirty = true;
@@ -237,10 +228,9 @@ juce::Colour TextPainter::getStateColour() const
 
 juce::Font TextPainter::getPaintFont(float scale) const
 {
-    juce::Font result = font != nullptr ? *font
-                        : fontHeight.isSet()
-                            ? juce::Font(getFontHeight(), fontStyle.getValue())
-                            : juce::Font(static_cast<float>(height), fontStyle.getValue());
+    juce::Font result = font != nullptr      ? *font
+                        : fontHeight.isSet() ? juce::Font(getFontHeight(), fontStyle.getValue())
+                                             : juce::Font(static_cast<float>(height), fontStyle.getValue());
     if (scale != 1.0f)
         result.setHeight(result.getHeight() * scale);
     return result;
@@ -329,7 +319,8 @@ void TextPainter::updateTickerOffset(double nowMilliseconds)
 {
     if (tickerImage == nullptr)
         return;
-    const int offset = juce::roundToInt(tickerImage->getWidth() / getDisplayScale() * getTickerPosition(nowMilliseconds));
+    const int offset =
+        juce::roundToInt(tickerImage->getWidth() / getDisplayScale() * getTickerPosition(nowMilliseconds));
     if (offset != tickerOffset)
     {
         tickerOffset = offset;
@@ -337,10 +328,7 @@ void TextPainter::updateTickerOffset(double nowMilliseconds)
     }
 }
 
-void TextPainter::timerCallback()
-{
-    updateTickerOffset(now());
-}
+void TextPainter::timerCallback() { updateTickerOffset(now()); }
 
 void TextPainter::paint(juce::Graphics& g, bool drawText, bool drawIcon)
 {
@@ -383,8 +371,8 @@ void TextPainter::paint(juce::Graphics& g, bool drawText, bool drawIcon)
     g.setColour(getStateColour());
     const juce::Rectangle<int> box(paddingLeft, paddingTop, width - paddingLeft - paddingRight,
                                    height - paddingTop - paddingBottom);
-    const auto justification = textAlign.getValue() == LayoutPlacement::fill ? juce::Justification::centred
-                                                                             : textAlign.getJustification();
+    const auto justification =
+        textAlign.getValue() == LayoutPlacement::fill ? juce::Justification::centred : textAlign.getJustification();
     const auto displayed = getDisplayedText(text);
     if (fontHeight.isSet())
     {
@@ -399,8 +387,8 @@ void TextPainter::paint(juce::Graphics& g, bool drawText, bool drawIcon)
             const double scale = getDisplayScale();
             const auto imageWidth = static_cast<float>(tickerImage->getWidth() / scale);
             const auto draw = [&](float x) {
-                g.drawImageTransformed(*tickerImage, juce::AffineTransform::scale(static_cast<float>(1.0 / scale))
-                                                         .translated(x, 0.0f));
+                g.drawImageTransformed(
+                    *tickerImage, juce::AffineTransform::scale(static_cast<float>(1.0 / scale)).translated(x, 0.0f));
             };
             draw(static_cast<float>(-tickerOffset));
             if (imageWidth - static_cast<float>(tickerOffset) < static_cast<float>(width))
@@ -414,8 +402,8 @@ void TextPainter::paint(juce::Graphics& g, bool drawText, bool drawIcon)
             paragraph.setFont(paintFont);
             paragraph.setColour(getStateColour());
             paragraph.setJustification(juce::Justification::centred);
-            paragraph.draw(g, juce::Rectangle<int>(paddingLeft, paddingTop, box.getWidth() + 1, box.getHeight() + 1)
-                                  .toFloat());
+            paragraph.draw(
+                g, juce::Rectangle<int>(paddingLeft, paddingTop, box.getWidth() + 1, box.getHeight() + 1).toFloat());
             return;
         }
         g.drawText(displayed, box, justification, textEllipsis.getValue() == 1);

@@ -43,10 +43,7 @@ std::pair<int, int> inkRows(const juce::Image& image)
     return { first, last };
 }
 
-bool hasInk(const juce::Image& image)
-{
-    return inkRows(image).first >= 0;
-}
+bool hasInk(const juce::Image& image) { return inkRows(image).first >= 0; }
 } // namespace
 
 TEST_F(TextPainterTest, TransformsChangeOnlyTheDisplayedText)
@@ -55,10 +52,9 @@ TEST_F(TextPainterTest, TransformsChangeOnlyTheDisplayedText)
     {
         const char* transform;
         const char* shown;
-    } cases[] = { { "0", "hello big world" },
-                  { "1", "Hello Big World" },
-                  { "2", "HELLO BIG WORLD" },
-                  { "3", "hello big world" } };
+    } cases[] = {
+        { "0", "hello big world" }, { "1", "Hello Big World" }, { "2", "HELLO BIG WORLD" }, { "3", "hello big world" }
+    };
     for (const auto& c : cases)
     {
         TextPainter painter;
@@ -115,10 +111,11 @@ TEST_F(TextPainterTest, AnUnresolvedPlaceholderPaintsNothingUntilItsArgumentArri
 TEST_F(TextPainterTest, TheTickerWaitsThenMoves40PointsPerSecondAndWrapsRound)
 {
     TextPainter painter;
-    painter.applyStyle(textStyle({ { "font-height", "20" }, { "text-elipsis", "2" }, { "text-align", "left center" } }));
+    painter.applyStyle(
+        textStyle({ { "font-height", "20" }, { "text-elipsis", "2" }, { "text-align", "left center" } }));
     painter.setSize(100, 30);
     painter.setText("a ticker text far too long for its box", false);
-    (void)paintText(painter, 100, 30); // draws the ticker image once
+    (void) paintText(painter, 100, 30); // draws the ticker image once
     ASSERT_TRUE(painter.isTickerNeeded());
     EXPECT_TRUE(painter.isTickerRunning());
 
@@ -132,7 +129,10 @@ TEST_F(TextPainterTest, TheTickerWaitsThenMoves40PointsPerSecondAndWrapsRound)
     {
         double at;
         int offset;
-    } times[] = { { start - 1000.0, 0 }, { start, 0 }, { start + 1000.0, 40 }, { start + 2500.0, 100 },
+    } times[] = { { start - 1000.0, 0 },
+                  { start, 0 },
+                  { start + 1000.0, 40 },
+                  { start + 2500.0, 100 },
                   { start + period + 500.0, 20 } };
     for (const auto& time : times)
     {
@@ -153,7 +153,7 @@ TEST_F(TextPainterTest, TheTickerWaitsThenMoves40PointsPerSecondAndWrapsRound)
     fits.applyStyle(textStyle({ { "font-height", "20" }, { "text-elipsis", "2" }, { "text-align", "left center" } }));
     fits.setSize(400, 30);
     fits.setText("short", false);
-    (void)paintText(fits, 400, 30);
+    (void) paintText(fits, 400, 30);
     EXPECT_FALSE(fits.isTickerNeeded());
     EXPECT_FALSE(fits.isTickerRunning());
 }
@@ -189,8 +189,10 @@ TEST_F(TextPainterTest, TheColourFollowsTheState)
     {
         bool over, active, disabled;
         juce::uint32 colour;
-    } cases[] = { { false, false, false, 0xff000000 }, { true, false, false, 0xff000002 },
-                  { true, true, false, 0xff000003 },   { true, false, true, 0xff000004 },
+    } cases[] = { { false, false, false, 0xff000000 },
+                  { true, false, false, 0xff000002 },
+                  { true, true, false, 0xff000003 },
+                  { true, false, true, 0xff000004 },
                   { false, true, true, 0xff000005 } };
     for (const auto& c : cases)
     {
