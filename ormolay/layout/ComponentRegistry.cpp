@@ -8,31 +8,20 @@ namespace
 {
 const juce::String registryNilText("@nil");
 
-bool isRegistryKey(const juce::String& text)
-{
-    return text.isNotEmpty() && !text.contains("{{");
-}
+bool isRegistryKey(const juce::String& text) { return text.isNotEmpty() && !text.contains("{{"); }
 
 juce::String* singleAddressField(ComponentAddresses& addresses, int attribute)
 {
     switch (attribute)
     {
-    case ComponentRegistry::clickAttribute:
-        return &addresses.click;
-    case ComponentRegistry::doubleClickAttribute:
-        return &addresses.doubleClick;
-    case ComponentRegistry::leftDownAttribute:
-        return &addresses.leftDown;
-    case ComponentRegistry::leftUpAttribute:
-        return &addresses.leftUp;
-    case ComponentRegistry::rightDownAttribute:
-        return &addresses.rightDown;
-    case ComponentRegistry::rightUpAttribute:
-        return &addresses.rightUp;
-    case ComponentRegistry::dragAttribute:
-        return &addresses.drag;
-    default:
-        return nullptr;
+        case ComponentRegistry::clickAttribute: return &addresses.click;
+        case ComponentRegistry::doubleClickAttribute: return &addresses.doubleClick;
+        case ComponentRegistry::leftDownAttribute: return &addresses.leftDown;
+        case ComponentRegistry::leftUpAttribute: return &addresses.leftUp;
+        case ComponentRegistry::rightDownAttribute: return &addresses.rightDown;
+        case ComponentRegistry::rightUpAttribute: return &addresses.rightUp;
+        case ComponentRegistry::dragAttribute: return &addresses.drag;
+        default: return nullptr;
     }
 }
 
@@ -52,10 +41,7 @@ RegisteredComponent::~RegisteredComponent()
         registry->forget(*this);
 }
 
-ComponentRegistry::~ComponentRegistry()
-{
-    clear();
-}
+ComponentRegistry::~ComponentRegistry() { clear(); }
 
 void ComponentRegistry::clear()
 {
@@ -290,7 +276,8 @@ juce::Array<juce::Component*> ComponentRegistry::getStylableComponentsByType(con
     return entry != types.end() ? entry->second : juce::Array<juce::Component*>();
 }
 
-juce::Array<RegisteredComponent*> ComponentRegistry::getComponentsByControlAddress(const juce::String& canonicalText) const
+juce::Array<RegisteredComponent*>
+ComponentRegistry::getComponentsByControlAddress(const juce::String& canonicalText) const
 {
     return getAddressEntry(inputAttribute, true, canonicalText);
 }

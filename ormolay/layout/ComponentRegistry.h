@@ -130,7 +130,10 @@ private:
         firstAddressTable // then canonical, alias for each attribute
     };
     static constexpr int numTables = firstAddressTable + 2 * numAttributes;
-    static int addressTable(int attribute, bool canonical) { return firstAddressTable + 2 * attribute + (canonical ? 0 : 1); }
+    static int addressTable(int attribute, bool canonical)
+    {
+        return firstAddressTable + 2 * attribute + (canonical ? 0 : 1);
+    }
 
     struct Record
     {

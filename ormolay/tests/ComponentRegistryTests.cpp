@@ -47,10 +47,7 @@ control::ControlAddress addressOf(int command)
     return control::ControlAddress(control::Channel<control::App>(command));
 }
 
-juce::String canonicalOf(int command)
-{
-    return addressOf(command).toString();
-}
+juce::String canonicalOf(int command) { return addressOf(command).toString(); }
 
 using ComponentRegistryTest = test::ConsoleFixture;
 } // namespace
@@ -123,7 +120,8 @@ TEST_F(ComponentRegistryTest, ADestroyedComponentIsInNoLookupEvenAfterAnIdChange
     EXPECT_TRUE(registry.getComponentsByControlAddress(canonicalOf(5)).isEmpty());
     for (int attribute = 0; attribute < ComponentRegistry::numAttributes; ++attribute)
         for (bool canonical : { true, false })
-            EXPECT_TRUE(registry.getAddressKeys(static_cast<ComponentRegistry::Attribute>(attribute), canonical).isEmpty())
+            EXPECT_TRUE(
+                registry.getAddressKeys(static_cast<ComponentRegistry::Attribute>(attribute), canonical).isEmpty())
                 << attribute << canonical;
     aliases.addAlias("later", addressOf(6));
     registry.resolveReferences(); // reaches nothing dead
@@ -175,8 +173,7 @@ TEST_F(ComponentRegistryTest, ResolvingMovesAliasEntriesAfterTheCanonicalOnesAnd
     EXPECT_EQ(registry.getAddressEntry(ComponentRegistry::clickAttribute, true, canonicalOf(7)).getFirst(), &aliased);
     EXPECT_TRUE(registry.getAddressKeys(ComponentRegistry::clickAttribute, false).isEmpty());
     // An alias the translator does not know waits in its table.
-    EXPECT_EQ(registry.getAddressKeys(ComponentRegistry::inputAttribute, false),
-              juce::StringArray("fam(Y)[0x1].Gain"));
+    EXPECT_EQ(registry.getAddressKeys(ComponentRegistry::inputAttribute, false), juce::StringArray("fam(Y)[0x1].Gain"));
     EXPECT_EQ(unknown.addresses.inputs, juce::StringArray("fam(Y)[0x1].Gain"));
 
     // Unregistering takes it out of the alias table, so a later pass does not reach it.
