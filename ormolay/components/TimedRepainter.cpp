@@ -13,10 +13,7 @@ std::mutex repainterInstanceLock;
 std::unique_ptr<TimedRepainter> repainterInstance;
 } // namespace
 
-ComponentAdditionalBehaviour::~ComponentAdditionalBehaviour()
-{
-    TimedRepainter::forgetWidget(this);
-}
+ComponentAdditionalBehaviour::~ComponentAdditionalBehaviour() { TimedRepainter::forgetWidget(this); }
 
 bool ComponentAdditionalBehaviour::setTemplateArgument(const juce::String& name, const juce::String& value)
 {
@@ -50,10 +47,7 @@ void TimedRepainter::deleteInstance()
     }
 }
 
-void TimedRepainter::requestRepaint(ComponentAdditionalBehaviour* widget)
-{
-    getInstance().addComponent(widget);
-}
+void TimedRepainter::requestRepaint(ComponentAdditionalBehaviour* widget) { getInstance().addComponent(widget); }
 
 void TimedRepainter::forgetWidget(ComponentAdditionalBehaviour* widget)
 {

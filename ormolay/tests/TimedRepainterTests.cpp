@@ -64,10 +64,7 @@ bool dispatchUntil(const std::function<bool()>& condition)
 }
 
 /** Lets a few repaint cycles go by (to see that nothing more comes). */
-void dispatchFor(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+void dispatchFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 void settle(CountingWidget& widget)
 {
