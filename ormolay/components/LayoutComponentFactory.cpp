@@ -73,7 +73,7 @@ juce::String LayoutComponentFactory::getPluginTypeName(int index) const
 {
     const juce::ScopedLock guard(lock);
     return index >= 0 && index < static_cast<int>(plugins.size()) ? plugins[static_cast<size_t>(index)]->getTypeName()
-                                                                   : juce::String();
+                                                                  : juce::String();
 }
 
 LayoutComponentFactory::Widget LayoutComponentFactory::createWidget(juce::String tag, const juce::String& id,

@@ -29,6 +29,8 @@ public:
     /** Requests waiting in either set. */
     int getNumPending() const;
     bool isRepainterThreadRunning() const { return isThreadRunning(); }
+    /** A batch was handed to the message thread and is not repainted yet (new requests wait). */
+    bool isUpdatePending() const noexcept { return updatePending.load(); }
 
 private:
     friend class ComponentAdditionalBehaviour;

@@ -127,7 +127,7 @@ TEST_F(LayoutComponentFactoryTest, APrebuiltWidgetIsPlacedOncePerSkin)
 
     auto first = factory.createWidget("button", "x", {}, style, nullptr, nullptr);
     EXPECT_EQ(first.get(), &menu);
-    EXPECT_EQ(first.created, nullptr); // not the layout component's to delete
+    EXPECT_EQ(first.created, nullptr);     // not the layout component's to delete
     EXPECT_TRUE(first.handlesMouseEvents); // no mixin: it handles the mouse
     EXPECT_EQ(menu.getName(), "x");
 
@@ -158,11 +158,15 @@ TEST_F(LayoutComponentFactoryTest, ForceHandleMouseEventsOverridesTheWidgetsAnsw
         const char* tag;
         const char* force; // nullptr: not set
         bool handles;
-    } cases[] = { { "button", nullptr, false }, { "button", "false", false }, { "block", "true", true },
-                  { "slider-vertical", nullptr, true }, { "slider-vertical", "false", false } };
+    } cases[] = { { "button", nullptr, false },
+                  { "button", "false", false },
+                  { "block", "true", true },
+                  { "slider-vertical", nullptr, true },
+                  { "slider-vertical", "false", false } };
     for (const auto& c : cases)
     {
-        const auto style = c.force != nullptr ? factoryStyle({ { "forceHandleMouseEvents", c.force } }) : factoryStyle({});
+        const auto style =
+            c.force != nullptr ? factoryStyle({ { "forceHandleMouseEvents", c.force } }) : factoryStyle({});
         EXPECT_EQ(factory.createWidget(c.tag, "m", {}, style, nullptr, nullptr).handlesMouseEvents, c.handles)
             << c.tag << " " << (c.force != nullptr ? c.force : "-");
     }

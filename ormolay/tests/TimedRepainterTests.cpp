@@ -16,9 +16,9 @@ namespace
 class CountingWidget : public juce::Component, public ComponentAdditionalBehaviour
 {
 public:
-    CountingWidget()
+    explicit CountingWidget(int x = 0)
     {
-        setBounds(0, 0, 40, 40);
+        setBounds(x, 0, 40, 40); // windows side by side: one's repaint exposes no other
         setOpaque(true);
         addToDesktop(0);
         setVisible(true);
@@ -66,35 +66,48 @@ bool dispatchUntil(const std::function<bool()>& condition)
 /** Lets a few repaint cycles go by (to see that nothing more comes). */
 void dispatchFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
+/** Waits for the window's first paints to end: until 200 ms go by without one (at most 5 s). */
 void settle(CountingWidget& widget)
 {
     ASSERT_TRUE(dispatchUntil([&] { return widget.paints > 0; }));
-    dispatchFor(150);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    for (int seen = -1; seen != widget.paints && juce::Time::getMillisecondCounter() < deadline;)
+    {
+        seen = widget.paints;
+        dispatchFor(200);
+    }
     widget.paints = 0;
 }
 
 using TimedRepainterTest = test::ConsoleFixture;
 } // namespace
 
-TEST_F(TimedRepainterTest, WorkerRequestsWithinOneCycleGiveOnePaint)
+TEST_F(TimedRepainterTest, WorkerRequestsWithinOneCycleGiveOnePaintAndWaitForTheBatchBefore)
 {
-    CountingWidget widget;
+    CountingWidget earlier(100), widget(200);
+    ASSERT_TRUE(dispatchUntil([&] { return earlier.paints > 0 && widget.paints > 0; }));
+    settle(earlier);
     settle(widget);
+    // A first batch handed to the message thread, which does not take it yet: the repainter
+    // gathers everything after it into the next batch, whatever the machine's speed.
+    std::thread first([&] { TimedRepainter::requestRepaint(&earlier); });
+    first.join();
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!TimedRepainter::getInstance().isUpdatePending() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(1);
+    ASSERT_TRUE(TimedRepainter::getInstance().isUpdatePending());
+
     std::thread worker([&] {
         for (int request = 0; request < 50; ++request)
             TimedRepainter::requestRepaint(&widget);
     });
     worker.join();
-    EXPECT_LE(TimedRepainter::getInstance().getNumPending(), 1);
-    ASSERT_TRUE(dispatchUntil([&] { return widget.paints > 0; }));
+    EXPECT_EQ(TimedRepainter::getInstance().getNumPending(), 2); // each widget once
+    ASSERT_TRUE(dispatchUntil([&] { return earlier.paints > 0 && widget.paints > 0; }));
     dispatchFor(150);
+    EXPECT_GE(earlier.paints, 1); // the window system may expose it once more
     EXPECT_EQ(widget.paints, 1);
     EXPECT_EQ(TimedRepainter::getInstance().getNumPending(), 0);
-
-    // A later batch is served as well.
-    std::thread again([&] { TimedRepainter::requestRepaint(&widget); });
-    again.join();
-    ASSERT_TRUE(dispatchUntil([&] { return widget.paints > 1; }));
 }
 
 TEST_F(TimedRepainterTest, AMessageThreadRequestRepaintsAtOnceWithoutQueueing)
