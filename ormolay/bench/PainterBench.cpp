@@ -22,8 +22,8 @@ juce::Image cellPicture()
 {
     juce::Image picture(juce::Image::ARGB, 60, 30, true);
     juce::Graphics g(picture);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff303848), 0.0f, 0.0f, juce::Colour(0xff101418), 0.0f,
-                                           30.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff303848), 0.0f, 0.0f, juce::Colour(0xff101418), 0.0f, 30.0f, false));
     g.fillRoundedRectangle(0.0f, 0.0f, 60.0f, 30.0f, 6.0f);
     return picture;
 }

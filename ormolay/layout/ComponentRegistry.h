@@ -54,6 +54,10 @@ public:
 
     ComponentAddresses addresses;
 
+protected:
+    /** The registry the component is entered in, none when it is in none. */
+    ComponentRegistry* getRegistry() const noexcept { return registry; }
+
 private:
     friend class ComponentRegistry;
     ComponentRegistry* registry = nullptr;
