@@ -5,8 +5,8 @@
 
 namespace ormolay
 {
-LayoutComponent::LayoutComponent(juce::Component* widget, const LayoutComponentStyle* initialStyle,
-                                 SkinSource* source, bool ownsChildren)
+LayoutComponent::LayoutComponent(juce::Component* widget, const LayoutComponentStyle* initialStyle, SkinSource* source,
+                                 bool ownsChildren)
     : skinSource(source), ownsAllChildren(ownsChildren)
 {
     if (initialStyle == nullptr)
@@ -71,10 +71,7 @@ void LayoutComponent::addListener(Listener* listener)
         listeners.addIfNotAlreadyThere(listener);
 }
 
-void LayoutComponent::removeListener(Listener* listener)
-{
-    listeners.removeFirstMatchingValue(listener);
-}
+void LayoutComponent::removeListener(Listener* listener) { listeners.removeFirstMatchingValue(listener); }
 
 void LayoutComponent::notify(void (Listener::*callback)(LayoutComponent*))
 {
@@ -122,10 +119,7 @@ void LayoutComponent::setText(const juce::String& newText)
     notify(&Listener::textChanged);
 }
 
-void LayoutComponent::sendTextChanged()
-{
-    notify(&Listener::textChanged);
-}
+void LayoutComponent::sendTextChanged() { notify(&Listener::textChanged); }
 
 void LayoutComponent::setTooltip(const juce::String& newTooltip)
 {
@@ -265,25 +259,13 @@ juce::Array<RegisteredComponent*> LayoutComponent::getLayoutChildren() const
     return children;
 }
 
-void LayoutComponent::mouseEnter(const juce::MouseEvent&)
-{
-    notify(&Listener::mouseEntered);
-}
+void LayoutComponent::mouseEnter(const juce::MouseEvent&) { notify(&Listener::mouseEntered); }
 
-void LayoutComponent::mouseExit(const juce::MouseEvent&)
-{
-    notify(&Listener::mouseExited);
-}
+void LayoutComponent::mouseExit(const juce::MouseEvent&) { notify(&Listener::mouseExited); }
 
-void LayoutComponent::mouseDoubleClick(const juce::MouseEvent&)
-{
-    notify(&Listener::mouseDoubleClicked);
-}
+void LayoutComponent::mouseDoubleClick(const juce::MouseEvent&) { notify(&Listener::mouseDoubleClicked); }
 
-void LayoutComponent::mouseDrag(const juce::MouseEvent&)
-{
-    notify(&Listener::mouseDragged);
-}
+void LayoutComponent::mouseDrag(const juce::MouseEvent&) { notify(&Listener::mouseDragged); }
 
 void LayoutComponent::mouseDown(const juce::MouseEvent& event)
 {

@@ -125,4 +125,25 @@ LayoutComponentFactory::Widget LayoutComponentFactory::createWidget(juce::String
         result.handlesMouseEvents = style.forceHandleMouseEvents.getValue();
     return result;
 }
+
+std::unique_ptr<LayoutComponent>
+LayoutComponentFactory::createLayoutComponent(const juce::String& tag, const juce::String& id, const juce::String& text,
+                                              const LayoutComponentStyle& style, SkinSource* skinSource,
+                                              const juce::XmlElement* element, bool /*visible*/)
+{
+    auto widget = createWidget(tag, id, text, style, skinSource, element);
+    if (!widget.exists)
+        return nullptr;
+    const bool ownsChildren = widget.created != nullptr;
+    juce::Component* inner = ownsChildren ? widget.created.release() : widget.prebuilt;
+    std::unique_ptr<LayoutComponent> component;
+    if (widget.isBody)
+        component =
+            std::make_unique<LayoutComponentThatIsDragAndDropContainer>(inner, &style, skinSource, ownsChildren);
+    else
+        component = std::make_unique<LayoutComponent>(inner, &style, skinSource, ownsChildren);
+    component->setText(text);
+    component->setHandlesMouseEvents(widget.handlesMouseEvents);
+    return component;
+}
 } // namespace ormolay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
+#include "ormolay/components/LayoutComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,6 +11,13 @@
 
 namespace ormolay
 {
+/** The body's layout component: also the container that item drags start from. */
+class LayoutComponentThatIsDragAndDropContainer : public LayoutComponent, public juce::DragAndDropContainer
+{
+public:
+    using LayoutComponent::LayoutComponent;
+};
+
 /** Makes the widgets of one skin tag. */
 class ComponentPlugin
 {
@@ -79,6 +87,13 @@ public:
         answer that "forceHandleMouseEvents" may override. */
     Widget createWidget(juce::String tag, const juce::String& id, const juce::String& text,
                         const LayoutComponentStyle& style, SkinSource* skinSource, const juce::XmlElement* element);
+
+    /** The element's layout component around its widget (see createWidget), holding the text and
+        the mouse answer; none when the element gets nothing. visible does not change the result. */
+    std::unique_ptr<LayoutComponent> createLayoutComponent(const juce::String& tag, const juce::String& id,
+                                                           const juce::String& text, const LayoutComponentStyle& style,
+                                                           SkinSource* skinSource, const juce::XmlElement* element,
+                                                           bool visible);
 
 private:
     struct Prebuilt

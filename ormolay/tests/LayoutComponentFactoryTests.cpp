@@ -171,4 +171,43 @@ TEST_F(LayoutComponentFactoryTest, ForceHandleMouseEventsOverridesTheWidgetsAnsw
             << c.tag << " " << (c.force != nullptr ? c.force : "-");
     }
 }
+
+TEST_F(LayoutComponentFactoryTest, LayoutComponentsWrapTheWidgetAndLeaveAPrebuiltOneAlive)
+{
+    LayoutComponentFactory factory;
+    const auto plain = factoryStyle({});
+    auto body = factory.createLayoutComponent("body", "body", {}, plain, nullptr, nullptr, true);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(dynamic_cast<juce::DragAndDropContainer*>(body.get()), nullptr);
+    EXPECT_EQ(typeOf(body->getStylableComponent()), "block");
+    EXPECT_EQ(factory.createLayoutComponent("slider", "s", {}, plain, nullptr, nullptr, true), nullptr);
+
+    auto button = factory.createLayoutComponent(
+        "button", "b", "Play", factoryStyle({ { "forceHandleMouseEvents", "false" } }), nullptr, nullptr, true);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getText(), "Play");
+    bool self = true, children = false;
+    button->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_TRUE(children);
+    button->getStylableComponent()->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+
+    auto block = factory.createLayoutComponent("block", "k", {}, factoryStyle({ { "forceHandleMouseEvents", "true" } }),
+                                               nullptr, nullptr, true);
+    block->getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self);
+
+    juce::Component menu;
+    factory.registerPrebuiltComponent(&menu, "nonNativeMenu");
+    auto holder = factory.createLayoutComponent("block", "nonNativeMenu", {}, plain, nullptr, nullptr, true);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->getStylableComponent(), &menu);
+    auto second = factory.createLayoutComponent("block", "nonNativeMenu", {}, plain, nullptr, nullptr, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getStylableComponent(), nullptr); // an empty holder
+    holder.reset();
+    EXPECT_EQ(menu.getParentComponent(), nullptr); // alive, and the application's again
+    EXPECT_EQ(menu.getName(), "nonNativeMenu");
+}
 } // namespace ormolay
