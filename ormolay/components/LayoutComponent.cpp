@@ -29,6 +29,7 @@ LayoutComponent::~LayoutComponent()
         stylableComponent->removeComponentListener(this);
         stylableComponent->removeMouseListener(this);
     }
+    removeEffects();
     releaseDataSource();
     if (ownsAllChildren)
         deleteAllChildren();
@@ -53,6 +54,7 @@ void LayoutComponent::setStylableComponent(juce::Component* widget)
     addAndMakeVisible(widget, 0);
     widget->setBounds(getLocalBounds());
     widget->addMouseListener(this, false);
+    updateEffect();
     if (style.forceOpaque.isSet())
     {
         widget->setOpaque(style.forceOpaque.getValue());
@@ -291,5 +293,89 @@ void LayoutComponent::componentBeingDeleted(juce::Component& component)
 {
     if (&component == stylableComponent)
         stylableComponent = nullptr;
+}
+
+void LayoutComponent::applyStyle(SkinSource* source)
+{
+    if (auto* behaviour = getBehaviour())
+        behaviour->applyStyle(style, source, true);
+    if (style.forceOpaque.isSet())
+    {
+        if (stylableComponent != nullptr)
+            stylableComponent->setOpaque(style.forceOpaque.getValue());
+        setOpaque(style.forceOpaque.getValue());
+    }
+    else
+        setOpaque(stylableComponent != nullptr && stylableComponent->isOpaque());
+    notify(&Listener::styleChanged);
+}
+
+void LayoutComponent::removeEffects()
+{
+    if (stylableComponent != nullptr)
+        stylableComponent->setComponentEffect(nullptr);
+    glowEffect.reset();
+    shadowEffect.reset();
+    desaturateEffect.reset();
+}
+
+void LayoutComponent::resetEffect()
+{
+    removeEffects();
+    updateEffect();
+}
+
+void LayoutComponent::updateEffect()
+{
+    if (stylableComponent == nullptr)
+        return;
+    if (!style.effect.isSet())
+    {
+        removeEffects();
+        return;
+    }
+    const auto name = style.effect.get(0).toLowerCase();
+    // Effects go on the widget only, so child layout components are not affected.
+    if (name == "opacity")
+        stylableComponent->setAlpha(style.effect.get(1).getFloatValue());
+    else if (name == "glow")
+    {
+        stylableComponent->setComponentEffect(nullptr);
+        shadowEffect.reset();
+        desaturateEffect.reset();
+        if (glowEffect == nullptr)
+            glowEffect = std::make_unique<juce::GlowEffect>();
+        glowEffect->setGlowProperties(style.effect.get(1).getFloatValue(),
+                                      juce::Colour::fromString(style.effect.get(2)));
+        stylableComponent->setComponentEffect(glowEffect.get());
+    }
+    else if (name == "shadow")
+    {
+        stylableComponent->setComponentEffect(nullptr);
+        const auto radius = static_cast<int>(style.effect.get(1).getFloatValue());
+        const auto alpha = style.effect.get(2).getFloatValue();
+        const juce::Point<int> offset(style.effect.get(3).getIntValue(), style.effect.get(4).getIntValue());
+        glowEffect.reset();
+        desaturateEffect.reset();
+        if (shadowEffect == nullptr)
+            shadowEffect = std::make_unique<juce::DropShadowEffect>();
+        shadowEffect->setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(alpha), radius, offset));
+        stylableComponent->setComponentEffect(shadowEffect.get());
+    }
+    else if (name == "desaturate")
+    {
+        stylableComponent->setComponentEffect(nullptr);
+        shadowEffect.reset();
+        glowEffect.reset();
+        if (desaturateEffect == nullptr)
+            desaturateEffect = std::make_unique<DesaturateEffect>();
+        stylableComponent->setComponentEffect(desaturateEffect.get());
+    }
+}
+
+void LayoutComponent::enablementChanged()
+{
+    if (stylableComponent != nullptr)
+        stylableComponent->setEnabled(isEnabled());
 }
 } // namespace ormolay

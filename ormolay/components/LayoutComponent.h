@@ -2,6 +2,7 @@
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/layout/ComponentRegistry.h"
+#include "ormolay/style/SharedDrawables.h"
 #include "ormolay/style/TemplatedString.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,7 +81,16 @@ public:
     bool setTemplateArguments(const juce::StringPairArray& arguments);
     void getTemplateArgumentNames(juce::StringArray& names) const;
 
+    /** Hands the style to the widget (repainting), settles opacity, tells the listeners. */
+    void applyStyle(SkinSource* source);
+    void reapplyStyle() { applyStyle(skinSource); }
+    /** The widget's effect from "effect": opacity, glow, shadow or desaturate; at most one. */
+    void updateEffect();
+    void resetEffect();
+    void removeEffects();
+
     const LayoutComponentStyle& getStyle() const noexcept { return style; }
+    LayoutComponentStyle& getStyle() noexcept { return style; }
     SkinSource* getSkinSource() const noexcept { return skinSource; }
     void setSwitchIds(const juce::String& switchId, const juce::String& caseId);
 
@@ -104,6 +114,9 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
 
+    void enablementChanged() override;
+    void paint(juce::Graphics&) override {}
+
 private:
     void componentBeingDeleted(juce::Component& component) override;
     void notify(void (Listener::*callback)(LayoutComponent*));
@@ -118,5 +131,8 @@ private:
     juce::Array<Listener*> listeners;
     bool ownsAllChildren = false;
     std::unique_ptr<VirtualDataSource> virtualDataSource;
+    std::unique_ptr<juce::GlowEffect> glowEffect;
+    std::unique_ptr<juce::DropShadowEffect> shadowEffect;
+    std::unique_ptr<DesaturateEffect> desaturateEffect;
 };
 } // namespace ormolay

@@ -169,4 +169,30 @@ TEST_F(LayoutComponentTest, AComponentThatDoesNotOwnItsChildrenLeavesThePrebuilt
     EXPECT_EQ(child.getComponent(), nullptr); // child layout components go with it
     EXPECT_EQ(prebuilt.getParentComponent(), nullptr);
 }
+
+TEST_F(LayoutComponentTest, TheEffectPropertyPutsOneEffectOnTheWidget)
+{
+    LayoutComponentStyle style;
+    style.setProperty("effect", "shadow,4,0.5,2,3");
+    auto* widget = new TextWidget();
+    LayoutComponent component(widget, &style, nullptr, true);
+    auto* shadow = dynamic_cast<juce::DropShadowEffect*>(widget->getComponentEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(component.getComponentEffect(), nullptr); // never on the component itself
+
+    component.getStyle().setProperty("effect", "glow,8,ffff0000");
+    component.updateEffect();
+    EXPECT_NE(dynamic_cast<juce::GlowEffect*>(widget->getComponentEffect()), nullptr); // the shadow replaced
+
+    component.getStyle().setProperty("effect", "opacity,0.3");
+    component.updateEffect();
+    EXPECT_NEAR(widget->getAlpha(), 0.3f, 1.0f / 255.0f);                              // kept as a byte
+    EXPECT_NE(dynamic_cast<juce::GlowEffect*>(widget->getComponentEffect()), nullptr); // other effects stay
+
+    component.getStyle().setProperty("effect", "desaturate");
+    component.updateEffect();
+    EXPECT_NE(dynamic_cast<DesaturateEffect*>(widget->getComponentEffect()), nullptr);
+    component.removeEffects();
+    EXPECT_EQ(widget->getComponentEffect(), nullptr);
+}
 } // namespace ormolay
