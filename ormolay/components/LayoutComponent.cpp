@@ -55,6 +55,7 @@ void LayoutComponent::setStylableComponent(juce::Component* widget)
     widget->setBounds(getLocalBounds());
     widget->addMouseListener(this, false);
     updateEffect();
+    applyCursor();
     if (style.forceOpaque.isSet())
     {
         widget->setOpaque(style.forceOpaque.getValue());
@@ -377,5 +378,38 @@ void LayoutComponent::enablementChanged()
 {
     if (stylableComponent != nullptr)
         stylableComponent->setEnabled(isEnabled());
+}
+
+void LayoutComponent::applyCursor()
+{
+    if (!style.cursor.isSet())
+    {
+        cursor = juce::MouseCursor();
+        return;
+    }
+    cursor = style.cursor.getMouseCursor(skinSource);
+    if (stylableComponent != nullptr)
+        stylableComponent->setMouseCursor(cursor);
+}
+
+void LayoutComponent::setCursor(const juce::String& cursorText)
+{
+    style.cursor = cursorText;
+    applyCursor();
+    for (auto* child : getChildren())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
+            if (layout->style.cursor.isSet() && layout->style.cursor.isFromParent())
+                layout->setCursor(style.cursor.toString());
+}
+
+void LayoutComponent::childrenChanged()
+{
+    // A child whose cursor comes from the parent takes this one's as soon as it is added.
+    if (!style.cursor.isSet() || style.cursor.isFromParent())
+        return;
+    for (auto* child : getChildren())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
+            if (layout->style.cursor.isSet() && layout->style.cursor.isFromParent())
+                layout->setCursor(style.cursor.toString());
 }
 } // namespace ormolay

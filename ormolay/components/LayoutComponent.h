@@ -88,6 +88,11 @@ public:
     void updateEffect();
     void resetEffect();
     void removeEffects();
+    /** The widget's cursor from "cursor" (the normal cursor kept here when it is not set). */
+    void applyCursor();
+    /** Replaces "cursor" and hands it on to the children whose cursor comes from the parent. */
+    void setCursor(const juce::String& cursorText);
+    juce::MouseCursor getCursor() const { return cursor; }
 
     const LayoutComponentStyle& getStyle() const noexcept { return style; }
     LayoutComponentStyle& getStyle() noexcept { return style; }
@@ -115,6 +120,7 @@ public:
     void mouseDoubleClick(const juce::MouseEvent&) override;
 
     void enablementChanged() override;
+    void childrenChanged() override;
     void paint(juce::Graphics&) override {}
 
 private:
@@ -131,6 +137,7 @@ private:
     juce::Array<Listener*> listeners;
     bool ownsAllChildren = false;
     std::unique_ptr<VirtualDataSource> virtualDataSource;
+    juce::MouseCursor cursor;
     std::unique_ptr<juce::GlowEffect> glowEffect;
     std::unique_ptr<juce::DropShadowEffect> shadowEffect;
     std::unique_ptr<DesaturateEffect> desaturateEffect;

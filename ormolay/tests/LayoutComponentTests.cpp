@@ -195,4 +195,30 @@ TEST_F(LayoutComponentTest, TheEffectPropertyPutsOneEffectOnTheWidget)
     component.removeEffects();
     EXPECT_EQ(widget->getComponentEffect(), nullptr);
 }
+
+TEST_F(LayoutComponentTest, AFromParentChildFollowsItsParentsCursorAndAnOwnCursorStays)
+{
+    LayoutComponentStyle parentStyle, fromParent, own;
+    fromParent.setProperty("cursor", "FromParent");
+    own.setProperty("cursor", "CrosshairCursor");
+    LayoutComponent parent(new TextWidget(), &parentStyle, nullptr, true);
+    auto* follower = new LayoutComponent(new TextWidget(), &fromParent, nullptr, true);
+    auto* grandchild = new LayoutComponent(new TextWidget(), &fromParent, nullptr, true);
+    auto* keeper = new LayoutComponent(new TextWidget(), &own, nullptr, true);
+    follower->addAndMakeVisible(grandchild);
+    parent.addAndMakeVisible(follower);
+    parent.addAndMakeVisible(keeper);
+
+    parent.setCursor("PointingHandCursor");
+    const juce::MouseCursor pointing(juce::MouseCursor::PointingHandCursor);
+    EXPECT_EQ(follower->getCursor(), pointing);
+    EXPECT_EQ(follower->getStylableComponent()->getMouseCursor(), pointing);
+    EXPECT_EQ(grandchild->getCursor(), pointing);
+    EXPECT_EQ(keeper->getCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
+
+    // Added later under a parent with a cursor: it takes it at once.
+    auto* late = new LayoutComponent(new TextWidget(), &fromParent, nullptr, true);
+    parent.addAndMakeVisible(late);
+    EXPECT_EQ(late->getCursor(), pointing);
+}
 } // namespace ormolay
