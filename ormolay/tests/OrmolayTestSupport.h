@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
@@ -25,6 +26,7 @@ inline const bool ormolayRunWideObjects = [] {
     atStartOfRun([] { ormolayRunWideJuce.emplace(); });
     atEndOfRun(EndStage::objects, [] { ormolayRunWideJuce.reset(); });
     atEndOfRun(EndStage::objects, [] {
+        TimedRepainter::deleteInstance();
         ColorIdRegistry::deleteInstance();
         LookAndFeelCatalog::deleteInstance();
         LayoutManager::deleteInstance();

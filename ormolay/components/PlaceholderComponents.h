@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ormolay/components/ComponentAdditionalBehaviour.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ormolay
+{
+/** Stands in for a widget kind that is not built yet: a plain component answering its tag and
+    the kind's mouse-handling answer. Each kind is a class of its own, named as the widget will
+    be, so that the factory's table and order stay as they are when the real widgets replace these. */
+class PlaceholderWidget : public juce::Component, public ComponentAdditionalBehaviour
+{
+public:
+    PlaceholderWidget(const char* tag, bool handlesMouse) : tag(tag), mouse(handlesMouse) {}
+    juce::String getTypeName() const override { return tag; }
+    bool handlesMouseEvents() const override { return mouse; }
+    juce::String getText() const override { return text; }
+    void setText(const juce::String& newText) override { text = newText; }
+    void initialise(const LayoutComponentStyle&, const juce::String& initialText, SkinSource*,
+                    const juce::XmlElement*) override
+    {
+        text = initialText;
+    }
+
+private:
+    const char* tag;
+    bool mouse;
+    juce::String text;
+};
+
+// clang-format off
+#define ORMOLAY_PLACEHOLDER(ClassName, tag, handlesMouse)                                        \
+    class ClassName : public PlaceholderWidget                                                   \
+    {                                                                                            \
+    public:                                                                                      \
+        static constexpr const char* typeName = tag;                                             \
+        ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
+    };
+
+ORMOLAY_PLACEHOLDER(StylableEmptyComponent, "empty", false)
+ORMOLAY_PLACEHOLDER(StylableDebugComponent, "debug-block", false)
+ORMOLAY_PLACEHOLDER(StylableGenericComponent, "block", false)
+ORMOLAY_PLACEHOLDER(StylableDebugEditComponent, "debug-edit", true)
+ORMOLAY_PLACEHOLDER(StylableEditComponent, "edit", true)
+ORMOLAY_PLACEHOLDER(StylableDebugButtonComponent, "debug-button", true)
+ORMOLAY_PLACEHOLDER(StylableImageButtonComponent, "button", false)
+ORMOLAY_PLACEHOLDER(StylableDrawableRotarySliderComponent, "slider-rotary-drawable", true)
+ORMOLAY_PLACEHOLDER(StylableImageRotarySliderComponent, "slider-rotary", true)
+ORMOLAY_PLACEHOLDER(StylableImageLinearSliderComponentVertical, "slider-vertical", true)
+ORMOLAY_PLACEHOLDER(StylableImageLinearSliderComponentHorizontal, "slider-horizontal", true)
+ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentVertical, "debug-slider-vertical", true)
+ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentHorizontal, "debug-slider-horizontal", true)
+ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", true)
+ORMOLAY_PLACEHOLDER(StylableConcentricCirclesComponent, "concentricCircles", false)
+ORMOLAY_PLACEHOLDER(StylablePadXY, "pad", true)
+ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponent, "native", true)
+ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponentWithDraggablePeer, "nativeDraggable", true)
+ORMOLAY_PLACEHOLDER(StylableProgressComponent, "progress", false)
+ORMOLAY_PLACEHOLDER(StylableSplitterComponent, "splitter", false)
+ORMOLAY_PLACEHOLDER(StylableShadowComponent, "shadow", false)
+ORMOLAY_PLACEHOLDER(StylableColorPickerComponent, "colorpicker", true)
+ORMOLAY_PLACEHOLDER(StylableImageColorPickerComponent, "imageColorPicker", false)
+ORMOLAY_PLACEHOLDER(StylableFileIconComponent, "fileIcon", false)
+ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
+ORMOLAY_PLACEHOLDER(StylableAudioTimelineComponent, "audioTimeline", false)
+ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
+ORMOLAY_PLACEHOLDER(StylableCanvasComponent, "canvas", false)
+ORMOLAY_PLACEHOLDER(StylableTableComponent, "table", false)
+
+#undef ORMOLAY_PLACEHOLDER
+// clang-format on
+} // namespace ormolay
