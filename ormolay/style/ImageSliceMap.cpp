@@ -30,22 +30,17 @@ std::array<juce::Rectangle<float>, 25> ImageSliceMap::layOut(juce::Rectangle<flo
     {
         // A drawable's fixed cells shrink by one factor per axis so that they fit; one pass
         // suffices because each axis is scaled on its own.
-        const float totalWidth = fixedWidths[0] + fixedWidths[1] + fixedWidths[2];
-        if (totalWidth > w && totalWidth > 0.0f)
-        {
-            const float factor = juce::jmax(0.0f, w) / totalWidth;
-            fixedWidths[0] = std::floor(fixedWidths[0] * factor);
-            fixedWidths[1] = std::floor(fixedWidths[1] * factor);
-            fixedWidths[2] = juce::jmax(0.0f, w) - fixedWidths[0] - fixedWidths[1];
-        }
-        const float totalHeight = fixedHeights[0] + fixedHeights[1] + fixedHeights[2];
-        if (totalHeight > h && totalHeight > 0.0f)
-        {
-            const float factor = juce::jmax(0.0f, h) / totalHeight;
-            fixedHeights[0] = std::floor(fixedHeights[0] * factor);
-            fixedHeights[1] = std::floor(fixedHeights[1] * factor);
-            fixedHeights[2] = juce::jmax(0.0f, h) - fixedHeights[0] - fixedHeights[1];
-        }
+        const auto shrinkToFit = [](float(&sizes)[3], float available) {
+            const float total = sizes[0] + sizes[1] + sizes[2];
+            if (total <= available || total <= 0.0f)
+                return;
+            const float factor = juce::jmax(0.0f, available) / total;
+            sizes[0] = std::floor(sizes[0] * factor);
+            sizes[1] = std::floor(sizes[1] * factor);
+            sizes[2] = juce::jmax(0.0f, available) - sizes[0] - sizes[1];
+        };
+        shrinkToFit(fixedWidths, w);
+        shrinkToFit(fixedHeights, h);
     }
     const float s1 = std::trunc(w * 0.5f - fixedWidths[0] - fixedWidths[1] * 0.5f);
     const float s3 = w - fixedWidths[0] - fixedWidths[1] - fixedWidths[2] - s1;
