@@ -2,10 +2,16 @@
 
 #include "foundation/core/Atomic.h"
 
+#include <cstdlib>
+
 static juce::JUCEApplicationBase* createApplication() { return new tarvelion_program::TarvelionApplication(); }
 
 int main(int argc, char* argv[])
 {
+    // The remote server's service discovery goes through Avahi's DNS-SD compatibility library, which
+    // otherwise prints a warning about itself on stderr at the first call of every run. Set here,
+    // before any thread starts, as setenv is not safe beside threads that read the environment.
+    ::setenv("AVAHI_COMPAT_NOWARN", "1", 1);
     tarvelion_program::installTerminationHandler();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     // The process-wide atomics are installed just around the framework's main routine.

@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -128,13 +129,23 @@ protected:
                 ::kill(running, SIGKILL);
                 ::waitpid(running, nullptr, 0);
             }
+        // What the program wrote, for the failure's log (the file goes with the home folder).
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null").c_str(), stderr);
         runAndRead("rm -rf '" + home + "'");
     }
 
     void start()
     {
         char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
-        ASSERT_EQ(::posix_spawn(&pid, TARVELION_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        // The program's stderr goes to a file of each start's own (programErrors reads them).
+        const std::string errors = home + "/stderr-" + std::to_string(++starts) + ".log";
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&output);
+        ASSERT_EQ(spawned, 0);
         // This program's own window: other tests' programs share the display.
         const std::string search = "xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null";
         ASSERT_TRUE(waitFor([&] { return !runAndRead(search).empty(); }, 20000))
@@ -190,8 +201,12 @@ protected:
         return still ? settled : std::array<int, 4> {};
     }
 
+    /** Everything the program's runs so far wrote on stderr. */
+    std::string programErrors() { return runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null"); }
+
     std::string home;
     std::string dataFolder;
+    int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
 };
@@ -227,6 +242,13 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     start();
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead("ls '" + documents + "'"), "Recordings\nSamples\ntarvelion.tarveliondb\n");
+
+    // Neither run said anything of the DNS-SD library's Avahi compatibility layer (its warning's three
+    // lines name the layer, Avahi's native API and a page on avahi-compat).
+    const std::regex compatibilityWarning("compatibility layer|native API of Avahi|avahi-compat", std::regex::icase);
+    std::istringstream errors(programErrors());
+    for (std::string line; std::getline(errors, line);)
+        EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
 }
 
 TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)

@@ -1,5 +1,6 @@
 #include "control/tests/ControlTestSupport.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,7 @@ TEST_F(ControlCenterTest, WithdrawnControllablesAreNeverReachedAgain)
             }
         }
     });
+    tarvelion::test::ThreadJoiner joinSender(sender, [&] { stop.store(true); });
     ASSERT_TRUE(pumpUntil([&] { return performed.load() > 50; }));
 
     session->setNextControllable(nullptr); // unlinked by its owner, then withdrawn and deleted
@@ -393,6 +395,8 @@ TEST_F(ControlCenterTest, ApplicationCommandsFromSeveralThreadsAtOnceAllRunOnThe
         }
     };
     std::thread first(issue, Editor::about), second(issue, Editor::install);
+    tarvelion::test::ThreadJoiner joinFirst(first);
+    tarvelion::test::ThreadJoiner joinSecond(second);
     // The message thread runs what has arrived while both threads still issue.
     EXPECT_TRUE(pumpUntil([&] { return issued.load() == 2 * perThread; }));
     first.join();
@@ -437,12 +441,14 @@ TEST_F(ControlCenterTest, RefusalsOnSeveralThreadsAtOnceAllArriveAndRemovalWaits
     } blocking;
     centre.addRefusedCommandListener(blocking);
     std::thread sender([&] { centre.performCommand(refused, noModifiers); });
+    tarvelion::test::ThreadJoiner joinSender(sender, [&] { blocking.release.open(); });
     ASSERT_TRUE(blocking.inside.waitOpen());
     std::atomic<bool> endedWhenRemoved { false };
     std::thread remover([&] {
         centre.removeRefusedCommandListener(blocking);
         endedWhenRemoved.store(blocking.lastCallEnded.load());
     });
+    tarvelion::test::ThreadJoiner joinRemover(remover, [&] { blocking.release.open(); });
     blocking.release.open();
     remover.join();
     sender.join();

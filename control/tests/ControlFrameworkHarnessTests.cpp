@@ -4,6 +4,7 @@
 
 #include "control/AliasTable.h"
 #include "control/tests/ControlTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ TEST_F(ControlFrameworkHarness, ColumnMuteByAliasFromAControllerThread)
                     ? 1
                     : 0;
     });
+    tarvelion::test::ThreadJoiner joinMidi(midi);
     midi.join();
     EXPECT_EQ(performed, toggles);
     EXPECT_TRUE(columns[3]->isMuted());

@@ -1,6 +1,7 @@
 #include "control/ControlScanner.h"
 #include "foundation/slyde/StringTextSource.h"
 #include "foundation/slyde/TokenStream.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST(ControlScanner, EachThreadReadsWithItsOwnScanner)
         there = &ControlScanner::getInstance();
         idsThere = idsOf("@mod[0x3]");
     });
+    tarvelion::test::ThreadJoiner joinReader(reader);
     const auto idsHere = idsOf("@mod[0x3]");
     reader.join();
     EXPECT_NE(here, there);

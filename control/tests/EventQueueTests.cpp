@@ -1,5 +1,6 @@
 #include "control/EventQueue.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ TEST(EventQueue, EventsFromOtherThreadsArriveInOrderOnTheMessageThread)
     constexpr int perThread = 500;
     std::atomic<int> stamp { 0 };
     std::vector<std::thread> threads;
+    tarvelion::test::ThreadJoiner joinThreads(threads);
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i)

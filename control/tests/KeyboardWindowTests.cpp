@@ -6,6 +6,7 @@
 #include "plinth/widgets/MainWindow.h"
 #include "plinth/windows/WindowKioskMode.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,7 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
                 dialog->triggerButtonClick(juce::translate("OK"));
         });
     });
+    tarvelion::test::ThreadJoiner joinDriver(driver);
     keyboard->editMapping(target, -1, nullptr);
     driver.join();
     EXPECT_EQ(shown, "Keyboard event: ctrl + shift + Q");
@@ -238,6 +240,7 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
                 dialog->triggerButtonClick(juce::translate("Cancel"));
         });
     });
+    tarvelion::test::ThreadJoiner joinCanceller(canceller);
     keyboard->editMapping(target, -1, nullptr);
     canceller.join();
     EXPECT_EQ(duringDialog, 0);

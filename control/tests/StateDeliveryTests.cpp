@@ -1,5 +1,6 @@
 #include "control/CommandEchoFilter.h"
 #include "control/tests/ControlTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,7 @@ TEST_F(StateDeliveryTest, ListenersMayRearrangeListenersAndRemovalWaitsForTheirC
         centre.removeStateChangeListener(*slow);
         endedWhenRemoved.store(slow->lastCallEnded.load());
     });
+    tarvelion::test::ThreadJoiner joinRemover(remover, [&] { slow->release.open(); });
     slow->release.open();
     remover.join();
     EXPECT_TRUE(endedWhenRemoved.load());
@@ -249,6 +251,7 @@ TEST_F(StateDeliveryTest, TakeOverNoticesPostedOnAnotherThreadArriveNewestLastAn
             centre.postTakeOver(fader, position(i)); // a fader moving up: one notice queued at a time
         done.store(true);
     });
+    tarvelion::test::ThreadJoiner joinController(controller);
     // Delivered while the controller still moves; then the last position must arrive.
     ASSERT_TRUE(pumpUntil([&] {
         return done.load() && !notices.notices.empty() && notices.notices.back().controllerValue == position(count - 1);

@@ -14,6 +14,9 @@ namespace
 {
 TEST(JuceReports, AFailedAssertionFailsTheRunningTestAtItsPlace)
 {
+#if !(JUCE_DEBUG || JUCE_LOG_ASSERTIONS)
+    GTEST_SKIP() << "jassert is compiled out in this build (NDEBUG, without JUCE_LOG_ASSERTIONS)";
+#endif
     EXPECT_NONFATAL_FAILURE(jassertfalse, "JUCE Assertion failure in JuceReportTests.cpp:");
     // From another thread as well: the failure still belongs to the running test.
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(std::thread([] { jassertfalse; }).join(), "JUCE Assertion failure");
@@ -34,6 +37,9 @@ struct Kept
 
 TEST(JuceReports, ALeakFoundAtExitFailsTheProcess)
 {
+#if !JUCE_CHECK_MEMORY_LEAKS
+    GTEST_SKIP() << "the leak detector is compiled out in this build (NDEBUG)";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

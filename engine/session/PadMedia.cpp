@@ -473,7 +473,10 @@ void Pad::refreshWithoutTrack()
     setPanning(0.5);
     setRepeatFrequency(0);
     setTranspose(0);
-    setPlayModeId(noPlayMode);
+    // A media loaded by its path has no cell to keep its play mode: the pad keeps the one it has, set
+    // on it maybe while the media loaded (the refresh once the media is installed may come later).
+    if (mediaPath.isEmpty())
+        setPlayModeId(noPlayMode);
     setTempoFollow(true);
     if (TarvelionSettingsProvider::getProductFeatures().speedFactor)
     {
@@ -513,9 +516,13 @@ void Pad::refreshFromLibrary()
         setChokeGroup(samplePad->getChokeGroup());
     }
     publishPadStates(false);
-    setQuantizeValue(samplePad != nullptr ? samplePad->getQuantize() : -1.0);
+    // Without a cell (a media loaded by its path) the quantise and the play mode are the pad's own.
+    const bool ownSettings = samplePad == nullptr && mediaPath.isNotEmpty();
+    setQuantizeValue(samplePad != nullptr ? samplePad->getQuantize() : ownSettings ? getQuantizeValue() : -1.0);
     refreshRecordingOutputs();
-    const int mode = samplePad != nullptr ? samplePad->getPlayModeId() : (int) noPlayMode;
+    const int mode = samplePad != nullptr ? samplePad->getPlayModeId()
+                     : ownSettings        ? playMode.load()
+                                          : (int) noPlayMode;
     if (mode == playMode.load())
         publishControl(playModeId, control::ControlValue::integer(mode));
     else

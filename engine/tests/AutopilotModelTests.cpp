@@ -3,6 +3,7 @@
 #include "engine/session/Pad.h"
 #include "engine/session/Session.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,7 @@ TEST(AutopilotModels, CommandsCrossTheThreadsWholeAndInOrder)
         }
         done.store(true);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     std::vector<AutopilotCommand> received;
     AutopilotCommand command;
     while (!done.load())

@@ -3,6 +3,7 @@
 #include "engine/session/DrummingGrid.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,7 @@ TEST(DrummingGrid, RoutingAndRequestsFromTheMessageThreadWhileBlocksRun)
         while (!done.load())
             rig.render(1);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { done.store(true); });
     for (int i = 0; i < 200; ++i)
     {
         grid.route(i % 100, (i * 7) % 10, true);

@@ -3,6 +3,7 @@
 #include "engine/session/Session.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,7 @@ TEST_F(LiveBpmTest, ASlowAnalysisLosesReadingsButNeverReadsABufferBeingFilled)
         feedLiveBpm(detector, track, played, 12 * 221184);
         fed.store(true);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     while (!fed.load())
         qorv::test::pump(5);
     audio.join();

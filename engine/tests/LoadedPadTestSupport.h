@@ -88,11 +88,11 @@ protected:
     /** Every value posted to the pad's control so far, in order. */
     std::vector<ControlValue> postsTo(Pad& pad, juce::uint16 id)
     {
-        control::test::pump(50);
+        deliverPosted();
         const auto address = addressOf(pad, id);
         std::vector<ControlValue> values;
         for (const auto& r : states.get())
-            if (r.state.address == address)
+            if (r.state.address == address && !isMarker(r.state))
                 values.push_back(r.state.value);
         return values;
     }

@@ -1,6 +1,7 @@
 #include "engine/audio/BeatClock.h"
 #include "engine/audio/MetronomeAudioProcessor.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <MetronomeSounds.h>
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ TEST(MetronomeAudioProcessor, SoundSetChangesReachTheAudioThreadWhole)
         }
         done.store(true);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     for (int i = 1; !done.load(); ++i)
     {
         metronome.setSoundSet(i % MetronomeAudioProcessor::numSoundSets);

@@ -10,6 +10,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,7 @@ TEST(PluginHost, TheMidiBridgeReturnsWhatWasSentOnceAndConsumesTheHostsEvents)
             std::this_thread::yield();
         }
     });
+    tarvelion::test::ThreadJoiner joinSender(sender);
     std::vector<int> received;
     juce::MidiBuffer block;
     const auto until = juce::Time::getMillisecondCounter() + 10000;

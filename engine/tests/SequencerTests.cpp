@@ -3,6 +3,7 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "qorv/sources/MediaFormatTrasher.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,7 @@ TEST_F(DrumSequencer, HitsFromAnotherThreadAreAllStampedWhileBlocksRun)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { done.store(true); });
     for (int i = 0; i < 200; ++i)
     {
         sequencer.recordEvent(i % 100, (i % 2) == 0);

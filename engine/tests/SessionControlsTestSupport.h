@@ -76,7 +76,7 @@ protected:
         delivered what was posted so far. */
     size_t postsOf(juce::uint16 id, const ControlValue& value)
     {
-        control::test::pump(100);
+        deliverPosted();
         const ControlAddress address(Session::familyCode, Session::deviceCode, id);
         size_t count = 0;
         for (const auto& r : states.get())
@@ -84,6 +84,34 @@ protected:
                 ++count;
         return count;
     }
+    /** Runs the message loop until the messages queued so far have run and the centre has delivered
+        every state posted until then, however slowly its state-out thread runs: a marker, the first
+        modifier's own value under an origin nobody else uses, is posted from a message queued after
+        them, and the centre delivers in posting order on one thread. */
+    void deliverPosted()
+    {
+        auto queued = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([queued] { queued->store(true); });
+        ASSERT_TRUE(control::test::pumpUntil([&] { return queued->load(); }, 120000));
+        control::ControlDescription modifier;
+        ASSERT_TRUE(centre.getControlDescription(0, modifier));
+        ControlValue value;
+        ASSERT_TRUE(centre.getControlValue(modifier.address, value));
+        const int32_t origin = markerOrigin - ++markersPosted;
+        centre.postState(control::ControlState(modifier.address, value).setOrigin(origin));
+        ASSERT_TRUE(control::test::pumpUntil(
+            [&] {
+                for (const auto& r : states.get())
+                    if (r.state.origin == origin)
+                        return true;
+                return false;
+            },
+            120000));
+    }
+    /** The origin of deliverPosted's markers (counting down from here), which the readers skip. */
+    static constexpr int32_t markerOrigin = -0x5eed0000;
+    static bool isMarker(const control::ControlState& state) { return state.origin <= markerOrigin; }
+    int32_t markersPosted = 0;
     bool posted(juce::uint16 id, const ControlValue& value, int timeoutMs = 5000)
     {
         const ControlAddress address(Session::familyCode, Session::deviceCode, id);

@@ -2,6 +2,7 @@
 #include "engine/tests/TestAudioIODevice.h"
 #include "qorv/processors/QorvAudioProcessor.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,7 @@ TEST(VirtualAudioIO, SwapsProcessorsFromAnotherThreadOnlyBetweenBlocks)
         while (!done.load())
             block.run(driver);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { done.store(true); });
     for (auto& p : processors)
     {
         driver.setProcessor(p.get());

@@ -4,6 +4,7 @@
 #include "foundation/task/TaskTelltale.h"
 #include "foundation/task/ThreadSafeAsyncUpdater.h"
 #include "foundation/tests/TaskTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ TEST_F(AsyncTaskTest, UpdaterCoalescesTriggersFromAnyThread)
 {
     CountingUpdater updater;
     std::vector<std::thread> triggering;
+    tarvelion::test::ThreadJoiner joinTriggering(triggering);
     for (int t = 0; t < 5; ++t)
         triggering.emplace_back([&] {
             for (int i = 0; i < 2; ++i)

@@ -1,5 +1,6 @@
 #include "foundation/machine/ComputerId.h"
 #include "foundation/machine/MachineServices.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -69,6 +70,7 @@ TEST(ComputerId, ReadersDuringTheBackgroundComputationGetItsResult)
     machine::initialise(true); // a second start while the retriever exists does nothing
     std::vector<juce::int64> seen(8, 0);
     std::vector<std::thread> readers;
+    tarvelion::test::ThreadJoiner joinReaders(readers);
     for (size_t i = 0; i < seen.size(); ++i)
         readers.emplace_back([&seen, i] { seen[i] = machine::getComputerId(); });
     for (auto& t : readers)

@@ -5,6 +5,7 @@
 #include "foundation/core/OwnedPtr.h"
 #include "foundation/core/RefCounted.h"
 #include "tests/ScopedFailureLog.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ TEST(RefCounted, CountsStayExactUnderConcurrentCopies)
     int deletions = 0;
     core::Ref<Counted> shared(new Counted(&deletions));
     std::vector<std::thread> threads;
+    tarvelion::test::ThreadJoiner joinThreads(threads);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&shared] {
             for (int i = 0; i < 20000; ++i)

@@ -1,4 +1,5 @@
 #include "foundation/core/LazySingleton.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ TEST(LazySingleton, OneObjectForRacingThreadsNoneForItsOwnConstructorAndClearedB
     lazyProbesMade = 0;
     std::vector<LazyProbe*> got(8, nullptr);
     std::vector<std::thread> threads;
+    tarvelion::test::ThreadJoiner joinThreads(threads);
     for (size_t i = 0; i < got.size(); ++i)
         threads.emplace_back([&got, i] {
             got[i] = lazyProbeHolder.get([] {

@@ -1,5 +1,6 @@
 #include "foundation/slyde/Initialise.h"
 #include "foundation/slyde/Style.h"
+#include "tests/ThreadJoiner.h"
 
 #include <cmath>
 #include <functional>
@@ -116,6 +117,7 @@ TEST_F(StyleTest, DefaultExistsBeforeInitialiseAndStaysOnce)
 
     // Start-up from several threads installs one default, the same every time.
     std::vector<std::thread> threads;
+    tarvelion::test::ThreadJoiner joinThreads(threads);
     std::vector<const Style*> seen(8);
     for (auto& slot : seen)
         threads.emplace_back([&slot] {

@@ -1,5 +1,6 @@
 #include "foundation/task/TaskManager.h"
 #include "foundation/tests/TaskTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,7 @@ TEST(TaskManager, ManyThreadsAddingToAllLanes)
             &recorder));
 
     std::vector<std::thread> adders;
+    tarvelion::test::ThreadJoiner joinAdders(adders);
     for (int t = 0; t < threadsAdding; ++t)
         adders.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i)

@@ -2,6 +2,7 @@
 #include "fx/leveller/LevellerFx.h"
 #include "fx/tests/LevellerTestSupport.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,7 @@ TEST(LevellerFx, GainsSetOnAnotherThreadReachTheAudioThreadWithoutAllocating)
         rig.leveller->setBypassed(false);
         done = true;
     });
+    tarvelion::test::ThreadJoiner joinControl(control);
     while (!done)
         rig.render(1, 0.25f); // under the check, concurrently with the writes
     control.join();

@@ -11,6 +11,7 @@
 #include "fx/units/ReverbFx.h"
 #include "fx/units/TremoloFx.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,7 @@ TEST_F(UnitFxTest, TweaksWrittenFromAnotherThreadReachTheAudioThreadWithoutLocks
         phaser->setBypassed(false);
         writing = false;
     });
+    tarvelion::test::ThreadJoiner joinWriter(writer);
 
     juce::AudioBuffer<float> block(2, fxtest::blockSize);
     int blocks = 0;

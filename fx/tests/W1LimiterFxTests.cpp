@@ -3,6 +3,7 @@
 #include "tests/MessageLoop.h"
 
 #include "dsp/units/UnitDescription.h"
+#include "tests/ThreadJoiner.h"
 
 #include <juce_events/juce_events.h>
 
@@ -221,6 +222,7 @@ TEST(W1LimiterFx, TweaksSetOnAnotherThreadReachTheAudioThreadWithoutLocksOrAlloc
         setLimiterValue(*limiter, 2, 0.2);
         done = true;
     });
+    tarvelion::test::ThreadJoiner joinControl(control);
     const auto in = sineBuffer(128, 0.25);
     while (!done)
         renderLimiterFx(*limiter, in, 128);

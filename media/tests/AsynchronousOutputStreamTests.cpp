@@ -1,5 +1,6 @@
 #include "media/recorder/AsynchronousOutputStream.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ TEST(AsynchronousOutputStream, AFullQueueMakesTheProducerWaitForTheDisk)
             written.fetch_add(1);
         }
     });
+    tarvelion::test::ThreadJoiner joinProducer(producer, [&] { target.held.store(false); });
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return written.load() == 4; }));
     tarvelion::test::pump(100);
     EXPECT_EQ(written.load(), 4); // the fifth would pass the bound

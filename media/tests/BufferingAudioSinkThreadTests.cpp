@@ -1,6 +1,7 @@
 #include "media/recorder/BufferingAudioSinkThread.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,7 @@ TEST(BufferingAudioSinkThread, TakesANewChannelSetWhileTheAudioThreadPushes)
         }
         audioAllocations.store(scope.getAllocations() + scope.getFrees());
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { stop.store(true); });
     const juce::BigInteger sets[] = { sinkBits({ 2, 3 }), sinkBits({ 0, 1, 2 }), sinkBits({ 1 }) };
     for (const auto& set : sets)
     {

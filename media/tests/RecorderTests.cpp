@@ -4,6 +4,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ void recorderFeed(rec::RecorderCallback& callback, juce::int64 first, int count,
             done += n;
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     audio.join();
 }
 
@@ -391,6 +393,7 @@ TEST(Recorder, CountsOverflowsOnTheAudioThreadAndMarksTheFirstOnItsOwn)
         for (int done = 0; done < fits + 2 * 512; done += 512)
             callback.audioDeviceIOCallbackWithContext(inputs, 2, nullptr, 0, 512, {});
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     audio.join();
     EXPECT_EQ(thread.getOverflowCount(), 2);
     EXPECT_TRUE(thread.getMarkers().empty()); // the audio thread only counted

@@ -1,5 +1,6 @@
 #include "midi/MidiEventQueue.h"
 #include "midi/tests/MidiTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -181,10 +182,12 @@ TEST_F(MidiEventQueueTest, InjectionModifierChangesAndPairEditsOnOtherThreadsMee
         for (int i = 0; !stop; ++i)
             queue->modifierChanged(nullptr, 1, control::ControlValue::logic(i % 2 == 0));
     });
+    tarvelion::test::ThreadJoiner joinModifiers(modifiers, [&] { stop.store(true); });
     std::thread injector([&] {
         for (int i = 0; i < count; ++i)
             backend.inject("Keys", i % 2 == 0 ? miditest::cc(1, 7, i % 128) : miditest::cc(1, 39, i % 128));
     });
+    tarvelion::test::ThreadJoiner joinInjector(injector);
     const auto input = inputs().getInput("Keys");
     for (int i = 0; i < 20; ++i)
     {

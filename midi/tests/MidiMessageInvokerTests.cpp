@@ -4,6 +4,7 @@
 #include "midi/tests/MidiOutputTestSupport.h"
 #include "midi/tests/MidiTestSupport.h"
 #include "remote/ykm/Module.h"
+#include "tests/ThreadJoiner.h"
 
 #include <dlfcn.h>
 
@@ -233,6 +234,7 @@ TEST_F(InvokerTest, BuffersFromAnotherThreadMeetNoOutputBeingClosed)
             invoker->getMidiBufferPin()->setBuffer(buffer);
         }
     });
+    tarvelion::test::ThreadJoiner joinSender(sender, [&] { done.store(true); });
     for (int i = 0; i < 20; ++i)
         select("APC MINI", i % 2 == 0);
     done = true;

@@ -2,6 +2,7 @@
 #include "midi/MidiOutMappingSet.h"
 #include "midi/tests/MidiMapsTestSupport.h"
 #include "midi/tests/MidiOutputTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,7 @@ TEST_F(OutMappingsTest, StatesOnTheirOwnThreadMeetTablesBeingRebuilt)
             set->getInputPin()->setState(control::ControlState(fader, control::ControlValue::normal((i % 10) / 10.0)));
         }
     });
+    tarvelion::test::ThreadJoiner joinStates(states, [&] { done.store(true); });
     for (int i = 0; i < 30; ++i)
     {
         ASSERT_TRUE(read(outDocument));

@@ -5,6 +5,7 @@
 #include "midi/MidiControllerList.h"
 #include "midi/MidiSetup.h"
 #include "midi/tests/MidiSetupTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,7 @@ TEST_F(MidiSetupTest, StatesOnTheStateOutThreadMeetEditsOfTheListOnTheMessageThr
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    tarvelion::test::ThreadJoiner joinStates(states, [&] { running.store(false); });
     for (int round = 0; round < 30; ++round)
     {
         std::vector<core::Ref<MidiControllerMapping>> made;

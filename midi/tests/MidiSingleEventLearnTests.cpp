@@ -1,6 +1,7 @@
 #include "midi/MidiSingleEventLearn.h"
 #include "midi/tests/MidiMapsTestSupport.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,7 @@ TEST_F(SingleLearn, AFaderMovedFromTheInputThreadIsTakenOnceItStops)
             juce::Thread::sleep(40);
         }
     });
+    tarvelion::test::ThreadJoiner joinDevice(device);
     const auto learntValue = [&] {
         const auto learnt = mapper->getEngine().getLearntEvent();
         const auto* event = dynamic_cast<const MidiEvent*>(learnt.get());

@@ -1,4 +1,5 @@
 #include "platform/midi/LoopbackMidi.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST(LoopbackMidi, InjectedMessagesReachStartedDevicesInOrderFromTheDeliveryThre
             backend.inject("Keys", loopbackNote(note));
         backend.inject("Pads", loopbackNote(99)); // no device of Pads is open
     });
+    tarvelion::test::ThreadJoiner joinInjector(injector);
     injector.join();
     ASSERT_TRUE(backend.waitUntilDelivered());
     EXPECT_EQ(backend.getNumStartedInputs("Keys"), 2);

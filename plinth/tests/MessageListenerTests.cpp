@@ -1,5 +1,6 @@
 #include "plinth/events/MessageListener.h"
 #include "plinth/tests/MessageLoopSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,7 @@ TEST_F(MessageListenerTest, WaitingSenderWakesOnlyAfterHandleMessageReturned)
         handledWhenWoken = handled;
         senderDone = true;
     });
+    tarvelion::test::ThreadJoiner joinSender(sender);
     EXPECT_TRUE(pumpUntil([&] { return senderDone.load(); }));
     sender.join();
     EXPECT_TRUE(result);

@@ -2,6 +2,7 @@
 
 #include "qorv/sources/SilentAudioSource.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,7 @@ TEST(AudioSourceConnector, ReplacedSourcesCanBeDeletedOnceNoLongerInUse)
         }
         allocations = (long) check.getAllocations();
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { stop.store(true); });
 
     std::vector<ConstantSource*> retired;
     auto collect = [&] {

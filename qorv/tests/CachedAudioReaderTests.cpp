@@ -1,6 +1,7 @@
 #include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/SharedCachableLoadingThread.h"
 #include "qorv/tests/QorvTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <atomic>
 #include <thread>
@@ -107,6 +108,7 @@ TEST(SharedCachableLoadingThread, AThreadBeingDeletedIsNotStartedAgainByAnAddFro
                 SharedCachableLoadingThread::remove(&c);
             }
     });
+    tarvelion::test::ThreadJoiner joinAdder(adder, [&] { stop.store(true); });
     for (int i = 0; i < 300; ++i)
     {
         delete SharedCachableLoadingThread::getInstanceWithoutCreating();

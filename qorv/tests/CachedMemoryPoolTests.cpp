@@ -1,6 +1,7 @@
 #include "qorv/readers/CachedAudioSampleBuffer.h"
 #include "qorv/readers/CachedMemoryPool.h"
 #include "qorv/tests/QorvTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <thread>
 
@@ -123,6 +124,7 @@ TEST(CachedMemoryPool, AllocationsFromAnotherThreadDoNotRaceTheReleases)
                 pool.release(p); // posted: completes on the message thread
         done = true;
     });
+    tarvelion::test::ThreadJoiner joinWorker(worker);
     ASSERT_TRUE(test::pumpUntil([&] { return done.load(); }, 20000));
     worker.join();
     test::pumpUntil([&] {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+
 namespace qorv
 {
 namespace
@@ -201,6 +205,7 @@ TEST(CircularAudioBuffer, BufferCopiesFollowTheClearFlag)
     EXPECT_EQ(out.getSample(0, 0), circularValueAt(0, 40));
 }
 
+#ifndef NDEBUG
 using CircularAudioBufferDeathTest = ::testing::Test;
 
 // A range past either buffer would write out of bounds: the copies stop at the check instead.
@@ -215,6 +220,37 @@ TEST_F(CircularAudioBufferDeathTest, ACopyPastABufferIsStoppedBeforeItWrites)
     EXPECT_DEATH(ring.appendFromBuffer(source, 4, 4), "Broken invariant: .*isInside");
     EXPECT_DEATH(ring.copyOut(0, 5, out, 0), "Broken invariant: .*isInside");
 }
+#else
+// Release builds report such a range and skip the copy: neither buffer changes.
+TEST(CircularAudioBuffer, ACopyPastABufferIsReportedAndSkipped)
+{
+    CircularAudioBuffer ring(2, 8);
+    juce::AudioBuffer<float> source(2, 6), out(2, 4);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::FloatVectorOperations::fill(source.getWritePointer(ch), 1.0f, source.getNumSamples());
+        juce::FloatVectorOperations::fill(out.getWritePointer(ch), 7.0f, out.getNumSamples());
+    }
+    const std::function<void()> copies[] = { [&] { ring.writeAt(6, source, 0, 4); },
+                                             [&] { ring.appendFromBuffer(source, 4, 4); },
+                                             [&] { ring.copyOut(0, 5, out, 0); } };
+    for (size_t i = 0; i < std::size(copies); ++i)
+    {
+        testing::internal::CaptureStderr();
+        copies[i]();
+        const auto report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("Broken invariant: "), std::string::npos) << i;
+        EXPECT_NE(report.find("isInside"), std::string::npos) << i << ": " << report;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < ring.getStorageSize(); ++i)
+            EXPECT_EQ(ring.getStorage().getSample(ch, i), 0.0f) << ch << ", " << i;
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            EXPECT_EQ(out.getSample(ch, i), 7.0f) << ch << ", " << i;
+    }
+}
+#endif
 
 TEST(CircularAudioBuffer, RmsCoversExactlyTheWindowAcrossTheWrap)
 {

@@ -1,6 +1,7 @@
 #include "qorv/processors/EQAudioProcessor.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <atomic>
 #include <complex>
@@ -333,6 +334,7 @@ TEST(EQAudioProcessor, PresetChangesReachTheAudioThreadSafelyWhileItRuns)
             blocks.fetch_add(1);
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { running.store(false); });
 
     juce::Random random(5);
     for (int i = 0; i < 300; ++i)

@@ -4,6 +4,7 @@
 #include "dsp/qdp/Library.h"
 #include "tests/AllocationGuard.h"
 #include "tests/SignalMeasure.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,7 @@ TEST_F(ElastiqueStretcherTest, PrepareOnAnotherThreadRarelySilencesABlock)
         }
         stop = true;
     });
+    tarvelion::test::ThreadJoiner joinOther(other);
     int blocks = 0, silent = 0;
     while (!stop)
     {
@@ -259,6 +261,7 @@ TEST_F(ElastiqueStretcherTest, PrepareOnAnotherThreadRarelySilencesABlock)
                 std::this_thread::yield();
         });
     });
+    tarvelion::test::ThreadJoiner joinHolder(holder, [&] { release.store(true); });
     while (!holding)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -444,6 +445,12 @@ TEST_F(MiniFxTest, ARunningAudioThreadTakesEverySelectionOverAndItsEventsComeBac
         }
         allocations = scope.getAllocations();
     });
+    tarvelion::test::ThreadJoiner joiner(audio, [&] { stop = true; });
+    // The audio thread's blocks are what the take-over waits for, however slowly they come on a
+    // busy machine: this only ends a hang.
+    const auto blocksAfter = [&](int seen) {
+        return tarvelion::test::pumpUntil([&] { return blocks.load() > seen; }, 120000);
+    };
 
     const char* presets[] = { "Crush", "Inverter", "Delay", "Crush", "Inverter" };
     fx::Fx* next = nullptr;
@@ -452,13 +459,16 @@ TEST_F(MiniFxTest, ARunningAudioThreadTakesEverySelectionOverAndItsEventsComeBac
         const double x = mini.getX();
         next = mini.selectFx(indexOf(mini, presets[i]));
         ASSERT_NE(next, nullptr) << presets[i];
-        // X is held back during the take-over and handed to the new effect after it.
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return mini.getCurrentFx() == next && mini.getX() == x; }))
-            << presets[i];
+        // The first block to start after the selection takes the new effect over (a block that
+        // began between the offer and its flags leaves it to the next): two blocks on, it is current.
+        ASSERT_TRUE(blocksAfter(blocks.load() + 1)) << presets[i];
+        ASSERT_EQ(mini.getCurrentFx(), next) << presets[i];
+        // X is held back during the take-over and handed to the new effect after it, by the message
+        // thread (this one) through a message or the retry timer.
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return mini.getX() == x; })) << presets[i];
         mini.setOn(i % 2 == 0, false);
         mini.setX(0.25 + 0.125 * i);
-        const int seen = blocks.load();
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return blocks.load() > seen + 2; }));
+        ASSERT_TRUE(blocksAfter(blocks.load() + 2));
     }
     // The last switch (on) went through a switching block; its event stored "Power" in the effect.
     ASSERT_TRUE(mini.isOn());

@@ -1,5 +1,6 @@
 #include "qorv/control/QuantizedActionDelay.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,7 @@ TEST(QuantizedActionDelay, AResetIsNeverUndoneByACountdownOnAnotherThread)
             countdowns.fetch_add(1);
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { finished.store(true); });
 
     auto waitForCountdowns = [&](int n) {
         const int64_t until = countdowns.load() + n;

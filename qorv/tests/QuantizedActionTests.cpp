@@ -1,6 +1,7 @@
 #include "qorv/control/QuantizedAction.h"
 #include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,7 @@ TEST(QuantizedAction, TheAudioThreadNeverSeesAMixOfTwoSchedules)
                 mixed.fetch_add(1);
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { finished.store(true); });
     for (int i = 0; i < 200000; ++i)
     {
         const int division = i % 11;
@@ -452,6 +454,7 @@ TEST(QuantizedAction, ClearingAfterARunNeverLosesANewerSchedule)
         while (!finished.load())
             action.armOrPerform(stopped, delay);
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { finished.store(true); });
 
     int lost = 0;
     for (int i = 1; i <= 20000 && lost == 0; ++i)

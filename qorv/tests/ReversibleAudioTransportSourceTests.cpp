@@ -2,6 +2,7 @@
 #include "qorv/sources/ReversibleAudioTransportSource.h"
 #include "qorv/tests/QorvTestSupport.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,7 @@ TEST(ReversibleAudioTransportSource, SourceSwapsFromTheMessageThreadWhilePlaying
         }
         allocations = scope.getAllocations() + scope.getFrees();
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { running.store(false); });
 
     // The getters here read the stage the audio thread plays while it swaps stages, and always
     // find one of the two sources.

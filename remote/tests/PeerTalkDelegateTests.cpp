@@ -2,6 +2,7 @@
 #include "tests/ChannelListener.h"
 #include "tests/MessageLoop.h"
 #include "tests/TestEnvironment.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ TEST_F(PeerTalkDelegateTest, TheSharedDelegateUsesTheAppOnLocalPort9006AndType10
             std::this_thread::yield();
         }
     });
+    tarvelion::test::ThreadJoiner joinServer(server, [&] { sending.store(false); });
     app.command("send 105 0");
     ASSERT_TRUE(pumpUntil([&] { return events.disconnected == 1; }));
     EXPECT_TRUE(app.waitFor("closed " + juce::String(first) + " "));

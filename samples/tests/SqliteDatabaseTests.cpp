@@ -1,6 +1,7 @@
 #include "samples/sqlite/SqliteDatabase.h"
 
 #include "SamplesTestSupport.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -279,6 +280,7 @@ TEST_F(SqliteConnectionTest, ListenersComeAndGoWhileAnotherThreadWrites)
             connection.execute("UPDATE t SET v = " + juce::String(n));
         writing = false;
     });
+    tarvelion::test::ThreadJoiner joinWriter(writer);
     juce::StringArray transientLog;
     int rounds = 0;
     while (writing || rounds < 10)

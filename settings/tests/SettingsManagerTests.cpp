@@ -3,6 +3,7 @@
 #include "settings/SettingsProvider.h"
 #include "settings/StringArrayPropertyValue.h"
 #include "settings/lexarium/Localisation.h"
+#include "tests/ThreadJoiner.h"
 
 #include "SettingsTestSupport.h"
 
@@ -263,6 +264,7 @@ TEST_F(SettingsManagerTest, ASetFromAnotherThreadWaitsWhileTheSettingsAreSaved)
 
     auto* group = new InterruptingGroup(*manager);
     manager->addGroup(std::unique_ptr<SettingsGroup>(group));
+    tarvelion::test::ThreadJoiner joinSetter(group->setter);
     juce::PropertySet set;
     manager->saveTo(set);
     group->setter.join();

@@ -5,6 +5,7 @@
 #include "foundation/realtime/TripleBuffer.h"
 #include "foundation/realtime/ValueMailbox.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ TEST(ObjectHandOff, AudioSideSeesOffersInOrderAndEverythingIsDeletedOnTheMessage
             handOff.exchange(current); // nothing may wait; current goes back below
             delete current;
         });
+        tarvelion::test::ThreadJoiner joinAudio(audio, [&] { stop.store(true); });
         for (int i = 0; i < handOffCount; ++i)
         {
             handOff.publish(new HandedOffObject(i));
@@ -88,6 +90,7 @@ TEST(ValueMailbox, TheLastValuePostedToEachSlotArrivesAndValuesNeverGoBack)
             takeAll();
         takeAll();
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { done.store(true); });
     for (int i = 0; i < posts; ++i)
         mailbox.post(i % slots, (double) i);
     done = true;
@@ -123,6 +126,7 @@ TEST(PendingValue, AWithdrawnValueNeverArrivesAndEveryOtherOneDoes)
                 lastTaken.store(out);
             }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { done.store(true); });
     std::vector<int> expected;
     for (int i = 1; i <= posts; ++i)
     {
@@ -162,6 +166,7 @@ TEST(PendingValue, BitsPostedBetweenTakesAddUpAndEachArrivesOnce)
             }
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio, [&] { roundsSeen.store(rounds); });
     for (int r = 0; r < rounds; ++r)
     {
         for (int b = 0; b < 32; ++b)
@@ -221,6 +226,7 @@ TEST(TripleBuffer, TheReaderNeverSeesATornSnapshotAndEndsOnTheLastOne)
             check();
         check();
     });
+    tarvelion::test::ThreadJoiner joinReader(reader, [&] { done.store(true); });
     for (int i = 1; i <= writes; ++i)
     {
         auto& s = buffer.beginWrite();
@@ -274,6 +280,7 @@ TEST(SpscQueue, EveryMessageArrivesOnceInOrderThroughAFullQueue)
                 std::this_thread::yield();
         }
     });
+    tarvelion::test::ThreadJoiner joinConsumer(consumer);
     for (int i = 0; i < messages;)
     {
         if (queue.push({ i % 2 == 0 ? Command::Kind::start : Command::Kind::stop, i }))

@@ -1,6 +1,7 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/RealtimeSpinLock.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(AudioToMessageRelay, RequestsFromAnotherThreadAreDeliveredOnTheMessageThrea
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     audio.join();
     // Every request is followed by a delivery that sees it: the last one included.
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return lastSeen.load() == requests - 1; }));
@@ -89,6 +91,7 @@ TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
             }
         }
     });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
     for (int i = 0; i < rounds; ++i)
     {
         const std::scoped_lock sl(lock);

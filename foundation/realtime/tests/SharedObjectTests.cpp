@@ -3,6 +3,7 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "foundation/realtime/SharedWorkerThread.h"
 #include "tests/MessageLoop.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ TEST(SharedInstance, EveryObjectIsCreatedOnceAndSeenWholeWhileAnotherThreadEndsI
         for (int i = 0; i < uses; ++i)
             NumberedHolder::use(make, [&](Numbered& n) { second.note(n); });
     });
+    tarvelion::test::ThreadJoiner joinOther(other);
     for (int i = 0; i < uses; ++i)
     {
         NumberedHolder::use(make, [&](Numbered& n) { first.note(n); });
@@ -166,6 +168,7 @@ TEST(SharedWorkerThread, EveryJobRegisteredFromAnotherThreadFinishesOnceAndNoneI
             }
         }
     });
+    tarvelion::test::ThreadJoiner joinProducer(producer);
     producer.join();
     auto allDone = [&] {
         for (int i = 0; i < jobCount; ++i)
@@ -212,6 +215,7 @@ TEST(SharedWorkerThread, AnIdleThreadEndsItselfAndAThreadBeingEndedIsNeverRestar
         }
         producerDone = true;
     });
+    tarvelion::test::ThreadJoiner joinProducer(producer);
     // Ends the thread at least rounds times, and until every registration has been tried.
     for (int i = 0; i < rounds || !producerDone.load(); ++i)
     {
