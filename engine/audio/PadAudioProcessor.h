@@ -3,6 +3,7 @@
 #include "engine/audio/ADSREnvelope.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "platform/stretch/TimeStretchKit.h"
 #include "qorv/control/BeatClock.h"
 #include "qorv/control/QuantizedAction.h"
 #include "qorv/control/QuantizedActionDelay.h"
@@ -48,6 +49,13 @@ public:
 
     void prepare(int blockSize, double sampleRate);
     bool isPrepared() const { return preparedRate > 0.0; }
+
+    /** The stretching engine of the players made from now on (platform::stretch::TimeStretchKit's
+        modes; any thread). The default is the faster engine: ten stretched pads through it keep
+        within half a block's period on two cores, through the finer one not (README, Performance). */
+    static constexpr int defaultStretchMode = platform::stretch::TimeStretchKit::finer;
+    static void setStretchMode(int mode);
+    static int getStretchMode();
 
     const bool timeStretching;
     qorv::WarpingAudioSource warping;
@@ -131,6 +139,14 @@ public:
         set now when the pad is prepared, else when it is. Message thread, audio thread held out. */
     void setSequencer(Sequencer* sequencer);
     Sequencer* getSequencer() const { return sequencer; }
+
+    // Column-parallel rendering (audio thread, the session's block, before the pad's own).
+    /** True when the next block may act beyond the pad's column: a quantised launch that may be
+        armed or performed in it, or a sequencer that may trigger drum pads. */
+    bool mayActBeyondColumn() const;
+    /** The next block, found not to act beyond the column, stays so on whichever thread renders it:
+        a quantised launch or a sequencer command that arrives meanwhile waits for the block after. */
+    void confineNextBlock(bool on) { confinedBlock = on; }
 
     // Media (message thread).
     /** Installs media (owned; null unloads) with its beat count and tempo. */
@@ -276,6 +292,7 @@ private:
     qorv::QuantizedActionDelay countdown;
     uint32_t seenTempoChanges = 0;
     bool deferringActions = false;
+    bool confinedBlock = false;
     int deferredRequest = requestNone;
     bool deferredSynced = false, deferredRewind = false;
 
