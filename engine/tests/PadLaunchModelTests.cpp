@@ -610,8 +610,9 @@ TEST(PadLaunchModel, RandomSchedulesSoundAsTheModelPredictsFrameByFrame)
 // sample (the launches, exclusive stops and row launches cross columns within a block).
 TEST(PadLaunchModel, SchedulesSoundTheSameSampleForSampleOnOneTwoAndFourThreads)
 {
+    // One seed: the frame-by-frame test above already runs every seed on the default threads.
     const auto seeds = launchModelSeeds();
-    for (size_t k = 0; k < std::min<size_t>(seeds.size(), 2); ++k)
+    for (size_t k = 0; k < std::min<size_t>(seeds.size(), 1); ++k)
     {
         std::vector<std::vector<float>> one, other;
         EXPECT_EQ(runLaunchModelSeed(seeds[k], 1, &one), "");

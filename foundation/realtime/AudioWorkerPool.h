@@ -30,8 +30,10 @@ public:
     using JobFunction = void (*)(void* context, int job, int participant) noexcept;
 
     /** workers threads (0 is allowed: run then does every job on the caller). name is their name
-        (within Linux's 15 bytes with the number added); realtimePriority 0..10 as JUCE takes it. */
-    explicit AudioWorkerPool(int workers, const juce::String& name = "AudioWorker", int realtimePriority = 8);
+        (within Linux's 15 bytes with the number added); realtimePriority 0..10 as JUCE takes it (on
+        Linux 1 is SCHED_RR 10, the priority JACK gives its clients' process threads by default: the
+        workers help the audio thread, they should not preempt it). */
+    explicit AudioWorkerPool(int workers, const juce::String& name = "AudioWorker", int realtimePriority = 1);
     ~AudioWorkerPool();
 
     int getNumWorkers() const noexcept { return (int) threads.size(); }
