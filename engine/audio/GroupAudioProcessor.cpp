@@ -243,6 +243,20 @@ void GroupAudioProcessor::confineNextBlock()
         pads[(size_t) i]->confineNextBlock(true);
 }
 
+void GroupAudioProcessor::countPadColumns(uint32_t stamp)
+{
+    for (int i = 0; i < activePads; ++i)
+        pads[(size_t) i]->countColumnInBlock(stamp);
+}
+
+bool GroupAudioProcessor::sharesPadInBlock(uint32_t stamp) const
+{
+    for (int i = 0; i < activePads; ++i)
+        if (pads[(size_t) i]->getColumnsInBlock(stamp) > 1)
+            return true;
+    return false;
+}
+
 float GroupAudioProcessor::getVuMeterLevel() const { return SessionAudioProcessor::levelToDisplay(meter.getLevel(-1)); }
 
 bool GroupAudioProcessor::isPadHeard(PadAudioProcessor& pad) const

@@ -90,6 +90,10 @@ public:
     /** The next block of every pad the column mixes keeps within the column, whatever arrives
         meanwhile (PadAudioProcessor::confineNextBlock). */
     void confineNextBlock();
+    /** Counts the column on each pad it mixes for the session's block stamp. */
+    void countPadColumns(uint32_t stamp);
+    /** True when a pad the column mixes is mixed by another column in this block too. */
+    bool sharesPadInBlock(uint32_t stamp) const;
 
     // Strip.
     void setVolume(float value);

@@ -19,6 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarvelion_engine
@@ -51,8 +52,8 @@ public:
     bool isPrepared() const { return preparedRate > 0.0; }
 
     /** The stretching engine of the players made from now on (platform::stretch::TimeStretchKit's
-        modes; any thread). The default is the faster engine: ten stretched pads through it keep
-        within half a block's period on two cores, through the finer one not (README, Performance). */
+        modes; any thread). The default is the finer engine (R3); with its short window it costs
+        about a third as much in the whole session (README, Performance). */
     static constexpr int defaultStretchMode = platform::stretch::TimeStretchKit::finer;
     static void setStretchMode(int mode);
     static int getStretchMode();
@@ -147,6 +148,19 @@ public:
     /** The next block, found not to act beyond the column, stays so on whichever thread renders it:
         a quantised launch or a sequencer command that arrives meanwhile waits for the block after. */
     void confineNextBlock(bool on) { confinedBlock = on; }
+    /** Counts the pad's columns in the session's block stamp (a drum pad the routing put into two
+        drum columns renders twice a block, in column order: those columns render one after the
+        other); returns the count so far. */
+    int countColumnInBlock(uint32_t stamp)
+    {
+        if (columnStamp != stamp)
+        {
+            columnStamp = stamp;
+            columnsInBlock = 0;
+        }
+        return ++columnsInBlock;
+    }
+    int getColumnsInBlock(uint32_t stamp) const { return columnStamp == stamp ? columnsInBlock : 0; }
 
     // Media (message thread).
     /** Installs media (owned; null unloads) with its beat count and tempo. */
@@ -293,6 +307,8 @@ private:
     uint32_t seenTempoChanges = 0;
     bool deferringActions = false;
     bool confinedBlock = false;
+    uint32_t columnStamp = 0;
+    int columnsInBlock = 0;
     int deferredRequest = requestNone;
     bool deferredSynced = false, deferredRewind = false;
 

@@ -510,15 +510,23 @@ void SessionAudioProcessor::setUpColumns(int first, int last, int activePadCount
 
 void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
 {
-    const auto mayActBeyond = [this](int unit) {
-        return unit == previewUnit ? previewPad.mayActBeyondColumn() : columns[(size_t) unit]->mayActBeyondColumn();
-    };
     if (workers == nullptr)
     {
         for (int k = 0; k < count; ++k)
             renderUnit(units[k], n);
         return;
     }
+    // A pad in two columns (the drumming grid's routing allows it) makes both render alone too.
+    const uint32_t stamp = ++unitStamp;
+    for (int k = 0; k < count; ++k)
+        if (units[k] != previewUnit)
+            columns[(size_t) units[k]]->countPadColumns(stamp);
+    const auto mayActBeyond = [this, stamp](int unit) {
+        if (unit == previewUnit)
+            return previewPad.mayActBeyondColumn() || previewPad.getColumnsInBlock(stamp) > 0;
+        const auto& column = *columns[(size_t) unit];
+        return column.mayActBeyondColumn() || column.sharesPadInBlock(stamp);
+    };
     for (int first = 0; first < count;)
     {
         int end = first;

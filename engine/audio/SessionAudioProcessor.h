@@ -50,7 +50,8 @@ class VstMidi;
     threads beside the audio thread (setRenderThreadCount), each into its own buffer; the audio
     thread sets them up before and sums them in column order after, so the mix is the same, bit
     for bit, as one thread's. A column whose block may act beyond it (a quantised launch, a
-    sequencer's drum triggers: exclusive stops, link groups, the pads' play requests) renders alone
+    sequencer's drum triggers: exclusive stops, link groups, the pads' play requests), or that mixes
+    a drum pad another column mixes too, renders alone
     on the audio thread in its turn, after the columns before it and before those after it.
 
     Threads: processBlock on the audio thread (the column blocks on it and the workers); prepare and release outside any
@@ -342,7 +343,8 @@ private:
     std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
     bool previewRendered = false;
-    int unitChannels = 2; // the block's channels (at most 2), which the column buffers take
+    uint32_t unitStamp = 0; // counts the stages of blocks, for the pads' column counts
+    int unitChannels = 2;   // the block's channels (at most 2), which the column buffers take
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionAudioProcessor)
 };
