@@ -8,6 +8,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
             }
             if (packId <= 0)
                 status = 1;
+            database.executeAll(juce::StringArray { "UPDATE DBInfo SET lastLoadedPackId = " + juce::String(packId) });
+            // Every row is committed (SQLite's autocommit); a session torn down outside the program
+            // (no program services, no shell) does not end cleanly, and nothing more is needed of it.
+            std::fflush(nullptr);
+            std::_Exit(status);
         }
         samples::Collection::deleteInstance();
         tarvelion_engine::endProcessWideObjects();
