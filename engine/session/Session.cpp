@@ -68,8 +68,7 @@ Session::Session(control::Controllable* next, bool withLink, control::ControlCen
     settingsManager = tarvelion_program::getProgramServices().getSettings();
     if (settingsManager != nullptr)
         for (int id : { settingIds::generatorsReactToAudioInputFeatures, settingIds::masterClockNumBeats,
-                        settingIds::metronomeSound, settingIds::recLengthInBeats, settingIds::recOverdub,
-                        settingIds::audioRenderThreads })
+                        settingIds::metronomeSound, settingIds::recLengthInBeats, settingIds::recOverdub })
             readSetting(*settingsManager, id);
     openLibrary();
     setStringOutput(samplePackNameId, "BROWSE PACKS");
@@ -566,11 +565,6 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
     if (!manager.hasSetting(id))
         return;
     const auto& value = manager.getValue(id);
-    if (id == settingIds::audioRenderThreads)
-    {
-        audioProcessor->setRenderThreadCount(value.getIntValue()); // from the next prepare
-        return;
-    }
     if (id == settingIds::exclusiveColumnMode)
     {
         setExclusiveMode(value.getIntValue());
