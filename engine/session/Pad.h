@@ -381,6 +381,9 @@ public:
     /** Republishes the pad's media outputs and settings. */
     virtual void refreshFromLibrary();
     bool isMediaLoading() const { return mediaLoading; }
+    /** True from a reader's installation until the message thread has refreshed the pad from the
+        library for it (its states are published again then). */
+    bool isMediaRefreshPending() const { return readerInstalled.load(); }
     double getDurationMs() const { return durationMs; }
     void readerCreated(juce::AudioFormatReader* reader, int status) override;
 

@@ -63,7 +63,8 @@ protected:
         pad.setMediaId("sampleTracks:" + juce::String(insertTrack(makeLoop(seconds), seconds, mediaType)));
         EXPECT_TRUE(runUntil([&] {
             return !pad.isMediaLoading() && pad.getAudioProcessor()->getMediaSource() != nullptr
-                   && pad.getAudioProcessor()->getSourceLength() > 0.0 && pad.getSamplePad() != nullptr;
+                   && pad.getAudioProcessor()->getSourceLength() > 0.0 && pad.getSamplePad() != nullptr
+                   && !pad.isMediaRefreshPending();
         }));
         return pad;
     }
