@@ -187,6 +187,7 @@ public:
     void startGridAnimation(int index = -1);
     /** Ends the light show: every main-grid pad shows its own outputs again. */
     void stopGridAnimation();
+    bool isGridAnimationRunning() const { return isTimerRunning(animationTimer); }
     int getNumGridAnimations() const { return (int) animations.size(); }
     const SessionAnimation* getGridAnimation(int index) const { return animations.at((size_t) index).get(); }
     /** The video edition's video object (null in the audio edition or without a factory). */

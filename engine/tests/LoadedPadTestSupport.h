@@ -27,6 +27,8 @@ protected:
         edition.emplace(graph_test::graphFeatures(false, true, videoEdition));
         openSession();
         ASSERT_GT(session->createSamplePack(R"({"name":"pad tests","columnCount":10,"rowCount":10})"), 0);
+        // The new pack's light show lights the pads and refreshes them all when it ends: over first.
+        ASSERT_TRUE(runUntil([&] { return !session->isGridAnimationRunning(); }));
     }
 
     void TearDown() override
