@@ -763,9 +763,8 @@ void LayoutComponent::updateEffect()
         shadowEffect.reset();
         desaturateEffect.reset();
         if (glowEffect == nullptr)
-            glowEffect = std::make_unique<juce::GlowEffect>();
-        glowEffect->setGlowProperties(style.effect.get(1).getFloatValue(),
-                                      juce::Colour::fromString(style.effect.get(2)));
+            glowEffect = std::make_unique<LayoutGlowEffect>();
+        glowEffect->setGlow(style.effect.get(1).getFloatValue(), juce::Colour::fromString(style.effect.get(2)));
         stylableComponent->setComponentEffect(glowEffect.get());
         paintUnclipped(true);
     }

@@ -254,7 +254,7 @@ private:
     bool ownsAllChildren = false;
     std::unique_ptr<VirtualDataSource> virtualDataSource;
     juce::MouseCursor cursor;
-    std::unique_ptr<juce::GlowEffect> glowEffect;
+    std::unique_ptr<LayoutGlowEffect> glowEffect;
     std::unique_ptr<juce::DropShadowEffect> shadowEffect;
     std::unique_ptr<DesaturateEffect> desaturateEffect;
     juce::Component* cursorTarget = nullptr;

@@ -228,7 +228,10 @@ TEST_F(LayoutComponentTest, TheEffectPropertyPutsOneEffectOnTheWidget)
 
     component.getStyle().setProperty("effect", "glow,8,ffff0000");
     component.updateEffect();
-    EXPECT_NE(dynamic_cast<juce::GlowEffect*>(widget->getComponentEffect()), nullptr); // the shadow replaced
+    auto* glow = dynamic_cast<LayoutGlowEffect*>(widget->getComponentEffect()); // the shadow replaced
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->getRadius(), 8.0f);
+    EXPECT_EQ(glow->getColour(), juce::Colour(0xffff0000));
 
     component.getStyle().setProperty("effect", "opacity,0.3");
     component.updateEffect();
