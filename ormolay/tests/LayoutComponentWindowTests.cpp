@@ -132,8 +132,8 @@ TEST_F(LayoutComponentWindowTest, EffectsShowAroundTheWidgetInTheWindow)
     EXPECT_EQ(shadow.getPixelAt(98, 58), juce::Colours::white) << "the shadow is cast away from the top left";
 
     auto glowAgain = apply("glow,8,ffff0000");
-    EXPECT_TRUE(isReddish(glowAgain.getPixelAt(141, 101))) << "the glow replaced the shadow: "
-                                                           << rgbOf(glowAgain.getPixelAt(141, 101));
+    EXPECT_TRUE(isReddish(glowAgain.getPixelAt(141, 101)))
+        << "the glow replaced the shadow: " << rgbOf(glowAgain.getPixelAt(141, 101));
     EXPECT_TRUE(isReddish(glowAgain.getPixelAt(98, 58))) << rgbOf(glowAgain.getPixelAt(98, 58));
 
     auto fadedGlow = apply("opacity,0.3"); // alpha only: the glow stays
