@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace ormolay
 {
@@ -559,5 +560,49 @@ TEST_F(LayoutComponentTest, TheDropHighlightIsPaintedOverTheChildrenOnlyWhileSho
     EXPECT_EQ(component.createComponentSnapshot({ 0, 0, 40, 40 }).getPixelAt(35, 35).getARGB(), 0xff00ff00u);
     component.setDropHighlightShown(false);
     EXPECT_NE(centre().getARGB(), 0xff00ff00u);
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+namespace
+{
+/** Records the vertical wheel amounts handed up to it. */
+class WheelRecorder : public juce::Component
+{
+public:
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override
+    {
+        amounts.push_back(wheel.deltaY);
+    }
+    std::vector<float> amounts;
+};
+} // namespace
+
+TEST_F(LayoutComponentTest, AWheelNotchOverTheProxyScrollsByTheFirstChildsHeight)
+{
+    LayoutComponentStyle style;
+    WheelRecorder parent;
+    auto* proxy = new LayoutComponentProxy();
+    parent.addAndMakeVisible(proxy);
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto wheelBy = [&](float deltaY) {
+        const juce::MouseEvent event(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, proxy, proxy,
+                                     juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = 0.25f;
+        wheel.deltaY = deltaY;
+        proxy->mouseWheelMove(event, wheel);
+        return parent.amounts.back();
+    };
+    EXPECT_EQ(wheelBy(0.3f), 0.3f); // no layout child yet: unchanged
+
+    auto* row = new LayoutComponent(new TextWidget(), &style, nullptr, true);
+    row->setBounds(0, 0, 100, 40);
+    proxy->addAndMakeVisible(row);
+    EXPECT_EQ(wheelBy(0.3f), 40.0f);
+    EXPECT_EQ(wheelBy(-0.1f), -40.0f);
+    EXPECT_EQ(wheelBy(0.0f), 0.0f);
+    delete proxy; // it owns the row
 }
 } // namespace ormolay
