@@ -1079,8 +1079,9 @@ void LayoutComponent::NativeProxyComponent::activate()
     setBounds(100, 100, 100, 100);
     setVisible(true);
     listenTo(&owner);
-    if (auto* ownPeer = getPeer())
-        if (auto* top = owner.getTopLevelComponent(); top != nullptr && top != &owner && ownPeer != nullptr)
+    // Already a window of its own (activated before): it follows the owner's window too.
+    if (getPeer() != nullptr)
+        if (auto* top = owner.getTopLevelComponent(); top != nullptr && top != &owner)
         {
             ownerWindowComponent = top;
             listenTo(top);

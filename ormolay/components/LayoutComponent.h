@@ -318,8 +318,8 @@ private:
 
     LayoutComponent& owner;
     bool activated = false, activating = false;
-    juce::Component* ownerWindowComponent = nullptr;
-    juce::Component* parentWindowComponent = nullptr;
+    // The windows may go before the owner.
+    juce::Component::SafePointer<juce::Component> ownerWindowComponent, parentWindowComponent;
     int desktopFlags = 0;
 };
 
