@@ -2,8 +2,12 @@
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/layout/ComponentRegistry.h"
+#include "ormolay/style/BackgroundPainter.h"
+#include "ormolay/style/BorderPainter.h"
 #include "ormolay/style/SharedDrawables.h"
 #include "ormolay/style/TemplatedString.h"
+
+#include "plinth/events/MessageListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,13 +17,39 @@ namespace ormolay
 {
 class SkinSource;
 class VirtualDataSource;
+class LayoutComponent;
+class LayoutComponentProxy;
+
+/** What a layout component asks of the engine that lays out and scripts the interface (the layout
+    manager and its script side install one). Every call is made on the message thread; without a
+    host the requests are dropped and the stored values show at the next layout pass. */
+class LayoutComponentHost
+{
+public:
+    virtual ~LayoutComponentHost() = default;
+    /** Lays the component and its children out again. */
+    virtual void updateLayout(LayoutComponent& component, bool animate) = 0;
+    /** Applies the style sheet's classes to the component and its children again. */
+    virtual void restyleComponent(LayoutComponent&) {}
+    /** A key press to run the key handling for, as if typed in the component. */
+    virtual void keyPressedIn(LayoutComponent&, const juce::KeyPress&) {}
+};
 
 /** The node of an interface built from a skin: a component carrying the element's style, its
     texts and bindings and an optional inner widget (child 0), which it reaches through the
     stylable-component mixin. Message thread. */
-class LayoutComponent : public juce::Component, public RegisteredComponent, private juce::ComponentListener
+class LayoutComponent : public juce::Component,
+                        public RegisteredComponent,
+                        private juce::ComponentListener,
+                        private plinth::MessageListener
 {
 public:
+    class NativeProxyComponent;
+
+    /** The process's host, or none; set and read on the message thread. */
+    static void setHost(LayoutComponentHost* host) noexcept;
+    static LayoutComponentHost* getHost() noexcept;
+
     /** Told of a layout component's events; every callback defaults to nothing. Listeners may
         remove themselves, or delete the component, from inside a callback. */
     class Listener
@@ -50,13 +80,17 @@ public:
 
     void setStylableComponent(juce::Component* widget);
     juce::Component* getStylableComponent() const noexcept { return stylableComponent; }
+    /** Stops listening to the widget and forgets it; it stays among the children. */
+    void detachStylableComponent();
     ComponentAdditionalBehaviour* getBehaviour() const;
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
 
-    int getNumLayoutChildComponents() const { return getNumChildComponents(); }
-    juce::Component* getLayoutChildComponent(int index) const { return getChildComponent(index); }
+    /** Own children (the widget first, then the viewport), then the proxy's layout children, then
+        the native proxy's children. */
+    int getNumLayoutChildComponents() const;
+    juce::Component* getLayoutChildComponent(int index) const;
 
     /** The widget's name when there is a widget, else the component id. */
     juce::String getId() const;
@@ -64,9 +98,11 @@ public:
     void setName(const juce::String& id) override;
 
     juce::String getText() const;
+    /** Any thread; the widget and the listeners hear of it on the message thread. */
     void setText(const juce::String& newText);
     void sendTextChanged();
     void setTooltip(const juce::String& newTooltip);
+    void refreshTooltip();
     void setHandlesMouseEvents(bool handles);
 
     void setDataSourceUri(const juce::String& uri) { dataSourceUri = uri; }
@@ -81,6 +117,51 @@ public:
     bool setTemplateArguments(const juce::StringPairArray& arguments);
     void getTemplateArgumentNames(juce::StringArray& names) const;
 
+    /** The script function an event attribute names ("onClick", "dragDescription" ...); "onClick",
+        "onLeftMouseUp", "onRightMouseUp" and "dragDescription" take template arguments. */
+    void setHandlerName(const juce::String& attribute, const juce::String& functionName);
+    juce::String getHandlerName(const juce::String& attribute) const;
+
+    void componentPlaced();
+    void componentLaidOut();
+
+    /** Any thread: off the message thread each posts itself and returns; on it, it stores the
+        value in the style and follows up (restyle, colour hand-over or a relayout). */
+    void grabKeyboardFocusAnyThread();
+    void setBackgroundImage(const LayoutString& value);
+    void setMarginTop(const LayoutInt& value);
+    void setMarginBottom(const LayoutInt& value);
+    void setMarginLeft(const LayoutInt& value);
+    void setMarginRight(const LayoutInt& value);
+    void setPaddingTop(const LayoutInt& value);
+    void setPaddingBottom(const LayoutInt& value);
+    void setPaddingLeft(const LayoutInt& value);
+    void setPaddingRight(const LayoutInt& value);
+    void setWidth(const LayoutPosition& value, bool animate);
+    void setMaxWidth(const LayoutPosition& value);
+    void setMinWidth(const LayoutPosition& value);
+    void setHeight(const LayoutPosition& value, bool animate);
+    void setMaxHeight(const LayoutPosition& value);
+    void setMinHeight(const LayoutPosition& value);
+    void setX(const LayoutPosition& value, bool animate);
+    void setMaxX(const LayoutPosition& value);
+    void setMinX(const LayoutPosition& value);
+    void setY(const LayoutPosition& value, bool animate);
+    void setMaxY(const LayoutPosition& value);
+    void setMinY(const LayoutPosition& value);
+    void setBorderColor(const LayoutColor& value);
+    void setBorderColorOver(const LayoutColor& value);
+    void setBackgroundColor(const LayoutColor& value);
+    void setBackgroundColorActive(const LayoutColor& value);
+    void setBackgroundOverlayColor(const LayoutColor& value);
+    void setBackgroundOverlayColorActive(const LayoutColor& value);
+
+    juce::Viewport* getViewport() const noexcept { return viewport.get(); }
+    LayoutComponentProxy* getProxy() const noexcept { return proxy; }
+    NativeProxyComponent* getNativeProxy() const noexcept { return nativeProxy.get(); }
+    const LayoutComponentDisplayedStyle& getDisplayedStyle() const noexcept { return displayedStyle; }
+    LayoutComponentDisplayedStyle& getDisplayedStyle() noexcept { return displayedStyle; }
+
     /** Hands the style to the widget (repainting), settles opacity, tells the listeners. */
     void applyStyle(SkinSource* source);
     void reapplyStyle() { applyStyle(skinSource); }
@@ -93,6 +174,21 @@ public:
     /** Replaces "cursor" and hands it on to the children whose cursor comes from the parent. */
     void setCursor(const juce::String& cursorText);
     juce::MouseCursor getCursor() const { return cursor; }
+
+    /** The highlight painters a drop target and a drag source show; made when an element names a
+        drop handler or a drag description, styled by the sheet's highlight classes. */
+    void createDropHighlight();
+    void setDropHighlightStyle(const LayoutComponentStyle& highlightStyle, SkinSource* source);
+    void createDragHighlight();
+    void setDragHighlightStyle(const LayoutComponentStyle& highlightStyle, SkinSource* source);
+    bool hasDropHighlight() const noexcept { return dropHighlightPainter != nullptr; }
+    bool hasDragHighlight() const noexcept { return dragHighlightPainter != nullptr; }
+    bool isDragHighlightStyled() const noexcept { return dragHighlightStyled; }
+    /** Draws the drop highlight over the children (while an accepted drag is over the component). */
+    void setDropHighlightShown(bool shown);
+    BackgroundPainter* getDropHighlightPainter() const noexcept { return dropHighlightPainter.get(); }
+    BorderPainter* getDropHighlightBorder() const noexcept { return dropHighlightBorder.get(); }
+    BackgroundPainter* getDragHighlightPainter() const noexcept { return dragHighlightPainter.get(); }
 
     const LayoutComponentStyle& getStyle() const noexcept { return style; }
     LayoutComponentStyle& getStyle() noexcept { return style; }
@@ -119,13 +215,33 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
 
+    void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
+
     void enablementChanged() override;
     void childrenChanged() override;
     void paint(juce::Graphics&) override {}
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    void moved() override;
+    void childBoundsChanged(juce::Component* child) override;
 
 private:
+    friend class NativeProxyComponent;
+
     void componentBeingDeleted(juce::Component& component) override;
+    void handleMessage(const plinth::MessageListener::Message& message) override;
     void notify(void (Listener::*callback)(LayoutComponent*));
+    void applyText();
+    void createViewport();
+    LayoutComponent* findParentLayoutComponent() const;
+    void relayoutParent(bool animate);
+    void relayoutForSize(bool animate);
+    void followColour(void (ComponentAdditionalBehaviour::*tellWidget)(const LayoutColor&), LayoutColor& target,
+                      const LayoutColor& value);
+    /** False after posting the setter's message (off the message thread). */
+    template <typename Property>
+    bool storeOrPost(int kind, Property& target, const Property& value, bool animate);
+    void watchCursorTarget(juce::Component* target);
 
     juce::Component* stylableComponent = nullptr;
     LayoutComponentStyle style;
@@ -138,8 +254,85 @@ private:
     bool ownsAllChildren = false;
     std::unique_ptr<VirtualDataSource> virtualDataSource;
     juce::MouseCursor cursor;
-    std::unique_ptr<juce::GlowEffect> glowEffect;
+    std::unique_ptr<LayoutGlowEffect> glowEffect;
     std::unique_ptr<juce::DropShadowEffect> shadowEffect;
     std::unique_ptr<DesaturateEffect> desaturateEffect;
+    juce::Component* cursorTarget = nullptr;
+    LayoutComponentDisplayedStyle displayedStyle;
+    juce::StringPairArray handlerNames { true };
+    TemplatedString onClick, onLeftMouseUp, onRightMouseUp, dragDescription;
+    std::unique_ptr<juce::Viewport> viewport;
+    LayoutComponentProxy* proxy = nullptr; // owned by the viewport
+    bool overflowVisible = true;
+    std::unique_ptr<NativeProxyComponent> nativeProxy;
+    std::unique_ptr<BackgroundPainter> dropHighlightPainter, dragHighlightPainter;
+    std::unique_ptr<BorderPainter> dropHighlightBorder;
+    bool dragHighlightStyled = false;
+    bool dropHighlightShown = false;
+    bool movingChildren = false;
+};
+
+/** The content a scrolling layout component's viewport shows: it holds the scrolled layout
+    children and sizes itself to them, never smaller than the visible area. */
+class LayoutComponentProxy : public LayoutComponent
+{
+public:
+    LayoutComponentProxy();
+    ~LayoutComponentProxy() override;
+
+    /** The union of the layout children's displayed rectangles (empty when none has a size); with
+        the scrollbar allowance and "overflow-visible", full-width children leave room for the bar. */
+    juce::Rectangle<int> computeChildrenBounds(bool verticalScrollbar) const;
+
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void childBoundsChanged(juce::Component* child) override;
+    void parentSizeChanged() override;
+};
+
+/** A native child window over a layout component whose widget shows a native view, so that the
+    component's other children can be seen above that view; they are moved into it. */
+class LayoutComponent::NativeProxyComponent : public juce::Component,
+                                              private juce::ComponentListener,
+                                              private juce::AsyncUpdater
+{
+public:
+    explicit NativeProxyComponent(LayoutComponent& owner);
+    ~NativeProxyComponent() override;
+
+    /** Puts the proxy on the desktop as a native child of the owner's window and follows the owner. */
+    void activate();
+    bool isActivated() const noexcept { return activated; }
+    /** Over the owner, 10 px up and to the left of its place in its window. */
+    void updateBounds();
+
+    void childrenChanged() override;
+    void paint(juce::Graphics&) override {}
+
+private:
+    void componentMovedOrResized(juce::Component&, bool, bool) override { updateBounds(); }
+    void componentBroughtToFront(juce::Component&) override { triggerAsyncUpdate(); }
+    void componentVisibilityChanged(juce::Component& component) override;
+    void handleAsyncUpdate() override { toFront(false); }
+    void takeAlphaFromSecondChild();
+    void listenTo(juce::Component* component);
+
+    LayoutComponent& owner;
+    bool activated = false, activating = false;
+    // The windows may go before the owner.
+    juce::Component::SafePointer<juce::Component> ownerWindowComponent, parentWindowComponent;
+    int desktopFlags = 0;
+};
+
+/** A layout component for application code outside a skin, around a widget it holds. */
+template <typename Widget>
+class FakeLayoutComponent : public LayoutComponent
+{
+public:
+    FakeLayoutComponent() : LayoutComponent(nullptr, nullptr, nullptr, false) { setStylableComponent(&widget); }
+    ~FakeLayoutComponent() override { detachStylableComponent(); }
+    Widget& getWidget() noexcept { return widget; }
+
+private:
+    Widget widget;
 };
 } // namespace ormolay

@@ -30,4 +30,22 @@ public:
     DesaturateEffect() = default;
     void applyEffect(juce::Image& image, juce::Graphics& g, float scaleFactor, float alpha) override;
 };
+
+/** A glow of the given radius and colour around the component (the "glow" effect). The framework's
+    glow blurs inside the component's own image, so around an opaque widget nothing of it shows;
+    this one blurs a copy with room of one radius on every side and draws it under the image, so
+    the glow reaches past the edges (its component must paint unclipped for that to be seen). */
+class LayoutGlowEffect : public juce::GlowEffect
+{
+public:
+    LayoutGlowEffect() = default;
+    void setGlow(float radius, juce::Colour colour);
+    float getRadius() const noexcept { return glowRadius; }
+    juce::Colour getColour() const noexcept { return glowColour; }
+    void applyEffect(juce::Image& image, juce::Graphics& g, float scaleFactor, float alpha) override;
+
+private:
+    float glowRadius = 2.0f;
+    juce::Colour glowColour { juce::Colours::white };
+};
 } // namespace ormolay
