@@ -402,6 +402,12 @@ void LayoutComponent::setCursor(const juce::String& cursorText)
                 layout->setCursor(style.cursor.toString());
 }
 
+void LayoutComponent::resized()
+{
+    if (stylableComponent != nullptr)
+        stylableComponent->setBounds(getLocalBounds());
+}
+
 void LayoutComponent::childrenChanged()
 {
     // A child whose cursor comes from the parent takes this one's as soon as it is added.

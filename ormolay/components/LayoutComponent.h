@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
+#include "ormolay/components/ComponentEventBindings.h"
 #include "ormolay/layout/ComponentRegistry.h"
 #include "ormolay/style/SharedDrawables.h"
 #include "ormolay/style/TemplatedString.h"
@@ -98,6 +99,12 @@ public:
     LayoutComponentStyle& getStyle() noexcept { return style; }
     SkinSource* getSkinSource() const noexcept { return skinSource; }
     void setSwitchIds(const juce::String& switchId, const juce::String& caseId);
+    /** What the layout pass last gave the component (pixels, stamped with the pass). */
+    LayoutComponentDisplayedStyle& getDisplayedStyle() noexcept { return displayedStyle; }
+    const LayoutComponentDisplayedStyle& getDisplayedStyle() const noexcept { return displayedStyle; }
+    /** The element's hover, drag and handler bindings (see elementAttributes). */
+    ComponentEventBindings& getEventBindings() noexcept { return eventBindings; }
+    const ComponentEventBindings& getEventBindings() const noexcept { return eventBindings; }
 
     // RegisteredComponent
     juce::String getRegistryId() const override { return getId(); }
@@ -122,6 +129,8 @@ public:
     void enablementChanged() override;
     void childrenChanged() override;
     void paint(juce::Graphics&) override {}
+    /** The widget covers the component. */
+    void resized() override;
 
 private:
     void componentBeingDeleted(juce::Component& component) override;
@@ -129,6 +138,8 @@ private:
 
     juce::Component* stylableComponent = nullptr;
     LayoutComponentStyle style;
+    LayoutComponentDisplayedStyle displayedStyle;
+    ComponentEventBindings eventBindings;
     SkinSource* skinSource = nullptr;
     TemplatedString templatedId;
     juce::StringPairArray templateArguments { true };
