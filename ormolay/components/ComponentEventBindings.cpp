@@ -8,10 +8,7 @@ namespace ormolay::elementAttributes
 {
 namespace
 {
-void bindingAddAddresses(juce::StringArray& list, const juce::String& text)
-{
-    list.addTokens(text, ";", "\"");
-}
+void bindingAddAddresses(juce::StringArray& list, const juce::String& text) { list.addTokens(text, ";", "\""); }
 
 /** Sets (apply) or empties (clear) the field when the element has the attribute. */
 template <typename Field>

@@ -13,8 +13,8 @@ class SkinSource;
 
 /** What a skin element binds its layout component to besides the address texts the registry
     indexes (RegisteredComponent::addresses): the output addresses of the hover and item-drag
-    events (the drag address is the registry's drag list), the learning hint, and the names of the script handlers of its events. Set from the
-    element's attributes as written; message thread. */
+    events (the drag address is the registry's drag list), the learning hint, and the names of the script handlers of
+   its events. Set from the element's attributes as written; message thread. */
 struct ComponentEventBindings
 {
     juce::String dataSourceUri;

@@ -570,6 +570,10 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
             if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
                 size = window->getContentComponentBorder().subtractedFrom(
                     window->getBorderThickness().subtractedFrom(size));
+            // The window this manager opened has no size of its own until a body gave it one
+            // (the toolkit's placeholder size does not count).
+            if (ownsMain && !ownWindowSized)
+                size = {};
             width = size.getWidth();
             height = size.getHeight();
             if (width == 0 || height == 0)
@@ -589,6 +593,7 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
         body->getStyle().height = height;
     }
     body->setBounds(0, 0, width, height);
+    ownWindowSized = ownsMain;
     const auto stamp = static_cast<int>(juce::Time::getMillisecondCounter());
     auto& shown = body->getDisplayedStyle();
     shown.width = body->getStyle().width;

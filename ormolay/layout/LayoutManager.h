@@ -214,6 +214,7 @@ private:
     juce::String currentDocumentName;
     juce::Component* mainComponent = nullptr;
     bool ownsMain = false;
+    bool ownWindowSized = false;
     std::unique_ptr<LayoutComponent> desktopRoot;
     juce::Array<LayoutComponent*> desktopComponents, desktopComponentParents;
     LayoutComponent* body = nullptr;

@@ -125,7 +125,10 @@ int LayoutManager::getProvisionalHeight(LayoutComponent* component, juce::uint32
     return getProvisionalLength(component, pass, false);
 }
 
-int LayoutManager::getAutoWidth(LayoutComponent* parent, juce::uint32 pass) { return getAutoLength(parent, pass, true); }
+int LayoutManager::getAutoWidth(LayoutComponent* parent, juce::uint32 pass)
+{
+    return getAutoLength(parent, pass, true);
+}
 
 int LayoutManager::getAutoHeight(LayoutComponent* parent, juce::uint32 pass)
 {
@@ -181,9 +184,7 @@ int LayoutManager::getProvisionalLength(LayoutComponent* component, juce::uint32
                 return getTextWidth(component->getText(), getFontHeight(*component), style.fontStyle.getValue());
             reference = 0;
             break;
-        default:
-            reference = getProvisionalLength(getParentLayoutComponent(component), pass, horizontal);
-            break;
+        default: reference = getProvisionalLength(getParentLayoutComponent(component), pass, horizontal); break;
     }
     const int value = clampLength(resolvePosition(length, reference), style, reference, horizontal);
     if (value >= 0)
@@ -442,7 +443,10 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     return offset;
 }
 
-void LayoutManager::updateBodyLayout(juce::uint32 pass, bool animate) { updateLayout(body, animate, false, false, pass); }
+void LayoutManager::updateBodyLayout(juce::uint32 pass, bool animate)
+{
+    updateLayout(body, animate, false, false, pass);
+}
 
 void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool fromParent, bool forced,
                                  juce::uint32 pass)
@@ -630,14 +634,16 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
             else if (xFlow == 4 && parent != nullptr)
                 x = pw - x - w - getFlowOffset(component, pass, true);
             else if (xFlow == 5 && parent != nullptr)
-                x = layoutTruncate(static_cast<float>(x) + static_cast<float>(pw) * 0.5f - static_cast<float>(w) * 0.5f);
+                x = layoutTruncate(static_cast<float>(x) + static_cast<float>(pw) * 0.5f
+                                   - static_cast<float>(w) * 0.5f);
             const int yFlow = style.yPositionning.getValue();
             if (yFlow == 1)
                 y += getFlowOffset(component, pass, false);
             else if (yFlow == 2 && parent != nullptr)
                 y = ph - y - h - getFlowOffset(component, pass, false);
             else if (yFlow == 5)
-                y = layoutTruncate(static_cast<float>(y) + static_cast<float>(ph) * 0.5f - static_cast<float>(h) * 0.5f);
+                y = layoutTruncate(static_cast<float>(y) + static_cast<float>(ph) * 0.5f
+                                   - static_cast<float>(h) * 0.5f);
             if (parent != nullptr)
             {
                 x += parent->getStyle().paddingLeft.getValue();

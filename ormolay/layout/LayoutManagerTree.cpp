@@ -14,10 +14,7 @@ constexpr int maximumIncludeDepth = 16;
 
 struct IncludeChainEntry
 {
-    IncludeChainEntry(juce::StringArray& chainToGrow, const juce::String& url) : chain(chainToGrow)
-    {
-        chain.add(url);
-    }
+    IncludeChainEntry(juce::StringArray& chainToGrow, const juce::String& url) : chain(chainToGrow) { chain.add(url); }
     ~IncludeChainEntry() { chain.remove(chain.size() - 1); }
     IncludeChainEntry(const IncludeChainEntry&) = delete;
     IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
@@ -51,7 +48,8 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
         return false;
     if (includeChain.contains(url) || includeChain.size() >= maximumIncludeDepth)
     {
-        DeveloperConsole::getInstance().log(url + ", refused: the document is already being included or the "
+        DeveloperConsole::getInstance().log(url
+                                                + ", refused: the document is already being included or the "
                                                   "includes are nested too deeply",
                                             4);
         return true;
@@ -79,8 +77,7 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
 }
 
 LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* element, LayoutComponent* parent,
-                                                   CaseMap& defaults, bool visible, int zOrder,
-                                                   bool registerComponents)
+                                                   CaseMap& defaults, bool visible, int zOrder, bool registerComponents)
 {
     if (element == nullptr)
         return parent;

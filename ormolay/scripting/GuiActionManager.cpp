@@ -39,8 +39,8 @@ void GuiActionManager::loadScript(const juce::String& script, const juce::String
     record("load", name, script);
 }
 
-int GuiActionManager::runScript(const juce::String& script, juce::String& result, const juce::String& name,
-                                int delayMs, bool synchronous)
+int GuiActionManager::runScript(const juce::String& script, juce::String& result, const juce::String& name, int delayMs,
+                                bool synchronous)
 {
     result = {};
     const auto sourceName = name.isEmpty() ? juce::String("native") : "native:" + name;

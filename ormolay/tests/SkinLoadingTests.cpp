@@ -1,8 +1,11 @@
+#include "ormolay/layout/ApplicationMainWindow.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "ormolay/touchbar/TouchbarManager.h"
+#include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +69,8 @@ const char* const skinLoadingPair = R"(<module>
   <body><block id="{{label}}A" class="pairItem"/><block id="{{label}}B" class="pairItem"/></body>
 </module>)";
 
-const char* const skinLoadingSelf = R"(<module><body><block id="selfBlock"/><block source="modules/self.xml"/></body></module>)";
+const char* const skinLoadingSelf =
+    R"(<module><body><block id="selfBlock"/><block source="modules/self.xml"/></body></module>)";
 
 const char* const skinLoadingExtraStyles = R"(<sheet><head>
   <style><extraClass width="5px"/></style>
@@ -375,5 +379,132 @@ TEST_F(SkinLoadingTest, DeclaredIdsFollowIncludes)
     EXPECT_EQ(*ids, (juce::StringArray { "top", "one", "pA", "pB", "two" }));
     EXPECT_EQ(elementAttributes::getComponentIds(skin.folder.write("notes.txt", "x").getFullPathName()), nullptr);
     EXPECT_NE(elementAttributes::getComponentIds(skin.folder.get().getFullPathName()), nullptr);
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+namespace
+{
+class SkinWindowApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "SkinWindows"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise(const juce::String&) override {}
+    void shutdown() override {}
+};
+
+juce::JUCEApplicationBase* skinWindowNoApplication() { return nullptr; }
+
+class SkinWindowTest : public test::ConsoleFixture
+{
+protected:
+    ~SkinWindowTest() override
+    {
+        LayoutManager::deleteInstance();
+        application.reset();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+
+    /** The manager of an application process, without a host. */
+    LayoutManager& startApplicationManager()
+    {
+        juce::JUCEApplicationBase::createInstance = &skinWindowNoApplication;
+        application = std::make_unique<SkinWindowApplication>();
+        auto& manager = LayoutManager::getInstance();
+        manager.initialise(nullptr, nullptr, -1, -1, false, true);
+        return manager;
+    }
+
+    std::unique_ptr<SkinWindowApplication> application;
+};
+} // namespace
+
+TEST_F(SkinWindowTest, WithoutAHostAnApplicationOpensItsOwnWindowSizedByTheBody)
+{
+    struct Case
+    {
+        const char* bodyClass;
+        const char* geometry;
+    };
+    // The screen is 1280 x 800: a sized body's window is centred on it.
+    const Case cases[] = {
+        { "", "1280x720+" },
+        { "sized", "850x700+215+50" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& manager = startApplicationManager();
+        ASSERT_NE(dynamic_cast<ApplicationMainWindow*>(manager.getMainComponent()), nullptr);
+        EXPECT_TRUE(manager.ownsMainComponent());
+        const SkinFolder skin(juce::String(R"(<application><head><style><sized width="850px" height="700px"/>
+            </style></head><body class=")")
+                              + c.bodyClass + R"("><block id="child"/></body></application>)");
+        ASSERT_EQ(manager.loadSkin(skin.createSource(), -1, true, true, true, nullptr), 0);
+        auto* window = manager.getMainComponent();
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+            return tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*window)).startsWith(c.geometry);
+        })) << c.bodyClass
+            << ": " << tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*window));
+        EXPECT_EQ(manager.getBodyComponent()->getParentComponent(), window);
+        LayoutManager::deleteInstance();
+        application.reset();
+    }
+}
+
+TEST_F(SkinWindowTest, NoWindowWithAHostOrOutsideAnApplication)
+{
+    juce::Component host;
+    auto& hosted = LayoutManager::getInstance();
+    hosted.initialise(&host, nullptr, -1, -1, false, true);
+    EXPECT_EQ(hosted.getMainComponent(), &host);
+    EXPECT_FALSE(hosted.ownsMainComponent());
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    LayoutManager::deleteInstance();
+
+    auto& plugIn = LayoutManager::getInstance();
+    plugIn.initialise(nullptr, nullptr, -1, -1, false, false);
+    EXPECT_EQ(plugIn.getMainComponent(), nullptr);
+    EXPECT_EQ(plugIn.getGuiActionManager(), nullptr);
+    EXPECT_NE(plugIn.getCommandManager(), nullptr);
+    EXPECT_FALSE(plugIn.isForceTouchAvailable());
+}
+
+TEST_F(SkinWindowTest, TheSkinManagerKeepsTheCurrentSource)
+{
+    auto& manager = LayoutManager::getInstance();
+    juce::Component host;
+    manager.initialise(&host, nullptr, -1, -1, false, false);
+    auto& skins = SkinManager::getInstance();
+    EXPECT_EQ(skins.getInternalSettings(), &manager.getInternalSettings());
+    EXPECT_FALSE(skins.loadCurrentSkin());
+    EXPECT_EQ(skins.getDocument({}), "");
+    EXPECT_FALSE(skins.getImage("a.png").isValid());
+
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceBinaryData>());
+    skins.selectInitialSkin();
+    EXPECT_EQ(skins.getSkinSource(), skins.getDefaultSkinSource());
+    EXPECT_EQ(skins.getCurrentSkinIndex(), -1);
+    ASSERT_TRUE(skins.loadCurrentSkin());
+    EXPECT_TRUE(skins.getDocument({}).contains("reloadLayoutAndStyle"));
+    EXPECT_TRUE(skins.getDocument("manifest.xml").contains("Ormolay"));
+    EXPECT_NE(skins.getDrawable("erase.svg"), nullptr);
+    EXPECT_EQ(skins.getDrawable(""), nullptr);
+    // The built-in document's sized body sizes its host.
+    EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(host.getX(), host.getY(), 850, 700));
+    EXPECT_EQ(manager.getRegistry().getComponentsById("rightPanel").size(), 1);
+
+    // A folder skin becomes current (owned), and a release leaves none.
+    const SkinFolder folder("<application><body><block id=\"only\"/></body></application>");
+    auto* source = folder.createSource();
+    skins.setCurrentSkin(source, 0);
+    EXPECT_EQ(skins.getSkinSource(), source);
+    EXPECT_EQ(skins.getCurrentSkinIndex(), 0);
+    manager.unloadSkin(true, true, true, true);
+    EXPECT_EQ(skins.getSkinSource(), nullptr);
+    EXPECT_EQ(skins.getCurrentSkinIndex(), -1);
+    EXPECT_NE(skins.getDefaultSkinSource(), nullptr);
 }
 } // namespace ormolay
