@@ -689,6 +689,8 @@ void LayoutManager::componentBeingDeleted(juce::Component& component)
 {
     if (&component == body)
         body = nullptr;
+    if (&component == mainComponent && !ownsMain)
+        mainComponent = nullptr;
     const int index = desktopComponents.indexOf(dynamic_cast<LayoutComponent*>(&component));
     if (index >= 0)
     {
