@@ -9,8 +9,8 @@
 TEST(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tarvelion-skin", {}, false);
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
     ASSERT_TRUE(folder.createDirectory());
     folder.getChildFile("manifest.xml").replaceWithText("<manifest><name>Keywords</name></manifest>");
     folder.getChildFile("application.xml")
@@ -29,8 +29,7 @@ TEST(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
                 ASSERT_TRUE(skins.loadCurrentSkin());
             else
                 ASSERT_FALSE(layout.reloadSkin(true, true, true, -1, false));
-            auto* block =
-                dynamic_cast<ormolay::LayoutComponent*>(layout.getRegistry().getComponentById("path", false));
+            auto* block = dynamic_cast<ormolay::LayoutComponent*>(layout.getRegistry().getComponentById("path", false));
             ASSERT_NE(block, nullptr) << build;
             EXPECT_EQ(block->getText(), "a:b") << build;
         }

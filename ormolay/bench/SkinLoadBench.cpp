@@ -58,9 +58,8 @@ juce::String skinBenchApplication()
             const auto leaf = skinBenchBlock(section + group + 20);
             const auto cells = skinBenchBlock(group + 1, leaf + leaf) + skinBenchBlock(group + 2, leaf)
                                + skinBenchBlock(group + 4, leaf);
-            groups << skinBenchBlock(
-                section + group,
-                "<block source=\"module.xml?n=" + juce::String(include++) + "\"/>" + skinBenchBlock(group + 7, cells));
+            groups << skinBenchBlock(section + group, "<block source=\"module.xml?n=" + juce::String(include++) + "\"/>"
+                                                          + skinBenchBlock(group + 7, cells));
         }
         body << skinBenchBlock(section + 1, groups);
     }
