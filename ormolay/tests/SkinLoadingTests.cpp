@@ -37,6 +37,7 @@ const char* const skinLoadingApplication = R"(<?xml version="1.0"?>
     <style source="styles/extra.xml"/>
     <script>headScript();</script>
     <touchbar source="touchbar.xml"/>
+    <lookAndFeel source="colours.xml"/>
   </head>
   <body onLoad="bodyLoaded();">
     <block id="row1" class="row"><block id="a1" class="fixed"/><block id="a2" class="share"/><block id="a3" class="share"/></block>
@@ -77,6 +78,19 @@ const char* const skinLoadingExtraStyles = R"(<sheet><head>
   <script>styleScript();</script>
 </head></sheet>)";
 
+/** Counts the evaluated documents read, by URL. */
+class CountingSkinSource : public SkinSourceFile
+{
+public:
+    using SkinSourceFile::SkinSourceFile;
+    juce::String getEvaluatedDocument(const juce::String& url) override
+    {
+        ++reads[url];
+        return SkinSourceFile::getEvaluatedDocument(url);
+    }
+    std::map<juce::String, int> reads;
+};
+
 /** A folder skin in a temporary folder; the skin manager takes the source over when loaded. */
 struct SkinFolder
 {
@@ -88,6 +102,7 @@ struct SkinFolder
         folder.write("modules/self.xml", skinLoadingSelf);
         folder.write("styles/extra.xml", skinLoadingExtraStyles);
         folder.write("touchbar.xml", "<touchbar/>");
+        folder.write("colours.xml", "<colours/>");
     }
     SkinSource* createSource() const { return new SkinSourceFile(folder.get().getFullPathName(), -1); }
 
@@ -232,7 +247,12 @@ TEST_F(SkinLoadingTest, IncludesSwitchesAndSkippedElementsShapeTheTree)
 TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
 {
     const SkinFolder skin(skinLoadingApplication);
-    ASSERT_EQ(load(skin), 0);
+    auto* source = new CountingSkinSource(skin.folder.get().getFullPathName(), -1);
+    ASSERT_EQ(manager->loadSkin(source, -1, true, true, true, nullptr), 0);
+    // Each head document is read once.
+    EXPECT_EQ(source->reads["colours.xml"], 1);
+    EXPECT_EQ(source->reads["touchbar.xml"], 1);
+    EXPECT_EQ(source->reads["styles/extra.xml"], 1);
     juce::StringArray calls;
     for (const auto& call : GuiActionManager::getInstance().getCalls())
         if (call.kind == "load" || call.kind == "run" || call.kind == "refreshStates")
@@ -506,5 +526,41 @@ TEST_F(SkinWindowTest, TheSkinManagerKeepsTheCurrentSource)
     EXPECT_EQ(skins.getSkinSource(), nullptr);
     EXPECT_EQ(skins.getCurrentSkinIndex(), -1);
     EXPECT_NE(skins.getDefaultSkinSource(), nullptr);
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+TEST(SkinElements, PathsStepIntoTheFirstMatchingChildOnly)
+{
+    const auto root = juce::parseXML("<r><Head><x/></Head><head><style/></head><body/></r>");
+    ASSERT_NE(root, nullptr);
+    struct Case
+    {
+        const char* path;
+        const char* found; // tag, or null for none
+    };
+    const Case cases[] = {
+        { "", "r" },
+        { "HEAD", "Head" },
+        { "head/x", "x" },
+        // The first "head" has no "style": none, though a later sibling has one.
+        { "head/style", nullptr },
+        { "body", "body" },
+        { "head//x", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* found = LayoutManager::getChildElementByPath(root.get(), c.path);
+        if (c.found == nullptr)
+            EXPECT_EQ(found, nullptr) << c.path;
+        else
+        {
+            ASSERT_NE(found, nullptr) << c.path;
+            EXPECT_EQ(found->getTagName(), c.found) << c.path;
+        }
+    }
+    EXPECT_EQ(LayoutManager::getChildElementByPath(nullptr, "head"), nullptr);
+    EXPECT_EQ(LayoutManager::trimWhitespace(" \t\r\n a b \n"), "a b");
 }
 } // namespace ormolay
