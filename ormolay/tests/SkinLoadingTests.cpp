@@ -244,6 +244,23 @@ TEST_F(SkinLoadingTest, IncludesSwitchesAndSkippedElementsShapeTheTree)
     EXPECT_EQ(manager->getStyleClasses().find("fixed")->xPositionning.getValue(), 3);
 }
 
+TEST_F(SkinLoadingTest, WithoutAParentTheFirstComponentIsReturnedAndTheRestDeleted)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    const auto element = juce::parseXML(R"(<list><block id="first"><block id="firstChild"/></block>
+        <block id="second"/><block source="modules/pair.xml?{{label}}=loose"/><block id="third"/></list>)");
+    LayoutManager::CaseMap defaults;
+    std::unique_ptr<LayoutComponent> first(
+        manager->buildComponentTree(element.get(), nullptr, defaults, true, -1, true));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getId(), "first");
+    EXPECT_EQ(childIds(*first), juce::StringArray { "firstChild" });
+    // The others, the included ones too, had nothing to hold them: they are gone (and unregistered).
+    for (const auto* id : { "second", "looseA", "third" })
+        EXPECT_EQ(find(id), nullptr) << id;
+}
+
 TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
 {
     const SkinFolder skin(skinLoadingApplication);
