@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 namespace ormolay
 {
@@ -242,6 +243,30 @@ TEST_F(SkinLoadingTest, IncludesSwitchesAndSkippedElementsShapeTheTree)
     EXPECT_EQ(find("loaded")->getText(), "");
     ASSERT_NE(manager->getStyleClasses().find("fixed"), nullptr);
     EXPECT_EQ(manager->getStyleClasses().find("fixed")->xPositionning.getValue(), 3);
+}
+
+TEST_F(SkinLoadingTest, LayoutRequestsHonourThePreventFlagAndReachTheMessageThread)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    auto* row = find("row1");
+    auto* cell = find("a1");
+    cell->getStyle().width = juce::String("60px");
+
+    // Prevented: only a forced pass runs.
+    manager->preventLayoutUpdate(true);
+    manager->updateLayout(row, false, false, false, 1);
+    EXPECT_EQ(cell->getWidth(), 100);
+    manager->updateLayout(row, false, false, true, 2);
+    EXPECT_EQ(cell->getWidth(), 60);
+    manager->preventLayoutUpdate(false);
+
+    // From another thread the request is posted and runs later on the message thread.
+    cell->getStyle().width = juce::String("70px");
+    std::thread worker([&] { manager->updateLayout(row, false, false, false, 3); });
+    worker.join();
+    EXPECT_EQ(cell->getWidth(), 60);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return cell->getWidth() == 70; }));
 }
 
 TEST_F(SkinLoadingTest, WithoutAParentTheFirstComponentIsReturnedAndTheRestDeleted)
