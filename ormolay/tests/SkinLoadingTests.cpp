@@ -269,6 +269,35 @@ TEST_F(SkinLoadingTest, LayoutRequestsHonourThePreventFlagAndReachTheMessageThre
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return cell->getWidth() == 70; }));
 }
 
+TEST_F(SkinLoadingTest, AReloadRebuildsTheSkinAndRefusesANestedReload)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    struct NestedReload : LayoutManagerListener
+    {
+        explicit NestedReload(LayoutManager& managerToReload) : LayoutManagerListener(false), reloaded(managerToReload)
+        {
+        }
+        void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override
+        {
+            ++announcements;
+            nested.push_back(reloaded.reloadSkin(true, true, true, -1, false));
+        }
+        LayoutManager& reloaded;
+        int announcements = 0;
+        std::vector<bool> nested;
+    } listener(*manager);
+    manager->addListener(&listener);
+    EXPECT_FALSE(manager->reloadSkin(true, true, true, -1, false));
+    manager->removeListener(&listener);
+    // Announced by the reload and by its load; both nested reloads refused at once.
+    EXPECT_EQ(listener.announcements, 2);
+    EXPECT_EQ(listener.nested, (std::vector<bool> { false, false }));
+    EXPECT_NE(manager->getBodyComponent(), nullptr);
+    EXPECT_EQ(find("a3")->getBounds(), juce::Rectangle<int>(200, 0, 100, 10));
+    EXPECT_EQ(manager->getCurrentCase("mode"), "c");
+}
+
 TEST_F(SkinLoadingTest, WithoutAParentTheFirstComponentIsReturnedAndTheRestDeleted)
 {
     const SkinFolder skin(skinLoadingApplication);
