@@ -7,6 +7,7 @@
 #include "midi/MidiEventQueue.h"
 #include "midi/MidiPresetCatalogue.h"
 #include "midi/MidiSetup.h"
+#include "ormolay/layout/LayoutManager.h"
 #include "settings/ControllerMappingPropertyValue.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "settings/lexarium/SystemLanguage.h"
@@ -135,5 +136,8 @@ void ProgramControllers::controllablesRegistered()
         for (int i = 0; i < setup->getNumMappings(); ++i)
             if (auto mapping = setup->getControllerMapping(i))
                 mapping->reloadMappings(generation);
+    // The skin resolves its control addresses through the aliases just made.
+    if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
+        layout->setAliasTranslator(&aliases);
 }
 } // namespace tarvelion_program

@@ -150,6 +150,7 @@ void TarvelionApplication::initialise(const juce::String&)
         session->getControlLearning()->connectToMidiSetup();
     mainWindow = std::make_unique<MainWindow>(kTitle);
     controllers->attachMainWindow(*mainWindow);
+    skin = std::make_unique<ProgramSkin>(*mainWindow, *settingsFile, controllers->getAliases());
     mainWindow->setVisible(true);
     if (alreadyRunningAlert != nullptr)
         alreadyRunningAlert->enterModalState(true, nullptr, false);
@@ -173,6 +174,10 @@ void TarvelionApplication::shutdown()
     tarvelion_engine::deleteRemoteServer();
     preferencesWindow.reset();
     alreadyRunningAlert.reset();
+    // The skin's state goes into the settings before their last save.
+    if (skin != nullptr)
+        skin->saveState();
+    skin.reset();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();

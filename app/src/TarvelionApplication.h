@@ -3,6 +3,7 @@
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
+#include "app/src/ProgramSkin.h"
 #include "engine/remote/Osc.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
@@ -66,6 +67,8 @@ private:
     // After the settings (it stores the keyboard's choice there), before the windows.
     std::unique_ptr<ProgramControllers> controllers;
     std::unique_ptr<MainWindow> mainWindow;
+    // The skin in the main window; ends before it.
+    std::unique_ptr<ProgramSkin> skin;
     // Runs its audio graph on the sound card from start-up to shut-down; heads the command chain.
     std::unique_ptr<tarvelion_engine::Session> session;
     // Shown instead of the session while another instance holds the library.

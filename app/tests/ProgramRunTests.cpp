@@ -251,6 +251,36 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
         EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
 }
 
+TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
+{
+    start();
+    const std::string window = viewableWindow("Tarvelion", 10000);
+    ASSERT_FALSE(window.empty());
+    // The built-in package's body is 850 x 700: the window takes its size.
+    const auto settled = settledGeometry(window);
+    EXPECT_EQ(settled[2], 850);
+    EXPECT_EQ(settled[3], 700);
+    // Its black background covers the window (empty, the window shows its own 24262B).
+    const auto pixel = [&] {
+        const auto now = windowGeometry(window);
+        return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
+                          + std::to_string(now[0] + 425) + "+" + std::to_string(now[1] + 350)
+                          + " +repage txt:- 2>/dev/null");
+    };
+    EXPECT_TRUE(waitFor([&] { return pixel().find("#000000") != std::string::npos; }, 5000)) << pixel();
+
+    EXPECT_EQ(terminate(), 0);
+    // The skin layer's two settings, each an XML document, stored as the value's element.
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    const auto rootOf = [&](const std::string& name) {
+        const std::string root =
+            runAndRead("xmllint --xpath 'name(/PROPERTIES/VALUE[@name=\"" + name + "\"]/*[1])' '" + file + "'");
+        return root.substr(0, root.find_last_not_of('\n') + 1);
+    };
+    EXPECT_EQ(rootOf("Ormolay Internal Settings"), "ormolayInternalSettings");
+    EXPECT_EQ(rootOf("Ormolay DataSources Settings"), "ormolayDatasourceSettings");
+}
+
 TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
 {
     // A library made by a session in this process: a 2 x 2 pack with a loop in its first cell,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
+#include "ormolay/components/ComponentEventBindings.h"
 #include "ormolay/layout/ComponentRegistry.h"
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
@@ -194,6 +195,9 @@ public:
     LayoutComponentStyle& getStyle() noexcept { return style; }
     SkinSource* getSkinSource() const noexcept { return skinSource; }
     void setSwitchIds(const juce::String& switchId, const juce::String& caseId);
+    /** The element's hover, drag and handler bindings (see elementAttributes). */
+    ComponentEventBindings& getEventBindings() noexcept { return eventBindings; }
+    const ComponentEventBindings& getEventBindings() const noexcept { return eventBindings; }
 
     // RegisteredComponent
     juce::String getRegistryId() const override { return getId(); }
@@ -245,6 +249,7 @@ private:
 
     juce::Component* stylableComponent = nullptr;
     LayoutComponentStyle style;
+    ComponentEventBindings eventBindings;
     SkinSource* skinSource = nullptr;
     TemplatedString templatedId;
     juce::StringPairArray templateArguments { true };

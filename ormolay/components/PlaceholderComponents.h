@@ -17,13 +17,23 @@ public:
     bool handlesMouseEvents() const override { return mouse; }
     juce::String getText() const override { return text; }
     void setText(const juce::String& newText) override { text = newText; }
-    void initialise(const LayoutComponentStyle&, const juce::String& initialText, SkinSource*,
+    void initialise(const LayoutComponentStyle& style, const juce::String& initialText, SkinSource*,
                     const juce::XmlElement*) override
     {
         text = initialText;
+        applyStyle(style, nullptr, false);
     }
+    /** Until the kind's own painters draw it, the stand-in fills its "background-color". */
+    void applyStyle(const LayoutComponentStyle& style, SkinSource*, bool repaintNow) override
+    {
+        background = style.backgroundColor.isSet() ? style.backgroundColor.getColour() : juce::Colour();
+        if (repaintNow)
+            repaint();
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(background); }
 
 private:
+    juce::Colour background;
     const char* tag;
     bool mouse;
     juce::String text;

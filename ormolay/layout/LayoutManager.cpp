@@ -2,6 +2,15 @@
 
 #include "control/DataSourceRegistry.h"
 #include "foundation/realtime/SharedInstance.h"
+#include "ormolay/layout/ApplicationMainWindow.h"
+#include "ormolay/layout/DeveloperConsole.h"
+#include "ormolay/layout/SkinElements.h"
+#include "ormolay/layout/SkinManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/style/LookAndFeelCatalog.h"
+#include "ormolay/touchbar/TouchbarManager.h"
+#include "platform/input/ForceTouch.h"
+#include "platform/os/OsPolicy.h"
 
 namespace ormolay
 {
@@ -33,13 +42,151 @@ LayoutManager* LayoutManager::getInstanceWithoutCreating() noexcept
 
 void LayoutManager::deleteInstance() { LayoutManagerHolder::end(); }
 
-LayoutManager::~LayoutManager() { LayoutManagerHolder::forget(this); }
+std::unique_ptr<LayoutManager> LayoutManager::createPrivateInstance()
+{
+    std::unique_ptr<LayoutManager> manager(new LayoutManager());
+    manager->isPrivate = true;
+    return manager;
+}
+
+LayoutManager::LayoutManager()
+{
+    auto& skins = SkinManager::getInstance();
+    skins.setInternalSettings(&internalSettings);
+    dataSourceRegistrar = std::make_unique<DataSourceRegistrar>();
+    addListener(&skins);
+    DeveloperConsole::getInstance().setShowOnLog(false);
+    detectForceTouchTrackpad();
+}
+
+LayoutManager::~LayoutManager()
+{
+    if (!isPrivate)
+        LayoutManagerHolder::forget(this);
+    unloadSkin(true, true, true, !isPrivate);
+    if (body != nullptr)
+    {
+        body->removeComponentListener(this);
+        if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent);
+            window != nullptr && window->getContentComponent() == body)
+            window->clearContentComponent();
+        else
+            delete body;
+        body = nullptr;
+    }
+    if (mainComponent != nullptr && !ownsMain)
+        mainComponent->removeComponentListener(this);
+    if (guiActionManager != nullptr && !isPrivate)
+    {
+        guiActionManager = nullptr;
+        GuiActionManager::deleteInstance();
+    }
+    if (commandManager != nullptr && mainComponent != nullptr)
+        mainComponent->removeKeyListener(commandManager->getKeyMappings());
+    commandManager.reset();
+    dataSourceRegistrar.reset();
+    componentFactory.reset();
+    if (ownsMain)
+        delete mainComponent;
+    mainComponent = nullptr;
+    touchbarManager.reset();
+    if (!isPrivate)
+    {
+        if (auto* skins = SkinManager::getInstanceWithoutCreating())
+        {
+            removeListener(skins);
+            SkinManager::deleteInstance();
+        }
+    }
+}
+
+void LayoutManager::initialise(juce::Component* host, settings::SettingsManager* settingsStore, int internalSettingId,
+                               int dataSourceSettingId, bool createDebugWindow, bool createActionManager)
+{
+    juce::ignoreUnused(createDebugWindow); // the developer tools come later; debug mode stays off
+    if (componentFactory == nullptr)
+        componentFactory = std::make_unique<LayoutComponentFactory>();
+    if (settingsStore != nullptr)
+    {
+        internalSettings.bind(settingsStore, internalSettingId);
+        DataSourceRegistry::getInstance().setSettingsStore(settingsStore, dataSourceSettingId);
+    }
+    if (createActionManager)
+    {
+        guiActionManager = &GuiActionManager::getInstance();
+        guiActionManager->setAliasTranslator(aliasTranslator);
+    }
+    if (host != nullptr)
+    {
+        mainComponent = host;
+        ownsMain = false;
+        if (guiActionManager != nullptr)
+            guiActionManager->setLayoutManager(this, nullptr);
+        host->addComponentListener(this);
+    }
+    else
+    {
+        if (juce::JUCEApplication::getInstance() != nullptr)
+        {
+            auto* window = new ApplicationMainWindow({}, juce::Colour(0xff000000), juce::DocumentWindow::allButtons);
+            window->setUsingNativeTitleBar(true);
+            window->setVisible(true);
+            window->setResizable(true, false);
+            mainComponent = window;
+            ownsMain = true;
+        }
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        if (guiActionManager != nullptr)
+            guiActionManager->setLayoutManager(this, commandManager.get());
+        if (mainComponent != nullptr)
+            mainComponent->addKeyListener(commandManager->getKeyMappings());
+    }
+    if (touchbarManager == nullptr)
+        touchbarManager = std::make_unique<TouchbarManager>();
+}
+
+LayoutComponentFactory& LayoutManager::getComponentFactory()
+{
+    if (componentFactory == nullptr)
+        componentFactory = std::make_unique<LayoutComponentFactory>();
+    return *componentFactory;
+}
+
+void LayoutManager::setAliasTranslator(const control::AliasTranslator* translator)
+{
+    aliasTranslator = translator;
+    if (guiActionManager != nullptr)
+        guiActionManager->setAliasTranslator(translator);
+    registry.setAliasTranslator(translator);
+}
+
+juce::String LayoutManager::runScript(const juce::String& script, const juce::String& sourceName, int delayMs)
+{
+    if (guiActionManager == nullptr)
+        return {};
+    juce::String result;
+    guiActionManager->runScript(script, result, sourceName, delayMs, true);
+    return result;
+}
+
+bool LayoutManager::isStyleDocumentEnabled(const juce::String& name) const
+{
+    const auto entry = styleDocumentEnabled.find(name);
+    return entry == styleDocumentEnabled.end() || entry->second;
+}
+
+juce::String LayoutManager::getCurrentCase(const juce::String& switchId) const
+{
+    const auto entry = switches.find(switchId);
+    return entry != switches.end() ? entry->second : juce::String();
+}
 
 void LayoutManager::saveState()
 {
-    internalSettings.save({});
-    if (auto* registry = DataSourceRegistry::getInstanceWithoutCreating())
-        registry->saveStates();
+    std::vector<InternalSettings::PersistentState> states;
+    internalSettings.save(states);
+    if (auto* sources = DataSourceRegistry::getInstanceWithoutCreating())
+        sources->saveStates();
 }
 
 void LayoutManager::notifyLayoutWillBeReInitialized(SkinSource* source)
@@ -53,4 +200,530 @@ void LayoutManager::notifyLayoutInitializationComplete()
     notify(this, core::NullaryNotification<LayoutManager, LayoutManagerListener,
                                            &LayoutManagerListener::layoutInitializationComplete>());
 }
+
+// --- loading ---------------------------------------------------------------------------------
+
+int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool scripts, bool buildBodyToo,
+                            const SkinParameters* parameters)
+{
+    loading = true;
+    if (parameters != nullptr && source != nullptr)
+        source->setParameters(*parameters);
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+                          ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
+                          : juce::Rectangle<int>();
+    const auto stamp = static_cast<int>(juce::Time::getMillisecondCounter());
+    desktopRoot = std::make_unique<LayoutComponent>(nullptr, nullptr, source, false);
+    auto& rootShown = desktopRoot->getDisplayedStyle();
+    rootShown.visible = true;
+    rootShown.x = 0;
+    rootShown.y = 0;
+    rootShown.width = area.getWidth();
+    rootShown.height = area.getHeight();
+    for (auto* position : { &rootShown.x, &rootShown.y, &rootShown.width, &rootShown.height })
+        position->setLayoutPass(stamp);
+
+    layoutUpdatePrevented = true;
+    notifyLayoutWillBeReInitialized(source);
+    currentSource = source;
+    if (!isPrivate)
+        SkinManager::getInstance().setCurrentSkin(source, skinIndex);
+
+    const auto text = source != nullptr ? source->getApplicationDocument() : juce::String();
+    if (text.isEmpty())
+        return 3;
+    juce::XmlDocument parser(text);
+    const auto document = parser.getDocumentElement();
+    if (document == nullptr)
+    {
+        DeveloperConsole::getInstance().log("Skin root, " + parser.getLastParseError(), 4);
+        return 3;
+    }
+
+    includedDocuments.add({});
+    const auto* head = getChildElementByPath(document.get(), "head");
+    // The script context comes first, so that the inline scripts of the style pass, the element
+    // onLoads and the handlers of the body find the skin's scripts loaded.
+    if (head != nullptr && scripts)
+    {
+        if (guiActionManager != nullptr)
+            guiActionManager->loadScript("var operating_system = '" + platform::getOsPolicy().operatingSystem + "';",
+                                         "env");
+        readScripts(*head, "application");
+    }
+    if (head != nullptr && styles)
+    {
+        readStyles(*document);
+        readLookAndFeels(*document);
+        readTouchbars(*document);
+    }
+    if (head != nullptr && scripts)
+        readTouchbars(*head);
+    if (buildBodyToo)
+        buildBody(getChildElementByPath(document.get(), "body"));
+    else if (styles)
+        restyleBody();
+
+    skinLoaded = true;
+    notifyLayoutInitializationComplete();
+    layoutUpdatePrevented = false;
+    if (onLoadScript.isNotEmpty())
+        runScript(onLoadScript, "onLoad", 0);
+    if (guiActionManager != nullptr)
+        guiActionManager->refreshStates();
+    loading = false;
+    return 0;
+}
+
+bool LayoutManager::reloadSkin(bool styles, bool scripts, bool rebuildBody, int skinIndex, bool keepParameters)
+{
+    if (reloading)
+        return false;
+    reloading = true;
+    notifyLayoutWillBeReInitialized(currentSource);
+    SkinParameters kept;
+    if (currentSource != nullptr)
+        kept = currentSource->getParameters();
+    if (skinIndex == -1)
+        skinIndex = isPrivate ? -1 : SkinManager::getInstance().getCurrentSkinIndex();
+    if (rebuildBody && body != nullptr)
+    {
+        body->removeComponentListener(this);
+        if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent);
+            window != nullptr && window->getContentComponent() == body)
+            window->clearContentComponent();
+        else
+            delete body;
+        body = nullptr;
+    }
+    if (currentSource != nullptr)
+        currentSource->clearDocumentCache();
+    auto* source = currentSource;
+    unloadSkin(styles, scripts, rebuildBody, false);
+    const bool failed =
+        loadSkin(source, skinIndex, styles, scripts, rebuildBody, keepParameters ? &kept : nullptr) != 0;
+    if (guiActionManager != nullptr)
+        guiActionManager->setAliasTranslator(aliasTranslator);
+    registry.resolveReferences();
+    reloading = false;
+    return failed;
+}
+
+void LayoutManager::unloadSkin(bool clearStyles, bool clearScripts, bool clearComponents, bool releaseSkin)
+{
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
+    switches.clear();
+    if (touchbarManager != nullptr)
+        touchbarManager->clear();
+    if (componentFactory != nullptr)
+        componentFactory->resetPrebuiltComponents();
+    if (clearStyles)
+    {
+        styleClassOrder.clear();
+        styleClasses.clear();
+        styleDocuments.clear();
+    }
+    if (clearScripts && guiActionManager != nullptr)
+        guiActionManager->resetScripting();
+    if (clearComponents)
+    {
+        registry.clear();
+        includedDocuments.clear();
+        deleteDesktopComponents();
+    }
+    juce::ImageCache::releaseUnusedImages();
+    LookAndFeelCatalog::getInstance().clear();
+    if (!isPrivate)
+    {
+        if (releaseSkin)
+        {
+            SkinManager::getInstance().releaseCurrentSkin();
+            currentSource = nullptr;
+        }
+        SkinManager::getInstance().setCurrentSkinIndex(-1);
+    }
+    desktopRoot.reset();
+    skinLoaded = false;
+}
+
+void LayoutManager::deleteDesktopComponents()
+{
+    for (auto* component : desktopComponents)
+    {
+        component->removeFromDesktop();
+        component->removeComponentListener(this);
+    }
+    for (int index = desktopComponents.size(); --index >= 0;)
+        if (desktopComponents[index]->getParentComponent() == nullptr)
+            delete desktopComponents[index];
+    desktopComponents.clear();
+    desktopComponentParents.clear();
+}
+
+// --- the head ----------------------------------------------------------------------------------
+
+void LayoutManager::readStyles(const juce::XmlElement& element)
+{
+    styleDocuments.add(currentDocumentName);
+    styleDocumentEnabled[currentDocumentName] = true;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName("style"))
+        {
+            if (!isElementEnabled(*child))
+                continue;
+            const juce::XmlElement* classes = child;
+            std::unique_ptr<juce::XmlElement> styleDocument;
+            juce::String afterScript;
+            auto documentName = currentDocumentName;
+            if (child->hasAttribute("source") && currentSource != nullptr)
+            {
+                const auto url = child->getStringAttribute("source");
+                const auto text = currentSource->getEvaluatedDocument(url);
+                if (text.isNotEmpty())
+                {
+                    juce::XmlDocument parser(text);
+                    styleDocument = parser.getDocumentElement();
+                    if (styleDocument != nullptr)
+                    {
+                        documentName = url;
+                        const auto known = styleDocumentEnabled.find(documentName);
+                        const bool enabled = known != styleDocumentEnabled.end()
+                                                 ? known->second
+                                                 : child->getBoolAttribute("enable", true);
+                        classes = getChildElementByPath(styleDocument.get(), "head/style");
+                        if (const auto* script = getChildElementByPath(styleDocument.get(), "head/script"))
+                            afterScript = script->getAllSubText();
+                        styleDocuments.add(documentName);
+                        styleDocumentEnabled[documentName] = enabled;
+                        if (!enabled)
+                            continue;
+                    }
+                    else
+                        DeveloperConsole::getInstance().log(url + ", " + parser.getLastParseError(), 4);
+                }
+            }
+            if (classes != nullptr)
+            {
+                StyleClassTable read;
+                for (const auto* classElement : classes->getChildIterator())
+                {
+                    LayoutComponentStyle style;
+                    style.readStyleClass(*classElement);
+                    const auto name = classElement->getTagName();
+                    styleClassOrder.add(name);
+                    styleClasses.set(name, style);
+                }
+                for (const auto& name : styleClassOrder)
+                {
+                    const auto* own = styleClasses.find(name);
+                    if (own == nullptr || !own->inheritFrom.isSet())
+                        continue;
+                    LayoutComponentStyle inherited;
+                    inherited.setClassNames(own->inheritFrom.getValue(), styleClasses, true);
+                    inherited.mergeFrom(*own, {});
+                    inherited.classes = own->classes;
+                    styleClasses.set(name, inherited);
+                }
+            }
+            if (afterScript.isNotEmpty())
+                runScript(afterScript, documentName, 0);
+        }
+        else if (child->hasTagName("script") && !element.hasTagName("head"))
+        {
+            // The head's own scripts are the script pass's to load; run here as well they would
+            // run twice.
+            const auto text = child->getAllSubText();
+            if (text.isNotEmpty())
+                runScript(text, currentDocumentName, 0);
+        }
+        readStyles(*child);
+    }
+}
+
+void LayoutManager::readScripts(const juce::XmlElement& element, const juce::String& contextUrl)
+{
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName("script"))
+        {
+            const bool disabled = child->hasAttribute("disabled") && child->getBoolAttribute("disabled");
+            if (disabled || !isElementEnabled(*child))
+                continue;
+            auto name = contextUrl;
+            juce::String text;
+            if (child->hasAttribute("source"))
+            {
+                name = child->getStringAttribute("source");
+                text = currentSource != nullptr ? currentSource->getEvaluatedDocument(name) : juce::String();
+            }
+            else
+                text = child->getAllSubText();
+            if (guiActionManager != nullptr)
+                guiActionManager->loadScript(text, name);
+        }
+        readStyles(*child);
+    }
+}
+
+void LayoutManager::readLookAndFeels(const juce::XmlElement& element)
+{
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName("lookAndFeel") && child->hasAttribute("source") && currentSource != nullptr)
+        {
+            const auto text = currentSource->getEvaluatedDocument(child->getStringAttribute("source"));
+            if (text.isNotEmpty())
+                LookAndFeelCatalog::getInstance().load(text);
+        }
+        readLookAndFeels(*child);
+    }
+}
+
+void LayoutManager::readTouchbars(const juce::XmlElement& element)
+{
+    if (touchbarManager == nullptr || currentSource == nullptr)
+        return;
+    for (const auto* child : element.getChildIterator())
+        if (child->hasTagName("touchbar") && child->hasAttribute("source"))
+        {
+            const auto text = currentSource->getEvaluatedDocument(child->getStringAttribute("source"));
+            if (text.isNotEmpty())
+                touchbarManager->addDocument(text);
+        }
+}
+
+void LayoutManager::readHead(const juce::XmlElement& head, const juce::String& contextUrl, bool styles, bool scripts)
+{
+    if (styles)
+        readStyles(head);
+    if (scripts)
+        readScripts(head, contextUrl);
+    readLookAndFeels(head);
+    readTouchbars(head);
+}
+
+// --- the body ----------------------------------------------------------------------------------
+
+void LayoutManager::resolveStyle(LayoutComponentStyle& style, const juce::String& classNames) const
+{
+    style.classes.clear();
+    style.setClassNames(classNames, styleClasses, true);
+}
+
+void LayoutManager::sizeMainComponent(int width, int height)
+{
+    if (mainComponent == nullptr)
+        return;
+    if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+    {
+        // The window's content area takes the size; its frame comes around it.
+        window->centreWithSize(width + window->getBorderThickness().getLeftAndRight()
+                                   + window->getContentComponentBorder().getLeftAndRight(),
+                               height + window->getBorderThickness().getTopAndBottom()
+                                   + window->getContentComponentBorder().getTopAndBottom());
+    }
+    else
+        mainComponent->centreWithSize(width, height);
+}
+
+void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
+{
+    if (bodyElement == nullptr)
+        return;
+    LayoutComponentStyle style;
+    resolveStyle(style, bodyElement->getStringAttribute("class"));
+    onLoadScript = bodyElement->getStringAttribute("onLoad");
+
+    if (body != nullptr)
+    {
+        body->removeComponentListener(this);
+        if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent);
+            window != nullptr && window->getContentComponent() == body)
+            window->clearContentComponent();
+        else
+            delete body;
+        body = nullptr;
+    }
+    auto created = getComponentFactory().createLayoutComponent("body", "body", {}, style, currentSource, nullptr, true);
+    if (created == nullptr)
+        return;
+    body = created.release();
+    body->setName("body");
+    body->getStyle() = style;
+    registry.setRootComponent(body);
+    registry.registerComponent(*body, false);
+
+    int width = 0, height = 0;
+    if (style.width.isSet() && style.height.isSet())
+    {
+        width = style.width.getValue();
+        height = style.height.getValue();
+        sizeMainComponent(width, height);
+    }
+    else
+    {
+        if (mainComponent != nullptr)
+        {
+            auto size = mainComponent->getBounds();
+            if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+                size = window->getContentComponentBorder().subtractedFrom(
+                    window->getBorderThickness().subtractedFrom(size));
+            // The window this manager opened has no size of its own until a body gave it one
+            // (the toolkit's placeholder size does not count).
+            if (ownsMain && !ownWindowSized)
+                size = {};
+            width = size.getWidth();
+            height = size.getHeight();
+            if (width == 0 || height == 0)
+            {
+                width = width == 0 ? 1280 : width;
+                height = height == 0 ? 720 : height;
+                if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+                    window->setSize(width + window->getBorderThickness().getLeftAndRight()
+                                        + window->getContentComponentBorder().getLeftAndRight(),
+                                    height + window->getBorderThickness().getTopAndBottom()
+                                        + window->getContentComponentBorder().getTopAndBottom());
+                else
+                    mainComponent->setSize(width, height);
+            }
+        }
+        body->getStyle().width = width;
+        body->getStyle().height = height;
+    }
+    body->setBounds(0, 0, width, height);
+    ownWindowSized = ownsMain;
+    const auto stamp = static_cast<int>(juce::Time::getMillisecondCounter());
+    auto& shown = body->getDisplayedStyle();
+    shown.width = body->getStyle().width;
+    shown.height = body->getStyle().height;
+    shown.width.setLayoutPass(stamp);
+    shown.height.setLayoutPass(stamp);
+
+    if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+        window->setContentOwned(body, true);
+    else if (mainComponent != nullptr)
+        mainComponent->addAndMakeVisible(body);
+
+    CaseMap defaults;
+    buildComponentTree(bodyElement, body, defaults, true, -1, true);
+    body->addComponentListener(this);
+    for (auto* child : body->getChildren())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
+            layoutComponent(0, layout, false, body, true, true);
+    applyDefaultCases(defaults);
+}
+
+void LayoutManager::restyleBody()
+{
+    if (body == nullptr || body->getStylableComponent() == nullptr)
+        return;
+    juce::StringArray names;
+    for (const auto& name : body->getStyle().classes)
+        names.add(name.getText());
+    LayoutComponentStyle style;
+    resolveStyle(style, names.joinIntoString(" "));
+    sizeMainComponent(style.width.getValue(), style.height.getValue());
+    body->setBounds(0, 0, style.width.getValue(), style.height.getValue());
+    body->getStyle() = style;
+    body->applyStyle(currentSource);
+}
+
+void LayoutManager::applyDefaultCases(const CaseMap& defaults)
+{
+    if (guiActionManager == nullptr)
+        return;
+    for (const auto& [switchId, caseId] : defaults)
+        if (getCurrentCase(switchId) != caseId)
+            guiActionManager->switchCase(switchId, caseId);
+}
+
+// --- listening -----------------------------------------------------------------------------------
+
+void LayoutManager::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+{
+    const auto stamp = juce::Time::getMillisecondCounter();
+    if (&component == body)
+    {
+        if (!wasResized)
+            return;
+        auto& shown = body->getDisplayedStyle();
+        shown.width = body->getWidth();
+        shown.height = body->getHeight();
+        shown.width.setLayoutPass(static_cast<int>(stamp));
+        shown.height.setLayoutPass(static_cast<int>(stamp));
+        updateLayout(body, false, false, false, stamp);
+        return;
+    }
+    auto* layout = dynamic_cast<LayoutComponent*>(&component);
+    if (layout == nullptr)
+        layout = getParentLayoutComponent(&component);
+    if (layout == nullptr)
+        return;
+    if (wasResized)
+    {
+        auto& shown = layout->getDisplayedStyle();
+        shown.width = layout->getWidth();
+        shown.height = layout->getHeight();
+        shown.width.setLayoutPass(static_cast<int>(stamp));
+        shown.height.setLayoutPass(static_cast<int>(stamp));
+    }
+    updateLayout(layout, false, false, false, stamp);
+}
+
+void LayoutManager::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == mainComponent)
+        updateLayout(body, false, false, false, juce::Time::getMillisecondCounter());
+}
+
+void LayoutManager::componentParentHierarchyChanged(juce::Component& component)
+{
+    if (&component == mainComponent && touchbarManager != nullptr && component.isShowing()
+        && !touchbarManager->hasPeer())
+        touchbarManager->setPeer(component.getPeer());
+}
+
+void LayoutManager::componentBeingDeleted(juce::Component& component)
+{
+    if (&component == body)
+        body = nullptr;
+    if (&component == mainComponent && !ownsMain)
+        mainComponent = nullptr;
+    const int index = desktopComponents.indexOf(dynamic_cast<LayoutComponent*>(&component));
+    if (index >= 0)
+    {
+        desktopComponents.remove(index);
+        desktopComponentParents.remove(index);
+    }
+}
+
+// --- force touch ---------------------------------------------------------------------------------
+
+void LayoutManager::detectForceTouchTrackpad() { forceTouchAvailable = platform::isForceTouchTrackpadPresent(); }
+
+void LayoutManager::performHapticFeedback()
+{
+    if (forceTouchAvailable && !loading && !layoutUpdatePrevented)
+        platform::performTrackpadAlignmentFeedback();
+}
+
+// --- small helpers -------------------------------------------------------------------------------
+
+const juce::XmlElement* LayoutManager::getChildElementByPath(const juce::XmlElement* element, const juce::String& path)
+{
+    return skinElements::getChildElementByPath(element, path);
+}
+
+LayoutComponent* LayoutManager::getParentLayoutComponent(const juce::Component* component)
+{
+    for (auto* parent = component != nullptr ? component->getParentComponent() : nullptr; parent != nullptr;
+         parent = parent->getParentComponent())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(parent))
+            return layout;
+    return nullptr;
+}
+
+juce::String LayoutManager::trimWhitespace(const juce::String& text) { return skinElements::trimWhitespace(text); }
 } // namespace ormolay

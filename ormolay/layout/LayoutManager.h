@@ -1,14 +1,32 @@
 #pragma once
 
+#include "control/AliasTranslator.h"
 #include "foundation/core/Notifier.h"
+#include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/LayoutComponentFactory.h"
+#include "ormolay/layout/ComponentRegistry.h"
 #include "ormolay/layout/InternalSettings.h"
+#include "ormolay/layout/SkinSource.h"
+#include "ormolay/style/LayoutComponentStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace settings
+{
+class SettingsManager;
+}
+
 namespace ormolay
 {
+class ApplicationMainWindow;
+class DataSourceRegistrar;
+class GuiActionManager;
 class LayoutManager;
-class SkinSource;
+class TouchbarManager;
 
 /** Learns that a skin is about to be loaded again and that a load has finished, to drop or rebuild
     what it holds of the component tree. Message thread. */
@@ -31,39 +49,201 @@ private:
     JUCE_DECLARE_NON_COPYABLE(LayoutManagerListener)
 };
 
-/** The process-wide skin layout manager. For now it carries its listeners, their two
-    notifications and the skin's internal settings store; the skin loading comes with it later.
-    Message thread, but for getInstance. */
-class LayoutManager : public core::Notifier<LayoutManager, LayoutManagerListener>
+/** The skin layout engine's centre: loads a skin from a skin source (head passes, the component
+    tree, scripts, notifications), owns what the loaded skin consists of (the body in its window,
+    the style classes, the indexes, the switches), and lays the tree out. One process-wide
+    instance (getInstance); the developer tools may make private ones. Message thread, but for
+    getInstance and updateLayout. */
+class LayoutManager : public juce::ComponentListener, public core::Notifier<LayoutManager, LayoutManagerListener>
 {
 public:
+    /** Switch id to case id. */
+    using CaseMap = std::map<juce::String, juce::String>;
+
     /** The manager, made on first use. */
     static LayoutManager& getInstance();
     /** The manager, or null when there is none (never makes one). */
     static LayoutManager* getInstanceWithoutCreating() noexcept;
     static void deleteInstance();
 
+    /** A private manager (the developer tools' windows); never returned by getInstance. */
+    static std::unique_ptr<LayoutManager> createPrivateInstance();
+
     ~LayoutManager() override;
+
+    /** host: the component that shows the body (not owned), or null to open an own window when the
+        process is an application. settingsStore: where the internal settings and the data sources'
+        selections are kept (ids -1: not kept). createActionManager: scripts and bindings run. */
+    void initialise(juce::Component* host, settings::SettingsManager* settingsStore, int internalSettingId,
+                    int dataSourceSettingId, bool createDebugWindow, bool createActionManager);
+
+    /** 0 success, 3 failure (no document, or one that is not XML: "Skin root, " and the parser's
+        error at console level 4). A failed load leaves the layout update prevented. */
+    int loadSkin(SkinSource* source, int skinIndex, bool styles, bool scripts, bool body,
+                 const SkinParameters* parameters);
+    /** True when the load failed; false at once while a reload runs. index -1: the current skin. */
+    bool reloadSkin(bool styles, bool scripts, bool body, int skinIndex, bool keepParameters);
+    void unloadSkin(bool clearStyles, bool clearScripts, bool clearComponents, bool releaseSkin);
+
+    void setAliasTranslator(const control::AliasTranslator* translator);
+    const control::AliasTranslator* getAliasTranslator() const noexcept { return aliasTranslator; }
+    /** Runs the text synchronously through the action manager (queued with a delay); its result,
+        empty without an action manager. */
+    juce::String runScript(const juce::String& script, const juce::String& sourceName, int delayMs);
+
+    void preventLayoutUpdate(bool prevent) noexcept { layoutUpdatePrevented = prevent; }
+    bool isLayoutUpdatePrevented() const noexcept { return layoutUpdatePrevented; }
+    void preventComponentMotion(bool prevent) noexcept { componentMotionPrevented = prevent; }
+    void setAnimationsEnabled(bool enabled) noexcept { animationsEnabled = enabled; }
+
+    /** The skin's body component; null while no skin is shown. */
+    LayoutComponent* getBodyComponent() const noexcept { return body; }
+    bool hasBody() const noexcept { return body != nullptr; }
+    /** The host, or the window the manager opened; null without either. */
+    juce::Component* getMainComponent() const noexcept { return mainComponent; }
+    bool ownsMainComponent() const noexcept { return ownsMain; }
+    LayoutComponentFactory& getComponentFactory();
+    GuiActionManager* getGuiActionManager() const noexcept { return guiActionManager; }
+    TouchbarManager* getTouchbarManager() const noexcept { return touchbarManager.get(); }
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager.get(); }
+    ComponentRegistry& getRegistry() noexcept { return registry; }
+    InternalSettings& getInternalSettings() noexcept { return internalSettings; }
+
+    bool isLoading() const noexcept { return loading; }
+    bool isSkinLoaded() const noexcept { return skinLoaded; }
+    const StyleClassTable& getStyleClasses() const noexcept { return styleClasses; }
+    const juce::StringArray& getStyleClassOrder() const noexcept { return styleClassOrder; }
+    const juce::StringArray& getStyleDocuments() const noexcept { return styleDocuments; }
+    /** Whether a style document was enabled when first read; kept for the manager's lifetime. */
+    bool isStyleDocumentEnabled(const juce::String& name) const;
+    const juce::StringArray& getIncludedDocuments() const noexcept { return includedDocuments; }
+    /** The case shown of a switch; empty when the switch is not known. */
+    juce::String getCurrentCase(const juce::String& switchId) const;
+
+    /** When the program is about to quit: the internal settings store saves the persistent
+        components' states, then the data sources save their selections. */
+    void saveState();
 
     /** Tells every listener, in the order added, that the source is about to be loaded. */
     void notifyLayoutWillBeReInitialized(SkinSource* source);
     /** Tells every listener that a load has built the new layout. */
     void notifyLayoutInitializationComplete();
 
-    /** The skin's body component; null while no skin is shown. */
-    juce::Component* getBodyComponent() const noexcept { return bodyComponent; }
+    // The head of a skin document.
+    void readStyles(const juce::XmlElement& element);
+    void readScripts(const juce::XmlElement& element, const juce::String& contextUrl);
+    void readLookAndFeels(const juce::XmlElement& element);
+    void readTouchbars(const juce::XmlElement& element);
+    /** The head of an included document. */
+    void readHead(const juce::XmlElement& head, const juce::String& contextUrl, bool styles, bool scripts);
 
-    InternalSettings& getInternalSettings() noexcept { return internalSettings; }
-    /** When the program is about to quit: the internal settings store saves (the persistent
-        components and the skin's parameters join it with the skin loading), then the data
-        sources save their selections. */
-    void saveState();
+    // The component tree.
+    /** Builds the components of the element's children under the parent (none: unattached, the
+        first one returned); defaults collects the default cases met. The parent, or the first
+        component made, or null. */
+    LayoutComponent* buildComponentTree(const juce::XmlElement* element, LayoutComponent* parent, CaseMap& defaults,
+                                        bool visible, int zOrder, bool registerComponents);
+    /** Shows another case of a switch, moving the widgets its placeholders name. */
+    void switchCase(const juce::String& switchId, const juce::String& caseId);
+    /** Switches every switch whose default differs from its current case (through the action manager). */
+    void applyDefaultCases(const CaseMap& defaults);
+    /** Replaces the class list by the names and applies them from the style classes. */
+    void resolveStyle(LayoutComponentStyle& style, const juce::String& classNames) const;
+
+    static const juce::XmlElement* getChildElementByPath(const juce::XmlElement* element, const juce::String& path);
+    static LayoutComponent* getParentLayoutComponent(const juce::Component* component);
+    static juce::String trimWhitespace(const juce::String& text);
+
+    // The layout pass.
+    /** Lays the children of the component (its layout parent's with fromParent; the body's when
+        none) and the desktop components out. Another thread posts the call to the message thread. */
+    void updateLayout(LayoutComponent* component, bool animate, bool fromParent, bool forced, juce::uint32 pass);
+    void updateBodyLayout(juce::uint32 pass, bool animate);
+    void layoutComponent(juce::uint32 pass, LayoutComponent* component, bool animate, LayoutComponent* parent,
+                         bool recursive, bool forced);
+    /** Shows or hides the component now (a 300 ms fade when animated and animations are on). */
+    void setComponentVisible(LayoutComponent* component, bool visible, bool animate);
+
+    static int resolvePosition(const LayoutPosition& position, int reference);
+    int getProvisionalWidth(LayoutComponent* component, juce::uint32 pass);
+    int getProvisionalHeight(LayoutComponent* component, juce::uint32 pass);
+    int getAutoWidth(LayoutComponent* parent, juce::uint32 pass);
+    int getAutoHeight(LayoutComponent* parent, juce::uint32 pass);
+    int getChildrenWidth(LayoutComponent* component, juce::uint32 pass);
+    int getChildrenHeight(LayoutComponent* component, juce::uint32 pass);
+
+    bool isForceTouchAvailable() const noexcept { return forceTouchAvailable; }
+    void detectForceTouchTrackpad();
+    /** The trackpad's alignment pattern, unless a skin loads or layout updates are prevented. */
+    void performHapticFeedback();
+
+    // juce::ComponentListener
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void componentParentHierarchyChanged(juce::Component& component) override;
+    void componentBeingDeleted(juce::Component& component) override;
 
 private:
-    LayoutManager() = default;
+    LayoutManager();
 
-    juce::Component* bodyComponent = nullptr;
+    int clampLength(int length, const LayoutComponentStyle& style, int reference, bool horizontal) const;
+    int getProvisionalLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
+    int getAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal);
+    int getChildrenLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
+    int getFlowOffset(LayoutComponent* component, juce::uint32 pass, bool horizontal);
+    int getTextWidth(const juce::String& text, int fontHeight, int fontStyle) const;
+    int getFontHeight(const LayoutComponent& component) const;
+    juce::Rectangle<int> getWindowBounds(const juce::Component* component) const;
+    void placeOnDesktop(LayoutComponent& component, LayoutComponent* parent);
+
+    void buildBody(const juce::XmlElement* bodyElement);
+    void restyleBody();
+    void sizeMainComponent(int width, int height);
+    void setUpComponent(LayoutComponent& component, const juce::XmlElement& element, const juce::String& switchId,
+                        const juce::String& caseId);
+    void runOnLoad(const juce::XmlElement& element);
+    /** True when the element was an include that was taken (or refused); false: build it as it stands. */
+    bool includeDocument(const juce::XmlElement& element, LayoutComponent* parent, CaseMap& defaults);
+    void deleteDesktopComponents();
+
+    ComponentRegistry registry;
+    const control::AliasTranslator* aliasTranslator = nullptr;
+    bool forceTouchAvailable = false;
     InternalSettings internalSettings;
+    bool animationsEnabled = true;
+    juce::String currentDocumentName;
+    juce::Component* mainComponent = nullptr;
+    bool ownsMain = false;
+    bool ownWindowSized = false;
+    std::unique_ptr<LayoutComponent> desktopRoot;
+    juce::Array<LayoutComponent*> desktopComponents, desktopComponentParents;
+    LayoutComponent* body = nullptr;
+    GuiActionManager* guiActionManager = nullptr;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<LayoutComponentFactory> componentFactory;
+    std::unique_ptr<TouchbarManager> touchbarManager;
+    juce::String onLoadScript;
+    StyleClassTable styleClasses;
+    juce::StringArray styleClassOrder;
+    CaseMap switches;
+    juce::StringArray includedDocuments;
+    juce::StringArray styleDocuments;
+    std::map<juce::String, bool> styleDocumentEnabled;
+    std::unique_ptr<DataSourceRegistrar> dataSourceRegistrar;
+    SkinSource* currentSource = nullptr;
+    bool skinLoaded = false;
+    bool reloading = false;
+    bool loading = false;
+    bool layoutUpdatePrevented = false;
+    bool componentMotionPrevented = false;
+    bool isPrivate = false;
+
+    // The documents on the include chain being built (a document including itself is refused).
+    juce::StringArray includeChain;
+    // Components whose provisional width or height is being computed (a size that depends on
+    // itself ends there).
+    std::vector<std::pair<const LayoutComponent*, bool>> provisionalVisits;
+    std::vector<std::pair<const LayoutComponent*, bool>> autoVisits;
 
     JUCE_DECLARE_NON_COPYABLE(LayoutManager)
 };

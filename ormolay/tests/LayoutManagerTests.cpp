@@ -53,13 +53,14 @@ TEST_F(LayoutManagerTest, ListenersHearBothNotificationsInTheOrderAdded)
     RecordingLayoutListener last(true, calls, "last");
 
     auto& manager = LayoutManager::getInstance();
-    EXPECT_EQ(manager.getNumListeners(), 3);
+    // The skin manager listens from the manager's construction on.
+    EXPECT_EQ(manager.getNumListeners(), 4);
     SkinSourceBinaryData source;
     manager.notifyLayoutWillBeReInitialized(&source);
     manager.notifyLayoutInitializationComplete();
     EXPECT_EQ(calls, (std::vector<std::string> { "first reinit source", "leaving reinit source", "last reinit source",
                                                  "first complete", "last complete" }));
-    EXPECT_EQ(manager.getNumListeners(), 2);
+    EXPECT_EQ(manager.getNumListeners(), 3);
 
     calls.clear();
     manager.addListener(&manual);

@@ -1,0 +1,45 @@
+#include "app/src/ProgramSkin.h"
+
+#include "ormolay/layout/SkinManager.h"
+#include "ormolay/layout/SkinSource.h"
+#include "samples/Database.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+namespace tarvelion_program
+{
+void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource* source)
+{
+    if (source != nullptr)
+        source->setKeywordParameter("{{APP_databaseSeparator}}", samples::Database::getDatabaseSeparator());
+}
+
+ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
+                         const control::AliasTranslator& aliases)
+    : window(mainWindow)
+{
+    auto& layout = ormolay::LayoutManager::getInstance();
+    layout.setAliasTranslator(&aliases);
+    layout.initialise(&mainWindow, &settings, tarvelion_engine::settingIds::ormolayInternalSettings,
+                      tarvelion_engine::settingIds::ormolayDataSourcesSettings, false, true);
+    keywords = std::make_unique<ProgramSkinKeywords>();
+    auto& skins = ormolay::SkinManager::getInstance();
+    skins.setDefaultSkinSource(std::make_unique<ormolay::SkinSourceBinaryData>());
+    skins.selectInitialSkin();
+    skins.loadCurrentSkin();
+}
+
+ProgramSkin::~ProgramSkin()
+{
+    // The body leaves the window before the manager goes.
+    if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(&window))
+        resizable->clearContentComponent();
+    keywords.reset();
+    ormolay::LayoutManager::deleteInstance();
+}
+
+void ProgramSkin::saveState()
+{
+    if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
+        layout->saveState();
+}
+} // namespace tarvelion_program

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ormolay/layout/LayoutManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace ormolay
+{
+class InternalSettings;
+class SkinSource;
+
+/** The process-wide keeper of skin sources: the built-in one the program hands over at start-up
+    and the current one, the source the layout manager loaded last, through which everything that
+    reads skin files reaches the skin. The layout manager registers it as its listener and hands it
+    the internal settings store. Message thread, but for getInstance. */
+class SkinManager : public LayoutManagerListener
+{
+public:
+    static SkinManager& getInstance();
+    static SkinManager* getInstanceWithoutCreating() noexcept;
+    static void deleteInstance();
+    ~SkinManager() override;
+
+    void setInternalSettings(InternalSettings* store) noexcept { internalSettings = store; }
+    InternalSettings* getInternalSettings() const noexcept { return internalSettings; }
+    /** Takes the built-in source over. */
+    void setDefaultSkinSource(std::unique_ptr<SkinSource> source);
+    SkinSource* getDefaultSkinSource() const noexcept { return defaultSource.get(); }
+    /** The built-in source with its default skin becomes current. */
+    void selectInitialSkin();
+    /** The layout manager loads the current source and skin index; false without a source or when
+        the load fails. */
+    bool loadCurrentSkin();
+
+    /** source becomes current with that skin index (owned from now on unless it is the built-in
+        source). A source it replaces is kept until the skin is released, as the components of the
+        skin shown until the new one is built still read from it. */
+    void setCurrentSkin(SkinSource* source, int skinIndex);
+    void setCurrentSkinIndex(int index) noexcept { currentSkinIndex = index; }
+    int getCurrentSkinIndex() const noexcept { return currentSkinIndex; }
+    /** The current source; null before the first skin and after a release. */
+    SkinSource* getSkinSource() const noexcept { return currentSource; }
+    /** Deletes the current source unless it is the built-in one; no current source, index -1. */
+    void releaseCurrentSkin();
+
+    /** The document's text (the application document for an empty name); empty without a source. */
+    juce::String getDocument(const juce::String& name) const;
+    /** Null image without a source or for an empty path. */
+    juce::Image getImage(const juce::String& path) const;
+    std::unique_ptr<juce::Drawable> getDrawable(const juce::String& path) const;
+
+private:
+    SkinManager();
+
+    InternalSettings* internalSettings = nullptr;
+    std::unique_ptr<SkinSource> defaultSource;
+    SkinSource* currentSource = nullptr;
+    int currentSkinIndex = -1;
+    // Sources this manager owns: the current one (unless built-in) and the ones it replaced.
+    std::vector<std::unique_ptr<SkinSource>> ownedSources;
+
+    JUCE_DECLARE_NON_COPYABLE(SkinManager)
+};
+} // namespace ormolay

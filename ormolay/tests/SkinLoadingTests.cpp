@@ -1,0 +1,637 @@
+#include "ormolay/layout/ApplicationMainWindow.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/layout/SkinManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/touchbar/TouchbarManager.h"
+#include "tests/MessageLoop.h"
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace ormolay
+{
+namespace
+{
+// Rows stacked from the top of the body; each row's children flow from the left.
+const char* const skinLoadingApplication = R"(<?xml version="1.0"?>
+<application>
+  <head>
+    <style>
+      <row yPositionning="top" width="300px" height="20px"/>
+      <cell xPositionning="left" height="10px"/>
+      <fixed inherit-from="cell" width="100px"/>
+      <share inherit-from="cell" width="auto"/>
+      <max40 max-width="40px"/>
+      <min150 min-width="150px"/>
+      <min250 min-width="250px"/>
+      <centreParent yPositionning="top" width="200px" height="20px" padding-left="7"/>
+      <centred xPositionning="center" width="50px" height="10px"/>
+      <ratioParent yPositionning="top" width="60px" height="300px"/>
+      <ratio width="50H" height="200px"/>
+      <percentParent yPositionning="top" width="301px" height="10px"/>
+      <half x="50%" width="10px" height="10px"/>
+    </style>
+    <style source="styles/extra.xml"/>
+    <script>headScript();</script>
+    <touchbar source="touchbar.xml"/>
+    <lookAndFeel source="colours.xml"/>
+  </head>
+  <body onLoad="bodyLoaded();">
+    <block id="row1" class="row"><block id="a1" class="fixed"/><block id="a2" class="share"/><block id="a3" class="share"/></block>
+    <block id="row2" class="row"><block id="b1" class="fixed"/><block id="b2" class="share max40"/><block id="b3" class="share"/></block>
+    <block id="row3" class="row"><block id="c1" class="fixed"/><block id="c2" class="share min150"/><block id="c3" class="share"/></block>
+    <block id="row4" class="row"><block id="d1" class="fixed"/><block id="d2" class="share min250"/></block>
+    <block id="centreParent" class="centreParent"><block id="centred" class="centred"/></block>
+    <block id="ratioParent" class="ratioParent"><block id="ratio" class="ratio"/></block>
+    <block id="percentParent" class="percentParent"><block id="half" class="half"/></block>
+    <block id="modules">
+      <block source="modules/pair.xml?{{label}}=first"/>
+      <block source="modules/pair.xml?{{label}}=second"/>
+      <block source="modules/missing.xml" id="missingModule"/>
+      <block source="modules/self.xml"/>
+    </block>
+    <block id="caseA" switchId="mode" switchCaseId="a"><block id="insideA"/></block>
+    <block id="caseB" switchId="mode" switchCaseId="b"><block id="insideB"/></block>
+    <block id="caseC" switchId="mode" switchCaseId="c" defaultCase="true"/>
+    <block id="loaded" onLoad="outerLoaded();">
+      <block id="inner" onLoad="innerLoaded();">
+        text with blanks
+      </block>
+      <block id="off" disabled="true" onLoad="never();"/>
+    </block>
+  </body>
+</application>)";
+
+const char* const skinLoadingPair = R"(<module>
+  <head><style><pairItem width="10px" height="10px"/></style></head>
+  <body><block id="{{label}}A" class="pairItem"/><block id="{{label}}B" class="pairItem"/></body>
+</module>)";
+
+const char* const skinLoadingSelf =
+    R"(<module><body><block id="selfBlock"/><block source="modules/self.xml"/></body></module>)";
+
+const char* const skinLoadingExtraStyles = R"(<sheet><head>
+  <style><extraClass width="5px"/></style>
+  <script>styleScript();</script>
+</head></sheet>)";
+
+/** Counts the evaluated documents read, by URL. */
+class CountingSkinSource : public SkinSourceFile
+{
+public:
+    using SkinSourceFile::SkinSourceFile;
+    juce::String getEvaluatedDocument(const juce::String& url) override
+    {
+        ++reads[url];
+        return SkinSourceFile::getEvaluatedDocument(url);
+    }
+    std::map<juce::String, int> reads;
+};
+
+/** A folder skin in a temporary folder; the skin manager takes the source over when loaded. */
+struct SkinFolder
+{
+    explicit SkinFolder(const juce::String& application)
+    {
+        folder.write("manifest.xml", "<manifest><name>Fixture</name></manifest>");
+        folder.write("application.xml", application);
+        folder.write("modules/pair.xml", skinLoadingPair);
+        folder.write("modules/self.xml", skinLoadingSelf);
+        folder.write("styles/extra.xml", skinLoadingExtraStyles);
+        folder.write("touchbar.xml", "<touchbar/>");
+        folder.write("colours.xml", "<colours/>");
+    }
+    SkinSource* createSource() const { return new SkinSourceFile(folder.get().getFullPathName(), -1); }
+
+    test::TemporaryFolder folder;
+};
+
+class SkinLoadingTest : public test::ConsoleFixture
+{
+protected:
+    SkinLoadingTest()
+    {
+        manager = &LayoutManager::getInstance();
+        manager->initialise(&host, nullptr, -1, -1, false, true);
+    }
+    ~SkinLoadingTest() override
+    {
+        LayoutManager::deleteInstance();
+        EXPECT_EQ(GuiActionManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_EQ(SkinManager::getInstanceWithoutCreating(), nullptr);
+    }
+
+    int load(const SkinFolder& skin) { return manager->loadSkin(skin.createSource(), -1, true, true, true, nullptr); }
+
+    LayoutComponent* find(const juce::String& id) const
+    {
+        return dynamic_cast<LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
+    }
+
+    /** The ids of the layout children, in order. */
+    static juce::StringArray childIds(const LayoutComponent& parent)
+    {
+        juce::StringArray ids;
+        for (auto* child : parent.getLayoutChildren())
+            ids.add(child->getRegistryId());
+        return ids;
+    }
+
+    juce::Component host;
+    LayoutManager* manager = nullptr;
+};
+} // namespace
+
+TEST_F(SkinLoadingTest, TheFixtureSkinIsLaidOutIntoAZeroSizedHost)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    ASSERT_NE(manager->getBodyComponent(), nullptr);
+    // An unsized body in a 0 x 0 host: both take the default size.
+    EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(0, 0, 1280, 720));
+    EXPECT_EQ(manager->getBodyComponent()->getBounds(), juce::Rectangle<int>(0, 0, 1280, 720));
+    EXPECT_FALSE(manager->isLayoutUpdatePrevented());
+    EXPECT_FALSE(manager->isLoading());
+
+    const std::map<juce::String, juce::Rectangle<int>> expected {
+        // 100 px and two automatic shares in 300 px.
+        { "a1", { 0, 0, 100, 10 } },
+        { "a2", { 100, 0, 100, 10 } },
+        { "a3", { 200, 0, 100, 10 } },
+        // A capped share leaves the rest to the other one.
+        { "b2", { 100, 0, 40, 10 } },
+        { "b3", { 140, 0, 160, 10 } },
+        // A raised share: 50 from the distribution, its own minimum makes it 150.
+        { "c2", { 100, 0, 150, 10 } },
+        { "c3", { 250, 0, 50, 10 } },
+        // A minimum that does not fit: 0 from the distribution, its minimum then.
+        { "d2", { 100, 0, 250, 10 } },
+        // Centred in 200 plus the parent's left padding.
+        { "centred", { 82, 0, 50, 10 } },
+        // Half the height wide, over the available width: the width is capped, the height follows.
+        { "ratio", { 0, 0, 60, 120 } },
+        // Half of 301, truncated.
+        { "half", { 150, 0, 10, 10 } },
+        // Rows stack from the top.
+        { "row1", { 0, 0, 300, 20 } },
+        { "row4", { 0, 60, 300, 20 } },
+    };
+    for (const auto& [id, bounds] : expected)
+    {
+        const auto* component = find(id);
+        ASSERT_NE(component, nullptr) << id;
+        EXPECT_EQ(component->getBounds(), bounds) << id;
+        EXPECT_TRUE(component->isVisible()) << id;
+        const auto& shown = component->getDisplayedStyle();
+        EXPECT_EQ(juce::Rectangle<int>(shown.x.getValue(), shown.y.getValue(), shown.width.getValue(),
+                                       shown.height.getValue()),
+                  bounds)
+            << id;
+    }
+    // The widget inside follows its component's size.
+    ASSERT_NE(find("b3")->getStylableComponent(), nullptr);
+    EXPECT_EQ(find("b3")->getStylableComponent()->getBounds(), juce::Rectangle<int>(0, 0, 160, 10));
+
+    // A resize of the host lays the tree out again.
+    host.setSize(1000, 600);
+    EXPECT_EQ(manager->getBodyComponent()->getBounds().getWidth(), 1280); // the body is the host's child here
+    manager->getBodyComponent()->setSize(900, 500);
+    EXPECT_EQ(manager->getBodyComponent()->getDisplayedStyle().width.getValue(), 900);
+    EXPECT_EQ(find("a3")->getBounds(), juce::Rectangle<int>(200, 0, 100, 10));
+}
+
+TEST_F(SkinLoadingTest, IncludesSwitchesAndSkippedElementsShapeTheTree)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+
+    // Included blocks take the including element's place, in order; the missing module leaves one
+    // empty block; the self-including module is built once and its nested include refused.
+    const auto* modules = find("modules");
+    ASSERT_NE(modules, nullptr);
+    EXPECT_EQ(childIds(*modules),
+              (juce::StringArray { "firstA", "firstB", "secondA", "secondB", "missingModule", "selfBlock" }));
+    EXPECT_TRUE(childIds(*find("missingModule")).isEmpty());
+    EXPECT_EQ(manager->getIncludedDocuments(),
+              (juce::StringArray { "", "modules/pair.xml?{{label}}=first", "modules/pair.xml?{{label}}=second",
+                                   "modules/self.xml" }));
+    EXPECT_NE(manager->getStyleClasses().find("pairItem"), nullptr);
+    EXPECT_EQ(find("firstA")->getBounds().getWidth(), 10);
+    EXPECT_EQ(consoleLines(), (std::vector<std::string> { "4 Element not found: modules/missing.xml does not exist.",
+                                                          "4 modules/self.xml, refused: the document is already being "
+                                                          "included or the includes are nested too deeply" }));
+
+    // The default case is current after the load, the others hidden with their subtrees.
+    EXPECT_EQ(manager->getCurrentCase("mode"), "c");
+    EXPECT_TRUE(find("caseC")->isVisible());
+    EXPECT_FALSE(find("caseA")->isVisible());
+    EXPECT_FALSE(find("caseB")->getStyle().visible.getValue());
+    manager->switchCase("mode", "b");
+    EXPECT_EQ(manager->getCurrentCase("mode"), "b");
+    EXPECT_TRUE(find("caseB")->isVisible());
+    EXPECT_FALSE(find("caseC")->isVisible());
+    manager->switchCase("mode", "nowhere");
+    EXPECT_EQ(manager->getCurrentCase("mode"), "b");
+
+    // A disabled element makes nothing and runs no script; texts are trimmed; class inheritance.
+    EXPECT_EQ(find("off"), nullptr);
+    EXPECT_EQ(find("inner")->getText(), "text with blanks");
+    EXPECT_EQ(find("loaded")->getText(), "");
+    ASSERT_NE(manager->getStyleClasses().find("fixed"), nullptr);
+    EXPECT_EQ(manager->getStyleClasses().find("fixed")->xPositionning.getValue(), 3);
+}
+
+TEST_F(SkinLoadingTest, LayoutRequestsHonourThePreventFlagAndReachTheMessageThread)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    auto* row = find("row1");
+    auto* cell = find("a1");
+    cell->getStyle().width = juce::String("60px");
+
+    // Prevented: only a forced pass runs.
+    manager->preventLayoutUpdate(true);
+    manager->updateLayout(row, false, false, false, 1);
+    EXPECT_EQ(cell->getWidth(), 100);
+    manager->updateLayout(row, false, false, true, 2);
+    EXPECT_EQ(cell->getWidth(), 60);
+    manager->preventLayoutUpdate(false);
+
+    // From another thread the request is posted and runs later on the message thread.
+    cell->getStyle().width = juce::String("70px");
+    std::thread worker([&] { manager->updateLayout(row, false, false, false, 3); });
+    worker.join();
+    EXPECT_EQ(cell->getWidth(), 60);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return cell->getWidth() == 70; }));
+}
+
+TEST_F(SkinLoadingTest, AReloadRebuildsTheSkinAndRefusesANestedReload)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    struct NestedReload : LayoutManagerListener
+    {
+        explicit NestedReload(LayoutManager& managerToReload) : LayoutManagerListener(false), reloaded(managerToReload)
+        {
+        }
+        void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override
+        {
+            ++announcements;
+            nested.push_back(reloaded.reloadSkin(true, true, true, -1, false));
+        }
+        LayoutManager& reloaded;
+        int announcements = 0;
+        std::vector<bool> nested;
+    } listener(*manager);
+    manager->addListener(&listener);
+    EXPECT_FALSE(manager->reloadSkin(true, true, true, -1, false));
+    manager->removeListener(&listener);
+    // Announced by the reload and by its load; both nested reloads refused at once.
+    EXPECT_EQ(listener.announcements, 2);
+    EXPECT_EQ(listener.nested, (std::vector<bool> { false, false }));
+    EXPECT_NE(manager->getBodyComponent(), nullptr);
+    EXPECT_EQ(find("a3")->getBounds(), juce::Rectangle<int>(200, 0, 100, 10));
+    EXPECT_EQ(manager->getCurrentCase("mode"), "c");
+}
+
+TEST_F(SkinLoadingTest, WithoutAParentTheFirstComponentIsReturnedAndTheRestDeleted)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    ASSERT_EQ(load(skin), 0);
+    const auto element = juce::parseXML(R"(<list><block id="first"><block id="firstChild"/></block>
+        <block id="second"/><block source="modules/pair.xml?{{label}}=loose"/><block id="third"/></list>)");
+    LayoutManager::CaseMap defaults;
+    std::unique_ptr<LayoutComponent> first(
+        manager->buildComponentTree(element.get(), nullptr, defaults, true, -1, true));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getId(), "first");
+    EXPECT_EQ(childIds(*first), juce::StringArray { "firstChild" });
+    // The others, the included ones too, had nothing to hold them: they are gone (and unregistered).
+    for (const auto* id : { "second", "looseA", "third" })
+        EXPECT_EQ(find(id), nullptr) << id;
+}
+
+TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
+{
+    const SkinFolder skin(skinLoadingApplication);
+    auto* source = new CountingSkinSource(skin.folder.get().getFullPathName(), -1);
+    ASSERT_EQ(manager->loadSkin(source, -1, true, true, true, nullptr), 0);
+    // Each head document is read once.
+    EXPECT_EQ(source->reads["colours.xml"], 1);
+    EXPECT_EQ(source->reads["touchbar.xml"], 1);
+    EXPECT_EQ(source->reads["styles/extra.xml"], 1);
+    juce::StringArray calls;
+    for (const auto& call : GuiActionManager::getInstance().getCalls())
+        if (call.kind == "load" || call.kind == "run" || call.kind == "refreshStates")
+            calls.add(call.kind + " " + call.name + " " + call.text);
+    EXPECT_EQ(calls, (juce::StringArray { "load env var operating_system = 'linux';", "load application headScript();",
+                                          "run native:styles/extra.xml styleScript();",
+                                          "run native:onLoad innerLoaded();", "run native:onLoad outerLoaded();",
+                                          "run native:onLoad bodyLoaded();", "refreshStates  " }));
+    EXPECT_EQ(GuiActionManager::getInstance().getCallTexts("switchCase"), juce::StringArray { "mode=c" });
+    // The head's touch bar document waits for a window.
+    EXPECT_EQ(manager->getTouchbarManager()->getPendingDocuments(), juce::StringArray { "<touchbar/>" });
+}
+
+TEST_F(SkinLoadingTest, DocumentsThatGiveNoSkinFailTheLoad)
+{
+    struct Case
+    {
+        const char* document;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "<application><head>", { "4 Skin root, unmatched tags" } },
+    };
+    for (const auto& c : cases)
+    {
+        DeveloperConsole::getInstance().clear();
+        std::vector<juce::String> notifications;
+        const SkinFolder skin(c.document);
+        EXPECT_EQ(load(skin), 3) << c.document;
+        EXPECT_EQ(consoleLines(), c.lines) << c.document;
+        // The update stays prevented: a later non-forced pass does nothing.
+        EXPECT_TRUE(manager->isLayoutUpdatePrevented()) << c.document;
+        EXPECT_FALSE(manager->isSkinLoaded()) << c.document;
+    }
+}
+
+TEST_F(SkinLoadingTest, SizesThatDependOnThemselvesStopAtZero)
+{
+    // A square sized by ratio both ways, and a block sized by its children holding a percent
+    // child, each beside an automatic share: the share asks for their provisional widths.
+    const SkinFolder skin(R"(<application><head><style>
+        <row yPositionning="top" width="300px" height="20px"/>
+        <share xPositionning="left" width="auto" height="10px"/>
+        <loop xPositionning="left" width="50H" height="50W"/>
+        <grow xPositionning="left" width="children" height="10px"/>
+        <percent width="50%" height="10px"/>
+      </style></head>
+      <body>
+        <block id="ratioRow" class="row"><block id="share1" class="share"/><block id="square" class="loop"/></block>
+        <block id="childrenRow" class="row">
+          <block id="grow" class="grow"><block id="part" class="percent"/></block>
+          <block id="share2" class="share"/>
+        </block>
+      </body></application>)");
+    ASSERT_EQ(load(skin), 0);
+    // The size that depends on itself counts 0 in the distribution.
+    ASSERT_NE(find("share1"), nullptr);
+    EXPECT_EQ(find("share1")->getWidth(), 300);
+    EXPECT_EQ(find("share2")->getWidth(), 300);
+    const auto lines = consoleLines();
+    EXPECT_FALSE(lines.empty());
+    for (const auto& line : lines)
+        EXPECT_EQ(line.rfind("3 Layout: the width of ", 0), 0u) << line;
+}
+
+TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
+{
+    struct Case
+    {
+        const char* attributes;
+        juce::StringArray inputs;
+        juce::String click, leftUp, rightUp, leftDown, hint;
+        bool learnable;
+    };
+    const Case cases[] = {
+        { R"(controlAddress="play;cue")", { "play", "cue" }, "play;cue", "", "", "", "Toggler Button", true },
+        { R"(controlAddress="play;cue" onClickControlAddressOut="stop" controlAddressIn="x")",
+          { "play", "cue", "x" },
+          "stop",
+          "",
+          "",
+          "",
+          "Toggler Button",
+          true },
+        { R"(onMouseUpControlAddressOut="hold")", {}, "", "hold", "hold", "", "Holder Button", true },
+        { R"(onMouseUpControlAddressOut="hold" mappingHint="Fader")", {}, "", "hold", "hold", "", "Fader", true },
+        { R"(onLeftHolderControlAddressOut="hold" onLeftMouseUpControlAddressOut="up")",
+          {},
+          "",
+          "hold",
+          "",
+          "hold",
+          "Toggler Button",
+          true },
+        { R"(learnable="no")", {}, "", "", "", "", "Toggler Button", false },
+        { R"(learnable="Yes")", {}, "", "", "", "", "Toggler Button", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto element = juce::parseXML(juce::String("<block ") + c.attributes + "/>");
+        ASSERT_NE(element, nullptr) << c.attributes;
+        LayoutComponentStyle style;
+        LayoutComponent component(nullptr, &style, nullptr, false);
+        elementAttributes::apply(component, *element);
+        EXPECT_EQ(component.addresses.inputs, c.inputs) << c.attributes;
+        EXPECT_EQ(component.addresses.click, c.click) << c.attributes;
+        EXPECT_EQ(component.addresses.leftUp, c.leftUp) << c.attributes;
+        EXPECT_EQ(component.addresses.rightUp, c.rightUp) << c.attributes;
+        EXPECT_EQ(component.addresses.leftDown, c.leftDown) << c.attributes;
+        EXPECT_EQ(component.getEventBindings().mappingHint, c.hint) << c.attributes;
+        EXPECT_EQ(component.getEventBindings().learnable, c.learnable) << c.attributes;
+    }
+
+    // Handlers: the one-button forms win; an empty value is no attribute; clear empties.
+    const auto element =
+        juce::parseXML(R"x(<block onMouseDown="press" onRightMouseDown="showMenu" onMouseUp="" onClick="go({{n}})"
+                                 isInterestedInDrop="acceptsDrop"/>)x");
+    LayoutComponentStyle style;
+    LayoutComponent component(nullptr, &style, nullptr, false);
+    component.getEventBindings().onLeftMouseUp = juce::String("kept");
+    elementAttributes::apply(component, *element);
+    const auto& bindings = component.getEventBindings();
+    EXPECT_EQ(bindings.onLeftMouseDown, "press");
+    EXPECT_EQ(bindings.onRightMouseDown, "showMenu");
+    EXPECT_EQ(bindings.onLeftMouseUp.toString(), "kept");
+    EXPECT_EQ(bindings.onClick.toString(), "go({{n}})");
+    bool clicks = false, childClicks = false;
+    component.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_TRUE(clicks);
+    elementAttributes::clear(component, *element);
+    EXPECT_EQ(bindings.onLeftMouseDown, "");
+    EXPECT_EQ(bindings.onLeftMouseUp.toString(), "kept");
+    EXPECT_EQ(bindings.isInterestedInDrop, "");
+}
+
+TEST_F(SkinLoadingTest, DeclaredIdsFollowIncludes)
+{
+    const SkinFolder skin(R"(<application><body id="top"><block id="one"><option id="skipped"/></block>
+        <block id="including" source="modules/pair.xml?{{label}}=p"/><block id="two"/></body></application>)");
+    std::unique_ptr<SkinSource> source(skin.createSource());
+    const auto ids = elementAttributes::getComponentIds(*source);
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(*ids, (juce::StringArray { "top", "one", "pA", "pB", "two" }));
+    EXPECT_EQ(elementAttributes::getComponentIds(skin.folder.write("notes.txt", "x").getFullPathName()), nullptr);
+    EXPECT_NE(elementAttributes::getComponentIds(skin.folder.get().getFullPathName()), nullptr);
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+namespace
+{
+class SkinWindowApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "SkinWindows"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise(const juce::String&) override {}
+    void shutdown() override {}
+};
+
+juce::JUCEApplicationBase* skinWindowNoApplication() { return nullptr; }
+
+class SkinWindowTest : public test::ConsoleFixture
+{
+protected:
+    ~SkinWindowTest() override
+    {
+        LayoutManager::deleteInstance();
+        application.reset();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+
+    /** The manager of an application process, without a host. */
+    LayoutManager& startApplicationManager()
+    {
+        juce::JUCEApplicationBase::createInstance = &skinWindowNoApplication;
+        application = std::make_unique<SkinWindowApplication>();
+        auto& manager = LayoutManager::getInstance();
+        manager.initialise(nullptr, nullptr, -1, -1, false, true);
+        return manager;
+    }
+
+    std::unique_ptr<SkinWindowApplication> application;
+};
+} // namespace
+
+TEST_F(SkinWindowTest, WithoutAHostAnApplicationOpensItsOwnWindowSizedByTheBody)
+{
+    struct Case
+    {
+        const char* bodyClass;
+        const char* geometry;
+    };
+    // The screen is 1280 x 800: a sized body's window is centred on it.
+    const Case cases[] = {
+        { "", "1280x720+" },
+        { "sized", "850x700+215+50" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& manager = startApplicationManager();
+        ASSERT_NE(dynamic_cast<ApplicationMainWindow*>(manager.getMainComponent()), nullptr);
+        EXPECT_TRUE(manager.ownsMainComponent());
+        const SkinFolder skin(juce::String(R"(<application><head><style><sized width="850px" height="700px"/>
+            </style></head><body class=")")
+                              + c.bodyClass + R"("><block id="child"/></body></application>)");
+        ASSERT_EQ(manager.loadSkin(skin.createSource(), -1, true, true, true, nullptr), 0);
+        auto* window = manager.getMainComponent();
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+            return tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*window)).startsWith(c.geometry);
+        })) << c.bodyClass
+            << ": " << tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*window));
+        EXPECT_EQ(manager.getBodyComponent()->getParentComponent(), window);
+        LayoutManager::deleteInstance();
+        application.reset();
+    }
+}
+
+TEST_F(SkinWindowTest, NoWindowWithAHostOrOutsideAnApplication)
+{
+    juce::Component host;
+    auto& hosted = LayoutManager::getInstance();
+    hosted.initialise(&host, nullptr, -1, -1, false, true);
+    EXPECT_EQ(hosted.getMainComponent(), &host);
+    EXPECT_FALSE(hosted.ownsMainComponent());
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    LayoutManager::deleteInstance();
+
+    auto& plugIn = LayoutManager::getInstance();
+    plugIn.initialise(nullptr, nullptr, -1, -1, false, false);
+    EXPECT_EQ(plugIn.getMainComponent(), nullptr);
+    EXPECT_EQ(plugIn.getGuiActionManager(), nullptr);
+    EXPECT_NE(plugIn.getCommandManager(), nullptr);
+    EXPECT_FALSE(plugIn.isForceTouchAvailable());
+}
+
+TEST_F(SkinWindowTest, TheSkinManagerKeepsTheCurrentSource)
+{
+    auto& manager = LayoutManager::getInstance();
+    juce::Component host;
+    manager.initialise(&host, nullptr, -1, -1, false, false);
+    auto& skins = SkinManager::getInstance();
+    EXPECT_EQ(skins.getInternalSettings(), &manager.getInternalSettings());
+    EXPECT_FALSE(skins.loadCurrentSkin());
+    EXPECT_EQ(skins.getDocument({}), "");
+    EXPECT_FALSE(skins.getImage("a.png").isValid());
+
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceBinaryData>());
+    skins.selectInitialSkin();
+    EXPECT_EQ(skins.getSkinSource(), skins.getDefaultSkinSource());
+    EXPECT_EQ(skins.getCurrentSkinIndex(), -1);
+    ASSERT_TRUE(skins.loadCurrentSkin());
+    EXPECT_TRUE(skins.getDocument({}).contains("reloadLayoutAndStyle"));
+    EXPECT_TRUE(skins.getDocument("manifest.xml").contains("Ormolay"));
+    EXPECT_NE(skins.getDrawable("erase.svg"), nullptr);
+    EXPECT_EQ(skins.getDrawable(""), nullptr);
+    // The built-in document's sized body sizes its host.
+    EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(host.getX(), host.getY(), 850, 700));
+    EXPECT_EQ(manager.getRegistry().getComponentsById("rightPanel").size(), 1);
+
+    // A folder skin becomes current (owned), and a release leaves none.
+    const SkinFolder folder("<application><body><block id=\"only\"/></body></application>");
+    auto* source = folder.createSource();
+    skins.setCurrentSkin(source, 0);
+    EXPECT_EQ(skins.getSkinSource(), source);
+    EXPECT_EQ(skins.getCurrentSkinIndex(), 0);
+    manager.unloadSkin(true, true, true, true);
+    EXPECT_EQ(skins.getSkinSource(), nullptr);
+    EXPECT_EQ(skins.getCurrentSkinIndex(), -1);
+    EXPECT_NE(skins.getDefaultSkinSource(), nullptr);
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+TEST(SkinElements, PathsStepIntoTheFirstMatchingChildOnly)
+{
+    const auto root = juce::parseXML("<r><Head><x/></Head><head><style/></head><body/></r>");
+    ASSERT_NE(root, nullptr);
+    struct Case
+    {
+        const char* path;
+        const char* found; // tag, or null for none
+    };
+    const Case cases[] = {
+        { "", "r" },
+        { "HEAD", "Head" },
+        { "head/x", "x" },
+        // The first "head" has no "style": none, though a later sibling has one.
+        { "head/style", nullptr },
+        { "body", "body" },
+        { "head//x", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* found = LayoutManager::getChildElementByPath(root.get(), c.path);
+        if (c.found == nullptr)
+            EXPECT_EQ(found, nullptr) << c.path;
+        else
+        {
+            ASSERT_NE(found, nullptr) << c.path;
+            EXPECT_EQ(found->getTagName(), c.found) << c.path;
+        }
+    }
+    EXPECT_EQ(LayoutManager::getChildElementByPath(nullptr, "head"), nullptr);
+    EXPECT_EQ(LayoutManager::trimWhitespace(" \t\r\n a b \n"), "a b");
+}
+} // namespace ormolay
