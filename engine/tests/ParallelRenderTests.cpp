@@ -138,5 +138,61 @@ TEST(ParallelRender, TenColumnsWithEffectsSoundTheSameSampleForSampleOnOneTwoAnd
         }
     }
 }
+
+/** The video edition with the drumming grid: every drum column is asked for one of its pads (some
+    with media, some without) through the request table, so the drum columns start pads in the
+    parallel part. What every grid and drum pad then does, and the output, rendered with the given
+    threads. */
+struct DrumRequestRun
+{
+    std::vector<std::vector<float>> output;
+    std::vector<int> playing; // the grid's pads by column and row, then the drum pads by index
+};
+
+DrumRequestRun renderDrumRequests(int threads, WorkerAllocationCount& workers)
+{
+    GraphRig rig(graphFeatures(false, true, true), 44100.0, 256);
+    auto& processor = rig.processor();
+    processor.setRenderThreadCount(threads);
+    auto& grid = *rig.session.getDrummingGrid();
+    for (int i = 0; i < grid.getNumPads(); i += 9)
+        grid.getProcessor(i)->setSource(rig.media.makeSource(), false, 16, 120.0);
+    rig.session.getGridPad(0, 7, 1)->getAudioProcessor()->setSource(rig.media.makeSource(), false, 16, 120.0);
+    rig.start();
+    EXPECT_EQ(processor.getRenderThreadCount(), threads);
+    const int padColumns = processor.getNumPadColumns();
+    for (int c = 0; c < padColumns; ++c)
+        processor.setPadPlayRequest(padColumns + c, c % 2 == 0 ? c : (c + 1) % padColumns, true, true);
+    rig.render(4);
+    EXPECT_EQ(workers.allocations.load(), 0) << threads << " threads: a worker allocated or freed in a block";
+    DrumRequestRun run { rig.device.rendered, {} };
+    for (int c = 0; c < padColumns; ++c)
+        for (int r = 0; r < processor.getNumRows(); ++r)
+            run.playing.push_back(rig.session.getGridPad(0, c, r)->getAudioProcessor()->isPlaying() ? 1 : 0);
+    for (int i = 0; i < grid.getNumPads(); ++i)
+        run.playing.push_back(grid.getProcessor(i)->isPlaying() ? 1 : 0);
+    return run;
+}
+
+TEST(ParallelRender, DrumColumnRequestsStartTheSamePadsAndSoundTheSameOnOneTwoAndFourThreads)
+{
+    WorkerAllocationCount workers;
+    const auto one = renderDrumRequests(1, workers);
+    // Every ninth drum pad has media; the even drum columns ask for one of those (0, 18, 36, 54),
+    // the odd ones for a pad without media. No grid pad is asked for, the one with media included.
+    ASSERT_EQ(one.playing.size(), 128u);
+    std::vector<int> expected(128, 0);
+    for (const int drum : { 0, 18, 36, 54 })
+        expected[64 + (size_t) drum] = 1;
+    EXPECT_EQ(one.playing, expected);
+    for (const int threads : { 2, 4 })
+    {
+        const auto before = workers.shares.load();
+        const auto other = renderDrumRequests(threads, workers);
+        EXPECT_GT(workers.shares.load(), before) << threads << " threads: the workers took part";
+        EXPECT_EQ(other.playing, one.playing) << threads << " threads";
+        EXPECT_EQ(other.output, one.output) << threads << " threads";
+    }
+}
 } // namespace
 } // namespace tarvelion_engine
