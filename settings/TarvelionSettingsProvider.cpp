@@ -241,6 +241,7 @@ void TarvelionSettingsProvider::defineSetting(int id, Setting& s)
             visible(s, "Send anonymous data", true, checkBox(), "Help improve app by sending anonymous usage data.",
                     "Privacy");
             break;
+        case ids::audioRenderThreads: s.defineHidden("audioRenderThreads", 0); break;
         default:
             jassertfalse; // every id of the range is handled above
             break;

@@ -60,7 +60,10 @@ constexpr int metronomeSound = first + 0x32;
 constexpr int focusPadOnPlay = first + 0x33;
 constexpr int lastStandaloneBinary = first + 0x34;
 constexpr int sendAnonymousData = first + 0x35;
-constexpr int last = sendAnonymousData;
+/** The threads that render the session's columns, the audio thread included (0: the machine's
+    cores less one, at most 8; 1: the audio thread alone). */
+constexpr int audioRenderThreads = first + 0x36;
+constexpr int last = audioRenderThreads;
 constexpr int count = last - first + 1;
 } // namespace settingIds
 

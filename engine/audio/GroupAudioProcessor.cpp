@@ -229,6 +229,34 @@ void GroupAudioProcessor::requestPhaseJumpOnPads(bool on)
         pads[(size_t) i]->requestPhaseJump(on);
 }
 
+bool GroupAudioProcessor::mayActBeyondColumn() const
+{
+    for (int i = 0; i < activePads; ++i)
+        if (pads[(size_t) i]->mayActBeyondColumn())
+            return true;
+    return false;
+}
+
+void GroupAudioProcessor::confineNextBlock()
+{
+    for (int i = 0; i < activePads; ++i)
+        pads[(size_t) i]->confineNextBlock(true);
+}
+
+void GroupAudioProcessor::countPadColumns(uint32_t stamp)
+{
+    for (int i = 0; i < activePads; ++i)
+        pads[(size_t) i]->countColumnInBlock(stamp);
+}
+
+bool GroupAudioProcessor::sharesPadInBlock(uint32_t stamp) const
+{
+    for (int i = 0; i < activePads; ++i)
+        if (pads[(size_t) i]->getColumnsInBlock(stamp) > 1)
+            return true;
+    return false;
+}
+
 float GroupAudioProcessor::getVuMeterLevel() const { return SessionAudioProcessor::levelToDisplay(meter.getLevel(-1)); }
 
 bool GroupAudioProcessor::isPadHeard(PadAudioProcessor& pad) const
@@ -257,7 +285,10 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     {
         auto& pad = *pads[(size_t) i];
         if (!isPadHeard(pad))
+        {
+            pad.confineNextBlock(false); // not rendered: a later block is confined only when asked
             continue;
+        }
         auto& target = rendered ? scratchBuffer : mixBuffer;
         pad.processBlock(target, padMidi);
         if (rendered && !scratchBuffer.hasBeenCleared())

@@ -83,6 +83,18 @@ public:
     int getActivePadCount() const noexcept { return activePads; }
     bool isAnyPadPlaying() const;
 
+    // Column-parallel rendering (audio thread, the session's block, before the column's own).
+    /** True when the next block of a pad the column mixes may act beyond the column (a quantised
+        launch, a sequencer's drum triggers): such a column renders alone, in its turn. */
+    bool mayActBeyondColumn() const;
+    /** The next block of every pad the column mixes keeps within the column, whatever arrives
+        meanwhile (PadAudioProcessor::confineNextBlock). */
+    void confineNextBlock();
+    /** Counts the column on each pad it mixes for the session's block stamp. */
+    void countPadColumns(uint32_t stamp);
+    /** True when a pad the column mixes is mixed by another column in this block too. */
+    bool sharesPadInBlock(uint32_t stamp) const;
+
     // Strip.
     void setVolume(float value);
     float getVolume() { return getParameterValue(volumeParameter); }

@@ -71,10 +71,16 @@ void padRamp(juce::AudioBuffer<float>& block, int start, int n, float from, floa
 }
 
 double padFloorMod(double x, double m) { return m > 0.0 ? x - m * std::floor(x / m) : 0.0; }
+
+std::atomic<int> padStretchMode { PadPlayer::defaultStretchMode };
 } // namespace
 
+void PadPlayer::setStretchMode(int mode) { padStretchMode.store(mode); }
+
+int PadPlayer::getStretchMode() { return padStretchMode.load(); }
+
 PadPlayer::PadPlayer(bool withTimeStretching, float pitch)
-    : timeStretching(withTimeStretching), warping(withTimeStretching)
+    : timeStretching(withTimeStretching), warping(withTimeStretching, padStretchMode.load())
 {
     warping.setWarpingMode(withTimeStretching ? 1 : 0);
     warping.setPitchRatio(pitch);
@@ -600,6 +606,15 @@ void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
     std::swap(quantizedAction, other.quantizedAction);
 }
 
+bool PadAudioProcessor::mayActBeyondColumn() const
+{
+    if (sequencer != nullptr && !sequencer->isQuiet())
+        return true;
+    if (quantizedAction == nullptr || beatClock == nullptr)
+        return false;
+    return countdown.isPending() || quantizedAction->getSchedule().division != clocks::BeatClock::noDivision;
+}
+
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
 {
     if (quantizedAction == nullptr || beatClock == nullptr)
@@ -719,6 +734,7 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const PadBlockScope inBlock;
     const int n = buffer.getNumSamples();
+    const bool confined = std::exchange(confinedBlock, false);
 
     // 1. A new player.
     if (auto* next = players.exchange(player))
@@ -769,7 +785,9 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     // 6. The sequencer follows the pad's position and the clock's beats.
-    if (sequencer != nullptr)
+    if (sequencer != nullptr && confined)
+        sequencer->processQuiet();
+    else if (sequencer != nullptr)
         sequencer->process((double) param(progressParameter),
                            beatClock != nullptr ? beatClock->getElapsedBeats() : 0.0);
 
@@ -844,7 +862,10 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     int launchFrame = 0;
     deferredRequest = requestNone;
     deferringActions = true;
-    countDownQuantizedAction(n, launchFrame);
+    if (!confined)
+        countDownQuantizedAction(n, launchFrame);
+    else if (quantizedAction != nullptr && beatClock != nullptr)
+        seenTempoChanges = beatClock->getTempoChangeCount(); // nothing armed: all the countdown would do
     deferringActions = false;
     const int deferred = std::exchange(deferredRequest, (int) requestNone);
     const auto applyDeferred = [&] {

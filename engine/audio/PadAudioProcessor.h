@@ -3,6 +3,7 @@
 #include "engine/audio/ADSREnvelope.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "platform/stretch/TimeStretchKit.h"
 #include "qorv/control/BeatClock.h"
 #include "qorv/control/QuantizedAction.h"
 #include "qorv/control/QuantizedActionDelay.h"
@@ -18,6 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarvelion_engine
@@ -48,6 +50,13 @@ public:
 
     void prepare(int blockSize, double sampleRate);
     bool isPrepared() const { return preparedRate > 0.0; }
+
+    /** The stretching engine of the players made from now on (platform::stretch::TimeStretchKit's
+        modes; any thread). The default is the finer engine (R3); with its short window it costs
+        about a third as much in the whole session (README, Performance). */
+    static constexpr int defaultStretchMode = platform::stretch::TimeStretchKit::finer;
+    static void setStretchMode(int mode);
+    static int getStretchMode();
 
     const bool timeStretching;
     qorv::WarpingAudioSource warping;
@@ -131,6 +140,27 @@ public:
         set now when the pad is prepared, else when it is. Message thread, audio thread held out. */
     void setSequencer(Sequencer* sequencer);
     Sequencer* getSequencer() const { return sequencer; }
+
+    // Column-parallel rendering (audio thread, the session's block, before the pad's own).
+    /** True when the next block may act beyond the pad's column: a quantised launch that may be
+        armed or performed in it, or a sequencer that may trigger drum pads. */
+    bool mayActBeyondColumn() const;
+    /** The next block, found not to act beyond the column, stays so on whichever thread renders it:
+        a quantised launch or a sequencer command that arrives meanwhile waits for the block after. */
+    void confineNextBlock(bool on) { confinedBlock = on; }
+    /** Counts the pad's columns in the session's block stamp (a drum pad the routing put into two
+        drum columns renders twice a block, in column order: those columns render one after the
+        other); returns the count so far. */
+    int countColumnInBlock(uint32_t stamp)
+    {
+        if (columnStamp != stamp)
+        {
+            columnStamp = stamp;
+            columnsInBlock = 0;
+        }
+        return ++columnsInBlock;
+    }
+    int getColumnsInBlock(uint32_t stamp) const { return columnStamp == stamp ? columnsInBlock : 0; }
 
     // Media (message thread).
     /** Installs media (owned; null unloads) with its beat count and tempo. */
@@ -276,6 +306,9 @@ private:
     qorv::QuantizedActionDelay countdown;
     uint32_t seenTempoChanges = 0;
     bool deferringActions = false;
+    bool confinedBlock = false;
+    uint32_t columnStamp = 0;
+    int columnsInBlock = 0;
     int deferredRequest = requestNone;
     bool deferredSynced = false, deferredRewind = false;
 

@@ -6,6 +6,8 @@
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
 #include "engine/session/VstMidi.h"
+#include "foundation/core/FailureLog.h"
+#include "fx/base/Fx.h"
 #include "media/recorder/Recorder.h"
 #include "qorv/processors/GainRamp.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -104,12 +106,15 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
     outputLimiter = new fx::W1LimiterFx(false);
 
     padRequests.assign((size_t) allColumns, std::vector<PadRequest>((size_t) rows));
+    columnBuffers.resize((size_t) allColumns);
+    unitOrder.reserve((size_t) allColumns + 1);
     exchanges.reserve(exchangeCapacity);
     spareMiniFx.reserve(miniFx.size());
 }
 
 SessionAudioProcessor::~SessionAudioProcessor()
 {
+    workers.reset();
     if (link != nullptr)
         link->removeListener(this);
     link.reset();
@@ -143,6 +148,7 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
     for (auto& roll : columnRolls)
         roll->prepare(setup);
     fx::prepareScratchBuffer(blockSize);
+    prepareRenderThreads(blockSize);
     masterMeter.prepareToPlay(rate, blockSize);
     inputMeter.prepareToPlay(rate, blockSize);
     recordingLimiter->prepare(setup);
@@ -163,6 +169,37 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
         liveTempoPrepared = true;
     }
     prepared = true;
+}
+
+void SessionAudioProcessor::setRenderThreadCount(int count) { renderThreadSetting.store(std::clamp(count, 0, 8)); }
+
+void SessionAudioProcessor::prepareRenderThreads(int blockSize)
+{
+    const int setting = renderThreadSetting.load();
+    const int threads = setting > 0 ? setting : realtime::AudioWorkerPool::defaultThreadCount();
+    if (threads != getRenderThreadCount())
+    {
+        workers.reset();
+        if (threads > 1)
+        {
+            workers = std::make_unique<realtime::AudioWorkerPool>(threads - 1, "TarvColumn");
+            if (!workers->isRealtime())
+                core::logFailure("Audio worker threads",
+                                 juce::Result::fail("The system refused real-time priority; the "
+                                                    + juce::String(threads - 1)
+                                                    + " column threads run at normal priority."));
+        }
+    }
+    const int count = workers != nullptr ? workers->getNumWorkers() : 0;
+    workerScratch.resize((size_t) count);
+    for (auto& scratch : workerScratch)
+    {
+        if (scratch == nullptr)
+            scratch = std::make_unique<audio::ChannelsBuffer<float>>();
+        scratch->setSize(4, blockSize);
+    }
+    for (auto& columnBuffer : columnBuffers)
+        columnBuffer.setSize(2, blockSize, false, true, false);
 }
 
 void SessionAudioProcessor::releaseResources()
@@ -305,16 +342,35 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // 16. The sample recorder takes the drum mix (mode 1) or the device input; the input never
     // reaches the output.
+    // The columns are set up first, then rendered (drum columns before pad columns, the preview pad
+    // last, each into its own buffer), then summed in that order.
     const bool jump = beatDevices[0]->getClock().takeJump();
     if (recordMode != 1)
         sampleRecorder->processBlock(buffer, midi);
     buffer.clear();
-    if (grid != nullptr)
-        mixColumns(buffer, padColumns, allColumns, -1, jump);
+    unitChannels = std::clamp(buffer.getNumChannels(), 1, 2);
+    const int padEnd = std::min(widerActiveColumns, padColumns);
+    const int drumEnd = grid != nullptr ? allColumns : padColumns;
+    setUpColumns(padColumns, drumEnd, -1, jump);
+    setUpColumns(0, padEnd, scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
+    unitOrder.clear();
+    for (int j = padColumns; j < drumEnd; ++j)
+        unitOrder.push_back(j);
     if (recordMode == 1)
+    {
+        // The recorder takes the drum mix before the pad columns render (it may end a pad's recording).
+        renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
+        sumColumns(buffer, padColumns, drumEnd);
         sampleRecorder->processBlock(buffer, midi);
-    mixColumns(buffer, 0, std::min(widerActiveColumns, padColumns),
-               scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
+        unitOrder.clear();
+    }
+    for (int j = 0; j < padEnd; ++j)
+        unitOrder.push_back(j);
+    unitOrder.push_back(previewUnit);
+    renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
+    if (recordMode != 1)
+        sumColumns(buffer, padColumns, drumEnd);
+    sumColumns(buffer, 0, padEnd);
 
     // 17. Master effects.
     if (audioFx)
@@ -429,8 +485,7 @@ void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, boo
         setParameterValue(bypassClockParameter, 0.0f, false);
 }
 
-void SessionAudioProcessor::mixColumns(juce::AudioBuffer<float>& buffer, int first, int last, int activePadCount,
-                                       bool jump)
+void SessionAudioProcessor::setUpColumns(int first, int last, int activePadCount, bool jump)
 {
     for (int j = first, i = 0; j < last; ++j, ++i)
     {
@@ -450,7 +505,94 @@ void SessionAudioProcessor::mixColumns(juce::AudioBuffer<float>& buffer, int fir
         else
             column.unmuteBySolo();
         column.requestPhaseJumpOnPads(jump);
-        column.processBlock(buffer, stageMidi);
+    }
+}
+
+void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
+{
+    if (workers == nullptr)
+    {
+        for (int k = 0; k < count; ++k)
+            renderUnit(units[k], n);
+        return;
+    }
+    // A pad in two columns (the drumming grid's routing allows it) makes both render alone too.
+    const uint32_t stamp = ++unitStamp;
+    for (int k = 0; k < count; ++k)
+        if (units[k] != previewUnit)
+            columns[(size_t) units[k]]->countPadColumns(stamp);
+    const auto mayActBeyond = [this, stamp](int unit) {
+        if (unit == previewUnit)
+            return previewPad.mayActBeyondColumn() || previewPad.getColumnsInBlock(stamp) > 0;
+        const auto& column = *columns[(size_t) unit];
+        return column.mayActBeyondColumn() || column.sharesPadInBlock(stamp);
+    };
+    for (int first = 0; first < count;)
+    {
+        int end = first;
+        while (end < count && !mayActBeyond(units[end]))
+            ++end;
+        if (end - first == 1)
+            renderUnit(units[first], n);
+        else if (end > first)
+        {
+            for (int k = first; k < end; ++k)
+            {
+                if (units[k] == previewUnit)
+                    previewPad.confineNextBlock(true);
+                else
+                    columns[(size_t) units[k]]->confineNextBlock();
+            }
+            struct Wave
+            {
+                SessionAudioProcessor& self;
+                const int* units;
+                int n;
+                void operator()(int job, int participant) const noexcept
+                {
+                    if (participant == 0)
+                    {
+                        self.renderUnit(units[job], n);
+                        return;
+                    }
+                    const fx::ScopedScratchBuffer scratch(*self.workerScratch[(size_t) participant - 1]);
+                    self.renderUnit(units[job], n);
+                }
+            } wave { *this, units + first, n };
+            workers->run(end - first, wave);
+        }
+        // The unit that may act beyond its column: alone, after those before it.
+        if (end < count)
+            renderUnit(units[end], n);
+        first = end + 1;
+    }
+}
+
+void SessionAudioProcessor::renderUnit(int unit, int n)
+{
+    if (unit == previewUnit)
+    {
+        previewBuffer.setSize(unitChannels, n, false, false, true);
+        previewPad.processBlock(previewBuffer, stageMidi);
+        previewRendered = true;
+        return;
+    }
+    auto& own = columnBuffers[(size_t) unit];
+    own.setSize(unitChannels, n, false, false, true);
+    own.clear();
+    columns[(size_t) unit]->processBlock(own, stageMidi);
+}
+
+void SessionAudioProcessor::sumColumns(juce::AudioBuffer<float>& buffer, int first, int last)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = std::min(unitChannels, buffer.getNumChannels());
+    for (int j = first; j < last; ++j)
+    {
+        const auto& own = columnBuffers[(size_t) j];
+        if (!own.hasBeenCleared())
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.addFrom(ch, 0, own, ch, 0, n);
     }
 }
 
@@ -473,9 +615,8 @@ void SessionAudioProcessor::applyMasterVolume(juce::AudioBuffer<float>& buffer, 
 void SessionAudioProcessor::renderPreview(juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
-    if (previewBuffer.getNumChannels() != buffer.getNumChannels() || previewBuffer.getNumSamples() != n)
-        previewBuffer.setSize(buffer.getNumChannels(), n, false, false, true);
-    previewPad.processBlock(previewBuffer, stageMidi);
+    if (!std::exchange(previewRendered, false))
+        previewPad.processBlock(previewBuffer, stageMidi);
     applyMasterVolume(previewBuffer, false);
     for (int ch = 0; ch < std::min(2, buffer.getNumChannels()); ++ch)
         buffer.addFrom(ch, 0, previewBuffer, ch, 0, n);

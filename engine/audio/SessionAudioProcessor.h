@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/units/ChannelsBuffer.h"
 #include "engine/audio/FFTProvider.h"
 #include "engine/audio/GroupAudioProcessor.h"
 #include "engine/audio/HostParameterMirror.h"
@@ -12,6 +13,7 @@
 #include "engine/fx/TarvelionMiniFxFactory.h"
 #include "engine/link/LinkWrapper.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/AudioWorkerPool.h"
 #include "fx/factory/PresetRegistry.h"
 #include "fx/leveller/W1LimiterFx.h"
 #include "fx/units/LoopRollFx.h"
@@ -44,8 +46,16 @@ class VstMidi;
     Pad columns P: 8 in the video edition, else 10, each of R rows (8 or 10); drum columns D = P with
     the Drumming feature, else 0; C = P + D columns in all, drum columns after the pad columns.
 
-    Threads: processBlock on the audio thread; prepare and release outside any block; requests on
-    the message thread under the audio lock (or on the audio thread inside a block, the lock being
+    The columns (pad and drum) and the preview pad render in parallel on a fixed pool of worker
+    threads beside the audio thread (setRenderThreadCount), each into its own buffer; the audio
+    thread sets them up before and sums them in column order after, so the mix is the same, bit
+    for bit, as one thread's. A column whose block may act beyond it (a quantised launch, a
+    sequencer's drum triggers: exclusive stops, link groups, the pads' play requests), or that mixes
+    a drum pad another column mixes too, renders alone
+    on the audio thread in its turn, after the columns before it and before those after it.
+
+    Threads: processBlock on the audio thread (the column blocks on it and the workers); prepare and release outside any
+   block; requests on the message thread under the audio lock (or on the audio thread inside a block, the lock being
     re-entrant); master controls write plain parameter values the next block reads. Nothing in the
     block allocates: every table and buffer is sized at construction or in prepareToPlay. */
 class SessionAudioProcessor : public qorv::SessionAudioProcessorBase,
@@ -113,6 +123,12 @@ public:
     fx::LoopRollFx* getMasterRoll() const { return masterRoll.get(); }
     void setDrummingGrid(DrummingGrid* grid) { drummingGrid.store(grid); }
     DrummingGrid* getDrummingGrid() const { return drummingGrid.load(); }
+    /** Message thread: how many threads render the columns from the next prepare on, the audio
+        thread included (1: it alone, no worker threads; 0: the machine's default, its cores less
+        one; at most 8). */
+    void setRenderThreadCount(int count);
+    /** The threads rendering the columns since the last prepare (1 before any). */
+    int getRenderThreadCount() const { return 1 + (workers != nullptr ? workers->getNumWorkers() : 0); }
     double getPreparedSampleRate() const { return prepared ? preparedRate : 0.0; }
     int getPreparedBlockSize() const { return prepared ? preparedBlockSize : 0; }
     /** Something is playing or about to play (refreshed every block). */
@@ -235,7 +251,18 @@ private:
     /** The host's transport for the block: false when the block ends here (host stopped, or no new
         record), the block cleared. */
     bool followHostTransport(juce::AudioBuffer<float>& buffer);
-    void mixColumns(juce::AudioBuffer<float>& buffer, int first, int last, int activePadCount, bool jump);
+    /** Columns first..last - 1 take the block's solo, tempo, row count and phase jump. */
+    void setUpColumns(int first, int last, int activePadCount, bool jump);
+    /** Renders units (column indices, previewUnit for the preview pad) each into its own buffer, in
+        waves: a run of units that keep within their columns goes to the worker pool together; a unit
+        that may act beyond its column renders alone on this thread, in its turn. */
+    void renderUnits(const int* units, int count, int n);
+    void renderUnit(int unit, int n);
+    /** Makes the worker pool the setting asks for (when it differs from the one there is) and sizes
+        the column buffers and the workers' scratch buffers. */
+    void prepareRenderThreads(int blockSize);
+    /** Adds the column buffers of columns first..last - 1 into buffer, in column order. */
+    void sumColumns(juce::AudioBuffer<float>& buffer, int first, int last);
     void applyMasterVolume(juce::AudioBuffer<float>& buffer, bool rampToTarget);
     void renderPreview(juce::AudioBuffer<float>& buffer);
     void updateMasterRoll();
@@ -312,6 +339,18 @@ private:
 
     juce::AudioBuffer<float> previewBuffer;
     juce::MidiBuffer stageMidi;
+
+    // Column-parallel rendering: the pool is made in prepare; every column renders into its own
+    // buffer, and the mix adds them in column order, so the sum does not depend on the threads.
+    static constexpr int previewUnit = -1;
+    std::atomic<int> renderThreadSetting { 0 };
+    std::unique_ptr<realtime::AudioWorkerPool> workers;
+    std::vector<juce::AudioBuffer<float>> columnBuffers;
+    std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
+    std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
+    bool previewRendered = false;
+    uint32_t unitStamp = 0; // counts the stages of blocks, for the pads' column counts
+    int unitChannels = 2;   // the block's channels (at most 2), which the column buffers take
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionAudioProcessor)
 };

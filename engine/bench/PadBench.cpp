@@ -118,42 +118,72 @@ BENCHMARK(BM_StretchedPads)
 
 // The whole session graph at 48 kHz in blocks of 256 frames: ten columns each playing one stretched
 // loop, the drum columns, the column strips and effect slots, the master section (effect, roll,
-// volume, meter, limiter) and the autopilot's and metronome's turns, against the block's period.
-void BM_WholeSession(benchmark::State& state)
+// volume, meter, limiter) and the autopilot's and metronome's turns, against the block's period:
+// the audio thread's whole block, rendered by the given threads (the audio thread included) with
+// the stretching engine of the given mode (platform::stretch::TimeStretchKit's).
+void runWholeSession(benchmark::State& state, int threads, int stretchMode)
 {
-    tarvelion_engine::Session session;
-    auto& processor = session.getAudioProcessor();
-    session.getBeatClock().setBpm(125.0, false);
-    processor.setTempo(125.0);
-    processor.prepareToPlay(benchRate, benchBlock);
-    for (int c = 0; c < 10; ++c)
+    const int previousMode = tarvelion_engine::PadPlayer::getStretchMode();
+    tarvelion_engine::PadPlayer::setStretchMode(stretchMode);
     {
-        auto* pad = session.getGridPad(0, c, 0)->getAudioProcessor();
-        pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
-                           new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
-                       true, 4, 120.0);
-        processor.setPadPlayRequest(c, 0, true, true);
+        tarvelion_engine::Session session;
+        auto& processor = session.getAudioProcessor();
+        session.getBeatClock().setBpm(125.0, false);
+        processor.setTempo(125.0);
+        processor.setRenderThreadCount(threads);
+        processor.prepareToPlay(benchRate, benchBlock);
+        for (int c = 0; c < 10; ++c)
+        {
+            auto* pad = session.getGridPad(0, c, 0)->getAudioProcessor();
+            pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
+                               new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
+                           true, 4, 120.0);
+            processor.setPadPlayRequest(c, 0, true, true);
+        }
+
+        juce::AudioBuffer<float> block(2, benchBlock);
+        juce::MidiBuffer midi;
+        std::vector<double> times;
+        times.reserve(1 << 20);
+        for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
+            processor.processBlock(block, midi);
+
+        for (auto _ : state)
+        {
+            block.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            processor.processBlock(block, midi);
+            const auto t1 = std::chrono::steady_clock::now();
+            times.push_back(std::chrono::duration<double>(t1 - t0).count());
+            benchmark::DoNotOptimize(block.getReadPointer(0)[0]);
+        }
+
+        reportBlockTimes(state, times);
+        state.counters["threads"] = processor.getRenderThreadCount();
+        processor.releaseResources();
     }
-
-    juce::AudioBuffer<float> block(2, benchBlock);
-    juce::MidiBuffer midi;
-    std::vector<double> times;
-    times.reserve(1 << 20);
-    for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
-        processor.processBlock(block, midi);
-
-    for (auto _ : state)
-    {
-        block.clear();
-        const auto t0 = std::chrono::steady_clock::now();
-        processor.processBlock(block, midi);
-        const auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(t1 - t0).count());
-        benchmark::DoNotOptimize(block.getReadPointer(0)[0]);
-    }
-
-    reportBlockTimes(state, times);
-    processor.releaseResources();
+    tarvelion_engine::PadPlayer::setStretchMode(previousMode);
 }
+
+// One thread, the finer engine: the figure before the columns rendered in parallel.
+void BM_WholeSession(benchmark::State& state) { runWholeSession(state, 1, platform::stretch::TimeStretchKit::finer); }
 BENCHMARK(BM_WholeSession)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// N threads render the columns, with the default engine (run with taskset -c 0-(N-1)).
+void BM_WholeSessionThreads(benchmark::State& state)
+{
+    runWholeSession(state, (int) state.range(0), tarvelion_engine::PadPlayer::defaultStretchMode);
+}
+BENCHMARK(BM_WholeSessionThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Each engine (0 faster, 1 finer, 2 finer with the short window) on N threads.
+void BM_WholeSessionEngine(benchmark::State& state)
+{
+    runWholeSession(state, (int) state.range(1), (int) state.range(0));
+}
+BENCHMARK(BM_WholeSessionEngine)
+    ->ArgsProduct({ { 0, 1, 2 }, { 1, 2, 4 } })
+    ->ArgNames({ "mode", "threads" })
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -688,6 +688,24 @@ void Sequencer::updateState(double beat) noexcept
     }
 }
 
+bool Sequencer::isQuiet() const noexcept
+{
+    if (state.load() != 2 || replayOn.load() || recordArmed || commands.getNumReady() != 0)
+        return false;
+    return std::none_of(activeCells.begin(), activeCells.end(), [](bool held) { return held; });
+}
+
+void Sequencer::processQuiet() noexcept
+{
+    takeHandOffs();
+    replayEventCount.store(replay != nullptr ? (int) replay->working.size() : 0);
+    if (newsWaiting)
+    {
+        newsWaiting = false;
+        relay.request();
+    }
+}
+
 void Sequencer::process(double progress, double beat)
 {
     takeHandOffs();

@@ -101,6 +101,13 @@ public:
     /** Audio thread: one block; progress is the pad's playback progress (0..1), beat the session
         clock's running beat count. */
     virtual void process(double progress, double beat);
+    /** Audio thread: true when a block now would neither trigger a drum pad nor change state: idle,
+        no replay asked for, no recording armed, no cell held, no command waiting. */
+    bool isQuiet() const noexcept;
+    /** Audio thread: a block of a sequencer found quiet before it, on whichever thread renders the
+        pad's column: takes the new replays only; a command or a replay asked for meanwhile waits for
+        the next block (as if it had come just after this one). */
+    void processQuiet() noexcept;
 
     // Message thread.
     bool loadMidiFile(const juce::File& file);

@@ -68,7 +68,8 @@ Session::Session(control::Controllable* next, bool withLink, control::ControlCen
     settingsManager = tarvelion_program::getProgramServices().getSettings();
     if (settingsManager != nullptr)
         for (int id : { settingIds::generatorsReactToAudioInputFeatures, settingIds::masterClockNumBeats,
-                        settingIds::metronomeSound, settingIds::recLengthInBeats, settingIds::recOverdub })
+                        settingIds::metronomeSound, settingIds::recLengthInBeats, settingIds::recOverdub,
+                        settingIds::audioRenderThreads })
             readSetting(*settingsManager, id);
     openLibrary();
     setStringOutput(samplePackNameId, "BROWSE PACKS");
@@ -565,6 +566,11 @@ void Session::readSetting(const settings::SettingsManager& manager, int id)
     if (!manager.hasSetting(id))
         return;
     const auto& value = manager.getValue(id);
+    if (id == settingIds::audioRenderThreads)
+    {
+        audioProcessor->setRenderThreadCount(value.getIntValue()); // from the next prepare
+        return;
+    }
     if (id == settingIds::exclusiveColumnMode)
     {
         setExclusiveMode(value.getIntValue());

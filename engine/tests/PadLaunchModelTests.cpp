@@ -16,7 +16,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -108,15 +110,16 @@ public:
 
 /** A session at the seed's rate and block size whose graph an offline device runs through the session's
     driver, its parts posting to the test's control centre (the first command target), with a 4 x 4 grid
-    of clips. */
+    of clips, its columns rendered by the given threads (0: the machine's default). */
 struct ModelRig
 {
-    ModelRig(double r, int b) : rate(r), block(b), device(r, b)
+    ModelRig(double r, int b, int threads) : rate(r), block(b), device(r, b)
     {
         control::ControlCenter::setProgramControlCenter(&centre);
         EXPECT_TRUE(control::test::finishRegistration(centre));
         folder.createDirectory();
         session = std::make_unique<Session>(nullptr, false, &centre);
+        session->getAudioProcessor().setRenderThreadCount(threads);
         session->setTempo(120.0);
         session->getDriver().setProcessor(&session->getAudioProcessor());
         device.start(&session->getDriver());
@@ -442,12 +445,24 @@ std::string launchModelFrameProblem(const ModelRig& rig, const launch_model::Exp
     return {};
 }
 
-/** Runs one seed: returns an empty string when the session followed the model, else what differed. */
-std::string runLaunchModelSeed(uint32_t seed)
+/** Runs one seed with the columns rendered by the given threads (0: the default): returns an empty
+    string when the session followed the model, else what differed; output, when given, receives
+    what the device put out. */
+std::string runLaunchModelSeed(uint32_t seed, int threads = 0, std::vector<std::vector<float>>* output = nullptr)
 {
     const ModelSchedule schedule(seed);
     std::ostringstream failure;
-    ModelRig rig(schedule.rate, schedule.block);
+    ModelRig rig(schedule.rate, schedule.block, threads);
+    const struct KeepOutput
+    {
+        ModelRig& rig;
+        std::vector<std::vector<float>>* output;
+        ~KeepOutput()
+        {
+            if (output != nullptr)
+                *output = rig.device.rendered;
+        }
+    } keep { rig, output };
     rig.makePack(schedule.clips);
     launch_model::Grid model({ schedule.rate, schedule.block }, 10, modelGridSize);
     for (int c = 0; c < modelGridSize; ++c)
@@ -588,6 +603,34 @@ TEST(PadLaunchModel, RandomSchedulesSoundAsTheModelPredictsFrameByFrame)
     {
         const auto failure = runLaunchModelSeed(seed);
         EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// The same schedules with the columns on one, two and four threads: the same output, sample for
+// sample (the launches, exclusive stops and row launches cross columns within a block).
+TEST(PadLaunchModel, SchedulesSoundTheSameSampleForSampleOnOneTwoAndFourThreads)
+{
+    // One seed: the frame-by-frame test above already runs every seed on the default threads.
+    const auto seeds = launchModelSeeds();
+    for (size_t k = 0; k < std::min<size_t>(seeds.size(), 1); ++k)
+    {
+        std::vector<std::vector<float>> one, other;
+        EXPECT_EQ(runLaunchModelSeed(seeds[k], 1, &one), "");
+        ASSERT_EQ(one.size(), 2u);
+        for (const int threads : { 2, 4 })
+        {
+            EXPECT_EQ(runLaunchModelSeed(seeds[k], threads, &other), "") << threads << " threads";
+            ASSERT_EQ(other.size(), one.size());
+            for (size_t ch = 0; ch < one.size(); ++ch)
+            {
+                ASSERT_EQ(other[ch].size(), one[ch].size()) << "seed " << seeds[k] << ", " << threads << " threads";
+                size_t first = 0;
+                while (first < one[ch].size() && std::memcmp(&one[ch][first], &other[ch][first], sizeof(float)) == 0)
+                    ++first;
+                EXPECT_EQ(first, one[ch].size()) << "seed " << seeds[k] << ", " << threads << " threads, channel " << ch
+                                                 << ": the first differing frame";
+            }
+        }
     }
 }
 } // namespace

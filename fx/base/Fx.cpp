@@ -214,9 +214,18 @@ audio::ChannelsBuffer<float>& scratch()
     static audio::ChannelsBuffer<float> buffer;
     return buffer;
 }
+
+thread_local audio::ChannelsBuffer<float>* fxThreadScratch = nullptr;
 } // namespace
 
-audio::ChannelsBuffer<float>& getScratchBuffer() { return scratch(); }
+audio::ChannelsBuffer<float>& getScratchBuffer() { return fxThreadScratch != nullptr ? *fxThreadScratch : scratch(); }
+
+ScopedScratchBuffer::ScopedScratchBuffer(audio::ChannelsBuffer<float>& buffer) noexcept : previous(fxThreadScratch)
+{
+    fxThreadScratch = &buffer;
+}
+
+ScopedScratchBuffer::~ScopedScratchBuffer() { fxThreadScratch = previous; }
 
 void prepareScratchBuffer(int blockSize) { scratch().setSize(4, blockSize); }
 

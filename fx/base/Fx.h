@@ -115,10 +115,25 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Fx)
 };
 
-/** The process-wide buffer bypassed unit effects process into: 4 channels of blockSize samples.
-    The session's audio processor sizes it in its prepare, before any effect processes, and
-    empties it in its release. Used on the audio thread only, by one effect at a time. */
+/** The buffer bypassed unit effects process into: 4 channels of blockSize samples. The
+    process-wide one, unless the calling thread has one of its own (ScopedScratchBuffer). The
+    session's audio processor sizes it in its prepare, before any effect processes, and empties it
+    in its release. Used by one effect at a time on each thread. */
 audio::ChannelsBuffer<float>& getScratchBuffer();
 void prepareScratchBuffer(int blockSize);
 void releaseScratchBuffer();
+
+/** While alive, getScratchBuffer on this thread answers buffer (a worker rendering columns beside
+    the audio thread, which keeps the process-wide one); sized by its owner. Scopes nest. */
+class ScopedScratchBuffer
+{
+public:
+    explicit ScopedScratchBuffer(audio::ChannelsBuffer<float>& buffer) noexcept;
+    ~ScopedScratchBuffer();
+    ScopedScratchBuffer(const ScopedScratchBuffer&) = delete;
+    ScopedScratchBuffer& operator=(const ScopedScratchBuffer&) = delete;
+
+private:
+    audio::ChannelsBuffer<float>* previous;
+};
 } // namespace fx

@@ -43,7 +43,7 @@ core::ResultOr<std::unique_ptr<TimeStretchKit>> TimeStretchKit::tryCreate(int ou
         return refuse(juce::String(channels) + " channels outside 1..64");
     if (!(sampleRate >= 8000.0f) || !(sampleRate <= 384000.0f))
         return refuse("sample rate " + juce::String(sampleRate) + " Hz outside 8000..384000");
-    if (mode != faster && mode != finer)
+    if (mode != faster && mode != finer && mode != finerShortWindow)
         return refuse("unknown engine mode " + juce::String(mode));
     if (!(minFactor > 0.0f) || !(minFactor <= 1.0f))
         return refuse("smallest stretch factor " + juce::String(minFactor) + " outside (0, 1]");
@@ -72,7 +72,9 @@ juce::Result TimeStretchKit::build()
     // method keeps that resampler running, so pitch changes do not reconfigure (and allocate).
     RubberBandStretcher::Options options =
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever;
-    options |= mode == finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster;
+    options |= mode == faster ? RubberBandStretcher::OptionEngineFaster : RubberBandStretcher::OptionEngineFiner;
+    if (mode == finerShortWindow)
+        options |= RubberBandStretcher::OptionWindowShort;
 
     try
     {
@@ -94,7 +96,7 @@ juce::Result TimeStretchKit::build()
     maxProcessSize = 4096 * rateMultiple;
     // R2 turns only part of a long call's input into output before the call returns (the rest
     // waits for the next call); short calls keep its output current. R3 takes any length.
-    feedPiece = mode == finer ? maxProcessSize : 128 * rateMultiple;
+    feedPiece = mode != faster ? maxProcessSize : 128 * rateMultiple;
     maxPieceOutput = 8192 * rateMultiple;
     reserve = 1024 * rateMultiple;
     stretcher->setMaxProcessSize(static_cast<size_t>(maxProcessSize));
@@ -202,7 +204,7 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
     double p =
         std::clamp(finiteOr1(pitchFactor), static_cast<double>(minPitchFactor), static_cast<double>(maxPitchFactor));
     // The engine's own ratio is time ratio x pitch scale; s >= finerMinFactor keeps p <= 1 here.
-    if (mode == finer && s * p < static_cast<double>(finerMinFactor))
+    if (mode != faster && s * p < static_cast<double>(finerMinFactor))
         p = static_cast<double>(finerMinFactor) / s;
     pitchFactor = static_cast<float>(p);
     if (s != stretch)

@@ -26,11 +26,13 @@ namespace platform::stretch
 class TimeStretchKit
 {
 public:
-    /** Processing modes: 0 is the faster engine (Rubber Band R2), 1 the finer one (R3). */
+    /** Processing modes: 0 is the faster engine (Rubber Band R2), 1 the finer one (R3), 2 the finer
+        one with its short analysis window (R3's OptionWindowShort: smaller, more even hops). */
     enum Mode
     {
         faster = 0,
-        finer = 1
+        finer = 1,
+        finerShortWindow = 2
     };
 
     static constexpr float maxStretchFactor = 20.0f;
@@ -44,7 +46,7 @@ public:
     static constexpr float maxPitchFactor = 4.0f;
 
     /** A new instance, or null when the arguments are out of range (block size or channels below 1,
-        a rate outside 8000..384000, a mode other than 0 or 1, minFactor outside (0, 1]).
+        a rate outside 8000..384000, a mode other than 0, 1 or 2, minFactor outside (0, 1]).
         outputBlockSize is the most output frames one process call produces with the input
         getMaxFramesNeeded promises; minFactor is the smallest stretch factor (fastest tempo). */
     static std::unique_ptr<TimeStretchKit> create(int outputBlockSize, int channels, float sampleRate, int mode,

@@ -69,13 +69,14 @@ TEST(TimeStretchKit, CreateRejectsArgumentsOutOfRange)
         float minFactor;
     };
     const Case bad[] { { 0, 2, 44100, 1, 0.1f },   { 256, 0, 44100, 1, 0.1f }, { 256, 2, 100, 1, 0.1f },
-                       { 256, 2, 44100, 2, 0.1f }, { 256, 2, 44100, 1, 0.0f }, { 256, 2, 44100, 1, 2.0f } };
+                       { 256, 2, 44100, 3, 0.1f }, { 256, 2, 44100, 1, 0.0f }, { 256, 2, 44100, 1, 2.0f } };
     for (const auto& c : bad)
         EXPECT_EQ(TimeStretchKit::create(c.block, c.channels, c.rate, c.mode, c.minFactor), nullptr) << c.block;
     auto kit = TimeStretchKit::create(256, 2, 48000, TimeStretchKit::faster, 0.1f);
     ASSERT_NE(kit, nullptr);
     EXPECT_EQ(kit->getEngineVersion(), 2);
     EXPECT_EQ(TimeStretchKit::create(256, 2, 48000, TimeStretchKit::finer, 0.1f)->getEngineVersion(), 3);
+    EXPECT_EQ(TimeStretchKit::create(256, 2, 48000, TimeStretchKit::finerShortWindow, 0.1f)->getEngineVersion(), 3);
 }
 
 TEST(TimeStretchKit, ARefusedCreationNamesTheArgument)
@@ -91,7 +92,7 @@ TEST(TimeStretchKit, ARefusedCreationNamesTheArgument)
     const Case bad[] { { 0, 2, 44100, 1, 0.1f, "block size 0 outside 1..65536" },
                        { 256, 0, 44100, 1, 0.1f, "0 channels outside 1..64" },
                        { 256, 2, 100, 1, 0.1f, "sample rate 100 Hz outside 8000..384000" },
-                       { 256, 2, 44100, 2, 0.1f, "unknown engine mode 2" },
+                       { 256, 2, 44100, 3, 0.1f, "unknown engine mode 3" },
                        { 256, 2, 44100, 1, 2.0f, "smallest stretch factor 2 outside (0, 1]" } };
     for (const auto& c : bad)
     {

@@ -100,7 +100,7 @@ TEST_F(SettingsFileTest, AFreshFileHoldsTheDefaultsPrivatelyAndWrittenWhole)
     settingsFile->saveNow();
     ASSERT_TRUE(settingsFile->settingsFileExists());
 
-    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "54");
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "55");
     EXPECT_EQ(storedText(file, "recQuality"), "3");
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "16");
     EXPECT_EQ(storedText(file, "recAudioFormat"), "1");
@@ -333,7 +333,7 @@ TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)
     child.waitForProcessToFinish(5000);
 
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "48");
-    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "54") << "a whole file, not a part";
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "55") << "a whole file, not a part";
 }
 
 TEST_F(SettingsFileTest, TheProgramsFileLiesInItsDataFolder)

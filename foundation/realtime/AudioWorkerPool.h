@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace realtime
+{
+/** A fixed set of threads that help the audio thread through one block's independent jobs (the
+    session's columns). The threads are made in the constructor and end in the destructor, both off
+    the audio thread; in between they wait for work.
+
+    run hands out jobs 0..count-1 through one lock-free counter: the workers and the calling thread
+    each take the next job until none is left, and the caller then spins until every job has
+    finished. Neither the hand-out nor the join locks or allocates, and the join makes no system
+    call; a worker that sleeps between blocks is woken with one futex wake (none while the workers
+    still spin). Which thread runs which job is not fixed, so a job may only touch what is its own.
+    The workers take the caller's floating-point mode (flush-to-zero) for the block.
+
+    The threads run at real-time priority where the system grants it (JUCE's real-time options),
+    else at the highest normal priority (isRealtime says which, for the owner's log). */
+class AudioWorkerPool
+{
+public:
+    /** A job: context is run's, job the job's index, participant 0 for the calling thread and
+        1..getNumWorkers() for the workers (an index for per-thread scratch state). */
+    using JobFunction = void (*)(void* context, int job, int participant) noexcept;
+
+    /** workers threads (0 is allowed: run then does every job on the caller). name is their name
+        (within Linux's 15 bytes with the number added); realtimePriority 0..10 as JUCE takes it (on
+        Linux 1 is SCHED_RR 10, the priority JACK gives its clients' process threads by default: the
+        workers help the audio thread, they should not preempt it). */
+    explicit AudioWorkerPool(int workers, const juce::String& name = "AudioWorker", int realtimePriority = 1);
+    ~AudioWorkerPool();
+
+    int getNumWorkers() const noexcept { return (int) threads.size(); }
+    /** True when every worker got real-time priority. */
+    bool isRealtime() const noexcept { return realtime; }
+
+    /** One caller at a time (the audio thread): runs jobs 0..count-1 (count at most maxJobs) on the
+        workers and the calling thread, and returns when all have finished. */
+    void run(int count, JobFunction function, void* context) noexcept;
+
+    /** The same for a callable taking (int job, int participant), kept by reference. */
+    template <typename Callable>
+    void run(int count, Callable& callable) noexcept
+    {
+        run(
+            count,
+            [](void* context, int job, int participant) noexcept {
+                (*static_cast<Callable*>(context))(job, participant);
+            },
+            &callable);
+    }
+
+    /** Told on each worker when it starts and ends its share of a block (tests: an allocation
+        guard's scope on the workers). Process-wide; set while no pool runs a block. */
+    struct BlockObserver
+    {
+        virtual ~BlockObserver() = default;
+        virtual void workerBegins() noexcept = 0;
+        virtual void workerEnds() noexcept = 0;
+    };
+    static void setBlockObserver(BlockObserver* observer) noexcept;
+
+    static constexpr int maxJobs = (1 << 20) - 1;
+    /** The default count of threads rendering a block, the caller's included: the cores the process
+        may run on less one, within 1..8. */
+    static int defaultThreadCount() noexcept;
+
+private:
+    class Worker;
+
+    /** The ticket: generation (upper 24 bits), job count (20 bits), next job (20 bits). One atomic
+        word, so a worker that wakes late reads a consistent generation, count and next job. */
+    static constexpr uint64_t fieldBits = 20, fieldMask = (uint64_t(1) << fieldBits) - 1;
+    static uint64_t makeTicket(uint64_t generation, uint64_t count, uint64_t next) noexcept
+    {
+        return (generation << (2 * fieldBits)) | (count << fieldBits) | next;
+    }
+
+    /** Takes and runs jobs of the current generation until none is left. */
+    void work(int participant) noexcept;
+
+    std::atomic<uint64_t> ticket { 0 };
+    std::atomic<int> completed { 0 };
+    std::atomic<int> wake { 0 };
+    std::atomic<bool> exiting { false };
+    std::atomic<int> started { 0 };
+    // Written by run before it publishes the ticket; read by a worker only after it has taken a job
+    // of that ticket, which the caller's join outlasts.
+    JobFunction function = nullptr;
+    void* context = nullptr;
+    std::atomic<uint64_t> fpMode { 0 };
+    uint64_t generation = 0; // the caller's
+
+    std::vector<std::unique_ptr<Worker>> threads;
+    bool realtime = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioWorkerPool)
+};
+} // namespace realtime

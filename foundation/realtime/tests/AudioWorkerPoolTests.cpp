@@ -1,0 +1,117 @@
+#include "foundation/realtime/AudioWorkerPool.h"
+#include "tests/AllocationGuard.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using realtime::AudioWorkerPool;
+
+// Counts what the workers allocate during their share of a block.
+struct WorkerPoolAllocationCount : AudioWorkerPool::BlockObserver
+{
+    void workerBegins() noexcept override { scope = new (storage.data()) tarvelion::test::NoAllocationScope(); }
+    void workerEnds() noexcept override
+    {
+        allocations += scope->getAllocations() + scope->getFrees();
+        scope->~NoAllocationScope();
+    }
+    static thread_local tarvelion::test::NoAllocationScope* scope;
+    static thread_local std::array<std::byte, sizeof(tarvelion::test::NoAllocationScope)> storage;
+    std::atomic<int64_t> allocations { 0 };
+};
+thread_local tarvelion::test::NoAllocationScope* WorkerPoolAllocationCount::scope = nullptr;
+alignas(tarvelion::test::NoAllocationScope) thread_local std::array<
+    std::byte, sizeof(tarvelion::test::NoAllocationScope)> WorkerPoolAllocationCount::storage {};
+
+TEST(AudioWorkerPool, EveryJobRunsOnceAndHasFinishedWhenRunReturns)
+{
+    WorkerPoolAllocationCount observer;
+    AudioWorkerPool::setBlockObserver(&observer);
+    for (const int workers : { 0, 1, 3 })
+    {
+        AudioWorkerPool pool(workers, "PoolTest");
+        EXPECT_EQ(pool.getNumWorkers(), workers);
+        std::vector<int> runs(40), lastBlock(40, -1); // plain ints: the join orders them
+        std::vector<int> participants(40);
+        int block = 0;
+        auto job = [&](int j, int participant) {
+            ++runs[(size_t) j];
+            lastBlock[(size_t) j] = block;
+            participants[(size_t) j] = participant;
+        };
+        int expectedRuns = 0;
+        {
+            tarvelion::test::ScopedAudioThreadCheck check("worker pool caller");
+            for (block = 0; block < 2000; ++block)
+            {
+                const int count = 1 + block % 40; // from one job (the caller alone) to more than threads
+                pool.run(count, job);
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ(lastBlock[(size_t) j], block) << "job " << j << " of block " << block;
+                for (int j = 0; j < count; ++j)
+                    ASSERT_TRUE(participants[(size_t) j] >= 0 && participants[(size_t) j] <= workers);
+            }
+        }
+        for (int b = 0; b < 2000; ++b)
+            expectedRuns += 1 + b % 40;
+        int total = 0;
+        for (int r : runs)
+            total += r;
+        EXPECT_EQ(total, expectedRuns) << workers << " workers";
+    }
+    AudioWorkerPool::setBlockObserver(nullptr);
+    EXPECT_EQ(observer.allocations.load(), 0) << "a worker allocated or freed during a block";
+}
+
+TEST(AudioWorkerPool, WorkersRunJobsBesideTheCallerAndTakeItsFloatingPointMode)
+{
+    AudioWorkerPool pool(2, "PoolTest");
+    // Each job waits (bounded) until another has started, which only threads beside the caller
+    // allow: run returns with both started, on different participants.
+    std::atomic<int> started { 0 };
+    std::array<int, 2> participant {};
+    std::array<float, 2> tiny {};
+    std::array<std::thread::id, 2> thread {};
+    auto job = [&](int j, int who) {
+        started.fetch_add(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        participant[(size_t) j] = who;
+        thread[(size_t) j] = std::this_thread::get_id();
+        volatile float small = 1e-38f;
+        tiny[(size_t) j] = small * 1e-3f; // a denormal, or 0 with flush-to-zero
+    };
+    juce::ScopedNoDenormals flushToZero;
+    pool.run(2, job);
+    EXPECT_EQ(started.load(), 2);
+    EXPECT_NE(thread[0], thread[1]);
+    EXPECT_NE(participant[0], participant[1]);
+    EXPECT_EQ(tiny[0], 0.0f);
+    EXPECT_EQ(tiny[1], 0.0f) << "the worker's job ran without the caller's flush-to-zero";
+}
+
+TEST(AudioWorkerPool, ThePoolEndsWhileItsWorkersSpinOrSleep)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        AudioWorkerPool pool(3, "PoolTest");
+        std::atomic<int> jobs { 0 };
+        auto job = [&](int, int) { jobs.fetch_add(1); };
+        if (i % 2 == 0)
+            pool.run(8, job); // ends while the workers still spin after the block
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // asleep, never used
+        EXPECT_EQ(jobs.load(), i % 2 == 0 ? 8 : 0);
+    }
+}
+} // namespace
