@@ -132,7 +132,17 @@ TEST_F(RecorderControlsTest, RecordArmsThenRecordsOnSignalAndFilesTheTakeInTheCh
         EXPECT_TRUE(s.getRecorderControls()->getRecord());
         render(48000 / 256 * 3);
         EXPECT_TRUE(renderUntilPosted(RecorderControllable::recordLitStateId, ControlValue::logic(true)));
-        EXPECT_TRUE(renderUntilPosted(RecorderControllable::recordElapsedTimeId, ControlValue::string("00:03")));
+        // The shown time comes from a message-thread timer while blocks render faster than real time,
+        // so a second may be skipped: any time from three seconds on shows the clock running.
+        const auto shownFromThreeSeconds = [&] {
+            for (const auto& v : postedValues(RecorderControllable::recordElapsedTimeId))
+                if (v.isString() && v.getString().length() == 5 && v.getString() >= "00:03")
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 2000 && !shownFromThreeSeconds(); ++i)
+            render(1);
+        EXPECT_TRUE(shownFromThreeSeconds());
 
         ASSERT_TRUE(perform(RecorderControllable::recordId, ControlValue::logic(false)));
         EXPECT_TRUE(control::test::pumpUntil(
