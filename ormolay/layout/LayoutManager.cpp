@@ -193,6 +193,9 @@ juce::String LayoutManager::getCurrentCase(const juce::String& switchId) const
 
 void LayoutManager::saveState()
 {
+    if (!isPrivate)
+        if (auto* skins = SkinManager::getInstanceWithoutCreating())
+            skins->saveSkinParameters();
     std::vector<InternalSettings::PersistentState> states;
     internalSettings.save(states);
     if (auto* sources = DataSourceRegistry::getInstanceWithoutCreating())

@@ -178,8 +178,7 @@ void LayoutManager::addClass(const juce::String& id, const juce::String& classes
     if (!onMessageThread())
     {
         postOperation(
-            addClassCode,
-            [=](LayoutManager& manager) { manager.addClass(id, classes, relayout, animate); }, nullptr);
+            addClassCode, [=](LayoutManager& manager) { manager.addClass(id, classes, relayout, animate); }, nullptr);
         return;
     }
     if (auto* component = findFirst(id))
@@ -191,8 +190,8 @@ void LayoutManager::removeClass(const juce::String& id, const juce::String& clas
     if (!onMessageThread())
     {
         postOperation(
-            removeClassCode,
-            [=](LayoutManager& manager) { manager.removeClass(id, classes, relayout, animate); }, nullptr);
+            removeClassCode, [=](LayoutManager& manager) { manager.removeClass(id, classes, relayout, animate); },
+            nullptr);
         return;
     }
     if (auto* component = findFirst(id))
@@ -206,7 +205,9 @@ void LayoutManager::modifyClasses(const juce::String& id, const juce::String& cl
     {
         postOperation(
             modifyClassesCode,
-            [=](LayoutManager& manager) { manager.modifyClasses(id, classesToRemove, classesToAdd, relayout, animate); },
+            [=](LayoutManager& manager) {
+                manager.modifyClasses(id, classesToRemove, classesToAdd, relayout, animate);
+            },
             nullptr);
         return;
     }
@@ -239,8 +240,7 @@ bool LayoutManager::setComponentTemplateArgument(LayoutComponent* component, con
     {
         postOperation(
             setComponentTemplateArgumentCode,
-            [=](LayoutManager& manager) { manager.setComponentTemplateArgument(component, name, value); },
-            component);
+            [=](LayoutManager& manager) { manager.setComponentTemplateArgument(component, name, value); }, component);
         return true;
     }
     return component->setTemplateArgument(name, value);
@@ -327,8 +327,8 @@ void LayoutManager::dismissComponent(LayoutComponent* component, int fadeMs)
         return;
     }
     // The component itself fades (it stays a child until then), so a dismissed component is seen to go.
-    juce::Desktop::getInstance().getAnimator().animateComponent(component, component->getBounds(), 0.0f, fadeMs,
-                                                                false, 1.0, 1.0);
+    juce::Desktop::getInstance().getAnimator().animateComponent(component, component->getBounds(), 0.0f, fadeMs, false,
+                                                                1.0, 1.0);
     juce::Component::SafePointer<LayoutComponent> target(component);
     std::weak_ptr<bool> alive = aliveToken;
     juce::Timer::callAfterDelay(fadeMs, [this, target, alive] {

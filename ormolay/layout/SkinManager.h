@@ -52,7 +52,47 @@ public:
     juce::Image getImage(const juce::String& path) const;
     std::unique_ptr<juce::Drawable> getDrawable(const juce::String& path) const;
 
+    /** A new folder source on the path (the built-in source for an empty path) becomes current. */
+    void setSkin(const juce::String& path, int skinIndex);
+
+    /** Stores the current skin's keyword and script parameters under its identifier. */
+    void saveSkinParameters();
+    /** Merges the stored parameters over the current skin's (declared defaults stay for names
+        saved before they were declared) and runs the script parameters. */
+    void restoreSkinParameters();
+    /** Runs each script parameter's function with its value (a script value, never source). */
+    void layoutInitializationComplete(const LayoutManager*) override;
+
+    // The skin list: the built-in package's skins, then the user skins.
+    int getNumSkins() const;
+    /** "Invalid Skin" for a position without a skin. */
+    juce::String getSkinName(int position) const;
+    /** Of a temporary folder source on the path, or of the built-in skin for an empty path. */
+    juce::String getSkinName(const juce::String& path, int skinIndex) const;
+    juce::String getSkinDescription(int position) const;
+    juce::Image getSkinPreview(int position) const;
+    bool isUserSkin(int position) const;
+    /** True; a path listed already is not added twice. */
+    bool addUserSkin(const juce::String& path);
+    bool removeUserSkin(int position);
+    /** Exports the current skin into the folder and lists the folder; false when nothing was
+        exported (no current skin, or a package without files such as the compiled-in one). */
+    bool saveCurrentSkinAsUserSkin(const juce::File& folder);
+    /** Loads the skin at the position; the load's result. */
+    bool selectSkin(int position);
+    int getCurrentSkinListIndex() const;
+    juce::String getCurrentSkinPath() const;
+    bool isCurrentSkinBuiltIn() const;
+    bool isUsingCustomSkin() const { return currentSource != nullptr && currentSource != defaultSource.get(); }
+
+    /** The element name a text gives in the saved parameter document: letters, digits, "_", "-"
+        and "." stay, anything else (and a leading digit, "-" or ".") becomes "_". */
+    static juce::String toXmlName(const juce::String& text);
+
 private:
+    int getNumBuiltInSkins() const;
+    juce::StringArray getUserSkinList() const;
+    void runScriptParameter(const juce::String& name, const juce::String& value);
     SkinManager();
 
     InternalSettings* internalSettings = nullptr;

@@ -44,7 +44,8 @@ struct OperationsSkin
     }
     void setBodyWidth(int width) const
     {
-        folder.write("application.xml", juce::String(operationsApplication).replace("%BODYWIDTH%", juce::String(width)));
+        folder.write("application.xml",
+                     juce::String(operationsApplication).replace("%BODYWIDTH%", juce::String(width)));
     }
     SkinSource* createSource() const { return new SkinSourceFile(folder.get().getFullPathName(), -1); }
 
@@ -240,8 +241,8 @@ TEST_F(LayoutOperationsTest, TheCommandsReloadWhatTheyNameAndOpenLayoutIsNotHand
     auto* commands = manager->getCommandManager();
     ASSERT_NE(commands, nullptr);
     const juce::Array<juce::CommandID> ids { 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006 };
-    const juce::StringArray names { "Reload layout and style", "Reload layout", "Reload style",
-                                    "Open layout", "enableDebugTracking",   "disableDebugTracking" };
+    const juce::StringArray names { "Reload layout and style", "Reload layout",       "Reload style", "Open layout",
+                                    "enableDebugTracking",     "disableDebugTracking" };
     for (int index = 0; index < ids.size(); ++index)
     {
         const auto* info = commands->getCommandForID(ids[index]);
@@ -336,10 +337,7 @@ TEST_F(LayoutOperationsTest, DeletingTheBodyClearsTheLayoutUnlessASkinIsLoading)
     struct DeleteBodyWhileLoading : LayoutManagerListener
     {
         DeleteBodyWhileLoading() : LayoutManagerListener(false) {}
-        void layoutInitializationComplete(const LayoutManager* manager) override
-        {
-            delete manager->getBodyComponent();
-        }
+        void layoutInitializationComplete(const LayoutManager* manager) override { delete manager->getBodyComponent(); }
     } deleter;
     manager->addListener(&deleter);
     ASSERT_EQ(manager->loadSkin(skin.createSource(), -1, true, true, true, nullptr), 0);
