@@ -5,6 +5,8 @@
 #include "ormolay/layout/InternalSettings.h"
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/style/LayoutProperties.h"
+#include "ormolay/tools/SkinParameterRows.h"
 
 namespace ormolay
 {
@@ -216,6 +218,127 @@ void SkinManager::layoutInitializationComplete(const LayoutManager*)
     const auto scripts = currentSource->getParameters().scripts;
     for (int index = 0; index < scripts.size(); ++index)
         runScriptParameter(scripts.getAllKeys()[index], scripts.getAllValues()[index]);
+}
+
+// --- the editor rows ---------------------------------------------------------------------------
+
+bool SkinManager::addParameterEditors(juce::PropertyPanel& panel)
+{
+    const auto* info = currentSource != nullptr ? currentSource->getSkinInfo(currentSkinIndex) : nullptr;
+    if (info == nullptr)
+        return false;
+    juce::Array<juce::PropertyComponent*> rows;
+    for (const auto& parameter : info->parameters)
+    {
+        if (!parameter.visible)
+            continue;
+        const auto value = currentSource->hasParameter(parameter.paramName)
+                               ? currentSource->getParameterValue(parameter.paramName)
+                               : parameter.defaultParamValue;
+        const auto& type = parameter.paramEditorType;
+        juce::PropertyComponent* row = nullptr;
+        juce::ChangeBroadcaster* broadcaster = nullptr;
+        if (type.startsWith("colorSwatches:") || type == "color")
+        {
+            auto* colourRow =
+                new ColourPropertyComponent(parameter.displayName, true, value, parameter.defaultParamValue);
+            if (type.startsWith("colorSwatches:"))
+            {
+                colourRow->getEditor().setSwatchesMode(true);
+                juce::StringArray tokens;
+                tokens.addTokens(type.fromLastOccurrenceOf("colorSwatches:", false, false), ";", "\"");
+                juce::Array<juce::Colour> swatches;
+                for (const auto& token : tokens)
+                    swatches.add(LayoutColor::parseColour(token.trim().unquoted()));
+                colourRow->getEditor().setSwatchColours(swatches);
+            }
+            row = colourRow;
+            broadcaster = colourRow;
+        }
+        else if (type == "button")
+        {
+            auto* buttonRow = new ComponentButtonProperty(parameter.displayName);
+            row = buttonRow;
+            broadcaster = buttonRow;
+        }
+        else if (type == "boolean")
+        {
+            auto* checkRow = new ComponentCheckProperty(parameter.displayName, value == "true");
+            row = checkRow;
+            broadcaster = checkRow;
+        }
+        if (row == nullptr)
+            continue;
+        row->setComponentID(parameter.paramName);
+        row->getProperties().set("parameterType", parameter.kind);
+        broadcaster->addChangeListener(this);
+        rows.add(row);
+    }
+    if (!rows.isEmpty())
+        panel.addSection("Properties", rows, true);
+    return true;
+}
+
+bool SkinManager::addPresetEditors(juce::PropertyPanel& panel)
+{
+    const auto* info = currentSource != nullptr ? currentSource->getSkinInfo(currentSkinIndex) : nullptr;
+    if (info == nullptr)
+        return false;
+    juce::Array<juce::PropertyComponent*> rows;
+    for (const auto& preset : info->presets)
+    {
+        if (preset.paramEditorType != "button")
+            continue;
+        auto* row = new ComponentButtonProperty(preset.displayName);
+        row->setComponentID(preset.presetName);
+        row->addChangeListener(this);
+        rows.add(row);
+    }
+    if (!rows.isEmpty())
+        panel.addSection("Presets", rows, true);
+    return true;
+}
+
+void SkinManager::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    auto* component = dynamic_cast<juce::Component*>(source);
+    if (component == nullptr || currentSource == nullptr)
+        return;
+    const auto name = component->getComponentID();
+    const auto kind = component->getProperties()["parameterType"].toString();
+    const auto reload = [] {
+        if (auto* layout = LayoutManager::getInstanceWithoutCreating())
+            layout->reloadSkin(true, true, true, -1, true);
+    };
+    if (auto* colourRow = dynamic_cast<ColourPropertyComponent*>(component))
+    {
+        if (kind != "keyword")
+            return;
+        const bool withAlpha = currentSource->getDefaultParameterValue(name).length() > 6;
+        const auto argb = colourRow->getColour().getARGB();
+        const auto digits = juce::String::toHexString(static_cast<juce::int64>(argb)).paddedLeft('0', 8).toUpperCase();
+        currentSource->setKeywordParameter(name, withAlpha ? digits : digits.substring(2));
+        reload();
+    }
+    else if (dynamic_cast<ComponentButtonProperty*>(component) != nullptr)
+    {
+        currentSource->applyPreset(name);
+        reload();
+    }
+    else if (auto* checkRow = dynamic_cast<ComponentCheckProperty*>(component))
+    {
+        const juce::String state = checkRow->getState() ? "true" : "false";
+        if (kind == "keyword")
+        {
+            currentSource->setKeywordParameter(name, state);
+            reload();
+        }
+        else if (kind == "script")
+        {
+            currentSource->setScriptParameter(name, state);
+            runScriptParameter(name, state);
+        }
+    }
 }
 
 // --- the skin list ------------------------------------------------------------------------------

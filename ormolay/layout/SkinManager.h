@@ -16,7 +16,7 @@ class SkinSource;
     and the current one, the source the layout manager loaded last, through which everything that
     reads skin files reaches the skin. The layout manager registers it as its listener and hands it
     the internal settings store. Message thread, but for getInstance. */
-class SkinManager : public LayoutManagerListener
+class SkinManager : public juce::ChangeListener, public LayoutManagerListener
 {
 public:
     static SkinManager& getInstance();
@@ -84,6 +84,15 @@ public:
     juce::String getCurrentSkinPath() const;
     bool isCurrentSkinBuiltIn() const;
     bool isUsingCustomSkin() const { return currentSource != nullptr && currentSource != defaultSource.get(); }
+
+    /** One row per visible parameter of the current skin (colour, check box or button), in one
+        open section "Properties"; false when there is no current skin. */
+    bool addParameterEditors(juce::PropertyPanel& panel);
+    /** One button per button preset, in one open section "Presets"; false without a current skin. */
+    bool addPresetEditors(juce::PropertyPanel& panel);
+    /** An edited row: the parameter changes and the skin is built again with it (a script check
+        box runs its function instead). */
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     /** The element name a text gives in the saved parameter document: letters, digits, "_", "-"
         and "." stay, anything else (and a leading digit, "-" or ".") becomes "_". */
