@@ -6,6 +6,7 @@
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/style/LayoutProperties.h"
+#include "ormolay/style/LookAndFeelCatalog.h"
 #include "ormolay/tools/SkinParameterRows.h"
 
 namespace ormolay
@@ -31,6 +32,7 @@ SkinManager::~SkinManager()
     currentSource = nullptr;
     ownedSources.clear();
     defaultSource.reset();
+    clearDrawableCache();
 }
 
 void SkinManager::setDefaultSkinSource(std::unique_ptr<SkinSource> source) { defaultSource = std::move(source); }
@@ -58,6 +60,7 @@ void SkinManager::setCurrentSkin(SkinSource* source, int skinIndex)
     }
     currentSource = source;
     currentSkinIndex = skinIndex;
+    clearDrawableCache();
     if (currentSource != nullptr)
     {
         currentSource->setCurrentSkin(skinIndex);
@@ -97,6 +100,53 @@ std::unique_ptr<juce::Drawable> SkinManager::getDrawable(const juce::String& pat
 void SkinManager::setSkin(const juce::String& path, int skinIndex)
 {
     setCurrentSkin(path.isEmpty() ? defaultSource.get() : new SkinSourceFile(path, skinIndex), skinIndex);
+}
+
+// --- icons --------------------------------------------------------------------------------------
+
+void SkinManager::clearDrawableCache()
+{
+    const juce::ScopedLock guard(cacheLock);
+    while (!drawableCache.empty())
+        drawableCache.pop_back(); // newest first
+}
+
+RefCountedDrawable* SkinManager::findCachedDrawable(juce::int64 hash) const
+{
+    const juce::ScopedLock guard(cacheLock);
+    for (auto entry = drawableCache.rbegin(); entry != drawableCache.rend(); ++entry)
+        if (entry->second == hash)
+            return entry->first.get();
+    return nullptr;
+}
+
+void SkinManager::addCachedDrawable(RefCountedDrawable* drawable, juce::int64 hash)
+{
+    if (drawable == nullptr || drawable->getDrawable() == nullptr)
+        return;
+    const juce::ScopedLock guard(cacheLock);
+    drawableCache.emplace_back(drawable, hash);
+}
+
+std::unique_ptr<juce::Drawable> SkinManager::getIconDrawable(const juce::String& name) const
+{
+    if (currentSource == nullptr || name.isEmpty())
+        return nullptr;
+    const auto path = LookAndFeelCatalog::getInstance().getIcon(name);
+    return path.isEmpty() ? nullptr : currentSource->getDrawable(path);
+}
+
+RefCountedDrawable* SkinManager::getCachedIcon(const juce::String& name)
+{
+    const auto hash = name.hashCode64();
+    if (auto* cached = findCachedDrawable(hash); cached != nullptr && cached->getDrawable() != nullptr)
+        return cached;
+    auto drawable = getIconDrawable(name);
+    if (drawable == nullptr)
+        return nullptr;
+    auto* shared = new RefCountedDrawable(drawable.release());
+    addCachedDrawable(shared, hash);
+    return shared;
 }
 
 // --- parameters ---------------------------------------------------------------------------------

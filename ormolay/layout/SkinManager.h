@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/core/RefCounted.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/style/SharedDrawables.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,6 +54,17 @@ public:
     juce::Image getImage(const juce::String& path) const;
     std::unique_ptr<juce::Drawable> getDrawable(const juce::String& path) const;
 
+    // Icons of the look-and-feel catalogue, drawn from the current skin.
+    /** The icon's drawable, cached for the current skin (the cache keeps it); null when the skin
+        has none. Any thread. */
+    RefCountedDrawable* getCachedIcon(const juce::String& name);
+    /** The same drawable, new and the caller's, without the cache. */
+    std::unique_ptr<juce::Drawable> getIconDrawable(const juce::String& name) const;
+    /** The newest cached drawable under the hash of its name (juce::String::hashCode64). */
+    RefCountedDrawable* findCachedDrawable(juce::int64 hash) const;
+    /** Adds an entry unless the drawable or its drawing is missing. */
+    void addCachedDrawable(RefCountedDrawable* drawable, juce::int64 hash);
+
     /** A new folder source on the path (the built-in source for an empty path) becomes current. */
     void setSkin(const juce::String& path, int skinIndex);
 
@@ -102,12 +115,15 @@ private:
     int getNumBuiltInSkins() const;
     juce::StringArray getUserSkinList() const;
     void runScriptParameter(const juce::String& name, const juce::String& value);
+    void clearDrawableCache();
     SkinManager();
 
     InternalSettings* internalSettings = nullptr;
     std::unique_ptr<SkinSource> defaultSource;
     SkinSource* currentSource = nullptr;
     int currentSkinIndex = -1;
+    juce::CriticalSection cacheLock; // guards the drawable cache
+    std::vector<std::pair<core::Ref<RefCountedDrawable>, juce::int64>> drawableCache;
     // Sources this manager owns: the current one (unless built-in) and the ones it replaced.
     std::vector<std::unique_ptr<SkinSource>> ownedSources;
 

@@ -169,6 +169,34 @@ TEST_F(SkinManagerTest, TheListShowsBuiltInThenUserSkins)
     EXPECT_EQ(skins.getNumSkins(), 3);
 }
 
+TEST_F(SkinManagerTest, IconsAreCachedForTheCurrentSkinOnly)
+{
+    startManager();
+    auto& skins = SkinManager::getInstance();
+    EXPECT_EQ(skins.getCachedIcon("erase"), nullptr); // no skin yet
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceBinaryData>());
+    skins.selectInitialSkin();
+    LookAndFeelCatalog::getInstance().load(
+        R"(<lookAndFeels><lookAndFeel name="plain"><icons active="true"><erase icon="erase.svg"/>)"
+        R"(<gone icon="missing.svg"/></icons></lookAndFeel></lookAndFeels>)");
+    auto* icon = skins.getCachedIcon("erase");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon->getDrawable(), nullptr);
+    EXPECT_EQ(skins.getCachedIcon("erase"), icon);
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), icon);
+    EXPECT_EQ(skins.getCachedIcon("gone"), nullptr);
+    EXPECT_EQ(skins.getCachedIcon("unknown"), nullptr);
+    auto own = skins.getIconDrawable("erase");
+    EXPECT_NE(own.get(), icon->getDrawable());
+
+    // The same source and index again keep the cache; another skin empties it.
+    skins.setCurrentSkin(skins.getSkinSource(), skins.getCurrentSkinIndex());
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), icon);
+    skins.setSkin(skin.get().getFullPathName(), 0);
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), nullptr);
+    LookAndFeelCatalog::getInstance().clear();
+}
+
 TEST(SkinManagerNames, IdentifiersBecomeValidElementNames)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -49,8 +49,7 @@ private:
 class ComponentButtonProperty : public juce::ButtonPropertyComponent, public juce::ChangeBroadcaster
 {
 public:
-    explicit ComponentButtonProperty(const juce::String& displayName)
-        : juce::ButtonPropertyComponent(displayName, true)
+    explicit ComponentButtonProperty(const juce::String& displayName) : juce::ButtonPropertyComponent(displayName, true)
     {
     }
     void buttonClicked() override { sendChangeMessage(); }
