@@ -143,6 +143,9 @@ void TarvelionApplication::initialise(const juce::String&)
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
     settingsFile->addGroup(
         std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), settingsFile.get(), 2, 2));
+    // The focused pads register their timelines with the skin as the session starts.
+    padTimelineServices = std::make_unique<ProgramPadTimelineServices>();
+    tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());
     startSession();
     controllers->startMidi();
     // Learn mode counts the controllers the set-up lists from now on.
@@ -184,6 +187,8 @@ void TarvelionApplication::shutdown()
     // The session (with the library controllable, whose pool ends before anything its jobs use)
     // before the controllers, the audio device and the control centre.
     session.reset();
+    tarvelion_engine::PadTimelineServices::install(nullptr);
+    padTimelineServices.reset();
     controllers.reset();
     // After the session and the controllers' own mappings: the catalogues and the plug-in go.
     tarvelion_engine::shutdownEngine();

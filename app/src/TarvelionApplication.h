@@ -69,6 +69,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     // The skin in the main window; ends before it.
     std::unique_ptr<ProgramSkin> skin;
+    std::unique_ptr<ProgramPadTimelineServices> padTimelineServices;
     // Runs its audio graph on the sound card from start-up to shut-down; heads the command chain.
     std::unique_ptr<tarvelion_engine::Session> session;
     // Shown instead of the session while another instance holds the library.

@@ -4,6 +4,7 @@
 #include "app/src/TarvelionApplication.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
+#include "ormolay/layout/SkinSource.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -279,6 +280,20 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     };
     EXPECT_EQ(rootOf("Ormolay Internal Settings"), "ormolayInternalSettings");
     EXPECT_EQ(rootOf("Ormolay DataSources Settings"), "ormolayDatasourceSettings");
+
+    // The built-in skin's parameters, a document of their own under the skin's identifier.
+    ormolay::SkinSourceBinaryData builtIn;
+    builtIn.setCurrentSkin(-1);
+    const auto entry =
+        runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*/VALUE[@name=\""
+                   + builtIn.getIdentifier().toStdString() + "\"]/@val)' '" + file + "'");
+    const auto parameters = juce::parseXML(juce::String(entry));
+    ASSERT_NE(parameters, nullptr) << entry;
+    juce::StringArray names;
+    for (auto* value : parameters->getChildWithTagNameIterator("VALUE"))
+        if (juce::parseXML(value->getStringAttribute("val")) != nullptr)
+            names.add(value->getStringAttribute("name"));
+    EXPECT_EQ(names, juce::StringArray("keyword", "script"));
 }
 
 TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)

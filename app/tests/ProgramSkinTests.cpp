@@ -1,4 +1,5 @@
 #include "app/src/ProgramSkin.h"
+#include "control/DataSourceRegistry.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinManager.h"
@@ -40,5 +41,43 @@ TEST(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
     ormolay::ColorIdRegistry::deleteInstance();
     ormolay::LookAndFeelCatalog::deleteInstance();
     ormolay::DeveloperConsole::deleteInstance();
+    folder.deleteRecursively();
+}
+
+TEST(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
+    ASSERT_TRUE(folder.createDirectory());
+    folder.getChildFile("manifest.xml").replaceWithText("<manifest><name>Timelines</name></manifest>");
+    folder.getChildFile("application.xml")
+        .replaceWithText("<application><body><audioTimeline id=\"focusedloopPadTimeline\"/></body></application>");
+    {
+        tarvelion_program::ProgramPadTimelineServices services;
+        tarvelion_engine::PadTimelineServices::install(&services);
+        // What a focused pad does as the session starts, before the skin is loaded.
+        auto timeline = tarvelion_engine::PadTimelineServices::get().createTimeline();
+        tarvelion_engine::PadTimelineServices::get().registerComponent(*timeline, "focusedloopPadTimeline");
+        EXPECT_EQ(services.getRegisteredNames(), juce::StringArray("focusedloopPadTimeline"));
+
+        juce::Component host;
+        auto& layout = ormolay::LayoutManager::getInstance();
+        layout.initialise(&host, nullptr, -1, -1, false, false);
+        ASSERT_EQ(
+            layout.loadSkin(new ormolay::SkinSourceFile(folder.getFullPathName(), -1), -1, true, true, true, nullptr),
+            0);
+        auto* placed = dynamic_cast<ormolay::LayoutComponent*>(
+            layout.getRegistry().getComponentById("focusedloopPadTimeline", false));
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(placed->getStylableComponent(), timeline.get());
+        ormolay::LayoutManager::deleteInstance();
+        tarvelion_engine::PadTimelineServices::install(nullptr);
+    }
+    ormolay::TimedRepainter::deleteInstance();
+    ormolay::ColorIdRegistry::deleteInstance();
+    ormolay::LookAndFeelCatalog::deleteInstance();
+    ormolay::DeveloperConsole::deleteInstance();
+    ormolay::DataSourceRegistry::deleteInstance();
     folder.deleteRecursively();
 }

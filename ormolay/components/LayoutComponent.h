@@ -87,6 +87,8 @@ public:
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
+    /** Tells the listeners that the style changed (after an edit made from outside). */
+    void notifyStyleChanged() { notify(&Listener::styleChanged); }
 
     /** Own children (the widget first, then the viewport), then the proxy's layout children, then
         the native proxy's children. */

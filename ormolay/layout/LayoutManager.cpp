@@ -32,7 +32,12 @@ LayoutManagerListener::~LayoutManagerListener()
 
 LayoutManager& LayoutManager::getInstance()
 {
-    return *LayoutManagerHolder::get([] { return new LayoutManager(); });
+    return *LayoutManagerHolder::get([] {
+        auto* manager = new LayoutManager();
+        // The layout components' relayout and restyle requests come to the process's manager.
+        LayoutComponent::setHost(manager);
+        return manager;
+    });
 }
 
 LayoutManager* LayoutManager::getInstanceWithoutCreating() noexcept
@@ -61,6 +66,9 @@ LayoutManager::LayoutManager()
 
 LayoutManager::~LayoutManager()
 {
+    aliveToken.reset();
+    if (LayoutComponent::getHost() == this)
+        LayoutComponent::setHost(nullptr);
     if (!isPrivate)
         LayoutManagerHolder::forget(this);
     unloadSkin(true, true, true, !isPrivate);
@@ -136,6 +144,8 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
             ownsMain = true;
         }
         commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        commandManager->registerAllCommandsForTarget(this);
+        commandManager->setFirstCommandTarget(this);
         if (guiActionManager != nullptr)
             guiActionManager->setLayoutManager(this, commandManager.get());
         if (mainComponent != nullptr)
@@ -183,6 +193,9 @@ juce::String LayoutManager::getCurrentCase(const juce::String& switchId) const
 
 void LayoutManager::saveState()
 {
+    if (!isPrivate)
+        if (auto* skins = SkinManager::getInstanceWithoutCreating())
+            skins->saveSkinParameters();
     std::vector<InternalSettings::PersistentState> states;
     internalSettings.save(states);
     if (auto* sources = DataSourceRegistry::getInstanceWithoutCreating())
@@ -508,7 +521,6 @@ void LayoutManager::readHead(const juce::XmlElement& head, const juce::String& c
 
 void LayoutManager::resolveStyle(LayoutComponentStyle& style, const juce::String& classNames) const
 {
-    style.classes.clear();
     style.setClassNames(classNames, styleClasses, true);
 }
 
@@ -688,7 +700,23 @@ void LayoutManager::componentParentHierarchyChanged(juce::Component& component)
 void LayoutManager::componentBeingDeleted(juce::Component& component)
 {
     if (&component == body)
+    {
+        // A skin script or a widget deleting the body ends the layout, unless a load is replacing it.
+        const bool quitting = juce::MessageManager::getInstance()->hasStopMessageBeenSent();
         body = nullptr;
+        if (!quitting && !loading && !reloading)
+        {
+            unloadSkin(false, false, true, false);
+            if (!isPrivate)
+                if (auto* skins = SkinManager::getInstanceWithoutCreating();
+                    skins != nullptr && skins->getSkinSource() != nullptr
+                    && skins->getSkinSource() != skins->getDefaultSkinSource())
+                {
+                    skins->releaseCurrentSkin();
+                    currentSource = nullptr;
+                }
+        }
+    }
     if (&component == mainComponent && !ownsMain)
         mainComponent = nullptr;
     const int index = desktopComponents.indexOf(dynamic_cast<LayoutComponent*>(&component));

@@ -8,9 +8,11 @@
 #include "ormolay/layout/InternalSettings.h"
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/style/LayoutComponentStyle.h"
+#include "plinth/events/MessageListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +29,24 @@ class DataSourceRegistrar;
 class GuiActionManager;
 class LayoutManager;
 class TouchbarManager;
+
+/** A yes-or-no question skin scripts ask by name; the program derives one class per question and
+    registers an object with the layout manager. Message thread. */
+class Request
+{
+public:
+    explicit Request(const juce::String& requestName) : name(requestName) {}
+    virtual ~Request() = default;
+
+    juce::String getName() const { return name; }
+    /** The answer to the question for that parameter. */
+    virtual bool answer(const juce::String& parameter) = 0;
+
+private:
+    const juce::String name;
+
+    JUCE_DECLARE_NON_COPYABLE(Request)
+};
 
 /** Learns that a skin is about to be loaded again and that a load has finished, to drop or rebuild
     what it holds of the component tree. Message thread. */
@@ -54,9 +74,24 @@ private:
     the style classes, the indexes, the switches), and lays the tree out. One process-wide
     instance (getInstance); the developer tools may make private ones. Message thread, but for
     getInstance and updateLayout. */
-class LayoutManager : public juce::ComponentListener, public core::Notifier<LayoutManager, LayoutManagerListener>
+class LayoutManager : public juce::ComponentListener,
+                      public juce::ApplicationCommandTarget,
+                      public LayoutComponentHost,
+                      public core::Notifier<LayoutManager, LayoutManagerListener>,
+                      private plinth::MessageListener
 {
 public:
+    /** The developer commands the manager performs (registered only when it has no host). */
+    enum CommandIds
+    {
+        reloadLayoutAndStyleCommand = 0x2001,
+        reloadLayoutCommand = 0x2002,
+        reloadStyleCommand = 0x2003,
+        openLayoutCommand = 0x2004,
+        enableDebugTrackingCommand = 0x2005,
+        disableDebugTrackingCommand = 0x2006
+    };
+
     /** Switch id to case id. */
     using CaseMap = std::map<juce::String, juce::String>;
 
@@ -147,8 +182,73 @@ public:
     void switchCase(const juce::String& switchId, const juce::String& caseId);
     /** Switches every switch whose default differs from its current case (through the action manager). */
     void applyDefaultCases(const CaseMap& defaults);
-    /** Replaces the class list by the names and applies them from the style classes. */
+    /** Appends the names to the style's class list and applies the list from the style classes. */
     void resolveStyle(LayoutComponentStyle& style, const juce::String& classNames) const;
+
+    // Component operations any thread may call: on the message thread they run at once, elsewhere
+    // they post themselves to the message thread and return. An id names the first component
+    // registered under it when the operation runs; none: nothing happens.
+    /** Resets the component's style (keeping its classes when it has some), resolves the classes
+        again and hands the style to the widget; recursive: the layout children too. */
+    void restyleComponent(LayoutComponent* component, bool recursive);
+    /** The widget's method call. Off the message thread a synchronous call waits for it at most
+        1000 ms (not at all while a skin loads), then returns either way. */
+    void invokeMethod(const juce::String& id, const juce::String& method, const juce::String& argument,
+                      bool asynchronous);
+    /** Appends each class of the text it lacks (blank-separated, double quotes grouping), restyles
+        and, with relayout, lays the component out from its parent. */
+    void addClass(const juce::String& id, const juce::String& classes, bool relayout, bool animate);
+    /** Removes the classes, restyles and, with relayout, lays out its layout parent. */
+    void removeClass(const juce::String& id, const juce::String& classes, bool relayout, bool animate);
+    /** Both edits; from another thread as one message, so no state in between is ever shown. */
+    void modifyClasses(const juce::String& id, const juce::String& classesToRemove, const juce::String& classesToAdd,
+                       bool relayout, bool animate);
+    /** Sets "visible" and lays out the component's layout parent. */
+    void setComponentVisibility(LayoutComponent* component, bool visible, bool animate);
+    /** The argument to the component and its subtree; false without a component. Off the message
+        thread it is posted and true returned. */
+    bool setComponentTemplateArgument(LayoutComponent* component, const juce::String& name, const juce::String& value);
+    /** Builds the XML text's elements as the component's last children and lays them out; text
+        that does not parse is ignored. */
+    void appendChild(const juce::String& id, const juce::String& xmlText);
+    void removeChild(const juce::String& id, int fadeMs);
+    /** Dismisses the component's layout children, last first (its own widget stays). */
+    void removeAllChildren(const juce::String& id, int fadeMs);
+
+    // Message-thread operations.
+    /** Removes, unregisters and deletes the component; with a fade time it fades out first and
+        goes when the fade is over. */
+    void dismissComponent(LayoutComponent* component, int fadeMs);
+    /** Moves the component under another parent: right after firstReferenceId's component, or at
+        secondReferenceId's index less one (a negative index appends), else at the end. */
+    void moveComponent(const juce::String& id, const juce::String& newParentId, const juce::String& firstReferenceId,
+                       const juce::String& secondReferenceId);
+    /** False without the component or a widget carrying the mixin. */
+    bool hasClass(const juce::String& id, const juce::String& className) const;
+    /** Changes one property of a style class and restyles the components carrying it. */
+    void editStyleClass(const juce::String& className, const juce::String& property, const juce::String& value);
+    bool isMouseOver(const juce::String& id) const;
+    void setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value);
+    /** The next element built with that id receives the component instead of a new widget. */
+    void registerPrebuiltComponent(juce::Component* component, const juce::String& id);
+    /** Not owned; a name already registered keeps its request. */
+    void registerRequest(Request* request);
+    void unregisterRequest(const juce::String& name);
+    /** The answer of the request of that name; false when none is registered. */
+    bool getAnswerFromRequest(const juce::String& name, const juce::String& question);
+    void setActiveTouchbar(const juce::String& name);
+    juce::String getActiveTouchbar() const;
+    bool isComponentMotionPrevented() const noexcept { return componentMotionPrevented; }
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+
+    // LayoutComponentHost
+    void updateLayout(LayoutComponent& component, bool animate) override;
+    void restyleComponent(LayoutComponent& component) override { restyleComponent(&component, false); }
 
     static const juce::XmlElement* getChildElementByPath(const juce::XmlElement* element, const juce::String& path);
     static LayoutComponent* getParentLayoutComponent(const juce::Component* component);
@@ -205,6 +305,12 @@ private:
     /** True when the element was an include that was taken (or refused); false: build it as it stands. */
     bool includeDocument(const juce::XmlElement& element, LayoutComponent* parent, CaseMap& defaults);
     void deleteDesktopComponents();
+    LayoutComponent* findFirst(const juce::String& id) const;
+    void postOperation(int code, std::function<void(LayoutManager&)> operation, LayoutComponent* component);
+    void handleMessage(const plinth::MessageListener::Message& message) override;
+    void editClasses(LayoutComponent& component, const juce::String& classesToRemove, const juce::String& classesToAdd,
+                     bool relayout, bool animate);
+    void finishDismiss(LayoutComponent* component);
 
     ComponentRegistry registry;
     const control::AliasTranslator* aliasTranslator = nullptr;
@@ -237,6 +343,9 @@ private:
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;
+    std::map<juce::String, Request*> requests;
+    // Lambdas waiting on a timer check it before touching the manager.
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
 
     // The documents on the include chain being built (a document including itself is refused).
     juce::StringArray includeChain;

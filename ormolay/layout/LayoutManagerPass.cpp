@@ -453,13 +453,10 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
 {
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
-        juce::Component::SafePointer<LayoutComponent> target(component);
-        const bool hadTarget = component != nullptr;
-        juce::MessageManager::callAsync([target, hadTarget, animate, fromParent, forced, pass] {
-            auto* manager = LayoutManager::getInstanceWithoutCreating();
-            if (manager != nullptr && (!hadTarget || target != nullptr))
-                manager->updateLayout(target.getComponent(), animate, fromParent, forced, pass);
-        });
+        // The message holds the component through a safe pointer: one deleted meanwhile is skipped.
+        postOperation(
+            0, [=](LayoutManager& manager) { manager.updateLayout(component, animate, fromParent, forced, pass); },
+            component);
         return;
     }
     LayoutComponent* start = component;

@@ -1,0 +1,339 @@
+#include "control/DataSourceRegistry.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/layout/SkinManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tools/SkinParameterRows.h"
+#include "settings/SettingsFile.h"
+#include "settings/TarvelionSettingsProvider.h"
+#include "tests/MessageLoop.h"
+#include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+
+namespace ormolay
+{
+namespace
+{
+namespace ids = tarvelion_engine::settingIds;
+
+juce::String skinManifestWith(const juce::String& extraParameter)
+{
+    return R"(<manifest><name>Params</name><description>With parameters</description><parameters>
+  <keyword displayName="Accent" paramName="{{accent}}" defaultParamValue="222529" paramEditorType="color"/>
+  <script paramName="speed" defaultParamValue="2"/>
+  <script paramName="mode" defaultParamValue="plain"/>
+  <script paramName="a;b" defaultParamValue="x"/>
+  )" + extraParameter
+           + "</parameters></manifest>";
+}
+
+class SkinManagerTest : public test::ConsoleFixture
+{
+protected:
+    SkinManagerTest()
+    {
+        skin.write("manifest.xml", skinManifestWith({}));
+        skin.write("application.xml", R"(<application><body><block id="only"/></body></application>)");
+    }
+    ~SkinManagerTest() override { endManager(); }
+
+    /** The program's settings file (loaded) and a fresh layout manager keeping its state there. */
+    void startManager()
+    {
+        program = std::make_unique<settings::SettingsFile>(juce::PropertySet(), settingsFile);
+        tarvelion_engine::ProductFeatures features;
+        features.documentsFolder = folder.get();
+        tarvelion_engine::TarvelionSettingsProvider engine(features);
+        program->addProvider(engine);
+        program->load(false, false);
+        program->load(true, true);
+        manager = &LayoutManager::getInstance();
+        manager->initialise(&host, program.get(), ids::ormolayInternalSettings, -1, false, true);
+    }
+    void endManager()
+    {
+        LayoutManager::deleteInstance();
+        DataSourceRegistry::deleteInstance(); // it keeps the settings store
+        program.reset();
+    }
+
+    juce::String storedValue(const juce::String& name) const
+    {
+        const auto expression =
+            "string(/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*/VALUE[@name=\"" + name + "\"]/@val)";
+        return juce::String(tarvelion::test::runAndRead("xmllint --xpath '" + expression.toStdString() + "' '"
+                                                        + settingsFile.getFullPathName().toStdString() + "' 2>&1"));
+    }
+
+    test::TemporaryFolder folder;
+    test::TemporaryFolder skin;
+    juce::File settingsFile = folder.getChildFile("tarvelion.settings");
+    std::unique_ptr<settings::SettingsFile> program;
+    juce::Component host;
+    LayoutManager* manager = nullptr;
+};
+} // namespace
+
+TEST_F(SkinManagerTest, ParametersAreSavedNestedAndRestoredOverTheDeclaredDefaults)
+{
+    juce::String identifier;
+    {
+        startManager();
+        ASSERT_EQ(manager->loadSkin(new SkinSourceFile(skin.get().getFullPathName(), 0), 0, true, true, true, nullptr),
+                  0);
+        auto* source = SkinManager::getInstance().getSkinSource();
+        identifier = source->getIdentifier();
+        source->setKeywordParameter("{{accent}}", "AA0000");
+        source->setScriptParameter("speed", "5");
+        source->setScriptParameter("mode", "1);evil(");
+        manager->saveState();
+        program->saveNow();
+        endManager();
+    }
+    // The entry's value is a document of its own with the two parameter maps inside.
+    const auto entry = juce::parseXML(storedValue(identifier));
+    ASSERT_NE(entry, nullptr) << storedValue(identifier);
+    EXPECT_EQ(entry->getTagName(), SkinManager::toXmlName(identifier));
+    juce::StringPairArray nested;
+    for (auto* value : entry->getChildWithTagNameIterator("VALUE"))
+        nested.set(value->getStringAttribute("name"), value->getStringAttribute("val"));
+    ASSERT_EQ(nested.getAllKeys(), juce::StringArray("keyword", "script"));
+    const auto keywords = juce::parseXML(nested["keyword"]);
+    ASSERT_NE(keywords, nullptr);
+    EXPECT_EQ(keywords->getChildByAttribute("name", "{{accent}}")->getStringAttribute("val"), "AA0000");
+
+    // A parameter declared since keeps its default; the saved ones come back.
+    skin.write("manifest.xml", skinManifestWith(R"(<keyword paramName="{{added}}" defaultParamValue="new"/>)"));
+    startManager();
+    ASSERT_EQ(manager->loadSkin(new SkinSourceFile(skin.get().getFullPathName(), 0), 0, true, true, true, nullptr), 0);
+    const auto restored = SkinManager::getInstance().getSkinSource()->getParameters();
+    EXPECT_EQ(restored.keywords["{{accent}}"], "AA0000");
+    EXPECT_EQ(restored.keywords["{{added}}"], "new");
+    EXPECT_EQ(restored.scripts["speed"], "5");
+
+    // Script parameters reach their functions as values: numbers as numbers, other text as a
+    // string; a name that is no function name is refused.
+    const auto calls = manager->getGuiActionManager()->getCallTexts("handler");
+    EXPECT_TRUE(calls.contains("skinParameter: speed(5)")) << calls.joinIntoString("\n");
+    EXPECT_TRUE(calls.contains("skinParameter: mode(\"1);evil(\")")) << calls.joinIntoString("\n");
+    EXPECT_FALSE(calls.joinIntoString("\n").contains("a;b"));
+    const auto lines = consoleLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3 Skin parameter, not a function name: a;b"), lines.end());
+}
+
+TEST_F(SkinManagerTest, TheListShowsBuiltInThenUserSkins)
+{
+    startManager();
+    auto& skins = SkinManager::getInstance();
+    test::TemporaryFolder builtIn, other;
+    builtIn.write("manifest.xml", R"(<manifest hasMultipleSkins="true">
+  <skin><relativeRootPath>one/</relativeRootPath></skin><skin><relativeRootPath>two/</relativeRootPath></skin>
+</manifest>)");
+    builtIn.write("one/manifest.xml", "<skin default=\"true\"><name>One</name></skin>");
+    builtIn.write("one/application.xml", "<application><body/></application>");
+    builtIn.write("two/manifest.xml", "<skin><name>Two</name><description>Second</description></skin>");
+    other.write("manifest.xml", "<manifest><name>Other</name></manifest>");
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceFile>(builtIn.get().getFullPathName(), -1));
+    EXPECT_TRUE(skins.addUserSkin(skin.get().getFullPathName()));
+    EXPECT_TRUE(skins.addUserSkin(other.get().getFullPathName()));
+    EXPECT_TRUE(skins.addUserSkin(other.get().getFullPathName()));
+
+    ASSERT_EQ(skins.getNumSkins(), 4);
+    juce::StringArray names;
+    for (int position = 0; position <= 4; ++position)
+        names.add(skins.getSkinName(position));
+    EXPECT_EQ(names, juce::StringArray("One", "Two", "Params", "Other", "Invalid Skin"));
+    EXPECT_EQ(skins.getSkinDescription(1), "Second");
+    EXPECT_EQ(skins.getSkinDescription(3), "Invalid Skin");
+    EXPECT_FALSE(skins.isUserSkin(1));
+    EXPECT_TRUE(skins.isUserSkin(2));
+    EXPECT_FALSE(skins.removeUserSkin(0));
+    EXPECT_FALSE(skins.removeUserSkin(4));
+
+    ASSERT_TRUE(skins.selectSkin(2));
+    EXPECT_EQ(skins.getCurrentSkinListIndex(), 2);
+    EXPECT_EQ(skins.getCurrentSkinPath(), skin.get().getFullPathName());
+    EXPECT_TRUE(skins.isUsingCustomSkin());
+    // A folder that is not listed has no list position.
+    skins.setSkin(folder.get().getFullPathName(), 0);
+    EXPECT_EQ(skins.getCurrentSkinListIndex(), -1);
+
+    // The compiled-in package has no files to export: nothing is added.
+    test::TemporaryFolder exported;
+    skins.setCurrentSkin(new SkinSourceBinaryData(), 0);
+    EXPECT_FALSE(skins.saveCurrentSkinAsUserSkin(exported.get()));
+    EXPECT_EQ(skins.getNumSkins(), 4);
+    EXPECT_TRUE(skins.removeUserSkin(3));
+    EXPECT_EQ(skins.getNumSkins(), 3);
+}
+
+TEST_F(SkinManagerTest, IconsAreCachedForTheCurrentSkinOnly)
+{
+    startManager();
+    auto& skins = SkinManager::getInstance();
+    EXPECT_EQ(skins.getCachedIcon("erase"), nullptr); // no skin yet
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceBinaryData>());
+    skins.selectInitialSkin();
+    LookAndFeelCatalog::getInstance().load(
+        R"(<lookAndFeels><lookAndFeel name="plain"><icons active="true"><erase icon="erase.svg"/>)"
+        R"(<gone icon="missing.svg"/></icons></lookAndFeel></lookAndFeels>)");
+    auto* icon = skins.getCachedIcon("erase");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon->getDrawable(), nullptr);
+    EXPECT_EQ(skins.getCachedIcon("erase"), icon);
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), icon);
+    EXPECT_EQ(skins.getCachedIcon("gone"), nullptr);
+    EXPECT_EQ(skins.getCachedIcon("unknown"), nullptr);
+    auto own = skins.getIconDrawable("erase");
+    EXPECT_NE(own.get(), icon->getDrawable());
+
+    // The same source and index again keep the cache; another skin empties it.
+    skins.setCurrentSkin(skins.getSkinSource(), skins.getCurrentSkinIndex());
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), icon);
+    skins.setSkin(skin.get().getFullPathName(), 0);
+    EXPECT_EQ(skins.findCachedDrawable(juce::String("erase").hashCode64()), nullptr);
+    LookAndFeelCatalog::getInstance().clear();
+}
+
+TEST(SkinManagerNames, IdentifiersBecomeValidElementNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "srv-t-skins-dark_0", "srv-t-skins-dark_0" },
+        { "/home/me/My Skins/dark_0", "_home_me_My_Skins_dark_0" },
+        { "0skin", "_skin" },
+        { "-skin", "_skin" },
+        { "caf\xc3\xa9", "caf_" },
+    };
+    for (const auto& [identifier, expected] : cases)
+    {
+        EXPECT_EQ(SkinManager::toXmlName(juce::String::fromUTF8(identifier)), expected) << identifier;
+        EXPECT_NE(juce::parseXML("<" + SkinManager::toXmlName(juce::String::fromUTF8(identifier)) + "/>"), nullptr);
+    }
+}
+} // namespace ormolay
+
+namespace ormolay
+{
+namespace
+{
+template <typename Wanted>
+Wanted* findChildOfType(juce::Component& root)
+{
+    if (auto* found = dynamic_cast<Wanted*>(&root))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findChildOfType<Wanted>(*child))
+            return found;
+    return nullptr;
+}
+
+template <typename Wanted>
+Wanted* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int index = 0; index < desktop.getNumComponents(); ++index)
+        if (auto* found = findChildOfType<Wanted>(*desktop.getComponent(index)))
+            return found;
+    return nullptr;
+}
+
+int xwininfoNumber(const std::string& windowId, const std::string& field)
+{
+    const auto info = tarvelion::test::runAndRead("xwininfo -id " + windowId);
+    const auto at = info.find(field + ":");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + field.size() + 1);
+}
+
+const char* const editorManifest = R"(<manifest><name>Rows</name><parameters>
+  <keyword displayName="Accent" paramName="{{accent}}" defaultParamValue="222529" paramEditorType="color"/>
+  <keyword displayName="Hidden" paramName="{{hidden}}" defaultParamValue="FF000000" paramEditorType="color" visible="false"/>
+  <script displayName="Glow" paramName="glow" defaultParamValue="false" paramEditorType="boolean"/>
+  <preset presetName="blue" displayName="Blue" paramEditorType="button"><keyword paramName="{{accent}}" paramValue="0000FF"/></preset>
+</parameters></manifest>)";
+
+struct SkinLoadCounter : LayoutManagerListener
+{
+    SkinLoadCounter() : LayoutManagerListener(false) {}
+    void layoutInitializationComplete(const LayoutManager*) override { ++loads; }
+    int loads = 0;
+};
+
+class SkinEditorWindowTest : public test::ConsoleFixture
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
+    ~SkinEditorWindowTest() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        window.reset();
+        panel.clear();
+        LayoutManager::deleteInstance();
+    }
+
+    test::TemporaryFolder skin;
+    juce::Component host;
+    juce::PropertyPanel panel;
+    std::unique_ptr<tarvelion::test::DesktopWindow> window;
+};
+} // namespace
+
+TEST_F(SkinEditorWindowTest, AColourRowOpensItsPopUpAndThePickedColourRebuildsTheSkin)
+{
+    skin.write("manifest.xml", editorManifest);
+    skin.write("application.xml", R"(<application><body><block id="shown">{{accent}}</block></body></application>)");
+    auto& manager = LayoutManager::getInstance();
+    manager.initialise(&host, nullptr, -1, -1, false, true);
+    ASSERT_EQ(manager.loadSkin(new SkinSourceFile(skin.get().getFullPathName(), 0), 0, true, true, true, nullptr), 0);
+    const auto shownText = [&] {
+        auto* shown = dynamic_cast<LayoutComponent*>(manager.getRegistry().getComponentById("shown", false));
+        return shown != nullptr ? shown->getText() : juce::String();
+    };
+    EXPECT_EQ(shownText(), "222529");
+
+    auto& skins = SkinManager::getInstance();
+    ASSERT_TRUE(skins.addParameterEditors(panel));
+    ASSERT_TRUE(skins.addPresetEditors(panel));
+    EXPECT_EQ(panel.getSectionNames(), juce::StringArray("Properties", "Presets"));
+    window = std::make_unique<tarvelion::test::DesktopWindow>(panel, 0, 0, 300, 200);
+    ASSERT_TRUE(window->waitUntilMapped());
+    auto* colourRow = findChildOfType<ColourPropertyComponent>(panel);
+    ASSERT_NE(colourRow, nullptr);
+    EXPECT_EQ(colourRow->getComponentID(), "{{accent}}");
+
+    // A real click on the swatch opens the selector in a pop-up of 300 x 400.
+    const auto centre = colourRow->getEditor().getScreenBounds().getCentre();
+    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
+    tarvelion::test::runXdotool({ "click", "1" });
+    ColourSelectorComp* popUp = nullptr;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return (popUp = findOnDesktop<ColourSelectorComp>()) != nullptr; }));
+    EXPECT_EQ(popUp->getWidth(), 300);
+    EXPECT_EQ(popUp->getHeight(), 400);
+    auto* popUpWindow = popUp->getTopLevelComponent();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return tarvelion::test::runAndRead("xwininfo -id " + tarvelion::test::windowIdOf(*popUpWindow))
+                   .find("IsViewable")
+               != std::string::npos;
+    }));
+    EXPECT_GE(xwininfoNumber(tarvelion::test::windowIdOf(*popUpWindow), "Width"), 300);
+    EXPECT_GE(xwininfoNumber(tarvelion::test::windowIdOf(*popUpWindow), "Height"), 400);
+
+    // Picked there: six digits for a six-digit default, and the skin is built again with them.
+    popUp->getColourSelector().setCurrentColour(juce::Colour(0xff112233), juce::sendNotification);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return shownText() == "112233"; })) << shownText();
+    EXPECT_EQ(skins.getSkinSource()->getParameterValue("{{accent}}"), "112233");
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // A script check box runs its function and builds nothing again.
+    SkinLoadCounter counter;
+    manager.addListener(&counter);
+    auto* glow = findChildOfType<ComponentCheckProperty>(panel);
+    ASSERT_NE(glow, nullptr);
+    glow->setState(true);
+    const auto handlers = [&] { return manager.getGuiActionManager()->getCallTexts("handler"); };
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return handlers().contains("skinParameter: glow(true)"); }));
+    EXPECT_EQ(counter.loads, 0);
+    manager.removeListener(&counter);
+}
+} // namespace ormolay
