@@ -104,6 +104,8 @@ void LayoutComponent::createViewport()
 
 LayoutComponent::~LayoutComponent()
 {
+    stopTimer();
+    dropWindow.reset();
     if (auto* registry = getRegistry())
         registry->unregisterComponent(*this, true);
     if (stylableComponent != nullptr)
@@ -441,8 +443,6 @@ void LayoutComponent::mouseEnter(const juce::MouseEvent&) { notify(&Listener::mo
 void LayoutComponent::mouseExit(const juce::MouseEvent&) { notify(&Listener::mouseExited); }
 
 void LayoutComponent::mouseDoubleClick(const juce::MouseEvent&) { notify(&Listener::mouseDoubleClicked); }
-
-void LayoutComponent::mouseDrag(const juce::MouseEvent&) { notify(&Listener::mouseDragged); }
 
 void LayoutComponent::mouseDown(const juce::MouseEvent& event)
 {
@@ -881,7 +881,11 @@ void LayoutComponent::resized()
     if (stylableComponent != nullptr)
         stylableComponent->setBounds(getLocalBounds());
     if (viewport != nullptr)
+    {
         viewport->setBounds(getLocalBounds());
+        updateScrollBars();
+        restoreScrollPosition();
+    }
     if (dropHighlightPainter != nullptr)
         dropHighlightPainter->setSize(getWidth(), getHeight());
     if (dropHighlightBorder != nullptr)
@@ -967,6 +971,14 @@ LayoutComponentProxy::LayoutComponentProxy() : LayoutComponent(nullptr, nullptr,
 }
 
 LayoutComponentProxy::~LayoutComponentProxy() { deleteAllChildren(); }
+
+void LayoutComponentProxy::resized()
+{
+    LayoutComponent::resized();
+    // The content changed size: the view stays at the same fraction of it.
+    if (auto* shower = findParentComponentOfClass<LayoutComponent>(); shower != nullptr && shower->hasViewport())
+        shower->restoreScrollPosition();
+}
 
 juce::Rectangle<int> LayoutComponentProxy::computeChildrenBounds(bool verticalScrollbar) const
 {
