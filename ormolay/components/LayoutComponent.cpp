@@ -532,6 +532,22 @@ bool LayoutComponent::storeOrPost(int kind, Property& target, const Property& va
     return false;
 }
 
+bool LayoutComponent::postedDesktopRequest(int mode, bool force)
+{
+    if (layoutIsMessageThread())
+        return false;
+    postMessage(new LayoutPropertyMessage(desktopKind, force, mode));
+    return true;
+}
+
+bool LayoutComponent::postedDesktopFlags(const LayoutInt& flags)
+{
+    if (layoutIsMessageThread())
+        return false;
+    postMessage(new LayoutPropertyMessage(desktopFlagsKind, false, flags));
+    return true;
+}
+
 void LayoutComponent::grabKeyboardFocusAnyThread()
 {
     if (layoutIsMessageThread())
@@ -665,6 +681,8 @@ void LayoutComponent::handleMessage(const plinth::MessageListener::Message& mess
     switch (message.intArg1)
     {
         case grabFocusKind: grabKeyboardFocus(); break;
+        case desktopKind: setOnDesktop(std::any_cast<int>(payload), animate); break; // the flag is "force"
+        case desktopFlagsKind: setDesktopFlags(asInt()); break;
         case textKind:
             text = std::any_cast<juce::String>(payload);
             applyText();
@@ -696,7 +714,7 @@ void LayoutComponent::handleMessage(const plinth::MessageListener::Message& mess
         case backgroundColorActiveKind: setBackgroundColorActive(asColour()); break;
         case backgroundOverlayColorKind: setBackgroundOverlayColor(asColour()); break;
         case backgroundOverlayColorActiveKind: setBackgroundOverlayColorActive(asColour()); break;
-        default: break; // the desktop kinds come with the desktop presentation; others are not ours
+        default: break; // not ours
     }
 }
 

@@ -50,7 +50,8 @@ class LayoutComponent : public juce::Component,
                         public plinth::DragCursorQuery,
                         private juce::ComponentListener,
                         private plinth::MessageListener,
-                        private juce::Timer
+                        private juce::Timer,
+                        private juce::FocusChangeListener
 {
 public:
     class NativeProxyComponent;
@@ -250,6 +251,32 @@ public:
     Window* getDropWindow() const noexcept { return dropWindow.get(); }
     bool isDropHighlightShown() const noexcept { return dropHighlightShown; }
 
+    // Desktop presentation ("isOnDesktop"): 0 in the parent, 1 a window of its own at the saved
+    // bounds, 2 full screen where the component's centre is, 3 full screen on another display than
+    // the main window's (nothing when there is none), 4 the same or else on the main window's own
+    // display (the main window keeping the keyboard focus), 5 and above on the display at (0, 0).
+    /** Any thread (posted off the message thread). Nothing for the current mode unless forced. With
+        three or more displays modes 3 and 4 ask for the screen in a menu; dismissing it restores
+        the old mode. */
+    void setOnDesktop(int mode, bool force);
+    void refreshDesktop() { setOnDesktop(style.isOnDesktop.getValue(), true); }
+    /** Any thread: the window style flags (137 when not set), applied again at once. */
+    void setDesktopFlags(const LayoutInt& flags);
+    /** "x y width height" of the window before the last full-screen mode. */
+    const juce::String& getSavedBounds() const noexcept { return savedBounds; }
+    /** The displayed geometry becomes the window's (saved bounds in full-screen modes). */
+    void captureDesktopBounds();
+    /** The geometry and mode as an XML document named by the id; empty when never laid out. */
+    juce::String saveState();
+    /** Takes back a saved geometry and mode (applied by the next layout pass); not a full-screen
+        mode 4 with one display, which would cover the main window. */
+    void restoreState(const juce::XmlElement* element);
+    /** The menu of the displays that do not hold the point, one "Screen " + number item each (ids
+        from 1 in the list's order) under the header "Available Screens". */
+    static juce::PopupMenu createScreenMenu(const juce::Array<juce::Rectangle<int>>& displayAreas,
+                                            juce::Point<int> mainCentre);
+    void userTriedToCloseWindow() override;
+
     // Scrolling (with "overflow"): positions in pixels of the content, durations in milliseconds.
     bool hasViewport() const noexcept { return viewport != nullptr; }
     int getViewportX() const;
@@ -299,6 +326,12 @@ private:
     void timerCallback() override;
     void updateScrollBars();
     void setViewPositionKeepingFractions(int x, int y);
+    void globalFocusChanged(juce::Component* focused) override;
+    void coverDisplayAt(juce::Point<int> target, bool mainKeepsFocus);
+    void showFocusedWindowComponent();
+    /** Off the message thread: posts the call and answers true. */
+    bool postedDesktopRequest(int mode, bool force);
+    bool postedDesktopFlags(const LayoutInt& flags);
 
     juce::Component* stylableComponent = nullptr;
     LayoutComponentStyle style;
@@ -341,6 +374,8 @@ private:
     };
     void stepAnimation(ScrollAnimation& animation, bool horizontal, juce::uint32 now);
     ScrollAnimation animationX, animationY;
+    juce::String savedBounds;
+    bool focusListening = false;
 };
 
 /** The content a scrolling layout component's viewport shows: it holds the scrolled layout

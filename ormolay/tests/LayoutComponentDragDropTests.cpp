@@ -115,7 +115,9 @@ TEST_F(LayoutComponentDragDropTest, OnlyAnExactFalseFromCanDragForbidsTheHover)
         const char* answer; // nullptr: none given
         bool forbidden;
     };
-    const Case cases[] = { { "false", true }, { "False", false }, { "true", false }, { "", false }, { nullptr, false } };
+    const Case cases[] = {
+        { "false", true }, { "False", false }, { "true", false }, { "", false }, { nullptr, false }
+    };
     for (const auto& c : cases)
     {
         auto target = makeTarget();
@@ -170,8 +172,7 @@ TEST_F(LayoutComponentDragDropTest, WithoutADragDescriptionNoDragStartsButListen
     source->addListener(&recorder);
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent drag(mouse, { 20.0f, 20.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, source, source,
-                                juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(), 1,
-                                false);
+                                juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(), 1, false);
     source->mouseDrag(drag);
     EXPECT_EQ(recorder.calls.joinIntoString(", "), "dragged");
     EXPECT_FALSE(body.isDragAndDropActive());
