@@ -8,9 +8,9 @@ namespace ormolay
 namespace
 {
 /** Close button, title bar, on the task bar: the window a component gets without "desktopFlags". */
-constexpr int defaultDesktopWindowFlags =
-    juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowHasTitleBar
-    | juce::ComponentPeer::windowAppearsOnTaskbar;
+constexpr int defaultDesktopWindowFlags = juce::ComponentPeer::windowHasCloseButton
+                                          | juce::ComponentPeer::windowHasTitleBar
+                                          | juce::ComponentPeer::windowAppearsOnTaskbar;
 
 /** "x y width height", separated by white space, "," or ";"; missing numbers are 0. */
 juce::Rectangle<int> parseSavedBounds(const juce::String& text)
@@ -26,8 +26,8 @@ juce::Rectangle<int> parseSavedBounds(const juce::String& text)
 
 juce::String savedBoundsText(juce::Rectangle<int> bounds)
 {
-    return juce::String(bounds.getX()) + " " + juce::String(bounds.getY()) + " " + juce::String(bounds.getWidth())
-           + " " + juce::String(bounds.getHeight());
+    return juce::String(bounds.getX()) + " " + juce::String(bounds.getY()) + " " + juce::String(bounds.getWidth()) + " "
+           + juce::String(bounds.getHeight());
 }
 
 /** The window that has the keyboard focus, or none. */
@@ -140,15 +140,15 @@ void LayoutComponent::setOnDesktop(int mode, bool force)
     }
     // Three or more: the user picks one; the menu answers later, without a modal loop.
     createScreenMenu(areas, mainCentre)
-        .showMenuAsync(juce::PopupMenu::Options(), [safe = juce::Component::SafePointer<LayoutComponent>(this),
-                                                    oldMode, areas](int chosen) {
-            if (safe == nullptr)
-                return;
-            if (chosen < 1 || chosen > areas.size())
-                safe->setOnDesktop(oldMode, false);
-            else
-                safe->coverDisplayAt(areas[chosen - 1].getCentre(), false);
-        });
+        .showMenuAsync(juce::PopupMenu::Options(),
+                       [safe = juce::Component::SafePointer<LayoutComponent>(this), oldMode, areas](int chosen) {
+                           if (safe == nullptr)
+                               return;
+                           if (chosen < 1 || chosen > areas.size())
+                               safe->setOnDesktop(oldMode, false);
+                           else
+                               safe->coverDisplayAt(areas[chosen - 1].getCentre(), false);
+                       });
 }
 
 void LayoutComponent::coverDisplayAt(juce::Point<int> target, bool mainKeepsFocus)

@@ -78,9 +78,9 @@ TEST_F(LayoutComponentDesktopTest, OnTheOnlyDisplayModeThreeChangesNothingAndMod
     EXPECT_EQ(component->getSavedBounds(), "20 30 160 90") << "the window's place before";
     const auto area = onlyDisplay();
     const auto expected = juce::String(area.getWidth()) + "x" + juce::String(area.getHeight()) + "+0+0";
-    EXPECT_TRUE(tarvelion::test::pumpUntil(
-        [&] { return tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*component)) == expected; }))
-        << tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*component));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+        return tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*component)) == expected;
+    })) << tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*component));
     tarvelion::test::pump(100);
     EXPECT_TRUE(mainWindow->getPeer()->isFocused()) << "the keys stay with the main window";
     EXPECT_FALSE(component->getPeer()->isFocused());
@@ -94,8 +94,14 @@ TEST_F(LayoutComponentDesktopTest, OnTheOnlyDisplayModeThreeChangesNothingAndMod
     EXPECT_EQ(valueOf(state, "displayedStyle.height"), "90");
     EXPECT_EQ(valueOf(state, "describedStyle.isOnDesktop"), "4");
 
+    EXPECT_TRUE(component->isAlwaysOnTop()) << "a full-screen window stays above the others";
+
     component->setOnDesktop(4, false); // the same mode: nothing
     EXPECT_EQ(component->getSavedBounds(), "20 30 160 90");
+    component->setOnDesktop(1, false); // a window again, where it was
+    ASSERT_TRUE(component->isOnDesktop());
+    EXPECT_EQ(component->getPeer()->getBounds(), juce::Rectangle<int>(20, 30, 160, 90));
+    EXPECT_FALSE(component->isAlwaysOnTop());
     component->setOnDesktop(0, false);
     EXPECT_FALSE(component->isOnDesktop());
     EXPECT_EQ(mainWindow->getBounds(), juce::Rectangle<int>(100, 100, 300, 200)) << "the main window keeps its place";

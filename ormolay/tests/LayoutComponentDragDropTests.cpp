@@ -91,6 +91,35 @@ TEST_F(LayoutComponentDragDropTest, DragTextsReachTheHandlersAsPlainStringValues
     EXPECT_TRUE(calls().empty()) << "no handler named, no script";
 }
 
+TEST_F(LayoutComponentDragDropTest, TheNativeProxyHandsDragsOnToItsOwner)
+{
+    auto& actions = GuiActionManager::getInstance();
+    LayoutComponentStyle style;
+    struct NativeWidget : PlaceholderWidget
+    {
+        NativeWidget() : PlaceholderWidget("native", true) {}
+        bool needsNativeProxy() const override { return true; }
+    };
+    LayoutComponent component(new NativeWidget(), &style, nullptr, true);
+    component.setHandlerName("isInterestedInDrop", "accepts");
+    component.setHandlerName("onDropped", "dropped");
+    component.setHandlerName("isInterestedInFileDrop", "acceptsFiles");
+    component.setHandlerName("onFileDropped", "filesDropped");
+    auto* nativeProxy = component.getNativeProxy();
+    ASSERT_NE(nativeProxy, nullptr);
+    actions.setAnswer("accepts(item)", "true");
+    actions.setAnswer("acceptsFiles(/x.wav)", "true");
+    auto& asTarget = static_cast<juce::DragAndDropTarget&>(*nativeProxy);
+    auto& asFileTarget = static_cast<juce::FileDragAndDropTarget&>(*nativeProxy);
+    EXPECT_TRUE(asTarget.isInterestedInDragSource(detailsOf("item")));
+    EXPECT_TRUE(asFileTarget.isInterestedInFileDrag({ "/x.wav" }));
+    actions.clearCalls();
+    asTarget.itemDropped(detailsOf("item"));
+    asFileTarget.filesDropped({ "/x.wav" }, 1, 2);
+    EXPECT_EQ(actions.getCallTexts("handler").joinIntoString("; "),
+              "native:itemDropped: dropped(item); native:filesDropped: filesDropped(/x.wav)");
+}
+
 TEST_F(LayoutComponentDragDropTest, FileListsJoinWithOneBarAndKeepTheirBackslashes)
 {
     auto& actions = GuiActionManager::getInstance();
