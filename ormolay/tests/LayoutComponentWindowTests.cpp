@@ -284,4 +284,51 @@ TEST_F(LayoutComponentWindowTest, ADropWindowCoversANativeViewWhileAnItemHoversA
     EXPECT_EQ(actions.getCallTexts("handler").joinIntoString("; "), "native:itemDropped: dropped(item)");
     GuiActionManager::deleteInstance();
 }
+
+TEST_F(LayoutComponentWindowTest, ARealDragCarriesItsDescriptionToTheDropHandlerAsOneString)
+{
+    auto& actions = GuiActionManager::getInstance();
+    actions.clearCalls();
+    const juce::String description = "it's \\'); evil(); //";
+    actions.setAnswer("accepts(" + description + ")", "true");
+    LayoutComponentStyle style;
+    LayoutComponentThatIsDragAndDropContainer body(new BlueWidget(), &style, nullptr, true);
+    body.setBounds(background.getLocalBounds());
+    background.addAndMakeVisible(body);
+    auto* source = new LayoutComponent(new BlueWidget(), &style, nullptr, true);
+    source->setBounds(20, 20, 60, 60);
+    source->setHandlesMouseEvents(true);
+    source->setHandlerName("dragDescription", description);
+    body.addAndMakeVisible(source);
+    auto* target = new LayoutComponent(new BlueWidget(), &style, nullptr, true);
+    target->setBounds(180, 20, 80, 80);
+    target->setHandlesMouseEvents(true);
+    target->setHandlerName("isInterestedInDrop", "accepts");
+    target->setHandlerName("onDropped", "dropped");
+    body.addAndMakeVisible(target);
+
+    const auto from = source->getScreenBounds().getCentre();
+    const auto to = target->getScreenBounds().getCentre();
+    movePointerTo(from);
+    {
+        const ButtonRelease release;
+        tarvelion::test::xdotool("mousedown 1");
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); }));
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto at = from + (to - from) * step / 10;
+            tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(at.x), juce::String(at.y) });
+            tarvelion::test::pump(20);
+        }
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return body.isDragAndDropActive(); }));
+    }
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return !actions.getCallTexts("handler").isEmpty() && actions.getCalls().back().name == "native:itemDropped";
+    })) << actions.getCallTexts("handler").joinIntoString("; ");
+    EXPECT_EQ(actions.getCalls().back().values, juce::StringArray(description));
+    // The drag image fades out in a window of its own, which must go while the display is open.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([] { return !juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+    GuiActionManager::deleteInstance();
+}
 } // namespace ormolay
