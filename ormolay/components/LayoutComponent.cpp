@@ -104,6 +104,8 @@ void LayoutComponent::createViewport()
 
 LayoutComponent::~LayoutComponent()
 {
+    stopTimer();
+    dropWindow.reset();
     if (auto* registry = getRegistry())
         registry->unregisterComponent(*this, true);
     if (stylableComponent != nullptr)
@@ -442,8 +444,6 @@ void LayoutComponent::mouseExit(const juce::MouseEvent&) { notify(&Listener::mou
 
 void LayoutComponent::mouseDoubleClick(const juce::MouseEvent&) { notify(&Listener::mouseDoubleClicked); }
 
-void LayoutComponent::mouseDrag(const juce::MouseEvent&) { notify(&Listener::mouseDragged); }
-
 void LayoutComponent::mouseDown(const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
@@ -530,6 +530,22 @@ bool LayoutComponent::storeOrPost(int kind, Property& target, const Property& va
     }
     postMessage(new LayoutPropertyMessage(kind, animate, value));
     return false;
+}
+
+bool LayoutComponent::postedDesktopRequest(int mode, bool force)
+{
+    if (layoutIsMessageThread())
+        return false;
+    postMessage(new LayoutPropertyMessage(desktopKind, force, mode));
+    return true;
+}
+
+bool LayoutComponent::postedDesktopFlags(const LayoutInt& flags)
+{
+    if (layoutIsMessageThread())
+        return false;
+    postMessage(new LayoutPropertyMessage(desktopFlagsKind, false, flags));
+    return true;
 }
 
 void LayoutComponent::grabKeyboardFocusAnyThread()
@@ -665,6 +681,8 @@ void LayoutComponent::handleMessage(const plinth::MessageListener::Message& mess
     switch (message.intArg1)
     {
         case grabFocusKind: grabKeyboardFocus(); break;
+        case desktopKind: setOnDesktop(std::any_cast<int>(payload), animate); break; // the flag is "force"
+        case desktopFlagsKind: setDesktopFlags(asInt()); break;
         case textKind:
             text = std::any_cast<juce::String>(payload);
             applyText();
@@ -696,7 +714,7 @@ void LayoutComponent::handleMessage(const plinth::MessageListener::Message& mess
         case backgroundColorActiveKind: setBackgroundColorActive(asColour()); break;
         case backgroundOverlayColorKind: setBackgroundOverlayColor(asColour()); break;
         case backgroundOverlayColorActiveKind: setBackgroundOverlayColorActive(asColour()); break;
-        default: break; // the desktop kinds come with the desktop presentation; others are not ours
+        default: break; // not ours
     }
 }
 
@@ -881,7 +899,11 @@ void LayoutComponent::resized()
     if (stylableComponent != nullptr)
         stylableComponent->setBounds(getLocalBounds());
     if (viewport != nullptr)
+    {
         viewport->setBounds(getLocalBounds());
+        updateScrollBars();
+        restoreScrollPosition();
+    }
     if (dropHighlightPainter != nullptr)
         dropHighlightPainter->setSize(getWidth(), getHeight());
     if (dropHighlightBorder != nullptr)
@@ -967,6 +989,14 @@ LayoutComponentProxy::LayoutComponentProxy() : LayoutComponent(nullptr, nullptr,
 }
 
 LayoutComponentProxy::~LayoutComponentProxy() { deleteAllChildren(); }
+
+void LayoutComponentProxy::resized()
+{
+    LayoutComponent::resized();
+    // The content changed size: the view stays at the same fraction of it.
+    if (auto* shower = findParentComponentOfClass<LayoutComponent>(); shower != nullptr && shower->hasViewport())
+        shower->restoreScrollPosition();
+}
 
 juce::Rectangle<int> LayoutComponentProxy::computeChildrenBounds(bool verticalScrollbar) const
 {

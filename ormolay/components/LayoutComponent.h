@@ -9,6 +9,7 @@
 #include "ormolay/style/TemplatedString.h"
 
 #include "plinth/events/MessageListener.h"
+#include "plinth/widgets/DropZone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +35,9 @@ public:
     virtual void restyleComponent(LayoutComponent&) {}
     /** A key press to run the key handling for, as if typed in the component. */
     virtual void keyPressedIn(LayoutComponent&, const juce::KeyPress&) {}
+    /** The width (horizontal) or height the component's children need, in pixels; -1 when the host
+        cannot tell, and a scrolling component measures its scrolled content instead. */
+    virtual int getChildrenLength(LayoutComponent&, bool /*horizontal*/, juce::uint32 /*pass*/) { return -1; }
 };
 
 /** The node of an interface built from a skin: a component carrying the element's style, its
@@ -41,11 +45,17 @@ public:
     stylable-component mixin. Message thread. */
 class LayoutComponent : public juce::Component,
                         public RegisteredComponent,
+                        public juce::DragAndDropTarget,
+                        public juce::FileDragAndDropTarget,
+                        public plinth::DragCursorQuery,
                         private juce::ComponentListener,
-                        private plinth::MessageListener
+                        private plinth::MessageListener,
+                        private juce::Timer,
+                        private juce::FocusChangeListener
 {
 public:
     class NativeProxyComponent;
+    class Window;
 
     /** The process's host, or none; set and read on the message thread. */
     static void setHost(LayoutComponentHost* host) noexcept;
@@ -223,6 +233,65 @@ public:
 
     void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
 
+    // Drag and drop: the element's handlers ("isInterestedInDrop", "canDrag", "onDropped",
+    // "isInterestedInFileDrop", "onFileDropped") decide; the questions run at once, the drops queued.
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    /** True when "canDrag" answers exactly "false": the drag may hover but shows the refused cursor. */
+    bool itemDragEnterForbidden(const SourceDetails& details);
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    /** Ends a hover without a drop. */
+    void cancelItemDrag(const SourceDetails& details);
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    void cancelFileDrag(const juce::StringArray& files);
+    bool shouldShowNormalCursor(const SourceDetails& details) override { return itemDragEnterForbidden(details); }
+    /** The desktop window showing the drop highlight over a native view, while it exists. */
+    Window* getDropWindow() const noexcept { return dropWindow.get(); }
+    bool isDropHighlightShown() const noexcept { return dropHighlightShown; }
+
+    // Desktop presentation ("isOnDesktop"): 0 in the parent, 1 a window of its own at the saved
+    // bounds, 2 full screen where the component's centre is, 3 full screen on another display than
+    // the main window's (nothing when there is none), 4 the same or else on the main window's own
+    // display (the main window keeping the keyboard focus), 5 and above on the display at (0, 0).
+    /** Any thread (posted off the message thread). Nothing for the current mode unless forced. With
+        three or more displays modes 3 and 4 ask for the screen in a menu; dismissing it restores
+        the old mode. */
+    void setOnDesktop(int mode, bool force);
+    void refreshDesktop() { setOnDesktop(style.isOnDesktop.getValue(), true); }
+    /** Any thread: the window style flags (137 when not set), applied again at once. */
+    void setDesktopFlags(const LayoutInt& flags);
+    /** "x y width height" of the window before the last full-screen mode. */
+    const juce::String& getSavedBounds() const noexcept { return savedBounds; }
+    /** The displayed geometry becomes the window's (saved bounds in full-screen modes). */
+    void captureDesktopBounds();
+    /** The geometry and mode as an XML document named by the id; empty when never laid out. */
+    juce::String saveState();
+    /** Takes back a saved geometry and mode (applied by the next layout pass); not a full-screen
+        mode 4 with one display, which would cover the main window. */
+    void restoreState(const juce::XmlElement* element);
+    /** The menu of the displays that do not hold the point, one "Screen " + number item each (ids
+        from 1 in the list's order) under the header "Available Screens". */
+    static juce::PopupMenu createScreenMenu(const juce::Array<juce::Rectangle<int>>& displayAreas,
+                                            juce::Point<int> mainCentre);
+    void userTriedToCloseWindow() override;
+
+    // Scrolling (with "overflow"): positions in pixels of the content, durations in milliseconds.
+    bool hasViewport() const noexcept { return viewport != nullptr; }
+    int getViewportX() const;
+    int getViewportY() const;
+    /** With a duration the view moves there over that time on a 60 ms timer and the script runs
+        (queued) when it arrives; without one it jumps. Nothing when already there. */
+    void setViewportX(int x, int durationMs, const juce::String& script);
+    void setViewportY(int y, int durationMs, const juce::String& script);
+    /** The view at the kept fractions of the content's size. */
+    void restoreScrollPosition();
+    float getScrollFractionX() const noexcept { return scrollFractionX; }
+    float getScrollFractionY() const noexcept { return scrollFractionY; }
+
     void enablementChanged() override;
     void childrenChanged() override;
     void paint(juce::Graphics&) override {}
@@ -233,6 +302,8 @@ public:
 
 private:
     friend class NativeProxyComponent;
+    friend class Window;
+    friend class LayoutComponentProxy;
 
     void componentBeingDeleted(juce::Component& component) override;
     void handleMessage(const plinth::MessageListener::Message& message) override;
@@ -248,6 +319,21 @@ private:
     template <typename Property>
     bool storeOrPost(int kind, Property& target, const Property& value, bool animate);
     void watchCursorTarget(juce::Component* target);
+    /** Runs the handler an attribute names with the text as its one string value ("" without one). */
+    juce::String runDropHandler(const juce::String& attribute, const char* label, const juce::String& argument,
+                                bool synchronous);
+    void giveCursorBack();
+    void deleteDropWindow();
+    void showDropWindow(const juce::MouseCursor& dropCursor);
+    void timerCallback() override;
+    void updateScrollBars();
+    void setViewPositionKeepingFractions(int x, int y);
+    void globalFocusChanged(juce::Component* focused) override;
+    void coverDisplayAt(juce::Point<int> target, bool mainKeepsFocus);
+    void showFocusedWindowComponent();
+    /** Off the message thread: posts the call and answers true. */
+    bool postedDesktopRequest(int mode, bool force);
+    bool postedDesktopFlags(const LayoutInt& flags);
 
     juce::Component* stylableComponent = nullptr;
     LayoutComponentStyle style;
@@ -277,6 +363,21 @@ private:
     bool dragHighlightStyled = false;
     bool dropHighlightShown = false;
     bool movingChildren = false;
+    std::unique_ptr<Window> dropWindow;
+    float scrollFractionX = 0.0f, scrollFractionY = 0.0f;
+    /** One animation per axis; the elapsed times start at 0 with each request. */
+    struct ScrollAnimation
+    {
+        int start = -1, target = -1, durationMs = 0;
+        double elapsedMs = 0.0;
+        juce::uint32 lastTickMs = 0; // 0: no step yet
+        juce::String script;
+        bool running = false;
+    };
+    void stepAnimation(ScrollAnimation& animation, bool horizontal, juce::uint32 now);
+    ScrollAnimation animationX, animationY;
+    juce::String savedBounds;
+    bool focusListening = false;
 };
 
 /** The content a scrolling layout component's viewport shows: it holds the scrolled layout
@@ -291,6 +392,9 @@ public:
         the scrollbar allowance and "overflow-visible", full-width children leave room for the bar. */
     juce::Rectangle<int> computeChildrenBounds(bool verticalScrollbar) const;
 
+    /** The viewport of the nearest layout component keeps its scroll fractions of the new size. */
+    void resized() override;
+
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void childBoundsChanged(juce::Component* child) override;
     void parentSizeChanged() override;
@@ -299,6 +403,8 @@ public:
 /** A native child window over a layout component whose widget shows a native view, so that the
     component's other children can be seen above that view; they are moved into it. */
 class LayoutComponent::NativeProxyComponent : public juce::Component,
+                                              public juce::DragAndDropTarget,
+                                              public juce::FileDragAndDropTarget,
                                               private juce::ComponentListener,
                                               private juce::AsyncUpdater
 {
@@ -317,6 +423,17 @@ public:
 
 private:
     void componentMovedOrResized(juce::Component&, bool, bool) override { updateBounds(); }
+    bool isInterestedInDragSource(const SourceDetails& details) override
+    {
+        return owner.isInterestedInDragSource(details);
+    }
+    void itemDragEnter(const SourceDetails& details) override { owner.itemDragEnter(details); }
+    void itemDragExit(const SourceDetails& details) override { owner.itemDragExit(details); }
+    void itemDropped(const SourceDetails& details) override { owner.itemDropped(details); }
+    bool isInterestedInFileDrag(const juce::StringArray& files) override { return owner.isInterestedInFileDrag(files); }
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override { owner.fileDragEnter(files, x, y); }
+    void fileDragExit(const juce::StringArray& files) override { owner.fileDragExit(files); }
+    void filesDropped(const juce::StringArray& files, int x, int y) override { owner.filesDropped(files, x, y); }
     void componentBroughtToFront(juce::Component&) override { triggerAsyncUpdate(); }
     void componentVisibilityChanged(juce::Component& component) override;
     void handleAsyncUpdate() override { toFront(false); }
@@ -328,6 +445,35 @@ private:
     // The windows may go before the owner.
     juce::Component::SafePointer<juce::Component> ownerWindowComponent, parentWindowComponent;
     int desktopFlags = 0;
+};
+
+/** The drop highlight of a component whose widget shows a native view: a temporary desktop window
+    over the component (painting inside it would be hidden), passing the drag on to the owner, who
+    deletes it when the drag leaves. Message thread. */
+class LayoutComponent::Window : public juce::Component,
+                                public juce::DragAndDropTarget,
+                                public juce::FileDragAndDropTarget
+{
+public:
+    /** Shows itself at once over the owner; without a painter it paints 0xFFADFF2F. */
+    Window(BackgroundPainter* painter, LayoutComponent& owner);
+    ~Window() override;
+
+    void paint(juce::Graphics& g) override;
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragEnter(const SourceDetails& details) override;
+    /** The owner deletes this window at the end. */
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    /** The owner deletes this window at the end. */
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+private:
+    BackgroundPainter* painter;
+    LayoutComponent& owner;
 };
 
 /** A layout component for application code outside a skin, around a widget it holds. */

@@ -29,9 +29,10 @@ void GuiActionManager::setLayoutManager(LayoutManager* manager, juce::Applicatio
 
 void GuiActionManager::setAliasTranslator(const control::AliasTranslator* translator) { aliasTranslator = translator; }
 
-void GuiActionManager::record(const juce::String& kind, const juce::String& name, const juce::String& text)
+void GuiActionManager::record(const juce::String& kind, const juce::String& name, const juce::String& text,
+                              const juce::StringArray& values)
 {
-    calls.push_back({ kind, name, text });
+    calls.push_back({ kind, name, text, values });
 }
 
 void GuiActionManager::loadScript(const juce::String& script, const juce::String& name)
@@ -65,7 +66,7 @@ juce::String GuiActionManager::runHandler(const juce::String& handler, const juc
                                           const juce::String& name, bool synchronous)
 {
     const auto text = handler + "(" + values.joinIntoString(", ") + ")";
-    record("handler", name, text);
+    record("handler", name, text, values);
     if (synchronous)
     {
         const auto answer = answers.find(text);

@@ -25,6 +25,7 @@ public:
     struct Call
     {
         juce::String kind, name, text;
+        juce::StringArray values; // a handler's argument values, as given
     };
 
     /** The process-wide action manager, made on first use. */
@@ -70,7 +71,8 @@ public:
 
 private:
     GuiActionManager() = default;
-    void record(const juce::String& kind, const juce::String& name, const juce::String& text);
+    void record(const juce::String& kind, const juce::String& name, const juce::String& text,
+                const juce::StringArray& values = {});
 
     LayoutManager* layoutManager = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;

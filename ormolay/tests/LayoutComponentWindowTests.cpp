@@ -1,6 +1,7 @@
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/LayoutComponentFactory.h"
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/scripting/GuiActionManager.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "tests/PrivateDisplay.h"
@@ -86,6 +87,17 @@ protected:
     ClickBackground background;
     std::unique_ptr<tarvelion::test::DesktopWindow> window;
 };
+
+/** "#RRGGBB" of a pixel of the root window, as the X server shows it. */
+juce::String rootPixelAt(juce::Point<int> point)
+{
+    const auto command = "import -window root png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(point.x)
+                         + "+" + std::to_string(point.y) + " txt:- 2>/dev/null";
+    return juce::String(tarvelion::test::runAndRead(command))
+        .fromFirstOccurrenceOf("0,0:", false, false)
+        .fromFirstOccurrenceOf("#", true, false)
+        .substring(0, 7);
+}
 
 /** "r,g,b" of a pixel. */
 juce::String rgbOf(juce::Colour colour)
@@ -236,5 +248,87 @@ TEST_F(LayoutComponentWindowTest, TheNativeProxyIsANativeChildOfTheWindowOverThe
     EXPECT_EQ(nativeProxy->getBounds(), juce::Rectangle<int>(70, 60, 100, 50));
     component.setVisible(false);
     EXPECT_FALSE(nativeProxy->isVisible());
+}
+
+TEST_F(LayoutComponentWindowTest, ADropWindowCoversANativeViewWhileAnItemHoversAndGoesWhenItLeaves)
+{
+    auto& actions = GuiActionManager::getInstance();
+    actions.clearCalls();
+    LayoutComponentStyle style;
+    auto* widget = new NativeVideoWidget();
+    LayoutComponent component(widget, &style, nullptr, true);
+    component.setName("video");
+    component.setHandlerName("onDropped", "dropped");
+    component.setBounds(60, 70, 100, 50);
+    background.addAndMakeVisible(component);
+    const juce::DragAndDropTarget::SourceDetails details("item", nullptr, {});
+
+    component.itemDragEnter(details);
+    juce::Component::SafePointer<juce::Component> dropWindow(component.getDropWindow());
+    ASSERT_NE(dropWindow, nullptr);
+    EXPECT_TRUE(dropWindow->isOnDesktop());
+    EXPECT_EQ(dropWindow->getName(), "[video] Window");
+    EXPECT_EQ(dropWindow->getScreenBounds(), component.getScreenBounds());
+    EXPECT_FALSE(component.isDropHighlightShown()) << "the window shows it instead";
+    const auto centre = component.getScreenBounds().getCentre();
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return rootPixelAt(centre) == "#ADFF2F"; })) << rootPixelAt(centre);
+
+    component.getDropWindow()->itemDragExit(details); // the drag leaves the window
+    EXPECT_EQ(dropWindow, nullptr);
+    EXPECT_EQ(component.getDropWindow(), nullptr);
+
+    component.itemDragEnter(details);
+    ASSERT_NE(component.getDropWindow(), nullptr);
+    component.getDropWindow()->itemDropped(details); // dropped on the window: the owner takes it
+    EXPECT_EQ(component.getDropWindow(), nullptr);
+    EXPECT_EQ(actions.getCallTexts("handler").joinIntoString("; "), "native:itemDropped: dropped(item)");
+    GuiActionManager::deleteInstance();
+}
+
+TEST_F(LayoutComponentWindowTest, ARealDragCarriesItsDescriptionToTheDropHandlerAsOneString)
+{
+    auto& actions = GuiActionManager::getInstance();
+    actions.clearCalls();
+    const juce::String description = "it's \\'); evil(); //";
+    actions.setAnswer("accepts(" + description + ")", "true");
+    LayoutComponentStyle style;
+    LayoutComponentThatIsDragAndDropContainer body(new BlueWidget(), &style, nullptr, true);
+    body.setBounds(background.getLocalBounds());
+    background.addAndMakeVisible(body);
+    auto* source = new LayoutComponent(new BlueWidget(), &style, nullptr, true);
+    source->setBounds(20, 20, 60, 60);
+    source->setHandlesMouseEvents(true);
+    source->setHandlerName("dragDescription", description);
+    body.addAndMakeVisible(source);
+    auto* target = new LayoutComponent(new BlueWidget(), &style, nullptr, true);
+    target->setBounds(180, 20, 80, 80);
+    target->setHandlesMouseEvents(true);
+    target->setHandlerName("isInterestedInDrop", "accepts");
+    target->setHandlerName("onDropped", "dropped");
+    body.addAndMakeVisible(target);
+
+    const auto from = source->getScreenBounds().getCentre();
+    const auto to = target->getScreenBounds().getCentre();
+    movePointerTo(from);
+    {
+        const ButtonRelease release;
+        tarvelion::test::xdotool("mousedown 1");
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); }));
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto at = from + (to - from) * step / 10;
+            tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(at.x), juce::String(at.y) });
+            tarvelion::test::pump(20);
+        }
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return body.isDragAndDropActive(); }));
+    }
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return !actions.getCallTexts("handler").isEmpty() && actions.getCalls().back().name == "native:itemDropped";
+    })) << actions.getCallTexts("handler").joinIntoString("; ");
+    EXPECT_EQ(actions.getCalls().back().values, juce::StringArray(description));
+    // The drag image fades out in a window of its own, which must go while the display is open.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([] { return !juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+    GuiActionManager::deleteInstance();
 }
 } // namespace ormolay

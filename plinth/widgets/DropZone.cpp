@@ -1,5 +1,7 @@
 #include "plinth/widgets/DropZone.h"
 
+#include "plinth/widgets/DragCursors.h"
+
 namespace plinth
 {
 namespace
@@ -116,7 +118,7 @@ void DropZone::selectCursorFor(juce::DragAndDropTarget& target, const SourceDeta
 {
     auto* query = dynamic_cast<DragCursorQuery*>(&target);
     if (query != nullptr && query->shouldShowNormalCursor(details))
-        setCursor(juce::MouseCursor::NormalCursor);
+        setCursor(getRefusedDropCursor());
     else
         setCursor(getDragCursor(details.localPosition.x, details.localPosition.y));
 }

@@ -4,8 +4,9 @@
 
 namespace plinth
 {
-/** For a drag target that a drop zone routes drags to: whether the normal cursor shows while the
-    target has the drag (else the zone's drag cursor). The framework's drag target lacks this query. */
+/** For a drag target that a drop zone routes drags to: whether the refused-drop cursor (the
+    framework's default cursor) shows while the target has the drag (else the zone's drag cursor). The framework's drag
+   target lacks this query. */
 class DragCursorQuery
 {
 public:
