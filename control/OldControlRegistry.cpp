@@ -1,6 +1,7 @@
 #include "control/OldControlRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -135,7 +136,7 @@ void OldControlRegistry::add(const Entry& entry)
         pendingOwners.push_back({ number, d.owner });
         pendingCategories.push_back({ number, d.category });
     }
-    startTimer(mergeDelayMs); // restarts: fires 500 ms after the last of a series
+    restartMergeTimer(); // fires 500 ms after the last of a series
 }
 
 void OldControlRegistry::add(std::vector<Entry>&& batch)
@@ -165,6 +166,15 @@ void OldControlRegistry::add(std::vector<Entry>&& batch)
     mergeInto(recentNames, names);
     if (recentAddresses.size() >= recentLimit)
         foldRecent();
+    restartMergeTimer();
+}
+
+void OldControlRegistry::restartMergeTimer()
+{
+    {
+        const juce::ScopedLock sl(lock);
+        lastAdditionMs = juce::Time::getMillisecondCounterHiRes();
+    }
     startTimer(mergeDelayMs);
 }
 
@@ -327,6 +337,18 @@ void OldControlRegistry::run() { merge(); }
 
 void OldControlRegistry::timerCallback()
 {
+    // The framework's timer thread takes the time it slept off every countdown at once, so on a
+    // busy machine a timer fires well before its interval: wait out the rest of the pause.
+    double pausedMs = 0.0;
+    {
+        const juce::ScopedLock sl(lock);
+        pausedMs = juce::Time::getMillisecondCounterHiRes() - lastAdditionMs;
+    }
+    if (pausedMs < mergeDelayMs)
+    {
+        startTimer(juce::jmax(1, static_cast<int>(std::ceil(mergeDelayMs - pausedMs))));
+        return;
+    }
     stopTimer();
     // A merge still running leaves later records pending until the next timer run or query.
     if (!isThreadRunning())

@@ -88,6 +88,8 @@ private:
 
     void run() override;
     void timerCallback() override;
+    /** Notes the time of an addition and starts the merge's countdown again. */
+    void restartMergeTimer();
 
     /** Merges the recent parts of the address and name indexes into their main parts. */
     void foldRecent();
@@ -114,6 +116,9 @@ private:
     Index<juce::String> pendingCategories;
     // Guards the pending lists and the type, owner and category indexes.
     mutable juce::CriticalSection lock;
+    // Under the lock: when the latest addition came (juce::Time::getMillisecondCounterHiRes, ms);
+    // the merge waits for mergeDelayMs without one.
+    double lastAdditionMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OldControlRegistry)
 };

@@ -206,7 +206,8 @@ TEST_F(OldControlRegistryTest, MergesInTheBackgroundOnceAdditionsPause)
     }
 
     ASSERT_TRUE(control::test::pumpUntil([&] { return registry.getNumPendingRecords() == 0; }));
-    // The framework's timers count down in steps of up to 100 ms, so one may fire that much early.
+    // The framework's timer may fire hundreds of ms early on a busy machine; the catalogue waits out
+    // the rest of the pause itself, timed from inside the last addition (a little before lastAddition).
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - lastAddition, OldControlRegistry::mergeDelayMs - 120.0);
     std::vector<Entry> found;
     EXPECT_EQ(registry.findByOwner("Column", found), 4u);

@@ -9,6 +9,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <utility>
+
 namespace tarvelion_engine::test
 {
 inline const char* const jackSystemSetup =
@@ -33,4 +36,30 @@ inline bool openThroughSettings(settings::SettingsManager& manager, TarvelionAud
     }
     return false;
 }
+
+/** Takes io's inner callback out on every way out of its scope, then runs the optional undo step. A
+    failed ASSERT_* returns from the test body at once, past the test's own setCallback(nullptr): the
+    callback, declared in the test body, is gone by the time the fixture's TearDown deletes io, and
+    the device's stop would call it, or its thread render into it meanwhile. Declare the guard after
+    the callbacks and what they use, so that it ends first. Message thread. */
+class CallbackRemover
+{
+public:
+    explicit CallbackRemover(TarvelionAudioIO& audioIO, std::function<void()> undo = {})
+        : io(audioIO), undoStep(std::move(undo))
+    {
+    }
+    CallbackRemover(const CallbackRemover&) = delete;
+    CallbackRemover& operator=(const CallbackRemover&) = delete;
+    ~CallbackRemover()
+    {
+        io.setCallback(nullptr);
+        if (undoStep)
+            undoStep();
+    }
+
+private:
+    TarvelionAudioIO& io;
+    std::function<void()> undoStep;
+};
 } // namespace tarvelion_engine::test

@@ -114,7 +114,7 @@ protected:
         delivered what was posted so far. */
     std::vector<ControlValue> posted(Pad& p, juce::uint16 id)
     {
-        control::test::pump(20);
+        deliverPosted();
         std::vector<ControlValue> values;
         const auto received = states.get();
         for (size_t i = mark; i < received.size(); ++i)

@@ -132,17 +132,17 @@ TEST_F(RecorderControlsTest, RecordArmsThenRecordsOnSignalAndFilesTheTakeInTheCh
         EXPECT_TRUE(s.getRecorderControls()->getRecord());
         render(48000 / 256 * 3);
         EXPECT_TRUE(renderUntilPosted(RecorderControllable::recordLitStateId, ControlValue::logic(true)));
-        // The shown time comes from a message-thread timer while blocks render faster than real time,
-        // so a second may be skipped: any time from three seconds on shows the clock running.
-        const auto shownFromThreeSeconds = [&] {
+        // The shown time follows the take: its timer samples the recorder's length, so a timer run
+        // that comes late on a busy machine may pass a second over; any of 3 s or more will do.
+        const auto shownAtLeastThreeSeconds = [&] {
             for (const auto& v : postedValues(RecorderControllable::recordElapsedTimeId))
-                if (v.isString() && v.getString().length() == 5 && v.getString() >= "00:03")
+                if (v.getString() >= "00:03" && v.getString() < "01:00")
                     return true;
             return false;
         };
-        for (int i = 0; i < 2000 && !shownFromThreeSeconds(); ++i)
+        for (int i = 0; i < 2000 && !shownAtLeastThreeSeconds(); ++i)
             render(1);
-        EXPECT_TRUE(shownFromThreeSeconds());
+        EXPECT_TRUE(shownAtLeastThreeSeconds());
 
         ASSERT_TRUE(perform(RecorderControllable::recordId, ControlValue::logic(false)));
         EXPECT_TRUE(control::test::pumpUntil(

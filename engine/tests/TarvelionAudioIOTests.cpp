@@ -141,6 +141,7 @@ TEST_F(AudioIOTest, RunsTheJackDeviceAtItsRateAndReopensItOnWake)
     EXPECT_TRUE(io.getLastError().isEmpty());
 
     WatchingCallback callback;
+    test::CallbackRemover remover(io);
     io.setCallback(&callback);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.blocks.load() > 0; }));
     EXPECT_EQ(callback.inputs.load(), 2);
@@ -174,6 +175,7 @@ TEST_F(AudioIOTest, SwappedCallbacksArePreparedBeforeAndStoppedAfterTheirBlocks)
     for (int round = 0; round < 20; ++round)
     {
         WatchingCallback first, second;
+        test::CallbackRemover remover(io);
         io.setCallback(&first);
         ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return first.blocks.load() > 0; }));
         io.setCallback(&second);
@@ -211,6 +213,7 @@ TEST_F(AudioIOTest, RestartingTheDeviceStopsAndPreparesTheCallbackAndRunsAgain)
     auto& io = openJackSystem();
     ASSERT_NE(io.getCurrentDevice(), nullptr) << io.getLastError();
     WatchingCallback callback;
+    test::CallbackRemover remover(io);
     io.setCallback(&callback);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.blocks.load() > 0; }));
 
@@ -240,6 +243,7 @@ TEST_F(AudioIOTest, ADeviceStopOrTheShutDownEndsARecordingFirst)
     WatchingCallback callback;
     {
         Session session;
+        test::CallbackRemover remover(io);
         io.setCallback(&callback);
         auto& recorder = startRecording("device-stop-" + juce::String(getpid()));
         io.getDeviceManager().closeAudioDevice();
@@ -282,6 +286,7 @@ TEST_F(AudioIOTest, MediaSetWhileTheDeviceIsClosedWaitsAndIsInstalledWhenItOpens
     pad.setBeatClock(&session.getBeatClock());
     OnePadRoot root(pad);
     session.getDriver().setProcessor(&root);
+    test::CallbackRemover remover(io, [&] { session.getDriver().setProcessor(nullptr); });
     io.setCallback(&session.getDriver());
     ASSERT_TRUE(pad.isPrepared());
 
@@ -301,8 +306,6 @@ TEST_F(AudioIOTest, MediaSetWhileTheDeviceIsClosedWaitsAndIsInstalledWhenItOpens
     EXPECT_DOUBLE_EQ(pad.getLengthMs(), 1000.0);
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return pad.getPlayedMs() > 100.0; }));
     EXPECT_GT(pad.getPositionMs(), 0.0);
-    io.setCallback(nullptr);
-    session.getDriver().setProcessor(nullptr);
 }
 
 TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
