@@ -249,6 +249,10 @@ public:
     // LayoutComponentHost
     void updateLayout(LayoutComponent& component, bool animate) override;
     void restyleComponent(LayoutComponent& component) override { restyleComponent(&component, false); }
+    int getChildrenLength(LayoutComponent& component, bool horizontal, juce::uint32 pass) override
+    {
+        return getChildrenLength(&component, pass, horizontal);
+    }
 
     static const juce::XmlElement* getChildElementByPath(const juce::XmlElement* element, const juce::String& path);
     static LayoutComponent* getParentLayoutComponent(const juce::Component* component);

@@ -363,9 +363,9 @@ int LayoutManager::getChildrenLength(LayoutComponent* component, juce::uint32 pa
     if (component == nullptr)
         return 0;
     int total = 0;
-    for (int index = component->getNumChildComponents(); --index >= 0;)
+    for (int index = component->getNumLayoutChildComponents(); --index >= 0;)
     {
-        auto* child = dynamic_cast<LayoutComponent*>(component->getChildComponent(index));
+        auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index));
         if (child == nullptr)
             continue;
         const auto& style = child->getStyle();
@@ -476,8 +476,8 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     if (!animate)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
     if (start != nullptr)
-        for (int index = 0; index < start->getNumChildComponents(); ++index)
-            if (auto* child = dynamic_cast<LayoutComponent*>(start->getChildComponent(index)))
+        for (int index = 0; index < start->getNumLayoutChildComponents(); ++index)
+            if (auto* child = dynamic_cast<LayoutComponent*>(start->getLayoutChildComponent(index)))
                 layoutComponent(pass, child, animate, start, true, forced);
     if (desktopRoot == nullptr)
         return;
@@ -492,8 +492,8 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     {
         auto* desktopComponent = desktopComponents[index];
         layoutComponent(pass, desktopComponent, animate, desktopRoot.get(), false, false);
-        for (int childIndex = 0; childIndex < desktopComponent->getNumChildComponents(); ++childIndex)
-            if (auto* child = dynamic_cast<LayoutComponent*>(desktopComponent->getChildComponent(childIndex)))
+        for (int childIndex = 0; childIndex < desktopComponent->getNumLayoutChildComponents(); ++childIndex)
+            if (auto* child = dynamic_cast<LayoutComponent*>(desktopComponent->getLayoutChildComponent(childIndex)))
                 layoutComponent(pass, child, animate, desktopComponent, true, forced);
     }
 }
@@ -698,8 +698,8 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         if (auto* behaviour = component->getBehaviour())
             behaviour->componentLaidOut();
         if (recursive)
-            for (int index = 0; index < component->getNumChildComponents(); ++index)
-                if (auto* child = dynamic_cast<LayoutComponent*>(component->getChildComponent(index)))
+            for (int index = 0; index < component->getNumLayoutChildComponents(); ++index)
+                if (auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index)))
                     layoutComponent(pass, child, animate, component, recursive, forced);
     }
     if (fadeIn)

@@ -390,6 +390,29 @@ TEST_F(SkinLoadingTest, SizesThatDependOnThemselvesStopAtZero)
         EXPECT_EQ(line.rfind("3 Layout: the width of ", 0), 0u) << line;
 }
 
+TEST_F(SkinLoadingTest, ChildrenOfAScrollingBlockAreLaidOutInsideItsProxyAndOutgrowItWithABar)
+{
+    const SkinFolder skin(R"(<application><head><style>
+        <scroller width="100px" height="100px" overflow="true"/>
+        <item yPositionning="top" width="80px" height="60px"/>
+      </style></head>
+      <body><block id="scroller" class="scroller">
+        <block id="item1" class="item"/><block id="item2" class="item"/><block id="item3" class="item"/>
+      </block></body></application>)");
+    ASSERT_EQ(load(skin), 0);
+    auto* scroller = find("scroller");
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(scroller->getProxy(), nullptr);
+    for (const char* id : { "item1", "item2", "item3" })
+    {
+        ASSERT_NE(find(id), nullptr) << id;
+        EXPECT_EQ(find(id)->getParentComponent(), scroller->getProxy()) << id;
+        EXPECT_EQ(find(id)->getBounds().getHeight(), 60) << id << ": laid out in the proxy";
+    }
+    EXPECT_EQ(find("item2")->getY() - find("item1")->getY(), 60) << "stacked from the top";
+    EXPECT_TRUE(scroller->getViewport()->isVerticalScrollBarShown()) << "180 px of items in 100";
+}
+
 TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
 {
     struct Case
