@@ -1,6 +1,8 @@
 // The component tree: building it from skin elements, includes, switches.
 #include "ormolay/layout/LayoutManager.h"
 
+#include "control/ControlCenter.h"
+
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinElements.h"
 #include "ormolay/scripting/GuiActionManager.h"
@@ -154,15 +156,24 @@ void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlEl
     component.setSwitchIds(switchId, caseId);
     component.setName(element.getStringAttribute("id"));
     if (component.getStyle().persistantState.isSet() && component.getStyle().persistantState.getValue())
-        juce::ignoreUnused(internalSettings.getXml(element.getStringAttribute("id"))); // restore: a later step
+        if (const auto saved = internalSettings.getXml(element.getStringAttribute("id")))
+            component.restoreState(saved.get());
     elementAttributes::apply(component, element);
-    if (component.getBehaviour() != nullptr && aliasTranslator != nullptr)
+    // The widget starts from the controls' current values rather than waiting for their next change.
+    if (auto* behaviour = component.getBehaviour(); behaviour != nullptr && aliasTranslator != nullptr)
         for (const auto& text : component.addresses.inputs)
         {
             control::ControlAddress address;
             if (!aliasTranslator->translate(text, address)
                 || address.getSpace() == control::ControlAddress::applicationSpace)
+            {
                 DeveloperConsole::getInstance().log("Using unregistered control: " + text, 3);
+                continue;
+            }
+            control::ControlValue value;
+            if (auto* centre = control::ControlCenter::getProgramControlCenter();
+                centre != nullptr && centre->getControlValue(address, value))
+                behaviour->setControlValue(address, value);
         }
     if (guiActionManager != nullptr)
     {

@@ -7,8 +7,13 @@
 #include "tests/MessageLoop.h"
 #include "tests/XTools.h"
 
+#include "control/AliasTable.h"
+#include "control/ControlCenter.h"
+#include "control/tests/ControlTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -411,6 +416,61 @@ TEST_F(SkinLoadingTest, ChildrenOfAScrollingBlockAreLaidOutInsideItsProxyAndOutg
     }
     EXPECT_EQ(find("item2")->getY() - find("item1")->getY(), 60) << "stacked from the top";
     EXPECT_TRUE(scroller->getViewport()->isVerticalScrollBarShown()) << "180 px of items in 100";
+}
+
+/** An application widget that keeps the control values it is given. */
+class ValueProbeWidget : public juce::Component, public ComponentAdditionalBehaviour
+{
+public:
+    static constexpr const char* typeName = "valueProbe";
+    juce::String getTypeName() const override { return typeName; }
+    void setControlValue(const control::ControlAddress& address, const control::ControlValue& value) override
+    {
+        received.emplace_back(address, value);
+    }
+    std::vector<std::pair<control::ControlAddress, control::ControlValue>> received;
+};
+
+TEST_F(SkinLoadingTest, ABuiltWidgetStartsFromItsControlsValuesAndAPersistentOneFromItsSavedState)
+{
+    control::ControlCenter centre;
+    control::ControlCenter::setProgramControlCenter(&centre);
+    control::test::FakeColumn column(centre, 0);
+    column.setVolume(0.25);
+    centre.setMainControllable(&column);
+    control::AliasTable aliases;
+    aliases.addAlias("volume", column.volumeAddress);
+    manager->setAliasTranslator(&aliases);
+    manager->getComponentFactory().registerComponentPlugin<ValueProbeWidget>();
+    juce::PropertySet saved(false);
+    saved.setValue("displayedStyle.xPosition", 30);
+    saved.setValue("displayedStyle.yPosition", 40);
+    saved.setValue("displayedStyle.width", 120);
+    saved.setValue("displayedStyle.height", 90);
+    saved.setValue("describedStyle.isOnDesktop", 0);
+    manager->getInternalSettings().setString("kept", saved.createXml("kept")->toString());
+    const SkinFolder skin(R"(<application><head><style><keep persistantState="true"/></style></head>
+      <body><valueProbe id="probe" controlAddress="nowhere;volume"/><block id="kept" class="keep"/></body>
+      </application>)");
+    ASSERT_EQ(load(skin), 0);
+
+    auto* probe = find("probe");
+    ASSERT_NE(probe, nullptr);
+    auto* widget = dynamic_cast<ValueProbeWidget*>(probe->getStylableComponent());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->received.size(), 1u) << "the unknown text is passed over";
+    EXPECT_EQ(widget->received[0].first, column.volumeAddress);
+    EXPECT_DOUBLE_EQ(widget->received[0].second.getNormal(), 0.25);
+    const auto lines = consoleLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "3 Using unregistered control: nowhere"), 1);
+
+    ASSERT_NE(find("kept"), nullptr);
+    EXPECT_EQ(find("kept")->getStyle().width.getValue(), 120);
+    EXPECT_FALSE(find("kept")->getSavedBounds().isEmpty());
+
+    manager->setAliasTranslator(nullptr);
+    centre.setMainControllable(nullptr);
+    control::ControlCenter::setProgramControlCenter(nullptr);
 }
 
 TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
