@@ -132,7 +132,9 @@ public:
     void setAnimationsEnabled(bool enabled) noexcept { animationsEnabled = enabled; }
 
     /** The skin's body component; null while no skin is shown. */
-    LayoutComponent* getBodyComponent() const noexcept { return body; }
+    /** The body or none. In a plug-in (no application object) the host may never have laid it out,
+        so it is laid out first. */
+    LayoutComponent* getBodyComponent() const;
     bool hasBody() const noexcept { return body != nullptr; }
     /** The host, or the window the manager opened; null without either. */
     juce::Component* getMainComponent() const noexcept { return mainComponent; }

@@ -443,6 +443,15 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     return offset;
 }
 
+LayoutComponent* LayoutManager::getBodyComponent() const
+{
+    // Laying out changes the components, not what the manager holds: listeners ask through a
+    // const manager too.
+    if (body != nullptr && juce::JUCEApplicationBase::getInstance() == nullptr)
+        const_cast<LayoutManager*>(this)->updateLayout(body, false, false, false, juce::Time::getMillisecondCounter());
+    return body;
+}
+
 void LayoutManager::updateBodyLayout(juce::uint32 pass, bool animate)
 {
     updateLayout(body, animate, false, false, pass);

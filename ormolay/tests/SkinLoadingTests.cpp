@@ -473,6 +473,22 @@ TEST_F(SkinLoadingTest, ABuiltWidgetStartsFromItsControlsValuesAndAPersistentOne
     control::ControlCenter::setProgramControlCenter(nullptr);
 }
 
+TEST_F(SkinLoadingTest, WithoutAnApplicationTheBodyIsLaidOutWhenAskedFor)
+{
+    // A plug-in's host may never have laid the body out: asking for it does.
+    ASSERT_EQ(juce::JUCEApplicationBase::getInstance(), nullptr);
+    const SkinFolder skin(R"(<application><head><style><part width="100px" height="10px"/></style></head>
+      <body><block id="part" class="part"/></body></application>)");
+    ASSERT_EQ(load(skin), 0);
+    auto* part = find("part");
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->getWidth(), 100);
+    part->getStyle().width = "40px"; // changed without a layout request
+    EXPECT_EQ(part->getWidth(), 100);
+    EXPECT_NE(manager->getBodyComponent(), nullptr);
+    EXPECT_EQ(part->getWidth(), 40);
+}
+
 TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
 {
     struct Case
