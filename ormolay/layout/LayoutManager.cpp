@@ -524,6 +524,24 @@ void LayoutManager::resolveStyle(LayoutComponentStyle& style, const juce::String
     style.setClassNames(classNames, styleClasses, true);
 }
 
+void LayoutManager::setDropHighlightClass(LayoutComponent& component, const juce::String& classNames)
+{
+    if (!component.hasDropHighlight())
+        return;
+    LayoutComponentStyle style;
+    resolveStyle(style, classNames);
+    component.setDropHighlightStyle(style, currentSource);
+}
+
+void LayoutManager::setDragHighlightClass(LayoutComponent& component, const juce::String& classNames)
+{
+    if (!component.hasDragHighlight())
+        return;
+    LayoutComponentStyle style;
+    resolveStyle(style, classNames);
+    component.setDragHighlightStyle(style, currentSource);
+}
+
 void LayoutManager::sizeMainComponent(int width, int height)
 {
     if (mainComponent == nullptr)

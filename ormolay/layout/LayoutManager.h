@@ -186,6 +186,10 @@ public:
     void applyDefaultCases(const CaseMap& defaults);
     /** Appends the names to the style's class list and applies the list from the style classes. */
     void resolveStyle(LayoutComponentStyle& style, const juce::String& classNames) const;
+    /** The classes become the component's drop (drag) highlight style; nothing for a component
+        that takes no drops (cannot be dragged). */
+    void setDropHighlightClass(LayoutComponent& component, const juce::String& classNames);
+    void setDragHighlightClass(LayoutComponent& component, const juce::String& classNames);
 
     // Component operations any thread may call: on the message thread they run at once, elsewhere
     // they post themselves to the message thread and return. An id names the first component

@@ -175,6 +175,11 @@ void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlEl
                 centre != nullptr && centre->getControlValue(address, value))
                 behaviour->setControlValue(address, value);
         }
+    // The sheet's highlight classes (the attribute's spelling "dragHighlighClass" is the skins').
+    if (element.hasAttribute("dropHighlightClass"))
+        setDropHighlightClass(component, element.getStringAttribute("dropHighlightClass"));
+    if (element.hasAttribute("dragHighlighClass"))
+        setDragHighlightClass(component, element.getStringAttribute("dragHighlighClass"));
     if (guiActionManager != nullptr)
     {
         component.addListener(guiActionManager);

@@ -265,9 +265,11 @@ TEST_F(LayoutOperationsTest, TheCommandsReloadWhatTheyNameAndOpenLayoutIsNotHand
     EXPECT_TRUE(commands->invokeDirectly(0x2001, false));
     EXPECT_EQ(counter.loads, 1);
     EXPECT_NE(find("first"), nullptr);
-    body = manager->getBodyComponent();
+    // A new tree: the old body is gone (a new one may take its address, so the pointer says nothing).
+    juce::Component::SafePointer<LayoutComponent> oldBody(manager->getBodyComponent());
     EXPECT_TRUE(commands->invokeDirectly(0x2002, false));
-    EXPECT_NE(manager->getBodyComponent(), body); // a new tree
+    EXPECT_EQ(oldBody, nullptr);
+    EXPECT_NE(manager->getBodyComponent(), nullptr);
     EXPECT_NE(find("first"), nullptr);
     // Listed, but not handled (the command manager would call that a fault of the target).
     EXPECT_FALSE(manager->perform(juce::ApplicationCommandTarget::InvocationInfo(0x2004)));

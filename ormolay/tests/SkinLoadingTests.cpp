@@ -489,6 +489,34 @@ TEST_F(SkinLoadingTest, WithoutAnApplicationTheBodyIsLaidOutWhenAskedFor)
     EXPECT_EQ(part->getWidth(), 40);
 }
 
+TEST_F(SkinLoadingTest, DragAttributesReachTheComponentsOwnHandlingWithTheirHighlightClasses)
+{
+    const SkinFolder skin(R"(<application><head><style><hi background-color="ffff0000"/></style></head>
+      <body>
+        <block id="target" isInterestedInDrop="accepts" onDropped="dropped" dropHighlightClass="hi"/>
+        <block id="source" dragDescription="thing" dragHighlighClass="hi" onClick="clicked"/>
+        <block id="plain" dropHighlightClass="hi"/>
+      </body></application>)");
+    ASSERT_EQ(load(skin), 0);
+    auto* target = find("target");
+    auto* source = find("source");
+    auto* plain = find("plain");
+    ASSERT_TRUE(target != nullptr && source != nullptr && plain != nullptr);
+    EXPECT_EQ(target->getHandlerName("isInterestedInDrop"), "accepts");
+    EXPECT_EQ(target->getHandlerName("onDropped"), "dropped");
+    EXPECT_EQ(source->getHandlerName("dragDescription"), "thing");
+    EXPECT_EQ(source->getHandlerName("onClick"), "clicked");
+    EXPECT_TRUE(target->hasDropHighlight());
+    EXPECT_FALSE(target->hasDragHighlight());
+    EXPECT_TRUE(source->hasDragHighlight());
+    EXPECT_TRUE(source->isDragHighlightStyled()) << "the class styled it";
+    EXPECT_FALSE(plain->hasDropHighlight()) << "a class alone makes no highlight";
+
+    // The drop question goes to the element's handler.
+    GuiActionManager::getInstance().setAnswer("accepts(thing)", "true");
+    EXPECT_TRUE(target->isInterestedInDragSource({ "thing", nullptr, {} }));
+}
+
 TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
 {
     struct Case
