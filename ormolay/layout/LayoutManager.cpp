@@ -542,6 +542,18 @@ void LayoutManager::setDragHighlightClass(LayoutComponent& component, const juce
     component.setDragHighlightStyle(style, currentSource);
 }
 
+namespace
+{
+/** The size of a window whose content area is width x height: its border and content border around. */
+juce::Point<int> windowSizeAroundContent(juce::ResizableWindow& window, int width, int height)
+{
+    return {
+        width + window.getBorderThickness().getLeftAndRight() + window.getContentComponentBorder().getLeftAndRight(),
+        height + window.getBorderThickness().getTopAndBottom() + window.getContentComponentBorder().getTopAndBottom()
+    };
+}
+} // namespace
+
 void LayoutManager::sizeMainComponent(int width, int height)
 {
     if (mainComponent == nullptr)
@@ -549,10 +561,8 @@ void LayoutManager::sizeMainComponent(int width, int height)
     if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
     {
         // The window's content area takes the size; its frame comes around it.
-        window->centreWithSize(width + window->getBorderThickness().getLeftAndRight()
-                                   + window->getContentComponentBorder().getLeftAndRight(),
-                               height + window->getBorderThickness().getTopAndBottom()
-                                   + window->getContentComponentBorder().getTopAndBottom());
+        const auto outer = windowSizeAroundContent(*window, width, height);
+        window->centreWithSize(outer.x, outer.y);
     }
     else
         mainComponent->centreWithSize(width, height);
@@ -611,10 +621,10 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
                 width = width == 0 ? 1280 : width;
                 height = height == 0 ? 720 : height;
                 if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
-                    window->setSize(width + window->getBorderThickness().getLeftAndRight()
-                                        + window->getContentComponentBorder().getLeftAndRight(),
-                                    height + window->getBorderThickness().getTopAndBottom()
-                                        + window->getContentComponentBorder().getTopAndBottom());
+                {
+                    const auto outer = windowSizeAroundContent(*window, width, height);
+                    window->setSize(outer.x, outer.y);
+                }
                 else
                     mainComponent->setSize(width, height);
             }

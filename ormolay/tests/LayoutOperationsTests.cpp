@@ -99,18 +99,9 @@ protected:
         ASSERT_EQ(manager->loadSkin(skin.createSource(), -1, true, true, true, nullptr), 0);
     }
 
-    LayoutComponent* find(const juce::String& id) const
-    {
-        return dynamic_cast<LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
-    }
+    LayoutComponent* find(const juce::String& id) const { return test::findLayoutComponent(*manager, id); }
 
-    static juce::StringArray childIds(const LayoutComponent& parent)
-    {
-        juce::StringArray ids;
-        for (auto* child : parent.getLayoutChildren())
-            ids.add(child->getRegistryId());
-        return ids;
-    }
+    static juce::StringArray childIds(const LayoutComponent& parent) { return test::layoutChildIds(parent); }
 
     OperationsSkin skin;
     juce::Component host;

@@ -79,4 +79,18 @@ public:
 private:
     juce::File folder;
 };
+/** The first layout component registered under the id (null when none). */
+inline LayoutComponent* findLayoutComponent(LayoutManager& manager, const juce::String& id)
+{
+    return dynamic_cast<LayoutComponent*>(manager.getRegistry().getComponentById(id, false));
+}
+
+/** The ids of the component's layout children, in order. */
+inline juce::StringArray layoutChildIds(const LayoutComponent& parent)
+{
+    juce::StringArray ids;
+    for (auto* child : parent.getLayoutChildren())
+        ids.add(child->getRegistryId());
+    return ids;
+}
 } // namespace ormolay::test

@@ -132,19 +132,9 @@ protected:
 
     int load(const SkinFolder& skin) { return manager->loadSkin(skin.createSource(), -1, true, true, true, nullptr); }
 
-    LayoutComponent* find(const juce::String& id) const
-    {
-        return dynamic_cast<LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
-    }
+    LayoutComponent* find(const juce::String& id) const { return test::findLayoutComponent(*manager, id); }
 
-    /** The ids of the layout children, in order. */
-    static juce::StringArray childIds(const LayoutComponent& parent)
-    {
-        juce::StringArray ids;
-        for (auto* child : parent.getLayoutChildren())
-            ids.add(child->getRegistryId());
-        return ids;
-    }
+    static juce::StringArray childIds(const LayoutComponent& parent) { return test::layoutChildIds(parent); }
 
     juce::Component host;
     LayoutManager* manager = nullptr;
