@@ -1,22 +1,12 @@
 #include "controlui/ControllerListBox.h"
 
 #include "control/ControllerInfo.h"
+#include "plinth/text/StringUtilities.h"
 
 #include <algorithm>
 
 namespace control
 {
-namespace
-{
-bool controllerListAllWordsIn(const juce::StringArray& words, const juce::String& property)
-{
-    for (const auto& word : words)
-        if (word.isNotEmpty() && !property.containsIgnoreCase(word))
-            return false;
-    return true;
-}
-} // namespace
-
 //==============================================================================
 ControllerListFilter::ControllerListFilter(ControllerListBase& controllers) : list(controllers) { setFilterText({}); }
 
@@ -45,7 +35,7 @@ bool ControllerListFilter::matches(Controller* controller) const
         return false;
     const auto& info = controller->getDocument().getInfo();
     for (int property = ControllerInfo::model; property <= ControllerInfo::publisher; ++property)
-        if (controllerListAllWordsIn(words, info.getProperty(property)))
+        if (plinth::containsAllWordsIgnoreCase(info.getProperty(property), words))
             return true;
     return false;
 }

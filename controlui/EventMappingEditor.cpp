@@ -2,6 +2,7 @@
 
 #include "control/ControlCenter.h"
 #include "control/EventMapping.h"
+#include "plinth/text/StringUtilities.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace control
 {
 namespace
 {
-bool eventMappingAllWordsIn(const juce::StringArray& words, const juce::String& text)
-{
-    for (const auto& word : words)
-        if (word.isNotEmpty() && !text.containsIgnoreCase(word))
-            return false;
-    return true;
-}
-
 bool eventMappingAnyShown(EventMappingEditor& editor, const juce::Array<ControlAddress>& addresses)
 {
     return std::any_of(addresses.begin(), addresses.end(),
@@ -162,8 +155,8 @@ bool EventMappingEditor::isControlShown(const ControlAddress& address)
     ControlDescription description;
     if (!set->getControlCenter().findControlDescription(address, description))
         return false;
-    if (!searchText.isEmpty() && !eventMappingAllWordsIn(searchWords, description.label)
-        && !eventMappingAllWordsIn(searchWords, description.owner))
+    if (!searchText.isEmpty() && !plinth::containsAllWordsIgnoreCase(description.label, searchWords)
+        && !plinth::containsAllWordsIgnoreCase(description.owner, searchWords))
         return false;
     if (!description.direction.isInput() || description.hidden)
         return false;

@@ -233,6 +233,14 @@ bool isNameText(const juce::String& text, int start, int end)
     return allCharactersIn(text, start, end, isNameCharacter);
 }
 
+bool containsAllWordsIgnoreCase(const juce::String& text, const juce::StringArray& words)
+{
+    for (const auto& word : words)
+        if (word.isNotEmpty() && !text.containsIgnoreCase(word))
+            return false;
+    return true;
+}
+
 bool isAlphanumericIdentifier(const juce::String& text)
 {
     return isIdentifierWith(text, [](juce::juce_wchar c) { return isAlphanumeric(c); });

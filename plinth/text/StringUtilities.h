@@ -162,6 +162,9 @@ juce::String collapseWhitespace(const juce::String& text);
 /** The text without its trailing run of characters from the given set. */
 juce::String trimTrailingCharacters(const juce::String& text, const juce::String& characters);
 
+/** Whether the text holds every non-empty word, ignoring case (a search field's words). */
+bool containsAllWordsIgnoreCase(const juce::String& text, const juce::StringArray& words);
+
 bool isAlphanumeric(juce::juce_wchar character);
 /** A letter, a digit, "_" or "-". */
 bool isNameCharacter(juce::juce_wchar character);
