@@ -7,16 +7,41 @@
 
 #include <gtest/gtest.h>
 
-TEST(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
+namespace
 {
+/** A folder skin of the test's own and the skin layer's process-wide objects, gone after each test
+    (also when an assertion ends it early). */
+class ProgramSkin : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override
+    {
+        ormolay::LayoutManager::deleteInstance();
+        tarvelion_engine::PadTimelineServices::install(nullptr);
+        ormolay::TimedRepainter::deleteInstance();
+        ormolay::ColorIdRegistry::deleteInstance();
+        ormolay::LookAndFeelCatalog::deleteInstance();
+        ormolay::DeveloperConsole::deleteInstance();
+        ormolay::DataSourceRegistry::deleteInstance();
+        folder.deleteRecursively();
+    }
+    void writeSkin(const juce::String& name, const juce::String& application)
+    {
+        folder.getChildFile("manifest.xml").replaceWithText("<manifest><name>" + name + "</name></manifest>");
+        folder.getChildFile("application.xml").replaceWithText(application);
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder =
+    const juce::File folder =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
-    ASSERT_TRUE(folder.createDirectory());
-    folder.getChildFile("manifest.xml").replaceWithText("<manifest><name>Keywords</name></manifest>");
-    folder.getChildFile("application.xml")
-        .replaceWithText("<application><body><block id=\"path\">a{{APP_databaseSeparator}}b</block></body>"
-                         "</application>");
+};
+} // namespace
+
+TEST_F(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
+{
+    writeSkin("Keywords", "<application><body><block id=\"path\">a{{APP_databaseSeparator}}b</block></body>"
+                          "</application>");
     {
         juce::Component host;
         auto& layout = ormolay::LayoutManager::getInstance();
@@ -37,22 +62,11 @@ TEST(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
         keywords.reset();
         ormolay::LayoutManager::deleteInstance();
     }
-    ormolay::TimedRepainter::deleteInstance();
-    ormolay::ColorIdRegistry::deleteInstance();
-    ormolay::LookAndFeelCatalog::deleteInstance();
-    ormolay::DeveloperConsole::deleteInstance();
-    folder.deleteRecursively();
 }
 
-TEST(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
+TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
-    ASSERT_TRUE(folder.createDirectory());
-    folder.getChildFile("manifest.xml").replaceWithText("<manifest><name>Timelines</name></manifest>");
-    folder.getChildFile("application.xml")
-        .replaceWithText("<application><body><audioTimeline id=\"focusedloopPadTimeline\"/></body></application>");
+    writeSkin("Timelines", "<application><body><audioTimeline id=\"focusedloopPadTimeline\"/></body></application>");
     {
         tarvelion_program::ProgramPadTimelineServices services;
         tarvelion_engine::PadTimelineServices::install(&services);
@@ -74,10 +88,4 @@ TEST(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
         ormolay::LayoutManager::deleteInstance();
         tarvelion_engine::PadTimelineServices::install(nullptr);
     }
-    ormolay::TimedRepainter::deleteInstance();
-    ormolay::ColorIdRegistry::deleteInstance();
-    ormolay::LookAndFeelCatalog::deleteInstance();
-    ormolay::DeveloperConsole::deleteInstance();
-    ormolay::DataSourceRegistry::deleteInstance();
-    folder.deleteRecursively();
 }
