@@ -144,22 +144,6 @@ void readEventHandlers(LayoutComponent& component, const juce::XmlElement& eleme
     bindingReadText(element, "isInterestedInDrop", mode, b.isInterestedInDrop);
     bindingReadText(element, "isInterestedInFileDrop", mode, b.isInterestedInFileDrop);
     bindingReadText(element, "dragDescription", mode, b.dragDescription);
-    // The component's own mouse and drag handling reads its handler names (they may take template
-    // arguments there): hand it the texts just read.
-    const std::pair<const char*, juce::String> handled[] = {
-        { "onClick", b.onClick },
-        { "onLeftMouseUp", b.onLeftMouseUp },
-        { "onRightMouseUp", b.onRightMouseUp },
-        { "dragDescription", b.dragDescription },
-        { "canDrag", b.canDrag },
-        { "isInterestedInDrop", b.isInterestedInDrop },
-        { "isInterestedInFileDrop", b.isInterestedInFileDrop },
-        { "onDropped", b.onDropped },
-        { "onFileDropped", b.onFileDropped },
-    };
-    for (const auto& [attribute, text] : handled)
-        if (mode == Mode::apply || element.hasAttribute(attribute))
-            component.setHandlerName(attribute, text);
     if (mode == Mode::apply && b.dragDescription.isNotEmpty())
         component.createDragHighlight();
     if (mode == Mode::apply && (b.isInterestedInDrop.isNotEmpty() || b.isInterestedInFileDrop.isNotEmpty()))

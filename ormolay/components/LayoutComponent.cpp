@@ -376,7 +376,8 @@ bool LayoutComponent::setTemplateArguments(const juce::StringPairArray& argument
             registry->registerComponent(*this, false);
     }
     bool changed = style.classes.setTemplateArguments(arguments);
-    for (auto* handler : { &onClick, &onLeftMouseUp, &onRightMouseUp, &dragDescription })
+    auto& b = eventBindings;
+    for (auto* handler : { &b.onClick, &b.onLeftMouseUp, &b.onRightMouseUp, &b.dragDescription })
         changed = handler->setTemplateArguments(arguments) || changed;
     for (int index = 0; index < getNumLayoutChildComponents(); ++index)
     {
@@ -400,7 +401,8 @@ bool LayoutComponent::setTemplateArguments(const juce::StringPairArray& argument
 void LayoutComponent::getTemplateArgumentNames(juce::StringArray& names) const
 {
     names.addArray(style.classes.getTemplateArgumentNames());
-    for (const auto* handler : { &onClick, &onLeftMouseUp, &onRightMouseUp, &dragDescription })
+    const auto& b = eventBindings;
+    for (const auto* handler : { &b.onClick, &b.onLeftMouseUp, &b.onRightMouseUp, &b.dragDescription })
         names.addArray(handler->getTemplateArgumentNames());
     for (int index = 0; index < getNumLayoutChildComponents(); ++index)
     {
@@ -479,30 +481,51 @@ void LayoutComponent::componentBeingDeleted(juce::Component& component)
         stylableComponent = nullptr;
 }
 
-void LayoutComponent::setHandlerName(const juce::String& attribute, const juce::String& functionName)
+namespace
+{
+/** The bindings' field an event attribute fills, a templated or a plain text; neither for the rest. */
+std::pair<TemplatedString*, juce::String*> handlerField(ComponentEventBindings& b, const juce::String& attribute)
 {
     if (attribute == "onClick")
-        onClick = functionName;
-    else if (attribute == "onLeftMouseUp")
-        onLeftMouseUp = functionName;
-    else if (attribute == "onRightMouseUp")
-        onRightMouseUp = functionName;
-    else if (attribute == "dragDescription")
-        dragDescription = functionName;
+        return { &b.onClick, nullptr };
+    if (attribute == "onLeftMouseUp")
+        return { &b.onLeftMouseUp, nullptr };
+    if (attribute == "onRightMouseUp")
+        return { &b.onRightMouseUp, nullptr };
+    if (attribute == "dragDescription")
+        return { &b.dragDescription, nullptr };
+    if (attribute == "canDrag")
+        return { nullptr, &b.canDrag };
+    if (attribute == "isInterestedInDrop")
+        return { nullptr, &b.isInterestedInDrop };
+    if (attribute == "isInterestedInFileDrop")
+        return { nullptr, &b.isInterestedInFileDrop };
+    if (attribute == "onDropped")
+        return { nullptr, &b.onDropped };
+    if (attribute == "onFileDropped")
+        return { nullptr, &b.onFileDropped };
+    return {};
+}
+} // namespace
+
+void LayoutComponent::setHandlerName(const juce::String& attribute, const juce::String& functionName)
+{
+    const auto [templated, plain] = handlerField(eventBindings, attribute);
+    if (templated != nullptr)
+        *templated = functionName;
+    else if (plain != nullptr)
+        *plain = functionName;
     else
         handlerNames.set(attribute, functionName);
 }
 
 juce::String LayoutComponent::getHandlerName(const juce::String& attribute) const
 {
-    if (attribute == "onClick")
-        return onClick;
-    if (attribute == "onLeftMouseUp")
-        return onLeftMouseUp;
-    if (attribute == "onRightMouseUp")
-        return onRightMouseUp;
-    if (attribute == "dragDescription")
-        return dragDescription;
+    const auto [templated, plain] = handlerField(const_cast<ComponentEventBindings&>(eventBindings), attribute);
+    if (templated != nullptr)
+        return templated->toString();
+    if (plain != nullptr)
+        return *plain;
     return handlerNames[attribute];
 }
 

@@ -352,8 +352,7 @@ private:
     std::unique_ptr<DesaturateEffect> desaturateEffect;
     juce::Component* cursorTarget = nullptr;
     LayoutComponentDisplayedStyle displayedStyle;
-    juce::StringPairArray handlerNames { true };
-    TemplatedString onClick, onLeftMouseUp, onRightMouseUp, dragDescription;
+    juce::StringPairArray handlerNames { true }; // the event attributes the bindings have no field for
     std::unique_ptr<juce::Viewport> viewport;
     LayoutComponentProxy* proxy = nullptr; // owned by the viewport
     bool overflowVisible = true;

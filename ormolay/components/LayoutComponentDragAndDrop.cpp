@@ -26,7 +26,7 @@ juce::Component* componentUnderMainMouse()
 juce::String LayoutComponent::runDropHandler(const juce::String& attribute, const char* label,
                                              const juce::String& argument, bool synchronous)
 {
-    const auto handler = handlerNames[attribute];
+    const auto handler = getHandlerName(attribute);
     if (handler.isEmpty())
         return {};
     // The text goes to the script as a string value, never spliced into source text.
@@ -36,7 +36,7 @@ juce::String LayoutComponent::runDropHandler(const juce::String& attribute, cons
 
 void LayoutComponent::mouseDrag(const juce::MouseEvent& event)
 {
-    const auto description = dragDescription.toString();
+    const auto description = eventBindings.dragDescription.toString();
     if (description.isNotEmpty())
         if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this))
         {
