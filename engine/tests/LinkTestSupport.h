@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -28,24 +30,40 @@ inline void rerunInPrivateNetwork()
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
 }
 
-/** A Link peer on the private network: LinkHut in a tmux server of the test's own, ended with it. */
-class LinkHutPeer
+/** A Link peer on the private network: engine_link_peer, a process of the test's own, ended with it. */
+class LinkPeerProcess
 {
 public:
-    LinkHutPeer() : tmux("tmux -L link-" + juce::String(getpid()) + " ")
+    LinkPeerProcess()
     {
-        started = std::system((tmux + "new-session -d -x 80 -y 20 LinkHut").toRawUTF8()) == 0;
+        // A peer that has died must fail the test, not end the binary on a broken pipe.
+        std::signal(SIGPIPE, SIG_IGN);
+        if (::access(TARVELION_LINK_PEER, X_OK) == 0)
+            input = ::popen(TARVELION_LINK_PEER, "w");
     }
-    ~LinkHutPeer() { std::system((tmux + "kill-server").toRawUTF8()); }
-    LinkHutPeer(const LinkHutPeer&) = delete;
-    LinkHutPeer& operator=(const LinkHutPeer&) = delete;
+    ~LinkPeerProcess()
+    {
+        if (input != nullptr)
+        {
+            sendKeys("q");
+            ::pclose(input);
+        }
+    }
+    LinkPeerProcess(const LinkPeerProcess&) = delete;
+    LinkPeerProcess& operator=(const LinkPeerProcess&) = delete;
 
-    bool isStarted() const { return started; }
-    /** LinkHut's keys: "a" switches Link on, "e" adds one BPM. */
-    void sendKeys(const char* keys) { std::system((tmux + "send-keys " + keys).toRawUTF8()); }
+    bool isStarted() const { return input != nullptr; }
+    /** The peer's keys: "a" switches Link on, "e" adds one BPM. */
+    void sendKeys(const char* keys)
+    {
+        if (input != nullptr)
+        {
+            std::fprintf(input, "%s\n", keys);
+            std::fflush(input);
+        }
+    }
 
 private:
-    const juce::String tmux;
-    bool started = false;
+    FILE* input = nullptr;
 };
 } // namespace tarvelion_engine::link_test

@@ -78,9 +78,9 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
     link->addListener(&listener);
     link->setEnabled(true);
 
-    tarvelion_engine::link_test::LinkHutPeer hut;
+    tarvelion_engine::link_test::LinkPeerProcess hut;
     ASSERT_TRUE(hut.isStarted());
-    hut.sendKeys("a"); // LinkHut: Link on
+    hut.sendKeys("a"); // the peer: Link on
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return listener.peers.load() == 1; }, 10000));
     EXPECT_TRUE(listener.onOwnThread.load());
 
@@ -89,8 +89,7 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
         hut.sendKeys("e");
         juce::Thread::sleep(20);
     }
-    // Timed from the last key: starting the tmux clients takes long on a loaded machine.
-    const auto asked = juce::Time::getMillisecondCounter();
+        const auto asked = juce::Time::getMillisecondCounter();
     // The peer's tempo arrives through the network's clock measurement, within a hair.
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return std::abs(linkStateTempo(*link) - 125.0) < 0.01; }, 3000))
         << linkStateTempo(*link);

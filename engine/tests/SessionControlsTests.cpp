@@ -278,9 +278,9 @@ TEST_F(SessionControlsTest, WithAbletonLinkTheSessionCountsItsPeersAndTakesTheir
     EXPECT_TRUE(s.isAbletonLinkOn());
     EXPECT_TRUE(posted(Session::abletonLinkId, ControlValue::logic(true)));
     {
-        link_test::LinkHutPeer hut;
+        link_test::LinkPeerProcess hut;
         ASSERT_TRUE(hut.isStarted());
-        hut.sendKeys("a"); // LinkHut: Link on
+        hut.sendKeys("a"); // the peer: Link on
         EXPECT_TRUE(posted(Session::numAbletonLinkPeerId, ControlValue::integer(1), 10000));
         EXPECT_EQ(s.getLinkPeers(), 1);
     }

@@ -132,7 +132,7 @@ TEST(SessionGraph, UnderLinkWithAPeerTheClockRunsWhateverTheBypassSaysOnLinksTem
     rig.render(2); // no peer: the clock runs by itself, held by the bypass
     EXPECT_FALSE(clock.isRunning());
 
-    link_test::LinkHutPeer hut;
+    link_test::LinkPeerProcess hut;
     ASSERT_TRUE(hut.isStarted());
     hut.sendKeys("a");
     double tempo = 0.0, phase = 0.0;
@@ -152,7 +152,7 @@ TEST(SessionGraph, UnderLinkWithAPeerTheClockRunsWhateverTheBypassSaysOnLinksTem
         hut.sendKeys("e");
         juce::Thread::sleep(20);
     }
-    // Until the peer's tempo has settled (a key now and then goes astray): the same for half a second.
+    // Until the peer's tempo has settled: the same for half a second.
     double settled = 0.0;
     ASSERT_TRUE(tarvelion::test::pumpUntil(
         [&] {
