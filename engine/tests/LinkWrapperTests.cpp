@@ -89,7 +89,7 @@ TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
         hut.sendKeys("e");
         juce::Thread::sleep(20);
     }
-        const auto asked = juce::Time::getMillisecondCounter();
+    const auto asked = juce::Time::getMillisecondCounter();
     // The peer's tempo arrives through the network's clock measurement, within a hair.
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return std::abs(linkStateTempo(*link) - 125.0) < 0.01; }, 3000))
         << linkStateTempo(*link);
