@@ -3,6 +3,7 @@
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/V8Runtime.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
 #include "platform/os/OsPolicy.h"
 #include "tests/TestEnvironment.h"
@@ -19,7 +20,7 @@ namespace ormolay::test
 {
 /** One message manager for the whole run (made and ended once: the X connection of a second one
     is not the first's), and the skin layer's process-wide objects end before it, the console
-    last (the others log to it). */
+    last (the others log to it); V8 ends after all of them. */
 inline std::optional<juce::ScopedJuceInitialiser_GUI> ormolayRunWideJuce;
 inline const bool ormolayRunWideObjects = [] {
     using namespace tarvelion::test;
@@ -32,6 +33,8 @@ inline const bool ormolayRunWideObjects = [] {
         LayoutManager::deleteInstance();
         DeveloperConsole::deleteInstance();
     });
+    // V8 last: every isolate has gone with the objects above.
+    atEndOfRun(EndStage::signalLibrary, [] { v8runtime::shutdown(); });
     return true;
 }();
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <v8.h>
+
+namespace ormolay::v8runtime
+{
+/** Starts V8 for the process: its platform (worker threads of its own) and the engine. The first call
+    does the work; later calls return at once. Any thread. */
+void initialise();
+
+/** True between the first initialise() and shutdown(). */
+bool isInitialised() noexcept;
+
+/** The process's V8 platform (null before initialise()): what pumps an isolate's foreground tasks
+    (v8::platform::PumpMessageLoop) and what the inspector asks for. */
+v8::Platform* getPlatform() noexcept;
+
+/** A new isolate with an array-buffer allocator that lives as long as V8 does. Dispose it with
+    isolate->Dispose() on the thread that uses it. initialise() first. */
+v8::Isolate* newIsolate();
+
+/** Ends V8 at the end of a run, once every isolate has been disposed: the engine, then the platform.
+    V8 cannot start again in this process afterwards. */
+void shutdown();
+} // namespace ormolay::v8runtime
