@@ -1,6 +1,7 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableImageButtonComponent.h"
 
 namespace ormolay
 {
