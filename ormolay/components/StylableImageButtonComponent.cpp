@@ -20,9 +20,7 @@ bool readButtonParamBool(const juce::String& text)
 class StylableImageButtonComponent::ValueMessage : public juce::Message
 {
 public:
-    ValueMessage(int messageKind, const control::ControlValue& messageValue) : kind(messageKind), value(messageValue)
-    {
-    }
+    ValueMessage(int messageKind, const control::ControlValue& messageValue) : kind(messageKind), value(messageValue) {}
     ValueMessage(int messageKind, int messageNumber) : kind(messageKind), number(messageNumber) {}
 
     const int kind;
@@ -126,7 +124,8 @@ void StylableImageButtonComponent::readParam(const juce::String& name, const juc
         stringControlValue = std::make_unique<control::ControlValue>(control::ControlValue::string(value));
     }
     else if (name == "controlValueDelta")
-        controlValueDelta = std::make_unique<control::ControlValue>(control::ControlValue::integer(value.getIntValue()));
+        controlValueDelta =
+            std::make_unique<control::ControlValue>(control::ControlValue::integer(value.getIntValue()));
     else if (name == "realControlValueDelta")
         realControlValueDelta =
             std::make_unique<control::ControlValue>(control::ControlValue::real(value.getDoubleValue()));
@@ -176,9 +175,10 @@ void StylableImageButtonComponent::readParam(const juce::String& name, const juc
     {
         mouseGroup = value;
         maxDeepSearch = param.getIntAttribute("maxDeepSearch", 0);
-        dragCanBroadcastMouseUpEvent = param.hasAttribute("dragCanBroadcastMouseUpEvent")
-                                           ? readButtonParamBool(param.getStringAttribute("dragCanBroadcastMouseUpEvent"))
-                                           : true;
+        dragCanBroadcastMouseUpEvent =
+            param.hasAttribute("dragCanBroadcastMouseUpEvent")
+                ? readButtonParamBool(param.getStringAttribute("dragCanBroadcastMouseUpEvent"))
+                : true;
     }
     else if (name == "firstCharacterIsUpperCase")
         firstCharacterIsUpperCase = readButtonParamBool(value);
@@ -289,7 +289,8 @@ bool StylableImageButtonComponent::setTemplateArguments(const juce::StringPairAr
     const auto enabledBefore = backgroundImageEnabled.getText();
     const bool imageTemplated = backgroundImageValue.setTemplateArguments(arguments);
     const bool enabledTemplated = backgroundImageEnabled.setTemplateArguments(arguments);
-    changed = changed || imageBefore != backgroundImageValue.getText() || enabledBefore != backgroundImageEnabled.getText();
+    changed =
+        changed || imageBefore != backgroundImageValue.getText() || enabledBefore != backgroundImageEnabled.getText();
     if (imageTemplated || enabledTemplated)
     {
         // Re-set from the source texts so that the painter follows the new arguments.
@@ -478,8 +479,7 @@ void StylableImageButtonComponent::buttonStateChanged(juce::Button*)
         }
         else
             showEntryMenu();
-        if (hasPopover() && popoverTriggeredByMouse
-            && juce::ModifierKeys::currentModifiers.isLeftButtonDown())
+        if (hasPopover() && popoverTriggeredByMouse && juce::ModifierKeys::currentModifiers.isLeftButtonDown())
         {
             showPopover();
             requestRepaint();
@@ -505,20 +505,11 @@ void StylableImageButtonComponent::handleMessage(const juce::Message& message)
         return;
     switch (posted->kind)
     {
-    case valueMessage:
-        setControlValue({}, posted->value);
-        break;
-    case repaintMessage:
-        requestRepaint();
-        break;
-    case selectMessage:
-        selectEntry(posted->number, true);
-        break;
-    case enablementMessage:
-        enablementChanged();
-        break;
-    default:
-        break;
+        case valueMessage: setControlValue({}, posted->value); break;
+        case repaintMessage: requestRepaint(); break;
+        case selectMessage: selectEntry(posted->number, true); break;
+        case enablementMessage: enablementChanged(); break;
+        default: break;
     }
 }
 
