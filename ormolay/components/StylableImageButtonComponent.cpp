@@ -554,7 +554,8 @@ void StylableImageButtonComponent::paintButton(juce::Graphics& g, bool isMouseOv
     }
 }
 
-bool StylableImageButtonComponent::hitTest(int, int) { return editable; }
+// Not editable, the button lets the mouse through; otherwise the click flags the holder set decide.
+bool StylableImageButtonComponent::hitTest(int x, int y) { return editable && juce::Button::hitTest(x, y); }
 
 void StylableImageButtonComponent::resized()
 {
