@@ -647,11 +647,13 @@ void StylableImageButtonComponent::mouseDrag(const juce::MouseEvent& event)
     auto* member = dynamic_cast<StylableImageButtonComponent*>(found);
     if (member != nullptr && member->mouseGroup == mouseGroup)
     {
-        if (!dragCanBroadcastMouseUpEvent)
-            juce::Button::mouseUp(event);
-        else if (isPressed)
-            reportLeftButton(this, false);
+        // The press leaves this button in both forms, so its look is released as well; only the
+        // report of the release depends on broadcasting.
+        const bool wasPressed = isPressed;
         isPressed = false;
+        juce::Button::mouseUp(event);
+        if (dragCanBroadcastMouseUpEvent && wasPressed)
+            reportLeftButton(this, false);
         if (glideTarget == member)
         {
             member->mouseDrag(event.getEventRelativeTo(member));

@@ -66,12 +66,15 @@ TEST_F(StylableImageButtonTest, DisplayedTextsTakeThePrefixSuffixAndOnOffTexts)
         { {}, [](auto&) {}, "REC" }, // the element's text, no prefix
         { {}, [](auto& b) { b.setText({}); }, "REC" },
         { { { "unit", " BPM" }, { "numberOfDecimalPlaces", "1" } },
-          [](auto& b) { b.setControlValue({}, ControlValue::real(120.5)); }, "120.5 BPM" },
-        { { { "preunit", "gain: " }, { "firstCharacterIsUpperCase", "true" } }, [](auto& b) { b.setText("3"); },
+          [](auto& b) { b.setControlValue({}, ControlValue::real(120.5)); },
+          "120.5 BPM" },
+        { { { "preunit", "gain: " }, { "firstCharacterIsUpperCase", "true" } },
+          [](auto& b) { b.setText("3"); },
           "Gain: 3" },
         { { { "onText", "ON" }, { "offText", "OFF" } }, [](auto&) {}, "OFF" }, // shown from the start
         { { { "onText", "ON" }, { "offText", "OFF" } },
-          [](auto& b) { b.setControlValue({}, ControlValue::logic(true)); }, "ON" },
+          [](auto& b) { b.setControlValue({}, ControlValue::logic(true)); },
+          "ON" },
         { { { "onText", "ON" }, { "offText", "OFF" } },
           [](auto& b) {
               b.setControlValue({}, ControlValue::logic(true));
@@ -150,8 +153,8 @@ TEST_F(StylableImageButtonTest, OnlyATrueToggleableOrToggleStateParamMakesClicks
         const char* value;
         bool initiallyOn, toggles;
     } cases[] = {
-        { nullptr, nullptr, false, false },  { "toggleable", "true", false, true },
-        { "toggleable", "false", false, false }, { "toggleState", "true", true, true },
+        { nullptr, nullptr, false, false },       { "toggleable", "true", false, true },
+        { "toggleable", "false", false, false },  { "toggleState", "true", true, true },
         { "toggleState", "false", false, false },
     };
     for (const auto& c : cases)
@@ -394,8 +397,8 @@ TEST_F(StylableImageSliderTest, PositionParamsSetTheValueAndTheDoubleClickReturn
 TEST_F(StylableImageSliderTest, TheDefaultPositionStyleShowsAtTheDefaultPositionOnly)
 {
     StylableImageLinearSliderComponentVertical slider;
-    const auto element = elementWith("slider-vertical",
-                                     { { "defaultPosition", "0.5" }, { "defaultPositionStyleClass", "atDefault" } });
+    const auto element =
+        elementWith("slider-vertical", { { "defaultPosition", "0.5" }, { "defaultPositionStyleClass", "atDefault" } });
     slider.initialise(styleWith({ { "background-color", "ff0000ff" } }), {}, nullptr, element.get());
     slider.setBounds(0, 0, 10, 40);
     EXPECT_FALSE(slider.isShowingDefaultPositionStyle());
