@@ -276,6 +276,12 @@ void StylableImageButtonComponent::setBackgroundImage(const juce::String& value,
 {
     backgroundImageValue.set(value, false);
     backgroundImageEnabled.set(enabled, false);
+    showTemplatedBackgroundImage();
+}
+
+void StylableImageButtonComponent::showTemplatedBackgroundImage()
+{
+    // A plain name reaches the painter through applyStyle; a templated one once it is resolved.
     if (backgroundImageValue.hasTemplateArguments() && backgroundImageValue.isResolved()
         && backgroundImageEnabled.isResolved() && backgroundImageEnabled.getText() != "false")
         if (backgroundPainter.setImage(backgroundImageValue.getText(), skinSource))
@@ -292,16 +298,7 @@ bool StylableImageButtonComponent::setTemplateArguments(const juce::StringPairAr
     changed =
         changed || imageBefore != backgroundImageValue.getText() || enabledBefore != backgroundImageEnabled.getText();
     if (imageTemplated || enabledTemplated)
-    {
-        // Re-set from the source texts so that the painter follows the new arguments.
-        const auto image = backgroundImageValue;
-        const auto enabledText = backgroundImageEnabled;
-        if (backgroundImageValue.isResolved() && backgroundImageEnabled.isResolved()
-            && backgroundImageEnabled.getText() != "false")
-            if (backgroundPainter.setImage(image.getText(), skinSource))
-                requestRepaint();
-        juce::ignoreUnused(enabledText);
-    }
+        showTemplatedBackgroundImage();
     if (stringControlValueText.hasTemplateArguments())
     {
         const auto before = stringControlValueText.getText();

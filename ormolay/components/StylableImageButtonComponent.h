@@ -139,6 +139,7 @@ private:
     void readParams(const juce::XmlElement& element);
     void readParam(const juce::String& name, const juce::String& value, const juce::XmlElement& param);
     void setBackgroundImage(const juce::String& value, const juce::String& enabled);
+    void showTemplatedBackgroundImage();
     void resolveControlValueText();
     void applyOnOffText();
     void setToggleQuietly(bool on);

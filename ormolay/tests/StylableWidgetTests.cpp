@@ -145,6 +145,30 @@ TEST_F(StylableImageButtonTest, ControlValuesTurnTheToggleStateOnForTheirOwnValu
     EXPECT_EQ(plain.getControlValue({}), ControlValue::logic(true));
 }
 
+TEST_F(StylableImageButtonTest, ATemplatedControlValueExistsOnceItsArgumentsResolveIt)
+{
+    StylableImageButtonComponent button;
+    const auto element = elementWith("button", { { "controlValue", "{{packId}}" } });
+    button.initialise({}, "pack {{packId}}", nullptr, element.get());
+    EXPECT_TRUE(button.usesTemplateArguments());
+    juce::StringArray names;
+    button.getTemplateArgumentNames(names);
+    EXPECT_TRUE(names.contains("packId"));
+    EXPECT_EQ(button.getControlValue({}), ControlValue::logic(false)); // no value yet
+
+    juce::StringPairArray arguments;
+    arguments.set("packId", "2");
+    EXPECT_TRUE(button.setTemplateArguments(arguments));
+    EXPECT_EQ(button.getText(), "pack 2");
+    EXPECT_EQ(button.getControlValue({}), ControlValue::integer(2));
+    button.setControlValue({}, ControlValue::integer(2));
+    EXPECT_TRUE(button.getToggleState());
+    arguments.set("packId", "3"); // the last integer received is evaluated again
+    EXPECT_TRUE(button.setTemplateArguments(arguments));
+    EXPECT_EQ(button.getControlValue({}), ControlValue::integer(3));
+    EXPECT_FALSE(button.getToggleState());
+}
+
 TEST_F(StylableImageButtonTest, OnlyATrueToggleableOrToggleStateParamMakesClicksToggle)
 {
     const struct

@@ -99,9 +99,9 @@ protected:
         ASSERT_TRUE(window->waitUntilMapped());
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, nullptr, -1, -1, false, true);
-        ASSERT_EQ(manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true,
-                                    nullptr),
-                  0);
+        ASSERT_EQ(
+            manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
+            0);
         ASSERT_NE(manager->getBodyComponent(), nullptr);
         manager->getBodyComponent()->setBounds(0, 0, 300, 200);
         tarvelion::test::pump(50);
