@@ -85,8 +85,15 @@ void StylableImageButtonComponent::initialise(const LayoutComponentStyle& style,
 {
     const auto displayed = makeDisplayText(text);
     skinSource = source;
-    // The action manager hears the clicks as a juce::Button::Listener and the selection as a
-    // Listener once it implements both; until then the holder's events reach it as they do.
+    // The skin's action manager hears the clicks and the selection through whichever of the two
+    // listener interfaces it implements.
+    if (auto* layout = LayoutManager::getInstanceWithoutCreating())
+        if (auto* manager = layout->getGuiActionManager())
+        {
+            if (auto* clicks = dynamic_cast<juce::Button::Listener*>(manager))
+                juce::Button::addListener(clicks);
+            addListener(dynamic_cast<Listener*>(manager));
+        }
     juce::Button::addListener(this);
     noSelection = false;
     baseText = displayed;

@@ -2,6 +2,7 @@
 
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
 
 #include <cmath>
 
@@ -59,7 +60,10 @@ void StylableImageLinearSliderComponent::initialise(const LayoutComponentStyle& 
     if (element != nullptr)
         setSliderStyle(element->hasTagName("slider-vertical") ? LinearVertical : LinearHorizontal);
     setTextBoxStyle(NoTextBox, false, 0, 0);
-    // The action manager joins as a juce::Slider::Listener when it takes the slider's events.
+    // The skin's action manager takes the slider's drag and value callbacks when it implements them.
+    if (auto* layout = LayoutManager::getInstanceWithoutCreating())
+        if (auto* sliderListener = dynamic_cast<juce::Slider::Listener*>(layout->getGuiActionManager()))
+            addListener(sliderListener);
     hasDefaultPositionStyle = false;
     normalStyle = style;
     currentStyle = &normalStyle;
