@@ -23,6 +23,8 @@ const char* const widgetSkin = R"(<application><head><style>
   <pad width="40px" height="40px" y="10px" background-color="ff202020" background-color-active="ffff8000"/>
   <padA inherit-from="pad" x="10px"/>
   <padB inherit-from="pad" x="50px"/>
+  <padC inherit-from="pad" x="10px" y="140px"/>
+  <padD inherit-from="pad" x="50px" y="140px"/>
   <fader y="10px" width="20px" height="120px" background-color="ff000080" button-normal="thumb.png"/>
   <faderA inherit-from="fader" x="120px"/>
   <faderB inherit-from="fader" x="150px"/>
@@ -36,6 +38,8 @@ const char* const widgetSkin = R"(<application><head><style>
 <body class="page">
   <button id="padA" class="padA"><param name="mouseGroup" value="pad" maxDeepSearch="5"/></button>
   <button id="padB" class="padB"><param name="mouseGroup" value="pad" maxDeepSearch="5"/></button>
+  <button id="padC" class="padC"><param name="mouseGroup" value="near" maxDeepSearch="1"/></button>
+  <button id="padD" class="padD"><param name="mouseGroup" value="near" maxDeepSearch="1"/></button>
   <slider-vertical id="fader" class="faderA"/>
   <slider-vertical id="inverted" class="faderB"><param name="invert" value="true"/></slider-vertical>
   <slider-vertical id="detent" class="faderC">
@@ -261,54 +265,72 @@ TEST_F(StylableWidgetWindowTest, AButtonClicksOnceWhenPressedAndShowsItsToggleSt
 
 TEST_F(StylableWidgetWindowTest, ASweepMovesThePressThroughTheMouseGroup)
 {
-    auto* padA = widget<StylableImageButtonComponent>("padA");
-    auto* padB = widget<StylableImageButtonComponent>("padB");
-    ASSERT_NE(padA, nullptr);
-    ASSERT_NE(padB, nullptr);
-    PressRecorder presses;
-    ClickCounter clicksA, clicksB;
-    for (auto* pad : { padA, padB })
+    // "pad" searches from five levels up and finds its neighbour; "near" searches its own holder
+    // only, so the press never reaches the neighbour and is released when it leaves.
+    const struct
     {
-        pad->setMouseReportListener(&presses);
-        pad->findParentComponentOfClass<LayoutComponent>()->addListener(&presses);
-    }
-    padA->juce::Button::addListener(&clicksA);
-    padB->juce::Button::addListener(&clicksB);
-    const auto waitFor = [&](int count) {
-        return tarvelion::test::pumpUntil([&] { return presses.events.size() >= count; });
+        const char *first, *second;
+        juce::StringArray events;
+        int firstClicks, secondClicks;
+    } cases[] = {
+        { "padA", "padB", { "down padA", "up padA", "down padB", "up padB", "down padA", "up padA" }, 2, 1 },
+        { "padC", "padD", { "down padC", "up padC", "down padC", "up padC" }, 2, 0 },
     };
+    for (const auto& c : cases)
     {
-        const ButtonRelease release;
-        movePointerTo(centreOf(*padA));
-        tarvelion::test::xdotool("mousedown 1");
-        EXPECT_TRUE(waitFor(1));
-        movePointerTo(centreOf(*padA) + juce::Point<int>(10, 0));
-        movePointerTo(centreOf(*padB));
-        EXPECT_TRUE(waitFor(3));
-        EXPECT_TRUE(padB->isDown());
-        EXPECT_FALSE(padA->isDown());
-        // The press shows on B alone (the pads' active colour is orange).
-        EXPECT_TRUE(screenShows(padB->getScreenBounds().getCentre(), "#FF8000"));
-        EXPECT_EQ(screenPixelAt(padA->getScreenBounds().getCentre()), "#202020");
-        keepScreenshot("widgets-sweep-b");
-        movePointerTo(centreOf(*padA));
-        EXPECT_TRUE(waitFor(5));
-        tarvelion::test::xdotool("mouseup 1");
-        EXPECT_TRUE(waitFor(6));
+        auto* first = widget<StylableImageButtonComponent>(c.first);
+        auto* second = widget<StylableImageButtonComponent>(c.second);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        PressRecorder presses;
+        ClickCounter firstClicks, secondClicks;
+        for (auto* pad : { first, second })
+        {
+            pad->setMouseReportListener(&presses);
+            pad->findParentComponentOfClass<LayoutComponent>()->addListener(&presses);
+        }
+        first->juce::Button::addListener(&firstClicks);
+        second->juce::Button::addListener(&secondClicks);
+        const bool reaches = c.secondClicks > 0;
+        const auto waitFor = [&](int count) {
+            return tarvelion::test::pumpUntil([&] { return presses.events.size() >= count; });
+        };
+        {
+            const ButtonRelease release;
+            movePointerTo(centreOf(*first));
+            tarvelion::test::xdotool("mousedown 1");
+            EXPECT_TRUE(waitFor(1)) << c.first;
+            movePointerTo(centreOf(*first) + juce::Point<int>(10, 0));
+            movePointerTo(centreOf(*second));
+            EXPECT_TRUE(waitFor(reaches ? 3 : 2)) << c.first;
+            tarvelion::test::pump(50);
+            EXPECT_EQ(second->isDown(), reaches) << c.first;
+            EXPECT_FALSE(first->isDown()) << c.first;
+            if (reaches)
+            {
+                // The press shows on the second pad alone (the pads' active colour is orange).
+                EXPECT_TRUE(screenShows(centreOf(*second), "#FF8000"));
+                EXPECT_EQ(screenPixelAt(centreOf(*first)), "#202020");
+                keepScreenshot("widgets-sweep-b");
+            }
+            movePointerTo(centreOf(*first));
+            EXPECT_TRUE(waitFor(reaches ? 5 : 3)) << c.first;
+            tarvelion::test::xdotool("mouseup 1");
+            EXPECT_TRUE(waitFor(reaches ? 6 : 4)) << c.first;
+        }
+        tarvelion::test::pump(50);
+        EXPECT_EQ(presses.events, c.events) << c.first;
+        EXPECT_EQ(firstClicks.clicks, c.firstClicks) << c.first; // pressed twice, clicking each time
+        EXPECT_EQ(secondClicks.clicks, c.secondClicks) << c.first;
+        EXPECT_FALSE(first->isDown());
+        EXPECT_FALSE(second->isDown());
+        for (auto* pad : { first, second })
+        {
+            pad->setMouseReportListener(nullptr);
+            pad->findParentComponentOfClass<LayoutComponent>()->removeListener(&presses);
+        }
+        first->juce::Button::removeListener(&firstClicks);
+        second->juce::Button::removeListener(&secondClicks);
     }
-    tarvelion::test::pump(50);
-    EXPECT_EQ(presses.events,
-              juce::StringArray({ "down padA", "up padA", "down padB", "up padB", "down padA", "up padA" }));
-    EXPECT_EQ(clicksA.clicks, 2); // pressed twice, clicking each time
-    EXPECT_EQ(clicksB.clicks, 1);
-    EXPECT_FALSE(padA->isDown());
-    EXPECT_FALSE(padB->isDown());
-    for (auto* pad : { padA, padB })
-    {
-        pad->setMouseReportListener(nullptr);
-        pad->findParentComponentOfClass<LayoutComponent>()->removeListener(&presses);
-    }
-    padA->juce::Button::removeListener(&clicksA);
-    padB->juce::Button::removeListener(&clicksB);
 }
 } // namespace ormolay
