@@ -113,7 +113,9 @@ TEST_F(LayoutComponentFactoryTest, TagsDebugFormsAndTheBody)
         EXPECT_EQ(typeOf(widget.get()), c.widget) << c.tag;
         EXPECT_EQ(widget.isBody, c.body) << c.tag;
         EXPECT_EQ(widget.get()->getName(), "id1");
-        EXPECT_EQ(dynamic_cast<ComponentAdditionalBehaviour*>(widget.get())->getText(), "text"); // initialised
+        // Initialised: the sliders show no text.
+        const bool slider = juce::String(c.widget).startsWith("slider");
+        EXPECT_EQ(dynamic_cast<ComponentAdditionalBehaviour*>(widget.get())->getText(), slider ? "" : "text");
     }
 }
 
@@ -158,7 +160,7 @@ TEST_F(LayoutComponentFactoryTest, ForceHandleMouseEventsOverridesTheWidgetsAnsw
         const char* tag;
         const char* force; // nullptr: not set
         bool handles;
-    } cases[] = { { "button", nullptr, false },
+    } cases[] = { { "button", nullptr, true },
                   { "button", "false", false },
                   { "block", "true", true },
                   { "slider-vertical", nullptr, true },

@@ -1,5 +1,6 @@
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableImageButtonComponent.h"
 
 #include "control/DataSourceRegistry.h"
 #include "control/VirtualDataSource.h"
