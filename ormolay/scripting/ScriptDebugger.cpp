@@ -102,7 +102,8 @@ void ScriptDebugger::attach(v8::Isolate* isolate)
     detach();
     bridge = std::make_unique<V8InspectorBridge>(
         isolate, [this](std::string message) { sendToClient(std::move(message)); },
-        [this](std::string& message) { return waitWhilePaused(message); });
+        [this](std::string& message) { return waitWhilePaused(message); },
+        [this](bool isPausedNow) { paused = isPausedNow; });
 }
 
 void ScriptDebugger::contextCreated(v8::Local<v8::Context> context, const std::string& name)

@@ -61,6 +61,9 @@ public:
     int getPort() const noexcept { return listeningPort.load(); }
     /** Whether the client of the current session is connected (any thread). */
     bool hasClient() const;
+    /** True while a script waits at a breakpoint for its client (any thread): the script thread is
+        busy serving the client then, and a wait on it should not count that time against a script. */
+    bool isPaused() const noexcept { return paused.load(); }
 
     /** True when the program was started with TARVELION_SKIN_DEBUGGER=1: the only way to switch
         the debugger on, out of reach of skins and scripts. */
@@ -110,6 +113,7 @@ private:
     bool stopping = false;
 
     std::atomic<bool> enabled { false };
+    std::atomic<bool> paused { false };
     std::atomic<int> listeningPort { 0 };
     int listenFd = -1;
     int signalFd = -1;

@@ -121,7 +121,8 @@ std::u16string v8InspectorUtf8ToUtf16(const std::string& text)
 class V8InspectorBridge::Impl : public v8_inspector::V8InspectorClient, public v8_inspector::V8Inspector::Channel
 {
 public:
-    Impl(v8::Isolate* i, Send s, WaitForMessage w) : isolate(i), send(std::move(s)), waitForMessage(std::move(w))
+    Impl(v8::Isolate* i, Send s, WaitForMessage w, PauseChanged p)
+        : isolate(i), send(std::move(s)), waitForMessage(std::move(w)), pauseChanged(std::move(p))
     {
         inspector = v8_inspector::V8Inspector::create(isolate, this);
     }
@@ -140,6 +141,8 @@ public:
             return;
         paused = true;
         quitPause = false;
+        if (pauseChanged)
+            pauseChanged(true);
         ++depth;
         while (!quitPause)
         {
@@ -153,6 +156,8 @@ public:
         }
         --depth;
         paused = false;
+        if (pauseChanged)
+            pauseChanged(false);
     }
 
     void quitMessageLoopOnPause() override { quitPause = true; }
@@ -253,6 +258,7 @@ public:
     v8::Isolate* const isolate;
     Send send;
     WaitForMessage waitForMessage;
+    PauseChanged pauseChanged;
     std::unique_ptr<v8_inspector::V8Inspector> inspector;
     std::unique_ptr<v8_inspector::V8InspectorSession> session;
     v8::Global<v8::Context> defaultContext;
@@ -274,8 +280,9 @@ private:
     }
 };
 
-V8InspectorBridge::V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage)
-    : impl(std::make_unique<Impl>(isolate, std::move(send), std::move(waitForMessage)))
+V8InspectorBridge::V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage,
+                                     PauseChanged pauseChanged)
+    : impl(std::make_unique<Impl>(isolate, std::move(send), std::move(waitForMessage), std::move(pauseChanged)))
 {
 }
 

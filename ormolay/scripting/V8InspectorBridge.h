@@ -22,7 +22,10 @@ public:
         and ends the session). */
     using WaitForMessage = std::function<bool(std::string&)>;
 
-    V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage);
+    /** Told true when a script stops at a breakpoint and false when it goes on. */
+    using PauseChanged = std::function<void(bool)>;
+
+    V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage, PauseChanged pauseChanged = {});
     /** Ends the session; the isolate must still be alive. */
     ~V8InspectorBridge();
 

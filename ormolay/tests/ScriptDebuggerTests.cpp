@@ -534,6 +534,7 @@ TEST_F(ScriptDebuggerTest, PausedScriptServesTheClientUntilItResumesOrLeaves)
             client.request(2, "Debugger.evaluateOnCallFrame", R"({"callFrameId":")" + frame + R"(","expression":"x"})");
         EXPECT_EQ(x["result"]["result"]["value"], juce::var(5));
         EXPECT_EQ(result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        EXPECT_TRUE(debugger->isPaused());
 
         if (clientLeaves)
             client.close();
@@ -544,6 +545,7 @@ TEST_F(ScriptDebuggerTest, PausedScriptServesTheClientUntilItResumesOrLeaves)
         }
         ASSERT_TRUE(ready(result));
         EXPECT_EQ(result.get(), "10");
+        EXPECT_FALSE(debugger->isPaused());
         if (clientLeaves)
         {
             EXPECT_TRUE(client.waitClosed());
