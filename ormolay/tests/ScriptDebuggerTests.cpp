@@ -428,6 +428,16 @@ TEST_F(ScriptDebuggerTest, EvaluatesInTheSkinContextAndReportsItsScriptsByName)
     const auto reply = client.request(1, "Runtime.evaluate", R"({"expression":"1+1"})");
     EXPECT_EQ(reply["result"]["result"]["type"].toString(), "number");
     EXPECT_EQ(reply["result"]["result"]["value"], juce::var(2));
+    // A line that is no protocol message gets an error and leaves the session as it was.
+    client.send("no json {");
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& message : client.received())
+                if ((int) message["error"]["code"] == -32700)
+                    return true;
+            return false;
+        },
+        waitMs));
     EXPECT_EQ(evaluateRemotely(client, 2, "operating_system"), juce::var("linux"));
     EXPECT_EQ(evaluateRemotely(client, 3, "onSkinLoad()"), juce::var(42));
     // Text crosses both ways as UTF-8, characters beyond the first plane included (the reply escapes them).
