@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ormolay
@@ -101,7 +102,7 @@ void ScriptDebugger::attach(v8::Isolate* isolate)
 {
     detach();
     bridge = std::make_unique<V8InspectorBridge>(
-        isolate, [this](std::string message) { sendToClient(std::move(message)); },
+        isolate, [this](const std::string& message) { sendToClient(message); },
         [this](std::string& message) { return waitWhilePaused(message); },
         [this](bool isPausedNow) { paused = isPausedNow; });
 }
@@ -177,7 +178,7 @@ bool ScriptDebugger::hasClient() const
     return activeClient != 0;
 }
 
-void ScriptDebugger::sendToClient(std::string message)
+void ScriptDebugger::sendToClient(const std::string& message)
 {
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -245,7 +246,7 @@ void ScriptDebugger::dropClientOfSession()
 bool ScriptDebugger::openListener(int port, juce::String& error)
 {
     const auto fail = [&error](int fd) {
-        error = juce::String::fromUTF8(std::strerror(errno));
+        error = juce::String(std::generic_category().message(errno));
         if (fd >= 0)
             ::close(fd);
         return false;

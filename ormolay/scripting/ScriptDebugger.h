@@ -91,7 +91,7 @@ private:
     void closeListener();
     void socketLoop();
     void signalSocketThread();
-    void sendToClient(std::string message);
+    void sendToClient(const std::string& message);
     bool waitWhilePaused(std::string& message);
     void attach(v8::Isolate* isolate);
     void dropClientOfSession();

@@ -16,7 +16,7 @@ class V8InspectorBridge
 {
 public:
     /** A reply or a notification for the client, one JSON text. */
-    using Send = std::function<void(std::string)>;
+    using Send = std::function<void(const std::string&)>;
     /** While a script is paused at a breakpoint: blocks until the client's next message (true, the
         message stored) or until the client has gone (false; the bridge then lets the script run on
         and ends the session). */

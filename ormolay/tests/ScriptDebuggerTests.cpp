@@ -648,15 +648,15 @@ TEST(ScriptDebuggerSwitch, OnlyTheValueOneInTheEnvironmentAllowsIt)
     for (const auto& c : cases)
     {
         if (c.value == nullptr)
-            ::unsetenv("TARVELION_SKIN_DEBUGGER");
+            ::unsetenv("TARVELION_SKIN_DEBUGGER"); // NOLINT(concurrency-mt-unsafe)
         else
-            ::setenv("TARVELION_SKIN_DEBUGGER", c.value, 1);
+            ::setenv("TARVELION_SKIN_DEBUGGER", c.value, 1); // NOLINT(concurrency-mt-unsafe)
         EXPECT_EQ(ScriptDebugger::isAllowedByEnvironment(), c.allowed) << (c.value ? c.value : "(unset)");
     }
     if (saved)
-        ::setenv("TARVELION_SKIN_DEBUGGER", saved->c_str(), 1);
+        ::setenv("TARVELION_SKIN_DEBUGGER", saved->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
     else
-        ::unsetenv("TARVELION_SKIN_DEBUGGER");
+        ::unsetenv("TARVELION_SKIN_DEBUGGER"); // NOLINT(concurrency-mt-unsafe)
     EXPECT_TRUE(ScriptDebugger::getNotAllowedText().contains("TARVELION_SKIN_DEBUGGER=1"));
 }
 } // namespace scriptdebuggertest
