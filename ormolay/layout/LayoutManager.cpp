@@ -89,6 +89,8 @@ LayoutManager::~LayoutManager()
         guiActionManager = nullptr;
         GuiActionManager::deleteInstance();
     }
+    else if (guiActionManager != nullptr && guiActionManager->getLayoutManager() == this)
+        guiActionManager->setLayoutManager(nullptr, nullptr);
     if (commandManager != nullptr && mainComponent != nullptr)
         mainComponent->removeKeyListener(commandManager->getKeyMappings());
     commandManager.reset();

@@ -2,6 +2,8 @@
 
 #include "control/AliasTranslator.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/V8Host.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,21 +14,20 @@ namespace ormolay
 {
 class LayoutManager;
 
-/** Binds component events to scripts and control addresses. Until a script engine stands behind
-    it, it keeps no script context: it records, in call order, what it was asked to load and run,
-    answers synchronous runs from a table of answers, and hands the layout requests (re-layout,
-    case switches) on to its layout manager. Message thread, but for getInstance. */
-class GuiActionManager : public LayoutComponent::Listener, public juce::ComponentListener
+/** Binds component events to the skin's scripts and control addresses, and hosts the skin's
+    JavaScript: one V8 isolate and context, used only by the one thread of its pool, where every
+    script runs in the order it was queued. Event handlers are queued and return at once; the
+    layout manager and the console run scripts and wait for their results. Message thread unless
+    a function says otherwise. */
+class GuiActionManager : public LayoutComponent::Listener,
+                         public juce::ComponentListener,
+                         public LayoutManagerListener,
+                         private juce::MultiTimer,
+                         private juce::AsyncUpdater
 {
 public:
-    /** One recorded call: "load" (a script loaded under a name), "run" (a script text run under a
-        source name), "handler" (a handler called with arguments), "refreshStates", "resetScripting",
-        "switchCase" (the text is "switch=case"). */
-    struct Call
-    {
-        juce::String kind, name, text;
-        juce::StringArray values; // a handler's argument values, as given
-    };
+    /** The longest a synchronous run started on the message thread may take before it is ended. */
+    static constexpr int messageThreadRunLimitMs = 5000;
 
     /** The process-wide action manager, made on first use. */
     static GuiActionManager& getInstance();
@@ -39,47 +40,78 @@ public:
     void setAliasTranslator(const control::AliasTranslator* translator);
     const control::AliasTranslator* getAliasTranslator() const noexcept { return aliasTranslator; }
 
-    /** Loads a script under a name. */
-    void loadScript(const juce::String& script, const juce::String& name);
-    /** Runs a script under "native" or "native:" + name. With a delay the text waits under a new
-        id (returned); otherwise it runs at once: synchronously the result comes from the table of
-        answers (empty when the table has none), asynchronously it is queued. 0 for a run. */
+    /** Any thread. Creates the context first when there is none (and the engine, when it has not
+        started), then queues the script under the source name as given. */
+    void loadScript(const juce::String& script, const juce::String& sourceName);
+    /** Any thread but the script thread for synchronous runs. The source name is "native", or
+        "native:" + name. -1 when no context exists. With a delay: the script runs once from a
+        timer, and the id for stopDelayedScript comes back. Without: queued (1), or run and waited
+        for (0, result set; -1 when the run did not finish: from the message thread a run is ended
+        after messageThreadRunLimitMs). */
     int runScript(const juce::String& script, juce::String& result, const juce::String& name, int delayMs,
                   bool synchronous);
-    /** Calls a handler with argument values; the result as for runScript. */
-    juce::String runHandler(const juce::String& handler, const juce::StringArray& values, const juce::String& name,
-                            bool synchronous);
-    /** "('text');" with each "'" escaped. */
-    static juce::String quoteStringArgument(const juce::String& text);
+    /** Calls a handler (a function's name or an expression giving one) with typed arguments:
+        booleans, numbers and texts reach the script as such, never as source text. The source
+        name as for runScript. Synchronously the result text; queued, empty. */
+    juce::String runHandler(const juce::String& handler, const juce::Array<juce::var>& arguments,
+                            const juce::String& name, bool synchronous);
+    /** Any thread: queues the script (source name as given). */
+    void queueScript(const juce::String& script, const juce::String& sourceName);
+    /** Runs the script after every job queued before it and waits for it without limit; whether
+        it finished. Not on the script thread. */
+    bool runScriptAndWait(const juce::String& script, const juce::String& sourceName, juce::String& result);
+    /** Any thread: the delayed script of that id does not run. */
+    void stopDelayedScript(int id);
+    /** Any thread: the remote script debugger on or off. */
+    void enableDebugger(bool enable);
 
     /** After a load: the current control and setting states go to the new components. */
     void refreshStates();
-    /** Stops the timed scripts, forgets the component bindings and the script context. */
+    /** Stops the delayed scripts, forgets the handlers and disposes of the engine. */
     void resetScripting();
     /** The layout manager lays the component out again (not from the parent, not forced). */
     void updateLayout(LayoutComponent* component, bool animate);
     /** The layout manager shows that case of the switch. */
     void switchCase(const juce::String& switchId, const juce::String& caseId);
 
-    /** The answer a synchronous run of exactly that script text gives. */
-    void setAnswer(const juce::String& script, const juce::String& answer);
-    const std::vector<Call>& getCalls() const noexcept { return calls; }
-    /** The recorded calls of one kind, as "name: text" ("text" when the name is empty). */
-    juce::StringArray getCallTexts(const juce::String& kind) const;
-    void clearCalls() { calls.clear(); }
-    int getNumTimedScripts() const noexcept { return static_cast<int>(timedScripts.size()); }
+    // LayoutManagerListener: a fresh engine for every skin load.
+    void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
+
+    /** True on the script thread. */
+    bool isScriptThread() const;
 
 private:
-    GuiActionManager() = default;
-    void record(const juce::String& kind, const juce::String& name, const juce::String& text,
-                const juce::StringArray& values = {});
+    class InitV8Job;
+    class CreateV8ContextJob;
+    class ExecuteV8Job;
+    class DisposeV8Job;
+    class EnableDebuggerJob;
+    class ProcessDebugMessagesJob;
+
+    GuiActionManager();
+
+    /** The global object's functions; the one place where script functions are registered. */
+    std::vector<v8host::GlobalFunction> makeGlobalFunctions();
+    int runDelayed(const juce::String& script, int delayMs);
+    int runAndWait(ExecuteV8Job& job, juce::String& result);
+    void runOnPoolAndWait(juce::ThreadPoolJob& job);
+    void report(const v8host::RunResult& run);
+    void switchDebugger(bool enable);
+
+    void timerCallback(int timerId) override;
+    void handleAsyncUpdate() override;
+    static void debugMessageDispatchHandler();
 
     LayoutManager* layoutManager = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
-    std::vector<Call> calls;
-    std::map<juce::String, juce::String> answers;
-    std::map<int, juce::String> timedScripts;
-    int nextTimedScriptId = 1;
+
+    v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
+
+    juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
+    juce::int64 nextDelayedScriptId = 0;
+    std::map<juce::int64, juce::String> delayedScripts;
+
+    juce::ThreadPool pool { 1 };
 };
 } // namespace ormolay
