@@ -267,7 +267,7 @@ void StylableGenericComponent::selectionChanged(DataSourceBase* source)
         return;
     const int selected = source->getFirstSelectedIndex();
     setText(selected >= 0 && selected < source->getNumItems() ? source->getItemText(selected, "default")
-                                                                : juce::String());
+                                                              : juce::String());
 }
 
 void StylableGenericComponent::timerCallback()

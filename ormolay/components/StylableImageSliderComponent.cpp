@@ -133,8 +133,8 @@ void StylableImageLinearSliderComponent::applyStyle(const LayoutComponentStyle& 
     trackPainter.applyStyle(style, source);
     backgroundColour = style.backgroundColor;
     thumbPainter.setImages(style.buttonNormal.getValue(), style.buttonOver.getValue(), source, {}, {});
-    thumbPainter.setImagePlacement(juce::RectanglePlacement(juce::RectanglePlacement::xLeft
-                                                            | juce::RectanglePlacement::yTop));
+    thumbPainter.setImagePlacement(
+        juce::RectanglePlacement(juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop));
     thumbInsets = { style.paddingTop.getValue(), style.paddingBottom.getValue(), style.paddingLeft.getValue(),
                     style.paddingRight.getValue() };
     if (repaintNow)
@@ -170,9 +170,8 @@ void StylableImageLinearSliderComponent::valueTaken(double newValue, juce::Notif
     takeOverValue = newValue;
     const bool returns = isDoubleClickReturnEnabled();
     const double returnValue = getDoubleClickReturnValue();
-    const auto* wanted = hasDefaultPositionStyle && returns && newValue == returnValue
-                             ? &defaultPositionStyle
-                             : &normalStyle;
+    const auto* wanted =
+        hasDefaultPositionStyle && returns && newValue == returnValue ? &defaultPositionStyle : &normalStyle;
     if (notification != juce::dontSendNotification && returns)
     {
         const double low = juce::jmin(newValue, previousValue), high = juce::jmax(newValue, previousValue);

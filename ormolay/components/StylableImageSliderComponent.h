@@ -112,8 +112,8 @@ private:
         int top = 0, bottom = 0, left = 0, right = 0;
     } thumbInsets;
     bool invert = false;
-    bool settingValue = false;     // inside setValue: valueChanged leaves the follow-up to it
-    double lastTakenValue = -1.0;  // the value the follow-up last ran for
+    bool settingValue = false;    // inside setValue: valueChanged leaves the follow-up to it
+    double lastTakenValue = -1.0; // the value the follow-up last ran for
     int hapticPlays = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(StylableImageLinearSliderComponent)

@@ -142,7 +142,10 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::GuiActionManager() : LayoutManagerListener(false) {}
+GuiActionManager::GuiActionManager()
+    : LayoutManagerListener(false), controlCenter(control::ControlCenter::getProgramControlCenter())
+{
+}
 
 GuiActionManager::~GuiActionManager()
 {
@@ -176,7 +179,18 @@ void GuiActionManager::setLayoutManager(LayoutManager* manager, juce::Applicatio
     commandManager = commands;
 }
 
-void GuiActionManager::setAliasTranslator(const control::AliasTranslator* translator) { aliasTranslator = translator; }
+void GuiActionManager::setAliasTranslator(const control::AliasTranslator* translator)
+{
+    {
+        const juce::ScopedLock guard(handlerLock);
+        if (aliasTranslator == translator)
+            return;
+        aliasTranslator = translator;
+    }
+    resolvePendingCommandHandlers();
+    flushPendingDispatches();
+    refreshStates();
+}
 
 bool GuiActionManager::isScriptThread() const
 {
@@ -210,6 +224,72 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     functions.push_back({ "clearTimeout", [this](const std::vector<Value>& arguments) {
                              if (!arguments.empty())
                                  stopDelayedScript(static_cast<int>(arguments[0].number));
+                             return Value();
+                         } });
+    // The control functions.
+    const auto text = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() ? fromUtf8(arguments[index].text) : juce::String();
+    };
+    const auto number = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() ? arguments[index].number : 0.0;
+    };
+    const auto flag = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() && arguments[index].boolean;
+    };
+    functions.push_back({ "dispatchLogicControl", [=, this](const std::vector<Value>& a) {
+                             dispatchLogicControl(text(a, 0), flag(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchStringControl", [=, this](const std::vector<Value>& a) {
+                             dispatchStringControl(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchIntegerControl", [=, this](const std::vector<Value>& a) {
+                             dispatchIntegerControl(text(a, 0), static_cast<int>(number(a, 1)));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchRealControl", [=, this](const std::vector<Value>& a) {
+                             dispatchRealControl(text(a, 0), number(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchTriggerControl", [=, this](const std::vector<Value>& a) {
+                             dispatchTriggerControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchNormalControl", [=, this](const std::vector<Value>& a) {
+                             dispatchNormalControl(text(a, 0), number(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchAppControl", [=, this](const std::vector<Value>& a) {
+                             dispatchAppControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "toggleLogicControl", [=, this](const std::vector<Value>& a) {
+                             toggleLogicControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "registerKeyPressHandler", [=, this](const std::vector<Value>& a) {
+                             registerKeyPressHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterKeyPressHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterKeyPressHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "registerCommandHandler", [=, this](const std::vector<Value>& a) {
+                             registerCommandHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterCommandHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterCommandHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "registerSettingHandler", [=, this](const std::vector<Value>& a) {
+                             registerSettingHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterSettingHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterSettingHandler(text(a, 0), text(a, 1));
                              return Value();
                          } });
     return functions;
@@ -365,6 +445,14 @@ void GuiActionManager::resetScripting()
             stopTimer(static_cast<int>(entry.first));
         delayedScripts.clear();
     }
+    {
+        const juce::ScopedLock guard(handlerLock);
+        keyPressHandlers.clear();
+        commandHandlers.clear();
+        pendingCommandHandlers.clear();
+        settingHandlers.clear();
+        selectionHandlers.clear();
+    }
     DisposeV8Job dispose(this);
     runOnPoolAndWait(dispose);
 }
@@ -410,7 +498,11 @@ void GuiActionManager::debugMessageDispatchHandler()
 
 // --- layout requests -----------------------------------------------------------------------------
 
-void GuiActionManager::refreshStates() {}
+void GuiActionManager::refreshStates()
+{
+    if (controlCenter != nullptr)
+        controlCenter->broadcastAllStates();
+}
 
 void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
 {

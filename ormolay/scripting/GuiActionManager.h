@@ -1,7 +1,9 @@
 #pragma once
 
 #include "control/AliasTranslator.h"
+#include "control/ControlCenter.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/V8Host.h"
 
@@ -19,8 +21,13 @@ class LayoutManager;
     script runs in the order it was queued. Event handlers are queued and return at once; the
     layout manager and the console run scripts and wait for their results. Message thread unless
     a function says otherwise. */
-class GuiActionManager : public LayoutComponent::Listener,
+class GuiActionManager : public juce::KeyListener,
                          public juce::ComponentListener,
+                         public juce::Button::Listener,
+                         public juce::Slider::Listener,
+                         public juce::TextEditor::Listener,
+                         public StylableImageButtonComponent::Listener,
+                         public LayoutComponent::Listener,
                          public LayoutManagerListener,
                          private juce::MultiTimer,
                          private juce::AsyncUpdater
@@ -74,6 +81,62 @@ public:
     /** The layout manager shows that case of the switch. */
     void switchCase(const juce::String& switchId, const juce::String& caseId);
 
+    /** The control centre the events' commands go to (the program's when the manager is made). */
+    void setControlCenter(control::ControlCenter* centre);
+    control::ControlCenter* getControlCenter() const noexcept { return controlCenter; }
+
+    // Events of the holders and their widgets: scripts queued, commands performed at once.
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void buttonClicked(juce::Button* button) override;
+    void buttonValueChanged(StylableImageButtonComponent* button) override;
+    void sliderValueChanged(juce::Slider* slider) override;
+    /** A user's move sends and runs; a state applied to the slider runs the script alone. */
+    void handleSliderValue(juce::Slider* slider, bool runScript, bool sendControl);
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void leftButtonDown(LayoutComponent* holder) override;
+    void leftButtonUp(LayoutComponent* holder) override;
+    void rightButtonDown(LayoutComponent* holder) override;
+    void rightButtonUp(LayoutComponent* holder) override;
+    void mouseEntered(LayoutComponent* holder) override;
+    void mouseExited(LayoutComponent* holder) override;
+    void mouseDoubleClicked(LayoutComponent* holder) override;
+    void mouseDragged(LayoutComponent* holder) override;
+    void itemDragEntered(LayoutComponent* holder) override;
+    void itemDragExited(LayoutComponent* holder) override;
+
+    // The scripts' control functions (script thread). Without an alias translator the dispatches
+    // wait, in tables, for its arrival; the queries give neutral values.
+    void dispatchLogicControl(const juce::String& address, bool value);
+    void dispatchStringControl(const juce::String& address, const juce::String& value);
+    void dispatchIntegerControl(const juce::String& address, int value);
+    void dispatchRealControl(const juce::String& address, double value);
+    void dispatchTriggerControl(const juce::String& address);
+    void dispatchNormalControl(const juce::String& address, double value);
+    void dispatchAppControl(const juce::String& address);
+    void toggleLogicControl(const juce::String& address);
+    double getNormalControlState(const juce::String& address);
+    bool getLogicControlState(const juce::String& address);
+    juce::String getStringControlState(const juce::String& address);
+    int getIntegerControlState(const juce::String& address);
+
+    // Handler registrations (script thread; the tables are read on the message thread).
+    void registerKeyPressHandler(const juce::String& keyText, const juce::String& handler);
+    void unregisterKeyPressHandler(const juce::String& keyText, const juce::String& handler);
+    void registerSettingHandler(const juce::String& key, const juce::String& handler);
+    void unregisterSettingHandler(const juce::String& key, const juce::String& handler);
+    void registerDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler);
+    void unregisterDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler);
+    void registerCommandHandler(const juce::String& address, const juce::String& handler);
+    void unregisterCommandHandler(const juce::String& address, const juce::String& handler);
+    /** The handlers registered for the resolved address, in registration order. */
+    juce::StringArray getCommandHandlers(const control::ControlAddress& address) const;
+    juce::StringArray getSettingHandlers(const juce::String& key) const;
+
     // LayoutManagerListener: a fresh engine for every skin load.
     void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
 
@@ -98,6 +161,28 @@ private:
     void report(const v8host::RunResult& run);
     void switchDebugger(bool enable);
 
+    struct KeyCodeOrder
+    {
+        bool operator()(const juce::KeyPress& a, const juce::KeyPress& b) const
+        {
+            return a.getKeyCode() < b.getKeyCode();
+        }
+    };
+
+    control::ControlAddress resolve(const juce::String& text) const;
+    control::ControlAddress translate(const juce::String& text) const;
+    int valueTypeOf(const control::ControlAddress& address) const;
+    void perform(const control::ControlAddress& address, const control::ControlAction& action,
+                 control::CommandOrigin origin = control::CommandOrigin::userInterface);
+    void performMouseOutput(const juce::String& addressText, bool down);
+    void sendSelectedIndex(int index, const control::ControlAddress& address);
+    void sendEditorText(LayoutComponent& holder);
+    void queueText(const juce::String& text, const juce::String& name);
+    void queueHandler(const juce::String& handler, const juce::Array<juce::var>& arguments, const juce::String& name);
+    void queueSubmitLike(const juce::String& handler, const juce::String& text, const juce::String& name);
+    void resolvePendingCommandHandlers();
+    void flushPendingDispatches();
+
     void timerCallback(int timerId) override;
     void handleAsyncUpdate() override;
     static void debugMessageDispatchHandler();
@@ -105,6 +190,23 @@ private:
     LayoutManager* layoutManager = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
+    control::ControlCenter* controlCenter = nullptr;
+
+    // The handler tables: written by scripts on the script thread, read on the message thread.
+    juce::CriticalSection handlerLock;
+    std::multimap<juce::KeyPress, juce::String, KeyCodeOrder> keyPressHandlers;
+    std::multimap<juce::String, juce::String> settingHandlers;
+    std::multimap<control::ControlAddress, juce::String> commandHandlers;
+    std::multimap<juce::String, juce::String> pendingCommandHandlers;
+    std::multimap<juce::String, juce::String> selectionHandlers;
+    // Dispatches made before the alias translator came, in the order they are flushed.
+    std::multimap<juce::String, bool> pendingLogicDispatches;
+    std::multimap<juce::String, juce::String> pendingStringDispatches;
+    std::multimap<juce::String, int> pendingIntegerDispatches;
+    std::multimap<juce::String, double> pendingRealDispatches;
+    std::multimap<juce::String, bool> pendingTriggerDispatches;
+    std::multimap<juce::String, double> pendingNormalDispatches;
+    juce::StringArray pendingAppDispatches;
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
 

@@ -70,14 +70,10 @@ v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value)
 {
     switch (value.kind)
     {
-    case Value::Kind::boolean:
-        return v8::Boolean::New(isolate, value.boolean);
-    case Value::Kind::number:
-        return v8::Number::New(isolate, value.number);
-    case Value::Kind::string:
-        return toV8(isolate, value.text);
-    case Value::Kind::undefined:
-        break;
+        case Value::Kind::boolean: return v8::Boolean::New(isolate, value.boolean);
+        case Value::Kind::number: return v8::Number::New(isolate, value.number);
+        case Value::Kind::string: return toV8(isolate, value.text);
+        case Value::Kind::undefined: break;
     }
     return v8::Undefined(isolate);
 }

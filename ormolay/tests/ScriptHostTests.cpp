@@ -137,11 +137,12 @@ TEST_F(ScriptHostTest, ErrorsAreReportedWordForWordAndLaterScriptsStillRun)
 
 TEST_F(ScriptHostTest, HandlersReceiveTypedValuesAsThemselves)
 {
-    actions().loadScript("function show() { var parts = [];"
-                         " for (var i = 0; i < arguments.length; ++i) parts.push(typeof arguments[i] + ':' + arguments[i]);"
-                         " log(parts.join(' | ')); return parts.length; }"
-                         "var holder = { method: show };",
-                         "skin.js");
+    actions().loadScript(
+        "function show() { var parts = [];"
+        " for (var i = 0; i < arguments.length; ++i) parts.push(typeof arguments[i] + ':' + arguments[i]);"
+        " log(parts.join(' | ')); return parts.length; }"
+        "var holder = { method: show };",
+        "skin.js");
     const juce::String hostile = "it's \\'); log('evil'); //";
     EXPECT_EQ(actions().runHandler("show", { hostile, 0.5, true, 7 }, "test", true), "4");
     EXPECT_TRUE(logged("string:it's \\'); log('evil'); // | number:0.5 | boolean:true | number:7"));
