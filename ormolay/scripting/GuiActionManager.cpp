@@ -142,18 +142,23 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::GuiActionManager()
-    : LayoutManagerListener(false), controlCenter(control::ControlCenter::getProgramControlCenter())
+GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
 {
+    setControlCenter(control::ControlCenter::getProgramControlCenter());
+    displayChanged();
+    // The framework tells no display changes: the desktop's displays are compared twice a second.
+    juce::Timer::startTimer(500);
 }
 
 GuiActionManager::~GuiActionManager()
 {
+    juce::Timer::stopTimer();
+    setControlCenter(nullptr);
     cancelPendingUpdate();
     {
         const juce::ScopedLock guard(delayedLock);
         for (const auto& entry : delayedScripts)
-            stopTimer(static_cast<int>(entry.first));
+            juce::MultiTimer::stopTimer(static_cast<int>(entry.first));
         delayedScripts.clear();
     }
     // Whatever still runs is ended: the engine goes with the manager.
@@ -163,6 +168,12 @@ GuiActionManager::~GuiActionManager()
     runOnPoolAndWait(dispose);
     if (layoutManager != nullptr)
         layoutManager->removeListener(this);
+    {
+        const juce::ScopedLock guard(stateLock);
+        stateQueueA.clear();
+        stateQueueB.clear();
+    }
+    stateThread.reset();
     GuiActionManagerHolder::forget(this);
 }
 
@@ -399,14 +410,14 @@ int GuiActionManager::runDelayed(const juce::String& script, int delayMs)
     const juce::ScopedLock guard(delayedLock);
     const auto id = nextDelayedScriptId++;
     delayedScripts[id] = script + "\n";
-    startTimer(static_cast<int>(id), juce::jmax(1, delayMs));
+    juce::MultiTimer::startTimer(static_cast<int>(id), juce::jmax(1, delayMs));
     return static_cast<int>(id);
 }
 
 void GuiActionManager::stopDelayedScript(int id)
 {
     const juce::ScopedLock guard(delayedLock);
-    stopTimer(id);
+    juce::MultiTimer::stopTimer(id);
     for (auto entry = delayedScripts.begin(); entry != delayedScripts.end(); ++entry)
         if (static_cast<int>(entry->first) == id)
         {
@@ -420,7 +431,7 @@ void GuiActionManager::timerCallback(int timerId)
     juce::String script;
     {
         const juce::ScopedLock guard(delayedLock);
-        stopTimer(timerId);
+        juce::MultiTimer::stopTimer(timerId);
         for (auto entry = delayedScripts.begin(); entry != delayedScripts.end(); ++entry)
             if (static_cast<int>(entry->first) == timerId)
             {
@@ -442,7 +453,7 @@ void GuiActionManager::resetScripting()
     {
         const juce::ScopedLock guard(delayedLock);
         for (const auto& entry : delayedScripts)
-            stopTimer(static_cast<int>(entry.first));
+            juce::MultiTimer::stopTimer(static_cast<int>(entry.first));
         delayedScripts.clear();
     }
     {

@@ -9,12 +9,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace ormolay
 {
 class LayoutManager;
+class GuiActionManager;
+
+/** Wakes the message thread for the control states the action manager queued: each notify gives
+    one asynchronous update (coalesced by the framework), which applies every queued state. */
+class ChangedStateThread : public juce::Thread, private juce::AsyncUpdater
+{
+public:
+    explicit ChangedStateThread(GuiActionManager& owner);
+    ~ChangedStateThread() override;
+    void run() override;
+
+private:
+    void handleAsyncUpdate() override;
+    GuiActionManager& manager;
+};
 
 /** Binds component events to the skin's scripts and control addresses, and hosts the skin's
     JavaScript: one V8 isolate and context, used only by the one thread of its pool, where every
@@ -22,6 +39,8 @@ class LayoutManager;
     layout manager and the console run scripts and wait for their results. Message thread unless
     a function says otherwise. */
 class GuiActionManager : public juce::KeyListener,
+                         public control::StateChangeListener,
+                         public control::ControlCenter::TakeOverListener,
                          public juce::ComponentListener,
                          public juce::Button::Listener,
                          public juce::Slider::Listener,
@@ -29,7 +48,9 @@ class GuiActionManager : public juce::KeyListener,
                          public StylableImageButtonComponent::Listener,
                          public LayoutComponent::Listener,
                          public LayoutManagerListener,
+                         public control::ControlCenter::RegisterControllableListener,
                          private juce::MultiTimer,
+                         private juce::Timer,
                          private juce::AsyncUpdater
 {
 public:
@@ -137,6 +158,17 @@ public:
     juce::StringArray getCommandHandlers(const control::ControlAddress& address) const;
     juce::StringArray getSettingHandlers(const juce::String& key) const;
 
+    // The way back: control states to the bound components and the scripts' command handlers.
+    /** Any thread: off the message thread the state is queued for it; on it, applied. States of a
+        full broadcast with origin flag 1, and every state before the alias translator, are ignored. */
+    void stateChanged(const control::ControlCenter* source, const control::ControlState& state) override;
+    /** Message thread: applies every queued state, in delivery order. */
+    void processChangedStates();
+    void takeOverChanged(const control::ControlAddress& address, const control::ControlValue& value,
+                         const control::ControlValue& previous) override;
+    void controllablesRegistered() override;
+    int getMonitorCount() const noexcept { return monitorCount; }
+
     // LayoutManagerListener: a fresh engine for every skin load.
     void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
 
@@ -184,6 +216,10 @@ private:
     void flushPendingDispatches();
 
     void timerCallback(int timerId) override;
+    void timerCallback() override; // the displays, polled
+    void displayChanged();
+    void applyState(const control::ControlState& state);
+    juce::Array<LayoutComponent*> holdersBoundTo(const control::ControlAddress& address) const;
     void handleAsyncUpdate() override;
     static void debugMessageDispatchHandler();
 
@@ -207,6 +243,15 @@ private:
     std::multimap<juce::String, bool> pendingTriggerDispatches;
     std::multimap<juce::String, double> pendingNormalDispatches;
     juce::StringArray pendingAppDispatches;
+
+    // The states queued by the centre's thread: it fills one queue while the message thread drains
+    // the other; the two change places under the lock.
+    juce::CriticalSection stateLock;
+    std::deque<control::ControlState> stateQueueA, stateQueueB;
+    std::deque<control::ControlState>* drainingStates = &stateQueueA;
+    std::deque<control::ControlState>* fillingStates = &stateQueueB;
+    std::unique_ptr<ChangedStateThread> stateThread;
+    int monitorCount = 0;
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
 

@@ -41,7 +41,24 @@ juce::StringArray addressList(const juce::StringArray& texts)
 bool endsAsCall(const juce::String& text) { return text.trimEnd().endsWith("();"); }
 } // namespace
 
-void GuiActionManager::setControlCenter(control::ControlCenter* centre) { controlCenter = centre; }
+void GuiActionManager::setControlCenter(control::ControlCenter* centre)
+{
+    if (centre == controlCenter)
+        return;
+    if (controlCenter != nullptr)
+    {
+        controlCenter->removeRegistrationListener(*this);
+        controlCenter->removeTakeOverListener(*this);
+        controlCenter->removeStateChangeListener(*this);
+    }
+    controlCenter = centre;
+    if (controlCenter != nullptr)
+    {
+        controlCenter->addStateChangeListener(*this);
+        controlCenter->addTakeOverListener(*this);
+        controlCenter->callWhenRegistered(*this);
+    }
+}
 
 // --- addresses and commands ----------------------------------------------------------------------
 
@@ -156,53 +173,49 @@ void GuiActionManager::buttonClicked(juce::Button* button)
     auto* image = dynamic_cast<StylableImageButtonComponent*>(button);
     switch (valueTypeOf(address))
     {
-    case ControlValue::triggerType:
-        perform(address, ControlAction::triggerAction);
-        break;
-    case ControlValue::logicType:
-        perform(address, ControlAction::toggleLogicAction);
-        break;
-    case ControlValue::integerType:
-        if (image == nullptr)
+        case ControlValue::triggerType: perform(address, ControlAction::triggerAction); break;
+        case ControlValue::logicType: perform(address, ControlAction::toggleLogicAction); break;
+        case ControlValue::integerType:
+            if (image == nullptr)
+                break;
+            if (const auto* delta = image->getControlValueDelta())
+                perform(address, ControlAction(ControlAction::addIntegerKind, *delta));
+            else
+            {
+                const auto value = image->getControlValue(address);
+                perform(address,
+                        ControlAction(ControlAction::setIntegerKind,
+                                      ControlValue::integer(value.isInteger() ? value.getInteger()
+                                                                              : image->getFirstSelectedIndex())));
+            }
             break;
-        if (const auto* delta = image->getControlValueDelta())
-            perform(address, ControlAction(ControlAction::addIntegerKind, *delta));
-        else
-        {
-            const auto value = image->getControlValue(address);
-            perform(address, ControlAction(ControlAction::setIntegerKind,
-                                           ControlValue::integer(value.isInteger() ? value.getInteger()
-                                                                                   : image->getFirstSelectedIndex())));
-        }
-        break;
-    case ControlValue::normalType:
-        if (image == nullptr)
+        case ControlValue::normalType:
+            if (image == nullptr)
+                break;
+            if (const auto* delta = image->getNormalControlValueDelta())
+            {
+                const auto d = delta->isNormal() ? delta->getNormal() : delta->getReal();
+                const auto size = juce::jlimit(0.0, 1.0, std::abs(d));
+                perform(address, ControlAction(d > 0 ? ControlAction::addNormalKind : ControlAction::subNormalKind,
+                                               ControlValue::normal(size)));
+            }
+            else
+                perform(address, ControlAction(ControlAction::setNormalKind, image->getControlValue(address)));
             break;
-        if (const auto* delta = image->getNormalControlValueDelta())
-        {
-            const auto d = delta->isNormal() ? delta->getNormal() : delta->getReal();
-            const auto size = juce::jlimit(0.0, 1.0, std::abs(d));
-            perform(address, ControlAction(d > 0 ? ControlAction::addNormalKind : ControlAction::subNormalKind,
-                                           ControlValue::normal(size)));
-        }
-        else
-            perform(address, ControlAction(ControlAction::setNormalKind, image->getControlValue(address)));
-        break;
-    case ControlValue::realType:
-        if (image == nullptr)
+        case ControlValue::realType:
+            if (image == nullptr)
+                break;
+            if (const auto* delta = image->getRealControlValueDelta())
+                perform(address, ControlAction(ControlAction::addRealKind, *delta));
+            else
+                perform(address, ControlAction(ControlAction::setRealKind, image->getControlValue(address)));
             break;
-        if (const auto* delta = image->getRealControlValueDelta())
-            perform(address, ControlAction(ControlAction::addRealKind, *delta));
-        else
-            perform(address, ControlAction(ControlAction::setRealKind, image->getControlValue(address)));
-        break;
-    case ControlValue::stringType:
-        if (image != nullptr)
-            if (const auto value = image->getControlValue(address); value.isString())
-                perform(address, ControlAction(ControlAction::setStringKind, value));
-        break;
-    default:
-        break;
+        case ControlValue::stringType:
+            if (image != nullptr)
+                if (const auto value = image->getControlValue(address); value.isString())
+                    perform(address, ControlAction(ControlAction::setStringKind, value));
+            break;
+        default: break;
     }
 }
 
@@ -210,14 +223,13 @@ void GuiActionManager::sendSelectedIndex(int index, const control::ControlAddres
 {
     switch (valueTypeOf(address))
     {
-    case ControlValue::logicType:
-        perform(address, ControlAction(ControlAction::setLogicKind, ControlValue::logic(index > 0)));
-        break;
-    case ControlValue::integerType:
-        perform(address, ControlAction(ControlAction::setIntegerKind, ControlValue::integer(index)));
-        break;
-    default:
-        break;
+        case ControlValue::logicType:
+            perform(address, ControlAction(ControlAction::setLogicKind, ControlValue::logic(index > 0)));
+            break;
+        case ControlValue::integerType:
+            perform(address, ControlAction(ControlAction::setIntegerKind, ControlValue::integer(index)));
+            break;
+        default: break;
     }
 }
 
@@ -388,17 +400,12 @@ void GuiActionManager::mouseDoubleClicked(LayoutComponent* holder)
     const auto address = parsed(holder->addresses.doubleClick);
     switch (valueTypeOf(address))
     {
-    case ControlValue::logicType:
-        perform(address, ControlAction(ControlAction::setLogicKind, ControlValue::logic(true)));
-        break;
-    case ControlValue::triggerType:
-        perform(address, ControlAction::triggerAction);
-        break;
-    case ControlValue::integerType:
-        perform(address, ControlAction::resetAction);
-        break;
-    default:
-        break;
+        case ControlValue::logicType:
+            perform(address, ControlAction(ControlAction::setLogicKind, ControlValue::logic(true)));
+            break;
+        case ControlValue::triggerType: perform(address, ControlAction::triggerAction); break;
+        case ControlValue::integerType: perform(address, ControlAction::resetAction); break;
+        default: break;
     }
 }
 

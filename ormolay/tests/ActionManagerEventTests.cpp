@@ -1,16 +1,14 @@
 #include "control/AliasTable.h"
 #include "control/ControlCenter.h"
 #include "control/ControlCommand.h"
-#include "control/Controllable.h"
 #include "ormolay/components/PlaceholderComponents.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/RecordingControllable.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace ormolay
 {
@@ -18,94 +16,6 @@ namespace
 {
 using control::ControlAddress;
 using control::ControlValue;
-
-/** One control of each value type; records the commands it is given as "Action origin". */
-class RecordingControllable : public control::Controllable
-{
-public:
-    RecordingControllable()
-    {
-        const std::pair<const char*, int> controls[] = {
-            { "logic", ControlValue::logicType },   { "string", ControlValue::stringType },
-            { "integer", ControlValue::integerType }, { "real", ControlValue::realType },
-            { "trigger", ControlValue::triggerType }, { "normal", ControlValue::normalType },
-        };
-        int number = 1;
-        for (const auto& [name, type] : controls)
-        {
-            control::ControlDescription d;
-            d.address = ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                       control::Channel<control::Ctl>(number++));
-            d.name = name;
-            d.owner = "Recorder";
-            d.type = type;
-            d.direction = control::ControlDirection::InOut;
-            descriptions.push_back(d);
-        }
-    }
-
-    ControlAddress addressOf(const juce::String& name) const
-    {
-        for (const auto& d : descriptions)
-            if (d.name == name)
-                return d.address;
-        return {};
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const auto* d = find(command.address);
-        const std::lock_guard<std::mutex> guard(lock);
-        received.add((d != nullptr ? d->name : juce::String("?")) + " " + command.action.toString() + " "
-                     + juce::String(static_cast<int>(command.origin)));
-        return d != nullptr;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const ControlAddress& address, control::ControlDescription& d) override
-    {
-        if (const auto* found = find(address))
-        {
-            d = *found;
-            return true;
-        }
-        return false;
-    }
-    bool getControlValue(const ControlAddress&, ControlValue&) override { return false; }
-
-    /** The commands since the last call, as "a | b". */
-    std::string takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received.joinIntoString(" | ").toStdString();
-        received.clear();
-        return taken;
-    }
-
-private:
-    const control::ControlDescription* find(const ControlAddress& address) const
-    {
-        for (const auto& d : descriptions)
-            if (d.address == address)
-                return &d;
-        return nullptr;
-    }
-
-    std::vector<control::ControlDescription> descriptions;
-    std::mutex lock;
-    juce::StringArray received;
-};
 
 /** A real control centre with the recorder as its main controllable, the aliases of its controls,
     and the action manager sending there. */
@@ -146,7 +56,7 @@ protected:
     };
 
     control::ControlCenter centre;
-    RecordingControllable recorder;
+    test::RecordingControllable recorder;
     control::AliasTable aliases;
 };
 } // namespace
@@ -249,8 +159,8 @@ TEST_F(ActionManagerEventTest, HolderEventsQueueTheirScriptsWithTypedArgumentsAn
     juce::String ignored;
     actions().runScript("registerKeyPressHandler('escape', 'handler'); registerKeyPressHandler('escape', 'handler');",
                         ignored, "sync", 0, true);
-    EXPECT_FALSE(actions().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0),
-                                      nullptr));
+    EXPECT_FALSE(
+        actions().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
     EXPECT_EQ(test::ScriptHandlers::calls().joinIntoString(" | "), "handler(shift + escape) | handler(shift + escape)");
 }
 
