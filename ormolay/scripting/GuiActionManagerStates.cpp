@@ -106,25 +106,13 @@ void GuiActionManager::applyState(const control::ControlState& state)
     const auto& value = state.value;
     switch (value.getType())
     {
-    case control::ControlValue::triggerType:
-        break;
-    case control::ControlValue::logicType:
-        arguments.add(value.getLogic());
-        break;
-    case control::ControlValue::integerType:
-        arguments.add(value.getInteger());
-        break;
-    case control::ControlValue::normalType:
-        arguments.add(value.getNormal());
-        break;
-    case control::ControlValue::realType:
-        arguments.add(juce::String(value.getReal()));
-        break;
-    case control::ControlValue::stringType:
-        arguments.add(value.getString());
-        break;
-    default:
-        return;
+        case control::ControlValue::triggerType: break;
+        case control::ControlValue::logicType: arguments.add(value.getLogic()); break;
+        case control::ControlValue::integerType: arguments.add(value.getInteger()); break;
+        case control::ControlValue::normalType: arguments.add(value.getNormal()); break;
+        case control::ControlValue::realType: arguments.add(juce::String(value.getReal())); break;
+        case control::ControlValue::stringType: arguments.add(value.getString()); break;
+        default: return;
     }
     for (const auto& handler : handlers)
         queueHandler(handler, arguments, "controlstateChanged");
@@ -142,10 +130,7 @@ void GuiActionManager::controllablesRegistered() { resolvePendingCommandHandlers
 
 // --- displays -------------------------------------------------------------------------------------
 
-void GuiActionManager::displayChanged()
-{
-    monitorCount = juce::Desktop::getInstance().getDisplays().displays.size();
-}
+void GuiActionManager::displayChanged() { monitorCount = juce::Desktop::getInstance().getDisplays().displays.size(); }
 
 void GuiActionManager::timerCallback() { displayChanged(); }
 } // namespace ormolay

@@ -48,9 +48,9 @@ protected:
         manager->setAliasTranslator(&aliases);
         folder.write("manifest.xml", "<manifest><name>States</name></manifest>");
         folder.write("application.xml", stateSkin);
-        EXPECT_EQ(manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true,
-                                    nullptr),
-                  0);
+        EXPECT_EQ(
+            manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
+            0);
         // The registry binds the alias texts to their controls when it is given the translator.
         manager->setAliasTranslator(&aliases);
     }
@@ -106,8 +106,7 @@ TEST_F(ActionManagerStateTest, StatesFromAnotherThreadReachTheBoundButtonAndTheH
     postFromWorker({ ControlState(recorder.addressOf("logic"), ControlValue::logic(true)),
                      ControlState(recorder.addressOf("logic"), ControlValue::logic(false)),
                      ControlState(recorder.addressOf("logic"), ControlValue::logic(true)) });
-    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return logged().size() == 3; }))
-        << logged().joinIntoString("\n");
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return logged().size() == 3; })) << logged().joinIntoString("\n");
     EXPECT_EQ(logged().joinIntoString(" | "),
               "string logic boolean true | string logic boolean false | string logic boolean true");
     EXPECT_TRUE(pad()->getToggleState()) << "the last of the three";

@@ -20,7 +20,7 @@ public:
     RecordingControllable()
     {
         const std::pair<const char*, int> controls[] = {
-            { "logic", ControlValue::logicType },   { "string", ControlValue::stringType },
+            { "logic", ControlValue::logicType },     { "string", ControlValue::stringType },
             { "integer", ControlValue::integerType }, { "real", ControlValue::realType },
             { "trigger", ControlValue::triggerType }, { "normal", ControlValue::normalType },
         };
