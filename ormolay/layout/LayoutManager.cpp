@@ -125,6 +125,8 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
     {
         guiActionManager = &GuiActionManager::getInstance();
         guiActionManager->setAliasTranslator(aliasTranslator);
+        if (settingsStore != nullptr)
+            guiActionManager->setSettingsManager(settingsStore);
     }
     if (host != nullptr)
     {

@@ -154,6 +154,7 @@ GuiActionManager::~GuiActionManager()
 {
     juce::Timer::stopTimer();
     setControlCenter(nullptr);
+    setSettingsManager(nullptr);
     cancelPendingUpdate();
     {
         const juce::ScopedLock guard(delayedLock);
@@ -513,6 +514,8 @@ void GuiActionManager::refreshStates()
 {
     if (controlCenter != nullptr)
         controlCenter->broadcastAllStates();
+    if (settingsManager != nullptr)
+        settingsManager->notifyAllSettingsTo(this);
 }
 
 void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)

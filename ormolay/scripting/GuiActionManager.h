@@ -6,6 +6,7 @@
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/V8Host.h"
+#include "settings/SettingsManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,7 @@ private:
 class GuiActionManager : public juce::KeyListener,
                          public control::StateChangeListener,
                          public control::ControlCenter::TakeOverListener,
+                         public settings::SettingsListener,
                          public juce::ComponentListener,
                          public juce::Button::Listener,
                          public juce::Slider::Listener,
@@ -167,6 +169,9 @@ public:
     void takeOverChanged(const control::ControlAddress& address, const control::ControlValue& value,
                          const control::ControlValue& previous) override;
     void controllablesRegistered() override;
+    /** The program's settings the setting handlers follow (only those the skin may read). */
+    void setSettingsManager(settings::SettingsManager* settings);
+    void settingChanged(const settings::SettingsManager* settings, int id) override;
     int getMonitorCount() const noexcept { return monitorCount; }
 
     // LayoutManagerListener: a fresh engine for every skin load.
@@ -227,6 +232,7 @@ private:
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
     control::ControlCenter* controlCenter = nullptr;
+    settings::SettingsManager* settingsManager = nullptr;
 
     // The handler tables: written by scripts on the script thread, read on the message thread.
     juce::CriticalSection handlerLock;

@@ -128,6 +128,45 @@ void GuiActionManager::takeOverChanged(const control::ControlAddress& address, c
 
 void GuiActionManager::controllablesRegistered() { resolvePendingCommandHandlers(); }
 
+// --- settings -------------------------------------------------------------------------------------
+
+void GuiActionManager::setSettingsManager(settings::SettingsManager* settings)
+{
+    if (settings == settingsManager)
+        return;
+    if (settingsManager != nullptr)
+        settingsManager->removeListener(this);
+    settingsManager = settings;
+    if (settingsManager != nullptr)
+        settingsManager->addListener(this);
+}
+
+void GuiActionManager::settingChanged(const settings::SettingsManager* settings, int id)
+{
+    if (settings == nullptr || layoutManager == nullptr || !settings->hasSetting(id))
+        return;
+    auto& store = const_cast<settings::SettingsManager&>(*settings);
+    const auto key = store.getSetting(id).getKey();
+    // Only what the skin may read reaches its scripts; a secret setting never does.
+    if (!layoutManager->getInternalSettings().isProgramSettingReadable(key))
+        return;
+    const auto handlers = getSettingHandlers(key);
+    if (handlers.isEmpty())
+        return;
+    const auto& value = settings->getValue(id);
+    juce::Array<juce::var> arguments { key };
+    switch (value.getType())
+    {
+        case settings::PropertyValue::typeBool: arguments.add(value.getBoolValue()); break;
+        case settings::PropertyValue::typeInt: arguments.add(value.getIntValue()); break;
+        case settings::PropertyValue::typeDouble: arguments.add(value.getDoubleValue()); break;
+        case settings::PropertyValue::typeString: arguments.add(value.getStringValue()); break;
+        default: return;
+    }
+    for (const auto& handler : handlers)
+        queueHandler(handler, arguments, "settingChanged");
+}
+
 // --- displays -------------------------------------------------------------------------------------
 
 void GuiActionManager::displayChanged() { monitorCount = juce::Desktop::getInstance().getDisplays().displays.size(); }
