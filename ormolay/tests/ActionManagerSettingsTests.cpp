@@ -1,3 +1,4 @@
+#include "control/DataSourceRegistry.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "settings/PropertyValue.h"
@@ -22,22 +23,14 @@ public:
     {
         switch (id)
         {
-        case 1:
-            setting.defineHidden("Service Token", juce::String("token-1234"));
-            setting.setSecret(true);
-            break;
-        case 2:
-            setting.defineHidden("Skin Volume", 3);
-            break;
-        case 3:
-            setting.defineHidden("Skin Name", juce::String("it's \\'); log('x'); //"));
-            break;
-        case 4:
-            setting.defineHidden("Not Open", true);
-            break;
-        default:
-            setting.defineHidden("skin internal", juce::String());
-            break;
+            case 1:
+                setting.defineHidden("Service Token", juce::String("token-1234"));
+                setting.setSecret(true);
+                break;
+            case 2: setting.defineHidden("Skin Volume", 3); break;
+            case 3: setting.defineHidden("Skin Name", juce::String("it's \\'); log('x'); //")); break;
+            case 4: setting.defineHidden("Not Open", true); break;
+            default: setting.defineHidden("skin internal", juce::String()); break;
         }
     }
 };
@@ -56,7 +49,12 @@ protected:
         for (const char* key : { "Service Token", "Skin Volume", "Skin Name", "Not Open" })
             manager->getGuiActionManager()->registerSettingHandler(key, "setting");
     }
-    ~ActionManagerSettingsTest() override { LayoutManager::deleteInstance(); }
+    ~ActionManagerSettingsTest() override
+    {
+        LayoutManager::deleteInstance();
+        // The data sources were given the store too: it goes with the test.
+        DataSourceRegistry::getInstance().setSettingsStore(nullptr, -1);
+    }
 
     juce::Component host;
     ScriptTestSettings provider;
