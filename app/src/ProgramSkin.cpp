@@ -1,7 +1,9 @@
 #include "app/src/ProgramSkin.h"
 
+#include "control/ControlCenter.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/layout/SkinSource.h"
+#include "ormolay/scripting/GuiActionManager.h"
 #include "samples/Database.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -27,6 +29,12 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
     layout.setAliasTranslator(&aliases);
     layout.initialise(&mainWindow, &settings, tarvelion_engine::settingIds::ormolayInternalSettings,
                       tarvelion_engine::settingIds::ormolayDataSourcesSettings, false, true);
+    // The skin's action manager takes the program's control states and the window's keys.
+    if (auto* actions = layout.getGuiActionManager())
+    {
+        actions->setControlCenter(control::ControlCenter::getProgramControlCenter());
+        window.addKeyListener(actions);
+    }
     keywords = std::make_unique<ProgramSkinKeywords>();
     auto& skins = ormolay::SkinManager::getInstance();
     skins.setDefaultSkinSource(std::make_unique<ormolay::SkinSourceBinaryData>());
@@ -40,6 +48,9 @@ ProgramSkin::~ProgramSkin()
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(&window))
         resizable->clearContentComponent();
     keywords.reset();
+    if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
+        if (auto* actions = layout->getGuiActionManager())
+            window.removeKeyListener(actions);
     ormolay::LayoutManager::deleteInstance();
 }
 

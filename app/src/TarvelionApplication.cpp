@@ -7,6 +7,7 @@
 #include "engine/session/Session.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
+#include "ormolay/scripting/V8Runtime.h"
 #include "plinth/text/FileUtilities.h"
 #include "remote/RemoteSettings.h"
 #include "remote/Server.h"
@@ -181,6 +182,8 @@ void TarvelionApplication::shutdown()
     if (skin != nullptr)
         skin->saveState();
     skin.reset();
+    // The skin's script engine has gone with the layout manager: V8 ends for the process.
+    ormolay::v8runtime::shutdown();
     if (mainWindow != nullptr && controllers != nullptr)
         controllers->detachMainWindow(*mainWindow);
     mainWindow.reset();

@@ -113,7 +113,6 @@ void BM_LoadSkin(benchmark::State& state)
         state.PauseTiming();
         fixture.manager.unloadSkin(true, true, true, false);
         fixture.source->clearDocumentCache();
-        ormolay::GuiActionManager::getInstance().clearCalls();
         state.ResumeTiming();
         if (fixture.manager.loadSkin(fixture.source, -1, true, true, true, nullptr) != 0)
             state.SkipWithError("the skin did not load");

@@ -30,8 +30,7 @@ juce::String LayoutComponent::runDropHandler(const juce::String& attribute, cons
     if (handler.isEmpty())
         return {};
     // The text goes to the script as a string value, never spliced into source text.
-    return GuiActionManager::getInstance().runHandler(handler, juce::StringArray(argument),
-                                                      "native:" + juce::String(label), synchronous);
+    return GuiActionManager::getInstance().runHandler(handler, { argument }, label, synchronous);
 }
 
 void LayoutComponent::mouseDrag(const juce::MouseEvent& event)

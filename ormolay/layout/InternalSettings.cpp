@@ -90,6 +90,14 @@ void InternalSettings::removeUserSkin(int index) { userSkins.remove(index); }
 
 void InternalSettings::setAllowedProgramSettingKeys(const juce::StringArray& keys) { allowedProgramSettingKeys = keys; }
 
+bool InternalSettings::isProgramSettingReadable(const juce::String& key) const
+{
+    if (settingsManager == nullptr || key.isEmpty() || !allowedProgramSettingKeys.contains(key))
+        return false;
+    const int id = settingsManager->getSettingId(key);
+    return id != -1 && settingsManager->hasSetting(id) && !settingsManager->getSetting(id).isSecret();
+}
+
 bool InternalSettings::isProgramSettingOpen(const juce::String& key) const
 {
     if (settingsManager == nullptr || key.isEmpty())

@@ -62,6 +62,8 @@ public:
     void setProgramSettingValue(const juce::String& key, const settings::PropertyValue& value);
     /** A program setting's text form; empty for a key the skin may not read (console warning). */
     juce::String getProgramSettingValue(const juce::String& key) const;
+    /** Whether the skin may see the program setting (allow-listed, not secret); no warning. */
+    bool isProgramSettingReadable(const juce::String& key) const;
 
 private:
     bool isProgramSettingOpen(const juce::String& key) const;

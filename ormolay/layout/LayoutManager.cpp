@@ -89,6 +89,8 @@ LayoutManager::~LayoutManager()
         guiActionManager = nullptr;
         GuiActionManager::deleteInstance();
     }
+    else if (guiActionManager != nullptr && guiActionManager->getLayoutManager() == this)
+        guiActionManager->setLayoutManager(nullptr, nullptr);
     if (commandManager != nullptr && mainComponent != nullptr)
         mainComponent->removeKeyListener(commandManager->getKeyMappings());
     commandManager.reset();
@@ -123,6 +125,8 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
     {
         guiActionManager = &GuiActionManager::getInstance();
         guiActionManager->setAliasTranslator(aliasTranslator);
+        if (settingsStore != nullptr)
+            guiActionManager->setSettingsManager(settingsStore);
     }
     if (host != nullptr)
     {

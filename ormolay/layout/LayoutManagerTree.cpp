@@ -3,6 +3,7 @@
 
 #include "control/ControlCenter.h"
 
+#include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinElements.h"
 #include "ormolay/scripting/GuiActionManager.h"
@@ -183,6 +184,16 @@ void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlEl
     if (guiActionManager != nullptr)
     {
         component.addListener(guiActionManager);
+        // The widget's own events: clicks, selections, moves and edits.
+        auto* widget = component.getStylableComponent();
+        if (auto* imageButton = dynamic_cast<StylableImageButtonComponent*>(widget))
+            imageButton->addListener(static_cast<StylableImageButtonComponent::Listener*>(guiActionManager));
+        if (auto* button = dynamic_cast<juce::Button*>(widget))
+            button->addListener(static_cast<juce::Button::Listener*>(guiActionManager));
+        else if (auto* slider = dynamic_cast<juce::Slider*>(widget))
+            slider->addListener(guiActionManager);
+        else if (auto* editor = dynamic_cast<juce::TextEditor*>(widget))
+            editor->addListener(guiActionManager);
         const auto& bindings = component.getEventBindings();
         if (bindings.onResized.isNotEmpty() || bindings.onVisibilityChanged.isNotEmpty())
             component.addComponentListener(guiActionManager);

@@ -188,17 +188,18 @@ juce::StringPairArray skinParameterMapFrom(const juce::XmlElement* element)
     return values;
 }
 
-/** The value as a script value: a boolean, a number, or else a quoted string. */
-juce::String skinScriptLiteral(const juce::String& value)
+// A saved parameter's text as the script sees it: true and false as booleans, a plain number as a
+// number, anything else as the text itself.
+juce::var skinScriptValue(const juce::String& value)
 {
     if (value == "true" || value == "false")
-        return value;
+        return value == "true";
     const auto number = value.trim();
     if (number == value && number.isNotEmpty() && number.containsOnly("0123456789.-")
         && number.lastIndexOfChar('-') <= 0 && number.indexOfChar('.') == number.lastIndexOfChar('.') && number != "-"
         && number != "." && number != "-.")
-        return value;
-    return juce::JSON::toString(juce::var(value));
+        return number.getDoubleValue();
+    return value;
 }
 
 bool isScriptIdentifier(const juce::String& name)
@@ -258,7 +259,7 @@ void SkinManager::runScriptParameter(const juce::String& name, const juce::Strin
     auto* layout = LayoutManager::getInstanceWithoutCreating();
     auto* actions = layout != nullptr ? layout->getGuiActionManager() : nullptr;
     if (actions != nullptr)
-        actions->runHandler(name, juce::StringArray(skinScriptLiteral(value)), "skinParameter", true);
+        actions->runHandler(name, { skinScriptValue(value) }, "skinParameter", true);
 }
 
 void SkinManager::layoutInitializationComplete(const LayoutManager*)

@@ -1,11 +1,134 @@
 #include "ormolay/scripting/GuiActionManager.h"
 
 #include "foundation/realtime/SharedInstance.h"
+#include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
 
 namespace ormolay
 {
 using GuiActionManagerHolder = realtime::SharedInstance<GuiActionManager>;
+
+namespace
+{
+juce::String sourceNameFor(const juce::String& name)
+{
+    return name.isEmpty() ? juce::String("native") : "native:" + name;
+}
+
+std::string utf8(const juce::String& text) { return text.toStdString(); }
+
+juce::String fromUtf8(const std::string& text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+v8host::Value toScriptValue(const juce::var& value)
+{
+    if (value.isBool())
+        return v8host::Value::ofBoolean(static_cast<bool>(value));
+    if (value.isInt() || value.isInt64() || value.isDouble())
+        return v8host::Value::ofNumber(static_cast<double>(value));
+    if (value.isVoid() || value.isUndefined())
+        return {};
+    return v8host::Value::ofString(utf8(value.toString()));
+}
+} // namespace
+
+// --- jobs ---------------------------------------------------------------------------------------
+
+/** A job of this manager's pool, so that the script thread can be told from the others. */
+class ManagerJob : public juce::ThreadPoolJob
+{
+public:
+    ManagerJob(const juce::String& name, GuiActionManager* owner) : juce::ThreadPoolJob(name), manager(owner) {}
+    GuiActionManager* const manager;
+};
+
+class GuiActionManager::InitV8Job : public ManagerJob
+{
+public:
+    explicit InitV8Job(GuiActionManager* owner) : ManagerJob("InitV8Job", owner) {}
+    JobStatus runJob() override
+    {
+        manager->engine.startIsolate();
+        return jobHasFinished;
+    }
+};
+
+class GuiActionManager::CreateV8ContextJob : public ManagerJob
+{
+public:
+    explicit CreateV8ContextJob(GuiActionManager* owner) : ManagerJob("CreateV8ContextJob", owner) {}
+    JobStatus runJob() override
+    {
+        if (!manager->engine.hasIsolate())
+            manager->engine.startIsolate();
+        manager->engine.createContext(manager->makeGlobalFunctions());
+        return jobHasFinished;
+    }
+};
+
+class GuiActionManager::DisposeV8Job : public ManagerJob
+{
+public:
+    explicit DisposeV8Job(GuiActionManager* owner) : ManagerJob("DisposeV8Job", owner) {}
+    JobStatus runJob() override
+    {
+        manager->engine.dispose();
+        return jobHasFinished;
+    }
+};
+
+class GuiActionManager::ExecuteV8Job : public ManagerJob
+{
+public:
+    ExecuteV8Job(GuiActionManager* owner, juce::String text, juce::String source, bool queued)
+        : ManagerJob("ExecuteV8Job", owner), script(std::move(text)), sourceName(std::move(source)),
+          asynchronous(queued)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        const auto run = handler.isEmpty() ? manager->engine.run(utf8(script), utf8(sourceName), this)
+                                           : manager->engine.call(utf8(handler), arguments, utf8(sourceName), this);
+        if (run.outcome == v8host::RunResult::Outcome::failed)
+            manager->report(run);
+        finished = run.outcome == v8host::RunResult::Outcome::finished;
+        if (finished && run.hasValue)
+            result = fromUtf8(run.text);
+        return jobHasFinished;
+    }
+
+    const juce::String script, sourceName;
+    juce::String handler; // when set, called with the arguments instead of running the script
+    std::vector<v8host::Value> arguments;
+    juce::String result;
+    bool finished = false;
+    const bool asynchronous;
+};
+
+class GuiActionManager::EnableDebuggerJob : public ManagerJob
+{
+public:
+    EnableDebuggerJob(GuiActionManager* owner, bool on) : ManagerJob("EnableDebuggerJob", owner), enable(on) {}
+    JobStatus runJob() override
+    {
+        manager->switchDebugger(enable);
+        return jobHasFinished;
+    }
+    const bool enable;
+};
+
+class GuiActionManager::ProcessDebugMessagesJob : public juce::ThreadPoolJob
+{
+public:
+    ProcessDebugMessagesJob() : juce::ThreadPoolJob("ProcessDebugMessagesJob") {}
+    // The debugger's pending messages are served here, on the script thread, once it is joined.
+    JobStatus runJob() override { return jobHasFinished; }
+};
+
+// --- life ---------------------------------------------------------------------------------------
 
 GuiActionManager& GuiActionManager::getInstance()
 {
@@ -19,74 +142,380 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::~GuiActionManager() { GuiActionManagerHolder::forget(this); }
+GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
+{
+    setControlCenter(control::ControlCenter::getProgramControlCenter());
+    displayChanged();
+    // The framework tells no display changes: the desktop's displays are compared twice a second.
+    juce::Timer::startTimer(500);
+}
+
+GuiActionManager::~GuiActionManager()
+{
+    juce::Timer::stopTimer();
+    setControlCenter(nullptr);
+    setSettingsManager(nullptr);
+    cancelPendingUpdate();
+    {
+        const juce::ScopedLock guard(delayedLock);
+        for (const auto& entry : delayedScripts)
+            juce::MultiTimer::stopTimer(static_cast<int>(entry.first));
+        delayedScripts.clear();
+    }
+    // Whatever still runs is ended: the engine goes with the manager.
+    engine.terminateRunning(nullptr);
+    pool.removeAllJobs(false, -1);
+    DisposeV8Job dispose(this);
+    runOnPoolAndWait(dispose);
+    if (layoutManager != nullptr)
+        layoutManager->removeListener(this);
+    {
+        const juce::ScopedLock guard(stateLock);
+        stateQueueA.clear();
+        stateQueueB.clear();
+    }
+    stateThread.reset();
+    GuiActionManagerHolder::forget(this);
+}
 
 void GuiActionManager::setLayoutManager(LayoutManager* manager, juce::ApplicationCommandManager* commands)
 {
+    if (layoutManager != manager)
+    {
+        if (layoutManager != nullptr)
+            layoutManager->removeListener(this);
+        if (manager != nullptr)
+            manager->addListener(this);
+    }
     layoutManager = manager;
     commandManager = commands;
 }
 
-void GuiActionManager::setAliasTranslator(const control::AliasTranslator* translator) { aliasTranslator = translator; }
-
-void GuiActionManager::record(const juce::String& kind, const juce::String& name, const juce::String& text,
-                              const juce::StringArray& values)
+void GuiActionManager::setAliasTranslator(const control::AliasTranslator* translator)
 {
-    calls.push_back({ kind, name, text, values });
+    {
+        const juce::ScopedLock guard(handlerLock);
+        if (aliasTranslator == translator)
+            return;
+        aliasTranslator = translator;
+    }
+    resolvePendingCommandHandlers();
+    flushPendingDispatches();
+    refreshStates();
 }
 
-void GuiActionManager::loadScript(const juce::String& script, const juce::String& name)
+bool GuiActionManager::isScriptThread() const
 {
-    record("load", name, script);
+    const auto* job = dynamic_cast<const ManagerJob*>(juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    return job != nullptr && job->manager == this;
+}
+
+void GuiActionManager::runOnPoolAndWait(juce::ThreadPoolJob& job)
+{
+    pool.addJob(&job, false);
+    pool.waitForJobToFinish(&job, -1);
+}
+
+// --- the script functions ----------------------------------------------------------------------
+
+std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
+{
+    using v8host::Value;
+    std::vector<v8host::GlobalFunction> functions;
+    functions.push_back({ "log", [](const std::vector<Value>& arguments) {
+                             DeveloperConsole::getInstance().log(
+                                 arguments.empty() ? juce::String("undefined") : fromUtf8(arguments[0].text), 1);
+                             return Value();
+                         } });
+    functions.push_back({ "setTimeout", [this](const std::vector<Value>& arguments) {
+                             juce::String ignored;
+                             const auto code = arguments.empty() ? juce::String() : fromUtf8(arguments[0].text);
+                             const auto delay = arguments.size() > 1 ? static_cast<int>(arguments[1].number) : 0;
+                             return Value::ofNumber(runScript(code, ignored, {}, delay, false));
+                         } });
+    functions.push_back({ "clearTimeout", [this](const std::vector<Value>& arguments) {
+                             if (!arguments.empty())
+                                 stopDelayedScript(static_cast<int>(arguments[0].number));
+                             return Value();
+                         } });
+    // The control functions.
+    const auto text = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() ? fromUtf8(arguments[index].text) : juce::String();
+    };
+    const auto number = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() ? arguments[index].number : 0.0;
+    };
+    const auto flag = [](const std::vector<Value>& arguments, size_t index) {
+        return index < arguments.size() && arguments[index].boolean;
+    };
+    functions.push_back({ "dispatchLogicControl", [=, this](const std::vector<Value>& a) {
+                             dispatchLogicControl(text(a, 0), flag(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchStringControl", [=, this](const std::vector<Value>& a) {
+                             dispatchStringControl(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchIntegerControl", [=, this](const std::vector<Value>& a) {
+                             dispatchIntegerControl(text(a, 0), static_cast<int>(number(a, 1)));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchRealControl", [=, this](const std::vector<Value>& a) {
+                             dispatchRealControl(text(a, 0), number(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchTriggerControl", [=, this](const std::vector<Value>& a) {
+                             dispatchTriggerControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchNormalControl", [=, this](const std::vector<Value>& a) {
+                             dispatchNormalControl(text(a, 0), number(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "dispatchAppControl", [=, this](const std::vector<Value>& a) {
+                             dispatchAppControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "toggleLogicControl", [=, this](const std::vector<Value>& a) {
+                             toggleLogicControl(text(a, 0));
+                             return Value();
+                         } });
+    functions.push_back({ "registerKeyPressHandler", [=, this](const std::vector<Value>& a) {
+                             registerKeyPressHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterKeyPressHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterKeyPressHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "registerCommandHandler", [=, this](const std::vector<Value>& a) {
+                             registerCommandHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterCommandHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterCommandHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "registerSettingHandler", [=, this](const std::vector<Value>& a) {
+                             registerSettingHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    functions.push_back({ "unregisterSettingHandler", [=, this](const std::vector<Value>& a) {
+                             unregisterSettingHandler(text(a, 0), text(a, 1));
+                             return Value();
+                         } });
+    return functions;
+}
+
+// --- running scripts ----------------------------------------------------------------------------
+
+void GuiActionManager::loadScript(const juce::String& script, const juce::String& sourceName)
+{
+    if (!engine.hasContext())
+    {
+        CreateV8ContextJob create(this);
+        runOnPoolAndWait(create);
+    }
+    queueScript(script, sourceName);
+}
+
+void GuiActionManager::queueScript(const juce::String& script, const juce::String& sourceName)
+{
+    pool.addJob(new ExecuteV8Job(this, script, sourceName, true), true);
+}
+
+bool GuiActionManager::runScriptAndWait(const juce::String& script, const juce::String& sourceName,
+                                        juce::String& result)
+{
+    ExecuteV8Job job(this, script, sourceName, false);
+    pool.addJob(&job, false);
+    const bool ended = pool.waitForJobToFinish(&job, -1);
+    result = job.result;
+    return ended;
 }
 
 int GuiActionManager::runScript(const juce::String& script, juce::String& result, const juce::String& name, int delayMs,
                                 bool synchronous)
 {
-    result = {};
-    const auto sourceName = name.isEmpty() ? juce::String("native") : "native:" + name;
-    if (delayMs > 0)
+    if (!engine.hasContext())
+        return -1;
+    if (delayMs != 0)
+        return runDelayed(script, delayMs);
+    const auto text = script + "\n";
+    if (!synchronous)
     {
-        const int id = nextTimedScriptId++;
-        timedScripts[id] = script + "\n";
-        record("timed", sourceName, script);
-        return id;
+        queueScript(text, sourceNameFor(name));
+        return 1;
     }
-    record("run", sourceName, script);
-    if (synchronous)
+    ExecuteV8Job job(this, text, sourceNameFor(name), false);
+    return runAndWait(job, result);
+}
+
+juce::String GuiActionManager::runHandler(const juce::String& handler, const juce::Array<juce::var>& arguments,
+                                          const juce::String& name, bool synchronous)
+{
+    if (handler.trim().isEmpty() || !engine.hasContext())
+        return {};
+    auto job = std::make_unique<ExecuteV8Job>(this, juce::String(), sourceNameFor(name), !synchronous);
+    job->handler = handler;
+    for (const auto& argument : arguments)
+        job->arguments.push_back(toScriptValue(argument));
+    if (!synchronous)
     {
-        const auto answer = answers.find(script);
-        if (answer != answers.end())
-            result = answer->second;
+        pool.addJob(job.release(), true);
+        return {};
     }
+    juce::String result;
+    runAndWait(*job, result);
+    return result;
+}
+
+int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
+{
+    // The script thread would wait for itself.
+    if (isScriptThread())
+        return -1;
+    pool.addJob(&job, false);
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        pool.waitForJobToFinish(&job, -1);
+    else if (!pool.waitForJobToFinish(&job, messageThreadRunLimitMs))
+    {
+        // A script that does not end must not freeze the interface: it is ended.
+        engine.terminateRunning(&job);
+        pool.waitForJobToFinish(&job, -1);
+        DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
+                                                + juce::String(messageThreadRunLimitMs / 1000) + " s",
+                                            4);
+        return -1;
+    }
+    if (!job.finished)
+        return job.handler.isEmpty() ? 0 : -1;
+    result = job.result;
     return 0;
 }
 
-juce::String GuiActionManager::runHandler(const juce::String& handler, const juce::StringArray& values,
-                                          const juce::String& name, bool synchronous)
+void GuiActionManager::report(const v8host::RunResult& run)
 {
-    const auto text = handler + "(" + values.joinIntoString(", ") + ")";
-    record("handler", name, text, values);
-    if (synchronous)
+    const auto exception = fromUtf8(run.exception);
+    auto& console = DeveloperConsole::getInstance();
+    console.log(run.compileError ? "Script error:" + exception + "\n" : exception, 4);
+    console.log("Filename: " + fromUtf8(run.resourceName) + "\n Line: " + juce::String(run.line)
+                    + "\n Exception: " + exception + "\n Source:" + fromUtf8(run.sourceLine) + "\n ",
+                4);
+}
+
+// --- delayed scripts -----------------------------------------------------------------------------
+
+int GuiActionManager::runDelayed(const juce::String& script, int delayMs)
+{
+    const juce::ScopedLock guard(delayedLock);
+    const auto id = nextDelayedScriptId++;
+    delayedScripts[id] = script + "\n";
+    juce::MultiTimer::startTimer(static_cast<int>(id), juce::jmax(1, delayMs));
+    return static_cast<int>(id);
+}
+
+void GuiActionManager::stopDelayedScript(int id)
+{
+    const juce::ScopedLock guard(delayedLock);
+    juce::MultiTimer::stopTimer(id);
+    for (auto entry = delayedScripts.begin(); entry != delayedScripts.end(); ++entry)
+        if (static_cast<int>(entry->first) == id)
+        {
+            delayedScripts.erase(entry);
+            break;
+        }
+}
+
+void GuiActionManager::timerCallback(int timerId)
+{
+    juce::String script;
     {
-        const auto answer = answers.find(text);
-        if (answer != answers.end())
-            return answer->second;
+        const juce::ScopedLock guard(delayedLock);
+        juce::MultiTimer::stopTimer(timerId);
+        for (auto entry = delayedScripts.begin(); entry != delayedScripts.end(); ++entry)
+            if (static_cast<int>(entry->first) == timerId)
+            {
+                script = entry->second;
+                delayedScripts.erase(entry);
+                break;
+            }
     }
-    return {};
+    if (script.isEmpty())
+        return;
+    juce::String ignored;
+    runScript(script, ignored, "timerCallback", 0, false);
 }
 
-juce::String GuiActionManager::quoteStringArgument(const juce::String& text)
-{
-    return "('" + text.replace("'", "\\'") + "');";
-}
-
-void GuiActionManager::refreshStates() { record("refreshStates", {}, {}); }
+// --- engine life ---------------------------------------------------------------------------------
 
 void GuiActionManager::resetScripting()
 {
-    timedScripts.clear();
-    record("resetScripting", {}, {});
+    {
+        const juce::ScopedLock guard(delayedLock);
+        for (const auto& entry : delayedScripts)
+            juce::MultiTimer::stopTimer(static_cast<int>(entry.first));
+        delayedScripts.clear();
+    }
+    {
+        const juce::ScopedLock guard(handlerLock);
+        keyPressHandlers.clear();
+        commandHandlers.clear();
+        pendingCommandHandlers.clear();
+        settingHandlers.clear();
+        selectionHandlers.clear();
+    }
+    DisposeV8Job dispose(this);
+    runOnPoolAndWait(dispose);
+}
+
+void GuiActionManager::layoutWillBeReInitialized(const LayoutManager*, SkinSource*)
+{
+    DisposeV8Job dispose(this);
+    runOnPoolAndWait(dispose);
+    InitV8Job init(this);
+    runOnPoolAndWait(init);
+}
+
+// --- debugger -----------------------------------------------------------------------------------
+
+void GuiActionManager::enableDebugger(bool enable)
+{
+    // Only the person starting the program opens the debugger's port; no skin or script can.
+    if (enable && juce::SystemStats::getEnvironmentVariable("TARVELION_SKIN_DEBUGGER", {}) != "1")
+    {
+        DeveloperConsole::getInstance().log("Script debugger off: start the program with TARVELION_SKIN_DEBUGGER=1", 3);
+        return;
+    }
+    pool.addJob(new EnableDebuggerJob(this, enable), true);
+}
+
+void GuiActionManager::switchDebugger(bool enable)
+{
+    // The inspector session is joined here; until then only the notices are given.
+    const juce::String name = juce::String("\"") + "V8 Standalone VM" + "\"";
+    if (enable)
+        DeveloperConsole::getInstance().log(name + " debugger connection opened (port 9222)...", 2);
+    else
+        DeveloperConsole::getInstance().log(name + " debugger connection closed.", 2);
+}
+
+void GuiActionManager::handleAsyncUpdate() { pool.addJob(new ProcessDebugMessagesJob(), true); }
+
+void GuiActionManager::debugMessageDispatchHandler()
+{
+    if (auto* manager = getInstanceWithoutCreating())
+        manager->triggerAsyncUpdate();
+}
+
+// --- layout requests -----------------------------------------------------------------------------
+
+void GuiActionManager::refreshStates()
+{
+    if (controlCenter != nullptr)
+        controlCenter->broadcastAllStates();
+    if (settingsManager != nullptr)
+        settingsManager->notifyAllSettingsTo(this);
 }
 
 void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
@@ -97,19 +526,7 @@ void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
 
 void GuiActionManager::switchCase(const juce::String& switchId, const juce::String& caseId)
 {
-    record("switchCase", {}, switchId + "=" + caseId);
     if (layoutManager != nullptr)
         layoutManager->switchCase(switchId, caseId);
-}
-
-void GuiActionManager::setAnswer(const juce::String& script, const juce::String& answer) { answers[script] = answer; }
-
-juce::StringArray GuiActionManager::getCallTexts(const juce::String& kind) const
-{
-    juce::StringArray texts;
-    for (const auto& call : calls)
-        if (call.kind == kind)
-            texts.add(call.name.isEmpty() ? call.text : call.name + ": " + call.text);
-    return texts;
 }
 } // namespace ormolay

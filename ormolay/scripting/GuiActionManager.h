@@ -1,32 +1,63 @@
 #pragma once
 
 #include "control/AliasTranslator.h"
+#include "control/ControlCenter.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableImageButtonComponent.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/V8Host.h"
+#include "settings/SettingsManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace ormolay
 {
 class LayoutManager;
+class GuiActionManager;
 
-/** Binds component events to scripts and control addresses. Until a script engine stands behind
-    it, it keeps no script context: it records, in call order, what it was asked to load and run,
-    answers synchronous runs from a table of answers, and hands the layout requests (re-layout,
-    case switches) on to its layout manager. Message thread, but for getInstance. */
-class GuiActionManager : public LayoutComponent::Listener, public juce::ComponentListener
+/** Wakes the message thread for the control states the action manager queued: each notify gives
+    one asynchronous update (coalesced by the framework), which applies every queued state. */
+class ChangedStateThread : public juce::Thread, private juce::AsyncUpdater
 {
 public:
-    /** One recorded call: "load" (a script loaded under a name), "run" (a script text run under a
-        source name), "handler" (a handler called with arguments), "refreshStates", "resetScripting",
-        "switchCase" (the text is "switch=case"). */
-    struct Call
-    {
-        juce::String kind, name, text;
-        juce::StringArray values; // a handler's argument values, as given
-    };
+    explicit ChangedStateThread(GuiActionManager& owner);
+    ~ChangedStateThread() override;
+    void run() override;
+
+private:
+    void handleAsyncUpdate() override;
+    GuiActionManager& manager;
+};
+
+/** Binds component events to the skin's scripts and control addresses, and hosts the skin's
+    JavaScript: one V8 isolate and context, used only by the one thread of its pool, where every
+    script runs in the order it was queued. Event handlers are queued and return at once; the
+    layout manager and the console run scripts and wait for their results. Message thread unless
+    a function says otherwise. */
+class GuiActionManager : public juce::KeyListener,
+                         public control::StateChangeListener,
+                         public control::ControlCenter::TakeOverListener,
+                         public settings::SettingsListener,
+                         public juce::ComponentListener,
+                         public juce::Button::Listener,
+                         public juce::Slider::Listener,
+                         public juce::TextEditor::Listener,
+                         public StylableImageButtonComponent::Listener,
+                         public LayoutComponent::Listener,
+                         public LayoutManagerListener,
+                         public control::ControlCenter::RegisterControllableListener,
+                         private juce::MultiTimer,
+                         private juce::Timer,
+                         private juce::AsyncUpdater
+{
+public:
+    /** The longest a synchronous run started on the message thread may take before it is ended. */
+    static constexpr int messageThreadRunLimitMs = 5000;
 
     /** The process-wide action manager, made on first use. */
     static GuiActionManager& getInstance();
@@ -39,47 +70,201 @@ public:
     void setAliasTranslator(const control::AliasTranslator* translator);
     const control::AliasTranslator* getAliasTranslator() const noexcept { return aliasTranslator; }
 
-    /** Loads a script under a name. */
-    void loadScript(const juce::String& script, const juce::String& name);
-    /** Runs a script under "native" or "native:" + name. With a delay the text waits under a new
-        id (returned); otherwise it runs at once: synchronously the result comes from the table of
-        answers (empty when the table has none), asynchronously it is queued. 0 for a run. */
+    /** Any thread. Creates the context first when there is none (and the engine, when it has not
+        started), then queues the script under the source name as given. */
+    void loadScript(const juce::String& script, const juce::String& sourceName);
+    /** Any thread but the script thread for synchronous runs. The source name is "native", or
+        "native:" + name. -1 when no context exists. With a delay: the script runs once from a
+        timer, and the id for stopDelayedScript comes back. Without: queued (1), or run and waited
+        for (0, result set; -1 when the run did not finish: from the message thread a run is ended
+        after messageThreadRunLimitMs). */
     int runScript(const juce::String& script, juce::String& result, const juce::String& name, int delayMs,
                   bool synchronous);
-    /** Calls a handler with argument values; the result as for runScript. */
-    juce::String runHandler(const juce::String& handler, const juce::StringArray& values, const juce::String& name,
-                            bool synchronous);
-    /** "('text');" with each "'" escaped. */
-    static juce::String quoteStringArgument(const juce::String& text);
+    /** Calls a handler (a function's name or an expression giving one) with typed arguments:
+        booleans, numbers and texts reach the script as such, never as source text. The source
+        name as for runScript. Synchronously the result text; queued, empty. */
+    juce::String runHandler(const juce::String& handler, const juce::Array<juce::var>& arguments,
+                            const juce::String& name, bool synchronous);
+    /** Any thread: queues the script (source name as given). */
+    void queueScript(const juce::String& script, const juce::String& sourceName);
+    /** Runs the script after every job queued before it and waits for it without limit; whether
+        it finished. Not on the script thread. */
+    bool runScriptAndWait(const juce::String& script, const juce::String& sourceName, juce::String& result);
+    /** Any thread: the delayed script of that id does not run. */
+    void stopDelayedScript(int id);
+    /** Any thread: the remote script debugger on or off. */
+    void enableDebugger(bool enable);
 
     /** After a load: the current control and setting states go to the new components. */
     void refreshStates();
-    /** Stops the timed scripts, forgets the component bindings and the script context. */
+    /** Stops the delayed scripts, forgets the handlers and disposes of the engine. */
     void resetScripting();
     /** The layout manager lays the component out again (not from the parent, not forced). */
     void updateLayout(LayoutComponent* component, bool animate);
     /** The layout manager shows that case of the switch. */
     void switchCase(const juce::String& switchId, const juce::String& caseId);
 
-    /** The answer a synchronous run of exactly that script text gives. */
-    void setAnswer(const juce::String& script, const juce::String& answer);
-    const std::vector<Call>& getCalls() const noexcept { return calls; }
-    /** The recorded calls of one kind, as "name: text" ("text" when the name is empty). */
-    juce::StringArray getCallTexts(const juce::String& kind) const;
-    void clearCalls() { calls.clear(); }
-    int getNumTimedScripts() const noexcept { return static_cast<int>(timedScripts.size()); }
+    /** The control centre the events' commands go to (the program's when the manager is made). */
+    void setControlCenter(control::ControlCenter* centre);
+    control::ControlCenter* getControlCenter() const noexcept { return controlCenter; }
+
+    // Events of the holders and their widgets: scripts queued, commands performed at once.
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void buttonClicked(juce::Button* button) override;
+    void buttonValueChanged(StylableImageButtonComponent* button) override;
+    void sliderValueChanged(juce::Slider* slider) override;
+    /** A user's move sends and runs; a state applied to the slider runs the script alone. */
+    void handleSliderValue(juce::Slider* slider, bool runScript, bool sendControl);
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void leftButtonDown(LayoutComponent* holder) override;
+    void leftButtonUp(LayoutComponent* holder) override;
+    void rightButtonDown(LayoutComponent* holder) override;
+    void rightButtonUp(LayoutComponent* holder) override;
+    void mouseEntered(LayoutComponent* holder) override;
+    void mouseExited(LayoutComponent* holder) override;
+    void mouseDoubleClicked(LayoutComponent* holder) override;
+    void mouseDragged(LayoutComponent* holder) override;
+    void itemDragEntered(LayoutComponent* holder) override;
+    void itemDragExited(LayoutComponent* holder) override;
+
+    // The scripts' control functions (script thread). Without an alias translator the dispatches
+    // wait, in tables, for its arrival; the queries give neutral values.
+    void dispatchLogicControl(const juce::String& address, bool value);
+    void dispatchStringControl(const juce::String& address, const juce::String& value);
+    void dispatchIntegerControl(const juce::String& address, int value);
+    void dispatchRealControl(const juce::String& address, double value);
+    void dispatchTriggerControl(const juce::String& address);
+    void dispatchNormalControl(const juce::String& address, double value);
+    void dispatchAppControl(const juce::String& address);
+    void toggleLogicControl(const juce::String& address);
+    double getNormalControlState(const juce::String& address);
+    bool getLogicControlState(const juce::String& address);
+    juce::String getStringControlState(const juce::String& address);
+    int getIntegerControlState(const juce::String& address);
+
+    // Handler registrations (script thread; the tables are read on the message thread).
+    void registerKeyPressHandler(const juce::String& keyText, const juce::String& handler);
+    void unregisterKeyPressHandler(const juce::String& keyText, const juce::String& handler);
+    void registerSettingHandler(const juce::String& key, const juce::String& handler);
+    void unregisterSettingHandler(const juce::String& key, const juce::String& handler);
+    void registerDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler);
+    void unregisterDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler);
+    void registerCommandHandler(const juce::String& address, const juce::String& handler);
+    void unregisterCommandHandler(const juce::String& address, const juce::String& handler);
+    /** The handlers registered for the resolved address, in registration order. */
+    juce::StringArray getCommandHandlers(const control::ControlAddress& address) const;
+    juce::StringArray getSettingHandlers(const juce::String& key) const;
+
+    // The way back: control states to the bound components and the scripts' command handlers.
+    /** Any thread: off the message thread the state is queued for it; on it, applied. States of a
+        full broadcast with origin flag 1, and every state before the alias translator, are ignored. */
+    void stateChanged(const control::ControlCenter* source, const control::ControlState& state) override;
+    /** Message thread: applies every queued state, in delivery order. */
+    void processChangedStates();
+    void takeOverChanged(const control::ControlAddress& address, const control::ControlValue& value,
+                         const control::ControlValue& previous) override;
+    void controllablesRegistered() override;
+    /** The program's settings the setting handlers follow (only those the skin may read). */
+    void setSettingsManager(settings::SettingsManager* settings);
+    void settingChanged(const settings::SettingsManager* settings, int id) override;
+    int getMonitorCount() const noexcept { return monitorCount; }
+
+    // LayoutManagerListener: a fresh engine for every skin load.
+    void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
+
+    /** True on the script thread. */
+    bool isScriptThread() const;
 
 private:
-    GuiActionManager() = default;
-    void record(const juce::String& kind, const juce::String& name, const juce::String& text,
-                const juce::StringArray& values = {});
+    class InitV8Job;
+    class CreateV8ContextJob;
+    class ExecuteV8Job;
+    class DisposeV8Job;
+    class EnableDebuggerJob;
+    class ProcessDebugMessagesJob;
+
+    GuiActionManager();
+
+    /** The global object's functions; the one place where script functions are registered. */
+    std::vector<v8host::GlobalFunction> makeGlobalFunctions();
+    int runDelayed(const juce::String& script, int delayMs);
+    int runAndWait(ExecuteV8Job& job, juce::String& result);
+    void runOnPoolAndWait(juce::ThreadPoolJob& job);
+    void report(const v8host::RunResult& run);
+    void switchDebugger(bool enable);
+
+    struct KeyCodeOrder
+    {
+        bool operator()(const juce::KeyPress& a, const juce::KeyPress& b) const
+        {
+            return a.getKeyCode() < b.getKeyCode();
+        }
+    };
+
+    control::ControlAddress resolve(const juce::String& text) const;
+    control::ControlAddress translate(const juce::String& text) const;
+    int valueTypeOf(const control::ControlAddress& address) const;
+    void perform(const control::ControlAddress& address, const control::ControlAction& action,
+                 control::CommandOrigin origin = control::CommandOrigin::userInterface);
+    void performMouseOutput(const juce::String& addressText, bool down);
+    void sendSelectedIndex(int index, const control::ControlAddress& address);
+    void sendEditorText(LayoutComponent& holder);
+    void queueText(const juce::String& text, const juce::String& name);
+    void queueHandler(const juce::String& handler, const juce::Array<juce::var>& arguments, const juce::String& name);
+    void queueSubmitLike(const juce::String& handler, const juce::String& text, const juce::String& name);
+    void resolvePendingCommandHandlers();
+    void flushPendingDispatches();
+
+    void timerCallback(int timerId) override;
+    void timerCallback() override; // the displays, polled
+    void displayChanged();
+    void applyState(const control::ControlState& state);
+    juce::Array<LayoutComponent*> holdersBoundTo(const control::ControlAddress& address) const;
+    void handleAsyncUpdate() override;
+    static void debugMessageDispatchHandler();
 
     LayoutManager* layoutManager = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
-    std::vector<Call> calls;
-    std::map<juce::String, juce::String> answers;
-    std::map<int, juce::String> timedScripts;
-    int nextTimedScriptId = 1;
+    control::ControlCenter* controlCenter = nullptr;
+    settings::SettingsManager* settingsManager = nullptr;
+
+    // The handler tables: written by scripts on the script thread, read on the message thread.
+    juce::CriticalSection handlerLock;
+    std::multimap<juce::KeyPress, juce::String, KeyCodeOrder> keyPressHandlers;
+    std::multimap<juce::String, juce::String> settingHandlers;
+    std::multimap<control::ControlAddress, juce::String> commandHandlers;
+    std::multimap<juce::String, juce::String> pendingCommandHandlers;
+    std::multimap<juce::String, juce::String> selectionHandlers;
+    // Dispatches made before the alias translator came, in the order they are flushed.
+    std::multimap<juce::String, bool> pendingLogicDispatches;
+    std::multimap<juce::String, juce::String> pendingStringDispatches;
+    std::multimap<juce::String, int> pendingIntegerDispatches;
+    std::multimap<juce::String, double> pendingRealDispatches;
+    std::multimap<juce::String, bool> pendingTriggerDispatches;
+    std::multimap<juce::String, double> pendingNormalDispatches;
+    juce::StringArray pendingAppDispatches;
+
+    // The states queued by the centre's thread: it fills one queue while the message thread drains
+    // the other; the two change places under the lock.
+    juce::CriticalSection stateLock;
+    std::deque<control::ControlState> stateQueueA, stateQueueB;
+    std::deque<control::ControlState>* drainingStates = &stateQueueA;
+    std::deque<control::ControlState>* fillingStates = &stateQueueB;
+    std::unique_ptr<ChangedStateThread> stateThread;
+    int monitorCount = 0;
+
+    v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
+
+    juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
+    juce::int64 nextDelayedScriptId = 0;
+    std::map<juce::int64, juce::String> delayedScripts;
+
+    juce::ThreadPool pool { 1 };
 };
 } // namespace ormolay

@@ -20,18 +20,22 @@ public:
     void itemDragExited(LayoutComponent*) override
     {
         int drops = 0;
-        for (const auto& call : GuiActionManager::getInstance().getCalls())
-            drops += call.name == "native:itemDropped" ? 1 : 0;
+        for (const auto& call : test::ScriptHandlers::calls())
+            drops += call.startsWith("dropped(") ? 1 : 0;
         calls.add("exited after " + juce::String(drops) + " drops");
     }
     juce::StringArray calls;
 };
 
-/** Components with the drop handlers named, and the action manager's record cleared. */
+/** Components with the drop handlers named, and the fixture's handlers loaded. */
 class LayoutComponentDragDropTest : public test::ConsoleFixture
 {
 protected:
-    LayoutComponentDragDropTest() { GuiActionManager::getInstance().clearCalls(); }
+    LayoutComponentDragDropTest() { loadHandlers(); }
+    static void loadHandlers()
+    {
+        test::ScriptHandlers::load({ "accepts", "allowed", "dropped", "acceptsFiles", "filesDropped" });
+    }
     ~LayoutComponentDragDropTest() override { GuiActionManager::deleteInstance(); }
 
     static std::unique_ptr<LayoutComponent> makeTarget()
@@ -48,7 +52,12 @@ protected:
         return component;
     }
 
-    static const std::vector<GuiActionManager::Call>& calls() { return GuiActionManager::getInstance().getCalls(); }
+    static juce::StringArray calls() { return test::ScriptHandlers::calls(); }
+    static void clearCalls() { test::ScriptHandlers::clear(); }
+    static void setAnswer(const juce::String& call, const juce::String& answer)
+    {
+        test::ScriptHandlers::setAnswer(call, answer);
+    }
 };
 
 juce::DragAndDropTarget::SourceDetails detailsOf(const juce::String& description)
@@ -59,41 +68,34 @@ juce::DragAndDropTarget::SourceDetails detailsOf(const juce::String& description
 
 TEST_F(LayoutComponentDragDropTest, DragTextsReachTheHandlersAsPlainStringValues)
 {
-    auto& actions = GuiActionManager::getInstance();
     const juce::String descriptions[] = { "it's \\'); evil(); //", "a\"b\\c", "" };
     for (const auto& description : descriptions)
     {
         auto target = makeTarget();
-        actions.clearCalls();
-        actions.setAnswer("accepts(" + description + ")", "true");
+        clearCalls();
+        setAnswer("accepts(" + description + ")", "true");
         EXPECT_TRUE(target->isInterestedInDragSource(detailsOf(description))) << description;
-        ASSERT_EQ(calls().size(), 1u);
-        EXPECT_EQ(calls()[0].name, "native:isInterestedInDragSource");
-        EXPECT_EQ(calls()[0].values, juce::StringArray(description)) << "one value, the text itself";
+        EXPECT_EQ(calls(), juce::StringArray("accepts(" + description + ")")) << "one value, the text itself";
 
-        actions.clearCalls();
+        clearCalls();
         target->itemDropped(detailsOf(description));
-        ASSERT_EQ(calls().size(), 1u) << "nothing but the drop handler runs";
-        EXPECT_EQ(calls()[0].kind, "handler");
-        EXPECT_EQ(calls()[0].name, "native:itemDropped");
-        EXPECT_EQ(calls()[0].text, "dropped(" + description + ")");
-        EXPECT_EQ(calls()[0].values, juce::StringArray(description));
+        EXPECT_EQ(calls(), juce::StringArray("dropped(" + description + ")")) << "nothing but the drop handler runs";
+        EXPECT_TRUE(DeveloperConsole::getInstance().getLinesStartingWith("ReferenceError").empty());
     }
 
     LayoutComponentStyle style;
     LayoutComponent plain(new PlaceholderWidget("block", false), &style, nullptr, true);
-    actions.clearCalls();
+    clearCalls();
     EXPECT_FALSE(plain.isInterestedInDragSource(detailsOf("x")));
     EXPECT_FALSE(plain.isInterestedInFileDrag({ "/x.wav" }));
     EXPECT_FALSE(plain.itemDragEnterForbidden(detailsOf("x")));
     plain.itemDropped(detailsOf("x"));
     plain.filesDropped({ "/x.wav" }, 0, 0);
-    EXPECT_TRUE(calls().empty()) << "no handler named, no script";
+    EXPECT_TRUE(calls().isEmpty()) << "no handler named, no script";
 }
 
 TEST_F(LayoutComponentDragDropTest, TheNativeProxyHandsDragsOnToItsOwner)
 {
-    auto& actions = GuiActionManager::getInstance();
     LayoutComponentStyle style;
     struct NativeWidget : PlaceholderWidget
     {
@@ -107,33 +109,29 @@ TEST_F(LayoutComponentDragDropTest, TheNativeProxyHandsDragsOnToItsOwner)
     component.setHandlerName("onFileDropped", "filesDropped");
     auto* nativeProxy = component.getNativeProxy();
     ASSERT_NE(nativeProxy, nullptr);
-    actions.setAnswer("accepts(item)", "true");
-    actions.setAnswer("acceptsFiles(/x.wav)", "true");
+    setAnswer("accepts(item)", "true");
+    setAnswer("acceptsFiles(/x.wav)", "true");
     auto& asTarget = static_cast<juce::DragAndDropTarget&>(*nativeProxy);
     auto& asFileTarget = static_cast<juce::FileDragAndDropTarget&>(*nativeProxy);
     EXPECT_TRUE(asTarget.isInterestedInDragSource(detailsOf("item")));
     EXPECT_TRUE(asFileTarget.isInterestedInFileDrag({ "/x.wav" }));
-    actions.clearCalls();
+    clearCalls();
     asTarget.itemDropped(detailsOf("item"));
     asFileTarget.filesDropped({ "/x.wav" }, 1, 2);
-    EXPECT_EQ(actions.getCallTexts("handler").joinIntoString("; "),
-              "native:itemDropped: dropped(item); native:filesDropped: filesDropped(/x.wav)");
+    EXPECT_EQ(calls().joinIntoString("; "), "dropped(item); filesDropped(/x.wav)");
 }
 
 TEST_F(LayoutComponentDragDropTest, FileListsJoinWithOneBarAndKeepTheirBackslashes)
 {
-    auto& actions = GuiActionManager::getInstance();
     auto target = makeTarget();
     const juce::StringArray files { "/a\\b.wav", "/c.wav" };
     const juce::String list = "/a\\b.wav|/c.wav";
     EXPECT_FALSE(target->isInterestedInFileDrag(files)) << "no answer is a refusal";
-    actions.setAnswer("acceptsFiles(" + list + ")", "true");
+    setAnswer("acceptsFiles(" + list + ")", "true");
     EXPECT_TRUE(target->isInterestedInFileDrag(files));
-    actions.clearCalls();
+    clearCalls();
     target->filesDropped(files, 3, 4);
-    ASSERT_EQ(calls().size(), 1u);
-    EXPECT_EQ(calls()[0].name, "native:filesDropped");
-    EXPECT_EQ(calls()[0].values, juce::StringArray(list));
+    EXPECT_EQ(calls(), juce::StringArray("filesDropped(" + list + ")"));
     EXPECT_EQ(target->getDropWindow(), nullptr) << "deleted by the drop";
 }
 
@@ -151,8 +149,9 @@ TEST_F(LayoutComponentDragDropTest, OnlyAnExactFalseFromCanDragForbidsTheHover)
     {
         auto target = makeTarget();
         GuiActionManager::deleteInstance();
+        loadHandlers();
         if (c.answer != nullptr)
-            GuiActionManager::getInstance().setAnswer("allowed(item)", c.answer);
+            setAnswer("allowed(item)", c.answer);
         EXPECT_EQ(target->itemDragEnterForbidden(detailsOf("item")), c.forbidden) << (c.answer ? c.answer : "-");
         // A drop zone routing the drag asks the same question for its cursor.
         auto* query = dynamic_cast<plinth::DragCursorQuery*>(target.get());
@@ -174,18 +173,17 @@ TEST_F(LayoutComponentDragDropTest, AHoverHighlightsAndADropLeavesTheHoverBefore
     EXPECT_FALSE(target->isDropHighlightShown());
 
     target->itemDragEnter(detailsOf("item"));
-    GuiActionManager::getInstance().clearCalls();
+    clearCalls();
     target->itemDropped(detailsOf("item"));
     EXPECT_FALSE(target->isDropHighlightShown());
     EXPECT_EQ(recorder.calls.joinIntoString(", "), "entered, exited after 0 drops, entered, exited after 0 drops");
-    EXPECT_EQ(GuiActionManager::getInstance().getCallTexts("handler"),
-              juce::StringArray("native:itemDropped: dropped(item)"));
+    EXPECT_EQ(calls(), juce::StringArray("dropped(item)"));
 
     target->itemDragEnter(detailsOf("item"));
-    GuiActionManager::getInstance().clearCalls();
+    clearCalls();
     target->cancelItemDrag(detailsOf("item"));
     EXPECT_FALSE(target->isDropHighlightShown());
-    EXPECT_TRUE(GuiActionManager::getInstance().getCallTexts("handler").isEmpty()) << "a cancel drops nothing";
+    EXPECT_TRUE(calls().isEmpty()) << "a cancel drops nothing";
     target->removeListener(&recorder);
 }
 

@@ -45,17 +45,10 @@ struct ScrollingFixture
 class LayoutComponentScrollingTest : public test::ConsoleFixture
 {
 protected:
-    LayoutComponentScrollingTest() { GuiActionManager::getInstance().clearCalls(); }
+    LayoutComponentScrollingTest() { test::ScriptHandlers::load({ "never", "doneX", "replaced", "back", "doneY" }); }
     ~LayoutComponentScrollingTest() override { GuiActionManager::deleteInstance(); }
 
-    static int runsOf(const juce::String& script)
-    {
-        int runs = 0;
-        for (const auto& call : GuiActionManager::getInstance().getCalls())
-            if (call.kind == "run" && call.name == "native:timerCallback" && call.text == script)
-                ++runs;
-        return runs;
-    }
+    static int runsOf(const juce::String& script) { return test::ScriptHandlers::count(script); }
 };
 } // namespace
 

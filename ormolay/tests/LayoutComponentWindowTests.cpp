@@ -252,8 +252,7 @@ TEST_F(LayoutComponentWindowTest, TheNativeProxyIsANativeChildOfTheWindowOverThe
 
 TEST_F(LayoutComponentWindowTest, ADropWindowCoversANativeViewWhileAnItemHoversAndGoesWhenItLeaves)
 {
-    auto& actions = GuiActionManager::getInstance();
-    actions.clearCalls();
+    test::ScriptHandlers::load({ "dropped" });
     LayoutComponentStyle style;
     auto* widget = new NativeVideoWidget();
     LayoutComponent component(widget, &style, nullptr, true);
@@ -281,16 +280,15 @@ TEST_F(LayoutComponentWindowTest, ADropWindowCoversANativeViewWhileAnItemHoversA
     ASSERT_NE(component.getDropWindow(), nullptr);
     component.getDropWindow()->itemDropped(details); // dropped on the window: the owner takes it
     EXPECT_EQ(component.getDropWindow(), nullptr);
-    EXPECT_EQ(actions.getCallTexts("handler").joinIntoString("; "), "native:itemDropped: dropped(item)");
+    EXPECT_EQ(test::ScriptHandlers::calls().joinIntoString("; "), "dropped(item)");
     GuiActionManager::deleteInstance();
 }
 
 TEST_F(LayoutComponentWindowTest, ARealDragCarriesItsDescriptionToTheDropHandlerAsOneString)
 {
-    auto& actions = GuiActionManager::getInstance();
-    actions.clearCalls();
+    test::ScriptHandlers::load({ "accepts", "dropped" });
     const juce::String description = "it's \\'); evil(); //";
-    actions.setAnswer("accepts(" + description + ")", "true");
+    test::ScriptHandlers::setAnswer("accepts(" + description + ")", "true");
     LayoutComponentStyle style;
     LayoutComponentThatIsDragAndDropContainer body(new BlueWidget(), &style, nullptr, true);
     body.setBounds(background.getLocalBounds());
@@ -324,9 +322,9 @@ TEST_F(LayoutComponentWindowTest, ARealDragCarriesItsDescriptionToTheDropHandler
         ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return body.isDragAndDropActive(); }));
     }
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
-        return !actions.getCallTexts("handler").isEmpty() && actions.getCalls().back().name == "native:itemDropped";
-    })) << actions.getCallTexts("handler").joinIntoString("; ");
-    EXPECT_EQ(actions.getCalls().back().values, juce::StringArray(description));
+        return test::ScriptHandlers::calls().contains("dropped(" + description + ")");
+    })) << test::ScriptHandlers::calls().joinIntoString("; ");
+    EXPECT_TRUE(DeveloperConsole::getInstance().getLinesStartingWith("ReferenceError").empty());
     // The drag image fades out in a window of its own, which must go while the display is open.
     EXPECT_TRUE(tarvelion::test::pumpUntil([] { return !juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     GuiActionManager::deleteInstance();

@@ -3,6 +3,7 @@
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/scripting/V8Runtime.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
 #include "platform/os/OsPolicy.h"
@@ -31,6 +32,7 @@ inline const bool ormolayRunWideObjects = [] {
         ColorIdRegistry::deleteInstance();
         LookAndFeelCatalog::deleteInstance();
         LayoutManager::deleteInstance();
+        GuiActionManager::deleteInstance();
         DeveloperConsole::deleteInstance();
     });
     // V8 last: every isolate has gone with the objects above.
@@ -82,6 +84,57 @@ public:
 private:
     juce::File folder;
 };
+/** Script handlers of a fixture on the process-wide action manager's engine: each named function
+    logs "name(its arguments' texts, joined by ', ')" to the console at level 1 and returns the
+    answer set for exactly that text (undefined when none). */
+class ScriptHandlers
+{
+public:
+    /** A fresh engine with a context holding the handlers. */
+    static void load(const juce::StringArray& names)
+    {
+        auto& actions = GuiActionManager::getInstance();
+        actions.layoutWillBeReInitialized(nullptr, nullptr);
+        juce::String script = "var answers = {};\n"
+                              "function fixtureHandler(name, args) {\n"
+                              "  var text = name + '(' + Array.prototype.map.call(args, String).join(', ') + ')';\n"
+                              "  log(text);\n"
+                              "  return answers[text];\n"
+                              "}\n"
+                              "function setAnswer(call, answer) { answers[call] = answer; }\n";
+        for (const auto& name : names)
+            script << "function " << name << "() { return fixtureHandler('" << name << "', arguments); }\n";
+        actions.loadScript(script, "fixture.js");
+    }
+    static void setAnswer(const juce::String& call, const juce::String& answer)
+    {
+        GuiActionManager::getInstance().runHandler("setAnswer", { call, answer }, "fixture", true);
+    }
+    /** The handler calls logged since the console was last cleared, once the scripts queued
+        before have run. */
+    static juce::StringArray calls()
+    {
+        juce::String ignored;
+        GuiActionManager::getInstance().runScript("0", ignored, "fixture", 0, true);
+        juce::StringArray texts;
+        for (const auto& line : DeveloperConsole::getInstance().getLines())
+            if (line.level == 1)
+                texts.add(line.text);
+        return texts;
+    }
+    static int count(const juce::String& call) { return countOf(calls(), call); }
+    static void clear() { DeveloperConsole::getInstance().clear(); }
+
+private:
+    static int countOf(const juce::StringArray& texts, const juce::String& text)
+    {
+        int found = 0;
+        for (const auto& each : texts)
+            found += each == text ? 1 : 0;
+        return found;
+    }
+};
+
 /** The first layout component registered under the id (null when none). */
 inline LayoutComponent* findLayoutComponent(LayoutManager& manager, const juce::String& id)
 {

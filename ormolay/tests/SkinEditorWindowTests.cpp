@@ -80,7 +80,9 @@ protected:
 TEST_F(SkinEditorWindowTest, AColourRowOpensItsPopUpAndThePickedColourRebuildsTheSkin)
 {
     skin.write("manifest.xml", editorManifest);
-    skin.write("application.xml", R"(<application><body><block id="shown">{{accent}}</block></body></application>)");
+    skin.write("application.xml", R"(<application><head><script>)"
+                                  R"(function glow(v) { log(['glow', typeof v, v].join(' ')); })"
+                                  R"(</script></head><body><block id="shown">{{accent}}</block></body></application>)");
     auto& manager = LayoutManager::getInstance();
     manager.initialise(&host, nullptr, -1, -1, false, true);
     ASSERT_EQ(manager.loadSkin(new SkinSourceFile(skin.get().getFullPathName(), 0), 0, true, true, true, nullptr), 0);
@@ -129,8 +131,9 @@ TEST_F(SkinEditorWindowTest, AColourRowOpensItsPopUpAndThePickedColourRebuildsTh
     auto* glow = findChildOfType<ComponentCheckProperty>(panel);
     ASSERT_NE(glow, nullptr);
     glow->setState(true);
-    const auto handlers = [&] { return manager.getGuiActionManager()->getCallTexts("handler"); };
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return handlers().contains("skinParameter: glow(true)"); }));
+    const auto handlers = [&] { return test::ScriptHandlers::calls(); };
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return handlers().contains("glow boolean true"); }))
+        << handlers().joinIntoString("\n");
     EXPECT_EQ(counter.loads, 0);
     manager.removeListener(&counter);
 }

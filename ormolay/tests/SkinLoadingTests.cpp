@@ -41,11 +41,11 @@ const char* const skinLoadingApplication = R"(<?xml version="1.0"?>
       <half x="50%" width="10px" height="10px"/>
     </style>
     <style source="styles/extra.xml"/>
-    <script>headScript();</script>
+    <script>var notes = []; var note = function(text) { notes.push(text); }; note(['head', operating_system].join(' '));</script>
     <touchbar source="touchbar.xml"/>
     <lookAndFeel source="colours.xml"/>
   </head>
-  <body onLoad="bodyLoaded();">
+  <body onLoad="note('body');">
     <block id="row1" class="row"><block id="a1" class="fixed"/><block id="a2" class="share"/><block id="a3" class="share"/></block>
     <block id="row2" class="row"><block id="b1" class="fixed"/><block id="b2" class="share max40"/><block id="b3" class="share"/></block>
     <block id="row3" class="row"><block id="c1" class="fixed"/><block id="c2" class="share min150"/><block id="c3" class="share"/></block>
@@ -62,8 +62,8 @@ const char* const skinLoadingApplication = R"(<?xml version="1.0"?>
     <block id="caseA" switchId="mode" switchCaseId="a"><block id="insideA"/></block>
     <block id="caseB" switchId="mode" switchCaseId="b"><block id="insideB"/></block>
     <block id="caseC" switchId="mode" switchCaseId="c" defaultCase="true"/>
-    <block id="loaded" onLoad="outerLoaded();">
-      <block id="inner" onLoad="innerLoaded();">
+    <block id="loaded" onLoad="note('outer');">
+      <block id="inner" onLoad="note('inner');">
         text with blanks
       </block>
       <block id="off" disabled="true" onLoad="never();"/>
@@ -81,7 +81,7 @@ const char* const skinLoadingSelf =
 
 const char* const skinLoadingExtraStyles = R"(<sheet><head>
   <style><extraClass width="5px"/></style>
-  <script>styleScript();</script>
+  <script>note('style');</script>
 </head></sheet>)";
 
 /** Counts the evaluated documents read, by URL. */
@@ -319,15 +319,10 @@ TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
     EXPECT_EQ(source->reads["colours.xml"], 1);
     EXPECT_EQ(source->reads["touchbar.xml"], 1);
     EXPECT_EQ(source->reads["styles/extra.xml"], 1);
-    juce::StringArray calls;
-    for (const auto& call : GuiActionManager::getInstance().getCalls())
-        if (call.kind == "load" || call.kind == "run" || call.kind == "refreshStates")
-            calls.add(call.kind + " " + call.name + " " + call.text);
-    EXPECT_EQ(calls, (juce::StringArray { "load env var operating_system = 'linux';", "load application headScript();",
-                                          "run native:styles/extra.xml styleScript();",
-                                          "run native:onLoad innerLoaded();", "run native:onLoad outerLoaded();",
-                                          "run native:onLoad bodyLoaded();", "refreshStates  " }));
-    EXPECT_EQ(GuiActionManager::getInstance().getCallTexts("switchCase"), juce::StringArray { "mode=c" });
+    // The environment first, then the head, the styles' scripts, the inner onLoads before the outer.
+    EXPECT_EQ(manager->runScript("notes.join(', ')", "test", 0), "head linux, style, inner, outer, body");
+    EXPECT_TRUE(DeveloperConsole::getInstance().getLinesStartingWith("Filename").empty());
+    EXPECT_EQ(manager->getCurrentCase("mode"), "c");
     // The head's touch bar document waits for a window.
     EXPECT_EQ(manager->getTouchbarManager()->getPendingDocuments(), juce::StringArray { "<touchbar/>" });
 }
@@ -503,8 +498,9 @@ TEST_F(SkinLoadingTest, DragAttributesReachTheComponentsOwnHandlingWithTheirHigh
     EXPECT_FALSE(plain->hasDropHighlight()) << "a class alone makes no highlight";
 
     // The drop question goes to the element's handler.
-    GuiActionManager::getInstance().setAnswer("accepts(thing)", "true");
+    GuiActionManager::getInstance().loadScript("function accepts(text) { return text == 'thing'; }", "test.js");
     EXPECT_TRUE(target->isInterestedInDragSource({ "thing", nullptr, {} }));
+    EXPECT_FALSE(target->isInterestedInDragSource({ "other", nullptr, {} }));
 }
 
 TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)

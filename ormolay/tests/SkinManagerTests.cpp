@@ -35,7 +35,10 @@ protected:
     SkinManagerTest()
     {
         skin.write("manifest.xml", skinManifestWith({}));
-        skin.write("application.xml", R"(<application><body><block id="only"/></body></application>)");
+        skin.write("application.xml", R"(<application><head><script>)"
+                                      R"(function speed(v) { log(['speed', typeof v, v].join(' ')); })"
+                                      R"(function mode(v) { log(['mode', typeof v, v].join(' ')); })"
+                                      R"(</script></head><body><block id="only"/></body></application>)");
     }
     ~SkinManagerTest() override { endManager(); }
 
@@ -115,9 +118,9 @@ TEST_F(SkinManagerTest, ParametersAreSavedNestedAndRestoredOverTheDeclaredDefaul
 
     // Script parameters reach their functions as values: numbers as numbers, other text as a
     // string; a name that is no function name is refused.
-    const auto calls = manager->getGuiActionManager()->getCallTexts("handler");
-    EXPECT_TRUE(calls.contains("skinParameter: speed(5)")) << calls.joinIntoString("\n");
-    EXPECT_TRUE(calls.contains("skinParameter: mode(\"1);evil(\")")) << calls.joinIntoString("\n");
+    const auto calls = test::ScriptHandlers::calls();
+    EXPECT_TRUE(calls.contains("speed number 5")) << calls.joinIntoString("\n");
+    EXPECT_TRUE(calls.contains("mode string 1);evil(")) << calls.joinIntoString("\n");
     EXPECT_FALSE(calls.joinIntoString("\n").contains("a;b"));
     const auto lines = consoleLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "3 Skin parameter, not a function name: a;b"), lines.end());

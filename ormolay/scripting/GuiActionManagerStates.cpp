@@ -1,0 +1,175 @@
+#include "ormolay/components/StylableImageSliderComponent.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
+
+namespace ormolay
+{
+// --- the thread that wakes the message thread ---------------------------------------------------
+
+ChangedStateThread::ChangedStateThread(GuiActionManager& owner)
+    : juce::Thread("GuiActionManager::stateChangeThread"), manager(owner)
+{
+    startThread();
+}
+
+ChangedStateThread::~ChangedStateThread()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread(5000);
+    cancelPendingUpdate();
+}
+
+void ChangedStateThread::run()
+{
+    while (!threadShouldExit())
+    {
+        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+            return;
+        triggerAsyncUpdate();
+        wait(-1);
+    }
+}
+
+void ChangedStateThread::handleAsyncUpdate() { manager.processChangedStates(); }
+
+// --- states ---------------------------------------------------------------------------------------
+
+void GuiActionManager::stateChanged(const control::ControlCenter*, const control::ControlState& state)
+{
+    if (state.origin != 0)
+        return;
+    {
+        const juce::ScopedLock guard(handlerLock);
+        if (aliasTranslator == nullptr)
+            return;
+    }
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        applyState(state);
+        return;
+    }
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        return;
+    const juce::ScopedLock guard(stateLock);
+    fillingStates->push_back(state);
+    if (stateThread == nullptr)
+        stateThread = std::make_unique<ChangedStateThread>(*this);
+    else
+        stateThread->notify();
+}
+
+void GuiActionManager::processChangedStates()
+{
+    const juce::ScopedLock guard(stateLock);
+    std::swap(drainingStates, fillingStates);
+    while (!drainingStates->empty())
+    {
+        const auto state = drainingStates->front();
+        drainingStates->pop_front();
+        applyState(state);
+    }
+}
+
+juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::ControlAddress& address) const
+{
+    juce::Array<LayoutComponent*> holders;
+    if (layoutManager != nullptr)
+        for (auto* registered : layoutManager->getRegistry().getComponentsByControlAddress(address.toString()))
+            if (auto* holder = dynamic_cast<LayoutComponent*>(registered))
+                holders.add(holder);
+    return holders;
+}
+
+void GuiActionManager::applyState(const control::ControlState& state)
+{
+    for (auto* holder : holdersBoundTo(state.address))
+    {
+        const juce::Component::SafePointer<LayoutComponent> alive(holder);
+        holder->setComponentValue(state.address, state.value);
+        if (alive != nullptr)
+            if (auto* slider = dynamic_cast<juce::Slider*>(holder->getStylableComponent()))
+                handleSliderValue(slider, true, false);
+    }
+
+    const auto handlers = getCommandHandlers(state.address);
+    if (handlers.isEmpty())
+        return;
+    juce::String alias;
+    {
+        const juce::ScopedLock guard(handlerLock);
+        if (aliasTranslator != nullptr)
+            alias = aliasTranslator->aliasOf(state.address);
+    }
+    // The value goes to the handler as a typed value; a Real one as its text.
+    juce::Array<juce::var> arguments { alias };
+    const auto& value = state.value;
+    switch (value.getType())
+    {
+        case control::ControlValue::triggerType: break;
+        case control::ControlValue::logicType: arguments.add(value.getLogic()); break;
+        case control::ControlValue::integerType: arguments.add(value.getInteger()); break;
+        case control::ControlValue::normalType: arguments.add(value.getNormal()); break;
+        case control::ControlValue::realType: arguments.add(juce::String(value.getReal())); break;
+        case control::ControlValue::stringType: arguments.add(value.getString()); break;
+        default: return;
+    }
+    for (const auto& handler : handlers)
+        queueHandler(handler, arguments, "controlstateChanged");
+}
+
+void GuiActionManager::takeOverChanged(const control::ControlAddress& address, const control::ControlValue& value,
+                                       const control::ControlValue&)
+{
+    for (auto* holder : holdersBoundTo(address))
+        if (auto* slider = dynamic_cast<StylableImageSliderComponent*>(holder->getStylableComponent()))
+            slider->setTakeOverValue(value.getNormal());
+}
+
+void GuiActionManager::controllablesRegistered() { resolvePendingCommandHandlers(); }
+
+// --- settings -------------------------------------------------------------------------------------
+
+void GuiActionManager::setSettingsManager(settings::SettingsManager* settings)
+{
+    if (settings == settingsManager)
+        return;
+    if (settingsManager != nullptr)
+        settingsManager->removeListener(this);
+    settingsManager = settings;
+    if (settingsManager != nullptr)
+        settingsManager->addListener(this);
+}
+
+void GuiActionManager::settingChanged(const settings::SettingsManager* settings, int id)
+{
+    if (settings == nullptr || layoutManager == nullptr || !settings->hasSetting(id))
+        return;
+    auto& store = const_cast<settings::SettingsManager&>(*settings);
+    const auto key = store.getSetting(id).getKey();
+    // Only what the skin may read reaches its scripts; a secret setting never does.
+    if (!layoutManager->getInternalSettings().isProgramSettingReadable(key))
+        return;
+    const auto handlers = getSettingHandlers(key);
+    if (handlers.isEmpty())
+        return;
+    const auto& value = settings->getValue(id);
+    juce::Array<juce::var> arguments { key };
+    switch (value.getType())
+    {
+        case settings::PropertyValue::typeBool: arguments.add(value.getBoolValue()); break;
+        case settings::PropertyValue::typeInt: arguments.add(value.getIntValue()); break;
+        case settings::PropertyValue::typeDouble: arguments.add(value.getDoubleValue()); break;
+        case settings::PropertyValue::typeString: arguments.add(value.getStringValue()); break;
+        default: return;
+    }
+    for (const auto& handler : handlers)
+        queueHandler(handler, arguments, "settingChanged");
+}
+
+// --- displays -------------------------------------------------------------------------------------
+
+void GuiActionManager::displayChanged() { monitorCount = juce::Desktop::getInstance().getDisplays().displays.size(); }
+
+void GuiActionManager::timerCallback() { displayChanged(); }
+} // namespace ormolay

@@ -1,0 +1,326 @@
+#include "ormolay/scripting/V8Host.h"
+
+#include "ormolay/scripting/V8Runtime.h"
+
+#include <libplatform/libplatform.h>
+#include <v8.h>
+
+#include <set>
+
+namespace ormolay::v8host
+{
+Value Value::ofBoolean(bool value)
+{
+    Value result;
+    result.kind = Kind::boolean;
+    result.boolean = value;
+    result.number = value ? 1.0 : 0.0;
+    result.text = value ? "true" : "false";
+    return result;
+}
+
+Value Value::ofNumber(double value)
+{
+    Value result;
+    result.kind = Kind::number;
+    result.number = value;
+    result.boolean = value != 0.0;
+    return result;
+}
+
+Value Value::ofString(std::string value)
+{
+    Value result;
+    result.kind = Kind::string;
+    result.text = std::move(value);
+    return result;
+}
+
+struct Engine::State
+{
+    mutable std::mutex lock; // guards isolate, running and abandoned against terminateRunning
+    v8::Isolate* isolate = nullptr;
+    bool running = false;
+    std::set<const void*> abandoned;
+
+    v8::Global<v8::ObjectTemplate> globalTemplate;
+    v8::Global<v8::Context> context;
+    std::vector<std::unique_ptr<GlobalFunction>> functions;
+    std::map<std::string, v8::Global<v8::Function>> handlers;
+    bool contextMade = false;
+};
+
+namespace
+{
+v8::Local<v8::String> toV8(v8::Isolate* isolate, const std::string& text)
+{
+    return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal, static_cast<int>(text.size()))
+        .ToLocalChecked();
+}
+
+std::string textOf(v8::Isolate* isolate, v8::Local<v8::Value> value)
+{
+    if (value.IsEmpty())
+        return {};
+    const v8::String::Utf8Value utf8(isolate, value);
+    return *utf8 != nullptr ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string();
+}
+
+v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value)
+{
+    switch (value.kind)
+    {
+        case Value::Kind::boolean: return v8::Boolean::New(isolate, value.boolean);
+        case Value::Kind::number: return v8::Number::New(isolate, value.number);
+        case Value::Kind::string: return toV8(isolate, value.text);
+        case Value::Kind::undefined: break;
+    }
+    return v8::Undefined(isolate);
+}
+
+Value fromV8(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value)
+{
+    Value result;
+    if (value->IsBoolean())
+        result.kind = Value::Kind::boolean;
+    else if (value->IsNumber())
+        result.kind = Value::Kind::number;
+    else if (value->IsString())
+        result.kind = Value::Kind::string;
+    else if (!value->IsUndefined())
+        result.kind = Value::Kind::string; // objects and the rest arrive as their text
+    result.boolean = value->BooleanValue(isolate);
+    result.number = value->NumberValue(context).FromMaybe(0.0);
+    v8::Local<v8::String> text;
+    if (value->ToString(context).ToLocal(&text))
+        result.text = textOf(isolate, text);
+    return result;
+}
+
+void callGlobalFunction(const v8::FunctionCallbackInfo<v8::Value>& info)
+{
+    auto* isolate = info.GetIsolate();
+    const auto* function = static_cast<const GlobalFunction*>(info.Data().As<v8::External>()->Value());
+    const auto context = isolate->GetCurrentContext();
+    std::vector<Value> arguments;
+    arguments.reserve(static_cast<size_t>(info.Length()));
+    for (int index = 0; index < info.Length(); ++index)
+        arguments.push_back(fromV8(isolate, context, info[index]));
+    const auto result = function->function(arguments);
+    info.GetReturnValue().Set(toV8(isolate, result));
+}
+
+void fillError(v8::Isolate* isolate, v8::Local<v8::Context> context, const v8::TryCatch& tryCatch, bool compiling,
+               RunResult& result)
+{
+    result.outcome = RunResult::Outcome::failed;
+    result.compileError = compiling;
+    result.exception = textOf(isolate, tryCatch.Exception());
+    const auto message = tryCatch.Message();
+    if (message.IsEmpty())
+        return;
+    result.resourceName = textOf(isolate, message->GetScriptResourceName());
+    result.line = message->GetLineNumber(context).FromMaybe(0);
+    v8::Local<v8::String> source;
+    if (message->GetSourceLine(context).ToLocal(&source))
+        result.sourceLine = textOf(isolate, source);
+}
+
+void pump(v8::Isolate* isolate)
+{
+    if (auto* platform = v8runtime::getPlatform())
+        while (v8::platform::PumpMessageLoop(platform, isolate))
+            ;
+}
+} // namespace
+
+Engine::Engine() : state(std::make_unique<State>()) {}
+
+Engine::~Engine() { dispose(); }
+
+void Engine::startIsolate()
+{
+    dispose();
+    v8runtime::initialise();
+    auto* isolate = v8runtime::newIsolate();
+    if (isolate == nullptr)
+        return;
+    isolate->Enter();
+    const std::lock_guard<std::mutex> guard(state->lock);
+    state->isolate = isolate;
+}
+
+bool Engine::hasIsolate() const
+{
+    const std::lock_guard<std::mutex> guard(state->lock);
+    return state->isolate != nullptr;
+}
+
+bool Engine::hasContext() const
+{
+    const std::lock_guard<std::mutex> guard(state->lock);
+    return state->contextMade;
+}
+
+void Engine::createContext(std::vector<GlobalFunction> functions)
+{
+    auto* isolate = state->isolate;
+    if (isolate == nullptr)
+        return;
+    state->handlers.clear();
+    state->context.Reset();
+    state->globalTemplate.Reset();
+    state->functions.clear();
+    const v8::HandleScope handles(isolate);
+    const auto global = v8::ObjectTemplate::New(isolate);
+    for (auto& function : functions)
+    {
+        state->functions.push_back(std::make_unique<GlobalFunction>(std::move(function)));
+        auto* stored = state->functions.back().get();
+        global->Set(toV8(isolate, stored->name),
+                    v8::FunctionTemplate::New(isolate, callGlobalFunction, v8::External::New(isolate, stored)));
+    }
+    state->globalTemplate.Reset(isolate, global);
+    state->context.Reset(isolate, v8::Context::New(isolate, nullptr, global));
+    const std::lock_guard<std::mutex> guard(state->lock);
+    state->contextMade = true;
+}
+
+void Engine::dispose()
+{
+    auto* isolate = state->isolate;
+    if (isolate == nullptr)
+        return;
+    state->handlers.clear();
+    state->context.Reset();
+    state->globalTemplate.Reset();
+    pump(isolate);
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->contextMade = false;
+        state->isolate = nullptr;
+        state->abandoned.clear();
+    }
+    isolate->Exit();
+    isolate->Dispose();
+    state->functions.clear();
+}
+
+namespace
+{
+// Marks the run as running unless it was abandoned first; false when it must not start.
+bool beginRun(std::mutex& lock, bool& running, std::set<const void*>& abandoned, const void* runId)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (runId != nullptr && abandoned.erase(runId) > 0)
+        return false;
+    running = true;
+    return true;
+}
+} // namespace
+
+void Engine::terminateRunning(const void* waitingRun)
+{
+    const std::lock_guard<std::mutex> guard(state->lock);
+    if (waitingRun != nullptr)
+        state->abandoned.insert(waitingRun);
+    if (state->running && state->isolate != nullptr)
+        state->isolate->TerminateExecution();
+}
+
+RunResult Engine::run(const std::string& text, const std::string& sourceName, const void* runId)
+{
+    return call({}, { Value::ofString(text) }, sourceName, runId);
+}
+
+RunResult Engine::call(const std::string& handler, const std::vector<Value>& arguments, const std::string& sourceName,
+                       const void* runId)
+{
+    RunResult result;
+    auto* isolate = state->isolate;
+    if (isolate == nullptr || state->context.IsEmpty())
+        return result;
+    if (!beginRun(state->lock, state->running, state->abandoned, runId))
+    {
+        result.outcome = RunResult::Outcome::terminated;
+        return result;
+    }
+    {
+        const v8::Isolate::Scope isolateScope(isolate);
+        const v8::HandleScope handles(isolate);
+        const auto context = v8::Local<v8::Context>::New(isolate, state->context);
+        const v8::Context::Scope contextScope(context);
+        const v8::TryCatch tryCatch(isolate);
+        v8::ScriptOrigin origin(isolate, toV8(isolate, sourceName));
+        const auto compile = [&](const std::string& source, v8::Local<v8::Value>& value) {
+            v8::Local<v8::Script> script;
+            if (!v8::Script::Compile(context, toV8(isolate, source), &origin).ToLocal(&script))
+            {
+                fillError(isolate, context, tryCatch, true, result);
+                return false;
+            }
+            if (!script->Run(context).ToLocal(&value))
+            {
+                if (tryCatch.HasTerminated())
+                    result.outcome = RunResult::Outcome::terminated;
+                else
+                    fillError(isolate, context, tryCatch, false, result);
+                return false;
+            }
+            return true;
+        };
+
+        v8::Local<v8::Value> value;
+        bool ran = false;
+        if (handler.empty())
+            ran = compile(arguments.front().text, value);
+        else
+        {
+            v8::Local<v8::Function> function;
+            const auto known = state->handlers.find(handler);
+            if (known != state->handlers.end())
+                function = known->second.Get(isolate);
+            else
+            {
+                v8::Local<v8::Value> made;
+                if (compile("(function(...a){ return " + handler + "(...a); })", made) && made->IsFunction())
+                {
+                    function = made.As<v8::Function>();
+                    state->handlers[handler].Reset(isolate, function);
+                }
+            }
+            if (!function.IsEmpty())
+            {
+                std::vector<v8::Local<v8::Value>> argv;
+                for (const auto& argument : arguments)
+                    argv.push_back(toV8(isolate, argument));
+                if (function->Call(context, v8::Undefined(isolate), static_cast<int>(argv.size()), argv.data())
+                        .ToLocal(&value))
+                    ran = true;
+                else if (tryCatch.HasTerminated())
+                    result.outcome = RunResult::Outcome::terminated;
+                else
+                    fillError(isolate, context, tryCatch, false, result);
+            }
+        }
+        if (ran)
+        {
+            result.outcome = RunResult::Outcome::finished;
+            if (!value->IsUndefined())
+            {
+                result.hasValue = true;
+                result.text = textOf(isolate, value);
+            }
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->running = false;
+        if (runId != nullptr)
+            state->abandoned.erase(runId);
+        isolate->CancelTerminateExecution();
+    }
+    pump(isolate);
+    return result;
+}
+} // namespace ormolay::v8host

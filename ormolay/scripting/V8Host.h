@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace v8
+{
+class Isolate;
+}
+
+namespace ormolay::v8host
+{
+/** A value passed between the host and a script: the host's arguments to a handler, a script's
+    arguments to a native function (with the engine's own conversions filled in). */
+struct Value
+{
+    enum class Kind
+    {
+        undefined,
+        boolean,
+        number,
+        string
+    };
+    Kind kind = Kind::undefined;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text; // the engine's string conversion for arguments; the text itself for strings
+
+    static Value ofBoolean(bool value);
+    static Value ofNumber(double value);
+    static Value ofString(std::string value);
+};
+
+/** A native function on the global object: its arguments in, its return value out. */
+struct GlobalFunction
+{
+    std::string name;
+    std::function<Value(const std::vector<Value>&)> function;
+};
+
+/** How a run ended. */
+struct RunResult
+{
+    enum class Outcome
+    {
+        finished,   // ran to its end; text holds its value unless it was undefined
+        failed,     // did not compile or threw: see the error fields
+        terminated, // ended from outside before its end
+        noContext   // nothing ran
+    };
+    Outcome outcome = Outcome::noContext;
+    bool hasValue = false; // false for undefined
+    std::string text;
+
+    bool compileError = false;
+    std::string exception, resourceName, sourceLine;
+    int line = 0;
+};
+
+/** One isolate with one context, used by one thread at a time (the thread that started it enters
+    the isolate and keeps it entered until dispose). terminateRunning is the one call for other
+    threads. */
+class Engine
+{
+public:
+    Engine();
+    ~Engine();
+
+    /** A fresh isolate, entered on this thread. V8 must have been started. */
+    void startIsolate();
+    bool hasIsolate() const;
+    /** A new global object carrying the functions, and the context made from it. */
+    void createContext(std::vector<GlobalFunction> functions);
+    bool hasContext() const;
+    /** Forgets the context and the functions, leaves and disposes of the isolate. */
+    void dispose();
+
+    /** Compiles the text under the source name and runs it. runId names the run for
+        terminateRunning. */
+    RunResult run(const std::string& text, const std::string& sourceName, const void* runId = nullptr);
+    /** Calls the handler (a function's name or an expression giving a function) with the values as
+        typed arguments; the handler text is compiled once per context. */
+    RunResult call(const std::string& handler, const std::vector<Value>& arguments, const std::string& sourceName,
+                   const void* runId = nullptr);
+
+    /** Any thread: the run named waitingRun will not start (if it has not yet), and the script
+        running now, if any, is ended. */
+    void terminateRunning(const void* waitingRun);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+} // namespace ormolay::v8host
