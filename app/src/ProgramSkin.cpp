@@ -34,6 +34,9 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
     {
         actions->setControlCenter(control::ControlCenter::getProgramControlCenter());
         window.addKeyListener(actions);
+        // The skin scripts' debugger, for whoever started the program with it switched on.
+        if (ormolay::ScriptDebugger::isAllowedByEnvironment())
+            actions->enableDebugger(true);
     }
     keywords = std::make_unique<ProgramSkinKeywords>();
     auto& skins = ormolay::SkinManager::getInstance();

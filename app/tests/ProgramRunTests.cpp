@@ -744,3 +744,69 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
         ::waitpid(child, nullptr, 0);
     }
 }
+
+namespace
+{
+/** The program's script debugger always takes port 9222: a test that opens it runs again in a network
+    namespace of its own with only the loopback device, so no other run's port is in its way. The
+    display and the JACK server are reached through their socket files, which the namespace keeps.
+    True in the parent, once the inner run has been judged. */
+bool rerunInOwnLoopback()
+{
+    if (std::getenv("TARVELION_OWN_LOOPBACK") != nullptr)
+        return false;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string self =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto output = runAndRead("unshare -n sh -c 'ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u "
+                                   "GTEST_SHARD_INDEX TARVELION_OWN_LOOPBACK=1 \"$0\" --gtest_filter=\"$1\" "
+                                   "--gtest_brief=1' '"
+                                   + self + "' '" + filter + "' 2>&1; echo \"exit=$?\"");
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    return true;
+}
+
+/** The listening TCP sockets on port 9222, as "address:port" each. */
+std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
+} // namespace
+
+TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsStartedWithIt)
+{
+    if (rerunInOwnLoopback())
+        return;
+    // Without the switch nothing listens, once the skin has loaded.
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    start();
+    ASSERT_FALSE(viewableWindow("Tarvelion", 10000).empty());
+    EXPECT_EQ(debuggerListeners(), "");
+    EXPECT_EQ(terminate(), 0);
+
+    // With it, the inspector answers on 127.0.0.1:9222 in the skin's own context.
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    EXPECT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    const std::string client = R"(python3 -c '
+import json, socket, sys
+s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+s.sendall(b"{\"id\":1,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"operating_system\"}}\n")
+f = s.makefile("r", encoding="utf-8")
+for line in f:
+    message = json.loads(line)
+    if message.get("id") == 1:
+        print(message["result"]["result"]["value"])
+        break
+')";
+    // The skin's scripts may still be loading: asked again until the context knows the name.
+    std::string answer;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            answer = runAndRead(client + " 2>&1");
+            return answer == "linux\n";
+        },
+        20000))
+        << answer;
+    EXPECT_EQ(terminate(), 0);
+}

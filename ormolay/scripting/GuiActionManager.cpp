@@ -120,12 +120,17 @@ public:
     const bool enable;
 };
 
-class GuiActionManager::ProcessDebugMessagesJob : public juce::ThreadPoolJob
+class GuiActionManager::ProcessDebugMessagesJob : public ManagerJob
 {
 public:
-    ProcessDebugMessagesJob() : juce::ThreadPoolJob("ProcessDebugMessagesJob") {}
-    // The debugger's pending messages are served here, on the script thread, once it is joined.
-    JobStatus runJob() override { return jobHasFinished; }
+    explicit ProcessDebugMessagesJob(GuiActionManager* owner) : ManagerJob("ProcessDebugMessagesJob", owner) {}
+    // The debugger's waiting client messages, served between two script runs.
+    JobStatus runJob() override
+    {
+        if (manager->debugger != nullptr)
+            manager->debugger->processMessages();
+        return jobHasFinished;
+    }
 };
 
 // --- life ---------------------------------------------------------------------------------------
@@ -144,6 +149,17 @@ void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
 GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
 {
+    debugger = std::make_unique<ScriptDebugger>([this] { triggerAsyncUpdate(); });
+    // The debugger learns of every context before its scripts compile, and lets an isolate go
+    // before it is disposed.
+    engine.setObserver([this](v8host::Engine::Event event, v8::Isolate*, v8::Local<v8::Context> context) {
+        switch (event)
+        {
+            case v8host::Engine::Event::contextCreated: debugger->contextCreated(context, {}); break;
+            case v8host::Engine::Event::contextDisposing: debugger->contextDestroyed(context); break;
+            case v8host::Engine::Event::isolateDisposing: debugger->detach(); break;
+        }
+    });
     setControlCenter(control::ControlCenter::getProgramControlCenter());
     displayChanged();
     // The framework tells no display changes: the desktop's displays are compared twice a second.
@@ -167,6 +183,9 @@ GuiActionManager::~GuiActionManager()
     pool.removeAllJobs(false, -1);
     DisposeV8Job dispose(this);
     runOnPoolAndWait(dispose);
+    // The isolate has gone: the debugger closes its port and its client.
+    debugger.reset();
+    cancelPendingUpdate();
     if (layoutManager != nullptr)
         layoutManager->removeListener(this);
     {
@@ -378,7 +397,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     pool.addJob(&job, false);
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
         pool.waitForJobToFinish(&job, -1);
-    else if (!pool.waitForJobToFinish(&job, messageThreadRunLimitMs))
+    else if (!waitWithinRunLimit(job))
     {
         // A script that does not end must not freeze the interface: it is ended.
         engine.terminateRunning(&job);
@@ -392,6 +411,21 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
         return job.handler.isEmpty() ? 0 : -1;
     result = job.result;
     return 0;
+}
+
+bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job)
+{
+    // Time spent at a breakpoint of the debugger is its user's, not the script's.
+    constexpr int slice = 50;
+    int counted = 0;
+    while (!pool.waitForJobToFinish(&job, slice))
+    {
+        if (debugger == nullptr || !debugger->isPaused())
+            counted += slice;
+        if (counted >= messageThreadRunLimitMs)
+            return false;
+    }
+    return true;
 }
 
 void GuiActionManager::report(const v8host::RunResult& run)
@@ -482,9 +516,9 @@ void GuiActionManager::layoutWillBeReInitialized(const LayoutManager*, SkinSourc
 void GuiActionManager::enableDebugger(bool enable)
 {
     // Only the person starting the program opens the debugger's port; no skin or script can.
-    if (enable && juce::SystemStats::getEnvironmentVariable("TARVELION_SKIN_DEBUGGER", {}) != "1")
+    if (enable && !ScriptDebugger::isAllowedByEnvironment())
     {
-        DeveloperConsole::getInstance().log("Script debugger off: start the program with TARVELION_SKIN_DEBUGGER=1", 3);
+        DeveloperConsole::getInstance().log(ScriptDebugger::getNotAllowedText(), 3);
         return;
     }
     pool.addJob(new EnableDebuggerJob(this, enable), true);
@@ -492,15 +526,20 @@ void GuiActionManager::enableDebugger(bool enable)
 
 void GuiActionManager::switchDebugger(bool enable)
 {
-    // The inspector session is joined here; until then only the notices are given.
-    const juce::String name = juce::String("\"") + "V8 Standalone VM" + "\"";
+    if (debugger == nullptr)
+        return;
     if (enable)
-        DeveloperConsole::getInstance().log(name + " debugger connection opened (port 9222)...", 2);
-    else
-        DeveloperConsole::getInstance().log(name + " debugger connection closed.", 2);
+    {
+        // Without an isolate yet, the debugger attaches to the next one's context.
+        debugger->enable(engine.getIsolate(), ScriptDebugger::defaultPort);
+    }
+    else if (debugger->isEnabled())
+        debugger->disable();
 }
 
-void GuiActionManager::handleAsyncUpdate() { pool.addJob(new ProcessDebugMessagesJob(), true); }
+bool GuiActionManager::isDebuggerEnabled() const noexcept { return debugger != nullptr && debugger->isEnabled(); }
+
+void GuiActionManager::handleAsyncUpdate() { pool.addJob(new ProcessDebugMessagesJob(this), true); }
 
 void GuiActionManager::debugMessageDispatchHandler()
 {

@@ -5,6 +5,7 @@
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/ScriptDebugger.h"
 #include "ormolay/scripting/V8Host.h"
 #include "settings/SettingsManager.h"
 
@@ -94,6 +95,8 @@ public:
     void stopDelayedScript(int id);
     /** Any thread: the remote script debugger on or off. */
     void enableDebugger(bool enable);
+    /** Whether the debugger's port is open. */
+    bool isDebuggerEnabled() const noexcept;
 
     /** After a load: the current control and setting states go to the new components. */
     void refreshStates();
@@ -197,6 +200,9 @@ private:
     void runOnPoolAndWait(juce::ThreadPoolJob& job);
     void report(const v8host::RunResult& run);
     void switchDebugger(bool enable);
+    /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
+        it spends paused in the debugger left out. */
+    bool waitWithinRunLimit(juce::ThreadPoolJob& job);
 
     struct KeyCodeOrder
     {
@@ -260,6 +266,8 @@ private:
     int monitorCount = 0;
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
+    // The remote debugger: its isolate work on the pool's thread, its socket on a thread of its own.
+    std::unique_ptr<ScriptDebugger> debugger;
 
     juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
     juce::int64 nextDelayedScriptId = 0;

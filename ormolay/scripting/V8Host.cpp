@@ -48,6 +48,7 @@ struct Engine::State
     std::vector<std::unique_ptr<GlobalFunction>> functions;
     std::map<std::string, v8::Global<v8::Function>> handlers;
     bool contextMade = false;
+    Engine::Observer observer;
 };
 
 namespace
@@ -150,6 +151,14 @@ void Engine::startIsolate()
     state->isolate = isolate;
 }
 
+void Engine::setObserver(Observer observer) { state->observer = std::move(observer); }
+
+v8::Isolate* Engine::getIsolate() const
+{
+    const std::lock_guard<std::mutex> guard(state->lock);
+    return state->isolate;
+}
+
 bool Engine::hasIsolate() const
 {
     const std::lock_guard<std::mutex> guard(state->lock);
@@ -181,9 +190,15 @@ void Engine::createContext(std::vector<GlobalFunction> functions)
                     v8::FunctionTemplate::New(isolate, callGlobalFunction, v8::External::New(isolate, stored)));
     }
     state->globalTemplate.Reset(isolate, global);
-    state->context.Reset(isolate, v8::Context::New(isolate, nullptr, global));
-    const std::lock_guard<std::mutex> guard(state->lock);
-    state->contextMade = true;
+    const auto context = v8::Context::New(isolate, nullptr, global);
+    state->context.Reset(isolate, context);
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->contextMade = true;
+    }
+    // Announced before any script compiles in it, so that a debugger knows every script.
+    if (state->observer)
+        state->observer(Event::contextCreated, isolate, context);
 }
 
 void Engine::dispose()
@@ -191,6 +206,13 @@ void Engine::dispose()
     auto* isolate = state->isolate;
     if (isolate == nullptr)
         return;
+    if (state->observer)
+    {
+        const v8::HandleScope handles(isolate);
+        if (!state->context.IsEmpty())
+            state->observer(Event::contextDisposing, isolate, state->context.Get(isolate));
+        state->observer(Event::isolateDisposing, isolate, {});
+    }
     state->handlers.clear();
     state->context.Reset();
     state->globalTemplate.Reset();

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace v8
-{
-class Isolate;
-}
+#include <v8.h>
 
 namespace ormolay::v8host
 {
@@ -90,6 +87,19 @@ public:
     /** Any thread: the run named waitingRun will not start (if it has not yet), and the script
         running now, if any, is ended. */
     void terminateRunning(const void* waitingRun);
+
+    /** What an observer is told, on the engine's thread, inside a handle scope of the isolate. */
+    enum class Event
+    {
+        contextCreated,   // the context exists; no script has run in it yet
+        contextDisposing, // the context is about to be forgotten
+        isolateDisposing  // the isolate is about to be disposed (context is empty)
+    };
+    using Observer = std::function<void(Event, v8::Isolate*, v8::Local<v8::Context> context)>;
+    /** One observer (the script debugger); set before the first isolate starts. */
+    void setObserver(Observer observer);
+    /** The engine's thread: the isolate, null when none. */
+    v8::Isolate* getIsolate() const;
 
 private:
     struct State;
