@@ -196,7 +196,11 @@ void LayoutManager::saveState()
     if (!isPrivate)
         if (auto* skins = SkinManager::getInstanceWithoutCreating())
             skins->saveSkinParameters();
+    // Components whose style keeps their state: their geometry and desktop mode, under their ids.
     std::vector<InternalSettings::PersistentState> states;
+    for (auto* registered : registry.getPersistentComponents())
+        if (auto* component = dynamic_cast<LayoutComponent*>(registered))
+            states.push_back({ component->getId(), component->saveState() });
     internalSettings.save(states);
     if (auto* sources = DataSourceRegistry::getInstanceWithoutCreating())
         sources->saveStates();

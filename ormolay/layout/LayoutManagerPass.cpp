@@ -690,8 +690,12 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         {
             if (!desktopComponents.contains(component))
                 placeOnDesktop(*component, parent);
+            // A mode the component does not show yet (a restored state, a changed style) is applied.
             if (shown.isOnDesktop != style.isOnDesktop)
+            {
+                component->setOnDesktop(style.isOnDesktop.getValue(), true);
                 shown.isOnDesktop = style.isOnDesktop.getValue();
+            }
             if (style.isOnDesktop.getValue() >= 2)
             {
                 const auto bounds = component->getBounds();
