@@ -109,7 +109,7 @@ void clickAt(juce::Point<int> point)
 }
 } // namespace
 
-TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersAndDismissingItKeepsTheOldMode)
+TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersADismissalKeepsTheModeAndAChoiceIsCovered)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -148,7 +148,7 @@ TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersAndDismiss
         tarvelion::test::runXdotool({ "mousemove", "500", "60" });
         component->setOnDesktop(mode, false);
         juce::Component* menu = nullptr;
-        // Items answer clicks only once the menu has been open a moment.
+        // The menu takes clicks only once it has been open a moment.
         const auto opened = juce::Time::getMillisecondCounter();
         EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
             menu = findOpenMenu();
@@ -170,7 +170,10 @@ TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersAndDismiss
     items.clear();
     EXPECT_EQ(openMenu(4, items), "[Available Screens], Screen 2, Screen 3");
     ASSERT_EQ(items.count("Screen 3"), 1u);
-    clickAt(items["Screen 3"]->getScreenBounds().getCentre());
+    // Chosen as a screen reader does: the pointer's own way depends on the button state the
+    // toolkit remembers from the click before.
+    ASSERT_TRUE(
+        items["Screen 3"]->getAccessibilityHandler()->getActions().invoke(juce::AccessibilityActionType::press));
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return component->getBounds() == screenArea(2); }))
         << component->getBounds().toString();
     EXPECT_EQ(component->getStyle().isOnDesktop.getValue(), 4);
