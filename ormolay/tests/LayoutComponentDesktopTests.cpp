@@ -339,7 +339,10 @@ TEST_F(DesktopSkinTest, TheNextPassAppliesARestoredModeUnlessItNeedsAnotherScree
     EXPECT_EQ(video->getDisplayedStyle().isOnDesktop.getValue(), 2);
     const auto window = tarvelion::test::xWindowOf(*video);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::xMapStateOf(window) == "IsViewable"; }));
-    video->getPeer()->handleUserClosingWindow(); // the close button
+    // What the window system's close request arrives as. (On a bare Xvfb the request itself cannot
+    // be sent: without a window manager the server knows no WM_PROTOCOLS atom when the toolkit
+    // connects, so the toolkit never matches one.)
+    video->getPeer()->handleUserClosingWindow();
     EXPECT_FALSE(video->isVisible());
     EXPECT_FALSE(video->getStyle().visible.getValue());
     runLayoutPass();
