@@ -653,9 +653,9 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
     CaseMap defaults;
     buildComponentTree(bodyElement, body, defaults, true, -1, true);
     body->addComponentListener(this);
-    for (auto* child : body->getChildren())
-        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
-            layoutComponent(0, layout, false, body, true, true);
+    for (auto& child : getLayoutChildrenNow(*body))
+        if (child != nullptr)
+            layoutComponent(0, child, false, body, true, true);
     applyDefaultCases(defaults);
 }
 

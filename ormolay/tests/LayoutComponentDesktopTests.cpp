@@ -63,7 +63,8 @@ juce::String valueOf(const juce::String& document, const juce::String& key)
     return value.trim();
 }
 
-/** A skin with two persistent windows, "video" and "panel", loaded into a layout manager that keeps
+/** A skin with two persistent windows, "video" and "panel", and a persistent block in the body,
+    "note", loaded into a layout manager that keeps
     its internal settings in the program's settings file. */
 class DesktopSkinTest : public test::ConsoleFixture
 {
@@ -76,8 +77,10 @@ protected:
         folder.write("application.xml", R"(<application><head><style>
           <desk isOnDesktop="1" persistantState="true" x="40px" y="50px" width="200px" height="120px"/>
           <side isOnDesktop="1" persistantState="true" x="60px" y="70px" width="100px" height="80px"/>
+          <keep persistantState="true" x="10px" y="15px" width="90px" height="25px"/>
           </style></head>
-          <body><block id="video" class="desk"/><block id="panel" class="side"/></body></application>)");
+          <body><block id="video" class="desk"/><block id="panel" class="side"/><block id="note" class="keep"/></body>
+          </application>)");
     }
     ~DesktopSkinTest() override { endManager(); }
 
@@ -114,8 +117,11 @@ protected:
 
     static bool waitForGeometry(juce::Component& window, const juce::String& geometry)
     {
-        return tarvelion::test::pumpUntil(
-            [&] { return tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(window)) == geometry; });
+        // Never xwininfo without an id: it would wait for a click on the window to describe.
+        return tarvelion::test::pumpUntil([&] {
+            const auto id = tarvelion::test::xWindowOf(window);
+            return id != 0 && tarvelion::test::xGeometryOf(id) == geometry;
+        });
     }
 
     /** xmllint over the settings file: the text stored under the key in the internal settings. */
@@ -267,6 +273,8 @@ TEST_F(DesktopSkinTest, AWindowsPlaceAndModeAreSavedInTheInternalSettingsAndCome
     video->setWidth(LayoutPosition("220px"), false);
     video->setHeight(LayoutPosition("130px"), false);
     EXPECT_TRUE(waitForGeometry(*video, "220x130+300+200"));
+    ASSERT_NE(find("note"), nullptr);
+    EXPECT_EQ(find("note")->getBounds(), juce::Rectangle<int>(10, 15, 90, 25));
 
     manager->saveState();
     program->saveNow();
@@ -299,6 +307,12 @@ TEST_F(DesktopSkinTest, AWindowsPlaceAndModeAreSavedInTheInternalSettingsAndCome
     EXPECT_EQ(video->getStyle().height.getValue(), 130);
     ASSERT_TRUE(video->isOnDesktop());
     EXPECT_TRUE(waitForGeometry(*video, "220x130+300+200"));
+    // A block kept in its parent is laid out there as before.
+    auto* note = find("note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->getSavedBounds(), "10 15 90 25");
+    EXPECT_EQ(note->getBounds(), juce::Rectangle<int>(10, 15, 90, 25));
+    EXPECT_FALSE(note->isOnDesktop());
 }
 
 TEST_F(DesktopSkinTest, TheNextPassAppliesARestoredModeUnlessItNeedsAnotherScreenAndKeepsAClosedWindowHidden)
@@ -338,6 +352,7 @@ TEST_F(DesktopSkinTest, TheNextPassAppliesARestoredModeUnlessItNeedsAnotherScree
     EXPECT_EQ(video->getSavedBounds(), "30 40 150 100") << "the window it was before";
     EXPECT_EQ(video->getDisplayedStyle().isOnDesktop.getValue(), 2);
     const auto window = tarvelion::test::xWindowOf(*video);
+    ASSERT_NE(window, 0u);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::xMapStateOf(window) == "IsViewable"; }));
     // What the window system's close request arrives as. (On a bare Xvfb the request itself cannot
     // be sent: without a window manager the server knows no WM_PROTOCOLS atom when the toolkit
