@@ -6,7 +6,8 @@
 // is opened then, from $DISPLAY). Without Xvfb on the machine the shared display stays in use.
 // A test that needs another screen size asks for it; a running server of another size is replaced,
 // which is safe only while no JUCE GUI object of the process holds a connection to it (call it from
-// SetUpTestSuite, before the fixture's initialiser).
+// SetUpTestSuite, before the fixture's initialiser). useThreeScreenDisplay gives a desktop of three
+// displays side by side instead.
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -43,37 +45,34 @@ inline void stopPrivateDisplay()
         privateDisplayServer() = 0;
     }
 }
-} // namespace detail
 
-/** Starts Xvfb with a screen of width x height on a free display number and points $DISPLAY at it;
-    true when it runs. */
-inline bool usePrivateDisplay(int width = 800, int height = 600)
+/** Starts Xvfb with the screen arguments on a free display number and points $DISPLAY at it; the
+    server's pid, 0 when it does not run. */
+inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
 {
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (detail::privateDisplayServer() > 0 && detail::privateDisplaySize() == size)
-        return true;
-    detail::stopPrivateDisplay();
     int fds[2];
     if (::pipe(fds) != 0)
-        return false;
+        return 0;
     // Xvfb picks the first free display number and writes it to the descriptor it is given.
     const std::string fd = std::to_string(fds[1]);
-    const std::string screen = size + "x24";
-    const char* argv[] = {
-        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr
-    };
+    std::vector<const char*> argv { "Xvfb", "-displayfd", fd.c_str() };
+    for (const auto& argument : screenArguments)
+        argv.push_back(argument.c_str());
+    argv.push_back("-nolisten");
+    argv.push_back("tcp");
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0x1 /* O_WRONLY */, 0);
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int spawned = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0)
     {
         ::close(fds[0]);
-        return false;
+        return 0;
     }
     std::string number;
     char c = 0;
@@ -84,13 +83,77 @@ inline bool usePrivateDisplay(int width = 800, int height = 600)
     {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
-        return false;
+        return 0;
     }
-    if (detail::privateDisplaySize().empty())
-        std::atexit(detail::stopPrivateDisplay);
-    detail::privateDisplayServer() = pid;
-    detail::privateDisplaySize() = size;
+    if (privateDisplaySize().empty())
+        std::atexit(stopPrivateDisplay);
+    privateDisplayServer() = pid;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return pid;
+}
+
+/** Runs a program to its end; true when it ends with 0. */
+inline bool runToEnd(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace detail
+
+/** Starts Xvfb with a screen of width x height on a free display number and points $DISPLAY at it;
+    true when it runs. */
+inline bool usePrivateDisplay(int width = 800, int height = 600)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (detail::privateDisplayServer() > 0 && detail::privateDisplaySize() == size)
+        return true;
+    detail::stopPrivateDisplay();
+    if (detail::startXvfb({ "-screen", "0", size + "x24" }) == 0)
+        return false;
+    detail::privateDisplaySize() = size;
+    return true;
+}
+
+/** The screens of useThreeScreenDisplay, side by side from the left: x, y, width, height. */
+inline constexpr int threeScreenAreas[3][4] = { { 0, 0, 800, 600 }, { 800, 0, 640, 480 }, { 1440, 0, 800, 600 } };
+
+/** Starts Xvfb with the three screens of threeScreenAreas and points $DISPLAY at it; true when it
+    runs. The toolkit finds displays through RandR, then Xinerama, then one per X screen from the
+    work area on its root window. Xinerama would put every screen at 0, 0 and RandR gives one output
+    per screen, so the server runs without both and each root gets a work area that places its screen
+    beside the one before (kept only with -noreset: the server would drop the properties when xprop
+    disconnects). For a process of its own: the toolkit keeps the first display it connects to. */
+inline bool useThreeScreenDisplay()
+{
+    detail::stopPrivateDisplay();
+    std::vector<std::string> arguments;
+    for (int screen = 0; screen < 3; ++screen)
+    {
+        const auto* area = threeScreenAreas[screen];
+        arguments.insert(arguments.end(), { "-screen", std::to_string(screen),
+                                            std::to_string(area[2]) + "x" + std::to_string(area[3]) + "x24" });
+    }
+    arguments.insert(arguments.end(), { "-extension", "RANDR", "-noreset" });
+    if (detail::startXvfb(arguments) == 0)
+        return false;
+    detail::privateDisplaySize() = "three screens";
+    const std::string display = std::getenv("DISPLAY");
+    for (int screen = 0; screen < 3; ++screen)
+    {
+        const auto* area = threeScreenAreas[screen];
+        const std::string workArea = std::to_string(area[0]) + "," + std::to_string(area[1]) + ","
+                                     + std::to_string(area[2]) + "," + std::to_string(area[3]);
+        if (!detail::runToEnd({ "xprop", "-root", "-display", display + "." + std::to_string(screen), "-f",
+                                "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", workArea }))
+            return false;
+    }
     return true;
 }
 } // namespace tarvelion::test

@@ -200,7 +200,11 @@ void LayoutManager::saveState()
     if (!isPrivate)
         if (auto* skins = SkinManager::getInstanceWithoutCreating())
             skins->saveSkinParameters();
+    // Components whose style keeps their state: their geometry and desktop mode, under their ids.
     std::vector<InternalSettings::PersistentState> states;
+    for (auto* registered : registry.getPersistentComponents())
+        if (auto* component = dynamic_cast<LayoutComponent*>(registered))
+            states.push_back({ component->getId(), component->saveState() });
     internalSettings.save(states);
     if (auto* sources = DataSourceRegistry::getInstanceWithoutCreating())
         sources->saveStates();
@@ -653,9 +657,9 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
     CaseMap defaults;
     buildComponentTree(bodyElement, body, defaults, true, -1, true);
     body->addComponentListener(this);
-    for (auto* child : body->getChildren())
-        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
-            layoutComponent(0, layout, false, body, true, true);
+    for (auto& child : getLayoutChildrenNow(*body))
+        if (child != nullptr)
+            layoutComponent(0, child, false, body, true, true);
     applyDefaultCases(defaults);
 }
 

@@ -262,6 +262,11 @@ public:
 
     static const juce::XmlElement* getChildElementByPath(const juce::XmlElement* element, const juce::String& path);
     static LayoutComponent* getParentLayoutComponent(const juce::Component* component);
+    /** The component's layout children as they are now. A pass goes through this list rather than
+        the live one: a child it puts on the desktop leaves its parent, and the next sibling must not
+        be passed over for it. */
+    static std::vector<juce::Component::SafePointer<LayoutComponent>>
+    getLayoutChildrenNow(const LayoutComponent& component);
     static juce::String trimWhitespace(const juce::String& text);
 
     // The layout pass.

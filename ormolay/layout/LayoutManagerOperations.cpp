@@ -263,8 +263,8 @@ void LayoutManager::appendChild(const juce::String& id, const juce::String& xmlT
     CaseMap defaults;
     buildComponentTree(block.get(), component, defaults, true, -1, true);
     const auto stamp = nowStamp();
-    for (int index = 0; index < component->getNumLayoutChildComponents(); ++index)
-        if (auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index)))
+    for (auto& child : getLayoutChildrenNow(*component))
+        if (child != nullptr)
             layoutComponent(stamp, child, false, component, true, true);
     if (guiActionManager != nullptr)
         applyDefaultCases(defaults);
@@ -416,8 +416,8 @@ void LayoutManager::moveComponent(const juce::String& id, const juce::String& ne
         position += widgetOffset;
     newParent->addChildComponent(component, position);
     const auto stamp = nowStamp();
-    for (int index = 0; index < newParent->getNumLayoutChildComponents(); ++index)
-        if (auto* child = dynamic_cast<LayoutComponent*>(newParent->getLayoutChildComponent(index)))
+    for (auto& child : getLayoutChildrenNow(*newParent))
+        if (child != nullptr)
             layoutComponent(stamp, child, false, newParent, true, false);
 }
 

@@ -452,6 +452,16 @@ LayoutComponent* LayoutManager::getBodyComponent() const
     return body;
 }
 
+std::vector<juce::Component::SafePointer<LayoutComponent>>
+LayoutManager::getLayoutChildrenNow(const LayoutComponent& component)
+{
+    std::vector<juce::Component::SafePointer<LayoutComponent>> children;
+    for (int index = 0; index < component.getNumLayoutChildComponents(); ++index)
+        if (auto* child = dynamic_cast<LayoutComponent*>(component.getLayoutChildComponent(index)))
+            children.emplace_back(child);
+    return children;
+}
+
 void LayoutManager::updateBodyLayout(juce::uint32 pass, bool animate)
 {
     updateLayout(body, animate, false, false, pass);
@@ -485,8 +495,8 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     if (!animate)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
     if (start != nullptr)
-        for (int index = 0; index < start->getNumLayoutChildComponents(); ++index)
-            if (auto* child = dynamic_cast<LayoutComponent*>(start->getLayoutChildComponent(index)))
+        for (auto& child : getLayoutChildrenNow(*start))
+            if (child != nullptr)
                 layoutComponent(pass, child, animate, start, true, forced);
     if (desktopRoot == nullptr)
         return;
@@ -501,8 +511,8 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     {
         auto* desktopComponent = desktopComponents[index];
         layoutComponent(pass, desktopComponent, animate, desktopRoot.get(), false, false);
-        for (int childIndex = 0; childIndex < desktopComponent->getNumLayoutChildComponents(); ++childIndex)
-            if (auto* child = dynamic_cast<LayoutComponent*>(desktopComponent->getLayoutChildComponent(childIndex)))
+        for (auto& child : getLayoutChildrenNow(*desktopComponent))
+            if (child != nullptr)
                 layoutComponent(pass, child, animate, desktopComponent, true, forced);
     }
 }
@@ -566,7 +576,9 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
     else
     {
         const int stamp = static_cast<int>(pass);
-        if (!style.isOnDesktop.isSet() && style.isOnDesktop.getValue() == 0)
+        // Mode 0, set or not, sits in its parent: a restored state or a script that puts a window
+        // back sets it, and the component is laid out there like any other.
+        if (!layoutIsOnDesktop(style))
         {
             int pw = 0, ph = 0, availableWidth = 0, availableHeight = 0;
             if (parent != nullptr)
@@ -690,8 +702,12 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         {
             if (!desktopComponents.contains(component))
                 placeOnDesktop(*component, parent);
+            // A mode the component does not show yet (a restored state, a changed style) is applied.
             if (shown.isOnDesktop != style.isOnDesktop)
+            {
+                component->setOnDesktop(style.isOnDesktop.getValue(), true);
                 shown.isOnDesktop = style.isOnDesktop.getValue();
+            }
             if (style.isOnDesktop.getValue() >= 2)
             {
                 const auto bounds = component->getBounds();
@@ -707,8 +723,8 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         if (auto* behaviour = component->getBehaviour())
             behaviour->componentLaidOut();
         if (recursive)
-            for (int index = 0; index < component->getNumLayoutChildComponents(); ++index)
-                if (auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index)))
+            for (auto& child : getLayoutChildrenNow(*component))
+                if (child != nullptr)
                     layoutComponent(pass, child, animate, component, recursive, forced);
     }
     if (fadeIn)

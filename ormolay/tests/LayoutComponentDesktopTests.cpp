@@ -1,8 +1,13 @@
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/PlaceholderComponents.h"
 
+#include "control/DataSourceRegistry.h"
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/layout/SkinSource.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "plinth/widgets/MainWindow.h"
+#include "settings/SettingsFile.h"
+#include "settings/TarvelionSettingsProvider.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -12,6 +17,8 @@ namespace ormolay
 {
 namespace
 {
+namespace ids = tarvelion_engine::settingIds;
+
 /** A component that may go onto the desktop, named "video", with the main window registered. */
 class LayoutComponentDesktopTest : public test::ConsoleFixture
 {
@@ -55,6 +62,82 @@ juce::String valueOf(const juce::String& document, const juce::String& key)
     file.deleteFile();
     return value.trim();
 }
+
+/** A skin with two persistent windows, "video" and "panel", and a persistent block in the body,
+    "note", loaded into a layout manager that keeps
+    its internal settings in the program's settings file. */
+class DesktopSkinTest : public test::ConsoleFixture
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
+
+    DesktopSkinTest()
+    {
+        folder.write("manifest.xml", "<manifest><name>Desktop</name></manifest>");
+        folder.write("application.xml", R"(<application><head><style>
+          <desk isOnDesktop="1" persistantState="true" x="40px" y="50px" width="200px" height="120px"/>
+          <side isOnDesktop="1" persistantState="true" x="60px" y="70px" width="100px" height="80px"/>
+          <keep persistantState="true" x="10px" y="15px" width="90px" height="25px"/>
+          </style></head>
+          <body><block id="video" class="desk"/><block id="panel" class="side"/><block id="note" class="keep"/></body>
+          </application>)");
+    }
+    ~DesktopSkinTest() override { endManager(); }
+
+    /** The settings file (loaded), and a fresh layout manager that has loaded the skin. */
+    void startManager()
+    {
+        program = std::make_unique<settings::SettingsFile>(juce::PropertySet(), settingsFile);
+        tarvelion_engine::ProductFeatures features;
+        features.documentsFolder = folder.get();
+        tarvelion_engine::TarvelionSettingsProvider engine(features);
+        program->addProvider(engine);
+        program->load(false, false);
+        program->load(true, true);
+        manager = &LayoutManager::getInstance();
+        manager->initialise(&host, program.get(), ids::ormolayInternalSettings, ids::ormolayDataSourcesSettings, false,
+                            true);
+    }
+    int loadSkin()
+    {
+        return manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr);
+    }
+    void endManager()
+    {
+        LayoutManager::deleteInstance();
+        DataSourceRegistry::deleteInstance(); // it keeps the settings store
+        program.reset();
+        manager = nullptr;
+    }
+
+    LayoutComponent* find(const juce::String& id) const { return test::findLayoutComponent(*manager, id); }
+
+    /** A pass over the whole skin, as any change of geometry runs one. */
+    void runLayoutPass() { manager->updateLayout(nullptr, false, false, true, juce::Time::getMillisecondCounter()); }
+
+    static bool waitForGeometry(juce::Component& window, const juce::String& geometry)
+    {
+        // Never xwininfo without an id: it would wait for a click on the window to describe.
+        return tarvelion::test::pumpUntil([&] {
+            const auto id = tarvelion::test::xWindowOf(window);
+            return id != 0 && tarvelion::test::xGeometryOf(id) == geometry;
+        });
+    }
+
+    /** xmllint over the settings file: the text stored under the key in the internal settings. */
+    juce::String storedState(const juce::String& key) const
+    {
+        const auto expression =
+            "string(/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*/VALUE[@name=\"" + key + "\"]/@val)";
+        return tarvelion::test::runXTool({ "xmllint", "--xpath", expression, settingsFile.getFullPathName() });
+    }
+
+    test::TemporaryFolder folder;
+    juce::File settingsFile = folder.getChildFile("tarvelion.settings");
+    std::unique_ptr<settings::SettingsFile> program;
+    juce::Component host;
+    LayoutManager* manager = nullptr;
+};
 } // namespace
 
 TEST_F(LayoutComponentDesktopTest, OnTheOnlyDisplayModeThreeChangesNothingAndModeFourCoversItBehindTheMainWindow)
@@ -174,5 +257,116 @@ TEST_F(LayoutComponentDesktopTest, TheScreenMenuListsTheDisplaysWithoutTheMainWi
     EXPECT_EQ(listed({ 400, 300 }), "[Available Screens], 2 Screen 2, 3 Screen 3");
     EXPECT_EQ(listed({ 800, 10 }), "[Available Screens], 1 Screen 1, 3 Screen 3") << "a right edge is outside";
     EXPECT_EQ(listed({ 5000, 10 }), "[Available Screens], 1 Screen 1, 2 Screen 2, 3 Screen 3");
+}
+
+TEST_F(DesktopSkinTest, AWindowsPlaceAndModeAreSavedInTheInternalSettingsAndComeBackWithTheSkin)
+{
+    startManager();
+    ASSERT_EQ(loadSkin(), 0);
+    auto* video = find("video");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->isOnDesktop());
+    EXPECT_TRUE(waitForGeometry(*video, "200x120+40+50"));
+    // Moved and sized by a script after loading.
+    video->setX(LayoutPosition("300px"), false);
+    video->setY(LayoutPosition("200px"), false);
+    video->setWidth(LayoutPosition("220px"), false);
+    video->setHeight(LayoutPosition("130px"), false);
+    EXPECT_TRUE(waitForGeometry(*video, "220x130+300+200"));
+    ASSERT_NE(find("note"), nullptr);
+    EXPECT_EQ(find("note")->getBounds(), juce::Rectangle<int>(10, 15, 90, 25));
+
+    manager->saveState();
+    program->saveNow();
+    const auto state = storedState("video");
+    EXPECT_TRUE(state.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << state;
+    const auto stateFile = folder.write("video-state.xml", state);
+    const auto stored = [&](const char* key) {
+        return tarvelion::test::runXTool({ "xmllint", "--xpath",
+                                           juce::String("string(/video/VALUE[@name='") + key + "']/@val)",
+                                           stateFile.getFullPathName() })
+            .trim();
+    };
+    EXPECT_EQ(stored("displayedStyle.xPosition"), "300");
+    EXPECT_EQ(stored("displayedStyle.yPosition"), "200");
+    EXPECT_EQ(stored("displayedStyle.width"), "220");
+    EXPECT_EQ(stored("displayedStyle.height"), "130");
+    EXPECT_EQ(stored("describedStyle.isOnDesktop"), "1");
+    EXPECT_EQ(
+        tarvelion::test::runXTool({ "xmllint", "--xpath", "count(/video/VALUE)", stateFile.getFullPathName() }).trim(),
+        "5");
+
+    // The next start builds the window where it was left.
+    endManager();
+    startManager();
+    ASSERT_EQ(loadSkin(), 0);
+    video = find("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->getSavedBounds(), "300 200 220 130");
+    EXPECT_EQ(video->getStyle().x.getValue(), 300);
+    EXPECT_EQ(video->getStyle().height.getValue(), 130);
+    ASSERT_TRUE(video->isOnDesktop());
+    EXPECT_TRUE(waitForGeometry(*video, "220x130+300+200"));
+    // A block kept in its parent is laid out there as before.
+    auto* note = find("note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->getSavedBounds(), "10 15 90 25");
+    EXPECT_EQ(note->getBounds(), juce::Rectangle<int>(10, 15, 90, 25));
+    EXPECT_FALSE(note->isOnDesktop());
+}
+
+TEST_F(DesktopSkinTest, TheNextPassAppliesARestoredModeUnlessItNeedsAnotherScreenAndKeepsAClosedWindowHidden)
+{
+    // Saved on a machine with more screens: "video" full screen where it stands, "panel" full screen
+    // beside the main window, which this machine cannot give.
+    {
+        startManager();
+        const auto save = [this](const char* id, int x, int y, int width, int height, int mode) {
+            juce::PropertySet saved(false);
+            saved.setValue("displayedStyle.xPosition", x);
+            saved.setValue("displayedStyle.yPosition", y);
+            saved.setValue("displayedStyle.height", height);
+            saved.setValue("displayedStyle.width", width);
+            saved.setValue("describedStyle.isOnDesktop", mode);
+            manager->getInternalSettings().setString(id, saved.createXml(id)->toString());
+        };
+        save("video", 30, 40, 150, 100, 2);
+        save("panel", 5, 6, 300, 200, 4);
+        manager->saveState();
+        program->saveNow();
+        endManager();
+    }
+    startManager();
+    ASSERT_EQ(juce::Desktop::getInstance().getDisplays().displays.size(), 1);
+    ASSERT_EQ(loadSkin(), 0);
+    auto* panel = find("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getStyle().isOnDesktop.getValue(), 1);
+    EXPECT_TRUE(panel->getSavedBounds().isEmpty());
+    EXPECT_TRUE(waitForGeometry(*panel, "100x80+60+70")) << "the skin's own window";
+
+    auto* video = find("video");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->isOnDesktop());
+    EXPECT_TRUE(waitForGeometry(*video, "800x600+0+0")) << "the whole display";
+    EXPECT_EQ(video->getSavedBounds(), "30 40 150 100") << "the window it was before";
+    EXPECT_EQ(video->getDisplayedStyle().isOnDesktop.getValue(), 2);
+    const auto window = tarvelion::test::xWindowOf(*video);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::xMapStateOf(window) == "IsViewable"; }));
+    // What the window system's close request arrives as. (On a bare Xvfb the request itself cannot
+    // be sent: without a window manager the server knows no WM_PROTOCOLS atom when the toolkit
+    // connects, so the toolkit never matches one.)
+    video->getPeer()->handleUserClosingWindow();
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_FALSE(video->getStyle().visible.getValue());
+    runLayoutPass();
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_FALSE(video->getDisplayedStyle().visible.getValue());
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::xMapStateOf(window) == "IsUnMapped"; }));
+    tarvelion::test::pump(100);
+    runLayoutPass();
+    EXPECT_EQ(tarvelion::test::xMapStateOf(window), "IsUnMapped");
+    EXPECT_TRUE(panel->isVisible()) << "the other window stays";
 }
 } // namespace ormolay
