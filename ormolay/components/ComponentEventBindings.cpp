@@ -20,6 +20,17 @@ bool bindingReadText(const juce::XmlElement& element, const char* attribute, Mod
     return true;
 }
 
+/** A handler's script or text as its author wrote it: a skin's XML documents are read with each
+    plus sign written "%2B" (for their include references), which a script must not see. */
+template <typename Field>
+bool bindingReadHandler(const juce::XmlElement& element, const char* attribute, Mode mode, Field& field)
+{
+    if (!element.hasAttribute(attribute))
+        return false;
+    field = mode == Mode::apply ? SkinSource::withPlusSigns(element.getStringAttribute(attribute)) : juce::String();
+    return true;
+}
+
 /** The mouse-button handlers count as present only with a non-empty value. */
 template <typename Field>
 bool bindingReadButtonHandler(const juce::XmlElement& element, const char* attribute, Mode mode, Field& field)
@@ -27,7 +38,7 @@ bool bindingReadButtonHandler(const juce::XmlElement& element, const char* attri
     const auto value = element.getStringAttribute(attribute);
     if (value.isEmpty())
         return false;
-    field = mode == Mode::apply ? value : juce::String();
+    field = mode == Mode::apply ? SkinSource::withPlusSigns(value) : juce::String();
     return true;
 }
 
@@ -118,10 +129,10 @@ void readControlAddresses(LayoutComponent& component, const juce::XmlElement& el
 void readEventHandlers(LayoutComponent& component, const juce::XmlElement& element, Mode mode)
 {
     auto& b = component.getEventBindings();
-    bindingReadText(element, "onResized", mode, b.onResized);
-    bindingReadText(element, "onVisibilityChanged", mode, b.onVisibilityChanged);
-    bindingReadText(element, "onClick", mode, b.onClick);
-    bindingReadText(element, "onDblClick", mode, b.onDblClick);
+    bindingReadHandler(element, "onResized", mode, b.onResized);
+    bindingReadHandler(element, "onVisibilityChanged", mode, b.onVisibilityChanged);
+    bindingReadHandler(element, "onClick", mode, b.onClick);
+    bindingReadHandler(element, "onDblClick", mode, b.onDblClick);
     if (bindingReadButtonHandler(element, "onMouseUp", mode, b.onLeftMouseUp))
         b.onRightMouseUp = b.onLeftMouseUp;
     if (bindingReadButtonHandler(element, "onMouseDown", mode, b.onLeftMouseDown))
@@ -130,20 +141,20 @@ void readEventHandlers(LayoutComponent& component, const juce::XmlElement& eleme
     bindingReadButtonHandler(element, "onLeftMouseDown", mode, b.onLeftMouseDown);
     bindingReadButtonHandler(element, "onRightMouseUp", mode, b.onRightMouseUp);
     bindingReadButtonHandler(element, "onRightMouseDown", mode, b.onRightMouseDown);
-    bindingReadText(element, "onMouseEnter", mode, b.onMouseEnter);
-    bindingReadText(element, "onMouseExit", mode, b.onMouseExit);
-    bindingReadText(element, "onMouseDrag", mode, b.onMouseDrag);
-    bindingReadText(element, "onItemDragEnter", mode, b.onItemDragEnter);
-    bindingReadText(element, "onItemDragExit", mode, b.onItemDragExit);
-    bindingReadText(element, "onValueChanged", mode, b.onValueChanged);
-    bindingReadText(element, "onSubmit", mode, b.onSubmit);
-    bindingReadText(element, "onEscape", mode, b.onEscape);
-    bindingReadText(element, "onDropped", mode, b.onDropped);
-    bindingReadText(element, "onFileDropped", mode, b.onFileDropped);
-    bindingReadText(element, "canDrag", mode, b.canDrag);
-    bindingReadText(element, "isInterestedInDrop", mode, b.isInterestedInDrop);
-    bindingReadText(element, "isInterestedInFileDrop", mode, b.isInterestedInFileDrop);
-    bindingReadText(element, "dragDescription", mode, b.dragDescription);
+    bindingReadHandler(element, "onMouseEnter", mode, b.onMouseEnter);
+    bindingReadHandler(element, "onMouseExit", mode, b.onMouseExit);
+    bindingReadHandler(element, "onMouseDrag", mode, b.onMouseDrag);
+    bindingReadHandler(element, "onItemDragEnter", mode, b.onItemDragEnter);
+    bindingReadHandler(element, "onItemDragExit", mode, b.onItemDragExit);
+    bindingReadHandler(element, "onValueChanged", mode, b.onValueChanged);
+    bindingReadHandler(element, "onSubmit", mode, b.onSubmit);
+    bindingReadHandler(element, "onEscape", mode, b.onEscape);
+    bindingReadHandler(element, "onDropped", mode, b.onDropped);
+    bindingReadHandler(element, "onFileDropped", mode, b.onFileDropped);
+    bindingReadHandler(element, "canDrag", mode, b.canDrag);
+    bindingReadHandler(element, "isInterestedInDrop", mode, b.isInterestedInDrop);
+    bindingReadHandler(element, "isInterestedInFileDrop", mode, b.isInterestedInFileDrop);
+    bindingReadHandler(element, "dragDescription", mode, b.dragDescription);
     if (mode == Mode::apply && b.dragDescription.isNotEmpty())
         component.createDragHighlight();
     if (mode == Mode::apply && (b.isInterestedInDrop.isNotEmpty() || b.isInterestedInFileDrop.isNotEmpty()))

@@ -480,7 +480,7 @@ void LayoutManager::readScripts(const juce::XmlElement& element, const juce::Str
                 text = currentSource != nullptr ? currentSource->getEvaluatedDocument(name) : juce::String();
             }
             else
-                text = child->getAllSubText();
+                text = SkinSource::withPlusSigns(child->getAllSubText()); // an XML document's plus signs
             if (guiActionManager != nullptr)
                 guiActionManager->loadScript(text, name);
         }
@@ -582,7 +582,7 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
         return;
     LayoutComponentStyle style;
     resolveStyle(style, bodyElement->getStringAttribute("class"));
-    onLoadScript = bodyElement->getStringAttribute("onLoad");
+    onLoadScript = SkinSource::withPlusSigns(bodyElement->getStringAttribute("onLoad"));
 
     if (body != nullptr)
     {

@@ -205,7 +205,8 @@ void LayoutManager::runOnLoad(const juce::XmlElement& element)
     if (guiActionManager == nullptr || !element.hasAttribute("onLoad"))
         return;
     juce::String result;
-    guiActionManager->runScript(element.getStringAttribute("onLoad"), result, "onLoad", 0, true);
+    guiActionManager->runScript(SkinSource::withPlusSigns(element.getStringAttribute("onLoad")), result, "onLoad", 0,
+                                true);
 }
 
 void LayoutManager::switchCase(const juce::String& switchId, const juce::String& caseId)

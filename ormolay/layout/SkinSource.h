@@ -103,6 +103,8 @@ public:
     /** Every keyword name replaced by its value, in the map's order; escapePlus first writes "+"
         as "%2B". */
     virtual juce::String applyKeywords(const juce::String& text, bool escapePlus) const;
+    /** Script text taken from an XML document read with escapePlus: its plus signs back. */
+    static juce::String withPlusSigns(const juce::String& text) { return text.replace("%2B", "+"); }
     virtual void clearParameters();
     /** Copies the skin's files (those below its root) into the folder; false at the first file
         that cannot be read or written. */

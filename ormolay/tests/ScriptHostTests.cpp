@@ -233,7 +233,6 @@ TEST_F(ScriptHostTest, TheDebuggerStaysClosedUnlessTheProgramWasStartedWithIt)
 {
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
     actions().enableDebugger(true);
-    EXPECT_EQ(linesAt(3),
-              std::vector<std::string> { "Script debugger off: start the program with TARVELION_SKIN_DEBUGGER=1" });
+    EXPECT_EQ(linesAt(3), std::vector<std::string> { ormolay::ScriptDebugger::getNotAllowedText().toStdString() });
     EXPECT_TRUE(linesAt(2).empty());
 }

@@ -327,6 +327,19 @@ TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
     EXPECT_EQ(manager->getTouchbarManager()->getPendingDocuments(), juce::StringArray { "<touchbar/>" });
 }
 
+TEST_F(SkinLoadingTest, ScriptsOfAnXmlDocumentKeepTheirPlusSigns)
+{
+    // The document is read with its plus signs written "%2B"; its scripts see them as written.
+    const SkinFolder skin(R"(<application><head><script>var sum = 1 + 2; var text = 'a+b';</script></head>
+        <body onLoad="sum = sum + 10;"><block id="pad" onClick="sum + 100"/></body></application>)");
+    ASSERT_EQ(manager->loadSkin(skin.createSource(), -1, true, true, true, nullptr), 0);
+    EXPECT_EQ(manager->runScript("sum + ' ' + text", "test", 0), "13 a+b");
+    auto* pad = test::findLayoutComponent(*manager, "pad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->getEventBindings().onClick.toString(), "sum + 100");
+    EXPECT_TRUE(DeveloperConsole::getInstance().getLinesStartingWith("Script error").empty());
+}
+
 TEST_F(SkinLoadingTest, DocumentsThatGiveNoSkinFailTheLoad)
 {
     struct Case
