@@ -5,9 +5,8 @@
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/ProgramSettingsSupport.h"
 #include "plinth/widgets/MainWindow.h"
-#include "settings/SettingsFile.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -87,13 +86,7 @@ protected:
     /** The settings file (loaded), and a fresh layout manager that has loaded the skin. */
     void startManager()
     {
-        program = std::make_unique<settings::SettingsFile>(juce::PropertySet(), settingsFile);
-        tarvelion_engine::ProductFeatures features;
-        features.documentsFolder = folder.get();
-        tarvelion_engine::TarvelionSettingsProvider engine(features);
-        program->addProvider(engine);
-        program->load(false, false);
-        program->load(true, true);
+        program = test::openProgramSettings(settingsFile, folder.get());
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, program.get(), ids::ormolayInternalSettings, ids::ormolayDataSourcesSettings, false,
                             true);

@@ -3,9 +3,8 @@
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/ProgramSettingsSupport.h"
 #include "ormolay/tools/SkinParameterRows.h"
-#include "settings/SettingsFile.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -45,13 +44,7 @@ protected:
     /** The program's settings file (loaded) and a fresh layout manager keeping its state there. */
     void startManager()
     {
-        program = std::make_unique<settings::SettingsFile>(juce::PropertySet(), settingsFile);
-        tarvelion_engine::ProductFeatures features;
-        features.documentsFolder = folder.get();
-        tarvelion_engine::TarvelionSettingsProvider engine(features);
-        program->addProvider(engine);
-        program->load(false, false);
-        program->load(true, true);
+        program = test::openProgramSettings(settingsFile, folder.get());
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, program.get(), ids::ormolayInternalSettings, -1, false, true);
     }
