@@ -257,10 +257,16 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     start();
     const std::string window = viewableWindow("Tarvelion", 10000);
     ASSERT_FALSE(window.empty());
-    // The built-in package's body is 850 x 700: the window takes its size.
-    const auto settled = settledGeometry(window);
-    EXPECT_EQ(settled[2], 850);
-    EXPECT_EQ(settled[3], 700);
+    // The built-in package's body is 850 x 700: the window takes its size once the skin has loaded,
+    // which on a busy machine comes well after the window first shows.
+    std::array<int, 4> size {};
+    EXPECT_TRUE(waitFor(
+        [&] {
+            size = windowGeometry(window);
+            return size[2] == 850 && size[3] == 700;
+        },
+        20000))
+        << size[2] << " x " << size[3];
     // Its black background covers the window (empty, the window shows its own 24262B).
     const auto pixel = [&] {
         const auto now = windowGeometry(window);
