@@ -285,6 +285,8 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
         buildBody(getChildElementByPath(document.get(), "body"));
     else if (styles)
         restyleBody();
+    // The new components' alias addresses are bound to their controls before any state arrives.
+    registry.resolveReferences();
 
     skinLoaded = true;
     notifyLayoutInitializationComplete();

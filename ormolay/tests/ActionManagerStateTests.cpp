@@ -51,8 +51,6 @@ protected:
         EXPECT_EQ(
             manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
             0);
-        // The registry binds the alias texts to their controls when it is given the translator.
-        manager->setAliasTranslator(&aliases);
     }
     ~ActionManagerStateTest() override
     {
