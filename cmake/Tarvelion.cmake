@@ -19,6 +19,26 @@ set(TARVELION_PCH_HEADERS
   <juce_audio_devices/juce_audio_devices.h> <juce_audio_processors/juce_audio_processors.h>)
 # tarvelion_pch_target(<name> HEADERS ... LINK ...): a library of one empty file whose precompiled
 # header other targets reuse; compiled with the same options as they are.
+# Drops from the list the sources inside folders of those names below the calling folder (at any
+# depth). Matched on the path below the folder, so a clone whose own path holds such a name keeps
+# its sources.
+function(tarvelion_exclude_folders list_var)
+  set(_kept)
+  foreach(_file ${${list_var}})
+    file(RELATIVE_PATH _relative ${CMAKE_CURRENT_SOURCE_DIR} ${_file})
+    set(_skip FALSE)
+    foreach(_folder ${ARGN})
+      if(_relative MATCHES "(^|/)${_folder}/")
+        set(_skip TRUE)
+      endif()
+    endforeach()
+    if(NOT _skip)
+      list(APPEND _kept ${_file})
+    endif()
+  endforeach()
+  set(${list_var} ${_kept} PARENT_SCOPE)
+endfunction()
+
 function(tarvelion_pch_target name)
   cmake_parse_arguments(ARG "" "" "HEADERS;LINK" ${ARGN})
   set(_source ${CMAKE_BINARY_DIR}/${name}.cpp)
