@@ -51,6 +51,8 @@ protected:
         EXPECT_EQ(
             manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
             0);
+        // The head's script registers the handlers on the script thread: a run waited for comes after it.
+        EXPECT_EQ(manager->runScript("'ready'", "test", 0), "ready");
     }
     ~ActionManagerStateTest() override
     {

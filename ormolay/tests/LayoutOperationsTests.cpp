@@ -276,11 +276,12 @@ TEST_F(LayoutOperationsTest, DismissingFadesOrDeletesAtOnceAndPreventedMotionKee
     EXPECT_EQ(first, nullptr);
     EXPECT_EQ(find("first"), nullptr);
 
-    manager->dismissComponent(second, 250);
+    // A fade long enough to be seen under way on a slow build.
+    manager->dismissComponent(second, 2000);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return second == nullptr || second->getAlpha() < 1.0f; }));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getParentComponent(), find("list")); // still a child while it fades
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return second == nullptr; }));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return second == nullptr; }, 20000));
     EXPECT_EQ(find("second"), nullptr);
 
     auto* third = find("third");
