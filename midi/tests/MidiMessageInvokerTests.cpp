@@ -91,8 +91,11 @@ TEST_F(InvokerTest, ASystemOutputOpensSendsAndRefreshesTheFedBackStates)
 
     InvokerRefreshes refreshes;
     world.centre().addStateChangeListener(refreshes);
+    // Reopening starts the refresh over. (Selecting the open output again changes no pin, so it
+    // would leave the first opening's refresh running: closed first.)
+    select("APC MINI", false);
     const auto opened = juce::Time::getMillisecondCounter();
-    select("APC MINI", true); // reopening starts the refresh over
+    select("APC MINI", true);
     invoker->setRefreshAddresses({ MapsWorld::faderAddress() });
     ASSERT_TRUE(pumpUntil([&] { return refreshes.count() >= 2; }, 9000));
     world.centre().removeStateChangeListener(refreshes);
