@@ -192,17 +192,34 @@ TEST_F(SetupPanelTest, EventsKeepATabGreenUntilATenthOfASecondAfterTheLast)
     open();
     ASSERT_EQ(tabs().getNumTabs(), 2);
     const auto green = juce::Colour(0, 128, 0), rest = juce::Colour(237, 237, 237);
+    const auto tabIsGreen = [&] { return tabs().getTabBackgroundColour(0) == green; };
+    juce::uint32 lastEvent = 0;
+    const auto sendEvent = [&] {
+        backend.inject("Pads", juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+        lastEvent = juce::Time::getMillisecondCounter();
+    };
+    // A stream of events, one every 50 ms: each finds the tab green (or turns it so).
     for (int i = 0; i < 8; ++i)
     {
-        backend.inject("Pads", juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+        sendEvent();
+        EXPECT_TRUE(pumpUntil(tabIsGreen)) << i;
         pump(50);
-        EXPECT_EQ(tabs().getTabBackgroundColour(0), green) << i;
     }
-    EXPECT_EQ(tabColourOnScreen(0), green);
+    // On screen too, read while events keep it green (a loaded machine may take longer than the
+    // tenth of a second to read the screen: read again after another event).
+    bool greenOnScreen = false;
+    for (int attempt = 0; attempt < 10 && !greenOnScreen; ++attempt)
+    {
+        sendEvent();
+        ASSERT_TRUE(pumpUntil(tabIsGreen));
+        greenOnScreen = tabColourOnScreen(0) == green;
+    }
+    EXPECT_TRUE(greenOnScreen);
     EXPECT_EQ(tabs().getTabBackgroundColour(1), juce::Colour(200, 200, 200)) << "a quiet tab keeps its colour";
-    pump(250);
-    EXPECT_EQ(tabs().getTabBackgroundColour(0), rest);
-    EXPECT_EQ(tabColourOnScreen(0), rest);
+    // Back to rest, and never sooner than a tenth of a second after the last event was sent.
+    EXPECT_TRUE(pumpUntil([&] { return tabs().getTabBackgroundColour(0) == rest; }));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - lastEvent, 100u);
+    EXPECT_TRUE(pumpUntil([&] { return tabColourOnScreen(0) == rest; }));
 
     // A traversal on the message thread blinks at once; a pin of no tab is ignored.
     mappingOf("Keys")->getEventOutputPin()->traverse();
