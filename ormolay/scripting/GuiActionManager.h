@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -225,6 +226,9 @@ private:
     void queueSubmitLike(const juce::String& handler, const juce::String& text, const juce::String& name);
     void resolvePendingCommandHandlers();
     void flushPendingDispatches();
+    /** Under the handler lock: without a translator yet, runs hold (which keeps the dispatch for
+        later) and answers true; else false. */
+    bool heldForTranslator(const std::function<void()>& hold);
 
     void timerCallback(int timerId) override;
     void timerCallback() override; // the displays, polled

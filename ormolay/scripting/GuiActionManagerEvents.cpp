@@ -446,85 +446,59 @@ void GuiActionManager::itemDragExited(LayoutComponent* holder)
 
 // --- the scripts' control functions --------------------------------------------------------------
 
+bool GuiActionManager::heldForTranslator(const std::function<void()>& hold)
+{
+    // Until the translator arrives the scripts' addresses cannot be read: the dispatch waits.
+    const juce::ScopedLock guard(handlerLock);
+    if (aliasTranslator != nullptr)
+        return false;
+    hold();
+    return true;
+}
+
 void GuiActionManager::dispatchLogicControl(const juce::String& address, bool value)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingLogicDispatches.emplace(address, value);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingLogicDispatches.emplace(address, value); }))
+        return;
     perform(translate(address), ControlAction(ControlAction::setLogicKind, ControlValue::logic(value)),
             control::CommandOrigin::script);
 }
 
 void GuiActionManager::dispatchStringControl(const juce::String& address, const juce::String& value)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingStringDispatches.emplace(address, value);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingStringDispatches.emplace(address, value); }))
+        return;
     perform(translate(address), ControlAction(ControlAction::setStringKind, ControlValue::string(value)),
             control::CommandOrigin::script);
 }
 
 void GuiActionManager::dispatchIntegerControl(const juce::String& address, int value)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingIntegerDispatches.emplace(address, value);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingIntegerDispatches.emplace(address, value); }))
+        return;
     perform(translate(address), ControlAction(ControlAction::setIntegerKind, ControlValue::integer(value)),
             control::CommandOrigin::script);
 }
 
 void GuiActionManager::dispatchRealControl(const juce::String& address, double value)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingRealDispatches.emplace(address, value);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingRealDispatches.emplace(address, value); }))
+        return;
     perform(translate(address), ControlAction(ControlAction::setRealKind, ControlValue::real(value)),
             control::CommandOrigin::script);
 }
 
 void GuiActionManager::dispatchTriggerControl(const juce::String& address)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingTriggerDispatches.emplace(address, true);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingTriggerDispatches.emplace(address, true); }))
+        return;
     perform(translate(address), ControlAction::triggerAction, control::CommandOrigin::script);
 }
 
 void GuiActionManager::dispatchNormalControl(const juce::String& address, double value)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingNormalDispatches.emplace(address, value);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingNormalDispatches.emplace(address, value); }))
+        return;
     perform(translate(address),
             ControlAction(ControlAction::setNormalKind, ControlValue::normal(juce::jlimit(0.0, 1.0, value))),
             control::CommandOrigin::script);
@@ -532,14 +506,8 @@ void GuiActionManager::dispatchNormalControl(const juce::String& address, double
 
 void GuiActionManager::dispatchAppControl(const juce::String& address)
 {
-    {
-        const juce::ScopedLock guard(handlerLock);
-        if (aliasTranslator == nullptr)
-        {
-            pendingAppDispatches.add(address);
-            return;
-        }
-    }
+    if (heldForTranslator([&] { pendingAppDispatches.add(address); }))
+        return;
     auto target = translate(address);
     ControlAddress canonical;
     if (canonical.fromString(address))
