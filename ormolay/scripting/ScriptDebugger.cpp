@@ -1,7 +1,7 @@
 #include "ormolay/scripting/ScriptDebugger.h"
 
 #include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/scripting/V8InspectorBridge.h"
+#include "ormolay/scripting/V8DebugSession.h"
 #include "platform/channel/LoopbackPeerOwner.h"
 #include "settings/ProgramServices.h"
 
@@ -101,7 +101,7 @@ void ScriptDebugger::detach()
 void ScriptDebugger::attach(v8::Isolate* isolate)
 {
     detach();
-    bridge = std::make_unique<V8InspectorBridge>(
+    bridge = std::make_unique<V8DebugSession>(
         isolate, [this](const std::string& message) { sendToClient(message); },
         [this](std::string& message) { return waitWhilePaused(message); },
         [this](bool isPausedNow) { paused = isPausedNow; });

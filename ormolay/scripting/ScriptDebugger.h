@@ -15,7 +15,7 @@
 
 namespace ormolay
 {
-class V8InspectorBridge;
+class V8DebugSession;
 
 /** The skin scripts' remote debugger: V8's inspector protocol (JSON messages, one per line) over one
     TCP connection on 127.0.0.1. One client at a time, and only one run by this program's own user;
@@ -99,7 +99,7 @@ private:
     std::function<void()> wake;
 
     // Script thread.
-    std::unique_ptr<V8InspectorBridge> bridge;
+    std::unique_ptr<V8DebugSession> bridge;
     uint64_t sessionClient = 0;
 
     // Between the threads, under lock.

@@ -1,5 +1,5 @@
 #include "ormolay/scripting/ScriptDebugger.h"
-#include "ormolay/scripting/V8InspectorBridge.h"
+#include "ormolay/scripting/V8DebugSession.h"
 #include "ormolay/scripting/V8Runtime.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "tests/MessageLoop.h"

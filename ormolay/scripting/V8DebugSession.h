@@ -12,7 +12,7 @@ namespace ormolay
 /** V8's inspector on one isolate, with at most one protocol session (one remote client) at a time.
     Messages are the inspector protocol's JSON texts in UTF-8. Script thread only: the thread that
     owns the isolate makes, uses and deletes the bridge, the isolate entered. */
-class V8InspectorBridge
+class V8DebugSession
 {
 public:
     /** A reply or a notification for the client, one JSON text. */
@@ -25,9 +25,9 @@ public:
     /** Told true when a script stops at a breakpoint and false when it goes on. */
     using PauseChanged = std::function<void(bool)>;
 
-    V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage, PauseChanged pauseChanged = {});
+    V8DebugSession(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage, PauseChanged pauseChanged = {});
     /** Ends the session; the isolate must still be alive. */
-    ~V8InspectorBridge();
+    ~V8DebugSession();
 
     v8::Isolate* getIsolate() const noexcept;
 

@@ -1,4 +1,4 @@
-#include "ormolay/scripting/V8InspectorBridge.h"
+#include "ormolay/scripting/V8DebugSession.h"
 
 #include "ormolay/scripting/V8Runtime.h"
 
@@ -118,7 +118,7 @@ std::u16string v8InspectorUtf8ToUtf16(const std::string& text)
     return out;
 }
 
-class V8InspectorBridge::Impl : public v8_inspector::V8InspectorClient, public v8_inspector::V8Inspector::Channel
+class V8DebugSession::Impl : public v8_inspector::V8InspectorClient, public v8_inspector::V8Inspector::Channel
 {
 public:
     Impl(v8::Isolate* i, Send s, WaitForMessage w, PauseChanged p)
@@ -280,32 +280,32 @@ private:
     }
 };
 
-V8InspectorBridge::V8InspectorBridge(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage,
-                                     PauseChanged pauseChanged)
+V8DebugSession::V8DebugSession(v8::Isolate* isolate, Send send, WaitForMessage waitForMessage,
+                               PauseChanged pauseChanged)
     : impl(std::make_unique<Impl>(isolate, std::move(send), std::move(waitForMessage), std::move(pauseChanged)))
 {
 }
 
-V8InspectorBridge::~V8InspectorBridge() = default;
+V8DebugSession::~V8DebugSession() = default;
 
-v8::Isolate* V8InspectorBridge::getIsolate() const noexcept { return impl->isolate; }
+v8::Isolate* V8DebugSession::getIsolate() const noexcept { return impl->isolate; }
 
-void V8InspectorBridge::contextCreated(v8::Local<v8::Context> context, const std::string& name)
+void V8DebugSession::contextCreated(v8::Local<v8::Context> context, const std::string& name)
 {
     impl->contextCreated(context, name);
 }
 
-void V8InspectorBridge::contextDestroyed(v8::Local<v8::Context> context) { impl->contextDestroyed(context); }
+void V8DebugSession::contextDestroyed(v8::Local<v8::Context> context) { impl->contextDestroyed(context); }
 
-void V8InspectorBridge::connect() { impl->connect(); }
+void V8DebugSession::connect() { impl->connect(); }
 
-void V8InspectorBridge::disconnect() { impl->disconnect(); }
+void V8DebugSession::disconnect() { impl->disconnect(); }
 
-bool V8InspectorBridge::hasSession() const noexcept { return impl->session != nullptr && !impl->pendingEnd; }
+bool V8DebugSession::hasSession() const noexcept { return impl->session != nullptr && !impl->pendingEnd; }
 
-void V8InspectorBridge::endSessionIfPending() { impl->endSessionIfPending(); }
+void V8DebugSession::endSessionIfPending() { impl->endSessionIfPending(); }
 
-void V8InspectorBridge::dispatch(const std::string& message) { impl->dispatch(message); }
+void V8DebugSession::dispatch(const std::string& message) { impl->dispatch(message); }
 
-bool V8InspectorBridge::isPaused() const noexcept { return impl->paused; }
+bool V8DebugSession::isPaused() const noexcept { return impl->paused; }
 } // namespace ormolay
