@@ -65,10 +65,15 @@ TEST_F(PadBpmTest, CalcBpmEstimatesTheLoopAndDoubleAndHalveKeepToTheirLimits)
         EXPECT_NEAR(pad.getAudioProcessor()->getParameterValue(PadAudioProcessor::mediaBpmParameter),
                     c.bpmAfter / 999.99, 1e-6)
             << what;
-        // A pad that has a tempo calculates nothing.
+        // A pad that has a tempo calculates nothing. The library's saving of the tempo may still
+        // publish the pad's media again (the same tempo) at any time, so what counts is that nothing
+        // else is posted.
         const auto posts = postsTo(pad, Pad::mediaBpmId).size();
         EXPECT_TRUE(trigger(pad, Pad::calcBpmId));
-        EXPECT_EQ(postsTo(pad, Pad::mediaBpmId).size(), posts) << what;
+        const auto after = postsTo(pad, Pad::mediaBpmId);
+        for (auto i = posts; i < after.size(); ++i)
+            EXPECT_NEAR(after[i].getReal(), c.bpmAfter, 1e-9) << what;
+        expectTempo(pad, c.bpmAfter, c.beatsAfter, what + ", calculated again");
     }
     EXPECT_EQ(readLibrary("SELECT bpm, beats FROM sampleTracks ORDER BY id;"),
               "240.0|8\n150.0|4\n120.0|32\n60.0|4\n120.0|1\n100.0|8");
