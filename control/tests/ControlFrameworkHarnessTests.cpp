@@ -181,6 +181,9 @@ TEST_F(ControlFrameworkHarness, FaderTakeOverNoticeEndsAboutOneSecondLater)
     ASSERT_TRUE(aliases.translate("fam(Column)[0x4].ColumnVolume", volume));
 
     // The controller's fader is at 0.8 and starts a new run of moves: the control stays at 0.2.
+    // The notice's second runs from the move, which may reach the message thread late on a busy
+    // machine, so the gap is measured from the move.
+    const double moved = juce::Time::getMillisecondCounterHiRes();
     std::thread midi([&] {
         const ControlAction move(ControlAction::setNormalTakeOverKind, ControlValue::normal(0.8), 5);
         EXPECT_TRUE(centre.performCommand(command(volume, move, CommandOrigin::midiController), noModifiers));
@@ -200,7 +203,7 @@ TEST_F(ControlFrameworkHarness, FaderTakeOverNoticeEndsAboutOneSecondLater)
     EXPECT_EQ(end.controlValue, ControlValue::normal(0.2));
     EXPECT_TRUE(end.onMessageThread);
     // About a second: the framework's timers count down in steps of up to 100 ms.
-    const double gap = end.timeMs - hint.timeMs;
+    const double gap = end.timeMs - moved;
     EXPECT_GE(gap, ControlCenter::takeOverHintMs - 150.0);
     EXPECT_LE(gap, 5000.0);
     centre.removeTakeOverListener(notices);
