@@ -96,13 +96,26 @@ TEST_F(PadBpmTest, DropForgetsTheTempoToggleRecalculatesItAndADirectTempoSetsThe
     expectTempo(pad, 0.0, 0, "toggled off");
 
     // A tempo set directly gives the media its beats at that tempo; the same tempo again stores and
-    // publishes nothing.
+    // publishes nothing. A refresh of the pad's media (the library saving the tempo, a new reader)
+    // publishes the tempo again with the media type at any time: those posts are not the tempo's.
+    // A refresh posts the tempo and then the media type; only the tempo posts of no refresh count.
+    const auto tempoPosts = [&] {
+        deliverPosted();
+        const auto tempo = addressOf(pad, Pad::mediaBpmId), type = addressOf(pad, Pad::mediaTypeIdId);
+        std::vector<ControlValue> own;
+        for (const auto& r : states.get())
+            if (r.state.address == tempo)
+                own.push_back(r.state.value);
+            else if (r.state.address == type && !own.empty())
+                own.pop_back();
+        return std::count(own.begin(), own.end(), ControlValue::real(100.0));
+    };
+    const auto before = tempoPosts();
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(
             perform(pad, Pad::mediaBpmId, ControlAction(ControlAction::setRealKind, ControlValue::real(100.0))));
     expectTempo(pad, 100.0, 3, "set to 100");
-    const auto posts = postsTo(pad, Pad::mediaBpmId);
-    EXPECT_EQ(std::count(posts.begin(), posts.end(), ControlValue::real(100.0)), 1);
+    EXPECT_EQ(tempoPosts() - before, 1);
     // Whether doubling is allowed follows a beat count set directly.
     EXPECT_TRUE(
         perform(pad, Pad::mediaBeatsCountId, ControlAction(ControlAction::setIntegerKind, ControlValue::integer(32))));
