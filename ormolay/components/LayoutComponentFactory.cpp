@@ -7,6 +7,7 @@
 #include "ormolay/components/StylableImageColorPickerComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 #include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/components/StylableSimpleComponents.h"
 #include "ormolay/components/StylableTableComponent.h"
 
 namespace ormolay

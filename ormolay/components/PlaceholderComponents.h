@@ -48,7 +48,6 @@ private:
         ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
     };
 
-ORMOLAY_PLACEHOLDER(StylableEmptyComponent, "empty", false)
 ORMOLAY_PLACEHOLDER(StylableDebugComponent, "debug-block", false)
 ORMOLAY_PLACEHOLDER(StylableDebugEditComponent, "debug-edit", true)
 ORMOLAY_PLACEHOLDER(StylableEditComponent, "edit", true)
@@ -62,13 +61,10 @@ ORMOLAY_PLACEHOLDER(StylablePadXY, "pad", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponent, "native", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponentWithDraggablePeer, "nativeDraggable", true)
 ORMOLAY_PLACEHOLDER(StylableSplitterComponent, "splitter", false)
-ORMOLAY_PLACEHOLDER(StylableShadowComponent, "shadow", false)
-ORMOLAY_PLACEHOLDER(StylableColorPickerComponent, "colorpicker", true)
 ORMOLAY_PLACEHOLDER(StylableFileIconComponent, "fileIcon", false)
 ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
 ORMOLAY_PLACEHOLDER(StylableAudioTimelineComponent, "audioTimeline", false)
 ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
-ORMOLAY_PLACEHOLDER(StylableCanvasComponent, "canvas", false)
 
 #undef ORMOLAY_PLACEHOLDER
 // clang-format on

@@ -103,7 +103,8 @@ void StylableConcentricCirclesComponent::paint(juce::Graphics& g)
     const bool merged = valuesMerge();
     if (drawMode == overlap)
     {
-        std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.value > b.value; });
+        std::stable_sort(values.begin(), values.end(),
+                         [](const Value& a, const Value& b) { return a.value > b.value; });
         drawArc(g, trackColour, 1.0, whole, innerCircleProportionalSize);
         if (merged)
             drawArc(g, mergedColour, values.getReference(0).value, whole, innerCircleProportionalSize);
@@ -121,8 +122,8 @@ void StylableConcentricCirclesComponent::paint(juce::Graphics& g)
     {
         if (each.value == -1.0)
             continue;
-        const float hole = area.getWidth() > 0 ? 1.0f - static_cast<float>(edge) / static_cast<float>(area.getWidth())
-                                               : 0.0f;
+        const float hole =
+            area.getWidth() > 0 ? 1.0f - static_cast<float>(edge) / static_cast<float>(area.getWidth()) : 0.0f;
         drawArc(g, trackColour, 1.0, area.toFloat(), hole);
         drawArc(g, merged ? mergedColour : each.colour, each.value, area.toFloat(), hole);
         area = { area.getX() + thickness / 2, area.getY() + thickness / 2, std::max(0, area.getWidth() - edge),

@@ -107,10 +107,7 @@ void StylableProgressComponent::PhaseGenerator::setFrequency(double newFrequency
 
 // --- component -----------------------------------------------------------------------------------
 
-StylableProgressComponent::StylableProgressComponent()
-{
-    barPhase.startTime = busyPhase.startTime = now();
-}
+StylableProgressComponent::StylableProgressComponent() { barPhase.startTime = busyPhase.startTime = now(); }
 
 StylableProgressComponent::~StylableProgressComponent()
 {
@@ -522,8 +519,7 @@ void StylableProgressComponent::paintSinusoid(juce::Graphics& g, double counter)
 void StylableProgressComponent::paintRing(juce::Graphics& g, double) const
 {
     const int m = std::min(getWidth(), getHeight());
-    const auto square =
-        juce::Rectangle<int>((getWidth() - m) / 2, (getHeight() - m) / 2, m, m).toFloat();
+    const auto square = juce::Rectangle<int>((getWidth() - m) / 2, (getHeight() - m) / 2, m, m).toFloat();
     juce::Path ring;
     if (value < 0.0)
     {
@@ -650,8 +646,7 @@ void StylableProgressComponent::paintClock(juce::Graphics& g, double) const
     else if (styleType == clockWithInactiveHandStyle)
         handColour = active ? activeColour.getColour() : colour.getColour();
     g.setColour(handColour);
-    g.fillPath(handPath,
-               juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f));
+    g.fillPath(handPath, juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f));
 }
 
 void StylableProgressComponent::paintLine(juce::Graphics& g, double) const

@@ -14,7 +14,9 @@ namespace ormolay
     "cellClass" style; the header takes its height from the "headerClass" style. Selected rows are
     painted on black, the others on white; the selection is the table's own and never reaches the
     source. Message thread. */
-class StylableTableComponent : public juce::Component, public ComponentAdditionalBehaviour, public juce::TableListBoxModel
+class StylableTableComponent : public juce::Component,
+                               public ComponentAdditionalBehaviour,
+                               public juce::TableListBoxModel
 {
 public:
     static constexpr const char* typeName = "table";

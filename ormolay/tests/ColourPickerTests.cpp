@@ -1,7 +1,9 @@
 #include "ormolay/components/StylableImageColorPickerComponent.h"
+#include "ormolay/components/StylableSimpleComponents.h"
 
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,18 @@ protected:
     StylableImageColorPickerComponent picker;
     EditorRecorder recorder;
 };
+
+using ColorPickerTest = test::ConsoleFixture;
+
+/** The selector's visible parts: its sliders, and everything else. */
+std::pair<int, int> visibleParts(const juce::ColourSelector& selector)
+{
+    int sliders = 0, others = 0;
+    for (auto* child : selector.getChildren())
+        if (child->isVisible())
+            (dynamic_cast<juce::Slider*>(child) != nullptr ? sliders : others) += 1;
+    return { sliders, others };
+}
 } // namespace
 
 TEST_F(ImageColorPickerTest, PicksThePicturesOwnColourAndReportsOnlyChanges)
@@ -95,6 +109,49 @@ TEST_F(ImageColorPickerTest, ScriptsAndStringValuesSetTheKeyColour)
     EXPECT_EQ(picker.getKeyColour(), juce::Colour(0xff00ff00));
     picker.setControlValue({}, ControlValue::logic(true)); // the block's: lights up, key kept
     EXPECT_EQ(picker.getKeyColour(), juce::Colour(0xff00ff00));
+    EXPECT_EQ(recorder.texts.size(), 1);
+}
+TEST_F(ColorPickerTest, OptionParametersPickTheSelectorsParts)
+{
+    juce::XmlElement slidersOnly("colorpicker");
+    slidersOnly.createNewChildElement("param")->setAttribute("name", "showSliders");
+    StylableColorPickerComponent sliders;
+    sliders.initialise({}, "ff336699", nullptr, &slidersOnly);
+    sliders.setBounds(0, 0, 300, 300);
+    ASSERT_NE(sliders.getColourSelector(), nullptr);
+    EXPECT_EQ(visibleParts(*sliders.getColourSelector()), std::make_pair(3, 0)); // red, green, blue
+
+    StylableColorPickerComponent everything;
+    everything.initialise({}, "ff336699", nullptr, nullptr);
+    everything.setBounds(0, 0, 300, 300);
+    const auto [allSliders, others] = visibleParts(*everything.getColourSelector());
+    EXPECT_EQ(allSliders, 4); // with alpha
+    EXPECT_GE(others, 2);     // the colour space and the hue strip
+    EXPECT_EQ(everything.getColourSelector()->getCurrentColour(), juce::Colour(0xff336699));
+    EXPECT_TRUE(everything.handlesMouseEvents());
+}
+
+TEST_F(ColorPickerTest, AStringValueReportsItsColourOnceTheSelectorsChangeArrives)
+{
+    StylableColorPickerComponent picker;
+    LayoutComponentStyle style;
+    style.setProperty("background-color", "ff202020");
+    picker.initialise(style, "ff336699", nullptr, nullptr);
+    EditorRecorder recorder;
+    picker.addTextEditorListener(&recorder);
+    EXPECT_EQ(picker.getColourSelector()->findColour(juce::ColourSelector::backgroundColourId),
+              juce::Colour(0xff202020));
+    tarvelion::test::pump(20); // the change of the initial colour: the same text, nothing reported
+    EXPECT_TRUE(recorder.texts.isEmpty());
+
+    picker.setControlValue({}, control::ControlValue::string("ff00ff00"));
+    EXPECT_TRUE(recorder.texts.isEmpty()); // not before the change message
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !recorder.texts.isEmpty(); }));
+    EXPECT_EQ(recorder.texts, juce::StringArray({ "ff00ff00" }));
+    EXPECT_EQ(picker.getControlValue({}).getString(), "ff00ff00");
+
+    picker.setControlValue({}, control::ControlValue::string("FF00FF00"));
+    tarvelion::test::pump(50);
     EXPECT_EQ(recorder.texts.size(), 1);
 }
 } // namespace ormolay

@@ -15,9 +15,8 @@ struct Circles
     {
         juce::XmlElement element("concentricCircles");
         const std::pair<juce::String, juce::String> params[] = {
-            { "drawMode", mode },           { "innerCircleProportionalSize", hole },
-            { "startAngle", start },        { "trackColor", "ff404040" },
-            { "mergedColor", "ffffffff" },  { "circleColor1", "ffff0000" },
+            { "drawMode", mode },           { "innerCircleProportionalSize", hole }, { "startAngle", start },
+            { "trackColor", "ff404040" },   { "mergedColor", "ffffffff" },           { "circleColor1", "ffff0000" },
             { "circleColor2", "ff00ff00" }, { "circleColor3", "ff0000ff" },
         };
         for (const auto& [name, value] : params)
@@ -49,12 +48,12 @@ TEST_F(ConcentricCirclesTest, StackAndOverlapModesAndMergedValuesMatchThePixelsT
         double tolerance;
     };
     const Case cases[] = {
-        { "overlap", "0.8", "0", {}, 0.0 },                 // the track ring alone, 10 px thick
-        { "stack", "0", "0", { 0.25, 0.5, 0.75 }, 0.0 },    // rings 40 px apart, the first outside
-        { "overlap", "0.5", "0", { 0.2, 0.7 }, 0.0 },       // 0.2 over 0.7
-        { "overlap", "0.5", "0", { 0.5, 0.55 }, 0.1 },      // merged: one arc at 0.55
-        { "stack", "0.2", "0", { 0.5, 0.55 }, 0.1 },        // merged: both rings in the merged colour
-        { "overlap", "0", "0", { 0.5 }, 1.0 },              // one value never merges
+        { "overlap", "0.8", "0", {}, 0.0 },                  // the track ring alone, 10 px thick
+        { "stack", "0", "0", { 0.25, 0.5, 0.75 }, 0.0 },     // rings 40 px apart, the first outside
+        { "overlap", "0.5", "0", { 0.2, 0.7 }, 0.0 },        // 0.2 over 0.7
+        { "overlap", "0.5", "0", { 0.5, 0.55 }, 0.1 },       // merged: one arc at 0.55
+        { "stack", "0.2", "0", { 0.5, 0.55 }, 0.1 },         // merged: both rings in the merged colour
+        { "overlap", "0", "0", { 0.5 }, 1.0 },               // one value never merges
         { "stack", "0", "1.5708", { 0.5, -1.0, 0.3 }, 0.0 }, // from three o'clock; -1 takes no ring
     };
     test::WidgetSnapshots snapshots;

@@ -61,8 +61,7 @@ TEST_F(TableComponentTest, ColumnsFollowTheFirstItemsKeysAndSurviveAnEmptySource
 
     // Same number of keys under other names: the columns are renamed.
     bound.source.clearItems(false);
-    bound.source.addItem(itemOf({ { "title", "x" }, { "artist", "y" }, { "album", "z" }, { "year", "1999" } }),
-                         false);
+    bound.source.addItem(itemOf({ { "title", "x" }, { "artist", "y" }, { "album", "z" }, { "year", "1999" } }), false);
     bound.table.dataSourceChanged(&bound.source);
     EXPECT_EQ(bound.columnNames(), juce::StringArray({ "title", "artist", "album", "year" }));
     EXPECT_EQ(bound.table.getNumRows(), 1);

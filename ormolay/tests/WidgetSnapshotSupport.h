@@ -40,10 +40,14 @@ public:
         ++count;
     }
 
-    /** Runs the script over the cases; fails the test on any mismatch. */
+    /** Runs the script over the cases; fails the test on any mismatch. With ORMOLAY_SNAPSHOT_DIR
+        set, the pictures and cases are copied there to be looked at. */
     void check()
     {
         folder.write("cases.txt", cases);
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable("ORMOLAY_SNAPSHOT_DIR", {}); keep.isNotEmpty())
+            for (const auto& file : folder.get().findChildFiles(juce::File::findFiles, false))
+                file.copyFileTo(juce::File(keep).getChildFile(file.getFileName()));
         juce::ChildProcess script;
         ASSERT_TRUE(script.start(juce::StringArray { "python3", juce::String(ORMOLAY_TESTS_DIR) + "/widget_pixels.py",
                                                      folder.get().getFullPathName() }));

@@ -13,6 +13,12 @@ The folder holds the PNGs (each painted over opaque black) and cases.txt, one ca
         concentric circles: the track ring and the arcs of the values that have a colour
     table <png> <header height> <row height> <rows> <selected row>
         each row's background right of the columns: black when selected, white otherwise
+    canvas <png> <items: command|a,b,c,d|AARRGGBB;... or ->
+        the items drawn on black (rectangles, and one-pixel lines away from their ends); with -
+        nothing painted at all (the black the snapshot starts from)
+    shadow <png> <inset> <corner radius> <colour>
+        a blurred shadow around a rounded rectangle inset by that much: full colour well inside,
+        half strength where the middle row and the diagonal cross the outline
 Pixels are read with ImageMagick ("convert x.png txt:-"). Prints one line per mismatch (at most 20
 per case) and a summary; exits 1 when any pixel differs or a case is unknown.
 """
@@ -231,7 +237,90 @@ def check_table(folder, name, header, row_height, rows, selected):
     return report(name, mismatches, rows * 2)
 
 
-CHECKS = {"meter": check_meter, "clock": check_clock, "circles": check_circles, "table": check_table}
+def check_canvas(folder, name, items_text):
+    pixels, width, height = read_pixels(folder / name)
+    expected = {(x, y): BLACK for y in range(height) for x in range(width)}
+    on_line = {}  # pixels a one-pixel line runs through the centre of: mostly the line's colour
+    for item in [] if items_text == "-" else items_text.split(";"):
+        command, bounds, colour = item.split("|")
+        a, b, c, d = (int(v) for v in bounds.split(","))
+        colour = over_black(argb(colour))
+        if command == "fillRect":
+            for y in range(max(0, b), min(height, b + d)):
+                for x in range(max(0, a), min(width, a + c)):
+                    expected[(x, y)] = colour
+                    on_line.pop((x, y), None)
+        elif command == "drawLine":
+            length = math.hypot(c - a, d - b)
+            for y in range(height):
+                for x in range(width):
+                    px, py = x + 0.5, y + 0.5
+                    t = ((px - a) * (c - a) + (py - b) * (d - b)) / (length * length)
+                    distance = abs((c - a) * (b - py) - (a - px) * (d - b)) / length
+                    if distance < 1.6 and -0.1 < t < 1.1:
+                        expected.pop((x, y), None)  # anti-aliased
+                        if distance < 0.3 and 0.05 < t < 0.95:
+                            on_line[(x, y)] = colour
+    mismatches, checked = [], 0
+    for (x, y), want in expected.items():
+        checked += 1
+        if not near(pixels[(x, y)], want):
+            mismatches.append(f"({x}, {y}) is {pixels[(x, y)]}, expected {want}")
+    for (x, y), want in on_line.items():
+        checked += 1
+        got = pixels[(x, y)]
+        if any((w > 128 and g < 0.75 * w) or (w < 128 and g > 48) for g, w in zip(got[:3], want[:3])):
+            mismatches.append(f"({x}, {y}) is {got}, expected mostly {want}")
+    return report(name, mismatches, checked)
+
+
+def check_shadow(folder, name, inset, radius, colour):
+    pixels, width, height = read_pixels(folder / name)
+    inset, radius, full = int(inset), float(radius), over_black(argb(colour))
+    strength = lambda p: p[0] + p[1] + p[2]  # noqa: E731
+    half = strength(full) / 2
+    mismatches, checked = [], 0
+
+    def crossing(points):
+        """Where the strength first reaches half along the points (linear between pixels)."""
+        previous = None
+        for position, (x, y) in points:
+            s = strength(pixels[(x, y)])
+            if s >= half:
+                if previous is None:
+                    return position
+                p0, s0 = previous
+                return p0 + (half - s0) / (s - s0) * (position - p0) if s != s0 else position
+            previous = (position, s)
+        return None
+
+    # The blur is centred on the outline: the middle row crosses half strength at the inset, the
+    # diagonal where the rounded corner's arc meets it.
+    middle = height // 2
+    row = crossing([(x + 0.5, (x, middle)) for x in range(width // 2)])
+    corner = inset + radius - radius / math.sqrt(2)
+    diagonal = crossing([(k + 0.5, (k, k)) for k in range(min(width, height) // 2)])
+    print(f"{name}: half strength at {row} on the middle row, {diagonal} on the diagonal")
+    checks = [("middle row", row, inset)] + ([("diagonal", diagonal, corner)] if radius > 0 else [])
+    for what, found, want in checks:
+        checked += 1
+        if found is None or abs(found - want) > 1.5:
+            mismatches.append(f"the {what} reaches half strength at {found}, expected {want:.2f}")
+    for x, y in ((width // 2, height // 2), (inset + 12, middle), (width // 2, inset + 12)):
+        checked += 1
+        if not near(pixels[(x, y)], full):
+            mismatches.append(f"({x}, {y}) is {pixels[(x, y)]}, expected {full}")
+    return report(name, mismatches, checked)
+
+
+CHECKS = {
+    "meter": check_meter,
+    "clock": check_clock,
+    "circles": check_circles,
+    "table": check_table,
+    "canvas": check_canvas,
+    "shadow": check_shadow,
+}
 
 
 def main():
