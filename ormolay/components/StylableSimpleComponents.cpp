@@ -92,7 +92,8 @@ void StylableCanvasComponent::paint(juce::Graphics& g)
         else if (command == "fillEllipse")
             g.fillEllipse(juce::Rectangle<int>(a, b, c, d).toFloat());
         else if (command == "drawLine")
-            g.drawLine(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(d), 1.0f);
+            g.drawLine(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(d),
+                       1.0f);
         else if (command == "drawVerticalLine")
             g.drawVerticalLine(a, static_cast<float>(b), static_cast<float>(d));
     }
