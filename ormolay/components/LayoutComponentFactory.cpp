@@ -1,9 +1,14 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableConcentricCirclesComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
+#include "ormolay/components/StylableImageColorPickerComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
+#include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/components/StylableSimpleComponents.h"
+#include "ormolay/components/StylableTableComponent.h"
 
 namespace ormolay
 {

@@ -48,7 +48,6 @@ private:
         ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
     };
 
-ORMOLAY_PLACEHOLDER(StylableEmptyComponent, "empty", false)
 ORMOLAY_PLACEHOLDER(StylableDebugComponent, "debug-block", false)
 ORMOLAY_PLACEHOLDER(StylableDebugEditComponent, "debug-edit", true)
 ORMOLAY_PLACEHOLDER(StylableEditComponent, "edit", true)
@@ -58,21 +57,14 @@ ORMOLAY_PLACEHOLDER(StylableImageRotarySliderComponent, "slider-rotary", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentVertical, "debug-slider-vertical", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentHorizontal, "debug-slider-horizontal", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", true)
-ORMOLAY_PLACEHOLDER(StylableConcentricCirclesComponent, "concentricCircles", false)
 ORMOLAY_PLACEHOLDER(StylablePadXY, "pad", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponent, "native", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponentWithDraggablePeer, "nativeDraggable", true)
-ORMOLAY_PLACEHOLDER(StylableProgressComponent, "progress", false)
 ORMOLAY_PLACEHOLDER(StylableSplitterComponent, "splitter", false)
-ORMOLAY_PLACEHOLDER(StylableShadowComponent, "shadow", false)
-ORMOLAY_PLACEHOLDER(StylableColorPickerComponent, "colorpicker", true)
-ORMOLAY_PLACEHOLDER(StylableImageColorPickerComponent, "imageColorPicker", false)
 ORMOLAY_PLACEHOLDER(StylableFileIconComponent, "fileIcon", false)
 ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
 ORMOLAY_PLACEHOLDER(StylableAudioTimelineComponent, "audioTimeline", false)
 ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
-ORMOLAY_PLACEHOLDER(StylableCanvasComponent, "canvas", false)
-ORMOLAY_PLACEHOLDER(StylableTableComponent, "table", false)
 
 #undef ORMOLAY_PLACEHOLDER
 // clang-format on

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "ormolay/components/ComponentAdditionalBehaviour.h"
+#include "ormolay/style/BackgroundPainter.h"
+#include "ormolay/style/BorderPainter.h"
+#include "ormolay/style/TemplatedString.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace ormolay
+{
+/** One 50 ms timer on the message thread shared by every progress display, so that a body full
+    of meters costs one timer. Subscribers are ticked outside the lock, so a tick may unsubscribe
+    its own timer (or another). Made on first use, deleted at shutdown. */
+class MutualisedTimer : public juce::Timer, public juce::DeletedAtShutdown
+{
+public:
+    static constexpr int intervalMs = 50;
+
+    static MutualisedTimer& getInstance();
+    static MutualisedTimer* getInstanceWithoutCreating() noexcept;
+    ~MutualisedTimer() override;
+
+    /** Subscribes the timer and starts ticking when it was not. */
+    void addTimer(juce::Timer* timer);
+    /** Unsubscribes; the shared timer keeps running. */
+    void removeTimer(juce::Timer* timer);
+    bool isSubscribed(juce::Timer* timer) const;
+    int getNumSubscribers() const;
+
+    /** Ticks a copy of the subscriber set. */
+    void timerCallback() override;
+
+private:
+    MutualisedTimer() = default;
+
+    std::set<juce::Timer*> timers;
+    mutable std::mutex lock;
+};
+
+/** The skin's "progress": a spinner, pulsing bars, a sine, a ring or pie, level meters with
+    colour ranges and a fading peak line, beat clocks, and lines and arrows. A Normal value is the
+    progress (0..1); a negative value (setValue) means busy and animates for as long as it stays;
+    Logic values light the indicator, and a String value equal to "stringControlValue" shows it
+    (any other hides it). Changes repaint on the next shared tick. Message thread. */
+class StylableProgressComponent : public juce::Component, public ComponentAdditionalBehaviour, public juce::Timer
+{
+public:
+    static constexpr const char* typeName = "progress";
+    /** "barCount" values from here on are clamped. */
+    static constexpr int maxBarCount = 128;
+    static constexpr double valueTolerance = 2.220446049250313e-16;
+
+    enum StyleType
+    {
+        spinner = 0,
+        waveBar,
+        sinusoid,
+        circle,
+        pie,
+        squarePie,
+        vumeterH,
+        vumeterV,
+        clock,
+        clockWithActiveFirstBeat,
+        clockWithInactiveHandStyle,
+        clockWithoutHand,
+        line,
+        terminatedLine,
+        terminatedArrow
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void progressValueChanged(StylableProgressComponent* component) = 0;
+    };
+
+    /** A phase 0..1 running at a frequency from a start time (millisecond counter). */
+    struct PhaseGenerator
+    {
+        double startTime = 0.0, phase = 0.0, frequency = 2.0;
+        double getPhase(double nowMs) const;
+        /** Keeps the phase reached at nowMs and runs on from there at the new frequency. */
+        void setFrequency(double newFrequency, double nowMs);
+    };
+
+    struct ColourRange
+    {
+        float min, max;
+        juce::Colour colour;
+    };
+
+    StylableProgressComponent();
+    ~StylableProgressComponent() override;
+
+    // ComponentAdditionalBehaviour
+    juce::String getTypeName() const override { return typeName; }
+    void initialise(const LayoutComponentStyle& style, const juce::String& text, SkinSource* source,
+                    const juce::XmlElement* element) override;
+    void applyStyle(const LayoutComponentStyle& style, SkinSource* source, bool repaintNow) override;
+    void setControlValue(const control::ControlAddress& address, const control::ControlValue& value) override;
+    bool setTemplateArguments(const juce::StringPairArray& arguments) override;
+    bool usesTemplateArguments() const override { return stringTemplate.hasTemplateArguments(); }
+    void getTemplateArgumentNames(juce::StringArray& names) const override;
+    void invokeMethod(const juce::String& method, const juce::String& argument) override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    /** The shared tick: repaints after a change, then leaves the shared timer unless the
+        indicator is busy or a level meter's peak line is still fading. */
+    void timerCallback() override;
+
+    double getValue() const noexcept { return value; }
+    /** As a Normal control value would, without its 0..1 clamp: negative values mean busy. */
+    void setValue(double newValue);
+    /** Whether the state changed; on subscribes to the shared timer, off leaves it. */
+    bool setAnimating(bool shouldAnimate);
+    bool isAnimating() const noexcept { return animating; }
+    void setStyleName(const juce::String& name);
+    int getStyleType() const noexcept { return styleType; }
+    void setBarPeriod(double milliseconds);
+    void setBarCount(int count);
+    int getBarCount() const noexcept { return barCount; }
+    void addColourRange(float min, float max, juce::Colour colour);
+    const juce::Array<ColourRange>& getColourRanges() const noexcept { return colourRanges; }
+    bool isActive() const noexcept { return active; }
+    bool isShown() const noexcept { return shown; }
+    bool isPeakVisible() const noexcept { return peakVisible; }
+    const juce::Path& getSegmentsPath() const noexcept { return segmentsPath; }
+
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+
+    /** The millisecond clock the animations and the peak hold read (tests step it). */
+    void setClock(std::function<double()> newClock);
+
+private:
+    double now() const;
+    void requestRepaint();
+    void notifyListeners();
+    void readParams(const juce::XmlElement& element);
+    void addColourRangeFromText(const juce::String& argument);
+    double busyOr(double level) const;
+    bool isLevelMeter() const noexcept { return styleType == vumeterH || styleType == vumeterV; }
+
+    void paintSpinner(juce::Graphics& g, double counter) const;
+    void paintWaveBar(juce::Graphics& g, double counter) const;
+    void paintSinusoid(juce::Graphics& g, double counter) const;
+    void paintRing(juce::Graphics& g, double counter) const;
+    void paintPie(juce::Graphics& g, double counter) const;
+    void paintLevelMeter(juce::Graphics& g, double counter);
+    void paintClock(juce::Graphics& g, double counter) const;
+    void paintLine(juce::Graphics& g, double counter) const;
+
+    juce::Array<Listener*> listeners;
+    BorderPainter borderPainter;
+    BackgroundPainter backgroundPainter;
+    LayoutColor backgroundColour, colour, overColour, activeColour, activeOverColour, disabledColour,
+        activeDisabledColour;
+    int styleType = spinner;
+    int barCount = -1;
+    int minBarHeight = 0;
+    int barTimeOffset = 50;
+    double barPeriod = 0.1;
+    PhaseGenerator barPhase, busyPhase;
+    double value = -2.0;
+    juce::Array<ColourRange> colourRanges;
+    double peakTime = 0.0; // millisecond counter
+    double peakValue = -1.0, lastValue = -1.0;
+    bool peakVisible = false, animating = false, active = false, shown = true;
+    std::unique_ptr<control::ControlValue> stringValue;
+    juce::String lastString;
+    TemplatedString stringTemplate;
+    juce::Path handPath, segmentsPath;
+    std::function<double()> clockSource;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(StylableProgressComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StylableProgressComponent)
+};
+} // namespace ormolay

@@ -1,0 +1,223 @@
+#include "ormolay/components/StylableProgressComponent.h"
+
+#include "ormolay/tests/WidgetSnapshotSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace ormolay
+{
+namespace
+{
+using control::ControlValue;
+
+std::unique_ptr<juce::XmlElement> progressElement(std::initializer_list<std::pair<const char*, const char*>> params)
+{
+    auto element = std::make_unique<juce::XmlElement>("progress");
+    for (const auto& [name, value] : params)
+    {
+        auto* param = element->createNewChildElement("param");
+        param->setAttribute("name", name);
+        param->setAttribute("value", value);
+    }
+    return element;
+}
+
+LayoutComponentStyle progressStyle()
+{
+    LayoutComponentStyle style;
+    style.setProperty("color", "ff2080ff");
+    style.setProperty("color-over", "ff40ff40");
+    style.setProperty("color-active", "ffffff00");
+    style.setProperty("color-active-over", "ffff00ff");
+    return style;
+}
+
+/** A progress display on a clock the test steps, optionally inside a window on the desktop (a
+    value only animates a showing display). */
+struct Progress
+{
+    explicit Progress(std::initializer_list<std::pair<const char*, const char*>> params, int width = 100,
+                      int height = 20, bool onDesktop = false)
+    {
+        component.setClock([this] { return milliseconds; });
+        const auto element = progressElement(params);
+        component.initialise(progressStyle(), {}, nullptr, element.get());
+        component.setBounds(0, 0, width, height);
+        if (onDesktop)
+        {
+            window.setBounds(0, 0, width, height);
+            window.addAndMakeVisible(component);
+            window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+            window.setVisible(true);
+        }
+    }
+    ~Progress() { window.removeFromDesktop(); }
+
+    juce::Image snapshot() { return test::WidgetSnapshots::snapshotOf(component); }
+
+    double milliseconds = 100000.0;
+    juce::Component window;
+    StylableProgressComponent component;
+};
+
+/** Counts the notifications. */
+struct ProgressRecorder : StylableProgressComponent::Listener
+{
+    void progressValueChanged(StylableProgressComponent*) override { ++calls; }
+    int calls = 0;
+};
+
+using ProgressComponentTest = test::ConsoleFixture;
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F(ProgressComponentTest, MetersAndClockSegmentsMatchThePixelsTheirRulesGive)
+{
+    test::WidgetSnapshots snapshots;
+    // Three ranges given out of order; the meter sorts them.
+    const juce::String ranges = "0.6,0.85,ffffc000;0,0.6,ff00c000;0.85,1,ffff0000";
+    for (const auto level : { 0.3, 0.9, -0.5 })
+    {
+        Progress meter({ { "style", "VumeterH" } }, 200, 12);
+        meter.component.invokeMethod("color", "min:0.6;max:0.85;value:\"ffffc000\"");
+        meter.component.invokeMethod("color", "min:0;max:0.6;value:ff00c000");
+        meter.component.invokeMethod("color", "max:1;min:0.85;value:ffff0000");
+        meter.component.setValue(level);
+        snapshots.add("meter", "vumeter-" + juce::String(level) + ".png", meter.snapshot(),
+                      "1 " + juce::String(level) + " ff2080ff " + ranges);
+    }
+    {
+        Progress plain({ { "style", "VumeterV" } }, 10, 100);
+        plain.component.setControlValue({}, ControlValue::normal(0.45));
+        snapshots.add("meter", "vumeter-vertical.png", plain.snapshot(), "0 0.45 ff2080ff -");
+    }
+    for (const auto* count : { "128", "129", "0", "7" })
+    {
+        Progress clock({ { "style", "ClockWithoutHand" }, { "barCount", count } }, 120, 100);
+        clock.component.setControlValue({}, ControlValue::normal(0.0));
+        clock.component.setControlValue({}, ControlValue::logic(true)); // segments in "color-over"
+        snapshots.add("clock", "clock-" + juce::String(count) + ".png", clock.snapshot(),
+                      juce::String(count) + " ff40ff40");
+    }
+    snapshots.check();
+}
+
+TEST_F(ProgressComponentTest, BarCountIsClampedAndStyleNamesOutsideTheTableGiveTheSpinner)
+{
+    const std::pair<const char*, int> counts[] = { { "128", 128 }, { "129", 128 }, { "100000", 128 }, { "0", 0 } };
+    for (const auto& [text, expected] : counts)
+    {
+        Progress clock({ { "style", "Clock" }, { "barCount", text } });
+        EXPECT_EQ(clock.component.getBarCount(), expected) << text;
+        clock.component.invokeMethod("barCount", text);
+        EXPECT_EQ(clock.component.getBarCount(), expected) << text;
+        EXPECT_EQ(clock.component.getSegmentsPath().isEmpty(), expected == 0) << text;
+    }
+    Progress named({ { "style", "VumeterH" } });
+    EXPECT_EQ(named.component.getStyleType(), StylableProgressComponent::vumeterH);
+    for (const auto* name : { "vumeterh", "Spinner", "" })
+    {
+        named.component.setStyleName(name);
+        EXPECT_EQ(named.component.getStyleType(), StylableProgressComponent::spinner) << name;
+    }
+}
+
+TEST_F(ProgressComponentTest, ABusyIndicatorDrawsANewFrameOnEverySharedTickAndAValueRepaintsOnce)
+{
+    Progress busy({ { "style", "Circle" } }, 40, 40, true);
+    ASSERT_TRUE(busy.component.isShowing());
+    auto& shared = MutualisedTimer::getInstance();
+    busy.component.setValue(-1.0);
+    ASSERT_TRUE(busy.component.isAnimating());
+    juce::Image previous = busy.snapshot();
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        busy.milliseconds += MutualisedTimer::intervalMs;
+        shared.timerCallback();
+        EXPECT_TRUE(shared.isSubscribed(&busy.component)) << "tick " << tick;
+        const auto frame = busy.snapshot();
+        EXPECT_FALSE(sameImage(previous, frame)) << "tick " << tick;
+        previous = frame;
+    }
+
+    // A known value: one repaint on the next tick, then off the shared timer until it changes.
+    busy.component.setControlValue({}, ControlValue::normal(0.25));
+    shared.timerCallback();
+    EXPECT_FALSE(shared.isSubscribed(&busy.component));
+    EXPECT_FALSE(busy.component.isAnimating());
+    busy.component.setControlValue({}, ControlValue::normal(0.75));
+    EXPECT_TRUE(shared.isSubscribed(&busy.component));
+    shared.timerCallback();
+    EXPECT_FALSE(shared.isSubscribed(&busy.component));
+
+    // Not showing: the value is kept without animating.
+    Progress hidden({ { "style", "Circle" } });
+    hidden.component.setControlValue({}, ControlValue::normal(0.5));
+    EXPECT_EQ(hidden.component.getValue(), 0.5);
+    EXPECT_FALSE(hidden.component.isAnimating());
+}
+
+TEST_F(ProgressComponentTest, ThePeakLineFadesAndIsGoneASecondAfterTheLastPeak)
+{
+    Progress meter({ { "style", "VumeterH" } }, 100, 4, true);
+    auto& shared = MutualisedTimer::getInstance();
+    const auto peakPixel = [&meter] { return meter.snapshot().getPixelAt(80, 1); };
+    meter.component.setValue(0.8);
+    EXPECT_EQ(peakPixel().getAlpha(), 255);
+    EXPECT_TRUE(meter.component.isPeakVisible());
+    const auto fresh = peakPixel();
+
+    meter.component.setValue(0.5);
+    meter.milliseconds += 500.0;
+    shared.timerCallback();
+    const auto half = peakPixel(); // half faded over black
+    EXPECT_NEAR(half.getBrightness(), fresh.getBrightness() * 0.5f, 0.03f);
+    EXPECT_TRUE(shared.isSubscribed(&meter.component)) << "a fading peak keeps ticking";
+
+    meter.milliseconds += 501.0;
+    shared.timerCallback();
+    EXPECT_EQ(peakPixel(), juce::Colours::black);
+    EXPECT_FALSE(meter.component.isPeakVisible());
+    shared.timerCallback();
+    EXPECT_FALSE(shared.isSubscribed(&meter.component));
+}
+
+TEST_F(ProgressComponentTest, ValuesNotifyWhileAnimatingAndStringsShowOrHideTheIndicator)
+{
+    Progress pie({ { "style", "Pie" }, { "stringControlValue", "deck {{n}}" } }, 20, 20, true);
+    ProgressRecorder recorder;
+    pie.component.addListener(&recorder);
+    pie.component.addListener(&recorder);
+    pie.component.setControlValue({}, ControlValue::normal(1.0));
+    EXPECT_EQ(recorder.calls, 1);
+    pie.component.setControlValue({}, ControlValue::normal(1.0 - 2e-16)); // no change, still animating
+    EXPECT_EQ(recorder.calls, 2);
+    MutualisedTimer::getInstance().timerCallback();
+    pie.component.setControlValue({}, ControlValue::normal(1.0 - 2e-16));
+    EXPECT_EQ(recorder.calls, 2);
+    EXPECT_EQ(pie.component.getValue(), 1.0);
+
+    const auto centre = [&pie] { return pie.snapshot().getPixelAt(10, 10); };
+    EXPECT_EQ(centre(), juce::Colour(0xff2080ff));
+    EXPECT_TRUE(pie.component.usesTemplateArguments());
+    pie.component.setControlValue({}, ControlValue::string("deck 1"));
+    EXPECT_FALSE(pie.component.isShown()); // the template is not resolved yet
+    EXPECT_EQ(centre(), juce::Colours::black);
+    juce::StringPairArray arguments;
+    arguments.set("n", "1");
+    EXPECT_TRUE(pie.component.setTemplateArguments(arguments));
+    EXPECT_TRUE(pie.component.isShown()); // the last string is evaluated again
+    EXPECT_EQ(centre(), juce::Colour(0xff2080ff));
+    pie.component.setControlValue({}, ControlValue::string("Deck 1"));
+    EXPECT_FALSE(pie.component.isShown());
+    pie.component.removeListener(&recorder);
+}
+} // namespace ormolay
