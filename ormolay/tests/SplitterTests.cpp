@@ -112,8 +112,13 @@ protected:
     int widthOf(const juce::String& id) const { return holder(id)->getWidth(); }
     int heightOf(const juce::String& id) const { return holder(id)->getHeight(); }
 
+    /** Moves the pointer there and waits until it is there (at once when it already is: xdotool
+        would wait for a motion that never comes). */
     static void movePointerTo(juce::Point<int> point)
     {
+        const auto location = tarvelion::test::runXTool({ "xdotool", "getmouselocation" });
+        if (location.startsWith("x:" + juce::String(point.x) + " y:" + juce::String(point.y) + " "))
+            return;
         tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(point.x), juce::String(point.y) });
     }
     static void keepScreenshot(const char* name)

@@ -51,9 +51,9 @@ TEST(FileIcons, ContentTypesComeFromTheNameAndAFolderIsADirectory)
         const char* name;
         FileIconKind kind;
     } cases[] = {
-        { "take.wav", FileIconKind::audio },     { "loop.flac", FileIconKind::audio },
-        { "clip.mp4", FileIconKind::video },     { "cover.png", FileIconKind::image },
-        { "photo.jpg", FileIconKind::image },    { "notes.txt", FileIconKind::document },
+        { "take.wav", FileIconKind::audio },       { "loop.flac", FileIconKind::audio },
+        { "clip.mp4", FileIconKind::video },       { "cover.png", FileIconKind::image },
+        { "photo.jpg", FileIconKind::image },      { "notes.txt", FileIconKind::document },
         { "unknown.zzq", FileIconKind::document }, { "no-extension", FileIconKind::document },
     };
     for (const auto& each : cases)
@@ -66,8 +66,8 @@ TEST(FileIcons, ContentTypesComeFromTheNameAndAFolderIsADirectory)
 
 TEST(FileIcons, OurOwnIconsAreFiveDifferentDrawingsOfTheSizeAsked)
 {
-    const FileIconKind kinds[] = { FileIconKind::folder, FileIconKind::audio, FileIconKind::video,
-                                   FileIconKind::image, FileIconKind::document };
+    const FileIconKind kinds[] = { FileIconKind::folder, FileIconKind::audio, FileIconKind::video, FileIconKind::image,
+                                   FileIconKind::document };
     std::vector<juce::Image> icons;
     for (const auto kind : kinds)
     {
