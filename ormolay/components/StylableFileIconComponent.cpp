@@ -41,18 +41,20 @@ float StylableFileIconComponent::getDisplayScale() const
     return display != nullptr ? static_cast<float>(display->scale) : 1.0f;
 }
 
+int StylableFileIconComponent::getIconSize(int width, int height, float scale)
+{
+    width = width > 0 ? width : 32;
+    height = height > 0 ? height : 32;
+    return static_cast<int>(scale * static_cast<float>(juce::jmin(width, height)));
+}
+
 void StylableFileIconComponent::setFilePath(const juce::String& path)
 {
     const float scale = getDisplayScale();
     if (path.isEmpty() || path.contains("{{"))
         icon = juce::Image();
     else
-    {
-        const int width = getWidth() > 0 ? getWidth() : 32;
-        const int height = getHeight() > 0 ? getHeight() : 32;
-        const int size = static_cast<int>(scale * static_cast<float>(juce::jmin(width, height)));
-        icon = platform::createFileIcon(path, size);
-    }
+        icon = platform::createFileIcon(path, getIconSize(getWidth(), getHeight(), scale));
     // The same text keeps the source with its placeholders (set ignores it).
     filePath.set(path, false);
     backgroundPainter.setNormalImage(icon);

@@ -32,6 +32,9 @@ public:
         its display's scale; an empty path, or one with a placeholder left, shows no icon. */
     void setFilePath(const juce::String& path);
     const juce::Image& getIcon() const noexcept { return icon; }
+    /** The icon's side for a component of that size on a display of that scale: the smaller side
+        (32 for one that is not positive) times the scale, truncated. */
+    static int getIconSize(int width, int height, float scale);
     const TemplatedString& getFilePath() const noexcept { return filePath; }
 
 private:

@@ -123,6 +123,20 @@ TEST_F(FileIconTest, ResizingRendersAgainAtTheSmallerSideAndValuesSetThePathOrTh
     EXPECT_EQ(icon->getControlValue({}).getString(), "");
 }
 
+TEST_F(FileIconTest, TheIconSideIsTheSmallerSideTimesTheDisplayScale)
+{
+    const struct
+    {
+        int width, height;
+        float scale;
+        int side;
+    } cases[] = { { 0, 0, 1.0f, 32 },  { 0, 0, 2.0f, 64 },   { 40, 24, 2.0f, 48 }, { 40, 24, 1.0f, 24 },
+                  { 40, 0, 1.0f, 32 }, { 25, 30, 1.5f, 37 }, { -3, 16, 1.0f, 16 } };
+    for (const auto& each : cases)
+        EXPECT_EQ(StylableFileIconComponent::getIconSize(each.width, each.height, each.scale), each.side)
+            << each.width << " x " << each.height << " at " << each.scale;
+}
+
 TEST_F(FileIconTest, TheSnapshotShowsTheIconCentredAsTheBackground)
 {
     auto icon = makeIcon("<fileIcon><param name=\"filePath\" value=\"" + path("cover.png") + "\"/></fileIcon>");
@@ -132,16 +146,16 @@ TEST_F(FileIconTest, TheSnapshotShowsTheIconCentredAsTheBackground)
     {
         juce::FileOutputStream stream(file);
         ASSERT_TRUE(stream.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(icon->createComponentSnapshot(icon->getLocalBounds()),
-                                                              stream));
+        ASSERT_TRUE(
+            juce::PNGImageFormat().writeImageToStream(icon->createComponentSnapshot(icon->getLocalBounds()), stream));
     }
     if (const char* target = std::getenv("TARVELION_SCREENSHOTS"))
         file.copyFileTo(juce::File(juce::String(target)).getChildFile("file-icon.png"));
     // "#RRGGBBAA" of a pixel of the PNG as ImageMagick reads it.
     const auto pixelOf = [&file](int x, int y) {
-        const auto text = tarvelion::test::runAndRead("convert '" + file.getFullPathName().toStdString()
-                                                      + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y)
-                                                      + " -depth 8 txt:- 2>/dev/null");
+        const auto text =
+            tarvelion::test::runAndRead("convert '" + file.getFullPathName().toStdString() + "' -crop 1x1+"
+                                        + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
         return juce::String(text)
             .fromFirstOccurrenceOf("0,0:", false, false)
             .fromFirstOccurrenceOf("#", true, false)

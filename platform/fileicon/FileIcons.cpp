@@ -156,8 +156,7 @@ juce::String guessFileContentType(const juce::String& path)
     if (juce::File::isAbsolutePath(path) && juce::File(path).isDirectory())
         return "inode/directory";
     gboolean uncertain = FALSE;
-    const FileIconOwned<char, fileIconFreeText> type(
-        g_content_type_guess(path.toRawUTF8(), nullptr, 0, &uncertain));
+    const FileIconOwned<char, fileIconFreeText> type(g_content_type_guess(path.toRawUTF8(), nullptr, 0, &uncertain));
     const FileIconOwned<char, fileIconFreeText> mime(type.object != nullptr ? g_content_type_get_mime_type(type.object)
                                                                             : nullptr);
     if (mime.object != nullptr)
@@ -203,8 +202,8 @@ juce::Image createThemedFileIcon(const juce::String& path, int size)
         g_content_type_get_icon(type.object != nullptr ? type.object : contentType.toRawUTF8()));
     if (icon.object == nullptr)
         return {};
-    const FileIconOwned<void, fileIconUnref> info(gtk_icon_theme_lookup_by_gicon(
-        theme, static_cast<GIcon*>(icon.object), size, GTK_ICON_LOOKUP_FORCE_SIZE));
+    const FileIconOwned<void, fileIconUnref> info(
+        gtk_icon_theme_lookup_by_gicon(theme, static_cast<GIcon*>(icon.object), size, GTK_ICON_LOOKUP_FORCE_SIZE));
     if (info.object == nullptr)
         return {};
     GError* error = nullptr;
