@@ -60,8 +60,6 @@ ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", t
 ORMOLAY_PLACEHOLDER(StylablePadXY, "pad", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponent, "native", true)
 ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponentWithDraggablePeer, "nativeDraggable", true)
-ORMOLAY_PLACEHOLDER(StylableSplitterComponent, "splitter", false)
-ORMOLAY_PLACEHOLDER(StylableFileIconComponent, "fileIcon", false)
 ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
 ORMOLAY_PLACEHOLDER(StylableAudioTimelineComponent, "audioTimeline", false)
 ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
