@@ -1,9 +1,11 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
+#include "ormolay/components/StylablePadXY.h"
 
 namespace ormolay
 {
