@@ -19,10 +19,7 @@ public:
 };
 } // namespace
 
-StylableEditComponent::StylableEditComponent() : juce::TextEditor(juce::String(), 0)
-{
-    setPaintingIsUnclipped(true);
-}
+StylableEditComponent::StylableEditComponent() : juce::TextEditor(juce::String(), 0) { setPaintingIsUnclipped(true); }
 
 StylableEditComponent::~StylableEditComponent()
 {
@@ -45,8 +42,8 @@ juce::String StylableEditComponent::filterTempoText(const juce::String& text)
     return text.replaceCharacter(',', '.').retainCharacters("0123456789.-");
 }
 
-void StylableEditComponent::initialise(const LayoutComponentStyle& style, const juce::String& text,
-                                       SkinSource* source, const juce::XmlElement* element)
+void StylableEditComponent::initialise(const LayoutComponentStyle& style, const juce::String& text, SkinSource* source,
+                                       const juce::XmlElement* element)
 {
     if (element != nullptr)
         buildPopover(*element);
@@ -75,9 +72,8 @@ void StylableEditComponent::readParams(const juce::XmlElement& element)
         const auto name = param->getStringAttribute("name");
         if (name == "textToShowWhenEmpty")
             setTextToShowWhenEmpty(param->getStringAttribute("value"),
-                                   lookAndFeel != nullptr
-                                       ? lookAndFeel->findColour(juce::TextEditor::outlineColourId)
-                                       : juce::Colours::transparentBlack);
+                                   lookAndFeel != nullptr ? lookAndFeel->findColour(juce::TextEditor::outlineColourId)
+                                                          : juce::Colours::transparentBlack);
         else if (name == "setMultiLine")
             setMultiLine(param->getBoolAttribute("value"), true);
         else if (name == "needsModifierToCreateNewline")
@@ -107,11 +103,11 @@ void StylableEditComponent::applyStyle(const LayoutComponentStyle& style, SkinSo
     }
     if (style.colorActive.isSet())
         fresh->setColour(juce::TextEditor::highlightColourId, style.colorActive.getColour());
-    fresh->setColour(juce::TextEditor::outlineColourId, style.borderColor.isSet() ? style.borderColor.getColour()
-                                                                                   : juce::Colours::transparentBlack);
+    fresh->setColour(juce::TextEditor::outlineColourId,
+                     style.borderColor.isSet() ? style.borderColor.getColour() : juce::Colours::transparentBlack);
     fresh->setColour(juce::TextEditor::focusedOutlineColourId, style.borderColorActive.isSet()
-                                                                    ? style.borderColorActive.getColour()
-                                                                    : juce::Colours::transparentBlack);
+                                                                   ? style.borderColorActive.getColour()
+                                                                   : juce::Colours::transparentBlack);
     if (fontHeight.isSet() && fontHeight.getUnit() == LayoutPosition::px)
         setFont(juce::Font(static_cast<float>(fontHeight.getValue())));
     setLookAndFeel(fresh.get());

@@ -25,6 +25,17 @@ juce::StringArray padAddressList(const juce::String& text)
     return list;
 }
 
+/** Whether the address is the one the text names, canonical or as an alias the translator knows. */
+bool padAddressIs(const control::ControlAddress& address, const juce::String& text)
+{
+    if (text == address.toString())
+        return true;
+    auto* layout = LayoutManager::getInstanceWithoutCreating();
+    const auto* translator = layout != nullptr ? layout->getAliasTranslator() : nullptr;
+    control::ControlAddress named;
+    return translator != nullptr && translator->translate(text, named) && named == address;
+}
+
 /** Enters the holder in the layout manager's registry once, under its texts as they are now. */
 void padRegister(LayoutComponent& holder)
 {
@@ -32,7 +43,7 @@ void padRegister(LayoutComponent& holder)
     {
         auto& registry = layout->getRegistry();
         registry.unregisterComponent(holder, false);
-        registry.registerComponent(holder, true);
+        registry.registerComponent(holder, false);
     }
 }
 } // namespace
@@ -241,13 +252,12 @@ void StylablePadXY::setControlValue(const control::ControlAddress& address, cons
 {
     if (!bound)
         return;
-    const auto text = address.toString();
-    if (text == xHolder.addresses.inputs[0])
+    if (padAddressIs(address, xHolder.addresses.inputs[0]))
     {
         xProportion = value.getNormal();
         movePinFromControl({ pinPositionFor(xProportion, 1.0 - yProportion).x, pin.getY() });
     }
-    else if (text == yHolder.addresses.inputs[0])
+    else if (padAddressIs(address, yHolder.addresses.inputs[0]))
     {
         yProportion = 1.0 - value.getNormal();
         movePinFromControl({ pin.getX(), pinPositionFor(xProportion, 1.0 - yProportion).y });
@@ -258,10 +268,9 @@ control::ControlValue StylablePadXY::getControlValue(const control::ControlAddre
 {
     if (!bound)
         return {};
-    const auto text = address.toString();
-    if (text == xHolder.addresses.inputs[0])
+    if (padAddressIs(address, xHolder.addresses.inputs[0]))
         return xHolder.getComponentValue(address);
-    if (text == yHolder.addresses.inputs[0])
+    if (padAddressIs(address, yHolder.addresses.inputs[0]))
         return yHolder.getComponentValue(address);
     return {};
 }

@@ -27,8 +27,8 @@ LayoutComponentStyle editStyle(const juce::String& properties)
 {
     LayoutComponentStyle style;
     const auto element = juce::parseXML("<s " + properties + "/>");
-    for (const auto* name : { "background-color", "color", "color-active", "border-color", "border-color-active",
-                              "font-height" })
+    for (const auto* name :
+         { "background-color", "color", "color-active", "border-color", "border-color-active", "font-height" })
         if (element->hasAttribute(name))
             style.setProperty(name, element->getStringAttribute(name));
     return style;
@@ -131,10 +131,8 @@ TEST(EditComponentTest, ReturnAddsANewlineOnlyInMultiLineModeAndWithAModifierWhe
     const juce::String multiNoModifier =
         juce::String(multi) + R"(<param name="needsModifierToCreateNewline" value="false"/>)";
     const Case cases[] = {
-        { multi, &shifted, "start\n" },
-        { multi, &withCtrl, "start\n" },
-        { multi, &plain, "start" },
-        { multiNoModifier.toRawUTF8(), &plain, "start\n" },
+        { multi, &shifted, "start\n" }, { multi, &withCtrl, "start\n" },
+        { multi, &plain, "start" },     { multiNoModifier.toRawUTF8(), &plain, "start\n" },
         { "", &shifted, "start" },
     };
     for (const auto& c : cases)
@@ -153,10 +151,14 @@ TEST(EditComponentTest, TheStyleGivesTheColoursAndTheFontHeightFollowsItsUnit)
     ASSERT_NE(look, nullptr);
     EXPECT_EQ(&e.edit.getLookAndFeel(), look);
     const std::pair<int, juce::uint32> colours[] = {
-        { juce::TextEditor::shadowColourId, 0x00000000 },         { juce::TextEditor::backgroundColourId, 0xff102030 },
-        { juce::TextEditor::highlightedTextColourId, 0xff102030 }, { juce::TextEditor::textColourId, 0xffe0e0e0 },
-        { juce::CaretComponent::caretColourId, 0xffe0e0e0 },        { juce::TextEditor::highlightColourId, 0xff00ff00 },
-        { juce::TextEditor::outlineColourId, 0xff808080 },         { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
+        { juce::TextEditor::shadowColourId, 0x00000000 },
+        { juce::TextEditor::backgroundColourId, 0xff102030 },
+        { juce::TextEditor::highlightedTextColourId, 0xff102030 },
+        { juce::TextEditor::textColourId, 0xffe0e0e0 },
+        { juce::CaretComponent::caretColourId, 0xffe0e0e0 },
+        { juce::TextEditor::highlightColourId, 0xff00ff00 },
+        { juce::TextEditor::outlineColourId, 0xff808080 },
+        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
     };
     for (const auto& [id, argb] : colours)
         EXPECT_EQ(look->findColour(id).getARGB(), argb) << juce::String::toHexString(id);
@@ -195,8 +197,7 @@ TEST(EditComponentTest, ThePlaceholderTextTakesTheBorderColour)
     // Inside the outline, which has the same colour.
     for (int y = 4; y < image.getHeight() - 4 && !found; ++y)
         for (int x = 4; x < image.getWidth() - 4 && !found; ++x)
-            found = image.getPixelAt(x, y).getAlpha() > 200
-                    && std::abs(image.getPixelAt(x, y).getRed() - 0x33) < 8
+            found = image.getPixelAt(x, y).getAlpha() > 200 && std::abs(image.getPixelAt(x, y).getRed() - 0x33) < 8
                     && std::abs(image.getPixelAt(x, y).getBlue() - 0x99) < 8;
     EXPECT_TRUE(found);
 }
