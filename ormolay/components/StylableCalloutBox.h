@@ -16,9 +16,7 @@ class SkinSource;
     a rounded outline with the arrow, and while modal closes on a click outside it, on Escape, or
     when the keyboard focus leaves it; a click on the target itself closes it without reopening it.
     Message thread. */
-class StylableCalloutBox : public juce::Component,
-                           public juce::FocusChangeListener,
-                           public juce::ComponentListener
+class StylableCalloutBox : public juce::Component, public juce::FocusChangeListener, public juce::ComponentListener
 {
 public:
     /** The command the box posts itself to close after a click on its target. */

@@ -1,8 +1,10 @@
 #include "ormolay/components/StylableEditComponent.h"
 
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/PopoverContent.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
 
 namespace ormolay
 {
@@ -23,11 +25,12 @@ StylableEditComponent::StylableEditComponent() : juce::TextEditor(juce::String()
 
 StylableEditComponent::~StylableEditComponent()
 {
-    // POPOVER-HOOK: the callout leaves the modal state and goes before its content.
-    if (popoverContent != nullptr)
-        if (auto* manager = LayoutManager::getInstanceWithoutCreating())
-            manager->dismissComponent(popoverContent, 0);
-    popoverContent = nullptr;
+    if (callout != nullptr)
+    {
+        popover::leaveModalState(callout.get());
+        callout.reset();
+    }
+    popover::dismissContent(popoverContent);
     if (lookAndFeel != nullptr)
     {
         setLookAndFeel(nullptr);
@@ -59,8 +62,8 @@ void StylableEditComponent::initialise(const LayoutComponentStyle& style, const 
 
 void StylableEditComponent::buildPopover(const juce::XmlElement& element)
 {
-    // POPOVER-HOOK: filled in with the callout box.
-    juce::ignoreUnused(element);
+    for (const auto* child : element.getChildWithTagNameIterator("popover"))
+        popover::build(*child, popoverContent, popoverStyle, callout);
 }
 
 void StylableEditComponent::readParams(const juce::XmlElement& element)
@@ -112,8 +115,8 @@ void StylableEditComponent::applyStyle(const LayoutComponentStyle& style, SkinSo
         setFont(juce::Font(static_cast<float>(fontHeight.getValue())));
     setLookAndFeel(fresh.get());
     lookAndFeel = std::move(fresh);
-    // POPOVER-HOOK: the callout takes the popover style with the source and the repaint flag.
-    juce::ignoreUnused(source);
+    if (callout != nullptr)
+        callout->applyStyle(popoverStyle, source, repaintNow);
     if (repaintNow)
         TimedRepainter::requestRepaint(this);
 }
@@ -151,13 +154,17 @@ bool StylableEditComponent::keyPressed(const juce::KeyPress& key)
 void StylableEditComponent::mouseDoubleClick(const juce::MouseEvent& event)
 {
     juce::TextEditor::mouseDoubleClick(event);
-    // POPOVER-HOOK: the callout opens for the editor as a modal box.
+    if (popoverContent != nullptr && callout != nullptr)
+        callout->showFor(this, true);
 }
 
 void StylableEditComponent::visibilityChanged()
 {
     juce::TextEditor::visibilityChanged();
-    // POPOVER-HOOK: a hidden editor closes its open popover.
+    // A hidden editor's open popover closes under the box's own rules for input elsewhere.
+    if (popoverContent != nullptr && !isShowing() && popoverContent->isShowing())
+        if (auto* box = popoverContent->getParentComponent())
+            box->inputAttemptWhenModal();
 }
 
 void StylableEditComponent::setControlValue(const control::ControlAddress&, const control::ControlValue& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
+#include "ormolay/components/StylableCalloutBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,6 @@
 namespace ormolay
 {
 class LayoutComponent;
-class StylableCalloutBox;
 
 /** The skin's text field: a text editor coloured and sized by its style, whose control value is its
     text, or a Real number shown with a fixed count of decimals. A tempo filter can clean what is
@@ -43,6 +43,7 @@ public:
     const LayoutPosition& getFontHeight() const noexcept { return fontHeight; }
     juce::LookAndFeel* getStyleLookAndFeel() const noexcept { return lookAndFeel.get(); }
     LayoutComponent* getPopoverContent() const noexcept { return popoverContent; }
+    StylableCalloutBox* getCallout() const noexcept { return callout.get(); }
 
     /** The tempo filter's rule: "," becomes "." and all but digits, "." and "-" goes. */
     static juce::String filterTempoText(const juce::String& text);
@@ -60,7 +61,7 @@ private:
 
     LayoutComponent* popoverContent = nullptr;
     LayoutComponentStyle popoverStyle;
-    // POPOVER-HOOK: std::unique_ptr<StylableCalloutBox> callout;
+    std::unique_ptr<StylableCalloutBox> callout;
     LayoutPosition fontHeight;
     std::unique_ptr<juce::LookAndFeel_V3> lookAndFeel;
     int numberOfDecimalPlaces = -1;

@@ -203,7 +203,9 @@ protected:
     /** The Normal a "SetNormal(.[v])" command carries. */
     static double normalOf(const juce::String& command)
     {
-        return command.fromFirstOccurrenceOf("[", false, false).upToFirstOccurrenceOf("]", false, false).getDoubleValue();
+        return command.fromFirstOccurrenceOf("[", false, false)
+            .upToFirstOccurrenceOf("]", false, false)
+            .getDoubleValue();
     }
     static void keepScreenshot(const char* name)
     {
@@ -240,7 +242,7 @@ TEST_F(PadXYTest, ControlValuesPlaceThePinAtTheInversePositionAndSendNothing)
         double value;
         int position;
     };
-    const Case cases[] = { { "padX", 0.5, 80 }, { "padX", 0.0, -10 }, { "padX", 1.0, 170 },
+    const Case cases[] = { { "padX", 0.5, 80 },  { "padX", 0.0, -10 }, { "padX", 1.0, 170 },
                            { "padY", 1.0, -10 }, { "padY", 0.0, 70 },  { "padY", 0.5, 30 } };
     for (const auto& c : cases)
     {
