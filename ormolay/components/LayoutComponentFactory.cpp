@@ -6,6 +6,7 @@
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 #include "ormolay/components/StylablePadXY.h"
+#include "ormolay/components/StylableRotarySliderComponents.h"
 
 namespace ormolay
 {
