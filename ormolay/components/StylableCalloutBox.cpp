@@ -159,10 +159,10 @@ void StylableCalloutBox::dismiss()
 
 void StylableCalloutBox::hide()
 {
+    // The modal state's callback comes later and finds the box dismissed already.
     if (isCurrentlyModal(false))
-        exitModalState(0); // the modal callback dismisses the box
-    else
-        dismiss();
+        exitModalState(0);
+    dismiss();
 }
 
 bool StylableCalloutBox::isOpen() const { return isOnDesktop() && isVisible(); }
@@ -266,8 +266,8 @@ void StylableCalloutBox::updatePosition(juce::Rectangle<int> newTargetArea, juce
         if (d.getWidth() > 0 && d.getHeight() > 0)
         {
             box.setWidth(juce::jmax(0, juce::jmin(box.getWidth(), d.getWidth() - 4)));
-            box.setX(juce::jlimit(d.getX() + 2, juce::jmax(d.getX() + 2, d.getRight() - 2 - box.getWidth()),
-                                  box.getX()));
+            box.setX(
+                juce::jlimit(d.getX() + 2, juce::jmax(d.getX() + 2, d.getRight() - 2 - box.getWidth()), box.getX()));
             box.setHeight(juce::jmax(0, juce::jmin(box.getHeight(), d.getHeight() - 60)));
             box.setY(juce::jlimit(d.getY() + 30, juce::jmax(d.getY() + 30, d.getBottom() - 30 - box.getHeight()),
                                   box.getY()));
@@ -316,28 +316,27 @@ void StylableCalloutBox::updateOutline()
         float s = 0.0f;
         switch (side)
         {
-        case top:
-            s = static_cast<float>(paddingTop);
-            arrowInsets.setTop(paddingTop);
-            t = s;
-            break;
-        case bottom:
-            s = static_cast<float>(paddingBottom);
-            arrowInsets.setBottom(paddingBottom);
-            b = h - s;
-            break;
-        case left:
-            s = static_cast<float>(paddingLeft);
-            arrowInsets.setLeft(paddingLeft);
-            l = s;
-            break;
-        case right:
-            s = static_cast<float>(paddingRight);
-            arrowInsets.setRight(paddingRight);
-            r = w - s;
-            break;
-        case none:
-            break;
+            case top:
+                s = static_cast<float>(paddingTop);
+                arrowInsets.setTop(paddingTop);
+                t = s;
+                break;
+            case bottom:
+                s = static_cast<float>(paddingBottom);
+                arrowInsets.setBottom(paddingBottom);
+                b = h - s;
+                break;
+            case left:
+                s = static_cast<float>(paddingLeft);
+                arrowInsets.setLeft(paddingLeft);
+                l = s;
+                break;
+            case right:
+                s = static_cast<float>(paddingRight);
+                arrowInsets.setRight(paddingRight);
+                r = w - s;
+                break;
+            case none: break;
         }
         const auto tl = static_cast<float>(radiusTopLeft), tr = static_cast<float>(radiusTopRight);
         const auto bl = static_cast<float>(radiusBottomLeft), br = static_cast<float>(radiusBottomRight);

@@ -16,9 +16,7 @@ class SkinSource;
     a rounded outline with the arrow, and while modal closes on a click outside it, on Escape, or
     when the keyboard focus leaves it; a click on the target itself closes it without reopening it.
     Message thread. */
-class StylableCalloutBox : public juce::Component,
-                           public juce::FocusChangeListener,
-                           public juce::ComponentListener
+class StylableCalloutBox : public juce::Component, public juce::FocusChangeListener, public juce::ComponentListener
 {
 public:
     /** The command the box posts itself to close after a click on its target. */
@@ -42,7 +40,7 @@ public:
     void showFor(juce::Component* target, bool modal);
     /** Hides the box, takes it off the desktop and stops watching the focus and the target. */
     void dismiss();
-    /** Leaves the modal state when the box is modal (which dismisses it), else dismisses it. */
+    /** Leaves the modal state when the box is modal, and dismisses it at once. */
     void hide();
     /** On the desktop and visible. */
     bool isOpen() const;
