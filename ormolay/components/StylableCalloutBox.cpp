@@ -159,10 +159,10 @@ void StylableCalloutBox::dismiss()
 
 void StylableCalloutBox::hide()
 {
+    // The modal state's callback comes later and finds the box dismissed already.
     if (isCurrentlyModal(false))
-        exitModalState(0); // the modal callback dismisses the box
-    else
-        dismiss();
+        exitModalState(0);
+    dismiss();
 }
 
 bool StylableCalloutBox::isOpen() const { return isOnDesktop() && isVisible(); }

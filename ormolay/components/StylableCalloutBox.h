@@ -40,7 +40,7 @@ public:
     void showFor(juce::Component* target, bool modal);
     /** Hides the box, takes it off the desktop and stops watching the focus and the target. */
     void dismiss();
-    /** Leaves the modal state when the box is modal (which dismisses it), else dismisses it. */
+    /** Leaves the modal state when the box is modal, and dismisses it at once. */
     void hide();
     /** On the desktop and visible. */
     bool isOpen() const;
