@@ -87,7 +87,8 @@ bool rotary::readSliderParam(juce::Slider& slider, const juce::XmlElement& param
             slider.setValue(v, juce::sendNotificationAsync);
     }
     else if (name == "defaultPosition")
-        slider.setDoubleClickReturnValue(true, slider.proportionOfLengthToValue(param.getDoubleAttribute("value", 0.0)));
+        slider.setDoubleClickReturnValue(true,
+                                         slider.proportionOfLengthToValue(param.getDoubleAttribute("value", 0.0)));
     else if (name == "tooltipText")
         slider.setTooltip(param.getStringAttribute("value"));
     else if (name == "velocityBased")

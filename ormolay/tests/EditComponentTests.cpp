@@ -13,9 +13,9 @@ namespace
 using control::ControlValue;
 
 /** An edit made from the element text, as the factory makes it, with no layout manager around. */
-struct Edit
+struct EditInTest
 {
-    explicit Edit(const juce::String& params = {}, const LayoutComponentStyle& style = {})
+    explicit EditInTest(const juce::String& params = {}, const LayoutComponentStyle& style = {})
     {
         const auto element = juce::parseXML("<edit>" + params + "</edit>");
         edit.initialise(style, "start", nullptr, element.get());
@@ -44,12 +44,12 @@ TEST(EditComponentTest, TheTempoFilterKeepsANumberAndReadsTheCommaAsAPoint)
         EXPECT_EQ(StylableEditComponent::filterTempoText(typed), kept) << typed;
 
     // The editor applies it to what is inserted, not to the element's own text.
-    Edit e(R"(<param name="formater" value="BpmFormater"/>)");
+    EditInTest e(R"(<param name="formater" value="BpmFormater"/>)");
     EXPECT_EQ(e.edit.getText(), "start");
     e.edit.juce::TextEditor::setText({}, false);
     e.edit.insertTextAtCaret("128,5bpm");
     EXPECT_EQ(e.edit.getText(), "128.5");
-    Edit other(R"(<param name="formater" value="Other"/>)");
+    EditInTest other(R"(<param name="formater" value="Other"/>)");
     other.edit.juce::TextEditor::setText({}, false);
     other.edit.insertTextAtCaret("128,5bpm");
     EXPECT_EQ(other.edit.getText(), "128,5bpm");
@@ -66,7 +66,7 @@ TEST(EditComponentTest, RealValuesShowTheirDecimalsAndReadBackAsNumbers)
     const Case cases[] = { { 2, 120.0, "120.00" }, { 1, 128.54, "128.5" }, { 0, 3.0, "3." }, { 3, -0.5, "-0.500" } };
     for (const auto& c : cases)
     {
-        Edit e("<param name=\"numberOfDecimalPlaces\" value=\"" + juce::String(c.decimals) + "\"/>");
+        EditInTest e("<param name=\"numberOfDecimalPlaces\" value=\"" + juce::String(c.decimals) + "\"/>");
         EXPECT_EQ(e.edit.getNumberOfDecimalPlaces(), c.decimals);
         e.edit.setControlValue({}, ControlValue::real(c.value));
         EXPECT_EQ(e.edit.getText(), c.shown) << c.decimals << " " << c.value;
@@ -76,10 +76,10 @@ TEST(EditComponentTest, RealValuesShowTheirDecimalsAndReadBackAsNumbers)
     }
 
     // A text that is no number reads as 0; in text mode the value is the text, whatever it holds.
-    Edit real(R"(<param name="numberOfDecimalPlaces" value="2"/>)");
+    EditInTest real(R"(<param name="numberOfDecimalPlaces" value="2"/>)");
     real.edit.setControlValue({}, ControlValue::string("fast"));
     EXPECT_DOUBLE_EQ(real.edit.getControlValue({}).getReal(), 0.0);
-    Edit text;
+    EditInTest text;
     text.edit.setControlValue({}, ControlValue::string("12,5 and more"));
     EXPECT_EQ(text.edit.getControlValue({}), ControlValue::string("12,5 and more"));
     EXPECT_EQ(text.edit.getNumberOfDecimalPlaces(), -1);
@@ -87,7 +87,7 @@ TEST(EditComponentTest, RealValuesShowTheirDecimalsAndReadBackAsNumbers)
 
 TEST(EditComponentTest, ControlValuesSetTheTextQuietlyAndLogicValuesSelect)
 {
-    Edit e;
+    EditInTest e;
     struct Changes : juce::TextEditor::Listener
     {
         void textEditorTextChanged(juce::TextEditor&) override { ++count; }
@@ -137,7 +137,7 @@ TEST(EditComponentTest, ReturnAddsANewlineOnlyInMultiLineModeAndWithAModifierWhe
     };
     for (const auto& c : cases)
     {
-        Edit e(c.params);
+        EditInTest e(c.params);
         e.edit.keyPressed(*c.key);
         EXPECT_EQ(e.edit.getText(), c.text) << c.params << " " << c.key->getTextDescription();
     }
@@ -145,8 +145,8 @@ TEST(EditComponentTest, ReturnAddsANewlineOnlyInMultiLineModeAndWithAModifierWhe
 
 TEST(EditComponentTest, TheStyleGivesTheColoursAndTheFontHeightFollowsItsUnit)
 {
-    Edit e({}, editStyle(R"(background-color="ff102030" color="ffe0e0e0" color-active="ff00ff00" )"
-                         R"(border-color="ff808080" font-height="50%")"));
+    EditInTest e({}, editStyle(R"(background-color="ff102030" color="ffe0e0e0" color-active="ff00ff00" )"
+                               R"(border-color="ff808080" font-height="50%")"));
     auto* look = e.edit.getStyleLookAndFeel();
     ASSERT_NE(look, nullptr);
     EXPECT_EQ(&e.edit.getLookAndFeel(), look);
@@ -180,8 +180,8 @@ TEST(EditComponentTest, TheStyleGivesTheColoursAndTheFontHeightFollowsItsUnit)
 
 TEST(EditComponentTest, ThePlaceholderTextTakesTheBorderColour)
 {
-    Edit e(R"(<param name="textToShowWhenEmpty" value="Tempo"/><param name="setMultiLine" value="true"/>)",
-           editStyle(R"(border-color="ff336699")"));
+    EditInTest e(R"(<param name="textToShowWhenEmpty" value="Tempo"/><param name="setMultiLine" value="true"/>)",
+                 editStyle(R"(border-color="ff336699")"));
     EXPECT_EQ(e.edit.getTextToShowWhenEmpty(), "Tempo");
     EXPECT_TRUE(e.edit.isMultiLine());
     EXPECT_TRUE(e.edit.needsModifierForNewline());

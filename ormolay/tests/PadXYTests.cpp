@@ -123,9 +123,9 @@ const char* const padSkin = R"(<application><head><style>
   </pad>
 </body></application>)";
 
-struct ButtonRelease
+struct PadButtonRelease
 {
-    ~ButtonRelease() { tarvelion::test::xdotool("mouseup 1"); }
+    ~PadButtonRelease() { tarvelion::test::xdotool("mouseup 1"); }
 };
 
 class PadXYTest : public test::ConsoleFixture
@@ -272,7 +272,7 @@ TEST_F(PadXYTest, DraggingThePinSendsBothAxesAndItsPressSwitchesTheEffect)
     auto& pin = pad->getPin();
     const auto start = pin.getScreenBounds().getCentre();
     {
-        const ButtonRelease release;
+        const PadButtonRelease release;
         movePointerTo(start);
         tarvelion::test::xdotool("mousedown 1");
         for (int step = 1; step <= 4; ++step)
@@ -298,7 +298,7 @@ TEST_F(PadXYTest, APressAwayFromThePinJumpsItThereAndKeepsDraggingIt)
 {
     auto& pin = pad->getPin();
     const auto padOrigin = pad->getScreenPosition();
-    const ButtonRelease release;
+    const PadButtonRelease release;
     movePointerTo(padOrigin + juce::Point<int>(40, 70));
     tarvelion::test::xdotool("mousedown 1");
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return pin.getBounds().getCentre() == juce::Point<int>(40, 70); }))

@@ -12,7 +12,7 @@ namespace
 using control::ControlValue;
 constexpr float rotaryTestPi = juce::MathConstants<float>::pi;
 
-const juce::uint32 frameColours[] = { 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff };
+const juce::uint32 rotaryFrameColours[] = { 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff };
 
 /** A skin folder with the pictures the knobs use: a strip of four 10 x 10 frames (red, green, blue,
     white) side by side and one stacked, a ghost strip, and masks for the arcs. */
@@ -23,8 +23,8 @@ protected:
     {
         folder.write("manifest.xml", "<manifest><name>Knobs</name></manifest>");
         folder.write("application.xml", "<application><body/></application>");
-        writeStrip("strip.png", true, frameColours);
-        writeStrip("stacked.png", false, frameColours);
+        writeStrip("strip.png", true, rotaryFrameColours);
+        writeStrip("stacked.png", false, rotaryFrameColours);
         const juce::uint32 ghost[] = { 0xff800080, 0xff808000, 0xff008080, 0xff404040 };
         writeStrip("ghost.png", true, ghost);
         writeImage("clear.png", 30, 30, [](int, int) { return juce::Colour(0x00000000); });
@@ -51,9 +51,8 @@ protected:
     }
     void writeStrip(const char* name, bool horizontal, const juce::uint32 (&colours)[4])
     {
-        writeImage(name, horizontal ? 40 : 10, horizontal ? 10 : 40, [&](int x, int y) {
-            return juce::Colour(colours[(horizontal ? x : y) / 10]);
-        });
+        writeImage(name, horizontal ? 40 : 10, horizontal ? 10 : 40,
+                   [&](int x, int y) { return juce::Colour(colours[(horizontal ? x : y) / 10]); });
     }
 
     static LayoutComponentStyle styleOf(const juce::String& properties)
@@ -90,7 +89,10 @@ TEST_F(RotarySliderTest, TheFrameIndexRunsFromTheFirstFrameAtZeroToTheLastAtAFul
     StylableImageRotarySliderComponent knob;
     EXPECT_EQ(knob.getSliceCount(), 64);
     const std::pair<float, int> cases[] = {
-        { 0.0f, 0 }, { juce::MathConstants<float>::twoPi, 63 }, { rotaryTestPi, 32 }, { 1.2f * rotaryTestPi, 38 },
+        { 0.0f, 0 },
+        { juce::MathConstants<float>::twoPi, 63 },
+        { rotaryTestPi, 32 },
+        { 1.2f * rotaryTestPi, 38 },
         { juce::MathConstants<float>::twoPi + 1.0f, 10 }, // past a full turn it wraps (64 / 2 pi = 10.2 a radian)
     };
     for (const auto& [angle, frame] : cases)
@@ -108,13 +110,15 @@ TEST_F(RotarySliderTest, TheImageKnobDrawsTheStripsFrameForItsAngle)
         double value;
         juce::uint32 centre;
     };
-    const char* flat = R"(button-normal="strip.png" button-slice-count="4" button-angle-start="0" button-angle-end="2")";
+    const char* flat =
+        R"(button-normal="strip.png" button-slice-count="4" button-angle-start="0" button-angle-end="2")";
     const char* stacked = R"(button-normal="stacked.png" button-slice-count="4" button-slice-horizontal="false" )"
                           R"(button-angle-start="0" button-angle-end="2")";
     const Case cases[] = {
-        { flat, 0.0, frameColours[0] },    { flat, 0.3, frameColours[1] },    { flat, 0.5, frameColours[2] },
-        { flat, 1.0, frameColours[3] },    { stacked, 0.0, frameColours[0] }, { stacked, 0.6, frameColours[2] },
-        { stacked, 1.0, frameColours[3] },
+        { flat, 0.0, rotaryFrameColours[0] },    { flat, 0.3, rotaryFrameColours[1] },
+        { flat, 0.5, rotaryFrameColours[2] },    { flat, 1.0, rotaryFrameColours[3] },
+        { stacked, 0.0, rotaryFrameColours[0] }, { stacked, 0.6, rotaryFrameColours[2] },
+        { stacked, 1.0, rotaryFrameColours[3] },
     };
     for (const auto& c : cases)
     {
@@ -161,11 +165,11 @@ TEST_F(RotarySliderTest, TheGhostFrameShowsOnlyWithAGhostStripAndATakeOverValueA
     {
         knob->setControlValue({}, ControlValue::normal(0.0));
         knob->setTakeOverValue(0.0);
-        EXPECT_EQ(at(render(*knob), 15, 15), frameColours[0]);
+        EXPECT_EQ(at(render(*knob), 15, 15), rotaryFrameColours[0]);
     }
     plain.setTakeOverValue(1.0);
     ghosted.setTakeOverValue(1.0);
-    EXPECT_EQ(at(render(plain), 15, 15), frameColours[0]);
+    EXPECT_EQ(at(render(plain), 15, 15), rotaryFrameColours[0]);
     EXPECT_EQ(at(render(ghosted), 15, 15), 0xff404040u); // the ghost strip's last frame over the first
 }
 
@@ -173,8 +177,9 @@ TEST_F(RotarySliderTest, TheMaskShapesTheValueAndTrackArcsAndNoMaskDrawsNone)
 {
     // Origin and start at 12 o'clock: a quarter value fills the top-right quarter with the value
     // colour, the track covers the full turn underneath.
-    const juce::String arcs = R"(button-normal="strip.png" button-slice-count="4" button-angle-origin="0" )"
-                              R"(button-angle-start="0" button-angle-end="2" color="ff00ffff" background-color="ff202020")";
+    const juce::String arcs =
+        R"(button-normal="strip.png" button-slice-count="4" button-angle-origin="0" )"
+        R"(button-angle-start="0" button-angle-end="2" color="ff00ffff" background-color="ff202020")";
     StylableImageRotarySliderComponent none, clear, left;
     make(none, arcs);
     make(clear, arcs + R"( button-mask="clear.png")");
@@ -191,7 +196,7 @@ TEST_F(RotarySliderTest, TheMaskShapesTheValueAndTrackArcsAndNoMaskDrawsNone)
     EXPECT_EQ(at(rightArcs, 4, 25), 0u); // hidden by the opaque half
     EXPECT_EQ(at(rightArcs, 4, 4), 0u);
     for (const auto& image : { noArcs, allArcs, rightArcs })
-        EXPECT_EQ(at(image, 15, 15), frameColours[1]); // a quarter turn: frame 1 on top
+        EXPECT_EQ(at(image, 15, 15), rotaryFrameColours[1]); // a quarter turn: frame 1 on top
 
     // The mask's alpha scales every premultiplied channel by (256 - alpha) / 256.
     juce::Image layer(juce::Image::ARGB, 1, 1, true), mask(juce::Image::ARGB, 1, 1, true);

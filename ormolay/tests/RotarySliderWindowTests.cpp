@@ -13,7 +13,7 @@ namespace ormolay
 {
 namespace
 {
-const char* const knobSkin = R"(<application><head><style>
+const char* const rotaryKnobSkin = R"(<application><head><style>
   <page width="300px" height="200px" background-color="ffffffff"/>
   <strip x="20px" y="20px" width="60px" height="60px" button-normal="strip.png" button-slice-count="4"
          button-angle-origin="0" button-angle-start="0" button-angle-end="2" button-mask="clear.png"
@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         folder.write("manifest.xml", "<manifest><name>Knobs</name></manifest>");
-        folder.write("application.xml", knobSkin);
+        folder.write("application.xml", rotaryKnobSkin);
         const juce::uint32 colours[] = { 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff };
         writeImage("strip.png", 80, 20, [&](int x, int) { return juce::Colour(colours[x / 20]); });
         writeImage("clear.png", 20, 20, [](int, int) { return juce::Colour(0x00000000); });
@@ -125,13 +125,16 @@ TEST_F(RotarySliderWindowTest, TheDrawableKnobsPopoverShowsOnAChangeAndHidesAfte
 
     // On the clock: changes keep it open, and it goes a timeout after the last one.
     knob->setPopoverHideTimeout(300);
+    juce::uint32 lastChange = 0;
     for (const double value : { 0.4, 0.5, 0.6 })
     {
+        if (lastChange != 0)
+            tarvelion::test::pump(100);
+        EXPECT_TRUE(value == 0.4 || callout->isOpen()) << value; // still open from the change before
         knob->setControlValue({}, control::ControlValue::normal(value));
-        tarvelion::test::pump(100);
+        lastChange = juce::Time::getMillisecondCounter();
         EXPECT_TRUE(callout->isOpen()) << value;
     }
-    const auto lastChange = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !callout->isOpen(); }));
     EXPECT_GE(juce::Time::getMillisecondCounter() - lastChange, 250u);
 }
@@ -147,13 +150,14 @@ TEST_F(RotarySliderWindowTest, BothKnobsPaintTheirValuesOnScreen)
     tarvelion::test::pump(200);
     keepScreenshot("rotary-knobs");
     const auto pixel = [](int x, int y) {
-        const auto command = "import -window root png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(x) + "+"
-                             + std::to_string(y) + " txt:- 2>/dev/null";
+        const auto command = "import -window root png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(x)
+                             + "+" + std::to_string(y) + " txt:- 2>/dev/null";
         return juce::String(tarvelion::test::runAndRead(command))
+            .fromFirstOccurrenceOf("0,0:", false, false)
             .fromFirstOccurrenceOf("#", true, false)
             .substring(0, 7);
     };
-    EXPECT_EQ(pixel(50, 50), "#0000FF"); // frame 2 of the strip at 0.6 of a turn
+    EXPECT_EQ(pixel(50, 50), "#0000FF");  // frame 2 of the strip at 0.6 of a turn
     EXPECT_EQ(pixel(130, 50), "#202020"); // the knob's track inside the ring
 }
 } // namespace ormolay
