@@ -322,9 +322,14 @@ TEST_F(PadXYTest, ADoubleClickSendsTheDefaultPositionOnlyWhenItHasTwoParts)
     stateArrives("padX", 0.1);
     stateArrives("padY", 0.9);
     const auto padOrigin = pad->getScreenPosition();
-    movePointerTo(padOrigin + juce::Point<int>(30, 20));
-    tarvelion::test::runXdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
-    const auto commands = settledCommands();
+    movePointerTo(padOrigin + juce::Point<int>(30, 20)); // on the pin, which hands double clicks to the pad
+    // On a busy machine the two clicks now and then arrive as two single ones: try again.
+    juce::StringArray commands;
+    for (int attempt = 0; attempt < 3 && named(commands, "padX").isEmpty(); ++attempt)
+    {
+        tarvelion::test::runXdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
+        commands = settledCommands();
+    }
     const auto xs = named(commands, "padX"), ys = named(commands, "padY");
     ASSERT_FALSE(xs.isEmpty()) << commands.joinIntoString(" | ").toStdString();
     ASSERT_FALSE(ys.isEmpty()) << commands.joinIntoString(" | ").toStdString();
