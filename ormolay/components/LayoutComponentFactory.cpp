@@ -1,22 +1,19 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
-<<<<<<< HEAD
 #include "ormolay/components/StylableConcentricCirclesComponent.h"
-=======
+#include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableFileIconComponent.h"
->>>>>>> splitter
 #include "ormolay/components/StylableGenericComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageColorPickerComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
-<<<<<<< HEAD
+#include "ormolay/components/StylablePadXY.h"
 #include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/components/StylableRotarySliderComponents.h"
 #include "ormolay/components/StylableSimpleComponents.h"
-#include "ormolay/components/StylableTableComponent.h"
-=======
 #include "ormolay/components/StylableSplitterComponent.h"
->>>>>>> splitter
+#include "ormolay/components/StylableTableComponent.h"
 
 namespace ormolay
 {
