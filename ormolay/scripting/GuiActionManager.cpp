@@ -34,6 +34,117 @@ v8host::Value toScriptValue(const juce::var& value)
 }
 } // namespace
 
+// --- calls on the message thread ----------------------------------------------------------------
+
+/** The work other threads wait to have run on the message thread, in the order it came. */
+class GuiActionManager::MessageThreadCalls
+{
+public:
+    struct Call
+    {
+        explicit Call(const std::function<void()>& task) : work(task) {}
+        const std::function<void()>& work; // the caller's, alive while it waits
+        juce::WaitableEvent done { true };
+        bool ran = false;
+    };
+
+    /** False once closed. */
+    bool add(const std::shared_ptr<Call>& call)
+    {
+        {
+            const juce::ScopedLock guard(lock);
+            if (closed)
+                return false;
+            pending.push_back(call);
+        }
+        arrived.signal();
+        return true;
+    }
+
+    /** Message thread: runs every waiting call, those that come meanwhile included. */
+    void serve()
+    {
+        for (;;)
+        {
+            std::shared_ptr<Call> call;
+            {
+                const juce::ScopedLock guard(lock);
+                if (pending.empty())
+                    return;
+                call = pending.front();
+                pending.pop_front();
+            }
+            call->work();
+            call->ran = true;
+            call->done.signal();
+        }
+    }
+
+    /** True when a call came within the time (or came before and was not yet seen). */
+    bool waitForCall(int timeoutMs) { return arrived.wait(timeoutMs); }
+
+    /** Runs nothing more: the waiting callers and later ones return without their work done. */
+    void close()
+    {
+        std::deque<std::shared_ptr<Call>> dropped;
+        {
+            const juce::ScopedLock guard(lock);
+            closed = true;
+            dropped.swap(pending);
+        }
+        for (auto& call : dropped)
+            call->done.signal();
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::deque<std::shared_ptr<Call>> pending;
+    bool closed = false;
+    juce::WaitableEvent arrived;
+};
+
+bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+    {
+        work();
+        return true;
+    }
+    if (messages == nullptr)
+        return false;
+    auto call = std::make_shared<MessageThreadCalls::Call>(work);
+    if (!messageThreadCalls->add(call))
+        return false;
+    // The message loop serves it when the message thread waits on nothing of ours.
+    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+    call->done.wait(-1);
+    return call->ran;
+}
+
+bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
+{
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return pool.waitForJobToFinish(&job, limitMs);
+    double counted = 0.0;
+    auto last = juce::Time::getMillisecondCounterHiRes();
+    while (pool.contains(&job))
+    {
+        const bool called = messageThreadCalls->waitForCall(2);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        // Time spent at a breakpoint of the debugger is its user's, not the script's.
+        if (debugger == nullptr || !debugger->isPaused())
+            counted += now - last;
+        if (called)
+            messageThreadCalls->serve();
+        // What the script asked of the message thread is not the script's time either.
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
+            return false;
+    }
+    return true;
+}
+
 // --- jobs ---------------------------------------------------------------------------------------
 
 /** A job of this manager's pool, so that the script thread can be told from the others. */
@@ -147,7 +258,8 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
+GuiActionManager::GuiActionManager()
+    : LayoutManagerListener(false), messageThreadCalls(std::make_shared<MessageThreadCalls>())
 {
     debugger = std::make_unique<ScriptDebugger>([this] { triggerAsyncUpdate(); });
     // The debugger learns of every context before its scripts compile, and lets an isolate go
@@ -168,6 +280,8 @@ GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
 
 GuiActionManager::~GuiActionManager()
 {
+    // A script waiting on the message thread gives up, so that its job can end.
+    messageThreadCalls->close();
     juce::Timer::stopTimer();
     setControlCenter(nullptr);
     setSettingsManager(nullptr);
@@ -232,7 +346,8 @@ bool GuiActionManager::isScriptThread() const
 void GuiActionManager::runOnPoolAndWait(juce::ThreadPoolJob& job)
 {
     pool.addJob(&job, false);
-    pool.waitForJobToFinish(&job, -1);
+    // A script queued before it may still ask the message thread for something.
+    waitForJob(job, -1);
 }
 
 // --- the script functions ----------------------------------------------------------------------
@@ -323,6 +438,9 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
                              unregisterSettingHandler(text(a, 0), text(a, 1));
                              return Value();
                          } });
+    if (extraScriptFunctions)
+        for (auto& function : extraScriptFunctions(*this))
+            functions.push_back(std::move(function));
     return functions;
 }
 
@@ -348,7 +466,7 @@ bool GuiActionManager::runScriptAndWait(const juce::String& script, const juce::
 {
     ExecuteV8Job job(this, script, sourceName, false);
     pool.addJob(&job, false);
-    const bool ended = pool.waitForJobToFinish(&job, -1);
+    const bool ended = waitForJob(job, -1);
     result = job.result;
     return ended;
 }
@@ -401,7 +519,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     {
         // A script that does not end must not freeze the interface: it is ended.
         engine.terminateRunning(&job);
-        pool.waitForJobToFinish(&job, -1);
+        waitForJob(job, -1);
         DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
                                                 + juce::String(messageThreadRunLimitMs / 1000) + " s",
                                             4);
@@ -413,20 +531,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     return 0;
 }
 
-bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job)
-{
-    // Time spent at a breakpoint of the debugger is its user's, not the script's.
-    constexpr int slice = 50;
-    int counted = 0;
-    while (!pool.waitForJobToFinish(&job, slice))
-    {
-        if (debugger == nullptr || !debugger->isPaused())
-            counted += slice;
-        if (counted >= messageThreadRunLimitMs)
-            return false;
-    }
-    return true;
-}
+bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job) { return waitForJob(job, messageThreadRunLimitMs); }
 
 void GuiActionManager::report(const v8host::RunResult& run)
 {

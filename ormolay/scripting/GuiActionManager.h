@@ -184,6 +184,18 @@ public:
     /** True on the script thread. */
     bool isScriptThread() const;
 
+    /** Any thread: runs the work on the message thread and waits until it has run (at once on the
+        message thread). The message loop serves it, or, while the message thread waits on a script
+        (a synchronous run, a load, the engine's jobs), that wait does, its time limit paused, so a
+        script can read the interface and show dialogs while the interface waits on it. False, the
+        work not run, once the manager is going away. */
+    bool callOnMessageThread(const std::function<void()>& work);
+
+    using ScriptFunctionMaker = std::function<std::vector<v8host::GlobalFunction>(GuiActionManager&)>;
+    /** Functions for every context made from now on, after the manager's own ones (a test's or a
+        tool's additions; a later one of the same name wins). */
+    void setExtraScriptFunctions(ScriptFunctionMaker maker) { extraScriptFunctions = std::move(maker); }
+
 private:
     class InitV8Job;
     class CreateV8ContextJob;
@@ -204,6 +216,10 @@ private:
     /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
         it spends paused in the debugger left out. */
     bool waitWithinRunLimit(juce::ThreadPoolJob& job);
+    /** Waits for the job. On the message thread the calls of callOnMessageThread are served
+        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long,
+        the time spent serving and paused in the debugger left out. */
+    bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
 
     struct KeyCodeOrder
     {
@@ -276,6 +292,10 @@ private:
     juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
     juce::int64 nextDelayedScriptId = 0;
     std::map<juce::int64, juce::String> delayedScripts;
+
+    ScriptFunctionMaker extraScriptFunctions;
+    class MessageThreadCalls;
+    std::shared_ptr<MessageThreadCalls> messageThreadCalls; // shared with the messages posted to serve them
 
     juce::ThreadPool pool { 1 };
 };
