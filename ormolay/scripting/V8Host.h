@@ -11,6 +11,8 @@
 
 namespace ormolay::v8host
 {
+struct HostObject;
+
 /** A value passed between the host and a script: the host's arguments to a handler, a script's
     arguments to a native function (with the engine's own conversions filled in). */
 struct Value
@@ -26,10 +28,30 @@ struct Value
     bool boolean = false;
     double number = 0.0;
     std::string text; // the engine's string conversion for arguments; the text itself for strings
+    // Arguments only: null, and objects (arrays too) with their own enumerable properties as texts
+    // (functions carry none).
+    bool isNull = false;
+    bool isObject = false;
+    std::vector<std::pair<std::string, std::string>> properties;
+    // Results only: when set, the script receives a new object made from it.
+    std::shared_ptr<HostObject> hostObject;
 
     static Value ofBoolean(bool value);
     static Value ofNumber(double value);
     static Value ofString(std::string value);
+};
+
+/** An object a native function hands to the script: one internal slot holding the native data,
+    which the engine keeps alive until the context goes, and methods called with that data. */
+struct HostObject
+{
+    struct Method
+    {
+        std::string name;
+        std::function<Value(void* slot, const std::vector<Value>&)> function;
+    };
+    std::shared_ptr<void> slot;
+    std::vector<Method> methods;
 };
 
 /** A native function on the global object: its arguments in, its return value out. */
@@ -105,4 +127,15 @@ private:
     struct State;
     std::unique_ptr<State> state;
 };
+/** One frame of the running script's stack, innermost first. */
+struct StackFrame
+{
+    std::string functionName; // empty for an anonymous function
+    std::string scriptName;
+    int line = 0;
+    int column = 0;
+};
+
+/** From a native function: the calling script's stack, at most maxFrames frames. */
+std::vector<StackFrame> currentStack(int maxFrames);
 } // namespace ormolay::v8host
