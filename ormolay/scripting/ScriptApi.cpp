@@ -296,7 +296,9 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
                     switch (value.kind)
                     {
                         case Value::Kind::boolean: store.setBool(key, value.boolean); break;
-                        case Value::Kind::number: store.setNumber(key, value.number); break;
+                        // The store keeps texts: a number's is the one the script would print
+                        // (3, not 3.0).
+                        case Value::Kind::number:
                         case Value::Kind::string: store.setString(key, fromUtf8(value.text)); break;
                         case Value::Kind::undefined: break;
                     }
