@@ -285,17 +285,21 @@ v8host::Value ScriptComponentObject::makeObject(GuiActionManager& manager, Layou
         object->accessors.push_back({ property.name,
                                       [target, described](const ObjectCall&) {
                                           auto result = described->whenGone;
-                                          target->manager->callOnMessageThread([&] {
-                                              if (auto* holder = target->component.getComponent())
-                                                  result = described->read(*holder);
-                                          });
+                                          target->manager->callOnMessageThread(
+                                              [&] {
+                                                  if (auto* holder = target->component.getComponent())
+                                                      result = described->read(*holder);
+                                              },
+                                              true);
                                           return result;
                                       },
                                       [target, described](const ObjectCall&, const Value& value) {
-                                          target->manager->callOnMessageThread([&] {
-                                              if (auto* holder = target->component.getComponent())
-                                                  described->write(*holder, value, *target->manager);
-                                          });
+                                          target->manager->callOnMessageThread(
+                                              [&] {
+                                                  if (auto* holder = target->component.getComponent())
+                                                      described->write(*holder, value, *target->manager);
+                                              },
+                                              true);
                                       } });
     }
     return Value::ofObject(std::move(object));
@@ -320,27 +324,31 @@ v8host::Value ScriptComponentObject::makeGroup(GuiActionManager& manager, const 
                                       bool visible = false;
                                       juce::String text;
                                       if (idsOf(call, text))
-                                          owner->callOnMessageThread([&] {
-                                              const auto components = componentsUnder(*owner, text);
-                                              visible = !components.empty();
-                                              for (auto* component : components)
-                                                  visible =
-                                                      visible && component->getDisplayedStyle().visible.getValue();
-                                          });
+                                          owner->callOnMessageThread(
+                                              [&] {
+                                                  const auto components = componentsUnder(*owner, text);
+                                                  visible = !components.empty();
+                                                  for (auto* component : components)
+                                                      visible =
+                                                          visible && component->getDisplayedStyle().visible.getValue();
+                                              },
+                                              true);
                                       return Value::ofBoolean(visible);
                                   },
                                   [owner, idsOf](const ObjectCall& call, const Value& value) {
                                       juce::String text;
                                       if (!idsOf(call, text))
                                           return;
-                                      owner->callOnMessageThread([&] {
-                                          std::vector<juce::Component::SafePointer<LayoutComponent>> components;
-                                          for (auto* component : componentsUnder(*owner, text))
-                                              components.emplace_back(component);
-                                          for (auto& component : components)
-                                              if (auto* holder = component.getComponent())
-                                                  showOrHide(*owner, *holder, value.boolean, false);
-                                      });
+                                      owner->callOnMessageThread(
+                                          [&] {
+                                              std::vector<juce::Component::SafePointer<LayoutComponent>> components;
+                                              for (auto* component : componentsUnder(*owner, text))
+                                                  components.emplace_back(component);
+                                              for (auto& component : components)
+                                                  if (auto* holder = component.getComponent())
+                                                      showOrHide(*owner, *holder, value.boolean, false);
+                                          },
+                                          true);
                                   } });
     return Value::ofObject(std::move(object));
 }
@@ -354,12 +362,14 @@ v8host::GlobalFunction ScriptComponentObject::makeGetComponent(GuiActionManager&
                 if (id.isEmpty())
                     return Value();
                 Value result;
-                owner->callOnMessageThread([&] {
-                    if (auto* layout = owner->getLayoutManager())
-                        if (auto* found =
-                                dynamic_cast<LayoutComponent*>(layout->getRegistry().getComponentById(id, false)))
-                            result = makeObject(*owner, *found);
-                });
+                owner->callOnMessageThread(
+                    [&] {
+                        if (auto* layout = owner->getLayoutManager())
+                            if (auto* found =
+                                    dynamic_cast<LayoutComponent*>(layout->getRegistry().getComponentById(id, false)))
+                                result = makeObject(*owner, *found);
+                    },
+                    true);
                 return result;
             } };
 }

@@ -157,8 +157,7 @@ const char* const objectSkin = R"(<application>
   </body>
 </application>)";
 
-/** The fixture skin loaded by the program's layout manager, its scripts given the component
-    functions. */
+/** The fixture skin loaded by the program's layout manager. */
 class ComponentObjectTest : public test::ConsoleFixture
 {
 protected:
@@ -166,8 +165,6 @@ protected:
     {
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setExtraScriptFunctions(
-            [](GuiActionManager& actions) { return ScriptComponentObject::makeGlobalFunctions(actions); });
         host.setSize(400, 300);
         folder.write("manifest.xml", "<manifest><name>Objects</name></manifest>");
         folder.write("application.xml", objectSkin);
