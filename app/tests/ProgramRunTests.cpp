@@ -816,3 +816,35 @@ for line in f:
         << answer;
     EXPECT_EQ(terminate(), 0);
 }
+
+TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    EXPECT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    // Evaluated on the script thread, which reads the component on the message thread.
+    const std::string client = R"(python3 -c '
+import json, socket, sys
+s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+s.sendall(b"{\"id\":1,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"getComponent(\x27leftPanel\x27).width\"}}\n")
+f = s.makefile("r", encoding="utf-8")
+for line in f:
+    message = json.loads(line)
+    if message.get("id") == 1:
+        print(message["result"]["result"].get("value"))
+        break
+')";
+    // 30 % of the 850 px body, once the skin has loaded and been laid out.
+    std::string answer;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            answer = runAndRead(client + " 2>&1");
+            return answer == "255\n";
+        },
+        20000))
+        << answer;
+    EXPECT_EQ(terminate(), 0);
+}
