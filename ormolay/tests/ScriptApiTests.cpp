@@ -214,7 +214,8 @@ TEST_F(ScriptApiTest, LogStackGivesTheFramesNodeReportsAndKeepsToItsDepth)
     for (const auto& [argument, expected] : depths)
     {
         clearConsole();
-        run(juce::String("function deep(n) { if (n > 0) return deep(n - 1); logStack(") + argument + "); }\ndeep(150);");
+        run(juce::String("function deep(n) { if (n > 0) return deep(n - 1); logStack(") + argument
+            + "); }\ndeep(150);");
         const auto logged = entriesAt(1);
         ASSERT_EQ(logged.size(), 1u) << argument;
         EXPECT_EQ(juce::StringArray::fromLines(logged.front()).size() - 2, expected) << "logStack(" << argument << ")";
@@ -309,9 +310,9 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
     run("setDataSourceSelectedIndex('data://api/list', 0)");
     pump(200);
     run("0");
-    EXPECT_EQ(entriesAt(1), (std::vector<std::string> { "picked data://api/list number 1",
-                                                        "picked data://api/list number -1",
-                                                        "picked data://api/list number -1" }));
+    EXPECT_EQ(entriesAt(1),
+              (std::vector<std::string> { "picked data://api/list number 1", "picked data://api/list number -1",
+                                          "picked data://api/list number -1" }));
     EXPECT_EQ(run("getFirstSelectedIndexFromDataSource('data://api/nobody')"), "-1");
     registry.unregisterDataSource(&taken);
 }
