@@ -35,7 +35,8 @@ protected:
     static GuiActionManager& actions() { return GuiActionManager::getInstance(); }
 
     /** Runs the script while the user waits for the window of that title, focuses it and runs the
-        xdotool commands (%W stands for the window); a dialog still open after 20 s is cancelled so that the test ends. */
+        xdotool commands (%W stands for the window); a dialog still open after 20 s is cancelled so that the test ends.
+     */
     static std::string runAsUser(const juce::String& script, const std::string& title,
                                  const std::vector<std::string>& commands, bool* windowSeen = nullptr)
     {
@@ -58,7 +59,8 @@ protected:
             for (int waited = 0; !done && waited < 20000; waited += 50)
                 juce::Thread::sleep(50);
             if (!done)
-                juce::MessageManager::callAsync([] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+                juce::MessageManager::callAsync(
+                    [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
         });
         tarvelion::test::ThreadJoiner joiner(user, [&] { done = true; });
         juce::String result;
@@ -88,8 +90,7 @@ TEST_F(ScriptApiDialogTest, APromptGivesTheTypedTextOnReturnAndNothingOnEscape)
 TEST_F(ScriptApiDialogTest, YesNoAlertIsTrueForOkAndAlertReturnsWhenClosed)
 {
     EXPECT_EQ(runAsUser("yesNoAlert('Sure', 'Go on?', 'WarningIcon')", "Sure", { "key Return" }), "true");
-    EXPECT_EQ(runAsUser("yesNoAlert('Sure again', 'Go on?', 'warningicon')", "Sure again", { "key Escape" }),
-              "false");
+    EXPECT_EQ(runAsUser("yesNoAlert('Sure again', 'Go on?', 'warningicon')", "Sure again", { "key Escape" }), "false");
     bool seen = false;
     EXPECT_EQ(runAsUser("alert('Hello'); 'closed'", "Alert", { "key Return" }, &seen), "closed");
     EXPECT_TRUE(seen);
@@ -120,7 +121,8 @@ TEST_F(ScriptApiDialogTest, AnOnLoadAlertShowsItsBoxAndTheLoadCompletesOnceClose
         for (int waited = 0; !done && waited < 20000; waited += 50)
             juce::Thread::sleep(50);
         if (!done)
-            juce::MessageManager::callAsync([] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+            juce::MessageManager::callAsync(
+                [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
     });
     tarvelion::test::ThreadJoiner joiner(user, [&] { done = true; });
     const int loaded =

@@ -6,9 +6,10 @@
 #include "settings/ProgramServices.h"
 #include "settings/PropertyValue.h"
 #include "settings/Setting.h"
-#include "settings/SettingsManager.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsProvider.h"
 #include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ protected:
     ScriptApiTest()
     {
         store.addProvider(provider);
+        store.load(false, false);
+        store.load(true, true);
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, &store, 4, -1, false, true);
         manager->getInternalSettings().setAllowedProgramSettingKeys({ "Service Token", "Skin Volume" });
@@ -117,8 +120,9 @@ protected:
 
     juce::Component host;
     ApiTestSettings provider;
-    settings::SettingsManager store;
     test::TemporaryFolder folder;
+    const juce::File settingsFile = folder.getChildFile("api.settings");
+    settings::SettingsFile store { juce::PropertySet(), settingsFile };
     LayoutManager* manager = nullptr;
 };
 
@@ -257,7 +261,15 @@ TEST_F(ScriptApiTest, SkinSettingsKeepTypedValuesAndProgramSettingsOnlyTheOpenOn
     run("setProgramSettingValue('Skin Volume', 9)");
     EXPECT_EQ(store.getValue("Skin Volume").toString(), "9");
     EXPECT_EQ(run("getProgramSettingValue('Skin Volume')"), "9");
+    store.saveNow();
+    const auto written = settingsFile.loadFileAsString();
     run("setProgramSettingValue('Service Token', 'stolen'); setProgramSettingValue('Not Open', true)");
+    store.saveNow();
+    EXPECT_EQ(settingsFile.loadFileAsString(), written) << "the refused writes leave the file as it was";
+    const auto stored =
+        tarvelion::test::runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Not Open\"]/@val)' '"
+                                    + settingsFile.getFullPathName().toStdString() + "'");
+    EXPECT_EQ(juce::String(stored).trim(), "0");
     EXPECT_EQ(store.getValue("Service Token").getStringValue(), "token-1234") << "a secret is never written";
     EXPECT_FALSE(store.getValue("Not Open").getBoolValue()) << "nor one the skin was not given";
     EXPECT_EQ(run("getProgramSettingValue('Service Token') + '|' + getProgramSettingValue('Not Open')"), "|");
