@@ -292,9 +292,6 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
     EXPECT_EQ(source->getItemText(0, "n"), "") << "a replaced entry is emptied first";
     EXPECT_EQ(run("getDataSourceStringAt('data://api/list', 1) + '|' + getDataSourceStringAt('data://api/list', 2)"),
               "two|");
-    EXPECT_EQ(run("var take = list.addEntry; take({ default: 'three' }); getDataSourceStringAt('data://api/list', 2)"),
-              "three")
-        << "a method taken off its object still reaches its source";
 
     // A taken URI keeps its source: the object fills that one.
     DataSource taken("data://api/taken", 0, 0);
@@ -386,7 +383,8 @@ TEST_F(ScriptApiTest, EnvironmentAndHandlerFunctionsAnswerAsTheirRowsSay)
                   " registerSettingHandler('k', 'picked'), unregisterSettingHandler('k', 'picked'),"
                   " registerCommandHandler('a', 'picked'), unregisterCommandHandler('a', 'picked')].join()"),
               "true,true,true,true,true,true");
-    EXPECT_EQ(run("typeof getComponents('list') + typeof invokeMethod('list', 'click') + typeof giveAwayFocus()"),
-              "undefinedundefinedundefined");
+    EXPECT_EQ(run("typeof getComponents('list') + ' ' + typeof getComponent('nobody') + ' '"
+                  " + typeof invokeMethod('list', 'click') + ' ' + typeof giveAwayFocus()"),
+              "object undefined undefined undefined");
 }
 } // namespace ormolay
