@@ -81,7 +81,8 @@ protected:
     ~ScriptApiTest() override
     {
         LayoutManager::deleteInstance();
-        DataSourceRegistry::getInstance().setSettingsStore(nullptr, -1);
+        // The sources the scripts made go with the registry: the next test starts without them.
+        DataSourceRegistry::deleteInstance();
     }
 
     void load()
@@ -296,6 +297,11 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
     // A taken URI keeps its source: the object fills that one.
     DataSource taken("data://api/taken", 0, 0);
     ASSERT_TRUE(registry.registerDataSource(&taken, false));
+    struct Unregister
+    {
+        DataSource& source;
+        ~Unregister() { DataSourceRegistry::getInstance().unregisterDataSource(&source); }
+    } unregister { taken };
     const int sources = registry.getNumDataSources();
     run("createDatasource('data://api/taken').addEntry({ default: 'b' })");
     EXPECT_EQ(registry.getNumDataSources(), sources);
@@ -323,7 +329,6 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
               (std::vector<std::string> { "picked data://api/list number 1", "picked data://api/list number -1",
                                           "picked data://api/list number -1" }));
     EXPECT_EQ(run("getFirstSelectedIndexFromDataSource('data://api/nobody')"), "-1");
-    registry.unregisterDataSource(&taken);
 }
 
 TEST_F(ScriptApiTest, LayoutFunctionsActOnTheMessageThreadAndUnknownIdsChangeNothing)
