@@ -34,6 +34,131 @@ v8host::Value toScriptValue(const juce::var& value)
 }
 } // namespace
 
+// --- calls on the message thread ----------------------------------------------------------------
+
+/** The work other threads wait to have run on the message thread, in the order it came. */
+class GuiActionManager::MessageThreadCalls
+{
+public:
+    struct Call
+    {
+        explicit Call(std::function<void()> task) : work(std::move(task)) {}
+        const std::function<void()> work; // a copy: a posted call outlives its caller's
+        juce::WaitableEvent done { true };
+        bool ran = false;
+    };
+
+    /** False once closed. */
+    bool add(const std::shared_ptr<Call>& call)
+    {
+        {
+            const juce::ScopedLock guard(lock);
+            if (closed)
+                return false;
+            pending.push_back(call);
+        }
+        arrived.signal();
+        return true;
+    }
+
+    /** Message thread: runs every waiting call, those that come meanwhile included. */
+    void serve()
+    {
+        for (;;)
+        {
+            std::shared_ptr<Call> call;
+            {
+                const juce::ScopedLock guard(lock);
+                if (pending.empty())
+                    return;
+                call = pending.front();
+                pending.pop_front();
+            }
+            call->work();
+            call->ran = true;
+            call->done.signal();
+        }
+    }
+
+    /** True when a call came within the time (or came before and was not yet seen). */
+    bool waitForCall(int timeoutMs) { return arrived.wait(timeoutMs); }
+
+    /** Runs nothing more: the waiting callers and later ones return without their work done. */
+    void close()
+    {
+        std::deque<std::shared_ptr<Call>> dropped;
+        {
+            const juce::ScopedLock guard(lock);
+            closed = true;
+            dropped.swap(pending);
+        }
+        for (auto& call : dropped)
+            call->done.signal();
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::deque<std::shared_ptr<Call>> pending;
+    bool closed = false;
+    juce::WaitableEvent arrived;
+};
+
+bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+    {
+        work();
+        return true;
+    }
+    if (messages == nullptr)
+        return false;
+    auto call = std::make_shared<MessageThreadCalls::Call>(work);
+    if (!messageThreadCalls->add(call))
+        return false;
+    // The message loop serves it when the message thread waits on nothing of ours.
+    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+    call->done.wait(-1);
+    return call->ran;
+}
+
+void GuiActionManager::postToMessageThread(std::function<void()> work)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    // In the same queue as the calls waited for, so that a later question sees what was posted.
+    if (messages == nullptr || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(work))))
+        return;
+    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+}
+
+bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
+{
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return pool.waitForJobToFinish(&job, limitMs);
+    double counted = 0.0;
+    auto last = juce::Time::getMillisecondCounterHiRes();
+    while (pool.contains(&job))
+    {
+        const bool called = messageThreadCalls->waitForCall(2);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        // Time spent at a breakpoint of the debugger is its user's, not the script's.
+        if (debugger == nullptr || !debugger->isPaused())
+            counted += now - last;
+        if (called)
+            messageThreadCalls->serve();
+        // What the script asked of the message thread is not the script's time either.
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
+            return false;
+    }
+    return true;
+}
+
 // --- jobs ---------------------------------------------------------------------------------------
 
 /** A job of this manager's pool, so that the script thread can be told from the others. */
@@ -133,133 +258,6 @@ public:
     }
 };
 
-// --- calls for the message thread ---------------------------------------------------------------
-
-/** The script thread's calls waiting for the message thread. They are served by an asynchronous
-    message, or at once by a message thread that waits for the script thread (each call wakes it). */
-class GuiActionManager::MessageThreadCalls : public std::enable_shared_from_this<MessageThreadCalls>
-{
-public:
-    struct Call
-    {
-        explicit Call(std::function<void()> function) : call(std::move(function)) {}
-        std::function<void()> call;
-        juce::WaitableEvent done { true };
-    };
-
-    /** False when the manager is going. */
-    bool hand(const std::shared_ptr<Call>& call)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            if (stopped)
-                return false;
-            waiting.push_back(call);
-        }
-        arrived.signal();
-        juce::MessageManager::callAsync([weak = std::weak_ptr<MessageThreadCalls>(shared_from_this())] {
-            if (const auto calls = weak.lock())
-                calls->serve();
-        });
-        return true;
-    }
-
-    /** Message thread: runs the waiting calls in order; whether there were any. */
-    bool serve()
-    {
-        bool served = false;
-        for (;;)
-        {
-            std::shared_ptr<Call> call;
-            {
-                const std::lock_guard<std::mutex> guard(lock);
-                if (stopped || waiting.empty())
-                    break;
-                call = waiting.front();
-                waiting.pop_front();
-            }
-            call->call();
-            call->done.signal();
-            served = true;
-        }
-        return served;
-    }
-
-    /** Message thread: true when a call was handed within the time (or before, unseen). */
-    bool waitForArrival(int timeoutMs) { return arrived.wait(timeoutMs); }
-
-    /** Whether the call ran; a caller leaves when the manager goes. */
-    bool waitFor(Call& call)
-    {
-        while (!call.done.wait(20))
-            if (isStopped())
-                return call.done.wait(0);
-        return true;
-    }
-
-    void stop()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        stopped = true;
-        waiting.clear();
-    }
-
-    bool isStopped()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return stopped;
-    }
-
-private:
-    std::mutex lock;
-    std::deque<std::shared_ptr<Call>> waiting;
-    bool stopped = false;
-    juce::WaitableEvent arrived;
-};
-
-bool GuiActionManager::callOnMessageThread(std::function<void()> call, bool wait)
-{
-    if (call == nullptr)
-        return false;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        call();
-        return true;
-    }
-    auto handed = std::make_shared<MessageThreadCalls::Call>(std::move(call));
-    if (!messageThreadCalls->hand(handed))
-        return false;
-    return !wait || messageThreadCalls->waitFor(*handed);
-}
-
-bool GuiActionManager::waitForPoolJob(juce::ThreadPoolJob& job, int timeoutMs)
-{
-    return waitServingCalls(job, timeoutMs, false);
-}
-
-bool GuiActionManager::waitServingCalls(juce::ThreadPoolJob& job, int limitMs, bool scriptTimeOnly)
-{
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        return pool.waitForJobToFinish(&job, limitMs);
-    // The script may be waiting for this thread (a dialog, a query): each of its calls wakes the
-    // wait and is served at once.
-    double counted = 0.0;
-    auto last = juce::Time::getMillisecondCounterHiRes();
-    while (pool.contains(&job))
-    {
-        const bool called = messageThreadCalls->waitForArrival(2);
-        auto now = juce::Time::getMillisecondCounterHiRes();
-        if (!scriptTimeOnly || debugger == nullptr || !debugger->isPaused())
-            counted += now - last;
-        if (called && messageThreadCalls->serve() && scriptTimeOnly)
-            now = juce::Time::getMillisecondCounterHiRes(); // the calls' own time is not the script's
-        last = now;
-        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
-            return false;
-    }
-    return true;
-}
-
 // --- life ---------------------------------------------------------------------------------------
 
 GuiActionManager& GuiActionManager::getInstance()
@@ -296,8 +294,8 @@ GuiActionManager::GuiActionManager()
 
 GuiActionManager::~GuiActionManager()
 {
-    // A script waiting for this thread stops waiting: its calls are not served any more.
-    messageThreadCalls->stop();
+    // A script waiting on the message thread gives up, so that its job can end.
+    messageThreadCalls->close();
     selectionWatchers.clear();
     juce::Timer::stopTimer();
     setControlCenter(nullptr);
@@ -363,7 +361,8 @@ bool GuiActionManager::isScriptThread() const
 void GuiActionManager::runOnPoolAndWait(juce::ThreadPoolJob& job)
 {
     pool.addJob(&job, false);
-    waitForPoolJob(job, -1);
+    // A script queued before it may still ask the message thread for something.
+    waitForJob(job, -1);
 }
 
 // --- running scripts ----------------------------------------------------------------------------
@@ -388,7 +387,7 @@ bool GuiActionManager::runScriptAndWait(const juce::String& script, const juce::
 {
     ExecuteV8Job job(this, script, sourceName, false);
     pool.addJob(&job, false);
-    const bool ended = waitForPoolJob(job, -1);
+    const bool ended = waitForJob(job, -1);
     result = job.result;
     return ended;
 }
@@ -441,7 +440,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     {
         // A script that does not end must not freeze the interface: it is ended.
         engine.terminateRunning(&job);
-        waitForPoolJob(job, -1);
+        waitForJob(job, -1);
         DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
                                                 + juce::String(messageThreadRunLimitMs / 1000) + " s",
                                             4);
@@ -453,12 +452,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     return 0;
 }
 
-bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job)
-{
-    // Time spent at a breakpoint of the debugger, or in the script's calls for this thread (its
-    // dialogs, its reads of components), is its user's, not the script's.
-    return waitServingCalls(job, messageThreadRunLimitMs, true);
-}
+bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job) { return waitForJob(job, messageThreadRunLimitMs); }
 
 void GuiActionManager::report(const v8host::RunResult& run)
 {
@@ -597,12 +591,10 @@ void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
 
 void GuiActionManager::switchCase(const juce::String& switchId, const juce::String& caseId)
 {
-    callOnMessageThread(
-        [this, switchId, caseId] {
-            if (layoutManager != nullptr)
-                layoutManager->switchCase(switchId, caseId);
-        },
-        false);
+    postToMessageThread([this, switchId, caseId] {
+        if (layoutManager != nullptr)
+            layoutManager->switchCase(switchId, caseId);
+    });
 }
 
 namespace
@@ -616,124 +608,102 @@ LayoutComponent* firstComponent(LayoutManager& manager, const juce::String& id)
 
 void GuiActionManager::updateLayoutById(const juce::String& id, bool animate)
 {
-    callOnMessageThread(
-        [this, id, animate] {
-            if (layoutManager == nullptr)
-                return;
-            auto* component = id.isEmpty() || id == "undefined" ? nullptr : firstComponent(*layoutManager, id);
-            layoutManager->updateLayout(component, animate, false, false, juce::Time::getMillisecondCounter());
-        },
-        false);
+    postToMessageThread([this, id, animate] {
+        if (layoutManager == nullptr)
+            return;
+        auto* component = id.isEmpty() || id == "undefined" ? nullptr : firstComponent(*layoutManager, id);
+        layoutManager->updateLayout(component, animate, false, false, juce::Time::getMillisecondCounter());
+    });
 }
 
 void GuiActionManager::updateWholeLayout()
 {
-    callOnMessageThread(
-        [this] {
-            if (layoutManager != nullptr)
-                layoutManager->updateBodyLayout(juce::Time::getMillisecondCounter(), false);
-        },
-        false);
+    postToMessageThread([this] {
+        if (layoutManager != nullptr)
+            layoutManager->updateBodyLayout(juce::Time::getMillisecondCounter(), false);
+    });
 }
 
 void GuiActionManager::setComponentVisible(const juce::String& id, bool visible, bool animate)
 {
-    callOnMessageThread(
-        [this, id, visible, animate] {
-            if (layoutManager != nullptr)
-                if (auto* component = firstComponent(*layoutManager, id))
-                    layoutManager->setComponentVisibility(component, visible, animate);
-        },
-        false);
+    postToMessageThread([this, id, visible, animate] {
+        if (layoutManager != nullptr)
+            if (auto* component = firstComponent(*layoutManager, id))
+                layoutManager->setComponentVisibility(component, visible, animate);
+    });
 }
 
 void GuiActionManager::setComponentActive(const juce::String& id, bool active)
 {
-    callOnMessageThread(
-        [this, id, active] {
-            if (layoutManager != nullptr)
-                if (auto* component = firstComponent(*layoutManager, id))
-                    component->setComponentValue({}, control::ControlValue(active));
-        },
-        false);
+    postToMessageThread([this, id, active] {
+        if (layoutManager != nullptr)
+            if (auto* component = firstComponent(*layoutManager, id))
+                component->setComponentValue({}, control::ControlValue(active));
+    });
 }
 
 void GuiActionManager::setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value)
 {
-    callOnMessageThread(
-        [this, id, name, value] {
-            if (layoutManager != nullptr)
-                layoutManager->setTemplateArgument(id, name, value);
-        },
-        false);
+    postToMessageThread([this, id, name, value] {
+        if (layoutManager != nullptr)
+            layoutManager->setTemplateArgument(id, name, value);
+    });
 }
 
 void GuiActionManager::moveComponent(const juce::String& id, const juce::String& newParentId,
                                      const juce::String& afterId, const juce::String& beforeId)
 {
-    callOnMessageThread(
-        [this, id, newParentId, afterId, beforeId] {
-            if (layoutManager != nullptr)
-                layoutManager->moveComponent(id, newParentId, afterId, beforeId);
-        },
-        false);
+    postToMessageThread([this, id, newParentId, afterId, beforeId] {
+        if (layoutManager != nullptr)
+            layoutManager->moveComponent(id, newParentId, afterId, beforeId);
+    });
 }
 
 void GuiActionManager::scrollComponentTo(const juce::String& id, int x, int y, int durationMs,
                                          const juce::String& onEnd)
 {
-    callOnMessageThread(
-        [this, id, x, y, durationMs, onEnd] {
-            if (layoutManager == nullptr)
-                return;
-            if (auto* component = firstComponent(*layoutManager, id); component != nullptr && component->hasViewport())
-            {
-                component->setViewportX(x, durationMs, onEnd);
-                component->setViewportY(y, durationMs, onEnd);
-            }
-        },
-        false);
+    postToMessageThread([this, id, x, y, durationMs, onEnd] {
+        if (layoutManager == nullptr)
+            return;
+        if (auto* component = firstComponent(*layoutManager, id); component != nullptr && component->hasViewport())
+        {
+            component->setViewportX(x, durationMs, onEnd);
+            component->setViewportY(y, durationMs, onEnd);
+        }
+    });
 }
 
 void GuiActionManager::editStyleClass(const juce::String& className, const juce::String& property,
                                       const juce::String& value)
 {
-    callOnMessageThread(
-        [this, className, property, value] {
-            if (layoutManager != nullptr)
-                layoutManager->editStyleClass(className, property, value);
-        },
-        false);
+    postToMessageThread([this, className, property, value] {
+        if (layoutManager != nullptr)
+            layoutManager->editStyleClass(className, property, value);
+    });
 }
 
 void GuiActionManager::preventLayoutUpdate(bool prevent)
 {
-    callOnMessageThread(
-        [this, prevent] {
-            if (layoutManager != nullptr)
-                layoutManager->preventLayoutUpdate(prevent);
-        },
-        false);
+    postToMessageThread([this, prevent] {
+        if (layoutManager != nullptr)
+            layoutManager->preventLayoutUpdate(prevent);
+    });
 }
 
 void GuiActionManager::preventComponentMotion(bool prevent)
 {
-    callOnMessageThread(
-        [this, prevent] {
-            if (layoutManager != nullptr)
-                layoutManager->preventComponentMotion(prevent);
-        },
-        false);
+    postToMessageThread([this, prevent] {
+        if (layoutManager != nullptr)
+            layoutManager->preventComponentMotion(prevent);
+    });
 }
 
 void GuiActionManager::setActiveTouchbar(const juce::String& name)
 {
-    callOnMessageThread(
-        [this, name] {
-            if (layoutManager != nullptr)
-                layoutManager->setActiveTouchbar(name);
-        },
-        false);
+    postToMessageThread([this, name] {
+        if (layoutManager != nullptr)
+            layoutManager->setActiveTouchbar(name);
+    });
 }
 
 bool GuiActionManager::hasClass(const juce::String& id, const juce::String& className)

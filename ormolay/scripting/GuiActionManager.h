@@ -186,19 +186,30 @@ public:
     /** True on the script thread. */
     bool isScriptThread() const;
 
-    /** Runs the call on the message thread: there at once; elsewhere it is handed over and, with
-        wait, waited for (a message thread waiting on the script thread serves it meanwhile).
-        False when it did not run because the manager is going. */
-    bool callOnMessageThread(std::function<void()> call, bool wait);
-    /** The call's answer from the message thread, or the fallback when it did not run. */
+    /** Any thread: runs the work on the message thread and waits until it has run (at once on the
+        message thread). The message loop serves it, or, while the message thread waits on a script
+        (a synchronous run, a load, the engine's jobs), that wait does, its time limit paused, so a
+        script can read the interface and show dialogs while the interface waits on it. False, the
+        work not run, once the manager is going away. */
+    bool callOnMessageThread(const std::function<void()>& work);
+    /** Any thread: the work runs on the message thread after the calls handed over before it, and
+        this returns at once (on the message thread it runs at once). Dropped once the manager is
+        going away. */
+    void postToMessageThread(std::function<void()> work);
+    /** The question's answer from the message thread, or the fallback when it did not run. */
     template <typename Answer>
-    Answer askMessageThread(std::function<Answer()> question, Answer fallback)
+    Answer askMessageThread(const std::function<Answer()>& question, Answer fallback)
     {
         auto answer = std::make_shared<Answer>(fallback);
-        if (!callOnMessageThread([answer, question] { *answer = question(); }, true))
+        if (!callOnMessageThread([answer, &question] { *answer = question(); }))
             return fallback;
         return *answer;
     }
+
+    using ScriptFunctionMaker = std::function<std::vector<v8host::GlobalFunction>(GuiActionManager&)>;
+    /** Functions for every context made from now on, after the manager's own ones (a test's or a
+        tool's additions; a later one of the same name wins). */
+    void setExtraScriptFunctions(ScriptFunctionMaker maker) { extraScriptFunctions = std::move(maker); }
 
     // The layout operations the scripts ask for, on the message thread (posted from elsewhere);
     // an id names the first component registered under it, and an unknown one does nothing.
@@ -248,11 +259,10 @@ private:
     /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
         it spends paused in the debugger left out. */
     bool waitWithinRunLimit(juce::ThreadPoolJob& job);
-    /** Waits for the pool's job; on the message thread it serves the script's calls meanwhile. */
-    bool waitForPoolJob(juce::ThreadPoolJob& job, int timeoutMs);
-    /** As waitForPoolJob; with scriptTimeOnly the limit counts neither the time spent serving nor
-        the time paused in the debugger. */
-    bool waitServingCalls(juce::ThreadPoolJob& job, int limitMs, bool scriptTimeOnly);
+    /** Waits for the job. On the message thread the calls of callOnMessageThread are served
+        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long,
+        the time spent serving and paused in the debugger left out. */
+    bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
     /** Message thread: one watcher per URI calls the selection handlers. */
     void watchSelection(const juce::String& uri);
 
@@ -328,9 +338,9 @@ private:
     juce::int64 nextDelayedScriptId = 0;
     std::map<juce::int64, juce::String> delayedScripts;
 
-    // The script thread's calls for the message thread, and the selection watchers (message thread).
-    std::shared_ptr<MessageThreadCalls> messageThreadCalls;
-    std::map<juce::String, std::shared_ptr<SelectionWatcher>> selectionWatchers;
+    ScriptFunctionMaker extraScriptFunctions;
+    std::shared_ptr<MessageThreadCalls> messageThreadCalls; // shared with the messages posted to serve them
+    std::map<juce::String, std::shared_ptr<SelectionWatcher>> selectionWatchers; // message thread
 
     juce::ThreadPool pool { 1 };
 };

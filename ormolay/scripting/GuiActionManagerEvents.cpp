@@ -638,7 +638,7 @@ void GuiActionManager::registerDatasourceSelectionHandler(const juce::String& ur
         selectionHandlers.emplace(uri, handler);
     }
     // The registry belongs to the message thread: the source is followed from there.
-    callOnMessageThread([this, uri] { watchSelection(uri); }, false);
+    postToMessageThread([this, uri] { watchSelection(uri); });
 }
 
 void GuiActionManager::unregisterDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler)

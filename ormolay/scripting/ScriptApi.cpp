@@ -100,46 +100,46 @@ juce::PropertySet propertySetOf(const Value& value)
     registered under it then, so the object never refers to a source that has gone. */
 Value makeDatasourceObject(GuiActionManager& manager, const juce::String& uri)
 {
-    auto object = std::make_shared<v8host::HostObject>();
-    object->slot = std::make_shared<juce::String>(uri);
-    object->methods.push_back({ "addEntry", [&manager](void* slot, const Arguments& arguments) {
-                                   if (arguments.empty() || !arguments[0].isObject)
-                                       return Value();
-                                   const auto source = *static_cast<const juce::String*>(slot);
-                                   const auto entry = propertySetOf(arguments[0]);
-                                   manager.callOnMessageThread(
-                                       [source, entry] {
-                                           if (auto* list = dynamic_cast<DataSource*>(&sourceOf(source)))
-                                           {
-                                               list->addItem(entry, false);
-                                               list->postDataSourceChanged();
-                                           }
-                                       },
-                                       true);
-                                   return Value();
-                               } });
-    object->methods.push_back({ "replaceEntry", [&manager](void* slot, const Arguments& arguments) {
-                                   if (arguments.size() < 2 || !arguments[1].isObject)
-                                       return Value();
-                                   const auto source = *static_cast<const juce::String*>(slot);
-                                   const int index = whole(arguments, 0);
-                                   const auto entry = propertySetOf(arguments[1]);
-                                   manager.callOnMessageThread(
-                                       [source, index, entry] {
-                                           auto& list = sourceOf(source);
-                                           if (index < 0 || index >= list.getNumItems())
-                                               return;
-                                           auto& properties = list.getMutableItemProperties(index);
-                                           properties.clear();
-                                           properties.addAllPropertiesFrom(entry);
-                                           list.postDataSourceChanged();
-                                       },
-                                       true);
-                                   return Value();
-                               } });
-    Value value;
-    value.hostObject = std::move(object);
-    return value;
+    auto object = std::make_shared<v8host::ScriptObject>();
+    object->slots.push_back(std::make_shared<juce::String>(uri));
+    const auto uriOf = [](const v8host::ObjectCall& call) {
+        const auto* slot = call.getObject().getSlot<juce::String>(0);
+        return slot != nullptr ? *slot : juce::String();
+    };
+    object->methods.push_back(
+        { "addEntry", [&manager, uriOf](const v8host::ObjectCall& call, const Arguments& arguments) {
+             if (arguments.empty() || !arguments[0].isObject)
+                 return Value();
+             const auto source = uriOf(call);
+             const auto entry = propertySetOf(arguments[0]);
+             manager.callOnMessageThread([source, entry] {
+                 if (auto* list = dynamic_cast<DataSource*>(&sourceOf(source)))
+                 {
+                     list->addItem(entry, false);
+                     list->postDataSourceChanged();
+                 }
+             });
+             return Value();
+         } });
+    object->methods.push_back(
+        { "replaceEntry", [&manager, uriOf](const v8host::ObjectCall& call, const Arguments& arguments) {
+             if (arguments.size() < 2 || !arguments[1].isObject)
+                 return Value();
+             const auto source = uriOf(call);
+             const int index = whole(arguments, 0);
+             const auto entry = propertySetOf(arguments[1]);
+             manager.callOnMessageThread([source, index, entry] {
+                 auto& list = sourceOf(source);
+                 if (index < 0 || index >= list.getNumItems())
+                     return;
+                 auto& properties = list.getMutableItemProperties(index);
+                 properties.clear();
+                 properties.addAllPropertiesFrom(entry);
+                 list.postDataSourceChanged();
+             });
+             return Value();
+         } });
+    return Value::ofObject(std::move(object));
 }
 
 struct Registration
@@ -225,7 +225,7 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     add("help", "void help()", "Print this page.", none([](const Arguments& a) { printHelp(a); }));
     add("alert", "void alert(msg)", "Display an alert box containing a message.", none([this](const Arguments& a) {
             const auto message = text(a, 0);
-            callOnMessageThread([message] { scriptdialogs::showAlert(message); }, true);
+            callOnMessageThread([message] { scriptdialogs::showAlert(message); });
         }));
     add("yesNoAlert", "void yesNoAlert(title,msg,icon)", "Display an alert box containing a message.",
         [this](const Arguments& a) {
@@ -255,7 +255,7 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
                 return;
             const auto stack = scriptdialogs::getStackText(10);
             log("Assertion faillure:\n" + stack, 4);
-            callOnMessageThread([stack] { scriptdialogs::showAssertionFailure(stack); }, false);
+            postToMessageThread([stack] { scriptdialogs::showAssertionFailure(stack); });
         }));
     add("logStack", "void logStack()", "Print current call stack.", none([](const Arguments& a) {
             const int depth = scriptdialogs::getStackDepth(!a.empty(), number(a, 0));
@@ -263,9 +263,8 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
         }));
     add("getMonitorCount", "int getMonitorCount()", "Get current monitor count.",
         [this](const Arguments&) { return Value::ofNumber(getMonitorCount()); });
-    add("giveAwayFocus", "void giveAwayFocus()", "Give away focus.", none([this](const Arguments&) {
-            callOnMessageThread([] { juce::Component::unfocusAllComponents(); }, false);
-        }));
+    add("giveAwayFocus", "void giveAwayFocus()", "Give away focus.",
+        none([this](const Arguments&) { postToMessageThread([] { juce::Component::unfocusAllComponents(); }); }));
     add("fileChooser", "String fileChooser(initialDirectory)", "Opens a file chooser.", [this](const Arguments& a) {
         const auto title = text(a, 0), folder = textOr(a, 1, {}), patterns = textOr(a, 2, "*");
         const auto chosen = askMessageThread<std::optional<juce::String>>(
@@ -289,22 +288,20 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
                 return;
             const auto key = text(a, 0);
             const auto value = a[1];
-            callOnMessageThread(
-                [this, key, value] {
-                    if (layoutManager == nullptr)
-                        return;
-                    auto& store = layoutManager->getInternalSettings();
-                    switch (value.kind)
-                    {
-                        case Value::Kind::boolean: store.setBool(key, value.boolean); break;
-                        // The store keeps texts: a number's is the one the script would print
-                        // (3, not 3.0).
-                        case Value::Kind::number:
-                        case Value::Kind::string: store.setString(key, fromUtf8(value.text)); break;
-                        case Value::Kind::undefined: break;
-                    }
-                },
-                true);
+            callOnMessageThread([this, key, value] {
+                if (layoutManager == nullptr)
+                    return;
+                auto& store = layoutManager->getInternalSettings();
+                switch (value.kind)
+                {
+                    case Value::Kind::boolean: store.setBool(key, value.boolean); break;
+                    // The store keeps texts: a number's is the one the script would print
+                    // (3, not 3.0).
+                    case Value::Kind::number:
+                    case Value::Kind::string: store.setString(key, fromUtf8(value.text)); break;
+                    case Value::Kind::undefined: break;
+                }
+            });
         }));
     add("getSettingValue", "string getSettingValue(value, defautValue)", "", [this](const Arguments& a) {
         const auto key = text(a, 0), fallback = textOr(a, 1, {});
@@ -320,26 +317,24 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
                 return;
             const auto key = text(a, 0);
             const auto value = a[1];
-            callOnMessageThread(
-                [this, key, value] {
-                    if (layoutManager == nullptr || key.isEmpty())
-                        return;
-                    auto& store = layoutManager->getInternalSettings();
-                    switch (value.kind)
-                    {
-                        case Value::Kind::boolean:
-                            store.setProgramSettingValue(key, settings::PropertyValue(value.boolean));
-                            break;
-                        case Value::Kind::number:
-                            store.setProgramSettingValue(key, settings::PropertyValue(value.number));
-                            break;
-                        case Value::Kind::string:
-                            store.setProgramSettingValue(key, settings::PropertyValue(fromUtf8(value.text)));
-                            break;
-                        case Value::Kind::undefined: break;
-                    }
-                },
-                true);
+            callOnMessageThread([this, key, value] {
+                if (layoutManager == nullptr || key.isEmpty())
+                    return;
+                auto& store = layoutManager->getInternalSettings();
+                switch (value.kind)
+                {
+                    case Value::Kind::boolean:
+                        store.setProgramSettingValue(key, settings::PropertyValue(value.boolean));
+                        break;
+                    case Value::Kind::number:
+                        store.setProgramSettingValue(key, settings::PropertyValue(value.number));
+                        break;
+                    case Value::Kind::string:
+                        store.setProgramSettingValue(key, settings::PropertyValue(fromUtf8(value.text)));
+                        break;
+                    case Value::Kind::undefined: break;
+                }
+            });
         }));
     add("getProgramSettingValue", "string getProgramSettingValue(value)", "", [this](const Arguments& a) {
         const auto key = text(a, 0);
@@ -360,14 +355,12 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     // --- data sources (the registry is the message thread's) ---
     add("createDatasource", "", "", [this](const Arguments& a) {
         const auto uri = text(a, 0);
-        callOnMessageThread(
-            [uri] {
-                // A URI taken already keeps its source: the new one would be one nobody shows or deletes.
-                auto made = std::make_unique<DataSource>(uri, 0, 0);
-                if (DataSourceRegistry::getInstance().registerDataSource(made.get(), true))
-                    made.release();
-            },
-            true);
+        callOnMessageThread([uri] {
+            // A URI taken already keeps its source: the new one would be one nobody shows or deletes.
+            auto made = std::make_unique<DataSource>(uri, 0, 0);
+            if (DataSourceRegistry::getInstance().registerDataSource(made.get(), true))
+                made.release();
+        });
         return makeDatasourceObject(*this, uri);
     });
     add("getFirstSelectedIndexFromDataSource", "", "", [this](const Arguments& a) {
@@ -379,7 +372,7 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
             const auto uri = text(a, 0);
             const int index = whole(a, 1);
             const bool select = flagOr(a, 2, true);
-            callOnMessageThread([uri, index, select] { sourceOf(uri).setSelected(index, select, true); }, true);
+            callOnMessageThread([uri, index, select] { sourceOf(uri).setSelected(index, select, true); });
         }));
     add("getDataSourceStringAt", "", "", [this](const Arguments& a) {
         const auto uri = text(a, 0);
@@ -394,15 +387,13 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     add("setDataSourceStringAt", "", "", none([this](const Arguments& a) {
             const auto uri = text(a, 0), key = text(a, 2), value = text(a, 3);
             const int index = whole(a, 1);
-            callOnMessageThread(
-                [uri, index, key, value] {
-                    auto& source = sourceOf(uri);
-                    if (index < 0 || index >= source.getNumItems())
-                        return;
-                    source.getMutableItemProperties(index).setValue(key, value);
-                    source.postSelectionChanged();
-                },
-                true);
+            callOnMessageThread([uri, index, key, value] {
+                auto& source = sourceOf(uri);
+                if (index < 0 || index >= source.getNumItems())
+                    return;
+                source.getMutableItemProperties(index).setValue(key, value);
+                source.postSelectionChanged();
+            });
         }));
     add("registerDatasourceSelectionHandler", "", "",
         yes([this](const Arguments& a) { registerDatasourceSelectionHandler(text(a, 0), text(a, 1)); }));
@@ -423,8 +414,7 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     add("toggleLogicControl", "", "", none([this](const Arguments& a) { toggleLogicControl(text(a, 0)); }));
     add("dispatchTriggerControl", "", "", none([this](const Arguments& a) { dispatchTriggerControl(text(a, 0)); }));
     add("dispatchAppControl", "", "", none([this](const Arguments& a) { dispatchAppControl(text(a, 0)); }));
-    add("broadcastState", "", "",
-        none([this](const Arguments&) { callOnMessageThread([this] { refreshStates(); }, false); }));
+    add("broadcastState", "", "", none([this](const Arguments&) { postToMessageThread([this] { refreshStates(); }); }));
     add("getStringControlState", "", "",
         [this](const Arguments& a) { return textValue(getStringControlState(text(a, 0))); });
     add("getNormalControlState", "", "",
@@ -493,12 +483,10 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
             [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, false));
     });
     add("exitModalState", "", "", none([this](const Arguments&) {
-            callOnMessageThread(
-                [] {
-                    if (auto* top = juce::ModalComponentManager::getInstance()->getModalComponent(0))
-                        top->exitModalState(-1);
-                },
-                false);
+            postToMessageThread([] {
+                if (auto* top = juce::ModalComponentManager::getInstance()->getModalComponent(0))
+                    top->exitModalState(-1);
+            });
         }));
     add("isMouseOver", "", "", [this](const Arguments& a) { return Value::ofBoolean(isMouseOver(text(a, 0))); });
     add("isCopyModifierKeyDown", "", "", [this](const Arguments&) {
@@ -553,6 +541,10 @@ std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
     functions.reserve(r.size());
     for (auto& registration : r)
         functions.push_back({ registration.name, std::move(registration.function) });
+    // A test's or a tool's additions come last (and are not in the help table).
+    if (extraScriptFunctions)
+        for (auto& function : extraScriptFunctions(*this))
+            functions.push_back(std::move(function));
     return functions;
 }
 } // namespace ormolay

@@ -285,21 +285,17 @@ v8host::Value ScriptComponentObject::makeObject(GuiActionManager& manager, Layou
         object->accessors.push_back({ property.name,
                                       [target, described](const ObjectCall&) {
                                           auto result = described->whenGone;
-                                          target->manager->callOnMessageThread(
-                                              [&] {
-                                                  if (auto* holder = target->component.getComponent())
-                                                      result = described->read(*holder);
-                                              },
-                                              true);
+                                          target->manager->callOnMessageThread([&] {
+                                              if (auto* holder = target->component.getComponent())
+                                                  result = described->read(*holder);
+                                          });
                                           return result;
                                       },
                                       [target, described](const ObjectCall&, const Value& value) {
-                                          target->manager->callOnMessageThread(
-                                              [&] {
-                                                  if (auto* holder = target->component.getComponent())
-                                                      described->write(*holder, value, *target->manager);
-                                              },
-                                              true);
+                                          target->manager->callOnMessageThread([&] {
+                                              if (auto* holder = target->component.getComponent())
+                                                  described->write(*holder, value, *target->manager);
+                                          });
                                       } });
     }
     return Value::ofObject(std::move(object));
@@ -324,31 +320,27 @@ v8host::Value ScriptComponentObject::makeGroup(GuiActionManager& manager, const 
                                       bool visible = false;
                                       juce::String text;
                                       if (idsOf(call, text))
-                                          owner->callOnMessageThread(
-                                              [&] {
-                                                  const auto components = componentsUnder(*owner, text);
-                                                  visible = !components.empty();
-                                                  for (auto* component : components)
-                                                      visible =
-                                                          visible && component->getDisplayedStyle().visible.getValue();
-                                              },
-                                              true);
+                                          owner->callOnMessageThread([&] {
+                                              const auto components = componentsUnder(*owner, text);
+                                              visible = !components.empty();
+                                              for (auto* component : components)
+                                                  visible =
+                                                      visible && component->getDisplayedStyle().visible.getValue();
+                                          });
                                       return Value::ofBoolean(visible);
                                   },
                                   [owner, idsOf](const ObjectCall& call, const Value& value) {
                                       juce::String text;
                                       if (!idsOf(call, text))
                                           return;
-                                      owner->callOnMessageThread(
-                                          [&] {
-                                              std::vector<juce::Component::SafePointer<LayoutComponent>> components;
-                                              for (auto* component : componentsUnder(*owner, text))
-                                                  components.emplace_back(component);
-                                              for (auto& component : components)
-                                                  if (auto* holder = component.getComponent())
-                                                      showOrHide(*owner, *holder, value.boolean, false);
-                                          },
-                                          true);
+                                      owner->callOnMessageThread([&] {
+                                          std::vector<juce::Component::SafePointer<LayoutComponent>> components;
+                                          for (auto* component : componentsUnder(*owner, text))
+                                              components.emplace_back(component);
+                                          for (auto& component : components)
+                                              if (auto* holder = component.getComponent())
+                                                  showOrHide(*owner, *holder, value.boolean, false);
+                                      });
                                   } });
     return Value::ofObject(std::move(object));
 }
@@ -362,14 +354,12 @@ v8host::GlobalFunction ScriptComponentObject::makeGetComponent(GuiActionManager&
                 if (id.isEmpty())
                     return Value();
                 Value result;
-                owner->callOnMessageThread(
-                    [&] {
-                        if (auto* layout = owner->getLayoutManager())
-                            if (auto* found =
-                                    dynamic_cast<LayoutComponent*>(layout->getRegistry().getComponentById(id, false)))
-                                result = makeObject(*owner, *found);
-                    },
-                    true);
+                owner->callOnMessageThread([&] {
+                    if (auto* layout = owner->getLayoutManager())
+                        if (auto* found =
+                                dynamic_cast<LayoutComponent*>(layout->getRegistry().getComponentById(id, false)))
+                            result = makeObject(*owner, *found);
+                });
                 return result;
             } };
 }

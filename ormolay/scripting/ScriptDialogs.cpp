@@ -41,6 +41,10 @@ juce::String showPrompt(const juce::String& title, const juce::String& message, 
     window.addTextEditor("NameEditor", defaultText, {}, false);
     window.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    // The field takes the keys from the start: the user types the answer at once.
+    window.enterModalState(true);
+    if (auto* editor = window.getTextEditor("NameEditor"))
+        editor->grabKeyboardFocus();
     const int result = window.runModalLoop();
     return result == 1 ? window.getTextEditorContents("NameEditor") : juce::String();
 }

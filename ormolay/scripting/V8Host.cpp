@@ -112,15 +112,11 @@ std::string textOf(v8::Isolate* isolate, v8::Local<v8::Value> value)
 
 v8::Local<v8::Value> makeObject(Engine::State& state, v8::Isolate* isolate,
                                 const std::shared_ptr<const ScriptObject>& description);
-v8::Local<v8::Value> makeHostObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                                    const std::shared_ptr<HostObject>& object);
 
 v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value, Engine::State* state = nullptr)
 {
     if (value.object != nullptr)
         return state != nullptr ? makeObject(*state, isolate, value.object) : v8::Undefined(isolate).As<v8::Value>();
-    if (value.hostObject != nullptr)
-        return makeHostObject(isolate, isolate->GetCurrentContext(), value.hostObject);
     switch (value.kind)
     {
         case Value::Kind::boolean: return v8::Boolean::New(isolate, value.boolean);
@@ -129,29 +125,6 @@ v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value, Engine::Stat
         case Value::Kind::undefined: break;
     }
     return v8::Undefined(isolate);
-}
-
-std::vector<std::pair<std::string, std::string>> ownPropertiesOf(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                                                                 v8::Local<v8::Object> object)
-{
-    std::vector<std::pair<std::string, std::string>> properties;
-    v8::Local<v8::Array> names;
-    if (!object
-             ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,
-                                static_cast<v8::PropertyFilter>(v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
-                                v8::IndexFilter::kIncludeIndices, v8::KeyConversionMode::kConvertToString)
-             .ToLocal(&names))
-        return properties;
-    for (uint32_t index = 0; index < names->Length(); ++index)
-    {
-        v8::Local<v8::Value> name, value;
-        v8::Local<v8::String> text;
-        if (!names->Get(context, index).ToLocal(&name) || !object->Get(context, name).ToLocal(&value)
-            || !value->ToString(context).ToLocal(&text))
-            continue;
-        properties.emplace_back(textOf(isolate, name), textOf(isolate, text));
-    }
-    return properties;
 }
 
 Value fromV8(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value)
@@ -174,8 +147,19 @@ Value fromV8(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8:
     if (value->IsObject())
     {
         result.isObject = true;
-        if (!value->IsFunction())
-            result.properties = ownPropertiesOf(isolate, context, value.As<v8::Object>());
+        const auto object = value.As<v8::Object>();
+        v8::Local<v8::Array> names;
+        if (object->GetPropertyNames(context).ToLocal(&names))
+            for (uint32_t index = 0; index < names->Length(); ++index)
+            {
+                v8::Local<v8::Value> name, property;
+                if (!names->Get(context, index).ToLocal(&name) || !object->Get(context, name).ToLocal(&property))
+                    continue;
+                v8::Local<v8::String> propertyText;
+                result.properties.emplace_back(textOf(isolate, name), property->ToString(context).ToLocal(&propertyText)
+                                                                          ? textOf(isolate, propertyText)
+                                                                          : std::string());
+            }
     }
     return result;
 }
@@ -249,66 +233,6 @@ v8::Local<v8::Value> makeObject(Engine::State& state, v8::Isolate* isolate,
     auto* key = made.get();
     state.madeObjects.emplace(key, std::move(made));
     return handles.Escape(object);
-}
-
-struct HostMethodCall
-{
-    std::shared_ptr<HostObject> object;
-    size_t method;
-};
-
-// The host objects handed to scripts with their methods' call data, per isolate, kept until the
-// isolate goes.
-std::mutex hostObjectsLock;
-std::map<v8::Isolate*, std::vector<std::unique_ptr<HostMethodCall>>>& hostMethodCalls()
-{
-    static std::map<v8::Isolate*, std::vector<std::unique_ptr<HostMethodCall>>> calls;
-    return calls;
-}
-
-void forgetHostObjects(v8::Isolate* isolate)
-{
-    const std::lock_guard<std::mutex> guard(hostObjectsLock);
-    hostMethodCalls().erase(isolate);
-}
-
-void callHostMethod(const v8::FunctionCallbackInfo<v8::Value>& info);
-
-v8::Local<v8::Value> makeHostObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                                    const std::shared_ptr<HostObject>& object)
-{
-    const auto shape = v8::ObjectTemplate::New(isolate);
-    shape->SetInternalFieldCount(1);
-    v8::Local<v8::Object> made;
-    if (!shape->NewInstance(context).ToLocal(&made))
-        return v8::Undefined(isolate);
-    made->SetInternalField(0, v8::External::New(isolate, object->slot.get()));
-    // The methods find their object through their own data, not through "this": a method taken
-    // off its object still reaches the right slot.
-    for (size_t index = 0; index < object->methods.size(); ++index)
-    {
-        auto call = std::make_unique<HostMethodCall>(HostMethodCall { object, index });
-        v8::Local<v8::Function> function;
-        if (v8::Function::New(context, callHostMethod, v8::External::New(isolate, call.get())).ToLocal(&function))
-            made->Set(context, toV8(isolate, object->methods[index].name), function).Check();
-        const std::lock_guard<std::mutex> guard(hostObjectsLock);
-        hostMethodCalls()[isolate].push_back(std::move(call));
-    }
-    return made;
-}
-
-void callHostMethod(const v8::FunctionCallbackInfo<v8::Value>& info)
-{
-    auto* isolate = info.GetIsolate();
-    const auto* call = static_cast<const HostMethodCall*>(info.Data().As<v8::External>()->Value());
-    const auto context = isolate->GetCurrentContext();
-    std::vector<Value> arguments;
-    for (int index = 0; index < info.Length(); ++index)
-        arguments.push_back(fromV8(isolate, context, info[index]));
-    const auto& method = call->object->methods[call->method];
-    const auto result = method.function(call->object->slot.get(), arguments);
-    info.GetReturnValue().Set(result.hostObject != nullptr ? makeHostObject(isolate, context, result.hostObject)
-                                                           : toV8(isolate, result));
 }
 
 template <typename Info>
@@ -542,7 +466,6 @@ void Engine::dispose()
     }
     isolate->Exit();
     isolate->Dispose();
-    forgetHostObjects(isolate);
     state->functions.clear();
 }
 

@@ -11,7 +11,6 @@
 
 namespace ormolay::v8host
 {
-struct HostObject;
 struct ScriptObject;
 
 /** A value passed between the host and a script: the host's arguments to a handler, a script's
@@ -30,16 +29,16 @@ struct Value
     bool boolean = false;
     double number = 0.0;
     std::string text; // the engine's string conversion for arguments; the text itself for strings
-    // Arguments only: null, and objects (arrays too) with their own enumerable properties as texts
-    // (functions carry none). An object arrives as a string whose text is its string conversion;
-    // isObject tells it from a true string.
-    bool isNull = false;
+
+    // Arguments: an object (functions and arrays included) arrives as a string whose text is its
+    // string conversion; isObject tells it from a true string, and properties holds its enumerable
+    // properties, names and values as text, in the engine's order.
     bool isObject = false;
+    bool isNull = false; // arguments: null (whose kind is string, its text "null")
     std::vector<std::pair<std::string, std::string>> properties;
-    // Results only: when set, the script receives a new object made from it.
-    std::shared_ptr<HostObject> hostObject;
-    // Results only: when set, the script receives a new object made from this description (see
-    // ScriptObject; the other fields are not read).
+
+    // Results: when set, the script receives a new object made from this description (the other
+    // fields are not read).
     std::shared_ptr<const ScriptObject> object;
 
     static Value ofBoolean(bool value);
@@ -50,19 +49,6 @@ struct Value
     /** The engine's 32-bit integer conversion of the number: the fraction dropped, taken modulo
         2^32 into the signed range; not a number and the infinities give 0. */
     int toInt32() const noexcept;
-};
-
-/** An object a native function hands to the script: one internal slot holding the native data,
-    which the engine keeps alive until the context goes, and methods called with that data. */
-struct HostObject
-{
-    struct Method
-    {
-        std::string name;
-        std::function<Value(void* slot, const std::vector<Value>&)> function;
-    };
-    std::shared_ptr<void> slot;
-    std::vector<Method> methods;
 };
 
 /** What a native accessor or method of a made object is told about the object it was called on.

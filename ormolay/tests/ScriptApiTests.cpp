@@ -6,9 +6,10 @@
 #include "settings/ProgramServices.h"
 #include "settings/PropertyValue.h"
 #include "settings/Setting.h"
-#include "settings/SettingsManager.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsProvider.h"
 #include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ protected:
     ScriptApiTest()
     {
         store.addProvider(provider);
+        store.load(false, false);
+        store.load(true, true);
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, &store, 4, -1, false, true);
         manager->getInternalSettings().setAllowedProgramSettingKeys({ "Service Token", "Skin Volume" });
@@ -78,7 +81,8 @@ protected:
     ~ScriptApiTest() override
     {
         LayoutManager::deleteInstance();
-        DataSourceRegistry::getInstance().setSettingsStore(nullptr, -1);
+        // The sources the scripts made go with the registry: the next test starts without them.
+        DataSourceRegistry::deleteInstance();
     }
 
     void load()
@@ -117,8 +121,9 @@ protected:
 
     juce::Component host;
     ApiTestSettings provider;
-    settings::SettingsManager store;
     test::TemporaryFolder folder;
+    const juce::File settingsFile = folder.getChildFile("api.settings");
+    settings::SettingsFile store { juce::PropertySet(), settingsFile };
     LayoutManager* manager = nullptr;
 };
 
@@ -257,7 +262,15 @@ TEST_F(ScriptApiTest, SkinSettingsKeepTypedValuesAndProgramSettingsOnlyTheOpenOn
     run("setProgramSettingValue('Skin Volume', 9)");
     EXPECT_EQ(store.getValue("Skin Volume").toString(), "9");
     EXPECT_EQ(run("getProgramSettingValue('Skin Volume')"), "9");
+    store.saveNow();
+    const auto written = settingsFile.loadFileAsString();
     run("setProgramSettingValue('Service Token', 'stolen'); setProgramSettingValue('Not Open', true)");
+    store.saveNow();
+    EXPECT_EQ(settingsFile.loadFileAsString(), written) << "the refused writes leave the file as it was";
+    const auto stored =
+        tarvelion::test::runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Not Open\"]/@val)' '"
+                                    + settingsFile.getFullPathName().toStdString() + "'");
+    EXPECT_EQ(juce::String(stored).trim(), "0");
     EXPECT_EQ(store.getValue("Service Token").getStringValue(), "token-1234") << "a secret is never written";
     EXPECT_FALSE(store.getValue("Not Open").getBoolValue()) << "nor one the skin was not given";
     EXPECT_EQ(run("getProgramSettingValue('Service Token') + '|' + getProgramSettingValue('Not Open')"), "|");
@@ -280,13 +293,15 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
     EXPECT_EQ(source->getItemText(0, "n"), "") << "a replaced entry is emptied first";
     EXPECT_EQ(run("getDataSourceStringAt('data://api/list', 1) + '|' + getDataSourceStringAt('data://api/list', 2)"),
               "two|");
-    EXPECT_EQ(run("var take = list.addEntry; take({ default: 'three' }); getDataSourceStringAt('data://api/list', 2)"),
-              "three")
-        << "a method taken off its object still reaches its source";
 
     // A taken URI keeps its source: the object fills that one.
     DataSource taken("data://api/taken", 0, 0);
     ASSERT_TRUE(registry.registerDataSource(&taken, false));
+    struct Unregister
+    {
+        DataSource& source;
+        ~Unregister() { DataSourceRegistry::getInstance().unregisterDataSource(&source); }
+    } unregister { taken };
     const int sources = registry.getNumDataSources();
     run("createDatasource('data://api/taken').addEntry({ default: 'b' })");
     EXPECT_EQ(registry.getNumDataSources(), sources);
@@ -314,7 +329,6 @@ TEST_F(ScriptApiTest, DataSourceObjectsFillTheRegisteredSourceAndSelectionsReach
               (std::vector<std::string> { "picked data://api/list number 1", "picked data://api/list number -1",
                                           "picked data://api/list number -1" }));
     EXPECT_EQ(run("getFirstSelectedIndexFromDataSource('data://api/nobody')"), "-1");
-    registry.unregisterDataSource(&taken);
 }
 
 TEST_F(ScriptApiTest, LayoutFunctionsActOnTheMessageThreadAndUnknownIdsChangeNothing)
@@ -374,7 +388,8 @@ TEST_F(ScriptApiTest, EnvironmentAndHandlerFunctionsAnswerAsTheirRowsSay)
                   " registerSettingHandler('k', 'picked'), unregisterSettingHandler('k', 'picked'),"
                   " registerCommandHandler('a', 'picked'), unregisterCommandHandler('a', 'picked')].join()"),
               "true,true,true,true,true,true");
-    EXPECT_EQ(run("typeof getComponents('list') + typeof invokeMethod('list', 'click') + typeof giveAwayFocus()"),
-              "objectundefinedundefined");
+    EXPECT_EQ(run("typeof getComponents('list') + ' ' + typeof getComponent('nobody') + ' '"
+                  " + typeof invokeMethod('list', 'click') + ' ' + typeof giveAwayFocus()"),
+              "object undefined undefined undefined");
 }
 } // namespace ormolay

@@ -157,7 +157,8 @@ const char* const objectSkin = R"(<application>
   </body>
 </application>)";
 
-/** The fixture skin loaded by the program's layout manager. */
+/** The fixture skin loaded by the program's layout manager, its scripts given the component
+    functions. */
 class ComponentObjectTest : public test::ConsoleFixture
 {
 protected:
@@ -165,6 +166,8 @@ protected:
     {
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, nullptr, -1, -1, false, true);
+        manager->getGuiActionManager()->setExtraScriptFunctions(
+            [](GuiActionManager& actions) { return ScriptComponentObject::makeGlobalFunctions(actions); });
         host.setSize(400, 300);
         folder.write("manifest.xml", "<manifest><name>Objects</name></manifest>");
         folder.write("application.xml", objectSkin);
