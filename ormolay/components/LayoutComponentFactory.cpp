@@ -1,7 +1,9 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableAudioTimelineComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"
+#include "ormolay/components/StylableHeavyWeightWindowComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 
