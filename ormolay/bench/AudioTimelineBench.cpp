@@ -33,9 +33,9 @@ struct ToneFile
         {
             for (int i = 0; i < block.getNumSamples(); ++i)
             {
-                const auto value = static_cast<float>(
-                    0.8 * std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double>(start + i)
-                                   / sampleRate));
+                const auto value = static_cast<float>(0.8
+                                                      * std::sin(2.0 * juce::MathConstants<double>::pi * 440.0
+                                                                 * static_cast<double>(start + i) / sampleRate));
                 block.setSample(0, i, value);
                 block.setSample(1, i, value);
             }

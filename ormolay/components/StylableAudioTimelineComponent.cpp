@@ -170,6 +170,8 @@ void StylableAudioTimelineComponent::timerCallback(int timerID)
 
 void StylableAudioTimelineComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 {
+    // More of the waveform is known: an image rendered before would leave it out.
+    imageDirty = true;
     requestRepaint();
     notifyContentChanged();
 }
@@ -229,7 +231,10 @@ void StylableAudioTimelineComponent::addListener(Listener* listener)
         listeners.addIfNotAlreadyThere(listener);
 }
 
-void StylableAudioTimelineComponent::removeListener(Listener* listener) { listeners.removeFirstMatchingValue(listener); }
+void StylableAudioTimelineComponent::removeListener(Listener* listener)
+{
+    listeners.removeFirstMatchingValue(listener);
+}
 
 bool StylableAudioTimelineComponent::notifyContentChanged() { return notify(&Listener::timelineContentChanged); }
 

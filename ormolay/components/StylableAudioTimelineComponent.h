@@ -90,7 +90,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback(int timerID) override;
-    /** The thumbnail's loading progress. */
+    /** The thumbnail's loading progress: the image is rendered again at the next paint. */
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     /** Takes over the delivered reader. */
     void handleAsyncUpdate() override;

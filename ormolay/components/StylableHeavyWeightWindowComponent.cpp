@@ -4,9 +4,7 @@
 
 namespace ormolay
 {
-StylableHeavyWeightWindowComponent::StylableHeavyWeightWindowComponent() : plinth::HeavyWeightWindowComponent(false)
-{
-}
+StylableHeavyWeightWindowComponent::StylableHeavyWeightWindowComponent() : plinth::HeavyWeightWindowComponent(false) {}
 
 // The listeners are not told the component goes.
 StylableHeavyWeightWindowComponent::~StylableHeavyWeightWindowComponent() = default;
@@ -48,7 +46,8 @@ void StylableHeavyWeightWindowComponent::nativeViewAttached(platform::NativeChil
 juce::Component* StylableHeavyWeightWindowComponentWithDraggablePeer::draggableTopLevel() const
 {
     auto* top = getTopLevelComponent();
-    if (auto* layout = dynamic_cast<LayoutComponent*>(top); layout != nullptr && layout->getStyle().isOnDesktop.getValue() > 1)
+    if (auto* layout = dynamic_cast<LayoutComponent*>(top);
+        layout != nullptr && layout->getStyle().isOnDesktop.getValue() > 1)
         return nullptr;
     return top;
 }

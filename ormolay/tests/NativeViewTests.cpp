@@ -174,10 +174,10 @@ TEST_F(NativeViewTest, SetAcceptFileDragTakesTrueOrEmptyAndIsDroppedBeforeTheVie
         const char* argument;
         bool before, after;
     } cases[] = {
-        { "setAcceptFileDrag", "true", false, true },   { "setAcceptFileDrag", "", false, true },
-        { "setAcceptFileDrag", "false", true, false },  { "setAcceptFileDrag", "TRUE", true, false },
-        { "setAcceptFileDrag", "1", true, false },      { "setacceptfiledrag", "true", false, false },
-        { "setacceptfiledrag", "false", true, true },   { "acceptFileDrag", "", false, false },
+        { "setAcceptFileDrag", "true", false, true },  { "setAcceptFileDrag", "", false, true },
+        { "setAcceptFileDrag", "false", true, false }, { "setAcceptFileDrag", "TRUE", true, false },
+        { "setAcceptFileDrag", "1", true, false },     { "setacceptfiledrag", "true", false, false },
+        { "setacceptfiledrag", "false", true, true },  { "acceptFileDrag", "", false, false },
     };
     for (const auto& c : cases)
     {
