@@ -133,6 +133,133 @@ public:
     }
 };
 
+// --- calls for the message thread ---------------------------------------------------------------
+
+/** The script thread's calls waiting for the message thread. They are served by an asynchronous
+    message, or at once by a message thread that waits for the script thread (each call wakes it). */
+class GuiActionManager::MessageThreadCalls : public std::enable_shared_from_this<MessageThreadCalls>
+{
+public:
+    struct Call
+    {
+        explicit Call(std::function<void()> function) : call(std::move(function)) {}
+        std::function<void()> call;
+        juce::WaitableEvent done { true };
+    };
+
+    /** False when the manager is going. */
+    bool hand(const std::shared_ptr<Call>& call)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (stopped)
+                return false;
+            waiting.push_back(call);
+        }
+        arrived.signal();
+        juce::MessageManager::callAsync([weak = std::weak_ptr<MessageThreadCalls>(shared_from_this())] {
+            if (const auto calls = weak.lock())
+                calls->serve();
+        });
+        return true;
+    }
+
+    /** Message thread: runs the waiting calls in order; whether there were any. */
+    bool serve()
+    {
+        bool served = false;
+        for (;;)
+        {
+            std::shared_ptr<Call> call;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (stopped || waiting.empty())
+                    break;
+                call = waiting.front();
+                waiting.pop_front();
+            }
+            call->call();
+            call->done.signal();
+            served = true;
+        }
+        return served;
+    }
+
+    /** Message thread: true when a call was handed within the time (or before, unseen). */
+    bool waitForArrival(int timeoutMs) { return arrived.wait(timeoutMs); }
+
+    /** Whether the call ran; a caller leaves when the manager goes. */
+    bool waitFor(Call& call)
+    {
+        while (!call.done.wait(20))
+            if (isStopped())
+                return call.done.wait(0);
+        return true;
+    }
+
+    void stop()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopped = true;
+        waiting.clear();
+    }
+
+    bool isStopped()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return stopped;
+    }
+
+private:
+    std::mutex lock;
+    std::deque<std::shared_ptr<Call>> waiting;
+    bool stopped = false;
+    juce::WaitableEvent arrived;
+};
+
+bool GuiActionManager::callOnMessageThread(std::function<void()> call, bool wait)
+{
+    if (call == nullptr)
+        return false;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        call();
+        return true;
+    }
+    auto handed = std::make_shared<MessageThreadCalls::Call>(std::move(call));
+    if (!messageThreadCalls->hand(handed))
+        return false;
+    return !wait || messageThreadCalls->waitFor(*handed);
+}
+
+bool GuiActionManager::waitForPoolJob(juce::ThreadPoolJob& job, int timeoutMs)
+{
+    return waitServingCalls(job, timeoutMs, false);
+}
+
+bool GuiActionManager::waitServingCalls(juce::ThreadPoolJob& job, int limitMs, bool scriptTimeOnly)
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return pool.waitForJobToFinish(&job, limitMs);
+    // The script may be waiting for this thread (a dialog, a query): each of its calls wakes the
+    // wait and is served at once.
+    double counted = 0.0;
+    auto last = juce::Time::getMillisecondCounterHiRes();
+    while (pool.contains(&job))
+    {
+        const bool called = messageThreadCalls->waitForArrival(2);
+        auto now = juce::Time::getMillisecondCounterHiRes();
+        if (!scriptTimeOnly || debugger == nullptr || !debugger->isPaused())
+            counted += now - last;
+        if (called && messageThreadCalls->serve() && scriptTimeOnly)
+            now = juce::Time::getMillisecondCounterHiRes(); // the calls' own time is not the script's
+        last = now;
+        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
+            return false;
+    }
+    return true;
+}
+
 // --- life ---------------------------------------------------------------------------------------
 
 GuiActionManager& GuiActionManager::getInstance()
@@ -147,7 +274,8 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
+GuiActionManager::GuiActionManager()
+    : LayoutManagerListener(false), messageThreadCalls(std::make_shared<MessageThreadCalls>())
 {
     debugger = std::make_unique<ScriptDebugger>([this] { triggerAsyncUpdate(); });
     // The debugger learns of every context before its scripts compile, and lets an isolate go
@@ -168,6 +296,9 @@ GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
 
 GuiActionManager::~GuiActionManager()
 {
+    // A script waiting for this thread stops waiting: its calls are not served any more.
+    messageThreadCalls->stop();
+    selectionWatchers.clear();
     juce::Timer::stopTimer();
     setControlCenter(nullptr);
     setSettingsManager(nullptr);
@@ -232,98 +363,7 @@ bool GuiActionManager::isScriptThread() const
 void GuiActionManager::runOnPoolAndWait(juce::ThreadPoolJob& job)
 {
     pool.addJob(&job, false);
-    pool.waitForJobToFinish(&job, -1);
-}
-
-// --- the script functions ----------------------------------------------------------------------
-
-std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
-{
-    using v8host::Value;
-    std::vector<v8host::GlobalFunction> functions;
-    functions.push_back({ "log", [](const std::vector<Value>& arguments) {
-                             DeveloperConsole::getInstance().log(
-                                 arguments.empty() ? juce::String("undefined") : fromUtf8(arguments[0].text), 1);
-                             return Value();
-                         } });
-    functions.push_back({ "setTimeout", [this](const std::vector<Value>& arguments) {
-                             juce::String ignored;
-                             const auto code = arguments.empty() ? juce::String() : fromUtf8(arguments[0].text);
-                             const auto delay = arguments.size() > 1 ? static_cast<int>(arguments[1].number) : 0;
-                             return Value::ofNumber(runScript(code, ignored, {}, delay, false));
-                         } });
-    functions.push_back({ "clearTimeout", [this](const std::vector<Value>& arguments) {
-                             if (!arguments.empty())
-                                 stopDelayedScript(static_cast<int>(arguments[0].number));
-                             return Value();
-                         } });
-    // The control functions.
-    const auto text = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() ? fromUtf8(arguments[index].text) : juce::String();
-    };
-    const auto number = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() ? arguments[index].number : 0.0;
-    };
-    const auto flag = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() && arguments[index].boolean;
-    };
-    functions.push_back({ "dispatchLogicControl", [=, this](const std::vector<Value>& a) {
-                             dispatchLogicControl(text(a, 0), flag(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchStringControl", [=, this](const std::vector<Value>& a) {
-                             dispatchStringControl(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchIntegerControl", [=, this](const std::vector<Value>& a) {
-                             dispatchIntegerControl(text(a, 0), static_cast<int>(number(a, 1)));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchRealControl", [=, this](const std::vector<Value>& a) {
-                             dispatchRealControl(text(a, 0), number(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchTriggerControl", [=, this](const std::vector<Value>& a) {
-                             dispatchTriggerControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchNormalControl", [=, this](const std::vector<Value>& a) {
-                             dispatchNormalControl(text(a, 0), number(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchAppControl", [=, this](const std::vector<Value>& a) {
-                             dispatchAppControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "toggleLogicControl", [=, this](const std::vector<Value>& a) {
-                             toggleLogicControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "registerKeyPressHandler", [=, this](const std::vector<Value>& a) {
-                             registerKeyPressHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterKeyPressHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterKeyPressHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "registerCommandHandler", [=, this](const std::vector<Value>& a) {
-                             registerCommandHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterCommandHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterCommandHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "registerSettingHandler", [=, this](const std::vector<Value>& a) {
-                             registerSettingHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterSettingHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterSettingHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    return functions;
+    waitForPoolJob(job, -1);
 }
 
 // --- running scripts ----------------------------------------------------------------------------
@@ -348,7 +388,7 @@ bool GuiActionManager::runScriptAndWait(const juce::String& script, const juce::
 {
     ExecuteV8Job job(this, script, sourceName, false);
     pool.addJob(&job, false);
-    const bool ended = pool.waitForJobToFinish(&job, -1);
+    const bool ended = waitForPoolJob(job, -1);
     result = job.result;
     return ended;
 }
@@ -401,7 +441,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     {
         // A script that does not end must not freeze the interface: it is ended.
         engine.terminateRunning(&job);
-        pool.waitForJobToFinish(&job, -1);
+        waitForPoolJob(job, -1);
         DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
                                                 + juce::String(messageThreadRunLimitMs / 1000) + " s",
                                             4);
@@ -415,17 +455,9 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
 
 bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job)
 {
-    // Time spent at a breakpoint of the debugger is its user's, not the script's.
-    constexpr int slice = 50;
-    int counted = 0;
-    while (!pool.waitForJobToFinish(&job, slice))
-    {
-        if (debugger == nullptr || !debugger->isPaused())
-            counted += slice;
-        if (counted >= messageThreadRunLimitMs)
-            return false;
-    }
-    return true;
+    // Time spent at a breakpoint of the debugger, or in the script's calls for this thread (its
+    // dialogs, its reads of components), is its user's, not the script's.
+    return waitServingCalls(job, messageThreadRunLimitMs, true);
 }
 
 void GuiActionManager::report(const v8host::RunResult& run)
@@ -565,7 +597,160 @@ void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
 
 void GuiActionManager::switchCase(const juce::String& switchId, const juce::String& caseId)
 {
-    if (layoutManager != nullptr)
-        layoutManager->switchCase(switchId, caseId);
+    callOnMessageThread(
+        [this, switchId, caseId] {
+            if (layoutManager != nullptr)
+                layoutManager->switchCase(switchId, caseId);
+        },
+        false);
+}
+
+namespace
+{
+LayoutComponent* firstComponent(LayoutManager& manager, const juce::String& id)
+{
+    const auto components = manager.getRegistry().getComponentsById(id);
+    return components.isEmpty() ? nullptr : dynamic_cast<LayoutComponent*>(components.getFirst());
+}
+} // namespace
+
+void GuiActionManager::updateLayoutById(const juce::String& id, bool animate)
+{
+    callOnMessageThread(
+        [this, id, animate] {
+            if (layoutManager == nullptr)
+                return;
+            auto* component = id.isEmpty() || id == "undefined" ? nullptr : firstComponent(*layoutManager, id);
+            layoutManager->updateLayout(component, animate, false, false, juce::Time::getMillisecondCounter());
+        },
+        false);
+}
+
+void GuiActionManager::updateWholeLayout()
+{
+    callOnMessageThread(
+        [this] {
+            if (layoutManager != nullptr)
+                layoutManager->updateBodyLayout(juce::Time::getMillisecondCounter(), false);
+        },
+        false);
+}
+
+void GuiActionManager::setComponentVisible(const juce::String& id, bool visible, bool animate)
+{
+    callOnMessageThread(
+        [this, id, visible, animate] {
+            if (layoutManager != nullptr)
+                if (auto* component = firstComponent(*layoutManager, id))
+                    layoutManager->setComponentVisibility(component, visible, animate);
+        },
+        false);
+}
+
+void GuiActionManager::setComponentActive(const juce::String& id, bool active)
+{
+    callOnMessageThread(
+        [this, id, active] {
+            if (layoutManager != nullptr)
+                if (auto* component = firstComponent(*layoutManager, id))
+                    component->setComponentValue({}, control::ControlValue(active));
+        },
+        false);
+}
+
+void GuiActionManager::setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value)
+{
+    callOnMessageThread(
+        [this, id, name, value] {
+            if (layoutManager != nullptr)
+                layoutManager->setTemplateArgument(id, name, value);
+        },
+        false);
+}
+
+void GuiActionManager::moveComponent(const juce::String& id, const juce::String& newParentId,
+                                     const juce::String& afterId, const juce::String& beforeId)
+{
+    callOnMessageThread(
+        [this, id, newParentId, afterId, beforeId] {
+            if (layoutManager != nullptr)
+                layoutManager->moveComponent(id, newParentId, afterId, beforeId);
+        },
+        false);
+}
+
+void GuiActionManager::scrollComponentTo(const juce::String& id, int x, int y, int durationMs,
+                                         const juce::String& onEnd)
+{
+    callOnMessageThread(
+        [this, id, x, y, durationMs, onEnd] {
+            if (layoutManager == nullptr)
+                return;
+            if (auto* component = firstComponent(*layoutManager, id); component != nullptr && component->hasViewport())
+            {
+                component->setViewportX(x, durationMs, onEnd);
+                component->setViewportY(y, durationMs, onEnd);
+            }
+        },
+        false);
+}
+
+void GuiActionManager::editStyleClass(const juce::String& className, const juce::String& property,
+                                      const juce::String& value)
+{
+    callOnMessageThread(
+        [this, className, property, value] {
+            if (layoutManager != nullptr)
+                layoutManager->editStyleClass(className, property, value);
+        },
+        false);
+}
+
+void GuiActionManager::preventLayoutUpdate(bool prevent)
+{
+    callOnMessageThread(
+        [this, prevent] {
+            if (layoutManager != nullptr)
+                layoutManager->preventLayoutUpdate(prevent);
+        },
+        false);
+}
+
+void GuiActionManager::preventComponentMotion(bool prevent)
+{
+    callOnMessageThread(
+        [this, prevent] {
+            if (layoutManager != nullptr)
+                layoutManager->preventComponentMotion(prevent);
+        },
+        false);
+}
+
+void GuiActionManager::setActiveTouchbar(const juce::String& name)
+{
+    callOnMessageThread(
+        [this, name] {
+            if (layoutManager != nullptr)
+                layoutManager->setActiveTouchbar(name);
+        },
+        false);
+}
+
+bool GuiActionManager::hasClass(const juce::String& id, const juce::String& className)
+{
+    return askMessageThread<bool>(
+        [this, id, className] { return layoutManager != nullptr && layoutManager->hasClass(id, className); }, false);
+}
+
+bool GuiActionManager::isMouseOver(const juce::String& id)
+{
+    return askMessageThread<bool>([this, id] { return layoutManager != nullptr && layoutManager->isMouseOver(id); },
+                                  false);
+}
+
+juce::String GuiActionManager::getActiveTouchbar()
+{
+    return askMessageThread<juce::String>(
+        [this] { return layoutManager != nullptr ? layoutManager->getActiveTouchbar() : juce::String(); }, {});
 }
 } // namespace ormolay

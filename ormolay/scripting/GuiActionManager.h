@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 
 namespace ormolay
 {
+class DataSourceBase;
 class LayoutManager;
 class GuiActionManager;
 
@@ -176,13 +178,53 @@ public:
     /** The program's settings the setting handlers follow (only those the skin may read). */
     void setSettingsManager(settings::SettingsManager* settings);
     void settingChanged(const settings::SettingsManager* settings, int id) override;
-    int getMonitorCount() const noexcept { return monitorCount; }
+    int getMonitorCount() const noexcept { return monitorCount.load(); }
 
     // LayoutManagerListener: a fresh engine for every skin load.
     void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
 
     /** True on the script thread. */
     bool isScriptThread() const;
+
+    /** Runs the call on the message thread: there at once; elsewhere it is handed over and, with
+        wait, waited for (a message thread waiting on the script thread serves it meanwhile).
+        False when it did not run because the manager is going. */
+    bool callOnMessageThread(std::function<void()> call, bool wait);
+    /** The call's answer from the message thread, or the fallback when it did not run. */
+    template <typename Answer>
+    Answer askMessageThread(std::function<Answer()> question, Answer fallback)
+    {
+        auto answer = std::make_shared<Answer>(fallback);
+        if (!callOnMessageThread([answer, question] { *answer = question(); }, true))
+            return fallback;
+        return *answer;
+    }
+
+    // The layout operations the scripts ask for, on the message thread (posted from elsewhere);
+    // an id names the first component registered under it, and an unknown one does nothing.
+    /** Lays out the component of the id again, or the whole body when the id is empty or unknown. */
+    void updateLayoutById(const juce::String& id, bool animate);
+    void updateWholeLayout();
+    void setComponentVisible(const juce::String& id, bool visible, bool animate);
+    /** The component shows itself active or not (a Logic value with no control address). */
+    void setComponentActive(const juce::String& id, bool active);
+    void setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value);
+    void moveComponent(const juce::String& id, const juce::String& newParentId, const juce::String& afterId,
+                       const juce::String& beforeId);
+    /** The viewport of the component to x, then y; an animated scroll ends with the script. */
+    void scrollComponentTo(const juce::String& id, int x, int y, int durationMs, const juce::String& onEnd);
+    void editStyleClass(const juce::String& className, const juce::String& property, const juce::String& value);
+    void preventLayoutUpdate(bool prevent);
+    void preventComponentMotion(bool prevent);
+    void setActiveTouchbar(const juce::String& name);
+    // Queries, answered by the message thread.
+    bool hasClass(const juce::String& id, const juce::String& className);
+    bool isMouseOver(const juce::String& id);
+    juce::String getActiveTouchbar();
+
+    /** Message thread: the selection handlers of the URI are called with it and the source's first
+        selected index. */
+    void datasourceSelectionChanged(const juce::String& uri, DataSourceBase& source);
 
 private:
     class InitV8Job;
@@ -191,6 +233,8 @@ private:
     class DisposeV8Job;
     class EnableDebuggerJob;
     class ProcessDebugMessagesJob;
+    class MessageThreadCalls;
+    class SelectionWatcher;
 
     GuiActionManager();
 
@@ -204,6 +248,13 @@ private:
     /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
         it spends paused in the debugger left out. */
     bool waitWithinRunLimit(juce::ThreadPoolJob& job);
+    /** Waits for the pool's job; on the message thread it serves the script's calls meanwhile. */
+    bool waitForPoolJob(juce::ThreadPoolJob& job, int timeoutMs);
+    /** As waitForPoolJob; with scriptTimeOnly the limit counts neither the time spent serving nor
+        the time paused in the debugger. */
+    bool waitServingCalls(juce::ThreadPoolJob& job, int limitMs, bool scriptTimeOnly);
+    /** Message thread: one watcher per URI calls the selection handlers. */
+    void watchSelection(const juce::String& uri);
 
     struct KeyCodeOrder
     {
@@ -267,7 +318,7 @@ private:
     std::deque<control::ControlState>* drainingStates = &stateQueueA;
     std::deque<control::ControlState>* fillingStates = &stateQueueB;
     std::unique_ptr<ChangedStateThread> stateThread;
-    int monitorCount = 0;
+    std::atomic<int> monitorCount { 0 };
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
     // The remote debugger: its isolate work on the pool's thread, its socket on a thread of its own.
@@ -276,6 +327,10 @@ private:
     juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
     juce::int64 nextDelayedScriptId = 0;
     std::map<juce::int64, juce::String> delayedScripts;
+
+    // The script thread's calls for the message thread, and the selection watchers (message thread).
+    std::shared_ptr<MessageThreadCalls> messageThreadCalls;
+    std::map<juce::String, std::shared_ptr<SelectionWatcher>> selectionWatchers;
 
     juce::ThreadPool pool { 1 };
 };
