@@ -816,3 +816,74 @@ for line in f:
         << answer;
     EXPECT_EQ(terminate(), 0);
 }
+
+namespace
+{
+/** What the skin's context answers to the expression through the script debugger ("None" when it
+    has no value), one line. The expression goes in a file, so that no quoting stands in its way. */
+std::string evaluateInSkin(const std::string& folder, const std::string& expression)
+{
+    const auto script = juce::File(juce::String(folder)).getChildFile("evaluate.py");
+    const auto input = juce::File(juce::String(folder)).getChildFile("expression.js");
+    script.replaceWithText(R"(import json, socket, sys
+expression = open(sys.argv[1]).read()
+s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": expression}}
+s.sendall((json.dumps(request) + "\n").encode())
+for line in s.makefile("r", encoding="utf-8"):
+    message = json.loads(line)
+    if message.get("id") == 1:
+        print(message.get("result", {}).get("result", {}).get("value"))
+        break
+)");
+    input.replaceWithText(juce::String(expression));
+    return runAndRead("python3 '" + script.getFullPathName().toStdString() + "' '"
+                      + input.getFullPathName().toStdString() + "' 2>&1");
+}
+} // namespace
+
+TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    std::string answer;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            answer = evaluateInSkin(home, "typeof appendChild + ' ' + typeof getComponent");
+            return answer == "function function\n";
+        },
+        20000))
+        << answer;
+    // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0).
+    evaluateInSkin(home, "appendChild('rightPanel', '<native id=\"n\" class=\"leftPanel\"/>'); 0");
+    // The element is placed on the message thread: asked again until it has its size.
+    std::string size;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            size = evaluateInSkin(home, "var n = getComponent('n'); n ? n.width + 'x' + n.height : ''");
+            size = juce::String(size).trim().toStdString();
+            return std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"));
+        },
+        20000))
+        << size;
+    const auto window =
+        juce::String(runAndRead("xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null"))
+            .upToFirstOccurrenceOf("\n", false, false)
+            .trim()
+            .toStdString();
+    ASSERT_FALSE(window.empty());
+    std::string tree;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            tree = runAndRead("xwininfo -tree -id " + window);
+            return tree.find(" " + size + "+") != std::string::npos;
+        },
+        10000))
+        << size << " not among the children:\n"
+        << tree;
+    EXPECT_EQ(terminate(), 0);
+}
