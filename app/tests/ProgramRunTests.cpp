@@ -147,9 +147,10 @@ protected:
         const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&output);
         ASSERT_EQ(spawned, 0);
-        // This program's own window: other tests' programs share the display.
+        // This program's own window: other tests' programs share the display. A sanitized start on a
+        // loaded machine (a load average above 20 on 8 cores) has taken more than 20 s.
         const std::string search = "xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null";
-        ASSERT_TRUE(waitFor([&] { return !runAndRead(search).empty(); }, 20000))
+        ASSERT_TRUE(waitFor([&] { return !runAndRead(search).empty(); }, 60000))
             << "no window titled \"Tarvelion\" appeared";
     }
 
