@@ -896,3 +896,49 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
         << width;
     EXPECT_EQ(terminate(), 0);
 }
+
+TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    std::string answer;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
+            return answer == "\"function function\"\n";
+        },
+        20000))
+        << answer;
+    // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0).
+    evaluateInSkin("appendChild('rightPanel', '<native id=\"n\" class=\"leftPanel\"/>'); 0");
+    // The element is placed on the message thread: asked again until it has its size.
+    std::string size;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            size = evaluateInSkin("var n = getComponent('n'); n ? n.width + 'x' + n.height : ''");
+            size = juce::String(size).trim().unquoted().toStdString();
+            return std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"));
+        },
+        20000))
+        << size;
+    const auto window =
+        juce::String(runAndRead("xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null"))
+            .upToFirstOccurrenceOf("\n", false, false)
+            .trim()
+            .toStdString();
+    ASSERT_FALSE(window.empty());
+    std::string tree;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            tree = runAndRead("xwininfo -tree -id " + window);
+            return tree.find(" " + size + "+") != std::string::npos;
+        },
+        10000))
+        << size << " not among the children:\n"
+        << tree;
+    EXPECT_EQ(terminate(), 0);
+}

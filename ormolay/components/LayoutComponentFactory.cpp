@@ -1,10 +1,12 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
 #include "ormolay/components/PlaceholderComponents.h"
+#include "ormolay/components/StylableAudioTimelineComponent.h"
 #include "ormolay/components/StylableConcentricCirclesComponent.h"
 #include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableFileIconComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"
+#include "ormolay/components/StylableHeavyWeightWindowComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageColorPickerComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"

@@ -54,10 +54,7 @@ ORMOLAY_PLACEHOLDER(StylableDebugButtonComponent, "debug-button", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentVertical, "debug-slider-vertical", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentHorizontal, "debug-slider-horizontal", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", true)
-ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponent, "native", true)
-ORMOLAY_PLACEHOLDER(StylableHeavyWeightWindowComponentWithDraggablePeer, "nativeDraggable", true)
 ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
-ORMOLAY_PLACEHOLDER(StylableAudioTimelineComponent, "audioTimeline", false)
 ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
 
 #undef ORMOLAY_PLACEHOLDER

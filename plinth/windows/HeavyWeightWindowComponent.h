@@ -16,6 +16,8 @@ public:
     /** The component's bounds in its window (origin at the top left). */
     virtual void nativeViewBoundsChanged(platform::NativeChildWindow* view, int x, int y, int width, int height) = 0;
     virtual void nativeViewVisibilityChanged(platform::NativeChildWindow* view, bool visible) = 0;
+    /** A native view was created and placed in its window (again when it had to be made anew). */
+    virtual void nativeViewAttached(platform::NativeChildWindow& /*view*/) {}
     virtual ~HeavyWeightListener() = default;
 };
 
