@@ -195,7 +195,7 @@ private:
     {
         auto time = clockBase;
         if (playing && !held)
-            time += (juce::int64) ((nowMs() - clockStart) * (timeScale / 1000.0));
+            time += (juce::int64)((nowMs() - clockStart) * (timeScale / 1000.0));
         const auto end = duration.load();
         return end > 0 ? juce::jmin(time, end) : time;
     }
@@ -355,7 +355,7 @@ private:
                 lock.unlock();
                 const auto started = nowMs();
                 show();
-                busyMicroseconds += (juce::int64) ((nowMs() - started) * 1000.0);
+                busyMicroseconds += (juce::int64)((nowMs() - started) * 1000.0);
                 ++framesShown;
                 showFirst = false;
                 continue;
@@ -367,7 +367,7 @@ private:
                 lock.unlock();
                 const auto started = nowMs();
                 decodeStep(skipUntil);
-                busyMicroseconds += (juce::int64) ((nowMs() - started) * 1000.0);
+                busyMicroseconds += (juce::int64)((nowMs() - started) * 1000.0);
                 continue;
             }
             if (videoEnded && (audioStream < 0 || audioEnded || videoStream >= 0) && !endReported && playing
@@ -394,8 +394,7 @@ private:
     void seekInput(juce::int64 target)
     {
         auto& av = ffmpegutils::AvWrapper::getInstance();
-        av.seekFrame(input, -1, rescale(target, AVRational { 1, timeScale }, (int) microseconds),
-                     AVSEEK_FLAG_BACKWARD);
+        av.seekFrame(input, -1, rescale(target, AVRational { 1, timeScale }, (int) microseconds), AVSEEK_FLAG_BACKWARD);
         if (video != nullptr)
             av.flushBuffers(video);
         if (sound != nullptr)
@@ -528,13 +527,14 @@ private:
     {
         const int rate = owner.source->outputRate.load();
         if (resampler == nullptr || rate != resamplerRate || frame->format != resamplerFormat
-            || frame->sample_rate != resamplerInputRate || av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0)
+            || frame->sample_rate != resamplerInputRate
+            || av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0)
         {
             swr_free(&resampler);
             // Mono plays as it is on both sides (a down-mix to stereo would lower it by 3 dB).
             resamplerMono = frame->ch_layout.nb_channels == 1;
-            AVChannelLayout target = resamplerMono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO)
-                                                   : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
+            AVChannelLayout target =
+                resamplerMono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO) : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
             if (swr_alloc_set_opts2(&resampler, &target, AV_SAMPLE_FMT_FLTP, rate, &frame->ch_layout,
                                     (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
                     < 0
@@ -555,11 +555,13 @@ private:
         if (capacity > converted.getNumSamples())
             converted.setSize(2, capacity);
         uint8_t* out[2] = { (uint8_t*) converted.getWritePointer(0), (uint8_t*) converted.getWritePointer(1) };
-        const int got = swr_convert(resampler, out, capacity, (const uint8_t**) frame->extended_data, frame->nb_samples);
+        const int got =
+            swr_convert(resampler, out, capacity, (const uint8_t**) frame->extended_data, frame->nb_samples);
         if (got <= 0)
             return;
         // The frame that straddles a seek target starts at the target.
-        const int skip = time < skipUntil ? (int) juce::jmin((juce::int64) got, (skipUntil - time) * rate / timeScale) : 0;
+        const int skip =
+            time < skipUntil ? (int) juce::jmin((juce::int64) got, (skipUntil - time) * rate / timeScale) : 0;
         owner.source->write(converted.getReadPointer(0) + skip, converted.getReadPointer(resamplerMono ? 0 : 1) + skip,
                             got - skip);
     }
@@ -703,9 +705,7 @@ void MoviePlayer::deliverNotices()
                 }
                 break;
             }
-            case Notice::frame:
-                frameChanged = true;
-                break;
+            case Notice::frame: frameChanged = true; break;
         }
     }
     if (frameChanged && onFrameChanged)

@@ -70,7 +70,10 @@ struct WatchedPlayer
             ++offMessageThread;
     }
 
-    bool waitForStatus() { return pumpUntil([this] { return !statuses.empty(); }, 30000); }
+    bool waitForStatus()
+    {
+        return pumpUntil([this] { return !statuses.empty(); }, 30000);
+    }
 
     /** Waits for the frame of time seconds; its image, or null when it did not come. */
     const juce::Image* waitForFrameAt(double seconds)
@@ -243,7 +246,7 @@ TEST(MoviePlayer, WhatCannotBeOpenedReportsAFailedStatusOnTheMessageThread)
         truncated.getFullPathName(),
         notAMovie.getFullPathName(),
         test::scratchFolder().getChildFile("missing.mp4").getFullPathName(),
-        "ftp://127.0.0.1:9/movie.mp4", // only file, http and https open
+        "ftp://127.0.0.1:9/movie.mp4",                                     // only file, http and https open
         "concat:" + clip.getFullPathName() + "|" + clip.getFullPathName(), // a path, not a protocol
     };
     for (const auto& source : sources)
