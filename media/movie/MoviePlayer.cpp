@@ -218,15 +218,15 @@ private:
         return 0;
     }
 
-    /** Under the lock: a playing movie whose due frame has not come freezes its clock at the
-        last frame shown and reports a stall, once until frames come again. */
+    /** Under the lock: a playing movie whose due frame has not come freezes its clock where it is
+        and reports a stall, once until frames come again. */
     void checkStall(std::unique_lock<std::mutex>&)
     {
         if (!playing || held || inputEnded || videoStream < 0 || haveNext)
             return;
         if (clockNow() - lastShownEnd < stallThreshold)
             return;
-        clockBase = juce::jmax(clockBase, lastShownEnd);
+        clockBase = clockNow();
         held = true;
         notify(Notice::stalled);
     }
@@ -602,7 +602,10 @@ private:
             }
             slot.time = { nextTime, timeScale };
             owner.frames.endWrite();
-            notify(Notice::frame);
+            // No queued notice for frames: a flag, so that a busy message thread never loses a
+            // status or an end to a queue full of frames.
+            owner.framePublished.store(true, std::memory_order_release);
+            owner.relay->request();
         }
         av.unrefFrame(next);
         const std::lock_guard<std::mutex> lock(mutex);
@@ -672,7 +675,8 @@ MoviePlayer::~MoviePlayer()
 
 void MoviePlayer::deliverNotices()
 {
-    bool frameChanged = false;
+    // Taken before the notices: a frame published meanwhile comes with the next delivery.
+    const bool frameChanged = framePublished.exchange(false, std::memory_order_acq_rel);
     Notice notice;
     // One at a time: a callback may delete the player.
     while (notices.pop(notice))
@@ -695,6 +699,8 @@ void MoviePlayer::deliverNotices()
             case Notice::endOfItem:
             case Notice::stalled:
             {
+                // The time rests from here: no periodic time until it moves again.
+                lastPeriodicTime = getCurrentTime();
                 auto& callback = notice.kind == Notice::endOfItem ? onEndOfItem : onPlaybackStalled;
                 if (callback)
                 {
@@ -705,7 +711,6 @@ void MoviePlayer::deliverNotices()
                 }
                 break;
             }
-            case Notice::frame: frameChanged = true; break;
         }
     }
     if (frameChanged && onFrameChanged)
@@ -714,8 +719,13 @@ void MoviePlayer::deliverNotices()
 
 void MoviePlayer::timerTick()
 {
-    if (onPeriodicTime && getRate() != 0.0f)
-        onPeriodicTime(getCurrentTime());
+    // Player time, not wall time: nothing while the clock rests (at the end, or stalled).
+    const auto now = getCurrentTime();
+    if (now == lastPeriodicTime || getRate() == 0.0f)
+        return;
+    lastPeriodicTime = now;
+    if (onPeriodicTime)
+        onPeriodicTime(now);
 }
 
 MoviePlayer::Status MoviePlayer::getStatus() const { return status; }

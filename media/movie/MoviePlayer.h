@@ -64,7 +64,8 @@ public:
     std::function<void()> onPlaybackStalled;
     /** A new frame is ready for getCurrentFrame. */
     std::function<void()> onFrameChanged;
-    /** Told every intervalMs milliseconds while the rate is not 0, with the current time. */
+    /** Told about every periodicTimeIntervalMs of playing, with the current time (not while the
+        time rests: paused, stalled or at the end). */
     std::function<void(MovieTime)> onPeriodicTime;
     static constexpr int periodicTimeIntervalMs = 25;
 
@@ -121,9 +122,8 @@ private:
             ready,
             failed,
             endOfItem,
-            stalled,
-            frame
-        } kind = frame;
+            stalled
+        } kind = ready;
     };
     struct Frame
     {
@@ -135,11 +135,13 @@ private:
     void timerTick();
 
     Status status = Status::unknown;
+    MovieTime lastPeriodicTime { -1, timeScale };
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
     std::unique_ptr<Source> source;
     std::unique_ptr<Decoder> decoder;
     realtime::SpscQueue<Notice> notices { 64 };
     realtime::TripleBuffer<Frame> frames;
+    std::atomic<bool> framePublished { false };
     std::unique_ptr<realtime::AudioToMessageRelay::Client> relay;
     std::unique_ptr<juce::Timer> ticker;
 

@@ -174,8 +174,8 @@ TEST(MoviePlayer, PlaysToTheEndAndRestsThereStillRunningUntilASeekPlaysOnFromThe
     pump(200);
     EXPECT_EQ(watched.ends, 1);
     watched.player->seek({ 0, 1 });
-    ASSERT_TRUE(pumpUntil([&] { return watched.player->getCurrentTime().seconds() > 0.3; }));
-    EXPECT_LT(watched.player->getCurrentFrameTime().seconds(), 1.0);
+    EXPECT_LT(watched.player->getCurrentTime().seconds(), 1.0);
+    EXPECT_TRUE(pumpUntil([&] { return watched.player->getCurrentFrameTime().seconds() < 1.0; }, 30000));
     ASSERT_TRUE(pumpUntil([&] { return watched.ends == 2; }, 30000));
     watched.player->pause();
     EXPECT_EQ(watched.player->getRate(), 0.0f);

@@ -54,14 +54,15 @@ struct Clips
             return runTool(command);
         };
         ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=2", "-f", "lavfi", "-i",
-                 "sine=f=440:duration=2", "-shortest", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                 "yuv420p", "-c:a", "aac", movie.getFullPathName() });
-        ffmpeg({ "-i", movie.getFullPathName(), "-c", "copy", "-movflags", "+faststart", streamable.getFullPathName() });
+                 "sine=f=440:duration=2", "-shortest", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                 "-c:a", "aac", movie.getFullPathName() });
+        ffmpeg(
+            { "-i", movie.getFullPathName(), "-c", "copy", "-movflags", "+faststart", streamable.getFullPathName() });
         juce::MemoryBlock bytes;
         movie.loadFileAsData(bytes);
         truncated.replaceWithData(bytes.getData(), bytes.getSize() / 2);
-        frameAtOne = ffmpeg({ "-ss", "1", "-i", movie.getFullPathName(), "-frames:v", "1", "-vf", "scale=400:225",
-                              "-f", "rawvideo", "-pix_fmt", "bgra", "-" });
+        frameAtOne = ffmpeg({ "-ss", "1", "-i", movie.getFullPathName(), "-frames:v", "1", "-vf", "scale=400:225", "-f",
+                              "rawvideo", "-pix_fmt", "bgra", "-" });
         const auto probed = runTool({ "ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                                       "default=noprint_wrappers=1:nokey=1", movie.getFullPathName() });
         probedDuration = probed.toString().trim().getDoubleValue();
@@ -154,19 +155,18 @@ Difference differenceFromFrameAtOne(const juce::MemoryBlock& pixels)
     return result;
 }
 
-/** A loopback python3 http.server for a folder on a port the system chose; killed with the object. */
+/** A loopback HTTP server, a python3 program that prints "port N" (its port, which the system
+    chose) on its first line; killed with the object. */
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(const juce::File& folder)
+    explicit LoopbackServer(const juce::StringArray& command)
     {
-        if (!process.start({ "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                             folder.getFullPathName() }))
+        if (!process.start(command))
             return;
-        // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
         juce::String line;
         char c = 0;
-        while (!line.contains("port ") || !line.endsWithChar('\n'))
+        while (!line.endsWithChar('\n'))
         {
             if (process.readProcessOutput(&c, 1) != 1)
                 return;
@@ -180,6 +180,43 @@ public:
         process.waitForProcessToFinish(5000);
     }
     int getPort() const { return port; }
+    juce::URL url(const juce::String& path) const
+    {
+        return juce::URL("http://127.0.0.1:" + juce::String(port) + "/" + path);
+    }
+
+    /** python3's own http.server for a folder ("Serving HTTP on 127.0.0.1 port N ..."). */
+    static juce::StringArray folderServer(const juce::File& folder)
+    {
+        return { "python3", "-u",        "-m",          "http.server",           "0",
+                 "--bind",  "127.0.0.1", "--directory", folder.getFullPathName() };
+    }
+    /** A server that answers every request with the file's length but sends only its first bytes,
+        then keeps the connection open without sending more. */
+    static juce::StringArray stallingServer(const juce::File& file, juce::int64 bytes)
+    {
+        static const char* script = R"PY(
+import http.server, sys, time
+data = open(sys.argv[1], "rb").read()
+limit = int(sys.argv[2])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "video/mp4")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:limit])
+        self.wfile.flush()
+        time.sleep(3600)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print("port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+        return { "python3", "-u", "-c", script, file.getFullPathName(), juce::String(bytes) };
+    }
 
 private:
     juce::ChildProcess process;
@@ -288,9 +325,11 @@ TEST_F(MovieComponentTest, ALoadWaitsForAWindowThenOpensFitsToTheVideoAndPaintsT
                       + juce::String(area.getX()) + "+" + juce::String(area.getY());
     Difference shown;
     EXPECT_TRUE(pumpUntil([&] {
-        shown = differenceFromFrameAtOne(runTool({ "import", "-window", "root", "-crop", crop, "-depth", "8", "bgra:-" }));
+        shown =
+            differenceFromFrameAtOne(runTool({ "import", "-window", "root", "-crop", crop, "-depth", "8", "bgra:-" }));
         return shown.mean < 3.0 && shown.far < 400 * 225 / 100;
-    })) << shown.mean << " " << shown.far;
+    })) << shown.mean
+        << " " << shown.far;
     if (const char* folder = std::getenv("TARVELION_SCREENSHOTS"))
         tarvelion::test::runAndRead(std::string("import -window root ") + folder + "/movie.png");
 }
@@ -372,11 +411,10 @@ TEST_F(MovieComponentTest, ATruncatedCopyReportsTheFailedStatusAndStateZeroAndKe
 
 TEST_F(MovieComponentTest, TheClipServedOverLoopbackHttpPlaysByUrl)
 {
-    LoopbackServer server(clips->folder.get());
+    LoopbackServer server(LoopbackServer::folderServer(clips->folder.get()));
     ASSERT_GT(server.getPort(), 0);
     showWindow();
-    const juce::URL url("http://127.0.0.1:" + juce::String(server.getPort()) + "/streamable.mp4");
-    ASSERT_TRUE(movie.loadMovieURL(url, 0));
+    ASSERT_TRUE(movie.loadMovieURL(server.url("streamable.mp4"), 0));
     ASSERT_TRUE(pumpUntil([this] { return !movie.statuses.isEmpty(); }, 30000));
     ASSERT_EQ(movie.statuses, juce::StringArray(readyText));
     EXPECT_EQ(movie.getBounds(), juce::Rectangle<int>(0, 87, 400, 225));
@@ -385,6 +423,29 @@ TEST_F(MovieComponentTest, TheClipServedOverLoopbackHttpPlaysByUrl)
     EXPECT_GE(maxPosition(), 1.8);
     EXPECT_EQ(std::count(heard.states.begin(), heard.states.end(), 2), 0); // nothing stalled on loopback
     EXPECT_GT(movie.getPlayer()->getDecodeCost().frames, 25);
+}
+
+TEST_F(MovieComponentTest, AMovieWhoseDataStopsComingReportsAStallAndHoldsItsPosition)
+{
+    LoopbackServer server(LoopbackServer::stallingServer(clips->streamable, clips->streamable.getSize() / 2));
+    ASSERT_GT(server.getPort(), 0);
+    showWindow();
+    ASSERT_TRUE(movie.loadMovieURL(server.url("movie.mp4"), 0));
+    ASSERT_TRUE(pumpUntil([this] { return movie.statuses.contains(readyText); }, 30000));
+    movie.play();
+    ASSERT_TRUE(waitForState(2)) << ::testing::PrintToString(heard.states);
+    EXPECT_TRUE(movie.isPlaying());
+    const double held = movie.getPosition();
+    EXPECT_GT(held, 0.3);
+    EXPECT_LT(held, 1.8);
+    const auto heardPositions = heard.positions.size();
+    pump(300);
+    EXPECT_EQ(movie.getPosition(), held);
+    EXPECT_EQ(heard.positions.size(), heardPositions); // no periodic time while the time rests
+    EXPECT_EQ(heard.states.back(), 2);
+    // Closed while its thread waits for data: the wait ends with it.
+    movie.closeMovie();
+    EXPECT_EQ(heard.states.back(), 0);
 }
 
 TEST_F(MovieComponentTest, ClosingForgetsTheMovieAndNoNoticeOfTheOldPlayerReachesTheNextOne)
