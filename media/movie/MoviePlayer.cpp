@@ -218,15 +218,15 @@ private:
         return 0;
     }
 
-    /** Under the lock: a playing movie whose due frame has not come freezes its clock where it is
-        and reports a stall, once until frames come again. */
+    /** Under the lock: a playing movie whose due frame has not come holds its clock at the end of
+        the last frame shown and reports a stall, once until frames come again. */
     void checkStall(std::unique_lock<std::mutex>&)
     {
         if (!playing || held || inputEnded || videoStream < 0 || haveNext)
             return;
         if (clockNow() - lastShownEnd < stallThreshold)
             return;
-        clockBase = clockNow();
+        clockBase = lastShownEnd; // where the pictures got to, which a busy decoder may leave behind
         held = true;
         notify(Notice::stalled);
     }
