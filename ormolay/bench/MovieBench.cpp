@@ -16,9 +16,26 @@ juce::File benchClip()
                               .getChildFile("ormolay-bench-movie-" + juce::String(juce::Time::currentTimeMillis()))
                               .withFileExtension("mp4");
         juce::ChildProcess ffmpeg;
-        if (ffmpeg.start({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "testsrc=size=1920x1080:rate=25:duration=2", "-f", "lavfi", "-i", "sine=f=440:duration=2",
-                           "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        if (ffmpeg.start({ "ffmpeg",
+                           "-nostdin",
+                           "-loglevel",
+                           "error",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "testsrc=size=1920x1080:rate=25:duration=2",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "sine=f=440:duration=2",
+                           "-shortest",
+                           "-c:v",
+                           "libx264",
+                           "-pix_fmt",
+                           "yuv420p",
+                           "-c:a",
+                           "aac",
                            file.getFullPathName() }))
             ffmpeg.waitForProcessToFinish(120000);
         return file;

@@ -219,7 +219,7 @@ void MovieComponent::rewind()
 void MovieComponent::setPosition(double seconds)
 {
     if (auto* player = getPlayer())
-        player->seek({ (juce::int64) (seconds * timeScale), timeScale });
+        player->seek({ (juce::int64)(seconds * timeScale), timeScale });
 }
 
 double MovieComponent::getPosition() const
