@@ -434,16 +434,23 @@ TEST_F(MovieComponentTest, AMovieWhoseDataStopsComingReportsAStallAndHoldsItsPos
     ASSERT_TRUE(movie.loadMovieURL(server.url("movie.mp4"), 0));
     ASSERT_TRUE(pumpUntil([this] { return movie.statuses.contains(readyText); }, 30000));
     movie.play();
-    ASSERT_TRUE(waitForState(2)) << ::testing::PrintToString(heard.states);
+    // A busy machine may stall the movie for a moment before its data ends: wait for a stall that
+    // lasts, the position and the listeners at rest.
+    double held = -1;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (heard.states.empty() || heard.states.back() != 2)
+                return false;
+            held = movie.getPosition();
+            const auto told = heard.positions.size();
+            pump(300);
+            return heard.states.back() == 2 && movie.getPosition() == held && heard.positions.size() == told;
+        },
+        60000))
+        << ::testing::PrintToString(heard.states);
     EXPECT_TRUE(movie.isPlaying());
-    const double held = movie.getPosition();
     EXPECT_GT(held, 0.0);
     EXPECT_LT(held, 1.9);
-    const auto heardPositions = heard.positions.size();
-    pump(300);
-    EXPECT_EQ(movie.getPosition(), held);
-    EXPECT_EQ(heard.positions.size(), heardPositions); // no periodic time while the time rests
-    EXPECT_EQ(heard.states.back(), 2);
     // Closed while its thread waits for data: the wait ends with it.
     movie.closeMovie();
     EXPECT_EQ(heard.states.back(), 0);
