@@ -533,8 +533,8 @@ private:
             swr_free(&resampler);
             // Mono plays as it is on both sides (a down-mix to stereo would lower it by 3 dB).
             resamplerMono = frame->ch_layout.nb_channels == 1;
-            AVChannelLayout target =
-                resamplerMono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO) : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
+            AVChannelLayout target {};
+            av_channel_layout_default(&target, resamplerMono ? 1 : 2);
             if (swr_alloc_set_opts2(&resampler, &target, AV_SAMPLE_FMT_FLTP, rate, &frame->ch_layout,
                                     (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
                     < 0
