@@ -1,6 +1,7 @@
 #include "ormolay/components/StylableImageColorPickerComponent.h"
 
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
 
 namespace ormolay
 {

@@ -3,6 +3,7 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/ScriptText.h"
 
 namespace ormolay
 {
@@ -16,11 +17,6 @@ juce::String sourceNameFor(const juce::String& name)
 }
 
 std::string utf8(const juce::String& text) { return text.toStdString(); }
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 v8host::Value toScriptValue(const juce::var& value)
 {

@@ -6,6 +6,7 @@
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/scripting/ScriptComponentObject.h"
 #include "ormolay/scripting/ScriptDialogs.h"
+#include "ormolay/scripting/ScriptText.h"
 #include "settings/ProgramServices.h"
 #include "settings/PropertyValue.h"
 
@@ -22,11 +23,6 @@ namespace
 {
 using v8host::Value;
 using Arguments = std::vector<Value>;
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 Value textValue(const juce::String& text) { return Value::ofString(text.toStdString()); }
 

@@ -1,5 +1,6 @@
 #include "ormolay/scripting/ScriptDialogs.h"
 
+#include "ormolay/scripting/ScriptText.h"
 #include "ormolay/scripting/V8Host.h"
 
 #include <cmath>
@@ -19,10 +20,6 @@ juce::MessageBoxIconType iconNamed(const juce::String& name)
     return juce::MessageBoxIconType::NoIcon;
 }
 
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 } // namespace
 
 void showAlert(const juce::String& message)
