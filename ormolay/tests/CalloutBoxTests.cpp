@@ -176,14 +176,14 @@ TEST_F(CalloutBoxTest, OnScreenAClickOnTheTargetClosesTheBoxOnlyAfterItsFirstMom
     EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(700, 470, 200, 100));
     EXPECT_EQ(box.getArrowTip(), juce::Point<float>(720.0f, 470.0f));
     const auto boxWindow = tarvelion::test::xWindowOf(box);
-    ASSERT_TRUE(tarvelion::test::pumpUntil(
-        [&] { return tarvelion::test::xMapStateOf(boxWindow) == "IsViewable"; }));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::xMapStateOf(boxWindow) == "IsViewable"; }));
     EXPECT_EQ(tarvelion::test::xGeometryOf(boxWindow), "200x100+700+470");
     if (checkedEarly)
         EXPECT_TRUE(box.isCurrentlyModal());
     // The background fills the outline: the middle, and the arrow just below its tip.
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt({ 800, 530 }) == "#3060C0"; }))
-        << screenPixelAt({ 800, 530 });
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+        return screenPixelAt({ 800, 530 }) == "#3060C0";
+    })) << screenPixelAt({ 800, 530 });
     EXPECT_EQ(screenPixelAt({ 720, 478 }), "#3060C0");
     keepScreenshot("callout-below");
 
