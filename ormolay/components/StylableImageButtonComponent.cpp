@@ -47,8 +47,13 @@ StylableImageButtonComponent::~StylableImageButtonComponent()
         popover->exitModalState(0);
     popover.reset();
     if (popoverHolder != nullptr)
+    {
+        // While the layout manager goes, its registry goes with it: the holder is simply deleted.
         if (auto* manager = LayoutManager::getInstanceWithoutCreating())
             manager->dismissComponent(popoverHolder, 0);
+        else
+            delete popoverHolder;
+    }
     popoverHolder = nullptr;
     juce::Button::removeListener(this);
     cancelPendingUpdate();
@@ -971,6 +976,11 @@ void StylableImageButtonComponent::readPopover(const juce::XmlElement& element)
     if (popoverHolder == nullptr)
         return;
     manager->resolveStyle(popoverStyle, popoverElement->getStringAttribute("class"));
+    // Without a parent the holder sizes itself from its own pixel sizes; its children follow.
+    const auto& holderStyle = popoverHolder->getStyle();
+    popoverHolder->setSize(holderStyle.width.isAbsolute() ? holderStyle.width.getValue() : popoverHolder->getWidth(),
+                           holderStyle.height.isAbsolute() ? holderStyle.height.getValue()
+                                                           : popoverHolder->getHeight());
     manager->updateLayout(*popoverHolder, false);
     popover = std::make_unique<StylableCalloutBox>(popoverHolder, popoverStyle);
     visibilityWatcher = std::make_unique<VisibilityWatcher>(*this);

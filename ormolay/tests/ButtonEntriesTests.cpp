@@ -131,6 +131,9 @@ void clickAt(juce::Point<int> point)
 const char* const entriesSkin = R"(<application><head><style>
   <quantize x="20px" y="20px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <list x="20px" y="80px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
+  <pop x="20px" y="140px" width="60px" height="24px" background-color="ff404040"/>
+  <bubble width="120px" height="60px" background-color="ff3060c0"/>
+  <inside width="96px" height="36px" background-color="ffc03030"/>
 </style></head>
 <body>
   <button id="quantize" class="quantize" onValueChangedControlAddressOut="integer">
@@ -138,6 +141,7 @@ const char* const entriesSkin = R"(<application><head><style>
     <option id="2">-</option><option id="5">1/2</option><option id="6">1</option><option id="7">4</option>
   </button>
   <button id="list" class="list" dataSource="data://test/entries"/>
+  <button id="pop" class="pop"><popover class="bubble"><block id="inside" class="inside"/></popover></button>
 </body></application>)";
 
 /** The entries skin in a window of a display of the suite's own, with the recorder's controls. */
@@ -169,7 +173,8 @@ protected:
             manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
             0);
         manager->getBodyComponent()->setBounds(0, 0, 300, 200);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return button("list") != nullptr && button("list")->isShowing(); }));
+        ASSERT_TRUE(
+            tarvelion::test::pumpUntil([&] { return button("list") != nullptr && button("list")->isShowing(); }));
         // A menu goes away by itself when none of the program's windows has the keys.
         window->setWantsKeyboardFocus(true);
         ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
@@ -282,6 +287,20 @@ TEST(ButtonEntriesModelTest, SelectionGoesByNumberSoAnotherEntryWithTheSameTextI
     tarvelion::test::pump(50);
     EXPECT_EQ(counter.changes, 2); // none of these notified
     button->removeListener(&counter);
+}
+
+TEST(ButtonEntriesModelTest, WithTwoEntriesAndHideComboIfUnnecessaryEachPressSwitchesBetweenThem)
+{
+    auto button = buttonFrom(R"(<button><param name="hideComboIfUnnecessary" value="true"/>
+        <option id="1">off</option><option id="2">on</option></button>)");
+    for (const auto& [expectedNumber, expectedText] : { std::pair(1, "off"), { 2, "on" }, { 1, "off" } })
+    {
+        button->setState(juce::Button::buttonDown);
+        button->setState(juce::Button::buttonNormal);
+        EXPECT_EQ(button->getFirstSelectedIndex(), expectedNumber);
+        EXPECT_EQ(button->getText(), expectedText);
+        EXPECT_FALSE(button->isMenuShowing());
+    }
 }
 
 TEST(ButtonEntriesModelTest, AModifierEnabledEntryIsChosenOnlyWhileAModifierIsHeld)
@@ -400,4 +419,49 @@ TEST_F(ButtonEntriesTest, ADeletableEntrysButtonAsksBeforeRemovingAndNeitherAnsw
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return describeEntries(list->getEntries()) == "1:b"; }))
         << describeEntries(list->getEntries());
 }
+
+TEST_F(ButtonEntriesTest, APressHeldOnTheButtonOpensItsPopoverWhichClosesWhenTheButtonIsHidden)
+{
+    auto* pop = button("pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_TRUE(pop->hasPopover());
+    auto* box = pop->getPopover();
+    ASSERT_EQ(box->getContentComponent(), pop->getPopoverHolder());
+    EXPECT_EQ(pop->getPopoverHolder()->getId(), "inside");
+    EXPECT_EQ(pop->getPopoverHolder()->getBounds().getWidth(), 96);
+
+    // Asked for by a script without the mouse held: nothing opens. (A click on an empty spot
+    // first, so the toolkit's idea of the pointer's button is the pointer's.)
+    clickAt({ 250, 180 });
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }));
+    pop->invokeMethod("showPopover", {});
+    EXPECT_FALSE(box->isOpen());
+
+    const auto centre = pop->getScreenBounds().getCentre();
+    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
+    tarvelion::test::pump(50);
+    tarvelion::test::runXdotool({ "mousedown", "1" });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen(); }));
+    tarvelion::test::runXdotool({ "mouseup", "1" });
+    // 120 x 60 from the style; below the button would leave the screen's left part, so it opens
+    // on the right, the arrow at the middle of the button's right edge.
+    const auto area = pop->getScreenBounds();
+    EXPECT_EQ(box->getBounds(), juce::Rectangle<int>(area.getRight(), area.getCentreY() - 20, 120, 60));
+    EXPECT_EQ(box->getArrowTip(), juce::Point<float>(float(area.getRight()), float(area.getCentreY())));
+    EXPECT_EQ(box->getArrowInsets().getLeft(), 12);
+    EXPECT_TRUE(pop->getPopoverHolder()->isShowing());
+    keepScreenshot("entries-popover");
+
+    // Hidden with its button, once it has been open a moment.
+    tarvelion::test::pumpUntil(
+        [&] { return (juce::Time::getCurrentTime() - box->getShownTime()).inMilliseconds() > 250; });
+    test::findLayoutComponent(*manager, "pop")->setVisible(false);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !box->isOpen(); }));
+    EXPECT_FALSE(box->isCurrentlyModal());
+    // A click on an empty spot, so the toolkit's idea of the pointer's button is the pointer's again.
+    clickAt({ 250, 180 });
+    tarvelion::test::pump(100);
+}
+
 } // namespace ormolay
