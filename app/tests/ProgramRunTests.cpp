@@ -816,3 +816,61 @@ for line in f:
         << answer;
     EXPECT_EQ(terminate(), 0);
 }
+
+namespace
+{
+/** What the skin's script context gives for the expression, asked through the script debugger
+    (a python3 client on 127.0.0.1:9222); the reply's value as JSON, empty when none came. */
+std::string evaluateInSkin(const std::string& expression)
+{
+    const std::string client = R"(python3 -c '
+import json, socket, sys
+s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
+s.sendall((json.dumps(request) + "\n").encode())
+for line in s.makefile("r", encoding="utf-8"):
+    message = json.loads(line)
+    if message.get("id") == 1:
+        print(json.dumps(message["result"]["result"].get("value")))
+        break
+' )";
+    std::string quoted = "'";
+    for (const char c : expression)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return runAndRead(client + quoted + " 2>&1");
+}
+} // namespace
+
+TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClosedProgramSetting)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    // The skin's scripts may still be loading: asked again until its functions answer.
+    std::string features;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            features = evaluateInSkin("hasFeature('Drumming') + ' ' + hasFeature('drumming')");
+            return features == "\"true false\"\n";
+        },
+        20000))
+        << features;
+    EXPECT_EQ(evaluateInSkin("setSettingValue('k', 3); setProgramSettingValue('Security Mode', true);"
+                             " getSettingValue('k') + '|' + getProgramSettingValue('Security Mode')"),
+              "\"3|\"\n");
+    EXPECT_EQ(terminate(), 0);
+
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    // The skin's own store is a document inside the setting's value: parsed once more to read it.
+    const auto read = [&](const std::string& path) {
+        const auto text = runAndRead("xmllint --xpath 'string(" + path + ")' '" + file + "'");
+        return text.substr(0, text.find_last_not_of('\n') + 1);
+    };
+    EXPECT_EQ(read("/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*/VALUE[@name=\"k\"]/@val"), "3")
+        << runAndRead("cat '" + file + "'");
+    EXPECT_EQ(read("/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val"), "0") << "the skin was given no program setting";
+}

@@ -115,6 +115,8 @@ public:
     void setText(const juce::String& newText);
     void sendTextChanged();
     void setTooltip(const juce::String& newTooltip);
+    /** The tooltip text stored here (the widget shows it when it can). */
+    const juce::String& getTooltip() const noexcept { return tooltip; }
     void refreshTooltip();
     void setHandlesMouseEvents(bool handles);
 

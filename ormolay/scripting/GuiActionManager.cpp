@@ -34,6 +34,131 @@ v8host::Value toScriptValue(const juce::var& value)
 }
 } // namespace
 
+// --- calls on the message thread ----------------------------------------------------------------
+
+/** The work other threads wait to have run on the message thread, in the order it came. */
+class GuiActionManager::MessageThreadCalls
+{
+public:
+    struct Call
+    {
+        explicit Call(std::function<void()> task) : work(std::move(task)) {}
+        const std::function<void()> work; // a copy: a posted call outlives its caller's
+        juce::WaitableEvent done { true };
+        bool ran = false;
+    };
+
+    /** False once closed. */
+    bool add(const std::shared_ptr<Call>& call)
+    {
+        {
+            const juce::ScopedLock guard(lock);
+            if (closed)
+                return false;
+            pending.push_back(call);
+        }
+        arrived.signal();
+        return true;
+    }
+
+    /** Message thread: runs every waiting call, those that come meanwhile included. */
+    void serve()
+    {
+        for (;;)
+        {
+            std::shared_ptr<Call> call;
+            {
+                const juce::ScopedLock guard(lock);
+                if (pending.empty())
+                    return;
+                call = pending.front();
+                pending.pop_front();
+            }
+            call->work();
+            call->ran = true;
+            call->done.signal();
+        }
+    }
+
+    /** True when a call came within the time (or came before and was not yet seen). */
+    bool waitForCall(int timeoutMs) { return arrived.wait(timeoutMs); }
+
+    /** Runs nothing more: the waiting callers and later ones return without their work done. */
+    void close()
+    {
+        std::deque<std::shared_ptr<Call>> dropped;
+        {
+            const juce::ScopedLock guard(lock);
+            closed = true;
+            dropped.swap(pending);
+        }
+        for (auto& call : dropped)
+            call->done.signal();
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::deque<std::shared_ptr<Call>> pending;
+    bool closed = false;
+    juce::WaitableEvent arrived;
+};
+
+bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+    {
+        work();
+        return true;
+    }
+    if (messages == nullptr)
+        return false;
+    auto call = std::make_shared<MessageThreadCalls::Call>(work);
+    if (!messageThreadCalls->add(call))
+        return false;
+    // The message loop serves it when the message thread waits on nothing of ours.
+    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+    call->done.wait(-1);
+    return call->ran;
+}
+
+void GuiActionManager::postToMessageThread(std::function<void()> work)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    // In the same queue as the calls waited for, so that a later question sees what was posted.
+    if (messages == nullptr || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(work))))
+        return;
+    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+}
+
+bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
+{
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return pool.waitForJobToFinish(&job, limitMs);
+    double counted = 0.0;
+    auto last = juce::Time::getMillisecondCounterHiRes();
+    while (pool.contains(&job))
+    {
+        const bool called = messageThreadCalls->waitForCall(2);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        // Time spent at a breakpoint of the debugger is its user's, not the script's.
+        if (debugger == nullptr || !debugger->isPaused())
+            counted += now - last;
+        if (called)
+            messageThreadCalls->serve();
+        // What the script asked of the message thread is not the script's time either.
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
+            return false;
+    }
+    return true;
+}
+
 // --- jobs ---------------------------------------------------------------------------------------
 
 /** A job of this manager's pool, so that the script thread can be told from the others. */
@@ -147,7 +272,8 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
 
-GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
+GuiActionManager::GuiActionManager()
+    : LayoutManagerListener(false), messageThreadCalls(std::make_shared<MessageThreadCalls>())
 {
     debugger = std::make_unique<ScriptDebugger>([this] { triggerAsyncUpdate(); });
     // The debugger learns of every context before its scripts compile, and lets an isolate go
@@ -168,6 +294,9 @@ GuiActionManager::GuiActionManager() : LayoutManagerListener(false)
 
 GuiActionManager::~GuiActionManager()
 {
+    // A script waiting on the message thread gives up, so that its job can end.
+    messageThreadCalls->close();
+    selectionWatchers.clear();
     juce::Timer::stopTimer();
     setControlCenter(nullptr);
     setSettingsManager(nullptr);
@@ -232,98 +361,8 @@ bool GuiActionManager::isScriptThread() const
 void GuiActionManager::runOnPoolAndWait(juce::ThreadPoolJob& job)
 {
     pool.addJob(&job, false);
-    pool.waitForJobToFinish(&job, -1);
-}
-
-// --- the script functions ----------------------------------------------------------------------
-
-std::vector<v8host::GlobalFunction> GuiActionManager::makeGlobalFunctions()
-{
-    using v8host::Value;
-    std::vector<v8host::GlobalFunction> functions;
-    functions.push_back({ "log", [](const std::vector<Value>& arguments) {
-                             DeveloperConsole::getInstance().log(
-                                 arguments.empty() ? juce::String("undefined") : fromUtf8(arguments[0].text), 1);
-                             return Value();
-                         } });
-    functions.push_back({ "setTimeout", [this](const std::vector<Value>& arguments) {
-                             juce::String ignored;
-                             const auto code = arguments.empty() ? juce::String() : fromUtf8(arguments[0].text);
-                             const auto delay = arguments.size() > 1 ? static_cast<int>(arguments[1].number) : 0;
-                             return Value::ofNumber(runScript(code, ignored, {}, delay, false));
-                         } });
-    functions.push_back({ "clearTimeout", [this](const std::vector<Value>& arguments) {
-                             if (!arguments.empty())
-                                 stopDelayedScript(static_cast<int>(arguments[0].number));
-                             return Value();
-                         } });
-    // The control functions.
-    const auto text = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() ? fromUtf8(arguments[index].text) : juce::String();
-    };
-    const auto number = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() ? arguments[index].number : 0.0;
-    };
-    const auto flag = [](const std::vector<Value>& arguments, size_t index) {
-        return index < arguments.size() && arguments[index].boolean;
-    };
-    functions.push_back({ "dispatchLogicControl", [=, this](const std::vector<Value>& a) {
-                             dispatchLogicControl(text(a, 0), flag(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchStringControl", [=, this](const std::vector<Value>& a) {
-                             dispatchStringControl(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchIntegerControl", [=, this](const std::vector<Value>& a) {
-                             dispatchIntegerControl(text(a, 0), static_cast<int>(number(a, 1)));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchRealControl", [=, this](const std::vector<Value>& a) {
-                             dispatchRealControl(text(a, 0), number(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchTriggerControl", [=, this](const std::vector<Value>& a) {
-                             dispatchTriggerControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchNormalControl", [=, this](const std::vector<Value>& a) {
-                             dispatchNormalControl(text(a, 0), number(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "dispatchAppControl", [=, this](const std::vector<Value>& a) {
-                             dispatchAppControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "toggleLogicControl", [=, this](const std::vector<Value>& a) {
-                             toggleLogicControl(text(a, 0));
-                             return Value();
-                         } });
-    functions.push_back({ "registerKeyPressHandler", [=, this](const std::vector<Value>& a) {
-                             registerKeyPressHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterKeyPressHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterKeyPressHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "registerCommandHandler", [=, this](const std::vector<Value>& a) {
-                             registerCommandHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterCommandHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterCommandHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "registerSettingHandler", [=, this](const std::vector<Value>& a) {
-                             registerSettingHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    functions.push_back({ "unregisterSettingHandler", [=, this](const std::vector<Value>& a) {
-                             unregisterSettingHandler(text(a, 0), text(a, 1));
-                             return Value();
-                         } });
-    return functions;
+    // A script queued before it may still ask the message thread for something.
+    waitForJob(job, -1);
 }
 
 // --- running scripts ----------------------------------------------------------------------------
@@ -348,7 +387,7 @@ bool GuiActionManager::runScriptAndWait(const juce::String& script, const juce::
 {
     ExecuteV8Job job(this, script, sourceName, false);
     pool.addJob(&job, false);
-    const bool ended = pool.waitForJobToFinish(&job, -1);
+    const bool ended = waitForJob(job, -1);
     result = job.result;
     return ended;
 }
@@ -401,7 +440,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     {
         // A script that does not end must not freeze the interface: it is ended.
         engine.terminateRunning(&job);
-        pool.waitForJobToFinish(&job, -1);
+        waitForJob(job, -1);
         DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
                                                 + juce::String(messageThreadRunLimitMs / 1000) + " s",
                                             4);
@@ -413,20 +452,7 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     return 0;
 }
 
-bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job)
-{
-    // Time spent at a breakpoint of the debugger is its user's, not the script's.
-    constexpr int slice = 50;
-    int counted = 0;
-    while (!pool.waitForJobToFinish(&job, slice))
-    {
-        if (debugger == nullptr || !debugger->isPaused())
-            counted += slice;
-        if (counted >= messageThreadRunLimitMs)
-            return false;
-    }
-    return true;
-}
+bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job) { return waitForJob(job, messageThreadRunLimitMs); }
 
 void GuiActionManager::report(const v8host::RunResult& run)
 {
@@ -565,7 +591,136 @@ void GuiActionManager::updateLayout(LayoutComponent* component, bool animate)
 
 void GuiActionManager::switchCase(const juce::String& switchId, const juce::String& caseId)
 {
-    if (layoutManager != nullptr)
-        layoutManager->switchCase(switchId, caseId);
+    postToMessageThread([this, switchId, caseId] {
+        if (layoutManager != nullptr)
+            layoutManager->switchCase(switchId, caseId);
+    });
+}
+
+namespace
+{
+LayoutComponent* firstComponent(LayoutManager& manager, const juce::String& id)
+{
+    const auto components = manager.getRegistry().getComponentsById(id);
+    return components.isEmpty() ? nullptr : dynamic_cast<LayoutComponent*>(components.getFirst());
+}
+} // namespace
+
+void GuiActionManager::updateLayoutById(const juce::String& id, bool animate)
+{
+    postToMessageThread([this, id, animate] {
+        if (layoutManager == nullptr)
+            return;
+        auto* component = id.isEmpty() || id == "undefined" ? nullptr : firstComponent(*layoutManager, id);
+        layoutManager->updateLayout(component, animate, false, false, juce::Time::getMillisecondCounter());
+    });
+}
+
+void GuiActionManager::updateWholeLayout()
+{
+    postToMessageThread([this] {
+        if (layoutManager != nullptr)
+            layoutManager->updateBodyLayout(juce::Time::getMillisecondCounter(), false);
+    });
+}
+
+void GuiActionManager::setComponentVisible(const juce::String& id, bool visible, bool animate)
+{
+    postToMessageThread([this, id, visible, animate] {
+        if (layoutManager != nullptr)
+            if (auto* component = firstComponent(*layoutManager, id))
+                layoutManager->setComponentVisibility(component, visible, animate);
+    });
+}
+
+void GuiActionManager::setComponentActive(const juce::String& id, bool active)
+{
+    postToMessageThread([this, id, active] {
+        if (layoutManager != nullptr)
+            if (auto* component = firstComponent(*layoutManager, id))
+                component->setComponentValue({}, control::ControlValue(active));
+    });
+}
+
+void GuiActionManager::setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value)
+{
+    postToMessageThread([this, id, name, value] {
+        if (layoutManager != nullptr)
+            layoutManager->setTemplateArgument(id, name, value);
+    });
+}
+
+void GuiActionManager::moveComponent(const juce::String& id, const juce::String& newParentId,
+                                     const juce::String& afterId, const juce::String& beforeId)
+{
+    postToMessageThread([this, id, newParentId, afterId, beforeId] {
+        if (layoutManager != nullptr)
+            layoutManager->moveComponent(id, newParentId, afterId, beforeId);
+    });
+}
+
+void GuiActionManager::scrollComponentTo(const juce::String& id, int x, int y, int durationMs,
+                                         const juce::String& onEnd)
+{
+    postToMessageThread([this, id, x, y, durationMs, onEnd] {
+        if (layoutManager == nullptr)
+            return;
+        if (auto* component = firstComponent(*layoutManager, id); component != nullptr && component->hasViewport())
+        {
+            component->setViewportX(x, durationMs, onEnd);
+            component->setViewportY(y, durationMs, onEnd);
+        }
+    });
+}
+
+void GuiActionManager::editStyleClass(const juce::String& className, const juce::String& property,
+                                      const juce::String& value)
+{
+    postToMessageThread([this, className, property, value] {
+        if (layoutManager != nullptr)
+            layoutManager->editStyleClass(className, property, value);
+    });
+}
+
+void GuiActionManager::preventLayoutUpdate(bool prevent)
+{
+    postToMessageThread([this, prevent] {
+        if (layoutManager != nullptr)
+            layoutManager->preventLayoutUpdate(prevent);
+    });
+}
+
+void GuiActionManager::preventComponentMotion(bool prevent)
+{
+    postToMessageThread([this, prevent] {
+        if (layoutManager != nullptr)
+            layoutManager->preventComponentMotion(prevent);
+    });
+}
+
+void GuiActionManager::setActiveTouchbar(const juce::String& name)
+{
+    postToMessageThread([this, name] {
+        if (layoutManager != nullptr)
+            layoutManager->setActiveTouchbar(name);
+    });
+}
+
+bool GuiActionManager::hasClass(const juce::String& id, const juce::String& className)
+{
+    return askMessageThread<bool>(
+        [this, id, className] { return layoutManager != nullptr && layoutManager->hasClass(id, className); }, false);
+}
+
+bool GuiActionManager::isMouseOver(const juce::String& id)
+{
+    return askMessageThread<bool>([this, id] { return layoutManager != nullptr && layoutManager->isMouseOver(id); },
+                                  false);
+}
+
+juce::String GuiActionManager::getActiveTouchbar()
+{
+    return askMessageThread<juce::String>(
+        [this] { return layoutManager != nullptr ? layoutManager->getActiveTouchbar() : juce::String(); }, {});
 }
 } // namespace ormolay

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 
 namespace ormolay
 {
+class DataSourceBase;
 class LayoutManager;
 class GuiActionManager;
 
@@ -176,13 +178,64 @@ public:
     /** The program's settings the setting handlers follow (only those the skin may read). */
     void setSettingsManager(settings::SettingsManager* settings);
     void settingChanged(const settings::SettingsManager* settings, int id) override;
-    int getMonitorCount() const noexcept { return monitorCount; }
+    int getMonitorCount() const noexcept { return monitorCount.load(); }
 
     // LayoutManagerListener: a fresh engine for every skin load.
     void layoutWillBeReInitialized(const LayoutManager*, SkinSource*) override;
 
     /** True on the script thread. */
     bool isScriptThread() const;
+
+    /** Any thread: runs the work on the message thread and waits until it has run (at once on the
+        message thread). The message loop serves it, or, while the message thread waits on a script
+        (a synchronous run, a load, the engine's jobs), that wait does, its time limit paused, so a
+        script can read the interface and show dialogs while the interface waits on it. False, the
+        work not run, once the manager is going away. */
+    bool callOnMessageThread(const std::function<void()>& work);
+    /** Any thread: the work runs on the message thread after the calls handed over before it, and
+        this returns at once (on the message thread it runs at once). Dropped once the manager is
+        going away. */
+    void postToMessageThread(std::function<void()> work);
+    /** The question's answer from the message thread, or the fallback when it did not run. */
+    template <typename Answer>
+    Answer askMessageThread(const std::function<Answer()>& question, Answer fallback)
+    {
+        auto answer = std::make_shared<Answer>(fallback);
+        if (!callOnMessageThread([answer, &question] { *answer = question(); }))
+            return fallback;
+        return *answer;
+    }
+
+    using ScriptFunctionMaker = std::function<std::vector<v8host::GlobalFunction>(GuiActionManager&)>;
+    /** Functions for every context made from now on, after the manager's own ones (a test's or a
+        tool's additions; a later one of the same name wins). */
+    void setExtraScriptFunctions(ScriptFunctionMaker maker) { extraScriptFunctions = std::move(maker); }
+
+    // The layout operations the scripts ask for, on the message thread (posted from elsewhere);
+    // an id names the first component registered under it, and an unknown one does nothing.
+    /** Lays out the component of the id again, or the whole body when the id is empty or unknown. */
+    void updateLayoutById(const juce::String& id, bool animate);
+    void updateWholeLayout();
+    void setComponentVisible(const juce::String& id, bool visible, bool animate);
+    /** The component shows itself active or not (a Logic value with no control address). */
+    void setComponentActive(const juce::String& id, bool active);
+    void setTemplateArgument(const juce::String& id, const juce::String& name, const juce::String& value);
+    void moveComponent(const juce::String& id, const juce::String& newParentId, const juce::String& afterId,
+                       const juce::String& beforeId);
+    /** The viewport of the component to x, then y; an animated scroll ends with the script. */
+    void scrollComponentTo(const juce::String& id, int x, int y, int durationMs, const juce::String& onEnd);
+    void editStyleClass(const juce::String& className, const juce::String& property, const juce::String& value);
+    void preventLayoutUpdate(bool prevent);
+    void preventComponentMotion(bool prevent);
+    void setActiveTouchbar(const juce::String& name);
+    // Queries, answered by the message thread.
+    bool hasClass(const juce::String& id, const juce::String& className);
+    bool isMouseOver(const juce::String& id);
+    juce::String getActiveTouchbar();
+
+    /** Message thread: the selection handlers of the URI are called with it and the source's first
+        selected index. */
+    void datasourceSelectionChanged(const juce::String& uri, DataSourceBase& source);
 
 private:
     class InitV8Job;
@@ -191,6 +244,8 @@ private:
     class DisposeV8Job;
     class EnableDebuggerJob;
     class ProcessDebugMessagesJob;
+    class MessageThreadCalls;
+    class SelectionWatcher;
 
     GuiActionManager();
 
@@ -204,6 +259,12 @@ private:
     /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
         it spends paused in the debugger left out. */
     bool waitWithinRunLimit(juce::ThreadPoolJob& job);
+    /** Waits for the job. On the message thread the calls of callOnMessageThread are served
+        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long,
+        the time spent serving and paused in the debugger left out. */
+    bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
+    /** Message thread: one watcher per URI calls the selection handlers. */
+    void watchSelection(const juce::String& uri);
 
     struct KeyCodeOrder
     {
@@ -267,7 +328,7 @@ private:
     std::deque<control::ControlState>* drainingStates = &stateQueueA;
     std::deque<control::ControlState>* fillingStates = &stateQueueB;
     std::unique_ptr<ChangedStateThread> stateThread;
-    int monitorCount = 0;
+    std::atomic<int> monitorCount { 0 };
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning
     // The remote debugger: its isolate work on the pool's thread, its socket on a thread of its own.
@@ -276,6 +337,10 @@ private:
     juce::CriticalSection delayedLock; // delayedScripts and nextDelayedScriptId: set by scripts, read by timers
     juce::int64 nextDelayedScriptId = 0;
     std::map<juce::int64, juce::String> delayedScripts;
+
+    ScriptFunctionMaker extraScriptFunctions;
+    std::shared_ptr<MessageThreadCalls> messageThreadCalls; // shared with the messages posted to serve them
+    std::map<juce::String, std::shared_ptr<SelectionWatcher>> selectionWatchers; // message thread
 
     juce::ThreadPool pool { 1 };
 };

@@ -633,8 +633,12 @@ void GuiActionManager::unregisterSettingHandler(const juce::String& key, const j
 
 void GuiActionManager::registerDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler)
 {
-    const juce::ScopedLock guard(handlerLock);
-    selectionHandlers.emplace(uri, handler);
+    {
+        const juce::ScopedLock guard(handlerLock);
+        selectionHandlers.emplace(uri, handler);
+    }
+    // The registry belongs to the message thread: the source is followed from there.
+    postToMessageThread([this, uri] { watchSelection(uri); });
 }
 
 void GuiActionManager::unregisterDatasourceSelectionHandler(const juce::String& uri, const juce::String& handler)

@@ -1,3 +1,4 @@
+#include "control/DataSourceRegistry.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
@@ -165,6 +166,54 @@ void GuiActionManager::settingChanged(const settings::SettingsManager* settings,
     }
     for (const auto& handler : handlers)
         queueHandler(handler, arguments, "settingChanged");
+}
+
+// --- data-source selections -------------------------------------------------------------------
+
+/** Follows the source of one URI (the registry's placeholder until a source registers, which the
+    registry hands the watcher over to) for the selection handlers of that URI. */
+class GuiActionManager::SelectionWatcher : public DataSourceListener
+{
+public:
+    SelectionWatcher(GuiActionManager& owner, const juce::String& sourceUri) : manager(owner), uri(sourceUri) {}
+    ~SelectionWatcher() override
+    {
+        if (auto* source = getDataSource())
+            source->removeListener(this);
+    }
+    void selectionChanged(DataSourceBase* source) override
+    {
+        if (source != nullptr)
+            manager.datasourceSelectionChanged(uri, *source);
+    }
+
+private:
+    GuiActionManager& manager;
+    const juce::String uri;
+};
+
+void GuiActionManager::watchSelection(const juce::String& uri)
+{
+    auto& watcher = selectionWatchers[uri];
+    if (watcher != nullptr && watcher->getDataSource() != nullptr)
+        return;
+    if (watcher == nullptr)
+        watcher = std::make_shared<SelectionWatcher>(*this, uri);
+    DataSourceRegistry::getInstance().getDataSource(uri)->addListener(watcher.get(), true);
+}
+
+void GuiActionManager::datasourceSelectionChanged(const juce::String& uri, DataSourceBase& source)
+{
+    juce::StringArray handlers;
+    {
+        const juce::ScopedLock guard(handlerLock);
+        const auto range = selectionHandlers.equal_range(uri);
+        for (auto entry = range.first; entry != range.second; ++entry)
+            handlers.add(entry->second);
+    }
+    const int selected = source.getFirstSelectedIndex();
+    for (const auto& handler : handlers)
+        queueHandler(handler, { uri, selected }, "datasourceSelectionChanged");
 }
 
 // --- displays -------------------------------------------------------------------------------------

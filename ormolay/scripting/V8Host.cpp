@@ -5,6 +5,7 @@
 #include <libplatform/libplatform.h>
 #include <v8.h>
 
+#include <cmath>
 #include <set>
 
 namespace ormolay::v8host
@@ -36,6 +37,31 @@ Value Value::ofString(std::string value)
     return result;
 }
 
+Value Value::ofObject(std::shared_ptr<const ScriptObject> description)
+{
+    Value result;
+    result.object = std::move(description);
+    return result;
+}
+
+int Value::toInt32() const noexcept
+{
+    if (!std::isfinite(number))
+        return 0;
+    constexpr double twoTo32 = 4294967296.0;
+    auto wrapped = std::fmod(std::trunc(number), twoTo32);
+    if (wrapped < 0.0)
+        wrapped += twoTo32;
+    const auto bits = static_cast<std::uint32_t>(wrapped);
+    return static_cast<std::int32_t>(bits);
+}
+
+namespace
+{
+struct MadeObject;
+struct StoredFunction;
+} // namespace
+
 struct Engine::State
 {
     mutable std::mutex lock; // guards isolate, running and abandoned against terminateRunning
@@ -45,14 +71,31 @@ struct Engine::State
 
     v8::Global<v8::ObjectTemplate> globalTemplate;
     v8::Global<v8::Context> context;
-    std::vector<std::unique_ptr<GlobalFunction>> functions;
+    std::vector<std::unique_ptr<StoredFunction>> functions;
     std::map<std::string, v8::Global<v8::Function>> handlers;
+    // The objects made for scripts and not yet collected: each weakly held, its description kept.
+    std::map<MadeObject*, std::unique_ptr<MadeObject>> madeObjects;
+    std::map<std::string, v8::Global<v8::ObjectTemplate>> objectTemplates; // by shape
     bool contextMade = false;
     Engine::Observer observer;
 };
 
 namespace
 {
+struct MadeObject
+{
+    std::shared_ptr<const ScriptObject> description;
+    v8::Global<v8::Object> handle;
+    Engine::State* state = nullptr;
+};
+
+// A global function with the engine state its made objects go to.
+struct StoredFunction
+{
+    GlobalFunction function;
+    Engine::State* state = nullptr;
+};
+
 v8::Local<v8::String> toV8(v8::Isolate* isolate, const std::string& text)
 {
     return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal, static_cast<int>(text.size()))
@@ -67,8 +110,13 @@ std::string textOf(v8::Isolate* isolate, v8::Local<v8::Value> value)
     return *utf8 != nullptr ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string();
 }
 
-v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value)
+v8::Local<v8::Value> makeObject(Engine::State& state, v8::Isolate* isolate,
+                                const std::shared_ptr<const ScriptObject>& description);
+
+v8::Local<v8::Value> toV8(v8::Isolate* isolate, const Value& value, Engine::State* state = nullptr)
 {
+    if (value.object != nullptr)
+        return state != nullptr ? makeObject(*state, isolate, value.object) : v8::Undefined(isolate).As<v8::Value>();
     switch (value.kind)
     {
         case Value::Kind::boolean: return v8::Boolean::New(isolate, value.boolean);
@@ -95,20 +143,186 @@ Value fromV8(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8:
     v8::Local<v8::String> text;
     if (value->ToString(context).ToLocal(&text))
         result.text = textOf(isolate, text);
+    result.isNull = value->IsNull();
+    if (value->IsObject())
+    {
+        result.isObject = true;
+        const auto object = value.As<v8::Object>();
+        v8::Local<v8::Array> names;
+        if (object->GetPropertyNames(context).ToLocal(&names))
+            for (uint32_t index = 0; index < names->Length(); ++index)
+            {
+                v8::Local<v8::Value> name, property;
+                if (!names->Get(context, index).ToLocal(&name) || !object->Get(context, name).ToLocal(&property))
+                    continue;
+                v8::Local<v8::String> propertyText;
+                result.properties.emplace_back(textOf(isolate, name), property->ToString(context).ToLocal(&propertyText)
+                                                                          ? textOf(isolate, propertyText)
+                                                                          : std::string());
+            }
+    }
     return result;
+}
+
+// The made object a native accessor or method was called on, or null: the receiver must carry
+// the record in its last internal field, and the record must still be alive.
+MadeObject* madeObjectOf(Engine::State& state, v8::Local<v8::Value> receiver);
+
+void getAccessor(v8::Local<v8::String>, const v8::PropertyCallbackInfo<v8::Value>& info);
+void setAccessor(v8::Local<v8::String>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+void callMethod(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+void forgetMadeObject(const v8::WeakCallbackInfo<MadeObject>& info)
+{
+    auto* made = info.GetParameter();
+    made->handle.Reset();
+    made->state->madeObjects.erase(made);
+}
+
+v8::Local<v8::Value> makeObject(Engine::State& state, v8::Isolate* isolate,
+                                const std::shared_ptr<const ScriptObject>& description)
+{
+    v8::EscapableHandleScope handles(isolate);
+    const auto context = isolate->GetCurrentContext();
+    // The state rides along in every callback's data, the member's index beside it; the object
+    // itself is found from the receiver, so that nothing outlives what it points to.
+    const auto stateData = v8::External::New(isolate, &state);
+    const auto dataFor = [&](size_t index) {
+        const auto data = v8::Array::New(isolate, 2);
+        data->Set(context, 0, stateData).Check();
+        data->Set(context, 1, v8::Integer::NewFromUnsigned(isolate, static_cast<uint32_t>(index))).Check();
+        return data;
+    };
+    const auto slotCount = static_cast<int>(description->slots.size());
+    // Objects of one shape share a template: the engine keeps every template it instantiated for
+    // as long as the context lives, so one per call would grow without bound.
+    std::string shape = std::to_string(slotCount);
+    for (const auto& accessor : description->accessors)
+        shape += "\n" + accessor.name;
+    shape += "\n(";
+    for (const auto& method : description->methods)
+        shape += "\n" + method.name;
+    auto& cached = state.objectTemplates[shape];
+    if (cached.IsEmpty())
+    {
+        const auto made = v8::ObjectTemplate::New(isolate);
+        made->SetInternalFieldCount(slotCount + 1);
+        // The engine lists a template's accessors last declared first.
+        for (auto index = description->accessors.size(); index-- > 0;)
+            made->SetAccessor(toV8(isolate, description->accessors[index].name), getAccessor, setAccessor,
+                              dataFor(index));
+        for (size_t index = 0; index < description->methods.size(); ++index)
+            made->Set(toV8(isolate, description->methods[index].name),
+                      v8::FunctionTemplate::New(isolate, callMethod, dataFor(index)));
+        cached.Reset(isolate, made);
+    }
+    const auto objectTemplate = cached.Get(isolate);
+    v8::Local<v8::Object> object;
+    if (!objectTemplate->NewInstance(context).ToLocal(&object))
+        return handles.Escape(v8::Undefined(isolate).As<v8::Value>());
+    auto made = std::make_unique<MadeObject>();
+    made->description = description;
+    made->state = &state;
+    for (int index = 0; index < slotCount; ++index)
+        object->SetAlignedPointerInInternalField(index, description->slots[static_cast<size_t>(index)].get());
+    object->SetAlignedPointerInInternalField(slotCount, made.get());
+    for (const auto& property : description->properties)
+        object->Set(context, toV8(isolate, property.first), toV8(isolate, property.second, &state)).Check();
+    made->handle.Reset(isolate, object);
+    made->handle.SetWeak(made.get(), forgetMadeObject, v8::WeakCallbackType::kParameter);
+    auto* key = made.get();
+    state.madeObjects.emplace(key, std::move(made));
+    return handles.Escape(object);
+}
+
+template <typename Info>
+std::vector<Value> argumentsOf(v8::Isolate* isolate, v8::Local<v8::Context> context, const Info& info)
+{
+    std::vector<Value> arguments;
+    arguments.reserve(static_cast<size_t>(info.Length()));
+    for (int index = 0; index < info.Length(); ++index)
+        arguments.push_back(fromV8(isolate, context, info[index]));
+    return arguments;
 }
 
 void callGlobalFunction(const v8::FunctionCallbackInfo<v8::Value>& info)
 {
     auto* isolate = info.GetIsolate();
-    const auto* function = static_cast<const GlobalFunction*>(info.Data().As<v8::External>()->Value());
+    const auto* stored = static_cast<const StoredFunction*>(info.Data().As<v8::External>()->Value());
     const auto context = isolate->GetCurrentContext();
-    std::vector<Value> arguments;
-    arguments.reserve(static_cast<size_t>(info.Length()));
-    for (int index = 0; index < info.Length(); ++index)
-        arguments.push_back(fromV8(isolate, context, info[index]));
-    const auto result = function->function(arguments);
-    info.GetReturnValue().Set(toV8(isolate, result));
+    const auto result = stored->function.function(argumentsOf(isolate, context, info));
+    info.GetReturnValue().Set(toV8(isolate, result, stored->state));
+}
+
+// The state and the member's index from a callback's data.
+std::pair<Engine::State*, size_t> memberOf(v8::Isolate* isolate, v8::Local<v8::Value> data)
+{
+    const auto context = isolate->GetCurrentContext();
+    const auto pair = data.As<v8::Array>();
+    v8::Local<v8::Value> state, index;
+    if (!pair->Get(context, 0).ToLocal(&state) || !pair->Get(context, 1).ToLocal(&index))
+        return { nullptr, 0 };
+    return { static_cast<Engine::State*>(state.As<v8::External>()->Value()),
+             static_cast<size_t>(index.As<v8::Integer>()->Value()) };
+}
+
+void getAccessor(v8::Local<v8::String>, const v8::PropertyCallbackInfo<v8::Value>& info)
+{
+    auto* isolate = info.GetIsolate();
+    const auto [state, index] = memberOf(isolate, info.Data());
+    auto* made = state != nullptr ? madeObjectOf(*state, info.Holder()) : nullptr;
+    if (made == nullptr || index >= made->description->accessors.size())
+        return;
+    const auto description = made->description; // kept while the getter runs
+    const auto& accessor = description->accessors[index];
+    if (!accessor.get)
+        return;
+    const ObjectCall call(*description, isolate, info.Holder());
+    info.GetReturnValue().Set(toV8(isolate, accessor.get(call), state));
+}
+
+void setAccessor(v8::Local<v8::String>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+{
+    auto* isolate = info.GetIsolate();
+    const auto [state, index] = memberOf(isolate, info.Data());
+    auto* made = state != nullptr ? madeObjectOf(*state, info.Holder()) : nullptr;
+    if (made == nullptr || index >= made->description->accessors.size())
+        return;
+    const auto description = made->description;
+    const auto& accessor = description->accessors[index];
+    if (!accessor.set)
+        return;
+    const ObjectCall call(*description, isolate, info.Holder());
+    accessor.set(call, fromV8(isolate, isolate->GetCurrentContext(), value));
+}
+
+void callMethod(const v8::FunctionCallbackInfo<v8::Value>& info)
+{
+    auto* isolate = info.GetIsolate();
+    const auto [state, index] = memberOf(isolate, info.Data());
+    auto* made = state != nullptr ? madeObjectOf(*state, info.This()) : nullptr;
+    if (made == nullptr || index >= made->description->methods.size())
+        return;
+    const auto description = made->description;
+    const auto& method = description->methods[index];
+    if (!method.function)
+        return;
+    const ObjectCall call(*description, isolate, info.This());
+    const auto result = method.function(call, argumentsOf(isolate, isolate->GetCurrentContext(), info));
+    info.GetReturnValue().Set(toV8(isolate, result, state));
+}
+
+MadeObject* madeObjectOf(Engine::State& state, v8::Local<v8::Value> receiver)
+{
+    if (receiver.IsEmpty() || !receiver->IsObject())
+        return nullptr;
+    const auto object = receiver.As<v8::Object>();
+    const auto fields = object->InternalFieldCount();
+    if (fields < 1)
+        return nullptr;
+    auto* candidate = static_cast<MadeObject*>(object->GetAlignedPointerFromInternalField(fields - 1));
+    // An object of another kind with internal fields holds something else there.
+    return state.madeObjects.count(candidate) > 0 ? candidate : nullptr;
 }
 
 void fillError(v8::Isolate* isolate, v8::Local<v8::Context> context, const v8::TryCatch& tryCatch, bool compiling,
@@ -134,6 +348,19 @@ void pump(v8::Isolate* isolate)
             ;
 }
 } // namespace
+
+bool ObjectCall::getProperty(const std::string& name, Value& value) const
+{
+    const auto context = isolate->GetCurrentContext();
+    const auto key = toV8(isolate, name);
+    if (!receiver->Has(context, key).FromMaybe(false))
+        return false;
+    v8::Local<v8::Value> property;
+    if (!receiver->Get(context, key).ToLocal(&property))
+        return false;
+    value = fromV8(isolate, context, property);
+    return true;
+}
 
 Engine::Engine() : state(std::make_unique<State>()) {}
 
@@ -177,6 +404,7 @@ void Engine::createContext(std::vector<GlobalFunction> functions)
     if (isolate == nullptr)
         return;
     state->handlers.clear();
+    forgetMadeObjects();
     state->context.Reset();
     state->globalTemplate.Reset();
     state->functions.clear();
@@ -184,9 +412,10 @@ void Engine::createContext(std::vector<GlobalFunction> functions)
     const auto global = v8::ObjectTemplate::New(isolate);
     for (auto& function : functions)
     {
-        state->functions.push_back(std::make_unique<GlobalFunction>(std::move(function)));
+        state->functions.push_back(
+            std::make_unique<StoredFunction>(StoredFunction { std::move(function), state.get() }));
         auto* stored = state->functions.back().get();
-        global->Set(toV8(isolate, stored->name),
+        global->Set(toV8(isolate, stored->function.name),
                     v8::FunctionTemplate::New(isolate, callGlobalFunction, v8::External::New(isolate, stored)));
     }
     state->globalTemplate.Reset(isolate, global);
@@ -199,6 +428,17 @@ void Engine::createContext(std::vector<GlobalFunction> functions)
     // Announced before any script compiles in it, so that a debugger knows every script.
     if (state->observer)
         state->observer(Event::contextCreated, isolate, context);
+}
+
+size_t Engine::getNumMadeObjects() const { return state->madeObjects.size(); }
+
+void Engine::forgetMadeObjects()
+{
+    // No script of the context can reach them any more: their descriptions go now.
+    for (auto& made : state->madeObjects)
+        made.second->handle.Reset();
+    state->madeObjects.clear();
+    state->objectTemplates.clear();
 }
 
 void Engine::dispose()
@@ -214,6 +454,7 @@ void Engine::dispose()
         state->observer(Event::isolateDisposing, isolate, {});
     }
     state->handlers.clear();
+    forgetMadeObjects();
     state->context.Reset();
     state->globalTemplate.Reset();
     pump(isolate);
@@ -344,5 +585,25 @@ RunResult Engine::call(const std::string& handler, const std::vector<Value>& arg
     }
     pump(isolate);
     return result;
+}
+std::vector<StackFrame> currentStack(int maxFrames)
+{
+    std::vector<StackFrame> frames;
+    auto* isolate = v8::Isolate::GetCurrent();
+    if (isolate == nullptr || maxFrames <= 0 || !isolate->InContext())
+        return frames;
+    const v8::HandleScope handles(isolate);
+    const auto trace = v8::StackTrace::CurrentStackTrace(isolate, maxFrames, v8::StackTrace::kDetailed);
+    for (int index = 0; index < trace->GetFrameCount() && index < maxFrames; ++index)
+    {
+        const auto frame = trace->GetFrame(isolate, index);
+        StackFrame entry;
+        entry.functionName = textOf(isolate, frame->GetFunctionName());
+        entry.scriptName = textOf(isolate, frame->GetScriptName());
+        entry.line = frame->GetLineNumber();
+        entry.column = frame->GetColumn();
+        frames.push_back(std::move(entry));
+    }
+    return frames;
 }
 } // namespace ormolay::v8host

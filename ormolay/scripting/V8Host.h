@@ -11,8 +11,11 @@
 
 namespace ormolay::v8host
 {
+struct ScriptObject;
+
 /** A value passed between the host and a script: the host's arguments to a handler, a script's
-    arguments to a native function (with the engine's own conversions filled in). */
+    arguments to a native function (with the engine's own conversions filled in), a native
+    function's result. */
 struct Value
 {
     enum class Kind
@@ -27,12 +30,86 @@ struct Value
     double number = 0.0;
     std::string text; // the engine's string conversion for arguments; the text itself for strings
 
+    // Arguments: an object (functions and arrays included) arrives as a string whose text is its
+    // string conversion; isObject tells it from a true string, and properties holds its enumerable
+    // properties, names and values as text, in the engine's order.
+    bool isObject = false;
+    bool isNull = false; // arguments: null (whose kind is string, its text "null")
+    std::vector<std::pair<std::string, std::string>> properties;
+
+    // Results: when set, the script receives a new object made from this description (the other
+    // fields are not read).
+    std::shared_ptr<const ScriptObject> object;
+
     static Value ofBoolean(bool value);
     static Value ofNumber(double value);
     static Value ofString(std::string value);
+    static Value ofObject(std::shared_ptr<const ScriptObject> description);
+
+    /** The engine's 32-bit integer conversion of the number: the fraction dropped, taken modulo
+        2^32 into the signed range; not a number and the infinities give 0. */
+    int toInt32() const noexcept;
 };
 
-/** A native function on the global object: its arguments in, its return value out. */
+/** What a native accessor or method of a made object is told about the object it was called on.
+    Valid only during the call. */
+class ObjectCall
+{
+public:
+    ObjectCall(const ScriptObject& made, v8::Isolate* isolate, v8::Local<v8::Object> receiver)
+        : object(made), isolate(isolate), receiver(receiver)
+    {
+    }
+
+    /** The description the object was made from. */
+    const ScriptObject& getObject() const noexcept { return object; }
+    /** The object's property of that name, its own or inherited (a plain property that the
+        script may have changed or deleted), with the argument conversions; false without one. */
+    bool getProperty(const std::string& name, Value& value) const;
+
+private:
+    const ScriptObject& object;
+    v8::Isolate* const isolate;
+    v8::Local<v8::Object> receiver;
+};
+
+/** A script object that a native function hands to the script (Value::ofObject). Each result
+    makes a fresh object from a template of its own, so two calls give two distinct objects.
+    The object keeps the description (and so its slots) until the engine collects it or the
+    context is disposed; its accessors and methods run on the engine's thread. */
+struct ScriptObject
+{
+    /** A named property handled by native code, declared on the template with default attributes.
+        A missing getter reads undefined; a missing setter ignores writes. */
+    struct Accessor
+    {
+        std::string name;
+        std::function<Value(const ObjectCall&)> get;
+        std::function<void(const ObjectCall&, const Value&)> set;
+    };
+    /** A function property: its arguments as for global functions. */
+    struct Method
+    {
+        std::string name;
+        std::function<Value(const ObjectCall&, const std::vector<Value>&)> function;
+    };
+
+    /** The object's internal slots, in order: native state its accessors and methods share. What a
+        slot refers to is the owner's business: the object only releases its references. */
+    std::vector<std::shared_ptr<void>> slots;
+    std::vector<Accessor> accessors; // declared in this order
+    std::vector<Method> methods;
+    std::vector<std::pair<std::string, Value>> properties; // plain data properties, set in this order
+
+    template <typename Slot>
+    Slot* getSlot(size_t index) const noexcept
+    {
+        return index < slots.size() ? static_cast<Slot*>(slots[index].get()) : nullptr;
+    }
+};
+
+/** A native function on the global object: its arguments in, its return value out (a made object
+    included, see ScriptObject). */
 struct GlobalFunction
 {
     std::string name;
@@ -101,8 +178,24 @@ public:
     /** The engine's thread: the isolate, null when none. */
     v8::Isolate* getIsolate() const;
 
-private:
+    /** How many made objects the engine still keeps (for the tests of their release). */
+    size_t getNumMadeObjects() const;
+
     struct State;
+
+private:
+    void forgetMadeObjects();
     std::unique_ptr<State> state;
 };
+/** One frame of the running script's stack, innermost first. */
+struct StackFrame
+{
+    std::string functionName; // empty for an anonymous function
+    std::string scriptName;
+    int line = 0;
+    int column = 0;
+};
+
+/** From a native function: the calling script's stack, at most maxFrames frames. */
+std::vector<StackFrame> currentStack(int maxFrames);
 } // namespace ormolay::v8host
