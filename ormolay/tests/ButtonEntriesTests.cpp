@@ -131,6 +131,7 @@ void clickAt(juce::Point<int> point)
 const char* const entriesSkin = R"(<application><head><style>
   <quantize x="20px" y="20px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <list x="20px" y="80px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
+  <scripted x="160px" y="20px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <pop x="20px" y="140px" width="60px" height="24px" background-color="ff404040"/>
   <bubble width="120px" height="60px" background-color="ff3060c0"/>
   <inside width="96px" height="36px" background-color="ffc03030"/>
@@ -141,6 +142,7 @@ const char* const entriesSkin = R"(<application><head><style>
     <option id="2">-</option><option id="5">1/2</option><option id="6">1</option><option id="7">4</option>
   </button>
   <button id="list" class="list" dataSource="data://test/entries"/>
+  <button id="scripted" class="scripted" dataSource="data://test/scripted"/>
   <button id="pop" class="pop"><popover class="bubble"><block id="inside" class="inside"/></popover></button>
 </body></application>)";
 
@@ -375,6 +377,31 @@ TEST_F(ButtonEntriesTest, TheMenuShowsTheControlsEntryTickedAndAChoiceSendsTheIn
     tarvelion::test::pump(100);
     EXPECT_EQ(recorder.takeReceived(), "");
     EXPECT_EQ(quantize->getText(), "4");
+}
+
+TEST_F(ButtonEntriesTest, AScriptsDataSourceFillsTheMenuWithHashedItemsInASubMenu)
+{
+    auto* scripted = button("scripted");
+    ASSERT_NE(scripted, nullptr);
+    // The registry keeps the script's source for the run: a repeated test starts it empty.
+    if (auto* kept = dynamic_cast<DataSource*>(DataSourceRegistry::getInstance().getDataSource("data://test/scripted")))
+        kept->clearItems(false);
+    EXPECT_EQ(manager->runScript("var made = createDatasource('data://test/scripted');"
+                                 "made.addEntry({ default: 'A' }); made.addEntry({ default: '###a1' });"
+                                 "made.addEntry({ default: '###a2' }); made.addEntry({ default: 'B' }); 'filled'",
+                                 "test", 0),
+              "filled");
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return describeEntries(scripted->getEntries()) == "1:A (2:a1, 3:a2), 4:B";
+    })) << describeEntries(scripted->getEntries());
+
+    auto* menu = openMenuOf(*scripted);
+    ASSERT_NE(menu, nullptr);
+    std::map<juce::String, juce::Component*> items;
+    EXPECT_EQ(describeMenu(*menu, items), "A, B");
+    keepScreenshot("entries-scripted");
+    tarvelion::test::xdotool("key Escape");
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !scripted->isMenuShowing(); }));
 }
 
 TEST_F(ButtonEntriesTest, ADeletableEntrysButtonAsksBeforeRemovingAndNeitherAnswerSelectsTheEntry)
