@@ -207,6 +207,7 @@ protected:
     /** Presses the button with the mouse and waits for its menu. */
     static juce::Component* openMenuOf(juce::Component& target)
     {
+        releaseStaleButton();
         clickAt(target.getScreenBounds().getCentre());
         juce::Component* menu = nullptr;
         // The menu takes clicks only once it has been open a moment.
@@ -222,6 +223,15 @@ protected:
     {
         if (const char* folder = std::getenv("TARVELION_SCREENSHOTS"))
             tarvelion::test::runAndRead(std::string("import -window root ") + folder + "/" + name + ".png");
+    }
+    /** A menu that closed while the pointer's button was down ("X" acts on the press) leaves the
+        toolkit believing the button still down; a click on an empty spot of the window ends that. */
+    static void releaseStaleButton()
+    {
+        if (!juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            return;
+        clickAt({ 250, 180 });
+        tarvelion::test::pumpUntil([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); });
     }
 
     juce::Component host;
