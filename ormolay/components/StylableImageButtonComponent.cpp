@@ -3,6 +3,10 @@
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/style/LookAndFeelCatalog.h"
+
+#include <functional>
+#include <vector>
 
 namespace ormolay
 {
@@ -38,7 +42,19 @@ StylableImageButtonComponent::StylableImageButtonComponent() : juce::Button({})
 StylableImageButtonComponent::~StylableImageButtonComponent()
 {
     closeEntryMenu();
-    closePopover();
+    visibilityWatcher.reset();
+    if (popover != nullptr && popover->isCurrentlyModal(false))
+        popover->exitModalState(0);
+    popover.reset();
+    if (popoverHolder != nullptr)
+    {
+        // While the layout manager goes, its registry goes with it: the holder is simply deleted.
+        if (auto* manager = LayoutManager::getInstanceWithoutCreating())
+            manager->dismissComponent(popoverHolder, 0);
+        else
+            delete popoverHolder;
+    }
+    popoverHolder = nullptr;
     juce::Button::removeListener(this);
     cancelPendingUpdate();
 }
@@ -100,7 +116,11 @@ void StylableImageButtonComponent::initialise(const LayoutComponentStyle& style,
     juce::Button::setButtonText(displayed);
     textPainter.setText(displayed, false);
     if (element != nullptr)
+    {
         readParams(*element);
+        readOptions(*element);
+        readPopover(*element);
+    }
     buttonStateChanged(this);
     applyStyle(style, source, false);
 }
@@ -236,6 +256,8 @@ void StylableImageButtonComponent::applyStyle(const LayoutComponentStyle& style,
     styleOpacity = effective->opacity.getValue();
     if (effective->opacity.isSet())
         setAlpha(effective->opacity.getValue());
+    if (popover != nullptr)
+        popover->applyStyle(popoverStyle, source, repaintNow);
     if (repaintNow)
         requestRepaint();
 }
@@ -328,11 +350,23 @@ bool StylableImageButtonComponent::setTemplateArguments(const juce::StringPairAr
                                                              : control::ControlValue::integer(lastIntegerValue));
         }
     }
+    const std::function<void(juce::OwnedArray<Option>&)> resolveEntries = [&](juce::OwnedArray<Option>& list) {
+        for (auto* entry : list)
+        {
+            entry->enabled.setTemplateArguments(arguments);
+            entry->onSelected.setTemplateArguments(arguments);
+            resolveEntries(entry->children);
+        }
+    };
+    resolveEntries(entries);
     return changed;
 }
 
 bool StylableImageButtonComponent::usesTemplateArguments() const
 {
+    for (const auto* entry : entries)
+        if (entry->enabled.hasTemplateArguments() || entry->onSelected.hasTemplateArguments())
+            return true;
     return textPainter.hasTemplateArguments() || backgroundImageValue.hasTemplateArguments()
            || backgroundImageEnabled.hasTemplateArguments() || controlValueText.hasTemplateArguments()
            || stringControlValueText.hasTemplateArguments();
@@ -437,20 +471,649 @@ void StylableImageButtonComponent::invokeMethod(const juce::String& method, cons
         showPopover();
 }
 
-void StylableImageButtonComponent::selectEntry(int number, bool notify)
+// --- entries -------------------------------------------------------------------------------------
+
+StylableImageButtonComponent::Option::~Option()
 {
-    // No entries are kept yet, so there is nothing to select.
-    juce::ignoreUnused(number, notify);
+    if (selectedDrawable != drawable)
+        delete selectedDrawable;
+    delete drawable;
 }
 
-void StylableImageButtonComponent::selectEntryByText(const juce::String& text) { setText(text); }
+bool StylableImageButtonComponent::Option::isEnabled() const
+{
+    const auto& text = enabled.getText();
+    if (text == "true" || text == "1")
+        return true;
+    if (!enabledOnKeyboardModifier)
+        return false;
+    const auto modifiers = juce::ModifierKeys::getCurrentModifiersRealtime();
+    return modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown();
+}
 
-void StylableImageButtonComponent::dataSourceChanged(DataSourceBase*) {}
+StylableImageButtonComponent::Option* StylableImageButtonComponent::findOption(int number) const
+{
+    if (number == 0)
+        return nullptr;
+    // Last first, each entry before its children, so a later entry wins over an earlier one.
+    for (int index = entries.size(); --index >= 0;)
+    {
+        auto* entry = entries.getUnchecked(index);
+        if (entry->number == number)
+            return entry;
+        for (int child = entry->children.size(); --child >= 0;)
+            if (entry->children.getUnchecked(child)->number == number)
+                return entry->children.getUnchecked(child);
+    }
+    return nullptr;
+}
 
-void StylableImageButtonComponent::selectionChanged(DataSourceBase*) {}
+const StylableImageButtonComponent::Option* StylableImageButtonComponent::findEntry(int number) const
+{
+    return findOption(number);
+}
 
-void StylableImageButtonComponent::enablementChanged(DataSourceBase*) {}
+int StylableImageButtonComponent::countTextEntries() const
+{
+    int count = 0;
+    for (const auto* entry : entries)
+        if (entry->text.isNotEmpty() && !entry->isHeader)
+            ++count;
+    return count;
+}
 
+void StylableImageButtonComponent::clearEntries()
+{
+    entries.clear();
+    pendingSeparator = false;
+    pendingChildSeparators.clear();
+}
+
+void StylableImageButtonComponent::markSeparator(int parentNumber)
+{
+    if (parentNumber == 0)
+    {
+        pendingSeparator = !entries.isEmpty(); // a separator before the first entry is dropped
+        return;
+    }
+    for (const auto* entry : entries)
+        if (entry->number == parentNumber)
+        {
+            if (!entry->children.isEmpty())
+                pendingChildSeparators[parentNumber] = true;
+            return;
+        }
+}
+
+void StylableImageButtonComponent::addSectionHeader(const juce::String& text)
+{
+    auto* header = entries.add(new Option());
+    header->text = text;
+    header->isHeader = true;
+}
+
+namespace
+{
+template <typename Entry>
+void insertInto(juce::OwnedArray<Entry>& list, Entry* entry, int position)
+{
+    if (position < 0 || position >= list.size())
+        list.add(entry);
+    else
+        list.insert(position, entry);
+}
+} // namespace
+
+void StylableImageButtonComponent::addEntry(const juce::String& text, int number, int parentNumber, int insertPosition,
+                                            int deletableIndex, const juce::String& imageName,
+                                            const juce::String& selectedImageName, const juce::String& onSelected,
+                                            const juce::String& enabled, bool enabledOnKeyboardModifier)
+{
+    if (pendingSeparator)
+    {
+        pendingSeparator = false;
+        insertInto(entries, new Option(), insertPosition);
+    }
+
+    auto entry = std::make_unique<Option>();
+    entry->text = text;
+    entry->number = number;
+    entry->isHeader = number == 0;
+    entry->deletableIndex = deletableIndex;
+    entry->parentNumber = parentNumber;
+    entry->onSelected = onSelected;
+    entry->enabled = enabled;
+    entry->enabledOnKeyboardModifier = enabledOnKeyboardModifier;
+
+    auto& catalog = LookAndFeelCatalog::getInstance();
+    const auto imagePath = imageName.isNotEmpty() ? catalog.getIcon(imageName) : juce::String();
+    const auto selectedPath = selectedImageName.isNotEmpty() ? catalog.getIcon(selectedImageName) : juce::String();
+    if (skinSource != nullptr)
+    {
+        if (imagePath.isNotEmpty() && !imagePath.contains(".svg"))
+            entry->image = skinSource->getImage(imagePath, -1);
+        if (selectedPath.isNotEmpty() && !selectedPath.contains(".svg"))
+            entry->selectedImage = skinSource->getImage(selectedPath, -1);
+        if (imageName.contains(".svg"))
+            entry->drawable = skinSource->getDrawable(imageName).release();
+        if (selectedPath.contains(".svg"))
+            entry->selectedDrawable = skinSource->getDrawable(selectedPath).release();
+    }
+    if (!entry->selectedImage.isValid())
+        entry->selectedImage = entry->image;
+    if (entry->selectedDrawable == nullptr)
+        entry->selectedDrawable = entry->drawable;
+
+    if (parentNumber != 0)
+    {
+        Option* parent = nullptr;
+        for (auto* candidate : entries)
+            if (candidate->number == parentNumber)
+            {
+                parent = candidate;
+                break;
+            }
+        if (parent == nullptr)
+            return; // an entry of an unknown parent is dropped
+        if (auto flag = pendingChildSeparators.find(parentNumber); flag != pendingChildSeparators.end() && flag->second)
+        {
+            flag->second = false;
+            auto* separator = new Option();
+            separator->parentNumber = parentNumber;
+            insertInto(parent->children, separator, insertPosition);
+        }
+        insertInto(parent->children, entry.release(), insertPosition);
+        return;
+    }
+    insertInto(entries, entry.release(), insertPosition);
+}
+
+void StylableImageButtonComponent::readOptions(const juce::XmlElement& element)
+{
+    if (element.getChildByName("option") == nullptr)
+        return;
+    clearEntries();
+    for (const auto* option : element.getChildWithTagNameIterator("option"))
+    {
+        if (!isElementEnabled(*option))
+            continue;
+        const auto text = option->getAllSubText();
+        const int parent = option->getIntAttribute("parentId", 0);
+        if (text == "---")
+            markSeparator(parent);
+        else if (text.startsWith(">>>"))
+            addSectionHeader(text.fromFirstOccurrenceOf(">>>", false, false));
+        else
+        {
+            const int number = option->getIntAttribute("id", 0);
+            addEntry(text, number, parent, -1, -1, option->getStringAttribute("imageUri"),
+                     option->getStringAttribute("selectedImageUri"), option->getStringAttribute("onSelected"),
+                     option->getStringAttribute("enabled", "true"),
+                     option->getBoolAttribute("enabledOnKeyboardModifier", false));
+            if (option->getBoolAttribute("selected", false))
+                selectEntry(number, true);
+        }
+    }
+}
+
+void StylableImageButtonComponent::showSelectedIcons(const Option& entry)
+{
+    if (entry.selectedImage.isValid())
+        textPainter.setIcon(entry.selectedImage);
+    if (entry.selectedDrawable != nullptr)
+        textPainter.setIconDrawable(entry.selectedDrawable);
+}
+
+void StylableImageButtonComponent::selectEntry(int number, bool notify)
+{
+    const auto* entry = findOption(number);
+    if (entry != nullptr && !entry->isEnabled())
+        return;
+    noSelection = entry == nullptr;
+    selectedText = makeDisplayText(entry != nullptr ? entry->text : baseText);
+
+    auto* source = getDataSource();
+    // The same number already selected alone and shown: nothing to do. Another entry of the same
+    // text is a change, so it is compared by number.
+    const bool unchanged = selectedNumbers.size() == 1 && *selectedNumbers.begin() == number;
+    if (source == nullptr || !source->isMultiSelection())
+        selectedNumbers.clear();
+    selectedNumbers.insert(number);
+    if (unchanged && textPainter.getText() == selectedText && selectable
+        && (source == nullptr || !source->isMultiSelection()))
+        return;
+
+    juce::Button::setButtonText(selectedText);
+    textPainter.setText(selectedText, false);
+    if (dynamicTooltipText)
+        setTooltip(selectedText);
+    if (entry != nullptr)
+        showSelectedIcons(*entry);
+
+    if (notify)
+    {
+        const juce::WeakReference<StylableImageButtonComponent> self(this);
+        triggerAsyncUpdate();
+        auto* layout = LayoutManager::getInstanceWithoutCreating();
+        auto* manager = layout != nullptr ? layout->getGuiActionManager() : nullptr;
+        if (source != nullptr)
+        {
+            source->setSelected(juce::jmax(0, number - 1), true, true);
+            selectionChanged(source);
+            if (auto* listener = dynamic_cast<Listener*>(manager))
+                listener->buttonValueChanged(this);
+            if (self == nullptr)
+                return;
+        }
+        if (entry != nullptr && entry->onSelected.isNotEmpty() && manager != nullptr)
+        {
+            juce::String ignored;
+            manager->runScript(entry->onSelected.getText(), ignored, "buttonValueChanged", 0, false);
+        }
+    }
+    requestRepaint();
+}
+
+juce::Array<int> StylableImageButtonComponent::getSelectedIds() const
+{
+    juce::Array<int> ids;
+    for (const int number : selectedNumbers)
+    {
+        if (findOption(number) == nullptr)
+        {
+            ids.add(controlValue != nullptr && controlValue->isInteger() ? controlValue->getInteger() : 0);
+            break;
+        }
+        ids.add(number);
+    }
+    return ids;
+}
+
+int StylableImageButtonComponent::getFirstSelectedIndex() const
+{
+    const auto ids = getSelectedIds();
+    return ids.isEmpty() ? 0 : ids.getFirst();
+}
+
+void StylableImageButtonComponent::selectEntryByText(const juce::String& text, bool withoutNotification)
+{
+    for (int index = 0; index < entries.size(); ++index)
+        if (entries.getUnchecked(index)->text.equalsIgnoreCase(text))
+        {
+            selectEntry(index + 1, !withoutNotification);
+            return;
+        }
+    setText(text);
+}
+
+void StylableImageButtonComponent::enableEntry(int number)
+{
+    if (auto* entry = findOption(number))
+        entry->enabled = juce::String("true");
+}
+
+void StylableImageButtonComponent::dataSourceChanged(DataSourceBase* source)
+{
+    if (source == nullptr || source != getDataSource())
+        return;
+    clearEntries();
+    noSelection = source->getFirstSelectedIndex() < 0;
+    int parent = 0;
+    for (int index = 0; index < source->getNumItems(); ++index)
+    {
+        const auto& item = source->getItemProperties(index);
+        auto text = item.getValue("default");
+        if (text == "---")
+        {
+            markSeparator(0);
+            continue;
+        }
+        if (text.startsWith(">>>"))
+        {
+            addSectionHeader(text.fromFirstOccurrenceOf(">>>", false, false));
+            continue;
+        }
+        const int number = index + 1;
+        int parentOfItem = 0;
+        if (text.startsWith("###"))
+        {
+            text = text.substring(3);
+            parentOfItem = parent;
+        }
+        else
+            parent = number;
+        const bool deletable = item.getIntValue("userEditableEntryType", 0) != 0;
+        addEntry(text, number, parentOfItem, -1, deletable ? index : -1, item.getValue("iconUri"),
+                 item.getValue("selectedIconUri"), item.getValue("onSelectedScript"), "true", false);
+        if (source->isSelected(index) || (selectedText.isNotEmpty() && selectedText == text))
+            selectEntry(number, true);
+        else
+            enableEntry(number);
+        if (source != getDataSource())
+            return; // a handler unbound the button
+    }
+}
+
+void StylableImageButtonComponent::selectionChanged(DataSourceBase* source)
+{
+    if (source == nullptr || source != getDataSource())
+        return;
+    selectedNumbers.clear();
+    std::vector<int> selected;
+    {
+        auto& selection = source->getSelection();
+        const juce::ScopedLock lock(selection.lock);
+        selected.assign(selection.positions.begin(), selection.positions.end());
+    }
+    if (selected.empty())
+        textPainter.setText(makeDisplayText(baseText), false);
+    for (const int index : selected)
+        selectEntry(index + 1, false);
+    requestRepaint();
+}
+
+void StylableImageButtonComponent::enablementChanged(DataSourceBase* source)
+{
+    if (source == nullptr || source != getDataSource())
+        return;
+    for (auto* entry : entries)
+        entry->enabled = juce::String("true");
+}
+
+// --- the entry menu ------------------------------------------------------------------------------
+
+void StylableImageButtonComponent::showEntryMenu()
+{
+    if (entries.isEmpty() || menuShowing)
+        return;
+    const int standardHeight = itemHeight > 0 ? itemHeight : juce::jlimit(12, 24, getHeight());
+    menu = std::make_unique<juce::PopupMenu>();
+    menu->setLookAndFeel(&getLookAndFeel());
+    const auto isTicked = [this](int number) { return selectable && selectedNumbers.count(number) > 0; };
+    for (const auto* entry : entries)
+    {
+        if (!entry->children.isEmpty())
+        {
+            juce::PopupMenu subMenu;
+            for (const auto* child : entry->children)
+            {
+                if (child->text.isEmpty())
+                    subMenu.addSeparator();
+                else if (child->isHeader)
+                    subMenu.addSectionHeader(makeDisplayText(child->text));
+                else
+                {
+                    juce::PopupMenu::Item item(makeDisplayText(child->text));
+                    item.setID(child->number).setEnabled(child->isEnabled()).setTicked(isTicked(child->number));
+                    if (child->image.isValid())
+                        item.setImage(std::make_unique<juce::DrawableImage>(child->image));
+                    subMenu.addItem(std::move(item));
+                }
+            }
+            menu->addSubMenu(makeDisplayText(entry->text), subMenu, entry->isEnabled());
+        }
+        else if (entry->text.isEmpty())
+            menu->addSeparator();
+        else if (entry->isHeader)
+            menu->addSectionHeader(makeDisplayText(entry->text));
+        else if (entry->deletableIndex >= 0)
+            menu->addCustomItem(entry->number,
+                                std::make_unique<DeletableItemComponent>(makeDisplayText(entry->text), entry->number,
+                                                                         *this, isTicked(entry->number),
+                                                                         standardHeight),
+                                nullptr, makeDisplayText(entry->text));
+        else if (entry->image.isValid() || entry->drawable != nullptr)
+            menu->addCustomItem(entry->number,
+                                std::make_unique<IconItemComponent>(makeDisplayText(entry->text), entry->isEnabled(),
+                                                                    isTicked(entry->number), entry->image,
+                                                                    entry->drawable, itemHeight),
+                                nullptr, makeDisplayText(entry->text));
+        else
+            menu->addItem(entry->number, makeDisplayText(entry->text), entry->isEnabled(), isTicked(entry->number));
+    }
+    menuShowing = true;
+    const auto ids = getSelectedIds();
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent(this)
+                             .withItemThatMustBeVisible(ids.isEmpty() ? 1 : ids.getFirst())
+                             .withMinimumWidth(getWidth())
+                             .withMaximumNumColumns(1)
+                             .withStandardItemHeight(standardHeight);
+    menu->showMenuAsync(options, [self = juce::Component::SafePointer<StylableImageButtonComponent>(this)](int result) {
+        if (self != nullptr)
+            self->menuFinished(result);
+    });
+}
+
+void StylableImageButtonComponent::closeEntryMenu()
+{
+    if (menuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void StylableImageButtonComponent::menuFinished(int result)
+{
+    menuShowing = false;
+    menu.reset();
+    if (result != 0 && result == pendingRemoval)
+    {
+        confirmEntryRemoval();
+        requestRepaint();
+        return;
+    }
+    pendingRemoval = -1;
+    if (result == 0)
+        return;
+    postMessage(new ValueMessage(selectMessage, result));
+    postMessage(new ValueMessage(repaintMessage, 0));
+}
+
+void StylableImageButtonComponent::confirmEntryRemoval()
+{
+    if (pendingRemoval == -1)
+        return;
+    auto* source = dynamic_cast<DataSource*>(getDataSource());
+    if (source != nullptr)
+    {
+        const Option* entry = nullptr;
+        for (const auto* candidate : entries)
+            if (candidate->number == pendingRemoval)
+                entry = candidate;
+        if (entry == nullptr)
+            return;
+        const int index = entry->deletableIndex;
+        const auto text = source->getItemText(index);
+        // Asked without blocking the message thread; the answer removes the item when the button
+        // still follows the same source and the item still has that text. The question is also
+        // the window's description, for screen readers.
+        const auto question = "Are you sure you want to remove \"" + text + "\"?";
+        auto* window = new juce::AlertWindow("Remove", question, juce::MessageBoxIconType::QuestionIcon);
+        window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+        window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        window->setDescription(question);
+        window->enterModalState(true,
+                                juce::ModalCallbackFunction::create(
+                                    [self = juce::Component::SafePointer<StylableImageButtonComponent>(this), source,
+                                     index, text](int answer) {
+                                        if (answer == 1 && self != nullptr && self->getDataSource() == source
+                                            && index < source->getNumItems() && source->getItemText(index) == text)
+                                            source->removeItem(index, true);
+                                    }),
+                                true);
+    }
+    pendingRemoval = -1;
+}
+
+// --- the popover ---------------------------------------------------------------------------------
+
+/** Tells the button when it or an ancestor is shown or hidden. */
+class StylableImageButtonComponent::VisibilityWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit VisibilityWatcher(StylableImageButtonComponent& watched)
+        : juce::ComponentMovementWatcher(&watched), button(watched)
+    {
+    }
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override { button.ancestorVisibilityChanged(); }
+
+private:
+    StylableImageButtonComponent& button;
+};
+
+void StylableImageButtonComponent::readPopover(const juce::XmlElement& element)
+{
+    const auto* popoverElement = element.getChildByName("popover");
+    if (popoverElement == nullptr || popoverElement->getFirstChildElement() == nullptr
+        || !popoverElement->getBoolAttribute("autoCreate", true))
+        return;
+    auto* manager = LayoutManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    LayoutManager::CaseMap defaults;
+    popoverHolder = manager->buildComponentTree(popoverElement, nullptr, defaults, true, 0, true);
+    if (popoverHolder == nullptr)
+        return;
+    manager->resolveStyle(popoverStyle, popoverElement->getStringAttribute("class"));
+    // Without a parent the holder sizes itself from its own pixel sizes; its children follow.
+    const auto& holderStyle = popoverHolder->getStyle();
+    popoverHolder->setSize(holderStyle.width.isAbsolute() ? holderStyle.width.getValue() : popoverHolder->getWidth(),
+                           holderStyle.height.isAbsolute() ? holderStyle.height.getValue()
+                                                           : popoverHolder->getHeight());
+    manager->updateLayout(*popoverHolder, false);
+    popover = std::make_unique<StylableCalloutBox>(popoverHolder, popoverStyle);
+    visibilityWatcher = std::make_unique<VisibilityWatcher>(*this);
+}
+
+void StylableImageButtonComponent::showPopover()
+{
+    if (popover == nullptr || !juce::ModifierKeys::currentModifiers.isLeftButtonDown())
+        return;
+    popover->showFor(this, true);
+    requestRepaint();
+}
+
+void StylableImageButtonComponent::closePopover()
+{
+    if (popover != nullptr)
+        popover->hide();
+}
+
+void StylableImageButtonComponent::ancestorVisibilityChanged()
+{
+    // Hidden with its button, as a click outside would close it.
+    if (popover != nullptr && !isShowing() && popoverHolder != nullptr && popoverHolder->isShowing())
+        popover->inputAttemptWhenModal();
+}
+
+// --- menu items ----------------------------------------------------------------------------------
+
+namespace
+{
+/** The text before "<end>", and the trimmed text after it as the shortcut text. */
+std::pair<juce::String, juce::String> splitItemText(const juce::String& text)
+{
+    if (!text.contains("<end>"))
+        return { text, {} };
+    return { text.upToFirstOccurrenceOf("<end>", false, false),
+             text.fromFirstOccurrenceOf("<end>", false, false).trim() };
+}
+} // namespace
+
+IconItemComponent::IconItemComponent(const juce::String& text, bool isEnabled, bool isTicked,
+                                     const juce::Image& iconImage, const juce::Drawable* iconDrawable, int height)
+    : juce::PopupMenu::CustomComponent(true), image(iconImage), drawable(iconDrawable), ticked(isTicked),
+      enabled(isEnabled), itemHeight(height)
+{
+    setName(text);
+    if (drawable != nullptr && !image.isValid())
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const double scale = display != nullptr ? display->scale : 1.0;
+        const int side = static_cast<int>((itemHeight > 0 ? itemHeight : 14) * scale);
+        if (side > 2)
+        {
+            image = juce::Image(juce::Image::ARGB, side, side, true);
+            juce::Graphics g(image);
+            drawable->drawWithin(g, juce::Rectangle<float>(1.0f, 1.0f, float(side - 2), float(side - 2)),
+                                 juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        }
+    }
+    if (image.isValid())
+        imageDrawable = std::make_unique<juce::DrawableImage>(image);
+}
+
+void IconItemComponent::getIdealSize(int& idealWidth, int& idealHeight)
+{
+    getLookAndFeel().getIdealPopupMenuItemSize(getName(), false, itemHeight, idealWidth, idealHeight);
+    if (image.isValid())
+        idealWidth += image.getWidth();
+}
+
+void IconItemComponent::paint(juce::Graphics& g)
+{
+    auto& lookAndFeel = getLookAndFeel();
+    const auto [text, shortcut] = splitItemText(getName());
+    const int height = getHeight();
+    const int tickWidth = height * 5 / 4 - 4;
+    if (isItemHighlighted())
+    {
+        g.setColour(lookAndFeel.findColour(juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect(getLocalBounds().reduced(1));
+    }
+    if (ticked)
+    {
+        const auto fontHeight = lookAndFeel.getPopupMenuFont().getHeight();
+        const auto area =
+            juce::Rectangle<float>(0.0f, (float(height) - fontHeight) * 0.5f, float(tickWidth), fontHeight);
+        const auto tick = lookAndFeel.getTickShape(1.0f);
+        g.setColour(lookAndFeel.findColour(juce::PopupMenu::textColourId));
+        g.fillPath(tick, tick.getTransformToScaleToFit(area, true));
+    }
+    juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(tickWidth, 0);
+    lookAndFeel.drawPopupMenuItem(g, getLocalBounds().withTrimmedRight(tickWidth), false, enabled, isItemHighlighted(),
+                                  ticked && !image.isValid(), false, text, shortcut, imageDrawable.get(), nullptr);
+}
+
+DeletableItemComponent::DeletableItemComponent(const juce::String& itemText, int entryNumber,
+                                               StylableImageButtonComponent& owningButton, bool isTicked, int height)
+    : juce::PopupMenu::CustomComponent(true), text(itemText), number(entryNumber), owner(&owningButton),
+      ticked(isTicked), standardHeight(height)
+{
+    setName(itemText);
+    // On the press, so the entry is marked before the menu sees the release and chooses the item.
+    deleteButton.setTriggeredOnMouseDown(true);
+    deleteButton.addListener(this);
+    addAndMakeVisible(deleteButton);
+}
+
+void DeletableItemComponent::getIdealSize(int& idealWidth, int& idealHeight)
+{
+    getLookAndFeel().getIdealPopupMenuItemSize(text, false, standardHeight, idealWidth, idealHeight);
+    idealHeight += idealHeight / 2;
+    idealWidth += idealWidth / 4;
+}
+
+void DeletableItemComponent::resized()
+{
+    deleteButton.setBounds(getWidth() - 18, juce::roundToInt((getHeight() - 18) / 2.0), 18, 18);
+}
+
+void DeletableItemComponent::paint(juce::Graphics& g)
+{
+    const auto [label, shortcut] = splitItemText(text);
+    getLookAndFeel().drawPopupMenuItem(g, getLocalBounds(), false, true, isItemHighlighted(), ticked, false, label,
+                                       shortcut, nullptr, nullptr);
+}
+
+void DeletableItemComponent::buttonClicked(juce::Button*)
+{
+    if (owner != nullptr)
+        owner->setPendingRemoval(number);
+    triggerMenuItem();
+}
 void StylableImageButtonComponent::flashDownState()
 {
     // The down look for 100 ms, without a click; a press made meanwhile keeps the button down.
@@ -475,8 +1138,7 @@ void StylableImageButtonComponent::buttonStateChanged(juce::Button*)
 {
     if (isDown() && editable)
     {
-        const int textEntries = 0; // top-level entries with a text: none kept yet
-        if (selectable && hideComboIfUnnecessary && textEntries == 2)
+        if (selectable && hideComboIfUnnecessary && countTextEntries() == 2)
         {
             const int selected = getFirstSelectedIndex();
             selectEntry(selected <= 1 ? selected + 1 : 1, true);

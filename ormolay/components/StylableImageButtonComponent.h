@@ -2,6 +2,7 @@
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableCalloutBox.h"
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
 #include "ormolay/style/TemplatedString.h"
@@ -9,7 +10,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace ormolay
 {
@@ -83,20 +86,71 @@ public:
     const control::ControlValue* getRealControlValueDelta() const noexcept { return realControlValueDelta.get(); }
     const control::ControlValue* getNormalControlValueDelta() const noexcept { return normalControlValueDelta.get(); }
 
-    // Entries, selection, menu and popover. Until the button's entry list is built these keep no
-    // entries: selecting does nothing, selecting by text shows the text, no menu or popover opens.
-    int getNumEntries() const noexcept { return 0; }
+    /** One entry of the button's list: an option element or a data-source item. */
+    struct Option
+    {
+        ~Option();
+        /** "true" or "1", or a keyboard modifier held when enabledOnKeyboardModifier is set. */
+        bool isEnabled() const;
+
+        juce::String text; ///< empty: a separator
+        int number = 0;    ///< 0: a separator or a section header
+        TemplatedString enabled { "true" };
+        bool isHeader = false;
+        int deletableIndex = -1; ///< the data-source index of an entry the user may delete
+        int parentNumber = 0;
+        juce::Image image, selectedImage;
+        juce::Drawable* drawable = nullptr;         // owned
+        juce::Drawable* selectedDrawable = nullptr; // owned, unless it is drawable
+        TemplatedString onSelected;
+        juce::OwnedArray<Option> children;
+        bool enabledOnKeyboardModifier = false;
+    };
+
+    // Entries, selection, menu and popover.
+    int getNumEntries() const noexcept { return entries.size(); }
+    const juce::OwnedArray<Option>& getEntries() const noexcept { return entries; }
+    /** The entry of that number, top level or child; null for 0 or an unknown number. */
+    const Option* findEntry(int number) const;
+    /** Appends the entry (insertPosition -1) or inserts it; a parent number names the top-level
+        entry whose sub-menu takes it (none: dropped). Image names are icon names of the
+        look-and-feel catalogue or paths in the skin source. */
+    void addEntry(const juce::String& text, int number, int parentNumber = 0, int insertPosition = -1,
+                  int deletableIndex = -1, const juce::String& imageName = {},
+                  const juce::String& selectedImageName = {}, const juce::String& onSelected = {},
+                  const juce::String& enabled = "true", bool enabledOnKeyboardModifier = false);
+    void addSectionHeader(const juce::String& text);
+    /** A separator before the next entry of that parent (0: top level); none before the first. */
+    void markSeparator(int parentNumber);
+    void clearEntries();
     /** The first selected entry number (from 1), 0 when none is selected. */
-    int getFirstSelectedIndex() const noexcept { return 0; }
-    juce::Array<int> getSelectedIds() const { return {}; }
+    int getFirstSelectedIndex() const;
+    /** The selected numbers in increasing order; from the first that names no entry on, the
+        integer control value in its place. */
+    juce::Array<int> getSelectedIds() const;
+    /** Selects by number; a disabled entry is not selected, an unknown number is recorded and
+        shows the button's own text as disabled. With notify the listeners, the data source and
+        the entry's script hear of it. */
     void selectEntry(int number, bool notify);
-    /** Selects the entry with that text; shows the text itself when no entry has it. */
-    void selectEntryByText(const juce::String& text);
-    void showEntryMenu() {}
-    void closeEntryMenu() {}
-    bool hasPopover() const noexcept { return false; }
-    void showPopover() {}
-    void closePopover() {}
+    /** Selects the first top-level entry with that text (ignoring case) as position + 1; shows the
+        text itself when no entry has it. */
+    void selectEntryByText(const juce::String& text, bool withoutNotification = true);
+    void enableEntry(int number);
+    /** Opens the drop-down menu of the entries (not when there are none or it is open). */
+    void showEntryMenu();
+    /** Dismisses the open menu, which finishes without a choice. */
+    void closeEntryMenu();
+    bool isMenuShowing() const noexcept { return menuShowing; }
+    /** The number of the entry whose delete button was pressed in the open menu; -1 when none. */
+    int getPendingRemoval() const noexcept { return pendingRemoval; }
+    /** Called by a menu item's delete button. */
+    void setPendingRemoval(int number) noexcept { pendingRemoval = number; }
+    bool hasPopover() const noexcept { return popover != nullptr; }
+    StylableCalloutBox* getPopover() const noexcept { return popover.get(); }
+    LayoutComponent* getPopoverHolder() const noexcept { return popoverHolder; }
+    /** Opens the popover beside the button, only while the left mouse button is held. */
+    void showPopover();
+    void closePopover();
 
     bool isToggleable() const noexcept { return toggleable; }
     bool isEditable() const noexcept { return editable; }
@@ -147,6 +201,15 @@ private:
     template <typename Callback>
     void notifyListeners(Callback callback);
 
+    Option* findOption(int number) const;
+    int countTextEntries() const;
+    void readOptions(const juce::XmlElement& element);
+    void readPopover(const juce::XmlElement& element);
+    void menuFinished(int result);
+    void confirmEntryRemoval();
+    void showSelectedIcons(const Option& entry);
+    void ancestorVisibilityChanged();
+
     void press(const juce::MouseEvent& event);
     void flashDownState();
     juce::Component* findGroupSearchRoot() const;
@@ -194,7 +257,70 @@ private:
     LayoutComponent::Listener* mouseReportListener = nullptr;
     float styleOpacity = 1.0f;
 
+    juce::OwnedArray<Option> entries;
+    std::set<int> selectedNumbers;
+    juce::String selectedText;
+    bool pendingSeparator = false;
+    std::map<int, bool> pendingChildSeparators;
+    std::unique_ptr<juce::PopupMenu> menu;
+    bool menuShowing = false;
+    int pendingRemoval = -1;
+    LayoutComponent* popoverHolder = nullptr;
+    LayoutComponentStyle popoverStyle;
+    std::unique_ptr<StylableCalloutBox> popover;
+    class VisibilityWatcher;
+    std::unique_ptr<VisibilityWatcher> visibilityWatcher;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(StylableImageButtonComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StylableImageButtonComponent)
+};
+
+/** A menu item with an icon (a bitmap, or a drawable rendered to one) in front of its text. */
+class IconItemComponent : public juce::PopupMenu::CustomComponent
+{
+public:
+    IconItemComponent(const juce::String& text, bool enabled, bool ticked, const juce::Image& image,
+                      const juce::Drawable* drawable, int itemHeight);
+
+    void getIdealSize(int& idealWidth, int& idealHeight) override;
+    void paint(juce::Graphics& g) override;
+
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    juce::Image image;
+    std::unique_ptr<juce::DrawableImage> imageDrawable;
+    const juce::Drawable* drawable;
+    bool ticked, enabled;
+    int itemHeight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconItemComponent)
+};
+
+/** A menu item with a delete button "X": pressing it marks the entry for removal and chooses the
+    item, so the menu finishes with the entry's number and the button asks for confirmation. */
+class DeletableItemComponent : public juce::PopupMenu::CustomComponent, public juce::Button::Listener
+{
+public:
+    /** standardHeight: the menu's standard item height, from which the ideal size grows. */
+    DeletableItemComponent(const juce::String& text, int number, StylableImageButtonComponent& owner, bool ticked,
+                           int standardHeight);
+
+    void getIdealSize(int& idealWidth, int& idealHeight) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked(juce::Button*) override;
+
+    juce::TextButton& getDeleteButton() noexcept { return deleteButton; }
+
+private:
+    juce::TextButton deleteButton { "X", "delete" };
+    juce::String text;
+    int number;
+    juce::Component::SafePointer<StylableImageButtonComponent> owner;
+    bool ticked;
+    int standardHeight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeletableItemComponent)
 };
 } // namespace ormolay

@@ -1,6 +1,7 @@
 #include "ormolay/components/StylableCalloutBox.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/OwnProcessTest.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -14,6 +15,10 @@ namespace ormolay
 namespace
 {
 const juce::Rectangle<int> screen(0, 0, 1440, 900);
+
+// The toolkit keeps the first display it meets, and the other window suites of this binary use
+// smaller ones: each test runs in a process of its own, which makes the 1440 x 900 screen.
+constexpr const char* ownProcessVariable = "ORMOLAY_CALLOUT_PROCESS";
 
 LayoutComponentStyle styleOf(std::initializer_list<std::pair<const char*, const char*>> properties)
 {
@@ -49,7 +54,11 @@ public:
 class CalloutBoxTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1440, 900); }
+    static void SetUpTestSuite()
+    {
+        if (test::isOwnProcess(ownProcessVariable))
+            tarvelion::test::usePrivateDisplay(1440, 900);
+    }
 
     static void movePointerTo(juce::Point<int> point)
     {
@@ -81,6 +90,8 @@ protected:
 
 TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowAtTheTarget)
 {
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
     ASSERT_EQ(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea, screen);
     struct Case
     {
@@ -113,6 +124,8 @@ TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowA
 
 TEST_F(CalloutBoxTest, AForcedSideHoldsUnlessItLeavesTheScreenAndTheContentSizesTheBox)
 {
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
     // Automatic placement would put the box below this target; the style asks for above.
     SizedBox above({ { "yPositionning", "top" } });
     above.box->updatePosition({ 700, 430, 40, 40 }, screen, false);
@@ -144,6 +157,8 @@ TEST_F(CalloutBoxTest, AForcedSideHoldsUnlessItLeavesTheScreenAndTheContentSizes
 
 TEST_F(CalloutBoxTest, WithTheArrowTipOnNoEdgeTheBoxHasNoOutlineAndLetsEveryClickThrough)
 {
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
     // An available area away from the target: the box is clamped into it, far from the tip.
     SizedBox sized;
     sized.box->updatePosition({ 700, 430, 40, 40 }, { 0, 0, 400, 300 }, true);
@@ -158,6 +173,8 @@ TEST_F(CalloutBoxTest, WithTheArrowTipOnNoEdgeTheBoxHasNoOutlineAndLetsEveryClic
 
 TEST_F(CalloutBoxTest, OnScreenAClickOnTheTargetClosesTheBoxOnlyAfterItsFirstMomentsWithoutClickingTheTarget)
 {
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
     juce::TextButton target("target");
     ClickCounter counter;
     target.addListener(&counter);
@@ -208,6 +225,8 @@ TEST_F(CalloutBoxTest, OnScreenAClickOnTheTargetClosesTheBoxOnlyAfterItsFirstMom
 
 TEST_F(CalloutBoxTest, OnScreenEscapeOverTheOutlineKeepsTheBoxAndAClickElsewhereClosesIt)
 {
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
     juce::TextButton target("target");
     tarvelion::test::DesktopWindow window(target, 700, 820, 40, 40);
     ASSERT_TRUE(window.waitUntilMapped());
