@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -597,8 +598,39 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     EXPECT_EQ(mappings(), "1");
 }
 
+namespace
+{
+/** Environment variables put back as they were when the scope ends, so that the next tests of the
+    process reach the run's own JACK server and keep their sanitizer reports. */
+class RestoredEnvironment
+{
+public:
+    explicit RestoredEnvironment(std::initializer_list<const char*> names)
+    {
+        for (const auto* name : names)
+        {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~RestoredEnvironment()
+    {
+        for (const auto& [name, value] : saved)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+} // namespace
+
 TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
 {
+    const RestoredEnvironment restored { "JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER", "ASAN_OPTIONS",
+                                         "UBSAN_OPTIONS" };
     // A JACK server of the test's own (other tests' programs join the script's one), and a stored
     // set-up naming its "system" device.
     const std::string server = "tarvelion-run-" + std::to_string(::getpid());
@@ -732,18 +764,25 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
             return runAndRead("cat '" + dump + "'").find("/pong s \"subscribed\"") != std::string::npos;
         },
         20000));
-    runAndRead("oscsend 127.0.0.1 9002 '/fam(BeatClock)[0x1].IncBPM' i 1");
+    // The step is sent again while the tempo stays where it was (on a busy machine one has been seen
+    // to change nothing within 10 s); the first new tempo is one step up.
     double tempo = 0.0;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            std::istringstream lines(runAndRead("grep -F '/fam(BeatClock)[0x1].BPM ' '" + dump + "' || true"));
-            for (std::string line; std::getline(lines, line);)
-                tempo = std::atof(line.substr(line.find_last_of(' ') + 1).c_str());
-            return std::abs(tempo - 120.1) < 1e-3;
-        },
-        10000))
-        << "last tempo sent: " << tempo << "\n"
-        << runAndRead("cat '" + dump + "'");
+    const auto firstNewTempo = [&] {
+        std::istringstream lines(runAndRead("grep -F '/fam(BeatClock)[0x1].BPM ' '" + dump + "' || true"));
+        for (std::string line; std::getline(lines, line);)
+        {
+            tempo = std::atof(line.substr(line.find_last_of(' ') + 1).c_str());
+            if (std::abs(tempo - 120.0) > 1e-3)
+                return true;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 10 && !firstNewTempo(); ++attempt)
+    {
+        runAndRead("oscsend 127.0.0.1 9002 '/fam(BeatClock)[0x1].IncBPM' i 1");
+        waitFor(firstNewTempo, 2000);
+    }
+    EXPECT_NEAR(tempo, 120.1, 1e-3) << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(terminate(), 0);
     for (auto child : { client, listener })
     {
