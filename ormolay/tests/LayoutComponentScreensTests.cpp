@@ -2,6 +2,7 @@
 #include "ormolay/components/PlaceholderComponents.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/OwnProcessTest.h"
 #include "plinth/widgets/MainWindow.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <thread>
 
 namespace ormolay
@@ -17,55 +17,8 @@ namespace ormolay
 namespace
 {
 // The test needs a desktop of three displays, which the toolkit learns of when it first connects
-// to the X server and keeps for the whole process. So it runs itself again in a process of its own,
-// marked by this variable, and the first run only waits for that one.
+// to the X server and keeps for the whole process: it runs in a process of its own.
 constexpr const char* ownProcessVariable = "ORMOLAY_THREE_SCREEN_PROCESS";
-
-bool isOwnProcess() { return std::getenv(ownProcessVariable) != nullptr; }
-
-/** Runs this binary with only the given test, in the environment without the test runner's
-    filter and shard variables; its exit status (-1 when it did not end), its output in the file. */
-int runTestInOwnProcess(const std::string& testName, const juce::File& output)
-{
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::string(*variable).rfind("GTEST_", 0) != 0)
-            environment.emplace_back(*variable);
-    environment.push_back(std::string(ownProcessVariable) + "=1");
-    std::vector<char*> envp;
-    for (auto& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    std::string filter = "--gtest_filter=" + testName;
-    std::string self =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
-    char* argv[] = { self.data(), filter.data(), nullptr };
-    const std::string outputPath = output.getFullPathName().toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    // A guard against a hang only: a sanitizer build on a busy machine takes its time.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 /** The open pop-up menu's window, or none. */
 juce::Component* findOpenMenu()
@@ -111,16 +64,8 @@ void clickAt(juce::Point<int> point)
 
 TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersADismissalKeepsTheModeAndAChoiceIsCovered)
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    if (!isOwnProcess())
-    {
-        const auto output = juce::File::createTempFile(".log");
-        const int status = runTestInOwnProcess(name, output);
-        EXPECT_EQ(status, 0) << output.loadFileAsString();
-        output.deleteFile();
+    if (test::deferToOwnProcess(ownProcessVariable))
         return;
-    }
 
     ASSERT_TRUE(tarvelion::test::useThreeScreenDisplay());
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
