@@ -118,7 +118,8 @@ TEST(AsynchronousOutputStream, AFullQueueMakesTheProducerWaitForTheDisk)
         }
     });
     tarvelion::test::ThreadJoiner joinProducer(producer, [&] { target.held.store(false); });
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return written.load() == 4; }));
+    // Four 4 MiB copies: seconds under ThreadSanitizer on a busy machine.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return written.load() == 4; }, 60000));
     tarvelion::test::pump(100);
     EXPECT_EQ(written.load(), 4); // the fifth would pass the bound
     target.held.store(false);
