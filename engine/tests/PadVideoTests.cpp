@@ -115,10 +115,12 @@ TEST_F(PadVideoTest, TheKeyColourTakesSixOrEightHexDigitsAndSingleComponents)
         EXPECT_NEAR(b, c.b, 1e-9) << i;
         EXPECT_EQ(notices.video, c.notices) << i;
     }
-    // A refused text is answered with the colour, so that the skin's field goes back to it.
+    // A refused text is answered with the colour, so that the skin's field goes back to it. (A refresh
+    // of the pad's media may post the same colour again at any time.)
     const auto before = postsTo(pad, Pad::videoKeyColorId).size();
     EXPECT_TRUE(setText(pad, Pad::videoKeyColorId, "zz00ff"));
-    EXPECT_EQ(postsTo(pad, Pad::videoKeyColorId).size(), before + 1);
+    EXPECT_GE(postsTo(pad, Pad::videoKeyColorId).size(), before + 1);
+    EXPECT_EQ(lastPost(pad, Pad::videoKeyColorId), ControlValue::string("800080ff"));
     pad.removeListener(&notices);
 }
 

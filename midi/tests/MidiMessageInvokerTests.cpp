@@ -100,7 +100,9 @@ TEST_F(InvokerTest, ASystemOutputOpensSendsAndRefreshesTheFedBackStates)
     ASSERT_TRUE(pumpUntil([&] { return refreshes.count() >= 2; }, 9000));
     world.centre().removeStateChangeListener(refreshes);
     const auto first = refreshes.times[0] - opened, second = refreshes.times[1] - refreshes.times[0];
-    EXPECT_GE(first, 900u);
+    // A second after the reopening: the framework's timer thread subtracts the time since its last
+    // round from a newly started timer, so on a busy machine it fires up to a few hundred ms early.
+    EXPECT_GE(first, 600u);
     EXPECT_LT(first, 2500u);
     EXPECT_GE(second, 4800u);
     EXPECT_LT(second, 6500u);

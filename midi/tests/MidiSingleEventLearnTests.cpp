@@ -145,8 +145,9 @@ TEST_F(SingleLearn, AFaderMovedFromTheInputThreadIsTakenOnceItStops)
         for (int value = 1; value <= 10; ++value)
         {
             offMessageThread = offMessageThread && !juce::MessageManager::existsAndIsCurrentThread();
-            input().pushEvent(test::mapsController(7, value, 2));
+            // Stamped before the push: the learn's wait starts after it, however late this thread runs.
             lastSent = juce::Time::getMillisecondCounterHiRes();
+            input().pushEvent(test::mapsController(7, value, 2));
             juce::Thread::sleep(40);
         }
     });
