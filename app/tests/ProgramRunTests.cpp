@@ -157,6 +157,18 @@ protected:
 
     /** SIGTERM, then the exit status (-1 when it did not end within 30 s or ended by a signal). A
         sanitized build's shut-down takes about a second alone and several on a loaded machine. */
+    /** The listening TCP sockets on port 9222, as "address:port" each. */
+    static std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
+    /** The program started with its skin's script debugger switched on; true once the debugger
+        listens on 127.0.0.1:9222 only. */
+    bool startWithSkinDebugger()
+    {
+        ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+        start();
+        ::unsetenv("TARVELION_SKIN_DEBUGGER");
+        return waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000);
+    }
+
     int terminate() { return terminate(pid); }
     int terminate(pid_t& running)
     {
@@ -814,8 +826,6 @@ bool rerunInOwnLoopback()
     return true;
 }
 
-/** The listening TCP sockets on port 9222, as "address:port" each. */
-std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
 } // namespace
 
 TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsStartedWithIt)
@@ -830,10 +840,7 @@ TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsSta
     EXPECT_EQ(terminate(), 0);
 
     // With it, the inspector answers on 127.0.0.1:9222 in the skin's own context.
-    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    start();
-    ::unsetenv("TARVELION_SKIN_DEBUGGER");
-    EXPECT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    EXPECT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     const std::string client = R"(python3 -c '
 import json, socket, sys
 s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
@@ -886,10 +893,7 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
 {
     if (rerunInOwnLoopback())
         return;
-    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    start();
-    ::unsetenv("TARVELION_SKIN_DEBUGGER");
-    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // The skin's scripts may still be loading: asked again until its functions answer.
     std::string features;
     EXPECT_TRUE(waitFor(
@@ -919,10 +923,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
 {
     if (rerunInOwnLoopback())
         return;
-    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    start();
-    ::unsetenv("TARVELION_SKIN_DEBUGGER");
-    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // Evaluated on the script thread, which reads the component on the message thread: 30 % of the
     // 850 px body, once the skin has loaded and been laid out.
     std::string width;
@@ -940,10 +941,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
 {
     if (rerunInOwnLoopback())
         return;
-    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    start();
-    ::unsetenv("TARVELION_SKIN_DEBUGGER");
-    ASSERT_TRUE(waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000)) << debuggerListeners();
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     std::string answer;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -263,7 +263,7 @@ TEST_F(ComponentObjectTest, GeometryReadsTheLaidOutPixels)
         tarvelion::test::pumpUntil([&] { return component("box").getDisplayedStyle().width.getValue() == 80; }));
     EXPECT_EQ(run("[c.x, c.width].join()"), std::to_string(component("box").getX()) + ",80");
     EXPECT_GT(component("box").getX(), 0) << "50% of the page";
-    EXPECT_EQ(run("c.minX = '50%'; c.minX"), "50") << "a limit reads what was specified";
+    EXPECT_EQ(run("c.minX = '50%'; c.minX"), "50") << "a limit reads what was written";
 }
 
 TEST_F(ComponentObjectTest, GroupVisibleFollowsItsIds)
