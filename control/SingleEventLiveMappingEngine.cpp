@@ -235,6 +235,11 @@ void SingleEventLiveMappingEngine::removeConflicts()
 
 bool SingleEventLiveMappingEngine::cancel()
 {
+    // The run ends here: an event still held back by the debounce, or one arriving before the
+    // dialog has gone, must not be learnt again after the restore.
+    learning = false;
+    stopTimer();
+    pending.reset();
     removeAppliedAndRestoreConflicts();
     if (index >= 0 && existing.getNumEvents() > 0)
     {

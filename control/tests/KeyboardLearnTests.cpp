@@ -147,6 +147,18 @@ TEST_F(KeyboardLearnTest, ALearntKeyIsTakenFromItsOtherCommandUntilAnotherKeyOrC
     EventMapping restored;
     set.getMapping(pad, 0, restored);
     EXPECT_EQ(restored.getFirstEvent().getId(), 'A');
+
+    // A key held back by the debounce when Cancel is pressed, or one after it, is not learnt.
+    LearnBench again(set, target);
+    again.engine.eventReceived(keyboardPress('C'));
+    again.now += 100;
+    again.engine.eventReceived(keyboardPress('D'));
+    EXPECT_TRUE(again.engine.cancel());
+    again.engine.timerCallback();
+    again.now += 1000;
+    again.engine.eventReceived(keyboardPress('E'));
+    EXPECT_EQ(set.getNumMappings(target), 0);
+    EXPECT_EQ(set.getNumMappings(pad), 1);
 }
 
 TEST_F(KeyboardLearnTest, EditingAnExistingMappingAndCancellingRestoresIt)

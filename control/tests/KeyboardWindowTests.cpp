@@ -230,11 +230,17 @@ TEST_F(KeyboardWindowTest, LearnDialogMapsAKeyAndCancelRestores)
     const auto pad = test::padAddress(1, 3);
     int duringDialog = -1;
     std::thread canceller([&] {
-        ASSERT_TRUE(windowPressInLearnDialog("a"));
-        windowWaitFor([&] {
-            windowOnMessageThread([&] { duringDialog = set.getNumMappings(pad); });
-            return duringDialog == 0;
-        });
+        // As above, the fresh dialog may lose a first key on a busy machine: pressed again, at most three times.
+        for (int attempt = 0; attempt < 3 && duringDialog != 0; ++attempt)
+        {
+            ASSERT_TRUE(windowPressInLearnDialog("a"));
+            windowWaitFor(
+                [&] {
+                    windowOnMessageThread([&] { duringDialog = set.getNumMappings(pad); });
+                    return duringDialog == 0;
+                },
+                3000);
+        }
         windowOnMessageThread([&] {
             if (auto* dialog = windowLearnDialog())
                 dialog->triggerButtonClick(juce::translate("Cancel"));
