@@ -13,7 +13,10 @@ struct NamedColourId
     int id;
 };
 
-#define TARVELION_JUCE_COLOUR_ID(className, member) { #className "::" #member, juce::className::member }
+#define TARVELION_JUCE_COLOUR_ID(className, member)                                                                    \
+    {                                                                                                                  \
+#className "::" #member, juce::className::member                                                               \
+    }
 
 // In the skins' order; the DrawableButton names come twice (with the same ids).
 const NamedColourId juceColourIds[] = {

@@ -25,8 +25,8 @@ void ZvxLookAndFeel::attachToCatalog(ZvxLookAndFeel& lookAndFeel)
 
 void ZvxLookAndFeel::playAlertSound() {}
 
-void ZvxLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
-                                          const juce::Colour& backgroundColour, bool isMouseOver, bool isButtonDown)
+void ZvxLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                          bool isMouseOver, bool isButtonDown)
 {
     const auto width = static_cast<float>(button.getWidth());
     const auto height = static_cast<float>(button.getHeight());

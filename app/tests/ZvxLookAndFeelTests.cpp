@@ -112,8 +112,8 @@ TEST_F(ZvxLookAndFeelTest, ButtonBackgroundsAreFlatAndOutlinedOnlyWhileAnEnabled
           base.withAlpha(0.8f) },
         { "disabled held", false, true, true, 0, darker, darker.withAlpha(0.8f), darker.withAlpha(0.8f),
           darker.withAlpha(0.8f) },
-        { "idle joined left and right", true, false, false, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
-          base, base, base.withAlpha(0.9f), base },
+        { "idle joined left and right", true, false, false,
+          juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, base, base, base.withAlpha(0.9f), base },
         { "disabled joined on top", false, false, false, juce::Button::ConnectedOnTop, base, base.withAlpha(0.9f),
           base.withAlpha(0.8f), base.withAlpha(0.8f) },
     };
@@ -132,7 +132,7 @@ TEST_F(ZvxLookAndFeelTest, ButtonBackgroundsAreFlatAndOutlinedOnlyWhileAnEnabled
         EXPECT_TRUE(zvxColourNear(image.getPixelAt(20, 0), c.topEdge)) << c.name;
         EXPECT_TRUE(zvxColourNear(image.getPixelAt(0, 10), c.leftEdge)) << c.name;
         EXPECT_TRUE(zvxColourNear(image.getPixelAt(20, 19), c.bottomEdge)) << c.name; // no shadow
-        EXPECT_LT(image.getPixelAt(0, 0).getAlpha(), 64) << c.name;                                 // rounded
+        EXPECT_LT(image.getPixelAt(0, 0).getAlpha(), 64) << c.name;                   // rounded
     }
 }
 
@@ -140,8 +140,8 @@ TEST_F(ZvxLookAndFeelTest, TickBoxesAreWhiteWithABlackOutlineAndATickInTheButton
 {
     tarvelion_program::ZvxLookAndFeel lookAndFeel;
     lookAndFeel.setColour(juce::ToggleButton::textColourId, juce::Colour(0xff00ff00));
-    const juce::Colour white(0xffffffff), black(0xff000000), red(0xffff0000), grey(0xff808080),
-        green(0xff00ff00), clear(0x00000000);
+    const juce::Colour white(0xffffffff), black(0xff000000), red(0xffff0000), grey(0xff808080), green(0xff00ff00),
+        clear(0x00000000);
     const struct
     {
         const char* name;

@@ -32,14 +32,13 @@ bool isRemoteFileSystemType(long type)
 {
     switch (static_cast<unsigned long>(type) & 0xffffffffUL)
     {
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
-    case 0xFF534D42UL: // CIFS
-    case 0xFE534D42UL: // SMB2
-    case 0x65735546UL: // FUSE
-        return true;
-    default:
-        return false;
+        case 0x6969UL:     // NFS
+        case 0x517BUL:     // SMB
+        case 0xFF534D42UL: // CIFS
+        case 0xFE534D42UL: // SMB2
+        case 0x65735546UL: // FUSE
+            return true;
+        default: return false;
     }
 }
 
@@ -112,12 +111,12 @@ WatchID FileWatcher::addWatch(const std::string& folder, FileWatchListener* list
     auto path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    struct stat status {};
+    struct stat status = {};
     if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return Errors::FileNotFound;
     if (access(path.c_str(), R_OK | X_OK) != 0)
         return Errors::FileNotReadable;
-    struct statfs fileSystem {};
+    struct statfs fileSystem = {};
     if (statfs(path.c_str(), &fileSystem) == 0 && isRemoteFileSystemType(static_cast<long>(fileSystem.f_type)))
         return Errors::FileRemote;
 
@@ -132,16 +131,12 @@ WatchID FileWatcher::addWatch(const std::string& folder, FileWatchListener* list
     {
         switch (errno)
         {
-        case ENOENT:
-        case ENOTDIR:
-            return Errors::FileNotFound;
-        case EACCES:
-            return Errors::FileNotReadable;
-        case ENOSPC:
-        case ENOMEM:
-            return Errors::WatcherFailed;
-        default:
-            return Errors::Unspecified;
+            case ENOENT:
+            case ENOTDIR: return Errors::FileNotFound;
+            case EACCES: return Errors::FileNotReadable;
+            case ENOSPC:
+            case ENOMEM: return Errors::WatcherFailed;
+            default: return Errors::Unspecified;
         }
     }
     if (watches.count(descriptor) != 0) // the same folder by another path (a bind mount)

@@ -94,7 +94,7 @@ private:
     int inotifyFd = -1;
     int wakeFd = -1;
     mutable std::recursive_mutex watchesLock; // held while a listener is called
-    std::map<int, Watch> watches;     // by inotify watch descriptor
+    std::map<int, Watch> watches;             // by inotify watch descriptor
     WatchID lastId = 0;
     std::thread reader;
     bool started = false; // under watchesLock
