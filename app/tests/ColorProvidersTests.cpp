@@ -29,8 +29,6 @@ protected:
     void SetUp() override { ormolay::ColorIdRegistry::deleteInstance(); }
     void TearDown() override { ormolay::ColorIdRegistry::deleteInstance(); }
 };
-} // namespace
-
 TEST_F(ColorProviders, NamesResolveOnlyExactlyAsWrittenWithTheirPrefix)
 {
     tarvelion_program::registerColorProviders();
@@ -98,3 +96,4 @@ TEST_F(ColorProviders, TheThreeListsShareNoHashAndRegisteringAgainChangesNothing
     ormolay::ColorIdRegistry::deleteInstance(); // none left: nothing happens
     EXPECT_TRUE(snapshot().empty());
 }
+} // namespace

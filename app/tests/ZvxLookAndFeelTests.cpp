@@ -89,8 +89,6 @@ juce::StringArray zvxOpenSoundFiles()
     }
     return found;
 }
-} // namespace
-
 TEST_F(ZvxLookAndFeelTest, ButtonBackgroundsAreFlatAndOutlinedOnlyWhileAnEnabledButtonIsHoveredOrHeld)
 {
     tarvelion_program::ZvxLookAndFeel lookAndFeel;
@@ -258,3 +256,4 @@ TEST_F(ZvxLookAndFeelTest, ALookAndFeelDeletedAfterTheDefaultChangedLeavesTheCat
         <colors><TextButton::buttonColourId color="ff112233"/></colors></lookAndFeel></lookAndFeelCalatog>)xml");
     EXPECT_FALSE(catalog.reapplyColours("lookAndFeel", false));
 }
+} // namespace

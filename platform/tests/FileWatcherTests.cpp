@@ -92,8 +92,6 @@ protected:
     const juce::File watched = root.getChildFile("watched");
     const juce::File elsewhere = root.getChildFile("elsewhere");
 };
-} // namespace
-
 TEST_F(FileWatcherTest, EachShellChangeGivesOneActionOfItsKindAndSubfoldersStayQuiet)
 {
     FileWatcher watcher;
@@ -204,4 +202,5 @@ TEST_F(FileWatcherTest, TheSharedWatcherComesBackNewAndReportsOnlyOnceStarted)
     EXPECT_EQ(listener.actions()[0].filename, "early");
     EXPECT_EQ(listener.actions()[0].action, Actions::Add);
 }
+} // namespace
 } // namespace platform::filewatch
