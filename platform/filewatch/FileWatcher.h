@@ -60,7 +60,8 @@ class FileWatcher
 {
 public:
     FileWatcher();
-    /** Stops and joins the reader thread; no listener is called after it returns. */
+    /** Stops and joins the reader thread; no listener is called after it returns. Never from a
+        listener's callback (the reader thread cannot join itself). */
     ~FileWatcher();
 
     static FileWatcher& getInstance();
