@@ -28,7 +28,7 @@ std::vector<XmlToken> tokenise(const juce::String& text)
     XmlCodeTokeniser tokeniser;
     juce::CodeDocument::Iterator source(document);
     std::vector<XmlToken> tokens;
-    while (! source.isEOF())
+    while (!source.isEOF())
     {
         source.skipWhitespace();
         if (source.isEOF())

@@ -12,6 +12,7 @@ using Iterator = juce::CodeDocument::Iterator;
 using Cpp = juce::CppTokeniserFunctions;
 
 // Sorted for the binary search in isKeyword.
+// clang-format off
 const char* const xmlTokeniserKeywords[] = {
     "@class", "@dynamic", "@end", "@implementation", "@interface", "@private", "@property", "@protected", "@public",
     "@synthesize", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
@@ -22,6 +23,7 @@ const char* const xmlTokeniserKeywords[] = {
     "template", "this", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
     "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"
 };
+// clang-format on
 
 bool keywordBefore(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 
@@ -33,12 +35,9 @@ int readXmlNumber(Iterator& source)
     if (source.peekNextChar() != '-')
         switch (Cpp::parseNumber(source))
         {
-            case juce::CPlusPlusCodeTokeniser::tokenType_integer:
-                return XmlCodeTokeniser::tokenType_integer;
-            case juce::CPlusPlusCodeTokeniser::tokenType_float:
-                return XmlCodeTokeniser::tokenType_float;
-            default:
-                break;
+            case juce::CPlusPlusCodeTokeniser::tokenType_integer: return XmlCodeTokeniser::tokenType_integer;
+            case juce::CPlusPlusCodeTokeniser::tokenType_float: return XmlCodeTokeniser::tokenType_float;
+            default: break;
         }
     source.skip();
     return XmlCodeTokeniser::tokenType_error;
@@ -55,7 +54,7 @@ int readXmlIdentifier(Iterator& source)
             word += juce::String::charToString(c);
     }
     return length >= 2 && length <= 16 && XmlCodeTokeniser::isKeyword(word) ? XmlCodeTokeniser::tokenType_keyword
-                                                                           : XmlCodeTokeniser::tokenType_identifier;
+                                                                            : XmlCodeTokeniser::tokenType_identifier;
 }
 
 bool skipIfNext(Iterator& source, juce::juce_wchar c)
@@ -81,13 +80,9 @@ int XmlCodeTokeniser::readNextToken(Iterator& source)
     switch (c)
     {
         case '"':
-        case '\'':
-            Cpp::skipQuotedString(source);
-            return tokenType_string;
+        case '\'': Cpp::skipQuotedString(source); return tokenType_string;
 
-        case '#':
-            source.skipToEndOfLine();
-            return tokenType_preprocessor;
+        case '#': source.skipToEndOfLine(); return tokenType_preprocessor;
 
         case '/':
             source.skip();
@@ -114,8 +109,7 @@ int XmlCodeTokeniser::readNextToken(Iterator& source)
         case '6':
         case '7':
         case '8':
-        case '9':
-            return readXmlNumber(source);
+        case '9': return readXmlNumber(source);
 
         case '.':
         {
@@ -128,14 +122,14 @@ int XmlCodeTokeniser::readNextToken(Iterator& source)
             source.skip();
             if (const auto kind = readXmlNumber(source); kind != tokenType_error)
                 return kind;
-            if (! skipIfNext(source, '-'))
+            if (!skipIfNext(source, '-'))
                 skipIfNext(source, '=');
             return tokenType_operator;
         }
 
         case '&':
             source.skip();
-            if (skipIfNext(source, '=') || ! skipIfNext(source, '&'))
+            if (skipIfNext(source, '=') || !skipIfNext(source, '&'))
                 return tokenType_operator;
             skipIfNext(source, '=');
             return tokenType_operator;
@@ -150,42 +144,36 @@ int XmlCodeTokeniser::readNextToken(Iterator& source)
 
         case '+':
             source.skip();
-            if (! skipIfNext(source, '+'))
+            if (!skipIfNext(source, '+'))
                 skipIfNext(source, '=');
             return tokenType_operator;
 
         case '?':
-        case '~':
-            source.skip();
-            return tokenType_operator;
+        case '~': source.skip(); return tokenType_operator;
 
         case '(':
         case ')':
         case '[':
         case ']':
         case '{':
-        case '}':
-            source.skip();
-            return tokenType_bracket;
+        case '}': source.skip(); return tokenType_bracket;
 
         case ',':
         case ':':
-        case ';':
-            source.skip();
-            return tokenType_punctuation;
+        case ';': source.skip(); return tokenType_punctuation;
 
         case '<':
         case '>':
             // Both accept a following '<', so "<<", "<<=" and "><" are single tokens while ">>" is two.
             source.skip();
-            if (! skipIfNext(source, '=') && skipIfNext(source, '<'))
+            if (!skipIfNext(source, '=') && skipIfNext(source, '<'))
                 skipIfNext(source, '=');
             return tokenType_operator;
 
         case '^':
         case '|':
             source.skip();
-            if (! skipIfNext(source, '=') && skipIfNext(source, c))
+            if (!skipIfNext(source, '=') && skipIfNext(source, c))
                 skipIfNext(source, '=');
             return tokenType_operator;
 
@@ -204,17 +192,12 @@ juce::CodeEditorComponent::ColourScheme XmlCodeTokeniser::getDefaultColourScheme
         const char* name;
         juce::uint32 colour;
     };
-    static const Entry entries[] = { { "Error", 0xffcc0000 },
-                                     { "Comment", 0xff00aa00 },
-                                     { "Keyword", 0xff0000cc },
-                                     { "Identifier", 0xff000000 },
-                                     { "Integer literal", 0xff880000 },
-                                     { "Float literal", 0xff885500 },
-                                     { "String", 0xff990099 },
-                                     { "Operator", 0xff225500 },
-                                     { "Bracket", 0xff000055 },
-                                     { "Punctuation", 0xff004400 },
-                                     { "Preprocessor Text", 0xff660000 } };
+    static const Entry entries[] = {
+        { "Error", 0xffcc0000 },       { "Comment", 0xff00aa00 },          { "Keyword", 0xff0000cc },
+        { "Identifier", 0xff000000 },  { "Integer literal", 0xff880000 },  { "Float literal", 0xff885500 },
+        { "String", 0xff990099 },      { "Operator", 0xff225500 },         { "Bracket", 0xff000055 },
+        { "Punctuation", 0xff004400 }, { "Preprocessor Text", 0xff660000 }
+    };
 
     juce::CodeEditorComponent::ColourScheme scheme;
     for (const auto& entry : entries)
