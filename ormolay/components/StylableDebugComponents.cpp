@@ -56,8 +56,9 @@ void StylableDebugComponent::paint(juce::Graphics& g)
     if (!backgroundFromStyle)
     {
         auto& random = juce::Random::getSystemRandom();
-        fill = juce::Colour(static_cast<juce::uint8>(random.nextInt(255)), static_cast<juce::uint8>(random.nextInt(255)),
-                            static_cast<juce::uint8>(random.nextInt(255)), 1.0f);
+        fill =
+            juce::Colour(static_cast<juce::uint8>(random.nextInt(255)), static_cast<juce::uint8>(random.nextInt(255)),
+                         static_cast<juce::uint8>(random.nextInt(255)), 1.0f);
     }
     g.fillAll(fill);
     g.setColour(fill.contrasting(1.0f));
@@ -137,10 +138,7 @@ control::ControlValue StylableDebugEditComponent::getControlValue(const control:
 
 // StylableDebugSliderComponent
 
-StylableDebugSliderComponent::StylableDebugSliderComponent(SliderStyle initialStyle)
-{
-    setSliderStyle(initialStyle);
-}
+StylableDebugSliderComponent::StylableDebugSliderComponent(SliderStyle initialStyle) { setSliderStyle(initialStyle); }
 
 StylableDebugSliderComponent::~StylableDebugSliderComponent() { leaveDebugWidgetSource(*this); }
 

@@ -70,6 +70,10 @@ public:
     StylableDebugEditComponent();
     ~StylableDebugEditComponent() override;
 
+    // On the widget, the text calls are the editor's.
+    using juce::TextEditor::getText;
+    using juce::TextEditor::setText;
+
     juce::String getTypeName() const override { return typeName; }
     /** Takes the element's text and reports it as a text change. */
     void initialise(const LayoutComponentStyle& style, const juce::String& text, SkinSource* source,

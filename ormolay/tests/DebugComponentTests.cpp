@@ -1,12 +1,20 @@
+#include "control/AliasTable.h"
+#include "control/ControlCenter.h"
+#include "control/ControlState.h"
+#include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/LayoutComponentFactory.h"
 #include "ormolay/components/StylableDebugComponents.h"
-
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/layout/SkinSource.h"
+#include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/tests/RecordingControllable.h"
 #include "ormolay/tests/WidgetSnapshotSupport.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace ormolay
 {
@@ -54,6 +62,79 @@ struct TextChangeCounter : juce::TextEditor::Listener
 };
 
 using DebugComponentTest = test::ConsoleFixture;
+
+// The debug style turns each widget into its debug form; each is bound to one of the recorder's controls.
+const char* const debugSkin = R"(<application><head><style>
+  <debugged debug="true" width="200px" height="30px"/>
+</style></head>
+<body>
+  <button id="pad" class="debugged" controlAddress="logic">Pad</button>
+  <slider-vertical id="fader" class="debugged" controlAddress="normal" onValueChangedControlAddressOut="normal"/>
+  <edit id="name" class="debugged" controlAddress="string" onValueChangedControlAddressOut="string">first</edit>
+  <block id="area" class="debugged"/>
+</body></application>)";
+
+/** The debug skin loaded by the layout manager, its action manager talking to the recorder's controls. */
+class DebugSkinTest : public test::ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        control::ControlCenter::setProgramControlCenter(&centre);
+        centre.setMainControllable(&recorder);
+        centre.finishStartUpRegistration();
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        for (const char* name : { "logic", "string", "normal" })
+            aliases.addAlias(name, recorder.addressOf(name));
+        manager = &LayoutManager::getInstance();
+        manager->initialise(&host, nullptr, -1, -1, false, true);
+        manager->getGuiActionManager()->setControlCenter(&centre);
+        manager->setAliasTranslator(&aliases);
+        folder.write("manifest.xml", "<manifest><name>Debug</name></manifest>");
+        folder.write("application.xml", debugSkin);
+        ASSERT_EQ(
+            manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
+            0);
+        manager->getBodyComponent()->setBounds(0, 0, 400, 300);
+        tarvelion::test::pump(50);
+    }
+    void TearDown() override
+    {
+        manager->setAliasTranslator(nullptr);
+        LayoutManager::deleteInstance();
+        centre.setMainControllable(nullptr);
+        control::ControlCenter::setProgramControlCenter(nullptr);
+    }
+
+    template <typename Widget>
+    Widget* widget(const char* id) const
+    {
+        auto* holder = test::findLayoutComponent(*manager, id);
+        return holder != nullptr ? dynamic_cast<Widget*>(holder->getStylableComponent()) : nullptr;
+    }
+    /** Waits for a command to the control among those the recorder is given; true when one came. */
+    bool commandReaches(const std::string& control)
+    {
+        std::string commands;
+        const bool found = tarvelion::test::pumpUntil([&] {
+            commands += " | " + recorder.takeReceived();
+            return commands.find(" | " + control + " ") != std::string::npos;
+        });
+        EXPECT_TRUE(found) << control << " in" << commands;
+        return found;
+    }
+    void post(const char* control, const ControlValue& value)
+    {
+        centre.postState(control::ControlState(recorder.addressOf(control), value));
+    }
+
+    juce::Component host;
+    control::ControlCenter centre;
+    test::RecordingControllable recorder;
+    control::AliasTable aliases;
+    test::TemporaryFolder folder;
+    LayoutManager* manager = nullptr;
+};
 } // namespace
 
 TEST_F(DebugComponentTest, ABlockWritesItsIdAndSizeInTheMiddleAndItsIdInEachCorner)
@@ -193,13 +274,43 @@ TEST_F(DebugComponentTest, AnEditReportsItsElementTextButNotAControlValue)
     EXPECT_TRUE(edit->handlesMouseEvents());
     EXPECT_EQ(edit->getPasswordCharacter(), 0);
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return changes.texts.size() == 1; }));
-    EXPECT_EQ(changes.texts, juce::StringArray { "first" });
+    EXPECT_EQ(changes.texts.joinIntoString(" | "), "first");
 
     edit->setControlValue({}, ControlValue::string("second"));
     edit->setControlValue({}, ControlValue::logic(true)); // ignored
     EXPECT_EQ(edit->getControlValue({}), ControlValue::string("second"));
     tarvelion::test::pump(20);
-    EXPECT_EQ(changes.texts, juce::StringArray { "first" });
+    EXPECT_EQ(changes.texts.joinIntoString(" | "), "first");
     edit->removeListener(&changes);
+}
+
+TEST_F(DebugSkinTest, DebugWidgetsShowTheirControlsStatesAndSendTheirEvents)
+{
+    auto* pad = widget<StylableDebugButtonComponent>("pad");
+    auto* fader = widget<StylableDebugSliderComponentVertical>("fader");
+    auto* name = widget<StylableDebugEditComponent>("name");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(widget<StylableDebugComponent>("area"), nullptr);
+    EXPECT_EQ(pad->getButtonText(), "Pad");
+    EXPECT_EQ(fader->getSliderStyle(), juce::Slider::LinearVertical);
+    // The element's text went out as the edit's first change.
+    commandReaches("string");
+
+    recorder.answering = true;
+    post("logic", ControlValue::logic(true));
+    post("normal", ControlValue::normal(0.5));
+    post("string", ControlValue::string("second"));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return name->getText() == "second"; }));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return pad->getToggleState(); }));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return fader->getControlValue({}).getNormal() == 0.5; }));
+    tarvelion::test::pump(50);
+    EXPECT_EQ(recorder.takeReceived(), "") << "shown states go nowhere";
+
+    pad->triggerClick();
+    commandReaches("logic");
+    fader->setValue(fader->proportionOfLengthToValue(0.75), juce::sendNotificationSync);
+    commandReaches("normal");
 }
 } // namespace ormolay
