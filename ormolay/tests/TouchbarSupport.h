@@ -70,7 +70,7 @@ protected:
                 return touchbar;
         return nullptr;
     }
-    /** The native item of that identifier, as AppKit would ask the touch bar for it. */
+    /** The native item of that identifier, as the strip asks the touch bar for it. */
     static platform::touchbar::Item* itemOf(Touchbar& touchbar, const juce::String& identifier)
     {
         touchbar.makeTouchBar();
