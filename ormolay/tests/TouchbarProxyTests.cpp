@@ -81,7 +81,7 @@ protected:
             { "application.xml", touchbarProxyApplication },
             { "strip.xml", touchbarProxyStrip },
             { "icon.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
-                            R"(<rect width="10" height="10" fill="#00ff00"/></svg>)" },
+                          R"(<rect width="10" height="10" fill="#00ff00"/></svg>)" },
         }));
         show();
         strip = touchbarNamed("strip");

@@ -39,9 +39,8 @@ protected:
         folder.write("manifest.xml", "<manifest><name>Strip</name></manifest>");
         for (const auto& [path, text] : files)
             folder.write(path, text);
-        return manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true,
-                                 nullptr)
-            == 0;
+        return manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr)
+               == 0;
     }
 
     /** A shown desktop window takes the host: the layout manager hands its peer to the touch bars. */

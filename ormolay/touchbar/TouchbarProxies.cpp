@@ -29,8 +29,8 @@ platform::touchbar::Image makeIcon(const juce::String& path, SkinSource* source)
             constexpr int side = 36;
             pixels = juce::Image(juce::Image::ARGB, side, side, true);
             juce::Graphics g(pixels);
-            drawable->drawWithin(g, juce::Rectangle<float>(0.0f, 0.0f, side, side),
-                                 juce::RectanglePlacement::centred, 1.0f);
+            drawable->drawWithin(g, juce::Rectangle<float>(0.0f, 0.0f, side, side), juce::RectanglePlacement::centred,
+                                 1.0f);
         }
     if (!pixels.isValid())
         return {};

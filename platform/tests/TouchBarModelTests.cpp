@@ -55,8 +55,10 @@ TEST(TouchBarModel, ASubviewPinnedByConstraintsFollowsItsSuperviewAndTheFlatBarF
 {
     View button;
     auto* bar = static_cast<FlatProgressBar*>(button.addSubview(std::make_unique<FlatProgressBar>()));
-    for (const auto& [edge, constant] : { std::pair { View::Edge::leading, 4.0 }, { View::Edge::trailing, -4.0 },
-                                          { View::Edge::top, 4.0 }, { View::Edge::bottom, -4.0 } })
+    for (const auto& [edge, constant] : { std::pair { View::Edge::leading, 4.0 },
+                                          { View::Edge::trailing, -4.0 },
+                                          { View::Edge::top, 4.0 },
+                                          { View::Edge::bottom, -4.0 } })
         button.addConstraint({ bar, edge, 1.0, constant });
     button.setFrame({ 10.0f, 10.0f, 108.0f, 38.0f });
     EXPECT_EQ(bar->getFrame(), juce::Rectangle<float>(4.0f, 4.0f, 100.0f, 30.0f));

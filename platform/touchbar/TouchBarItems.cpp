@@ -157,8 +157,8 @@ void Button::drawRect(juce::Graphics& g, juce::Rectangle<float>)
     if (!image.isNull() && imagePosition != ImagePosition::noImage)
     {
         const auto side = juce::jmin(image.height, content.getHeight());
-        const auto place = imagePosition == ImagePosition::imageRight ? content.removeFromRight(side)
-                                                                      : content.removeFromLeft(side);
+        const auto place =
+            imagePosition == ImagePosition::imageRight ? content.removeFromRight(side) : content.removeFromLeft(side);
         g.drawImage(image.pixels, place.withSizeKeepingCentre(side, side), juce::RectanglePlacement::centred);
     }
     if (imagePosition != ImagePosition::imageOnly && title.isNotEmpty())
