@@ -151,6 +151,10 @@ TEST_F(TouchbarProxyTest, AButtonShowsTheSkinButtonsStateAndATouchClicksIt)
     normalLook();
     EXPECT_EQ(recorder.takeReceived(), "");
 
+    // A colour set on the holder (as a script's backgroundColor does) comes over at once.
+    holder("toggle")->setBackgroundColor(LayoutColor(juce::Colour(0xff000001)));
+    EXPECT_EQ(colourText(native->getBezelColour()), "FF000001");
+
     // A touch is the skin button's click: its script and its control, on touch-down.
     native->touchDown();
     EXPECT_TRUE(native->isHighlighted());
