@@ -156,7 +156,7 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
             mainComponent->addKeyListener(commandManager->getKeyMappings());
     }
     if (touchbarManager == nullptr)
-        touchbarManager = std::make_unique<TouchbarManager>();
+        touchbarManager = std::make_unique<TouchbarManager>(*this);
 }
 
 LayoutComponentFactory& LayoutManager::getComponentFactory()

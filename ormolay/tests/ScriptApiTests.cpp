@@ -363,7 +363,7 @@ TEST_F(ScriptApiTest, LayoutFunctionsActOnTheMessageThreadAndUnknownIdsChangeNot
     ASSERT_TRUE(pumpUntil([&] { return component("added") == nullptr; }));
 
     EXPECT_EQ(run("isMouseOver('first') + ' ' + isMouseOver('nobody')"), "false false");
-    EXPECT_EQ(run("setActiveTouchbar('touchbar_tune'); getActiveTouchbar()"), "touchbar_tune");
+    EXPECT_EQ(run("setActiveTouchbar('touchbar_tune'); getActiveTouchbar()"), ""); // the skin has no such page
     run("preventLayoutUpdate(true); preventComponentMotion(true)");
     ASSERT_TRUE(pumpUntil([&] { return manager->isLayoutUpdatePrevented() && manager->isComponentMotionPrevented(); }));
     run("preventLayoutUpdate(false); preventComponentMotion(false); updateLayout(false); updateLayout(false, 'list');"
