@@ -136,6 +136,7 @@ TarvelionProgram::TarvelionProgram()
     description.minimumWidth = 800;
     description.minimumHeight = 500;
     description.resizable = true;
+    description.backgroundColour = juce::Colour(0xff24262b);
 }
 
 TarvelionProgram::~TarvelionProgram() = default;
@@ -309,6 +310,8 @@ void TarvelionProgram::shutdownServices()
     tarvelion_engine::PadTimelineServices::install(nullptr);
     padTimelineServices.reset();
     controllers.reset();
+    // The framework's start gave it the controllers folder; it ends after the controllers.
+    control::ControllerFactory::deleteInstance();
     // After the session and the controllers' own mappings: the catalogues and the plug-in go.
     tarvelion_engine::shutdownEngine();
     samples::Collection::deleteInstance();
