@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,8 +337,7 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     };
     EXPECT_TRUE(waitFor([&] { return pixel(1270, 710).find("#000000") != std::string::npos; }, 5000))
         << pixel(1270, 710);
-    EXPECT_TRUE(waitFor([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000))
-        << pixel(425, 350);
+    EXPECT_TRUE(waitFor([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000)) << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
     // The skin layer's two settings, each an XML document, stored as the value's element.
