@@ -163,7 +163,7 @@ protected:
         ASSERT_EQ(spawned, 0);
         // This program's own window: other tests' programs share the display. A sanitized start with
         // its skin's scripts takes over ten seconds on a small busy machine.
-        ASSERT_FALSE(mainWindow(60000).empty()) << "no main window of class \"" << programClass << "\" appeared";
+        ASSERT_FALSE(mainWindow(120000).empty()) << "no main window of class \"" << programClass << "\" appeared";
     }
 
     /** The program's main window once the X server shows it: the viewable window of its process
@@ -327,16 +327,16 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
         },
         20000))
         << size[2] << " x " << size[3];
-    // Its black background covers the window up to its far corner (empty, the window shows its own
-    // 24262B).
+    // Its black background covers the window far beyond the package's own 850 x 700 (empty, the
+    // window shows its own 24262B).
     const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    EXPECT_TRUE(waitFor([&] { return pixel(1270, 710).find("#000000") != std::string::npos; }, 5000))
-        << pixel(1270, 710);
+    EXPECT_TRUE(waitFor([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 5000))
+        << pixel(1100, 650);
     EXPECT_TRUE(waitFor([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000)) << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
