@@ -16,10 +16,19 @@ SoundcardSettings::SoundcardSettings(juce::AudioDeviceManager& devices, Settings
     deviceManager->addChangeListener(this);
 }
 
-SoundcardSettings::~SoundcardSettings() { deviceManager->removeChangeListener(this); }
+SoundcardSettings::~SoundcardSettings() { detachFromDeviceManager(); }
+
+void SoundcardSettings::detachFromDeviceManager()
+{
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener(this);
+    deviceManager = nullptr;
+}
 
 void SoundcardSettings::saveTo(juce::PropertySet& properties)
 {
+    if (deviceManager == nullptr)
+        return;
     if (const auto xml = deviceManager->createStateXml())
         properties.setValue(deviceSetupKey, xml.get());
 }
@@ -28,6 +37,8 @@ void SoundcardSettings::writeDefaultsTo(juce::PropertySet& properties) { propert
 
 void SoundcardSettings::loadFrom(juce::PropertySet& properties)
 {
+    if (deviceManager == nullptr)
+        return;
     loading = true;
     if (const auto xml = properties.getXmlValue(deviceSetupKey))
         deviceManager->initialise(numInputChannelsNeeded, numOutputChannelsNeeded, xml.get(), true, {}, nullptr);

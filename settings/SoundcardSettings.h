@@ -13,10 +13,13 @@ class SettingsManager;
 class SoundcardSettings : public juce::ChangeListener, public SettingsGroup
 {
 public:
-    /** The device manager must outlive the group. */
+    /** The device manager must outlive the group, or be let go of first. */
     SoundcardSettings(juce::AudioDeviceManager& deviceManager, SettingsManager* manager, int numInputChannelsNeeded,
                       int numOutputChannelsNeeded);
     ~SoundcardSettings() override;
+    /** Lets go of the device manager, which may then end before the group: the group stores and
+        loads nothing from then on. */
+    void detachFromDeviceManager();
 
     std::unique_ptr<juce::Component> createComponent() override { return nullptr; }
     /** Writes nothing (and keeps an earlier entry) while no set-up was chosen explicitly. */

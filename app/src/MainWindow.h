@@ -1,21 +1,14 @@
 #pragma once
 
-#include "plinth/windows/Window.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tarvelion_program
 {
-/** The program's main window, registered as the main window (plinth::setMainWindow) while it
-    exists; closing it asks the application to quit. */
-class MainWindow : public plinth::Window
+/** The program's own keys in the main window, tried after the keyboard mapping's and the skin's
+    listeners; a key it does not use goes on to the window. Message thread. */
+class MainWindowKeys : public juce::KeyListener
 {
 public:
-    explicit MainWindow(const juce::String& title);
-    ~MainWindow() override;
-    void closeButtonPressed() override;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
+    bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
 };
 } // namespace tarvelion_program

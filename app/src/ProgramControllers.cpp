@@ -58,14 +58,13 @@ void ProgramKeyboardMapping::controllerChangedHook()
 
 //======================================================================================================
 
-ProgramControllers::ProgramControllers(settings::SettingsManager& settings, const juce::File& dataFolder,
+ProgramControllers::ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& registry,
                                        std::function<void()> showPreferences)
-    : centre(*control::ControlCenter::getProgramControlCenter())
+    : centre(*control::ControlCenter::getProgramControlCenter()), aliases(registry)
 {
     centre.setAliasRegistry(&aliases);
     // The mapped plug-in and the preset catalogues come from the engine's start-up (initialiseEngine).
     midi::registerMidiChipCreators();
-    control::ControllerFactory::getInstance().setControllersFolder(dataFolder);
 
     commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences));
     centre.setMainControllable(commands.get());
@@ -129,7 +128,8 @@ void ProgramControllers::startMidi()
 
 void ProgramControllers::controllablesRegistered()
 {
-    aliases.clear();
+    // The registry swaps the new table in whole: readers on the remote and MIDI threads never see
+    // it empty.
     aliases.registerControllable(centre);
     keyboard->reloadMappings(++generation);
     if (auto* setup = midi::MidiSetup::getInstanceWithoutCreating())

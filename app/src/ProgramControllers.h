@@ -1,6 +1,5 @@
 #pragma once
 
-#include "control/AliasTable.h"
 #include "control/ControlCenter.h"
 #include "control/Controlled.h"
 #include "control/KeyboardControllerMapping.h"
@@ -39,13 +38,15 @@ private:
     settings::SettingsManager& settings;
 };
 
-/** The program's controllers from start-up to shut-down: the alias table, the mapping presets and
-    plug-in, the controller folders, the keyboard list with the two built-ins and the keyboard's
+/** The program's controllers from start-up to shut-down: they fill the alias registry, the mapping presets and
+    plug-in, the keyboard list with the two built-ins and the keyboard's
     controller mapping. Message thread. */
 class ProgramControllers : private control::ControlCenter::RegisterControllableListener
 {
 public:
-    ProgramControllers(settings::SettingsManager& settings, const juce::File& dataFolder,
+    /** The controller factory already has the program's controllers folder; the alias registry is
+        the program's (it outlives the controllers). */
+    ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& aliases,
                        std::function<void()> showPreferences);
     /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
     ~ProgramControllers() override;
@@ -68,7 +69,7 @@ private:
     void controllablesRegistered() override;
 
     control::ControlCenter& centre;
-    control::AliasTable aliases;
+    control::AliasTranslator& aliases;
     std::unique_ptr<ApplicationCommands> commands;
     core::Ref<ProgramKeyboardMapping> keyboard;
     int generation = 0;

@@ -23,7 +23,7 @@ void ProgramPadTimelineServices::registerComponent(juce::Component& component, c
 
 ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
                          const control::AliasTranslator& aliases)
-    : window(mainWindow)
+    : window(&mainWindow)
 {
     auto& layout = ormolay::LayoutManager::getInstance();
     layout.setAliasTranslator(&aliases);
@@ -33,7 +33,7 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
     if (auto* actions = layout.getGuiActionManager())
     {
         actions->setControlCenter(control::ControlCenter::getProgramControlCenter());
-        window.addKeyListener(actions);
+        mainWindow.addKeyListener(actions);
         // The skin scripts' debugger, for whoever started the program with it switched on.
         if (ormolay::ScriptDebugger::isAllowedByEnvironment())
             actions->enableDebugger(true);
@@ -48,12 +48,13 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
 ProgramSkin::~ProgramSkin()
 {
     // The body leaves the window before the manager goes.
-    if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(&window))
+    if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(window.getComponent()))
         resizable->clearContentComponent();
     keywords.reset();
     if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
         if (auto* actions = layout->getGuiActionManager())
-            window.removeKeyListener(actions);
+            if (window != nullptr)
+                window->removeKeyListener(actions);
     ormolay::LayoutManager::deleteInstance();
 }
 

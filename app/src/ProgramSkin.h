@@ -48,7 +48,8 @@ public:
     void saveState();
 
 private:
-    juce::Component& window;
+    // The window may go first when the application ends without a quit request.
+    juce::Component::SafePointer<juce::Component> window;
     std::unique_ptr<ProgramSkinKeywords> keywords;
 
     JUCE_DECLARE_NON_COPYABLE(ProgramSkin)

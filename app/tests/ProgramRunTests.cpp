@@ -1,7 +1,7 @@
 // Runs the real program as scripts/run starts it, on a home of its own: its window appears and its
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
-#include "app/src/TarvelionApplication.h"
+#include "app/TarvelionProgram.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "ormolay/layout/SkinSource.h"
@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,11 @@ protected:
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        // A runtime folder of the test's own: the program's running copy is found there, and the
+        // programs of other tests and other checkouts on this machine stay apart.
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     void TearDown() override
@@ -137,22 +143,53 @@ protected:
         runAndRead("rm -rf '" + home + "'");
     }
 
-    void start()
+    /** The program (or the video edition's) with these arguments after its path. */
+    void start(const std::vector<std::string>& arguments = {}, const std::string& program = TARVELION_PROGRAM)
     {
-        char* argv[] = { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        programClass = program == TARVELION_PROGRAM ? "Tarvelion" : "Sorrelcast";
         // The program's stderr goes to a file of each start's own (programErrors reads them).
         const std::string errors = home + "/stderr-" + std::to_string(++starts) + ".log";
         posix_spawn_file_actions_t output;
         posix_spawn_file_actions_init(&output);
         posix_spawn_file_actions_addopen(&output, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv, environ);
+        const std::string printed = home + "/stdout-" + std::to_string(starts) + ".log";
+        posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &output, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&output);
         ASSERT_EQ(spawned, 0);
         // This program's own window: other tests' programs share the display. A sanitized start with
         // its skin's scripts takes over ten seconds on a small busy machine.
-        const std::string search = "xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null";
-        ASSERT_TRUE(waitFor([&] { return !runAndRead(search).empty(); }, 60000))
-            << "no window titled \"Tarvelion\" appeared";
+        ASSERT_FALSE(mainWindow(120000).empty()) << "no main window of class \"" << programClass << "\" appeared";
+    }
+
+    /** The program's main window once the X server shows it: the viewable window of its process
+        with the program's class and no title; empty after the timeout. */
+    std::string mainWindow(int timeoutMs) { return mainWindowOf(pid, timeoutMs, programClass); }
+    static std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
+    {
+        std::string id;
+        waitFor(
+            [&] {
+                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
+                                                      + " --class '^" + windowClass + "$' 2>/dev/null"));
+                for (std::string window; windows >> window;)
+                    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == "\n"
+                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        char hex[32];
+                        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+                        id = hex;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return id;
     }
 
     /** SIGTERM, then the exit status (-1 when it did not end within 30 s or ended by a signal). A
@@ -188,13 +225,13 @@ protected:
         session graph, has run): it is asked again. */
     std::string openPreferences()
     {
-        const std::string mainWindow = viewableWindow("Tarvelion", 10000);
-        if (mainWindow.empty())
+        const std::string window = mainWindow(10000);
+        if (window.empty())
             return {};
         std::string preferences;
         for (int attempt = 0; attempt < 6 && preferences.empty(); ++attempt)
         {
-            runAndRead("xdotool windowfocus --sync " + mainWindow + " key ctrl+comma");
+            runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
             preferences = viewableWindow("Preferences", 2000);
         }
         return preferences;
@@ -218,12 +255,21 @@ protected:
 
     /** Everything the program's runs so far wrote on stderr. */
     std::string programErrors() { return runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null"); }
+    /** What the last start wrote on stdout. */
+    std::string programOutput() { return runAndRead("cat '" + home + "'/stdout-" + std::to_string(starts) + ".log"); }
+    /** A value of the settings file, as xmllint reads it. */
+    std::string storedSetting(const std::string& file, const std::string& key)
+    {
+        return runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"" + key + "\"]/@val)' '" + file
+                          + "' 2>/dev/null");
+    }
 
     std::string home;
     std::string dataFolder;
     int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
+    std::string programClass = "Tarvelion";
 };
 } // namespace
 
@@ -237,15 +283,14 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     EXPECT_EQ(terminate(), 0);
 
     // A new library in the documents folder, closed again at shut-down.
-    const std::string documents = home + "/Music/Tarvelion";
+    const std::string documents = home + "/Music/Brennock";
     const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
     std::istringstream tables(runAndRead(sqlite + ".tables"));
     int count = 0;
     for (std::string table; tables >> table;)
         ++count;
     EXPECT_EQ(count, 19);
-    EXPECT_EQ(runAndRead(sqlite + "'select appVersion from DBInfo'"),
-              std::string(tarvelion_program::TarvelionApplication::kVersion) + " (64bits)\n");
+    EXPECT_EQ(runAndRead(sqlite + "'select appVersion from DBInfo'"), "2.0.4 (64bits)\n");
     // The library's folders, with the default artworks.
     EXPECT_EQ(runAndRead("identify -format '%wx%h ' '" + documents + "/Samples/_artworks/_thumb.png' '" + documents
                          + "/Recordings/_artworks/_thumb.png'"),
@@ -269,26 +314,30 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
 {
     start();
-    const std::string window = viewableWindow("Tarvelion", 10000);
+    const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
-    // The built-in package's body is 850 x 700: the window takes its size once the skin has loaded,
-    // which on a busy machine comes well after the window first shows.
+    // The window keeps the size its settings give it (on a first start the default, 1280 x 720),
+    // and the built-in package's body fills it once the skin has loaded, which on a busy machine
+    // comes well after the window first shows.
     std::array<int, 4> size {};
     EXPECT_TRUE(waitFor(
         [&] {
             size = windowGeometry(window);
-            return size[2] == 850 && size[3] == 700;
+            return size[2] == 1280 && size[3] == 720;
         },
         20000))
         << size[2] << " x " << size[3];
-    // Its black background covers the window (empty, the window shows its own 24262B).
-    const auto pixel = [&] {
+    // Its black background covers the window far beyond the package's own 850 x 700 (empty, the
+    // window shows its own 24262B).
+    const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
-                          + std::to_string(now[0] + 425) + "+" + std::to_string(now[1] + 350)
+                          + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    EXPECT_TRUE(waitFor([&] { return pixel().find("#000000") != std::string::npos; }, 5000)) << pixel();
+    EXPECT_TRUE(waitFor([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 5000))
+        << pixel(1100, 650);
+    EXPECT_TRUE(waitFor([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000)) << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
     // The skin layer's two settings, each an XML document, stored as the value's element.
@@ -321,7 +370,7 @@ TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
     // A library made by a session in this process: a 2 x 2 pack with a loop in its first cell,
     // named by DBInfo as the last pack loaded. The session and the library are closed before the
     // program starts.
-    const std::string documents = home + "/Music/Tarvelion";
+    const std::string documents = home + "/Music/Brennock";
     const std::string loop = documents + "/Samples/loop.wav";
     runAndRead("mkdir -p '" + documents + "/Samples' && sox -n -r 44100 -c 2 '" + loop + "' synth 2 sine 440");
     juce::int64 packId = -1;
@@ -373,18 +422,28 @@ TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
     EXPECT_EQ(runAndRead(sqlite + rows), before);
 }
 
-TEST_F(ProgramRun, ASecondInstanceFindsTheLibraryHeldAndSaysSoAndBothEndCleanly)
+TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndCleanly)
 {
     start();
     // The window shows once the session has opened the library.
-    ASSERT_FALSE(viewableWindow("Tarvelion", 20000).empty());
+    ASSERT_FALSE(mainWindow(20000).empty());
     otherPid = std::exchange(pid, 0);
+    // Another login session of the same user: a runtime folder of its own, so the start is no
+    // second instance of the running program, but the library is the same.
+    const std::string runtime = home + "/other-runtime";
+    runAndRead("mkdir -m 700 '" + runtime + "'");
+    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = previousRuntime != nullptr ? previousRuntime : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     start();
+    if (keptRuntime.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
     // The second instance waits for the library (the library's busy timeout, a few times), then
     // tells that the first runs. Both conditions must hold: xdotool matches any of them by default.
-    const std::string alert = "xdotool search --all --pid " + std::to_string(pid) + " --name '^"
-                              + tarvelion_program::TarvelionApplication::getAlreadyRunningTitle().toStdString()
-                              + "$' 2>/dev/null";
+    const std::string alert =
+        "xdotool search --all --pid " + std::to_string(pid) + " --name '^Tarvelion already running$' 2>/dev/null";
     EXPECT_TRUE(waitFor([&] { return !runAndRead(alert).empty(); }, 60000)) << "no \"already running\" alert";
     // The first instance has no such alert.
     EXPECT_EQ(
@@ -393,7 +452,7 @@ TEST_F(ProgramRun, ASecondInstanceFindsTheLibraryHeldAndSaysSoAndBothEndCleanly)
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(terminate(otherPid), 0);
     EXPECT_EQ(
-        runAndRead("sqlite3 -batch '" + home + "/Music/Tarvelion/tarvelion.tarveliondb' 'select count(*) from DBInfo'"),
+        runAndRead("sqlite3 -batch '" + home + "/Music/Brennock/tarvelion.tarveliondb' 'select count(*) from DBInfo'"),
         "1\n");
 }
 
@@ -835,7 +894,7 @@ TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsSta
     // Without the switch nothing listens, once the skin has loaded.
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
     start();
-    ASSERT_FALSE(viewableWindow("Tarvelion", 10000).empty());
+    ASSERT_FALSE(mainWindow(10000).empty());
     EXPECT_EQ(debuggerListeners(), "");
     EXPECT_EQ(terminate(), 0);
 
@@ -925,12 +984,13 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // Evaluated on the script thread, which reads the component on the message thread: 30 % of the
-    // 850 px body, once the skin has loaded and been laid out.
+    // body, which fills the window's first size (1280 px wide), once the skin has loaded and been
+    // laid out.
     std::string width;
     EXPECT_TRUE(waitFor(
         [&] {
             width = evaluateInSkin("getComponent('leftPanel').width");
-            return width == "255\n";
+            return width == "384\n";
         },
         20000))
         << width;
@@ -962,11 +1022,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
         },
         20000))
         << size;
-    const auto window =
-        juce::String(runAndRead("xdotool search --pid " + std::to_string(pid) + " --name '^Tarvelion$' 2>/dev/null"))
-            .upToFirstOccurrenceOf("\n", false, false)
-            .trim()
-            .toStdString();
+    const auto window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
     std::string tree;
     EXPECT_TRUE(waitFor(
@@ -978,4 +1034,107 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
         << size << " not among the children:\n"
         << tree;
     EXPECT_EQ(terminate(), 0);
+}
+
+TEST_F(ProgramRun, CountsItsLaunchesAndKeepsTheRunningVersionInTheSettingsWrittenAtShutDown)
+{
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    start();
+    // A first launch writes its settings at shut-down only.
+    EXPECT_EQ(::access(file.c_str(), F_OK), -1);
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(file, "launchCount"), "1\n");
+    EXPECT_EQ(storedSetting(file, "programVersion"), "2.0.4\n");
+    start();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(file, "launchCount"), "2\n");
+}
+
+TEST_F(ProgramRun, TheVideoEditionKeepsItsOwnSettingsAndLibraryWithTheVideoTables)
+{
+    start({}, SORRELCAST_PROGRAM);
+    EXPECT_EQ(terminate(), 0);
+    const std::string settings = dataFolder + "/sorrelcast/sorrelcast.settings";
+    EXPECT_EQ(storedSetting(settings, "launchCount"), "1\n");
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/sorrelcast.tarveliondb' "
+                           "\"select name from sqlite_master where name = 'sampleVideoCategory'\""),
+              "sampleVideoCategory\n");
+    EXPECT_EQ(::access((dataFolder + "/tarvelion").c_str(), F_OK), -1) << "nothing of the audio edition";
+}
+
+TEST_F(ProgramRun, ALibraryOfEarlierBuildsInTheOldMusicFolderIsOpenedFromTheNewOne)
+{
+    start();
+    EXPECT_EQ(terminate(), 0);
+    // As an earlier build left it: the library under "Tarvelion" in the music folder.
+    ASSERT_EQ(runAndRead("cd '" + home + "/Music' && mv Brennock Tarvelion && echo moved"), "moved\n");
+    start();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead("ls '" + home + "/Music/Brennock'"), "Recordings\nSamples\ntarvelion.tarveliondb\n");
+    EXPECT_EQ(runAndRead("readlink '" + home + "/Music/Tarvelion'"), home + "/Music/Brennock\n");
+    EXPECT_EQ(storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "launchCount"), "2\n");
+}
+
+TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWithoutOpeningTheLibrary)
+{
+    start();
+    ASSERT_FALSE(mainWindow(20000).empty());
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "/tmp";
+    EXPECT_EQ(runAndRead("stat -c %a '" + runtime + "/tarvelion'"), "700\n");
+    EXPECT_EQ(runAndRead("find '" + runtime + "/tarvelion' -type s -printf '%m\\n'"), "600\n");
+
+    // Any opening of the library while the second start runs shows up here.
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    const std::string events = home + "/library-events.log";
+    const std::string watch = "inotifywait -q -m -e open '" + library + "' > '" + events + "' 2>&1 & echo $!";
+    const std::string watcher = runAndRead(watch);
+    ASSERT_TRUE(waitFor([&] { return runAndRead("ps -o comm= -p " + watcher).find("inotifywait") == 0; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the watch is set up after the start
+
+    // The second start ends on the running program's acknowledgement: its own start-up, slow in a
+    // sanitized build on a busy machine, is all it costs.
+    const std::string document = home + "/x.zvxl";
+    const std::string second =
+        runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + document + "' >/dev/null 2>&1; echo $?");
+    EXPECT_EQ(second, "0\n");
+    EXPECT_TRUE(waitFor([&] { return programOutput().find(document) != std::string::npos; }, 10000)) << programOutput();
+    EXPECT_EQ(programOutput(), "Started again with: " + std::string(TARVELION_PROGRAM) + " " + document + "\n");
+    runAndRead("kill " + watcher);
+    EXPECT_EQ(runAndRead("cat '" + events + "'"), "");
+
+    // A client that sends far more than any command line is cut off; the program runs on.
+    const std::string socket = runAndRead("find '" + runtime + "/tarvelion' -type s | head -1");
+    const std::string client =
+        "python3 -c \"import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
+        "try:\n  s.sendall(b'x'*(1<<20))\n  print('ok' if s.recv(16)==b'' else 'answered')\n"
+        "except OSError:\n  print('ok')\" '"
+        + socket.substr(0, socket.find('\n')) + "'";
+    EXPECT_EQ(runAndRead(client), "ok\n");
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(terminate(), 0);
+}
+
+TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneDuringStartUp)
+{
+    const std::string folder = dataFolder + "/tarvelion";
+    const std::string file = folder + "/tarvelion.settings";
+    runAndRead("mkdir -p '" + folder + "'");
+    juce::File(file).replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"programVersion\" val=\"1.2.0\"/>\n"
+                                     "  <VALUE name=\"launchCount\" val=\"7\"/>\n"
+                                     "  <VALUE name=\"Show Tooltips\" val=\"1\"/>\n"
+                                     "  <VALUE name=\"mainWindowPosition\" val=\"30,40\"/>\n"
+                                     "</PROPERTIES>\n",
+                                     false, false, "\n");
+    start();
+    // Rewritten while the program runs: a file that existed is saved at the end of the start.
+    EXPECT_TRUE(waitFor([&] { return storedSetting(file, "programVersion") == "2.0.4\n"; }, 30000))
+        << storedSetting(file, "programVersion");
+    EXPECT_EQ(storedSetting(file, "launchCount"), "8\n");
+    EXPECT_EQ(storedSetting(file, "Show Tooltips"), "1\n");
+    EXPECT_EQ(storedSetting(file, "mainWindowPosition"), "30,40\n");
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(file, "programVersion"), "2.0.4\n");
+    EXPECT_EQ(storedSetting(file, "Show Tooltips"), "1\n");
 }

@@ -2,6 +2,7 @@
 
 #include "fx/factory/PresetRegistry.h"
 #include "qorv/control/MiniFxFactory.h"
+#include "qorv/control/MiniFxFactoryCreator.h"
 
 #include <cstdint>
 #include <map>
@@ -34,16 +35,16 @@ private:
 };
 
 /** Owns the program's one mini effect factory. */
-class TarvelionMiniFxFactoryCreator
+class TarvelionMiniFxFactoryCreator : public qorv::MiniFxFactoryCreator
 {
 public:
     TarvelionMiniFxFactoryCreator() = default;
-    virtual ~TarvelionMiniFxFactoryCreator() { deleteFactory(); }
+    ~TarvelionMiniFxFactoryCreator() override { TarvelionMiniFxFactoryCreator::deleteFactory(); }
 
     /** Deletes the factory held, if any, and makes a new one over registry. */
-    virtual qorv::MiniFxFactory* createFactory(fx::PresetRegistry* registry);
-    virtual void deleteFactory();
-    qorv::MiniFxFactory* getFactory() const { return factory.get(); }
+    qorv::MiniFxFactory* createFactory(fx::PresetRegistry* registry) override;
+    void deleteFactory() override;
+    qorv::MiniFxFactory* getFactory() const override { return factory.get(); }
 
 protected:
     virtual qorv::MiniFxFactory* makeFactory(fx::PresetRegistry* registry);

@@ -70,7 +70,8 @@ TEST_F(TarvelionMiniFxFactoryTest, TypesAndTables)
                 EXPECT_TRUE(factory.getPresetTable(variant).getPreset(type, i).enabled);
 
     // A second factory over the same registry registers nothing twice.
-    tarvelion_engine::TarvelionMiniFxFactoryCreator creator;
+    tarvelion_engine::TarvelionMiniFxFactoryCreator programCreator;
+    qorv::MiniFxFactoryCreator& creator = programCreator;
     ASSERT_NE(creator.createFactory(&registry), nullptr);
     EXPECT_EQ(registry.getTable(0).getNumPresets(13), 3);
     creator.deleteFactory();

@@ -1,0 +1,255 @@
+#include "app/program/MainWindow.h"
+
+#include "app/program/ProgramSettingsProvider.h"
+#include "control/ControlCenter.h"
+#include "control/KeyboardControllerMapping.h"
+#include "plinth/widgets/MainWindow.h"
+#include "settings/IntPairPropertyValue.h"
+#include "settings/SettingsFile.h"
+
+namespace program
+{
+using Window = Program::MainWindowApplication::Window;
+
+Window::Window(Program& owner)
+    : plinth::Window(owner.getWindowTitle(), owner.getWindowDescription().backgroundColour,
+                     juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
+                         | juce::DocumentWindow::closeButton,
+                     true),
+      program(owner), kioskMode(this), description(owner.getWindowDescription())
+{
+    plinth::setMainWindow(this);
+    setVisible(false);
+    setWantsKeyboardFocus(false);
+    setSize(description.minimumWidth, description.minimumHeight);
+
+    auto* content = program.createMainComponent(&kioskMode, this);
+    if (content == nullptr)
+        return;
+    program.mainComponentCreated();
+    setLookAndFeel(&content->getLookAndFeel());
+    setContentOwned(content, false);
+
+    setUsingNativeTitleBar(description.nativeTitleBar);
+    menuBarModel.reset(program.createMenuBar());
+    if (menuBarModel != nullptr)
+        setMenuBar(menuBarModel.get());
+    setTitleBarTextCentred(description.titleCentred);
+    setResizable(description.resizable, false);
+    setResizeLimits(description.minimumWidth, description.minimumHeight, description.maximumWidth,
+                    description.maximumHeight);
+
+    if (auto* centre = program.getControlCenter())
+        if (auto mapping = centre->getControllerMapping(0, 0))
+            if (auto* keyboard = dynamic_cast<control::KeyboardControllerMapping*>(mapping.get());
+                keyboard != nullptr && keyboard->getEventPool() != nullptr)
+            {
+                keyboardKeys = keyboard->getEventPool();
+                addKeyListener(keyboardKeys);
+            }
+    programKeys = program.getKeyListener();
+    if (programKeys != nullptr)
+        addKeyListener(programKeys);
+
+    restoreSavedState();
+
+    const int display = findDisplayUnderMouse();
+    if (display >= 0)
+    {
+        displayIndex = display;
+        displayScale = getDesktopScaleFactor();
+    }
+    if (auto* settings = program.getSettings())
+    {
+        settings->addListener(this);
+        listening = true;
+    }
+}
+
+Window::~Window()
+{
+    if (listening)
+        if (auto* settings = program.getSettings())
+            settings->removeListener(this);
+    if (menuBarModel != nullptr)
+        setMenuBar(nullptr);
+    menuBarModel.reset();
+    if (programKeys != nullptr)
+        removeKeyListener(programKeys);
+    if (keyboardKeys != nullptr)
+        removeKeyListener(keyboardKeys);
+    setLookAndFeel(nullptr);
+    if (plinth::getMainWindow() == this)
+        plinth::setMainWindow(nullptr);
+}
+
+bool Window::isStarting() const
+{
+    auto* app = juce::JUCEApplicationBase::getInstance();
+    return app == nullptr || app->isInitialising();
+}
+
+void Window::writeSetting(int id, const settings::PropertyValue& value)
+{
+    if (auto* settings = program.getSettings(); settings != nullptr && settings->hasSetting(id))
+        settings->setValue(id, value, false);
+}
+
+juce::Point<int> Window::getSavedPair(int id) const
+{
+    if (auto* settings = program.getSettings())
+    {
+        const auto& value = settings->getValue(id);
+        if (const auto* pair = dynamic_cast<const settings::IntPairPropertyValue*>(&value.getCustomValue());
+            value.isCustom() && pair != nullptr)
+            return { pair->getFirst(), pair->getSecond() };
+    }
+    if (id == programSettingIds::mainWindowPosition)
+        return { description.defaultX, description.defaultY };
+    return { description.defaultWidth, description.defaultHeight };
+}
+
+juce::Point<int> Window::clampSize(juce::Point<int> size) const
+{
+    const auto* limits = const_cast<Window*>(this)->getConstrainer();
+    const int minW = limits != nullptr ? limits->getMinimumWidth() : description.minimumWidth;
+    const int maxW = limits != nullptr ? limits->getMaximumWidth() : description.maximumWidth;
+    const int minH = limits != nullptr ? limits->getMinimumHeight() : description.minimumHeight;
+    const int maxH = limits != nullptr ? limits->getMaximumHeight() : description.maximumHeight;
+    return { juce::jmax(minW, juce::jmin(maxW, size.x)), juce::jmax(minH, juce::jmin(maxH, size.y)) };
+}
+
+void Window::restoreSavedState()
+{
+    auto* settings = program.getSettings();
+    const bool maximised =
+        settings != nullptr && settings->getValue(programSettingIds::mainWindowMaximized).getBoolValue();
+    const bool kiosk = settings != nullptr && settings->getValue(programSettingIds::mainWindowKioskMode).getBoolValue();
+    const auto position = getSavedPair(programSettingIds::mainWindowPosition);
+    const auto size = clampSize(getSavedPair(programSettingIds::mainWindowSize));
+    // Set while not full screen, these become the bounds the window returns to from the maximised state.
+    setBounds(position.x, position.y, size.x, size.y);
+    restoredBounds = getBounds();
+    if (maximised)
+        setFullScreen(true);
+    if (kiosk && !kioskMode.setKioskMode(true))
+        writeSetting(programSettingIds::mainWindowKioskMode, false);
+}
+
+int Window::findDisplayUnderMouse() const
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    for (int i = 0; i < displays.size(); ++i)
+        if (displays.getReference(i).totalArea.contains(mouse))
+            return i;
+    return -1;
+}
+
+bool Window::isUserSize()
+{
+    sizeChangedSinceRestore =
+        sizeChangedSinceRestore || getWidth() != restoredBounds.getWidth() || getHeight() != restoredBounds.getHeight();
+    return sizeChangedSinceRestore;
+}
+
+bool Window::isUserPosition()
+{
+    positionChangedSinceRestore = positionChangedSinceRestore || getPosition() != restoredBounds.getPosition();
+    return positionChangedSinceRestore;
+}
+
+void Window::resized()
+{
+    plinth::Window::resized();
+    if (!listening || isStarting())
+        return;
+    if (kioskMode.isKioskMode())
+        kioskMode.setKioskFlag(isFullScreen());
+    else if (isFullScreen())
+        writeSetting(programSettingIds::mainWindowMaximized, true);
+    else if (getWidth() >= 1 && getHeight() >= 1 && isUserSize())
+        writeSetting(programSettingIds::mainWindowSize, settings::IntPairPropertyValue(getWidth(), getHeight()));
+    if (kioskMode.isKioskMode())
+        writeSetting(programSettingIds::mainWindowKioskMode, false);
+    writeSetting(programSettingIds::mainWindowKioskMode, kioskMode.isKioskMode());
+    // The viewport size goes to analytics once the tracker exists.
+}
+
+void Window::moved()
+{
+    plinth::Window::moved();
+    if (!listening || isStarting())
+        return;
+    if (!kioskMode.isKioskMode() && isUserPosition())
+        writeSetting(programSettingIds::mainWindowPosition, settings::IntPairPropertyValue(getX(), getY()));
+    const int display = findDisplayUnderMouse();
+    if (display >= 0 && display != displayIndex)
+    {
+        displayIndex = display;
+        const double scale = getDesktopScaleFactor();
+        if (!juce::approximatelyEqual(scale, displayScale))
+        {
+            displayScale = scale;
+            program.displayScaleChanged(scale);
+        }
+    }
+}
+
+void Window::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void Window::settingChanged(const settings::SettingsManager*, int id)
+{
+    using namespace programSettingIds;
+    auto* settings = program.getSettings();
+    if (settings == nullptr)
+        return;
+    const bool kiosk = kioskMode.isKioskMode();
+    if (id == mainWindowMaximized)
+    {
+        if (description.resizable)
+        {
+            if (kiosk)
+                return;
+            const bool maximised = settings->getValue(id).getBoolValue();
+            if (maximised != isFullScreen())
+                setFullScreen(maximised);
+        }
+    }
+    else if (id == mainWindowSize)
+    {
+        if (description.resizable)
+        {
+            if (isFullScreen() && !kiosk)
+                return;
+            const auto saved = getSavedPair(mainWindowSize);
+            if (kiosk)
+            {
+                const auto position = getSavedPair(mainWindowPosition);
+                kioskMode.setRestoreState(juce::String(position.x) + " " + juce::String(position.y) + " "
+                                          + juce::String(saved.x) + " " + juce::String(saved.y));
+                return;
+            }
+            const auto size = clampSize(saved);
+            if (size.x != getWidth() || size.y != getHeight())
+                setSize(size.x, size.y);
+            writeSetting(mainWindowMaximized, false);
+        }
+    }
+    else if (id == mainWindowPosition)
+    {
+        if (kiosk || isFullScreen())
+            return;
+        const auto position = getSavedPair(mainWindowPosition);
+        if (position != getPosition())
+            setTopLeftPosition(position.x, position.y);
+        writeSetting(mainWindowMaximized, false);
+    }
+    if (program.isSettingSavedImmediately(id))
+        settings->saveNow();
+}
+} // namespace program

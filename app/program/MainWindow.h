@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/program/Program.h"
+#include "plinth/windows/Window.h"
+#include "plinth/windows/WindowKioskMode.h"
+#include "settings/SettingsManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace program
+{
+/** The program's document window: content and menu from the program, the size limits of its window
+    description, and the size, position, maximised state and kiosk mode kept in the program
+    settings, written as the user moves and resizes it (never while the application starts) and
+    followed when they change elsewhere. Closing it asks the application to quit. Message thread. */
+class Program::MainWindowApplication::Window : public plinth::Window, public settings::SettingsListener
+{
+public:
+    explicit Window(Program& program);
+    ~Window() override;
+
+    void resized() override;
+    void moved() override;
+    void closeButtonPressed() override;
+    void settingChanged(const settings::SettingsManager* manager, int id) override;
+
+    plinth::WindowKioskMode& getKioskMode() noexcept { return kioskMode; }
+    /** Whether the program gave the window a main component (only then it keeps its settings). */
+    bool hasMainComponent() const noexcept { return listening; }
+
+private:
+    void restoreSavedState();
+    /** The index of the display under the mouse pointer, or -1. */
+    int findDisplayUnderMouse() const;
+    bool isStarting() const;
+    /** Whether the size (position) differs, or has differed, from the restored one. */
+    bool isUserSize();
+    bool isUserPosition();
+    void writeSetting(int id, const settings::PropertyValue& value);
+    juce::Point<int> getSavedPair(int id) const;
+    juce::Point<int> clampSize(juce::Point<int> size) const;
+
+    Program& program;
+    std::unique_ptr<juce::MenuBarModel> menuBarModel;
+    plinth::WindowKioskMode kioskMode;
+    const WindowDescription& description;
+    int displayIndex = 0;
+    double displayScale = 1.0;
+    bool listening = false;
+    // The bounds the saved state gave the window: the display server's confirmation of them after
+    // the start is no change of the user's, so it is not written back (a clamped size would
+    // otherwise replace the saved one).
+    juce::Rectangle<int> restoredBounds;
+    bool sizeChangedSinceRestore = false;
+    bool positionChangedSinceRestore = false;
+    juce::KeyListener* programKeys = nullptr;
+    juce::KeyListener* keyboardKeys = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Window)
+};
+} // namespace program
