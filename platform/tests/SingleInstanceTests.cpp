@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
 /** Gives each test its own $XDG_RUNTIME_DIR, restored and removed afterwards. */
 class SingleInstanceTest : public ::testing::Test
 {
@@ -45,6 +43,9 @@ protected:
     juce::File runtime;
     std::optional<std::string> savedRuntime;
 };
+
+namespace
+{
 
 /** What the listener thread hands over. */
 struct ReceivedArguments
