@@ -1,30 +1,36 @@
 #include "control/ControllerFactory.h"
 
 #include "control/ControllerList.h"
+#include "foundation/realtime/SharedInstance.h"
+
+#include <atomic>
 
 namespace control
 {
 namespace
 {
-ControllerFactory* controllerFactoryInstance = nullptr;
+using ControllerFactoryHolder = realtime::SharedInstance<ControllerFactory>;
+std::atomic<int> controllerFactoriesConstructed { 0 };
 } // namespace
 
-ControllerFactory::ControllerFactory() : ids(juce::Time::currentTimeMillis()) {}
+ControllerFactory::ControllerFactory() : ids(juce::Time::currentTimeMillis()) { ++controllerFactoriesConstructed; }
 
-ControllerFactory::~ControllerFactory()
-{
-    if (controllerFactoryInstance == this)
-        controllerFactoryInstance = nullptr;
-}
+ControllerFactory::~ControllerFactory() { ControllerFactoryHolder::forget(this); }
 
 ControllerFactory& ControllerFactory::getInstance()
 {
-    if (controllerFactoryInstance == nullptr)
-        controllerFactoryInstance = new ControllerFactory();
-    return *controllerFactoryInstance;
+    // The constructor never asks for its own instance, so get never answers null here.
+    return *ControllerFactoryHolder::get([] { return new ControllerFactory(); });
 }
 
-void ControllerFactory::deleteInstance() { delete controllerFactoryInstance; }
+ControllerFactory* ControllerFactory::getInstanceWithoutCreating() noexcept
+{
+    return ControllerFactoryHolder::getWithoutCreating();
+}
+
+void ControllerFactory::deleteInstance() { ControllerFactoryHolder::end(); }
+
+int ControllerFactory::getNumConstructed() noexcept { return controllerFactoriesConstructed.load(); }
 
 void ControllerFactory::setControllersFolder(const juce::File& applicationDataFolder)
 {

@@ -17,9 +17,14 @@ public:
     ControllerFactory();
     ~ControllerFactory();
 
-    /** The instance, created on first use. */
+    /** The instance, created on first use (once, however many threads ask at the same time). */
     static ControllerFactory& getInstance();
+    /** The instance, or null when there is none. */
+    static ControllerFactory* getInstanceWithoutCreating() noexcept;
+    /** Deletes the instance; a later getInstance makes a new one, without a controllers folder. */
     static void deleteInstance();
+    /** How many factories this process has constructed (for tests). */
+    static int getNumConstructed() noexcept;
 
     /** Creates "Controllers/Keyboard" and "Controllers/Midi" in the data folder; registers both only
         when both exist. */

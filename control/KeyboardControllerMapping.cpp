@@ -3,12 +3,16 @@
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
 #include "control/KeyboardLiveMapper.h"
+#include "foundation/realtime/SharedInstance.h"
+
+#include <atomic>
 
 namespace control
 {
 namespace
 {
-KeyboardControllerList* keyboardControllerListInstance = nullptr;
+using KeyboardControllerListHolder = realtime::SharedInstance<KeyboardControllerList>;
+std::atomic<int> keyboardControllerListsConstructed { 0 };
 } // namespace
 
 KeyboardControllerMapping::KeyboardControllerMapping(ControlCenter& centre, AliasTranslator* aliases)
@@ -57,20 +61,26 @@ void KeyboardControllerMapping::editMapping(const ControlAddress& address, int i
 
 //======================================================================================================
 
-KeyboardControllerList::KeyboardControllerList() { ControllerFactory::getInstance().loadControllers(0, *this); }
-
-KeyboardControllerList::~KeyboardControllerList()
+KeyboardControllerList::KeyboardControllerList()
 {
-    if (keyboardControllerListInstance == this)
-        keyboardControllerListInstance = nullptr;
+    ++keyboardControllerListsConstructed;
+    ControllerFactory::getInstance().loadControllers(0, *this);
 }
+
+KeyboardControllerList::~KeyboardControllerList() { KeyboardControllerListHolder::forget(this); }
 
 KeyboardControllerList& KeyboardControllerList::getInstance()
 {
-    if (keyboardControllerListInstance == nullptr)
-        keyboardControllerListInstance = new KeyboardControllerList();
-    return *keyboardControllerListInstance;
+    // The constructor never asks for its own instance, so get never answers null here.
+    return *KeyboardControllerListHolder::get([] { return new KeyboardControllerList(); });
 }
 
-void KeyboardControllerList::deleteInstance() { delete keyboardControllerListInstance; }
+KeyboardControllerList* KeyboardControllerList::getInstanceWithoutCreating() noexcept
+{
+    return KeyboardControllerListHolder::getWithoutCreating();
+}
+
+void KeyboardControllerList::deleteInstance() { KeyboardControllerListHolder::end(); }
+
+int KeyboardControllerList::getNumConstructed() noexcept { return keyboardControllerListsConstructed.load(); }
 } // namespace control

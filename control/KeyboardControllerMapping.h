@@ -40,8 +40,13 @@ public:
     KeyboardControllerList();
     ~KeyboardControllerList() override;
 
+    /** The instance, created on first use (once, however many threads ask at the same time). */
     static KeyboardControllerList& getInstance();
+    /** The instance, or null when there is none. */
+    static KeyboardControllerList* getInstanceWithoutCreating() noexcept;
     static void deleteInstance();
+    /** How many lists this process has constructed (for tests). */
+    static int getNumConstructed() noexcept;
 };
 
 /** The ids of the two built-in keyboards. */

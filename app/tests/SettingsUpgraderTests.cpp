@@ -38,6 +38,7 @@ std::map<juce::String, juce::String> storedValues(const juce::File& file)
             values[value->getStringAttribute("name")] = value->getStringAttribute("val");
     return values;
 }
+} // namespace
 
 class SettingsUpgraderTest : public ::testing::Test
 {
@@ -63,7 +64,6 @@ protected:
     juce::File file = folder.getChildFile("tarvelion.settings");
     tarvelion_program::SettingsUpgrader upgrader;
 };
-} // namespace
 
 TEST_F(SettingsUpgraderTest, AFirstStartChangesNothing)
 {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
 struct VersionTextCase
 {
     const char* parsed;
@@ -14,7 +12,6 @@ struct VersionTextCase
 class VersionText : public ::testing::TestWithParam<VersionTextCase>
 {
 };
-} // namespace
 
 TEST_P(VersionText, ParsesAndWrites)
 {

@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
 /** Gives each test its own $XDG_RUNTIME_DIR, restored and removed afterwards. */
 class SingleInstanceTest : public ::testing::Test
 {
@@ -45,6 +43,9 @@ protected:
     juce::File runtime;
     std::optional<std::string> savedRuntime;
 };
+
+namespace
+{
 
 /** What the listener thread hands over. */
 struct ReceivedArguments
@@ -200,15 +201,25 @@ TEST_F(SingleInstanceTest, HostileMessagesAreCutOffAndTheListenerRunsOn)
         "import socket, sys, time\ns = socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\nprint('connected', "
         "flush=True)\ntime.sleep(30)",
         first.getSocketFile().getFullPathName() }));
+    struct KillOnExit
+    {
+        juce::ChildProcess& process;
+        ~KillOnExit() { process.kill(); }
+    } killSilent { silent };
     char line[16] = {};
-    silent.readProcessOutput(line, 9);
+    for (int got = 0; got < 9;)
+    {
+        const int n = silent.readProcessOutput(line + got, 9 - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
     EXPECT_STREQ(line, "connected");
 
     platform::SingleInstance second("tarvelion");
     ASSERT_TRUE(second.sendArguments({ "/usr/bin/tarvelion", "after" }, 20000));
     ASSERT_EQ(received.count(), 1u);
     EXPECT_EQ(received.last(), juce::StringArray({ "/usr/bin/tarvelion", "after" }));
-    silent.kill();
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketIsReplacedOnlyByTheLockHolder)
