@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <unistd.h>
@@ -166,6 +167,12 @@ bool atEndOfRun(EndStage stage, std::function<void()> step)
 
 int main(int argc, char** argv)
 {
+    // A web view made in a test runs its page in this executable started again (the factory below
+    // makes JUCE take the binary for an application): the framework's main routine serves that
+    // process, as it does the program's, before anything of a test run, and it ends without the
+    // run's static destructors and leak check, none of whose objects it made.
+    if (argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0)
+        std::_Exit(juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv)));
     // No JUCEApplication in tests, but JUCE must still install its X error handler and XInitThreads,
     // which it only does when an application factory exists.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };

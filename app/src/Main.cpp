@@ -3,6 +3,7 @@
 #include "foundation/core/Atomic.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static juce::JUCEApplicationBase* createApplication() { return new tarvelion_program::TarvelionApplication(); }
 
@@ -12,7 +13,12 @@ int main(int argc, char* argv[])
     // otherwise prints a warning about itself on stderr at the first call of every run. Set here,
     // before any thread starts, as setenv is not safe beside threads that read the environment.
     ::setenv("AVAHI_COMPAT_NOWARN", "1", 1);
-    tarvelion_program::installTerminationHandler();
+    // The web view's page process is this executable started again by the framework, whose main
+    // routine serves it: it keeps the signals' default actions, so that the web view ending it
+    // with SIGTERM (when it does not leave at once on its quit command) is not waiting in vain.
+    const bool webViewChild = argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0;
+    if (!webViewChild)
+        tarvelion_program::installTerminationHandler();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     // The process-wide atomics are installed just around the framework's main routine.
     sys::ScopedAtomicImpl atomics;

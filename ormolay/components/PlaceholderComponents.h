@@ -54,8 +54,6 @@ ORMOLAY_PLACEHOLDER(StylableDebugButtonComponent, "debug-button", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentVertical, "debug-slider-vertical", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentHorizontal, "debug-slider-horizontal", true)
 ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", true)
-ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
-ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
 
 #undef ORMOLAY_PLACEHOLDER
 // clang-format on
