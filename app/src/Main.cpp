@@ -9,16 +9,18 @@ static juce::JUCEApplicationBase* createApplication() { return new tarvelion_pro
 
 int main(int argc, char* argv[])
 {
+    // The web view's page process is this executable started again by the framework, whose main
+    // routine serves it. It keeps the signals' default actions, as the web view ends it with
+    // SIGTERM when it does not leave on its quit command, and it ends without the program's static
+    // destructors, none of whose objects it made: one that ended on a signal would leave the web
+    // view waiting for it for ever.
+    if (argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0)
+        std::_Exit(juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv)));
     // The remote server's service discovery goes through Avahi's DNS-SD compatibility library, which
     // otherwise prints a warning about itself on stderr at the first call of every run. Set here,
     // before any thread starts, as setenv is not safe beside threads that read the environment.
     ::setenv("AVAHI_COMPAT_NOWARN", "1", 1);
-    // The web view's page process is this executable started again by the framework, whose main
-    // routine serves it: it keeps the signals' default actions, so that the web view ending it
-    // with SIGTERM (when it does not leave at once on its quit command) is not waiting in vain.
-    const bool webViewChild = argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0;
-    if (!webViewChild)
-        tarvelion_program::installTerminationHandler();
+    tarvelion_program::installTerminationHandler();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     // The process-wide atomics are installed just around the framework's main routine.
     sys::ScopedAtomicImpl atomics;
