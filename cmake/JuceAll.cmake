@@ -1,5 +1,5 @@
 # The JUCE modules compile once, into juce_all; every library, the app and the test binaries link it.
-option(WITH_WEBVIEW "JUCE WebBrowserComponent (needs webkit2gtk-4.0)" OFF)
+option(WITH_WEBVIEW "JUCE WebBrowserComponent (needs webkit2gtk-4.0)" ON)
 # On in the builds with tests: their main turns JUCE's assertion reports, which then go through
 # juce::Logger, into failures.
 option(TARVELION_JUCE_LOG_ASSERTIONS "JUCE's assertion reports go through juce::Logger" ${TARVELION_TESTS})

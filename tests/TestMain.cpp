@@ -2,8 +2,10 @@
 #include "tests/TestEnvironment.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <unistd.h>
@@ -164,8 +166,24 @@ bool atEndOfRun(EndStage stage, std::function<void()> step)
 }
 } // namespace tarvelion::test
 
+extern "C" void endTestWebViewPageProcess(int) { ::_exit(0); }
+
 int main(int argc, char** argv)
 {
+    // A web view made in a test runs its page in this executable started again (the factory below
+    // makes JUCE take the binary for an application): the framework's main routine serves that
+    // process, as it does the program's, before anything of a test run. It exits on SIGTERM and
+    // without the run's static destructors and leak check, as the program's page process does.
+    if (argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0)
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = endTestWebViewPageProcess;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+        std::_Exit(juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv)));
+    }
     // No JUCEApplication in tests, but JUCE must still install its X error handler and XInitThreads,
     // which it only does when an application factory exists.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };

@@ -8,6 +8,7 @@
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "tests/LoopbackWebServer.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -1137,4 +1138,50 @@ TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneD
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(file, "programVersion"), "2.0.4\n");
     EXPECT_EQ(storedSetting(file, "Show Tooltips"), "1\n");
+}
+
+TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessThatEndsWithTheProgram)
+{
+    if (rerunInOwnLoopback())
+        return;
+    const std::string site = home + "/site";
+    ASSERT_TRUE(juce::File(site).createDirectory());
+    juce::File(site).getChildFile("page.html").replaceWithText("<html><body>embedded</body></html>");
+    tarvelion::test::LoopbackWebServer server { juce::File(site) };
+    ASSERT_GT(server.waitForPort(), 0);
+    const auto page = server.address("/page.html").toStdString();
+
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
+    std::string answer;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            answer = evaluateInSkin("typeof appendChild");
+            return answer == "\"function\"\n";
+        },
+        20000))
+        << answer;
+    evaluateInSkin("appendChild('rightPanel', '<webbrowser id=\"web\" class=\"leftPanel\"><param name=\"url\" value=\""
+                   + page + "\"/></webbrowser>'); 0");
+    EXPECT_TRUE(waitFor([&] { return server.requests().contains("GET /page.html"); }, 60000)) << server.requests();
+
+    // The page runs in the program's executable started again as the web view's child.
+    const auto children = [&] { return runAndRead("ps -o pid=,args= --ppid " + std::to_string(pid)); };
+    std::string listed;
+    pid_t child = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            listed = children();
+            std::smatch found;
+            if (!std::regex_search(listed, found, std::regex(R"((\d+) \S*tarvelion --juce-gtkwebkitfork-child)")))
+                return false;
+            child = std::stoi(found[1]);
+            return true;
+        },
+        20000))
+        << listed;
+
+    EXPECT_EQ(terminate(), 0) << programErrors();
+    if (child > 0)
+        EXPECT_TRUE(waitFor([&] { return ::kill(child, 0) != 0; }, 10000))
+            << runAndRead("ps -o pid,stat,args -p " + std::to_string(child));
 }

@@ -2,6 +2,7 @@
 
 #include "ormolay/components/PlaceholderComponents.h"
 #include "ormolay/components/StylableAudioTimelineComponent.h"
+#include "ormolay/components/StylableCollapsibleComponent.h"
 #include "ormolay/components/StylableConcentricCirclesComponent.h"
 #include "ormolay/components/StylableDebugComponents.h"
 #include "ormolay/components/StylableEditComponent.h"
@@ -17,6 +18,7 @@
 #include "ormolay/components/StylableSimpleComponents.h"
 #include "ormolay/components/StylableSplitterComponent.h"
 #include "ormolay/components/StylableTableComponent.h"
+#include "ormolay/components/StylableWebBrowserComponent.h"
 
 namespace ormolay
 {

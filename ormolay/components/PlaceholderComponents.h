@@ -48,8 +48,6 @@ private:
         ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
     };
 
-ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
-ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
 
 #undef ORMOLAY_PLACEHOLDER
 // clang-format on

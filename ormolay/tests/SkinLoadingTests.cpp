@@ -622,7 +622,8 @@ protected:
     {
         LayoutManager::deleteInstance();
         application.reset();
-        juce::JUCEApplicationBase::createInstance = nullptr;
+        // The run's own factory again: without one, JUCE takes the binary for no application.
+        juce::JUCEApplicationBase::createInstance = previousFactory;
     }
 
     /** The manager of an application process, without a host. */
@@ -636,6 +637,8 @@ protected:
     }
 
     std::unique_ptr<SkinWindowApplication> application;
+    const decltype(juce::JUCEApplicationBase::createInstance) previousFactory =
+        juce::JUCEApplicationBase::createInstance;
 };
 } // namespace
 

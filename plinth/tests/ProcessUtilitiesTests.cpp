@@ -132,3 +132,42 @@ TEST_F(ProcessUtilities, LaunchFileStartsExecutablesWithTheirParameters)
 
     EXPECT_FALSE(plinth::launchFile(root.getChildFile("missing")));
 }
+
+TEST_F(ProcessUtilities, LaunchURLOpensOnlyWebAddressesAsOneArgument)
+{
+    writeRecorder("bin/xdg-open");
+    ::setenv(
+        "PATH",
+        (root.getChildFile("bin").getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin"))).toRawUTF8(),
+        1);
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    root.setAsCurrentWorkingDirectory();
+
+    const char* refused[] = { "file:///etc/passwd",
+                              "javascript:alert(1)",
+                              "data:text/html,<b>x</b>",
+                              "tarvelion://open?x=1",
+                              "ftp://example.org/file",
+                              "http:example.org",
+                              "https://",
+                              "about:blank",
+                              "",
+                              "-http://example.org" };
+    for (const auto* address : refused)
+    {
+        EXPECT_FALSE(plinth::isWebURL(juce::URL(address))) << address;
+        EXPECT_FALSE(plinth::launchURL(juce::URL(address))) << address;
+    }
+    // Each accepted address arrives whole as the one argument (a refused one would have been
+    // recorded before it, as every launch overwrites the record).
+    const char* opened[] = { "http://127.0.0.1:8000/page.html", "HTTPS://example.org/a;touch pwned",
+                             "https://example.org/$(touch pwned)&x=1|y" };
+    for (const auto* address : opened)
+    {
+        EXPECT_TRUE(plinth::isWebURL(juce::URL(address))) << address;
+        EXPECT_TRUE(plinth::launchURL(juce::URL(address))) << address;
+        EXPECT_EQ(recordedArguments(), juce::String("1\n") + address + "\n");
+    }
+    previousDirectory.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE(root.getChildFile("pwned").exists());
+}

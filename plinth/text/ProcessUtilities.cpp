@@ -41,4 +41,21 @@ bool launchFile(const juce::File& file, const juce::String& parameters)
     }
     return platform::spawnDetached(argv);
 }
+
+bool isWebURL(const juce::URL& url)
+{
+    const auto text = url.toString(true);
+    const auto scheme = url.getScheme();
+    // "http:host" without the slashes is no web address; neither is one without a host.
+    return (scheme.equalsIgnoreCase("http") || scheme.equalsIgnoreCase("https"))
+           && text.substring(scheme.length()).startsWith("://") && url.getDomain().isNotEmpty();
+}
+
+bool launchURL(const juce::URL& url)
+{
+    if (!isWebURL(url))
+        return false;
+    // One argument, never through a shell: the characters of the address stay characters.
+    return platform::spawnDetached({ "xdg-open", url.toString(true) });
+}
 } // namespace plinth
