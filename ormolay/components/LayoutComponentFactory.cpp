@@ -3,6 +3,7 @@
 #include "ormolay/components/PlaceholderComponents.h"
 #include "ormolay/components/StylableAudioTimelineComponent.h"
 #include "ormolay/components/StylableConcentricCirclesComponent.h"
+#include "ormolay/components/StylableDebugComponents.h"
 #include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableFileIconComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"

@@ -48,12 +48,6 @@ private:
         ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
     };
 
-ORMOLAY_PLACEHOLDER(StylableDebugComponent, "debug-block", false)
-ORMOLAY_PLACEHOLDER(StylableDebugEditComponent, "debug-edit", true)
-ORMOLAY_PLACEHOLDER(StylableDebugButtonComponent, "debug-button", true)
-ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentVertical, "debug-slider-vertical", true)
-ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentHorizontal, "debug-slider-horizontal", true)
-ORMOLAY_PLACEHOLDER(StylableDebugSliderComponentRotary, "debug-slider-rotary", true)
 ORMOLAY_PLACEHOLDER(StylableCollapsibleComponent, "collapsibleBlock", false)
 ORMOLAY_PLACEHOLDER(StylableWebBrowserComponent, "webbrowser", true)
 

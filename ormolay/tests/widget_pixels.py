@@ -19,6 +19,9 @@ The folder holds the PNGs (each painted over opaque black) and cases.txt, one ca
     shadow <png> <inset> <corner radius> <colour>
         a blurred shadow around a rounded rectangle inset by that much: full colour well inside,
         half strength where the middle row and the diagonal cross the outline
+    debugblock <png> <fill AARRGGBB or -> <middle text width> <id width>
+        a debug block: the fill (with -, whatever colour covers most of it) and over it, in its
+        contrasting black or white, a centred line of the given width and the id in each corner
 Pixels are read with ImageMagick ("convert x.png txt:-"). Prints one line per mismatch (at most 20
 per case) and a summary; exits 1 when any pixel differs or a case is unknown.
 """
@@ -313,6 +316,86 @@ def check_shadow(folder, name, inset, radius, colour):
     return report(name, mismatches, checked)
 
 
+def contrasting(colour):
+    """Black over a colour perceived as bright, else white (the framework's contrasting(1.0))."""
+    r, g, b, _ = (c / 255 for c in colour)
+    brightness = math.sqrt(0.241 * r * r + 0.691 * g * g + 0.068 * b * b)
+    return (0, 0, 0, 255) if brightness >= 0.5 else (255, 255, 255, 255)
+
+
+def ink_runs(values):
+    """The runs of consecutive true entries, as (first, last) index pairs."""
+    runs, start = [], None
+    for i, value in enumerate(list(values) + [False]):
+        if value and start is None:
+            start = i
+        elif not value and start is not None:
+            runs.append((start, i - 1))
+            start = None
+    return runs
+
+
+def check_debug_block(folder, name, fill_text, middle_width, id_width):
+    pixels, width, height = read_pixels(folder / name)
+    middle_width, id_width = float(middle_width), float(id_width)
+    counts = {}
+    for colour in pixels.values():
+        counts[colour] = counts.get(colour, 0) + 1
+    fill = max(counts, key=counts.get) if fill_text == "-" else over_black(argb(fill_text))
+    ink = contrasting(fill)
+    mismatches, checked = [], 0
+    if fill[3] != 255 or (fill_text != "-" and not near(max(counts, key=counts.get), fill)):
+        mismatches.append(f"the fill is {max(counts, key=counts.get)}, expected {fill}")
+
+    # Every pixel lies between the fill and the ink (anti-aliased text); past half way is ink.
+    inked = {}
+    for (x, y), colour in pixels.items():
+        checked += 1
+        spans = [i - f for f, i in zip(fill[:3], ink[:3])]
+        t = sum((c - f) * s for c, f, s in zip(colour[:3], fill[:3], spans)) / sum(s * s for s in spans)
+        t = min(1.0, max(0.0, t))
+        expected = tuple(round(f + t * s) for f, s in zip(fill[:3], spans)) + (255,)
+        if not near(colour, expected):
+            mismatches.append(f"({x}, {y}) is {colour}, neither the fill {fill} nor the ink {ink}")
+        inked[(x, y)] = t > 0.5
+
+    # Three lines of text: the id at the top corners, the middle line, the id at the bottom corners.
+    rows = []
+    for run in ink_runs(any(inked[(x, y)] for x in range(width)) for y in range(height)):
+        if rows and run[0] - rows[-1][1] <= 2:  # the dot over an i
+            rows[-1] = (rows[-1][0], run[1])
+        else:
+            rows.append(run)
+    if len(rows) != 3:
+        mismatches.append(f"ink in rows {rows}, expected three lines")
+        return report(name, mismatches, checked)
+
+    def columns(row_run):
+        top, bottom = row_run
+        return ink_runs(any(inked[(x, y)] for y in range(top, bottom + 1)) for x in range(width))
+
+    slack = 3  # glyph side bearings
+    middle = columns(rows[1])
+    left, right = middle[0][0], middle[-1][1] + 1
+    if abs((right - left) - middle_width) > slack or abs((left + right) / 2 - width / 2) > slack:
+        mismatches.append(f"the middle line spans {left}..{right}, expected {middle_width} wide, centred")
+    for where, row_run in (("top", rows[0]), ("bottom", rows[2])):
+        runs = columns(row_run)
+        # The id's letters touch or nearly so: its ink starts at the left edge, ends at the right.
+        gap = max(range(len(runs) - 1), key=lambda i: runs[i + 1][0] - runs[i][1], default=None)
+        if gap is None:
+            mismatches.append(f"one word on the {where} line, expected the id in both corners")
+            continue
+        left_end, right_start = runs[gap][1] + 1, runs[gap + 1][0]
+        if runs[0][0] > slack or abs(left_end - id_width) > slack:
+            mismatches.append(f"the {where} left id spans {runs[0][0]}..{left_end}, expected 0..{id_width}")
+        if width - runs[-1][1] - 1 > slack or abs(width - right_start - id_width) > slack:
+            mismatches.append(f"the {where} right id spans {right_start}..{runs[-1][1] + 1}, expected {id_width} wide")
+    if not (rows[0][1] < height / 2 - 4 and rows[2][0] > height / 2 + 4 and rows[0][0] < rows[1][0]):
+        mismatches.append(f"lines at rows {rows}")
+    return report(name, mismatches, checked)
+
+
 CHECKS = {
     "meter": check_meter,
     "clock": check_clock,
@@ -320,6 +403,7 @@ CHECKS = {
     "table": check_table,
     "canvas": check_canvas,
     "shadow": check_shadow,
+    "debugblock": check_debug_block,
 }
 
 
