@@ -30,9 +30,10 @@ TEST(DebugOverlayTest, TheSearchFindsTheDeepestVisibleComponentTopmostFirst)
         juce::Component* found;
     };
     const Case cases[] = {
-        { { 35, 35 }, &nested },  { { 30, 30 }, &nested }, { { 40, 40 }, &left }, // the right and bottom edges are outside
-        { { 70, 70 }, &over },    { { 120, 20 }, &root },                         // hidden: its parent
-        { { 155, 65 }, &turned }, { { 5, 5 }, &root },                            // the transform's old place is empty
+        { { 35, 35 }, &nested },  { { 30, 30 }, &nested },
+        { { 40, 40 }, &left },                            // the right and bottom edges are outside
+        { { 70, 70 }, &over },    { { 120, 20 }, &root }, // hidden: its parent
+        { { 155, 65 }, &turned }, { { 5, 5 }, &root },    // the transform's old place is empty
         { { -1, 5 }, nullptr },   { { 200, 5 }, nullptr },
     };
     for (const auto& c : cases)

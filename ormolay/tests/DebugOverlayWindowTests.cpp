@@ -72,8 +72,7 @@ protected:
 
     bool load()
     {
-        return manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, false, true,
-                                 nullptr)
+        return manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, false, true, nullptr)
                    == 0
                && window->waitUntilMapped();
     }
@@ -83,7 +82,7 @@ protected:
     void setTracking(bool on)
     {
         const juce::ApplicationCommandTarget::InvocationInfo info(on ? LayoutManager::enableDebugTrackingCommand
-                                                                      : LayoutManager::disableDebugTrackingCommand);
+                                                                     : LayoutManager::disableDebugTrackingCommand);
         EXPECT_TRUE(manager->perform(info));
     }
 
@@ -106,8 +105,8 @@ TEST_F(DebugOverlayWindowTest, TrackingHighlightsTheComponentUnderThePointerAndT
     auto& proxy = *manager->getDebugProxy();
     auto& overlay = proxy.getOverlay();
     auto& inner = find("inner");
-    auto* innerWidget = inner.getStylableComponent() != nullptr ? inner.getStylableComponent()
-                                                                : static_cast<juce::Component*>(&inner);
+    auto* innerWidget =
+        inner.getStylableComponent() != nullptr ? inner.getStylableComponent() : static_cast<juce::Component*>(&inner);
     EXPECT_EQ(manager->getBodyComponent()->getParentComponent(), &proxy);
     EXPECT_EQ(proxy.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
     EXPECT_EQ(overlay.getBounds(), proxy.getLocalBounds());
@@ -118,8 +117,10 @@ TEST_F(DebugOverlayWindowTest, TrackingHighlightsTheComponentUnderThePointerAndT
     const auto innerOnScreen = innerWidget->getScreenBounds();
     ASSERT_EQ(innerOnScreen.getWidth(), 100) << "half the outer element's width";
     ASSERT_TRUE(find("outer").getScreenBounds().contains(innerOnScreen.expanded(1)));
-    const juce::Point<int> corners[] = { innerOnScreen.getTopLeft(), innerOnScreen.getBottomRight() - juce::Point<int>(1, 1) };
-    const juce::Point<int> outside[] = { innerOnScreen.getTopLeft() - juce::Point<int>(1, 1), innerOnScreen.getBottomRight() };
+    const juce::Point<int> corners[] = { innerOnScreen.getTopLeft(),
+                                         innerOnScreen.getBottomRight() - juce::Point<int>(1, 1) };
+    const juce::Point<int> outside[] = { innerOnScreen.getTopLeft() - juce::Point<int>(1, 1),
+                                         innerOnScreen.getBottomRight() };
     // The skin's own colours, once the window has painted them: red inside, the outer white around.
     const std::vector<juce::Colour> plainInside(2, juce::Colour(0xffff0000)), plainOutside(2, juce::Colours::white);
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] {

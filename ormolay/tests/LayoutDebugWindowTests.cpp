@@ -7,6 +7,7 @@
 #include "ormolay/tools/LayoutDebugWindow.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "ormolay/tests/OwnProcessTest.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -30,6 +31,10 @@ public:
 };
 
 juce::JUCEApplicationBase* layoutDebugNoApplication() { return nullptr; }
+
+// The debug window is 850 x 700: each test runs in a process of its own on a display that holds it
+// (the suites sharing a process share one display size).
+constexpr const char* layoutDebugProcessVariable = "ORMOLAY_LAYOUT_DEBUG_PROCESS";
 
 const char* const layoutDebugSkin = R"(<application><head><style><frame width="400px" height="300px"/></style>
     <style source="styles/extra.xml"/></head>
@@ -60,10 +65,18 @@ public:
 class LayoutDebugWindowTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
-
-    LayoutDebugWindowTest()
+    static void SetUpTestSuite()
     {
+        if (test::isOwnProcess(layoutDebugProcessVariable))
+            tarvelion::test::usePrivateDisplay(1280, 800);
+    }
+
+    /** The application with its manager in debug mode; false in the test runner's process, which
+        has run the test in a process of its own instead. */
+    bool start()
+    {
+        if (test::deferToOwnProcess(layoutDebugProcessVariable))
+            return false;
         folder.write("manifest.xml", "<manifest><name>Debugged</name></manifest>");
         folder.write("application.xml", layoutDebugSkin);
         folder.write("styles/extra.xml", layoutDebugExtraStyles);
@@ -71,9 +84,12 @@ protected:
         application = std::make_unique<LayoutDebugApplication>();
         manager = &LayoutManager::getInstance();
         manager->initialise(nullptr, nullptr, -1, -1, true, false);
+        return true;
     }
     ~LayoutDebugWindowTest() override
     {
+        if (manager == nullptr)
+            return;
         if (manager->getCommandManager() != nullptr)
             manager->getCommandManager()->removeListener(&commands);
         manager->removeListener(&counter);
@@ -135,6 +151,8 @@ protected:
 
 TEST_F(LayoutDebugWindowTest, TheToolbarButtonsReloadThroughTheCommands)
 {
+    if (!start())
+        return;
     ASSERT_NE(manager->getDebugWindow(), nullptr);
     ASSERT_NE(manager->getDebugProxy(), nullptr);
     EXPECT_EQ(debug().getStructureList().getModel()->getNumRows(), 0) << "no rows before the first load";
@@ -146,7 +164,8 @@ TEST_F(LayoutDebugWindowTest, TheToolbarButtonsReloadThroughTheCommands)
     EXPECT_TRUE(debug().getReloadAllButton().isShowing());
     EXPECT_EQ(debug().getTabs().getWidth(), 850 * 30 / 100);
     const auto tabs = debug().getTabs().getLocalBounds();
-    EXPECT_EQ(debug().getStructureList().getBounds(), juce::Rectangle<int>(1, 30, tabs.getWidth() - 2, tabs.getHeight() - 31));
+    EXPECT_EQ(debug().getStructureList().getBounds(),
+              juce::Rectangle<int>(1, 30, tabs.getWidth() - 2, tabs.getHeight() - 31));
 
     struct Case
     {
@@ -174,10 +193,18 @@ TEST_F(LayoutDebugWindowTest, TheToolbarButtonsReloadThroughTheCommands)
     }
     tarvelion::test::pump(100);
     EXPECT_EQ(counter.loads, 3) << "one reload per click";
+    // With the debug window the full reload has F5, the open command Ctrl+F5.
+    auto* keys = manager->getCommandManager()->getKeyMappings();
+    EXPECT_TRUE(keys->getKeyPressesAssignedToCommand(LayoutManager::reloadLayoutAndStyleCommand)
+                    .contains(juce::KeyPress(juce::KeyPress::F5Key)));
+    EXPECT_TRUE(keys->getKeyPressesAssignedToCommand(LayoutManager::openLayoutCommand)
+                    .contains(juce::KeyPress(juce::KeyPress::F5Key, juce::ModifierKeys::ctrlModifier, 0)));
 }
 
 TEST_F(LayoutDebugWindowTest, TheListsShowTheDocumentsAndSwitchStyleSources)
 {
+    if (!start())
+        return;
     ASSERT_TRUE(loadAndWatch());
     auto& structure = debug().getStructureList();
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return rowOf(structure, 0) != nullptr; }));
@@ -188,7 +215,8 @@ TEST_F(LayoutDebugWindowTest, TheListsShowTheDocumentsAndSwitchStyleSources)
 
     ASSERT_TRUE(showTab(1));
     auto& styles = debug().getStyleList();
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return rowOf(styles, 1) != nullptr && rowOf(styles, 1)->isShowing(); }));
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([&] { return rowOf(styles, 1) != nullptr && rowOf(styles, 1)->isShowing(); }));
     EXPECT_EQ(rowOf(styles, 0)->getLabel(), "[root]");
     EXPECT_EQ(rowOf(styles, 1)->getLabel(), "styles/extra.xml");
     clickAt(rowOf(styles, 1)->getScreenPosition() + juce::Point<int>(40, 10));
@@ -206,11 +234,14 @@ TEST_F(LayoutDebugWindowTest, TheListsShowTheDocumentsAndSwitchStyleSources)
         tarvelion::test::pump(100);
         EXPECT_EQ(counter.loads, loadsBefore + 1) << state;
     }
-    EXPECT_EQ(commands.ids, (std::vector<int> { LayoutManager::reloadStyleCommand, LayoutManager::reloadStyleCommand }));
+    EXPECT_EQ(commands.ids,
+              (std::vector<int> { LayoutManager::reloadStyleCommand, LayoutManager::reloadStyleCommand }));
 }
 
 TEST_F(LayoutDebugWindowTest, TheDebugModeSwitchTurnsTrackingOnAndOff)
 {
+    if (!start())
+        return;
     ASSERT_TRUE(loadAndWatch());
     ASSERT_TRUE(showTab(2));
     auto& debugSwitch = debug().getDebugModeSwitch();

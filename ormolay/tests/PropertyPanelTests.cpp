@@ -31,9 +31,9 @@ protected:
         folder.write("application.xml", propertyPanelSkin);
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, nullptr, -1, -1, false, false);
-        loaded = manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, false, true,
-                                   nullptr)
-                 == 0;
+        loaded =
+            manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, false, true, nullptr)
+            == 0;
     }
     ~PropertyPanelTest() override { LayoutManager::deleteInstance(); }
 

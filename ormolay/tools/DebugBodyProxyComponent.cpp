@@ -49,8 +49,8 @@ void DebugOverlayComponent::mouseDown(const juce::MouseEvent& event)
     auto* found = findComponentAt(body, event.getPosition());
     if (found == nullptr)
         return;
-    if (auto* parent = dynamic_cast<LayoutComponent*>(found->getParentComponent()); parent != nullptr
-                                                                                    && debugWindow != nullptr)
+    if (auto* parent = dynamic_cast<LayoutComponent*>(found->getParentComponent());
+        parent != nullptr && debugWindow != nullptr)
         debugWindow->showComponentProperties(parent);
 }
 

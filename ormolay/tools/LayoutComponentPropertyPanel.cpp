@@ -69,10 +69,12 @@ LayoutComponentPropertyPanel::LayoutComponentPropertyPanel()
 {
     juce::Array<juce::PropertyComponent*> general, action, described, displayed;
 
-    addText(general, propertyPanelGeneral, "ID", 100, [](const LayoutComponent& c) { return c.getId(); },
-            [](LayoutComponent& c, const juce::String& t) { c.setName(t); });
-    addText(general, propertyPanelGeneral, "text", 100, [](const LayoutComponent& c) { return c.getText(); },
-            [](LayoutComponent& c, const juce::String& t) { c.setText(t); });
+    addText(
+        general, propertyPanelGeneral, "ID", 100, [](const LayoutComponent& c) { return c.getId(); },
+        [](LayoutComponent& c, const juce::String& t) { c.setName(t); });
+    addText(
+        general, propertyPanelGeneral, "text", 100, [](const LayoutComponent& c) { return c.getText(); },
+        [](LayoutComponent& c, const juce::String& t) { c.setText(t); });
 
     addText(
         action, propertyPanelAction, "dataSource", 1000,
@@ -134,9 +136,8 @@ LayoutComponentPropertyPanel::~LayoutComponentPropertyPanel()
 }
 
 ComponentTextProperty& LayoutComponentPropertyPanel::addText(juce::Array<juce::PropertyComponent*>& section,
-                                                             const juce::String& sectionName,
-                                                             const juce::String& title, int maxLength, TextGetter get,
-                                                             TextSetter set)
+                                                             const juce::String& sectionName, const juce::String& title,
+                                                             int maxLength, TextGetter get, TextSetter set)
 {
     auto* property = new ComponentTextProperty(title, maxLength);
     property->addChangeListener(this);

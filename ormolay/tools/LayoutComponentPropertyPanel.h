@@ -29,6 +29,8 @@ public:
 private:
     juce::String text;
     bool edited = false;
+
+    JUCE_LEAK_DETECTOR(ComponentTextProperty)
 };
 
 /** The font-size row: a slider from -1 to 250 keeping its own value; a user's move announces it. */
@@ -46,6 +48,8 @@ public:
 private:
     double value = 0.0;
     bool edited = false;
+
+    JUCE_LEAK_DETECTOR(ComponentFontSizeProperty)
 };
 
 /** The inspector of the debug window: the attributes, the described style and the displayed

@@ -2,6 +2,7 @@
 
 #include "ormolay/tools/LayoutComponentPropertyPanel.h"
 #include "ormolay/tools/StyleSourceOptionComponent.h"
+#include "ormolay/tools/XmlCodeTokeniser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -51,6 +52,9 @@ public:
 protected:
     const juce::StringArray& getEntries() const override;
     bool isEntryEnabled(const juce::String&) const override { return true; }
+
+private:
+    JUCE_LEAK_DETECTOR(StructureModel)
 };
 
 /** The skin author's inspector window (debug mode only): reload buttons, the lists of layout
@@ -107,7 +111,7 @@ private:
     std::unique_ptr<StructureModel> structureModel;
     std::unique_ptr<juce::CodeEditorComponent> codeView;
     juce::CodeDocument document;
-    juce::XmlTokeniser tokeniser;
+    XmlCodeTokeniser tokeniser;
     juce::Component watchPage;
     juce::ToggleButton debugModeSwitch;
     LayoutComponentPropertyPanel inspector;

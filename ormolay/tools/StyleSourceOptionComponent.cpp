@@ -20,7 +20,10 @@ void StyleSourceOptionComponent::addListener(StyleSourceListener* listener)
         listeners.addIfNotAlreadyThere(listener);
 }
 
-void StyleSourceOptionComponent::removeListener(StyleSourceListener* listener) { listeners.removeAllInstancesOf(listener); }
+void StyleSourceOptionComponent::removeListener(StyleSourceListener* listener)
+{
+    listeners.removeAllInstancesOf(listener);
+}
 
 template <typename Call>
 void StyleSourceOptionComponent::notifyListeners(Call&& call)
