@@ -88,6 +88,12 @@ LayoutDebugWindow::LayoutDebugWindow(LayoutManager* manager, juce::ApplicationCo
     tabs.addTab("watch", debugWindowTabColour, &watchPage, false);
 
     codeView = std::make_unique<juce::CodeEditorComponent>(document, &tokeniser);
+    // The tokeniser's colours are meant for a light page.
+    codeView->setColour(juce::CodeEditorComponent::backgroundColourId, juce::Colours::white);
+    codeView->setColour(juce::CodeEditorComponent::defaultTextColourId, juce::Colours::black);
+    codeView->setColour(juce::CodeEditorComponent::lineNumberBackgroundId, juce::Colour(0xffeeeeee));
+    codeView->setColour(juce::CodeEditorComponent::lineNumberTextId, juce::Colours::grey);
+    codeView->setColour(juce::CodeEditorComponent::highlightColourId, juce::Colour(0x401e90ff));
     codeView->loadContent(debugWindowBanner);
 
     privateManager = LayoutManager::createPrivateInstance();

@@ -7,6 +7,10 @@ StyleSourceOptionComponent::StyleSourceOptionComponent(const juce::String& label
     : name(sourceName), label(labelText)
 {
     addAndMakeVisible(enableSwitch);
+    // The row is white: the look-and-feel's light switch colours would not show on it.
+    enableSwitch.setColour(juce::ToggleButton::textColourId, juce::Colours::black);
+    enableSwitch.setColour(juce::ToggleButton::tickColourId, juce::Colours::black);
+    enableSwitch.setColour(juce::ToggleButton::tickDisabledColourId, juce::Colours::grey);
     enableSwitch.addListener(this);
     enableSwitch.setToggleState(enabled, juce::dontSendNotification);
     addListener(listener);
