@@ -8,6 +8,8 @@
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
+#include "ormolay/tools/DebugBodyProxyComponent.h"
+#include "ormolay/tools/LayoutDebugWindow.h"
 #include "ormolay/touchbar/TouchbarManager.h"
 #include "platform/input/ForceTouch.h"
 #include "platform/os/OsPolicy.h"
@@ -49,17 +51,19 @@ void LayoutManager::deleteInstance() { LayoutManagerHolder::end(); }
 
 std::unique_ptr<LayoutManager> LayoutManager::createPrivateInstance()
 {
-    std::unique_ptr<LayoutManager> manager(new LayoutManager());
-    manager->isPrivate = true;
-    return manager;
+    return std::unique_ptr<LayoutManager>(new LayoutManager(true));
 }
 
-LayoutManager::LayoutManager()
+LayoutManager::LayoutManager(bool privateInstance) : isPrivate(privateInstance)
 {
-    auto& skins = SkinManager::getInstance();
-    skins.setInternalSettings(&internalSettings);
+    // A private manager's skin is not the current skin: the skin manager keeps to the process's.
+    if (!isPrivate)
+    {
+        auto& skins = SkinManager::getInstance();
+        skins.setInternalSettings(&internalSettings);
+        addListener(&skins);
+    }
     dataSourceRegistrar = std::make_unique<DataSourceRegistrar>();
-    addListener(&skins);
     DeveloperConsole::getInstance().setShowOnLog(false);
     detectForceTouchTrackpad();
 }
@@ -82,6 +86,7 @@ LayoutManager::~LayoutManager()
             delete body;
         body = nullptr;
     }
+    endDebugTools();
     if (mainComponent != nullptr && !ownsMain)
         mainComponent->removeComponentListener(this);
     if (guiActionManager != nullptr && !isPrivate)
@@ -113,7 +118,8 @@ LayoutManager::~LayoutManager()
 void LayoutManager::initialise(juce::Component* host, settings::SettingsManager* settingsStore, int internalSettingId,
                                int dataSourceSettingId, bool createDebugWindow, bool createActionManager)
 {
-    juce::ignoreUnused(createDebugWindow); // the developer tools come later; debug mode stays off
+    if (!createDebugWindow)
+        endDebugTools();
     if (componentFactory == nullptr)
         componentFactory = std::make_unique<LayoutComponentFactory>();
     if (settingsStore != nullptr)
@@ -148,6 +154,9 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
             ownsMain = true;
         }
         commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        // The debug window first: with it the reload commands get their keys.
+        if (createDebugWindow)
+            startDebugTools();
         commandManager->registerAllCommandsForTarget(this);
         commandManager->setFirstCommandTarget(this);
         if (guiActionManager != nullptr)
@@ -155,8 +164,38 @@ void LayoutManager::initialise(juce::Component* host, settings::SettingsManager*
         if (mainComponent != nullptr)
             mainComponent->addKeyListener(commandManager->getKeyMappings());
     }
+    if (createDebugWindow && host != nullptr)
+        startDebugTools();
     if (touchbarManager == nullptr)
         touchbarManager = std::make_unique<TouchbarManager>(*this);
+}
+
+void LayoutManager::startDebugTools()
+{
+    endDebugTools();
+    debugWindow = std::make_unique<LayoutDebugWindow>(this, commandManager.get());
+    debugProxy = std::make_unique<DebugBodyProxyComponent>(debugWindow.get());
+}
+
+void LayoutManager::endDebugTools()
+{
+    if (debugProxy != nullptr)
+    {
+        auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent);
+        if (window != nullptr && window->getContentComponent() == debugProxy.get())
+            window->clearContentComponent();
+        // The body shown in the proxy goes back where it is shown without the tools.
+        if (body != nullptr && body->getParentComponent() == debugProxy.get())
+        {
+            debugProxy->removeChildComponent(body);
+            if (window != nullptr)
+                window->setContentOwned(body, true);
+            else if (mainComponent != nullptr)
+                mainComponent->addAndMakeVisible(body);
+        }
+        debugProxy.reset();
+    }
+    debugWindow.reset();
 }
 
 LayoutComponentFactory& LayoutManager::getComponentFactory()
@@ -187,6 +226,17 @@ bool LayoutManager::isStyleDocumentEnabled(const juce::String& name) const
 {
     const auto entry = styleDocumentEnabled.find(name);
     return entry == styleDocumentEnabled.end() || entry->second;
+}
+
+std::optional<bool> LayoutManager::getStyleDocumentEnablement(const juce::String& name) const
+{
+    const auto entry = styleDocumentEnabled.find(name);
+    return entry != styleDocumentEnabled.end() ? std::optional<bool>(entry->second) : std::nullopt;
+}
+
+void LayoutManager::setStyleDocumentEnabled(const juce::String& name, bool enabled)
+{
+    styleDocumentEnabled[name] = enabled;
 }
 
 juce::String LayoutManager::getCurrentCase(const juce::String& switchId) const
@@ -262,7 +312,9 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
         return 3;
     }
 
-    includedDocuments.add({});
+    // A style-only reload keeps the documents of the body it keeps.
+    if (buildBodyToo)
+        includedDocuments.add({});
     const auto* head = getChildElementByPath(document.get(), "head");
     // The script context comes first, so that the inline scripts of the style pass, the element
     // onLoads and the handlers of the body find the skin's scripts loaded.
@@ -289,6 +341,8 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
     registry.resolveReferences();
 
     skinLoaded = true;
+    if (debugWindow != nullptr)
+        debugWindow->layoutReloaded();
     notifyLayoutInitializationComplete();
     layoutUpdatePrevented = false;
     if (onLoadScript.isNotEmpty())
@@ -388,7 +442,8 @@ void LayoutManager::deleteDesktopComponents()
 
 void LayoutManager::readStyles(const juce::XmlElement& element)
 {
-    styleDocuments.add(currentDocumentName);
+    // The walk recurses through every element: each document is listed once.
+    styleDocuments.addIfNotAlreadyThere(currentDocumentName);
     styleDocumentEnabled[currentDocumentName] = true;
     for (const auto* child : element.getChildIterator())
     {
@@ -418,7 +473,7 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                         classes = getChildElementByPath(styleDocument.get(), "head/style");
                         if (const auto* script = getChildElementByPath(styleDocument.get(), "head/script"))
                             afterScript = script->getAllSubText();
-                        styleDocuments.add(documentName);
+                        styleDocuments.addIfNotAlreadyThere(documentName);
                         styleDocumentEnabled[documentName] = enabled;
                         if (!enabled)
                             continue;
@@ -651,7 +706,17 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
     shown.width.setLayoutPass(stamp);
     shown.height.setLayoutPass(stamp);
 
-    if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+    if (debugProxy != nullptr)
+    {
+        // Debug mode: the body sits in the proxy, under the overlay, and the proxy is shown.
+        debugProxy->setBodyComponent(dynamic_cast<LayoutComponentThatIsDragAndDropContainer*>(body));
+        debugProxy->setSize(width, height);
+        if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
+            window->setContentNonOwned(debugProxy.get(), true);
+        else if (mainComponent != nullptr)
+            mainComponent->addAndMakeVisible(debugProxy.get());
+    }
+    else if (auto* window = dynamic_cast<juce::ResizableWindow*>(mainComponent))
         window->setContentOwned(body, true);
     else if (mainComponent != nullptr)
         mainComponent->addAndMakeVisible(body);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace settings
@@ -26,7 +27,9 @@ namespace ormolay
 {
 class ApplicationMainWindow;
 class DataSourceRegistrar;
+class DebugBodyProxyComponent;
 class GuiActionManager;
+class LayoutDebugWindow;
 class LayoutManager;
 class TouchbarManager;
 
@@ -142,6 +145,9 @@ public:
     LayoutComponentFactory& getComponentFactory();
     GuiActionManager* getGuiActionManager() const noexcept { return guiActionManager; }
     TouchbarManager* getTouchbarManager() const noexcept { return touchbarManager.get(); }
+    /** The developer tools of debug mode; null without them. */
+    LayoutDebugWindow* getDebugWindow() const noexcept { return debugWindow.get(); }
+    DebugBodyProxyComponent* getDebugProxy() const noexcept { return debugProxy.get(); }
     juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager.get(); }
     ComponentRegistry& getRegistry() noexcept { return registry; }
     InternalSettings& getInternalSettings() noexcept { return internalSettings; }
@@ -153,6 +159,10 @@ public:
     const juce::StringArray& getStyleDocuments() const noexcept { return styleDocuments; }
     /** Whether a style document was enabled when first read; kept for the manager's lifetime. */
     bool isStyleDocumentEnabled(const juce::String& name) const;
+    /** The enablement table's entry for the name; none when it has none. */
+    std::optional<bool> getStyleDocumentEnablement(const juce::String& name) const;
+    /** A style file recorded as off is left out the next time the styles are read. */
+    void setStyleDocumentEnabled(const juce::String& name, bool enabled);
     const juce::StringArray& getIncludedDocuments() const noexcept { return includedDocuments; }
     /** The case shown of a switch; empty when the switch is not known. */
     juce::String getCurrentCase(const juce::String& switchId) const;
@@ -299,7 +309,7 @@ public:
     void componentBeingDeleted(juce::Component& component) override;
 
 private:
-    LayoutManager();
+    explicit LayoutManager(bool privateInstance = false);
 
     int clampLength(int length, const LayoutComponentStyle& style, int reference, bool horizontal) const;
     int getProvisionalLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
@@ -320,6 +330,10 @@ private:
     /** True when the element was an include that was taken (or refused); false: build it as it stands. */
     bool includeDocument(const juce::XmlElement& element, LayoutComponent* parent, CaseMap& defaults);
     void deleteDesktopComponents();
+    /** The debug window and the body's proxy for this manager, replacing older ones. */
+    void startDebugTools();
+    /** Deletes both; the body leaves the proxy first. */
+    void endDebugTools();
     LayoutComponent* findFirst(const juce::String& id) const;
     void postOperation(int code, std::function<void(LayoutManager&)> operation, LayoutComponent* component);
     void handleMessage(const plinth::MessageListener::Message& message) override;
@@ -343,6 +357,8 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<LayoutComponentFactory> componentFactory;
     std::unique_ptr<TouchbarManager> touchbarManager;
+    std::unique_ptr<LayoutDebugWindow> debugWindow;
+    std::unique_ptr<DebugBodyProxyComponent> debugProxy;
     juce::String onLoadScript;
     StyleClassTable styleClasses;
     juce::StringArray styleClassOrder;

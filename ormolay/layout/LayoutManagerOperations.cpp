@@ -2,6 +2,7 @@
 
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/tools/DebugBodyProxyComponent.h"
 #include "ormolay/touchbar/TouchbarManager.h"
 
 namespace ormolay
@@ -519,13 +520,22 @@ void LayoutManager::getCommandInfo(juce::CommandID commandID, juce::ApplicationC
     const auto describe = [&result](const char* name, const char* category) {
         result.setInfo(name, name, category, 0);
     };
-    // The F5 and Ctrl+F5 keys come with the debug window, which this manager does not have yet.
+    // With the debug window, F5 reloads everything and Ctrl+F5 asks for a layout.
+    const bool keys = debugWindow != nullptr;
     switch (commandID)
     {
-        case reloadLayoutAndStyleCommand: describe("Reload layout and style", "Layout"); break;
+        case reloadLayoutAndStyleCommand:
+            describe("Reload layout and style", "Layout");
+            if (keys)
+                result.addDefaultKeypress(juce::KeyPress::F5Key, juce::ModifierKeys::noModifiers);
+            break;
         case reloadLayoutCommand: describe("Reload layout", "Layout"); break;
         case reloadStyleCommand: describe("Reload style", "Layout"); break;
-        case openLayoutCommand: describe("Open layout", "Layout"); break;
+        case openLayoutCommand:
+            describe("Open layout", "Layout");
+            if (keys)
+                result.addDefaultKeypress(juce::KeyPress::F5Key, juce::ModifierKeys::ctrlModifier);
+            break;
         case enableDebugTrackingCommand: describe("enableDebugTracking", "debug"); break;
         case disableDebugTrackingCommand: describe("disableDebugTracking", "debug"); break;
         default: break;
@@ -541,7 +551,10 @@ bool LayoutManager::perform(const InvocationInfo& info)
         case reloadLayoutCommand: reloadSkin(false, false, true, skinIndex, false); return true;
         case reloadStyleCommand: reloadSkin(true, false, false, skinIndex, false); return true;
         case enableDebugTrackingCommand:
-        case disableDebugTrackingCommand: return true; // no debug overlay to switch yet
+        case disableDebugTrackingCommand:
+            if (debugProxy != nullptr)
+                debugProxy->setTracking(info.commandID == enableDebugTrackingCommand);
+            return true;
         default: return false;
     }
 }
