@@ -266,6 +266,33 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
         EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
 }
 
+TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
+{
+    start();
+    const std::string mainWindow = viewableWindow("Tarvelion", 10000);
+    ASSERT_FALSE(mainWindow.empty());
+    const auto developerWindowSize = [] {
+        const std::string info = runAndRead("xwininfo -name DeveloperWindow 2>/dev/null");
+        std::smatch width, height;
+        if (!std::regex_search(info, width, std::regex("Width: (\\d+)"))
+            || !std::regex_search(info, height, std::regex("Height: (\\d+)")))
+            return std::string();
+        return width[1].str() + "x" + height[1].str();
+    };
+    EXPECT_EQ(developerWindowSize(), "");
+    // The window hears its keys once start-up has run: F12 is pressed again until the window shows.
+    bool shown = false;
+    for (int attempt = 0; attempt < 6 && !shown; ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
+        shown = waitFor([&] { return developerWindowSize() == "500x400"; }, 3000);
+    }
+    ASSERT_TRUE(shown) << developerWindowSize();
+    runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
+    EXPECT_TRUE(waitFor([&] { return developerWindowSize().empty(); }, 5000)) << developerWindowSize();
+    EXPECT_EQ(terminate(), 0);
+}
+
 TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
 {
     start();
