@@ -162,7 +162,8 @@ private:
 
     bool keepLog = false;
     std::unique_ptr<Views> widgets;
-    std::atomic<bool> showOnLog { true };
+    // Off until asked for: nothing in the program wants the window to come up by itself.
+    std::atomic<bool> showOnLog { false };
     juce::Range<int> lastFound;
 
     mutable std::mutex linesLock;

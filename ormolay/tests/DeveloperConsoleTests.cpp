@@ -91,7 +91,7 @@ TEST_F(DeveloperConsoleTest, EachLevelHasItsColourAndAnyOtherIsLightGrey)
 {
     console.setSize(500, 400);
     const std::vector<std::pair<int, juce::uint32>> levels {
-        { 0, 0xffffffff }, { 1, 0xff90ee90 }, { 2, 0xffadd8e6 }, { 3, 0xffffa500 },
+        { 0, 0xffffffff }, { 1, 0xff90ee90 }, { 2, 0xffadd8e6 },  { 3, 0xffffa500 },
         { 4, 0xffff0000 }, { 7, 0xffd3d3d3 }, { -1, 0xffd3d3d3 },
     };
     for (const auto& [level, colour] : levels)
@@ -240,7 +240,8 @@ TEST_F(DeveloperConsoleSkinTest, TheToolbarClearsReloadsAndKeepsTheLogThroughARe
     auto& toolbar = console.getToolbar();
     ASSERT_EQ(toolbar.getNumItems(), 4);
     const std::vector<std::pair<const char*, const char*>> items {
-        { "Clear", "1" }, { "Reload Skin", "3" }, { "Keep Log", "5" }, { "Search", "4" } };
+        { "Clear", "1" }, { "Reload Skin", "3" }, { "Keep Log", "5" }, { "Search", "4" }
+    };
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(toolbar.getItemComponent(i)->getName(), items[static_cast<size_t>(i)].first);

@@ -53,7 +53,7 @@ bool clickToFocus(juce::Component& component)
 class DeveloperWindowTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1000, 700); }
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
 
     void TearDown() override
     {
@@ -63,10 +63,10 @@ protected:
         hostWindow.reset();
     }
 
-    /** A loaded skin whose body (400 x 300) is the inspector's root. */
+    /** A loaded skin whose body (320 x 240) is the inspector's root. */
     void loadSkin()
     {
-        hostWindow = std::make_unique<tarvelion::test::DesktopWindow>(host, 520, 20, 400, 300);
+        hostWindow = std::make_unique<tarvelion::test::DesktopWindow>(host, 480, 20, 320, 240);
         manager = &LayoutManager::getInstance();
         manager->initialise(&host, nullptr, -1, -1, false, true);
         folder.write("manifest.xml", "<manifest><name>Inspected</name></manifest>");
@@ -75,15 +75,14 @@ protected:
             manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
             0);
         ASSERT_NE(manager->getBodyComponent(), nullptr);
-        manager->getBodyComponent()->setBounds(0, 0, 400, 300);
+        manager->getBodyComponent()->setBounds(0, 0, 320, 240);
     }
 
     DeveloperWindow& showWindow(juce::Component* tab)
     {
         auto& window = DeveloperWindow::getInstance();
         window.showComponent(true, tab);
-        EXPECT_TRUE(pumpUntil([] { return developerWindowSize() == "500x400"; }))
-            << developerWindowSize();
+        EXPECT_TRUE(pumpUntil([] { return developerWindowSize() == "500x400"; })) << developerWindowSize();
         return window;
     }
 
@@ -147,7 +146,7 @@ TEST_F(DeveloperWindowTest, F12TogglesTheConsole)
     DeveloperConsole::getInstance().setShowOnLog(false);
     juce::Component content;
     content.setWantsKeyboardFocus(true);
-    tarvelion::test::DesktopWindow main(content, 520, 20, 300, 200);
+    tarvelion::test::DesktopWindow main(content, 480, 300, 300, 200);
     ASSERT_TRUE(main.waitUntilMapped());
     DeveloperConsoleShortcut shortcut;
     main.addKeyListener(&shortcut);
@@ -169,7 +168,7 @@ protected:
         auto* body = manager->getBodyComponent();
         firstRow = body->getNumChildComponents(); // the body's own children come first
         zeroWidth.setBounds(5, 5, 0, 10);
-        outside.setBounds(350, 10, 51, 20); // one pixel beyond the body's right edge
+        outside.setBounds(270, 10, 51, 20); // one pixel beyond the body's right edge
         hidden.setBounds(10, 100, 50, 20);
         plain.setBounds(10, 20, 300, 40);
         for (auto* child : { &zeroWidth, &outside, &hidden, &plain })

@@ -19,12 +19,8 @@ juce::Component* inspectedBodyRoot()
 // --- tree items ---------------------------------------------------------------------------------
 
 ComponentTreeViewItem::ComponentTreeViewItem(DeveloperComponents& owner, juce::Component& shown)
-    : inspector(owner),
-      component(&shown),
-      label(shown.getName() + "[id=" + shown.getComponentID() + "]"),
-      typeName(typeid(shown).name()),
-      childCount(shown.getNumChildComponents()),
-      visible(shown.isVisible()),
+    : inspector(owner), component(&shown), label(shown.getName() + "[id=" + shown.getComponentID() + "]"),
+      typeName(typeid(shown).name()), childCount(shown.getNumChildComponents()), visible(shown.isVisible()),
       emptyBounds(shown.getWidth() == 0 || shown.getHeight() == 0)
 {
     if (auto* parent = shown.getParentComponent())
