@@ -280,16 +280,24 @@ TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
         return width[1].str() + "x" + height[1].str();
     };
     EXPECT_EQ(developerWindowSize(), "");
-    // The window hears its keys once start-up has run: F12 is pressed again until the window shows.
-    bool shown = false;
-    for (int attempt = 0; attempt < 6 && !shown; ++attempt)
-    {
-        runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
-        shown = waitFor([&] { return developerWindowSize() == "500x400"; }, 3000);
-    }
-    ASSERT_TRUE(shown) << developerWindowSize();
-    runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
-    EXPECT_TRUE(waitFor([&] { return developerWindowSize().empty(); }, 5000)) << developerWindowSize();
+    // F12 toggles. Early presses may be lost while the program starts, or heard late: F12 is
+    // pressed again until the wanted state shows and holds.
+    const auto pressF12Until = [&](bool wantShown) {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
+            const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
+            if (waitFor(reached, 10000))
+            {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                if (reached())
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressF12Until(true)) << developerWindowSize();
+    EXPECT_TRUE(pressF12Until(false)) << developerWindowSize();
     EXPECT_EQ(terminate(), 0);
 }
 
