@@ -266,11 +266,20 @@ TEST_F(DeveloperInspectorTest, SelectingFramesTheComponentAndItsBoundsAreCopiedA
     EXPECT_EQ(inspector->getBoundsEditor().getBoundsText(), "10, 20, 300, 40");
 
     click(inspector->getCopyBoundsButton());
-    juce::ChildProcess xclip;
-    ASSERT_TRUE(xclip.start(juce::StringArray { "xclip", "-o", "-selection", "clipboard" }));
-    // The clipboard's owner answers on the message thread.
-    ASSERT_TRUE(pumpUntil([&] { return !xclip.isRunning(); }));
-    EXPECT_EQ(xclip.readAllProcessOutput(), "10, 20, 300, 40");
+    // The clipboard's owner answers on the message thread, which runs while xclip waits; until the
+    // server has seen the new owner xclip may read nothing, and is asked again.
+    juce::String copied;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            juce::ChildProcess xclip;
+            if (!xclip.start(juce::StringArray { "xclip", "-o", "-selection", "clipboard" }))
+                return false;
+            pumpUntil([&] { return !xclip.isRunning(); }, 10000);
+            copied = xclip.readAllProcessOutput();
+            return copied == "10, 20, 300, 40";
+        },
+        20000))
+        << copied;
 
     // A width typed into "w".
     juce::Component* widthField = nullptr;
