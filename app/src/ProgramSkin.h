@@ -2,6 +2,7 @@
 
 #include "engine/session/PadTimeline.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/tools/DeveloperWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,7 @@ private:
     // The window may go first when the application ends without a quit request.
     juce::Component::SafePointer<juce::Component> window;
     std::unique_ptr<ProgramSkinKeywords> keywords;
+    ormolay::DeveloperConsoleShortcut consoleShortcut; // F12 in the window
 
     JUCE_DECLARE_NON_COPYABLE(ProgramSkin)
 };

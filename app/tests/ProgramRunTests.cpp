@@ -312,6 +312,41 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
         EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
 }
 
+TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
+{
+    start();
+    const std::string mainWindow = viewableWindow("Tarvelion", 10000);
+    ASSERT_FALSE(mainWindow.empty());
+    const auto developerWindowSize = [] {
+        const std::string info = runAndRead("xwininfo -name DeveloperWindow 2>/dev/null");
+        std::smatch width, height;
+        if (!std::regex_search(info, width, std::regex("Width: (\\d+)"))
+            || !std::regex_search(info, height, std::regex("Height: (\\d+)")))
+            return std::string();
+        return width[1].str() + "x" + height[1].str();
+    };
+    EXPECT_EQ(developerWindowSize(), "");
+    // F12 toggles. Early presses may be lost while the program starts, or heard late: F12 is
+    // pressed again until the wanted state shows and holds.
+    const auto pressF12Until = [&](bool wantShown) {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
+            const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
+            if (waitFor(reached, 10000))
+            {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                if (reached())
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressF12Until(true)) << developerWindowSize();
+    EXPECT_TRUE(pressF12Until(false)) << developerWindowSize();
+    EXPECT_EQ(terminate(), 0);
+}
+
 TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
 {
     start();

@@ -82,6 +82,7 @@ TEST_F(LayoutManagerTest, AListenerOutlivingTheManagerLeavesItAlone)
 TEST(DeveloperConsole, KeepsLinesFromEveryThreadInCallOrder)
 {
     auto& console = DeveloperConsole::getInstance();
+    console.setShowOnLog(false);
     console.clear();
     console.log("first", 9);
     std::thread other([&console] {
@@ -92,7 +93,7 @@ TEST(DeveloperConsole, KeepsLinesFromEveryThreadInCallOrder)
     console.log("last", 2);
     const auto lines = console.getLines();
     ASSERT_EQ(lines.size(), 102u);
-    EXPECT_EQ(lines.front().level, 4);
+    EXPECT_EQ(lines.front().level, 9); // kept as given: any level beyond the known ones shows light grey
     EXPECT_EQ(lines[50].text, "worker 49");
     EXPECT_EQ(lines.back().text, "last");
     EXPECT_EQ(console.getLinesStartingWith("worker").size(), 100u);

@@ -1,0 +1,36 @@
+#include "platform/windows/WindowTitle.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+namespace platform
+{
+namespace
+{
+int windowTitleIgnoreError(::Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+bool setNativeWindowTitle(juce::ComponentPeer& peer, const juce::String& title)
+{
+    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
+    if (window == 0)
+        return false;
+    // A connection of its own: the framework's is not ours to use.
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    // The window may be gone by the time the server reads the request.
+    auto* previous = XSetErrorHandler(windowTitleIgnoreError);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const char* text = title.toRawUTF8();
+    XChangeProperty(display, window, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text),
+                    static_cast<int>(std::strlen(text)));
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return true;
+}
+} // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace platform
+{
+/** Gives the peer's native window its title as the window-manager hint in UTF-8 as well
+    (_NET_WM_NAME), which window managers and the X tools read before the older WM_NAME the
+    framework sets. False without an X server or a native window. */
+bool setNativeWindowTitle(juce::ComponentPeer& peer, const juce::String& title);
+} // namespace platform
