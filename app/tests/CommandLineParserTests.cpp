@@ -175,7 +175,9 @@ TEST(CommandLineParser, InputListsOpenExistingFiles)
         auto arguments = commandLine(c.texts);
         EXPECT_EQ(parser.parse(arguments, options, values), c.ok) << arguments.joinIntoString(" ");
         if (c.ok)
+        {
             EXPECT_EQ(values.size(), c.streams) << arguments.joinIntoString(" ");
+        }
     }
 
     program::CommandLineParser parser;
