@@ -38,7 +38,7 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
         if (ormolay::ScriptDebugger::isAllowedByEnvironment())
             actions->enableDebugger(true);
     }
-    window.addKeyListener(&consoleShortcut);
+    mainWindow.addKeyListener(&consoleShortcut);
     keywords = std::make_unique<ProgramSkinKeywords>();
     auto& skins = ormolay::SkinManager::getInstance();
     skins.setDefaultSkinSource(std::make_unique<ormolay::SkinSourceBinaryData>());
@@ -52,7 +52,8 @@ ProgramSkin::~ProgramSkin()
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(window.getComponent()))
         resizable->clearContentComponent();
     keywords.reset();
-    window.removeKeyListener(&consoleShortcut);
+    if (window != nullptr)
+        window->removeKeyListener(&consoleShortcut);
     if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
         if (auto* actions = layout->getGuiActionManager())
             if (window != nullptr)

@@ -315,8 +315,8 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
 {
     start();
-    const std::string mainWindow = viewableWindow("Tarvelion", 10000);
-    ASSERT_FALSE(mainWindow.empty());
+    const std::string window = mainWindow(10000);
+    ASSERT_FALSE(window.empty());
     const auto developerWindowSize = [] {
         const std::string info = runAndRead("xwininfo -name DeveloperWindow 2>/dev/null");
         std::smatch width, height;
@@ -331,7 +331,7 @@ TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
     const auto pressF12Until = [&](bool wantShown) {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            runAndRead("xdotool windowfocus --sync " + mainWindow + " key F12");
+            runAndRead("xdotool windowfocus --sync " + window + " key F12");
             const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
             if (waitFor(reached, 10000))
             {
