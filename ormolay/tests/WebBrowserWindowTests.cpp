@@ -1,5 +1,6 @@
 #include "ormolay/components/StylableWebBrowserComponent.h"
-// run-binaries: a process of its own (its page process leaves the private display unfit for the window suites after it).
+// run-binaries: a process of its own (its page process leaves the private display unfit for the window suites after
+// it).
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "ormolay/tests/OwnProcessTest.h"
 #include "tests/LoopbackWebServer.h"
