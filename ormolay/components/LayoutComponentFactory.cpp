@@ -1,6 +1,5 @@
 #include "ormolay/components/LayoutComponentFactory.h"
 
-#include "ormolay/components/PlaceholderComponents.h"
 #include "ormolay/components/StylableAudioTimelineComponent.h"
 #include "ormolay/components/StylableCollapsibleComponent.h"
 #include "ormolay/components/StylableConcentricCirclesComponent.h"

@@ -6,9 +6,8 @@
 
 namespace ormolay
 {
-/** Stands in for a widget kind that is not built yet: a plain component answering its tag and
-    the kind's mouse-handling answer. Each kind is a class of its own, named as the widget will
-    be, so that the factory's table and order stay as they are when the real widgets replace these. */
+/** A plain widget answering a given tag and mouse-handling answer, filling its style's
+    background: the layout component's tests use it where no real widget's behaviour matters. */
 class PlaceholderWidget : public juce::Component, public ComponentAdditionalBehaviour
 {
 public:
@@ -39,16 +38,4 @@ private:
     juce::String text;
 };
 
-// clang-format off
-#define ORMOLAY_PLACEHOLDER(ClassName, tag, handlesMouse)                                        \
-    class ClassName : public PlaceholderWidget                                                   \
-    {                                                                                            \
-    public:                                                                                      \
-        static constexpr const char* typeName = tag;                                             \
-        ClassName() : PlaceholderWidget(typeName, handlesMouse) {}                               \
-    };
-
-
-#undef ORMOLAY_PLACEHOLDER
-// clang-format on
 } // namespace ormolay
