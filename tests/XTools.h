@@ -10,12 +10,29 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace tarvelion::test
 {
+/** Polls done() every 50 ms until it holds or timeoutMs passed, without running a message loop: for
+    what other processes show (their windows, files, exit). Returns done()'s last answer. */
+inline bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
 /** Runs a shell command and hands back its standard output. */
 inline std::string runAndRead(const std::string& command)
 {

@@ -40,19 +40,8 @@ extern char** environ;
 
 namespace
 {
+using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
 
 /** The id of the top-level window with that title once the X server shows it; empty after the timeout. */
 std::string viewableWindow(const std::string& title, int timeoutMs)
@@ -60,7 +49,7 @@ std::string viewableWindow(const std::string& title, int timeoutMs)
     // Every window of that title, not just the first: the framework's own windows of the program
     // (unmapped, some short-lived) can carry it too.
     std::string id;
-    waitFor(
+    pollUntil(
         [&] {
             const std::string tree = runAndRead("xwininfo -root -tree 2>/dev/null");
             const std::regex titled("(0x[0-9a-f]+) \"" + title + "\"");
@@ -173,7 +162,7 @@ protected:
     static std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
     {
         std::string id;
-        waitFor(
+        pollUntil(
             [&] {
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
                                                       + " --class '^" + windowClass + "$' 2>/dev/null"));
@@ -204,7 +193,7 @@ protected:
         ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
         start();
         ::unsetenv("TARVELION_SKIN_DEBUGGER");
-        return waitFor([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000);
+        return pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000);
     }
 
     int terminate() { return terminate(pid); }
@@ -214,7 +203,7 @@ protected:
             return -1;
         int status = 0;
         const pid_t waited = running;
-        const bool ended = waitFor([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000);
+        const bool ended = pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000);
         if (!ended)
             return -1;
         running = 0;
@@ -243,7 +232,7 @@ protected:
     std::array<int, 4> settledGeometry(const std::string& window)
     {
         std::array<int, 4> settled {};
-        const bool still = waitFor(
+        const bool still = pollUntil(
             [&] {
                 const auto before = windowGeometry(window);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -333,7 +322,7 @@ TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
         {
             runAndRead("xdotool windowfocus --sync " + window + " key F12");
             const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
-            if (waitFor(reached, 10000))
+            if (pollUntil(reached, 10000))
             {
                 std::this_thread::sleep_for(std::chrono::seconds(2));
                 if (reached())
@@ -356,7 +345,7 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     // and the built-in package's body fills it once the skin has loaded, which on a busy machine
     // comes well after the window first shows.
     std::array<int, 4> size {};
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             size = windowGeometry(window);
             return size[2] == 1280 && size[3] == 720;
@@ -371,9 +360,10 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    EXPECT_TRUE(waitFor([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 5000))
+    EXPECT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 5000))
         << pixel(1100, 650);
-    EXPECT_TRUE(waitFor([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000)) << pixel(425, 350);
+    EXPECT_TRUE(pollUntil([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000))
+        << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
     // The skin layer's two settings, each an XML document, stored as the value's element.
@@ -450,9 +440,9 @@ TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
     const std::string opened = home + "/loop-opened";
     runAndRead("nohup inotifywait -e open -t 60 '" + loop + "' >'" + opened + "' 2>&1 &");
     ASSERT_TRUE(
-        waitFor([&] { return runAndRead("cat '" + opened + "'").find("established") != std::string::npos; }, 10000));
+        pollUntil([&] { return runAndRead("cat '" + opened + "'").find("established") != std::string::npos; }, 10000));
     start();
-    EXPECT_TRUE(waitFor([&] { return runAndRead("cat '" + opened + "'").find("OPEN") != std::string::npos; }, 20000))
+    EXPECT_TRUE(pollUntil([&] { return runAndRead("cat '" + opened + "'").find("OPEN") != std::string::npos; }, 20000))
         << "the loop was never opened";
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + rows), before);
@@ -480,7 +470,7 @@ TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndC
     // tells that the first runs. Both conditions must hold: xdotool matches any of them by default.
     const std::string alert =
         "xdotool search --all --pid " + std::to_string(pid) + " --name '^Tarvelion already running$' 2>/dev/null";
-    EXPECT_TRUE(waitFor([&] { return !runAndRead(alert).empty(); }, 60000)) << "no \"already running\" alert";
+    EXPECT_TRUE(pollUntil([&] { return !runAndRead(alert).empty(); }, 60000)) << "no \"already running\" alert";
     // The first instance has no such alert.
     EXPECT_EQ(
         runAndRead("xdotool search --all --pid " + std::to_string(otherPid) + " --name 'already running' 2>/dev/null"),
@@ -521,7 +511,7 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
     // (the Keyboard page's editor is built with it) may show nothing yet.
     runAndRead(raise);
     std::string unticked;
-    waitFor(
+    pollUntil(
         [&] {
             const std::string before = box();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -535,7 +525,7 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
         runAndRead(raise);
         runAndRead("xdotool mousemove --window " + preferences + " " + std::to_string(rx) + " " + std::to_string(ry)
                    + " click 1");
-        ticked = waitFor([&] { return box() != unticked; }, 2000);
+        ticked = pollUntil([&] { return box() != unticked; }, 2000);
     }
     EXPECT_TRUE(ticked) << "the check box never looked ticked";
 
@@ -572,7 +562,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     // window has first drawn itself can be lost: it is repeated.
     const auto lastTabEdge = [&] {
         std::vector<std::string> row, before;
-        waitFor(
+        pollUntil(
             [&] {
                 before = std::exchange(row, windowPixels(preferences, 0, 15, 600, 1));
                 return row == before;
@@ -599,7 +589,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     {
         const int lastTab = lastTabEdge();
         clickAt(lastTab - 20, 15);
-        shown = waitFor([&] { return frameLines().size() == 4; }, 3000);
+        shown = pollUntil([&] { return frameLines().size() == 4; }, 3000);
     }
     ASSERT_TRUE(shown) << "no Keyboard page";
     // The Controller frame is 280 pixels wide: lines at 10 and 270, the Mappings frame's from 290.
@@ -625,7 +615,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     const auto controllerFiles = [&] { return runAndRead("ls '" + folder + "' 2>/dev/null"); };
     ASSERT_EQ(controllerFiles(), "");
     clickAt(40, contentBottom - 14);
-    ASSERT_TRUE(waitFor([&] { return !controllerFiles().empty(); }, 10000)) << "no controller file";
+    ASSERT_TRUE(pollUntil([&] { return !controllerFiles().empty(); }, 10000)) << "no controller file";
     const std::string file = folder + "/" + juce::String(controllerFiles()).trim().toStdString();
     EXPECT_EQ(file.substr(file.size() - 9), ".mappings");
     const auto property = [&](const char* name) {
@@ -634,14 +624,14 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         return read.substr(0, read.find_last_not_of('\n') + 1);
     };
     // The file is made empty first, then written with the description.
-    EXPECT_TRUE(waitFor([&] { return property("Model") == "Model"; }, 10000)) << property("Model");
+    EXPECT_TRUE(pollUntil([&] { return property("Model") == "Model"; }, 10000)) << property("Model");
     EXPECT_EQ(property("Manufacturer"), "Manufacturer");
     EXPECT_EQ(property("Version"), "0.0");
     EXPECT_EQ(property("Publisher"), "Publisher");
     EXPECT_EQ(property("HiRes"), "off");
     const std::string orange = "#F08730";
     const int thirdRow = 45 + 2 * 68 + 4; // above the row's labels
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead(raise + " key Escape");
             return pixel(150, thirdRow) == orange;
@@ -670,10 +660,10 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     for (int attempt = 0; attempt < 5 && !learnt; ++attempt)
     {
         runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow + " key q");
-        learnt = waitFor([&] { return message() != asking; }, 2000);
+        learnt = pollUntil([&] { return message() != asking; }, 2000);
     }
     EXPECT_TRUE(learnt) << "the learn window never showed the key";
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
                        + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
@@ -687,11 +677,11 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
                    runAndRead("xmllint --xpath 'count(/main/controller/mappings//mapping)' '" + file + "' 2>/dev/null"))
             .trim();
     };
-    EXPECT_TRUE(waitFor([&] { return mappings() == "1"; }, 10000)) << mappings();
+    EXPECT_TRUE(pollUntil([&] { return mappings() == "1"; }, 10000)) << mappings();
 
     // A click on "Mac AZERTY" makes it the keyboard, which the settings keep.
     const int secondRow = 45 + 68 + 4;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             clickAt(150, secondRow);
             return pixel(150, secondRow) == orange;
@@ -776,7 +766,8 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
         ::kill(jack, SIGTERM);
         ::waitpid(jack, nullptr, 0);
     };
-    ASSERT_TRUE(waitFor([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 10000));
+    ASSERT_TRUE(
+        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 10000));
 
     const std::string settingsFolder = dataFolder + "/tarvelion";
     runAndRead("mkdir -p '" + settingsFolder + "'");
@@ -788,7 +779,7 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     start();
     const auto ports = [] { return runAndRead("jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '"); };
     ASSERT_TRUE(
-        waitFor([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 10000))
+        pollUntil([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 10000))
         << ports();
 
     // A metronome into both inputs: the session graph measures the input but never plays it.
@@ -797,9 +788,9 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
                           const_cast<char*>("-b"),         const_cast<char*>("240"), nullptr };
     ASSERT_EQ(::posix_spawnp(&metro, "jack_metro", nullptr, &ownGroup, metroArgs, environ), 0);
     ASSERT_TRUE(
-        waitFor([] { return runAndRead("jack_lsp 2>/dev/null").find("tick:240_bpm") != std::string::npos; }, 5000));
+        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("tick:240_bpm") != std::string::npos; }, 5000));
     // The stored set-up reopens the device once while the program starts: connect when it stands.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [] {
             return runAndRead("jack_connect tick:240_bpm Tarvelion:in_1 >/dev/null 2>&1 && "
                               "jack_connect tick:240_bpm Tarvelion:in_2 >/dev/null 2>&1 && echo ok")
@@ -849,14 +840,14 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     spawnShell(listener, "exec oscdump -L 7777 > '" + dump + "'");
     spawnShell(client, "exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
     start();
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [] {
             return runAndRead("avahi-browse -rpt _BrennockGantryRemoteServer._udp 2>/dev/null").find("=;lo;IPv4;")
                    != std::string::npos;
         },
         20000));
     // Sent again until answered: the program may not have the client yet.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead("oscsend 127.0.0.1 9002 /ping s hello");
             return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
@@ -865,7 +856,7 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     // The app subscribes to the tempo and steps it up: the program answers with the new tempo. The
     // server performs one client's messages in order, so the pong marks the subscription as made.
     runAndRead("oscsend 127.0.0.1 9002 /neededCommands s 'fam(BeatClock)[0x1].BPM'");
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead("oscsend 127.0.0.1 9002 /ping s subscribed");
             return runAndRead("cat '" + dump + "'").find("/pong s \"subscribed\"") != std::string::npos;
@@ -887,7 +878,7 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     for (int attempt = 0; attempt < 10 && !firstNewTempo(); ++attempt)
     {
         runAndRead("oscsend 127.0.0.1 9002 '/fam(BeatClock)[0x1].IncBPM' i 1");
-        waitFor(firstNewTempo, 2000);
+        pollUntil(firstNewTempo, 2000);
     }
     EXPECT_NEAR(tempo, 120.1, 1e-3) << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(terminate(), 0);
@@ -949,7 +940,7 @@ for line in f:
 ')";
     // The skin's scripts may still be loading: asked again until the context knows the name.
     std::string answer;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             answer = runAndRead(client + " 2>&1");
             return answer == "linux\n";
@@ -991,7 +982,7 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // The skin's scripts may still be loading: asked again until its functions answer.
     std::string features;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             features = evaluateInSkin("hasFeature('Drumming') + ' ' + hasFeature('drumming')");
             return features == "\"true false\"\n";
@@ -1023,7 +1014,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
     // body, which fills the window's first size (1280 px wide), once the skin has loaded and been
     // laid out.
     std::string width;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             width = evaluateInSkin("getComponent('leftPanel').width");
             return width == "384\n";
@@ -1039,7 +1030,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     std::string answer;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(pollUntil(
         [&] {
             answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
             return answer == "\"function function\"\n";
@@ -1050,7 +1041,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
     evaluateInSkin("appendChild('rightPanel', '<native id=\"n\" class=\"leftPanel\"/>'); 0");
     // The element is placed on the message thread: asked again until it has its size.
     std::string size;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(pollUntil(
         [&] {
             size = evaluateInSkin("var n = getComponent('n'); n ? n.width + 'x' + n.height : ''");
             size = juce::String(size).trim().unquoted().toStdString();
@@ -1061,7 +1052,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
     const auto window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
     std::string tree;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             tree = runAndRead("xwininfo -tree -id " + window);
             return tree.find(" " + size + "+") != std::string::npos;
@@ -1125,7 +1116,7 @@ TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWith
     const std::string events = home + "/library-events.log";
     const std::string watch = "inotifywait -q -m -e open '" + library + "' > '" + events + "' 2>&1 & echo $!";
     const std::string watcher = runAndRead(watch);
-    ASSERT_TRUE(waitFor([&] { return runAndRead("ps -o comm= -p " + watcher).find("inotifywait") == 0; }, 5000));
+    ASSERT_TRUE(pollUntil([&] { return runAndRead("ps -o comm= -p " + watcher).find("inotifywait") == 0; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the watch is set up after the start
 
     // The second start ends on the running program's acknowledgement: its own start-up, slow in a
@@ -1134,7 +1125,8 @@ TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWith
     const std::string second =
         runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + document + "' >/dev/null 2>&1; echo $?");
     EXPECT_EQ(second, "0\n");
-    EXPECT_TRUE(waitFor([&] { return programOutput().find(document) != std::string::npos; }, 10000)) << programOutput();
+    EXPECT_TRUE(pollUntil([&] { return programOutput().find(document) != std::string::npos; }, 10000))
+        << programOutput();
     EXPECT_EQ(programOutput(), "Started again with: " + std::string(TARVELION_PROGRAM) + " " + document + "\n");
     runAndRead("kill " + watcher);
     EXPECT_EQ(runAndRead("cat '" + events + "'"), "");
@@ -1165,7 +1157,7 @@ TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneD
                                      false, false, "\n");
     start();
     // Rewritten while the program runs: a file that existed is saved at the end of the start.
-    EXPECT_TRUE(waitFor([&] { return storedSetting(file, "programVersion") == "2.0.4\n"; }, 30000))
+    EXPECT_TRUE(pollUntil([&] { return storedSetting(file, "programVersion") == "2.0.4\n"; }, 30000))
         << storedSetting(file, "programVersion");
     EXPECT_EQ(storedSetting(file, "launchCount"), "8\n");
     EXPECT_EQ(storedSetting(file, "Show Tooltips"), "1\n");
@@ -1188,7 +1180,7 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
 
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     std::string answer;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(pollUntil(
         [&] {
             answer = evaluateInSkin("typeof appendChild");
             return answer == "\"function\"\n";
@@ -1197,13 +1189,13 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
         << answer;
     evaluateInSkin("appendChild('rightPanel', '<webbrowser id=\"web\" class=\"leftPanel\"><param name=\"url\" value=\""
                    + page + "\"/></webbrowser>'); 0");
-    EXPECT_TRUE(waitFor([&] { return server.requests().contains("GET /page.html"); }, 60000)) << server.requests();
+    EXPECT_TRUE(pollUntil([&] { return server.requests().contains("GET /page.html"); }, 60000)) << server.requests();
 
     // The page runs in the program's executable started again as the web view's child.
     const auto children = [&] { return runAndRead("ps -o pid=,args= --ppid " + std::to_string(pid)); };
     std::string listed;
     pid_t child = 0;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             listed = children();
             std::smatch found;
@@ -1217,6 +1209,6 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
 
     EXPECT_EQ(terminate(), 0) << programErrors();
     if (child > 0)
-        EXPECT_TRUE(waitFor([&] { return ::kill(child, 0) != 0; }, 10000))
+        EXPECT_TRUE(pollUntil([&] { return ::kill(child, 0) != 0; }, 10000))
             << runAndRead("ps -o pid,stat,args -p " + std::to_string(child));
 }

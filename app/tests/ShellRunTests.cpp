@@ -27,19 +27,8 @@ extern char** environ;
 
 namespace
 {
+using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
 
 std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -140,7 +129,7 @@ protected:
         if (spawned != 0)
             return {};
         std::string id;
-        waitUntil(
+        pollUntil(
             [&] {
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
                                                       + " --class '^Shelltest$' 2>/dev/null"));
@@ -163,7 +152,7 @@ protected:
             return -1;
         int status = 0;
         const pid_t running = pid;
-        if (!waitUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 30000))
+        if (!pollUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 30000))
             return -1;
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -213,7 +202,7 @@ TEST_F(ShellWindow, SavedSizesAreClampedIntoTheLimitsAndTheDisplayAndStartUpWrit
         writeSettings({ { "mainWindowSize", c.saved }, { "mainWindowPosition", "0,0" } });
         const auto window = start();
         ASSERT_FALSE(window.empty()) << c.saved;
-        EXPECT_TRUE(waitUntil([&] { return geometry(window) == c.shown; }, 5000))
+        EXPECT_TRUE(pollUntil([&] { return geometry(window) == c.shown; }, 5000))
             << c.saved << " shown as " << geometry(window);
         EXPECT_EQ(terminate(), 0);
         // Restoring the clamped size is no resize of the user's: the saved value stays.
@@ -230,7 +219,7 @@ TEST_F(ShellWindow, AMoveAndAResizeAreSavedAndOnlyTheFirstStartIsAFirstLaunch)
     EXPECT_EQ(geometry(window), "1280x720");
     runAndRead("xdotool windowmove " + window + " 210 160");
     runAndRead("xdotool windowsize " + window + " 1000 640");
-    EXPECT_TRUE(waitUntil([&] { return position(window) == "210,160" && geometry(window) == "1000x640"; }, 5000));
+    EXPECT_TRUE(pollUntil([&] { return position(window) == "210,160" && geometry(window) == "1000x640"; }, 5000));
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(setting("mainWindowPosition"), "210,160");
     EXPECT_EQ(setting("mainWindowSize"), "1000,640");
@@ -254,7 +243,7 @@ TEST_F(ShellWindow, AKioskModeTheWindowCannotEnterIsWrittenBackOff)
     const auto window = start();
     ASSERT_FALSE(window.empty());
     // The window is still hidden when its saved state comes back: kiosk mode is refused.
-    EXPECT_TRUE(waitUntil([&] { return geometry(window) == "1280x720"; }, 5000)) << geometry(window);
+    EXPECT_TRUE(pollUntil([&] { return geometry(window) == "1280x720"; }, 5000)) << geometry(window);
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(setting("mainWindowKioskMode"), "0");
 }
