@@ -39,20 +39,24 @@ platform::touchbar::Image makeIcon(const juce::String& path, SkinSource* source)
     return icon;
 }
 
-namespace
+void ButtonLook::readFrom(LayoutComponent& holder)
 {
-// The skin button's look on a strip button: the active set while toggled on.
-void touchbarShowButtonState(platform::touchbar::Button& native, bool on, const platform::touchbar::Colour& normal,
-                             const platform::touchbar::Colour& active, const platform::touchbar::Colour& normalText,
-                             const platform::touchbar::Colour& activeText, const platform::touchbar::Image& normalIcon,
-                             const platform::touchbar::Image& activeIcon)
+    const auto& style = holder.getStyle();
+    normalColor = colourOf(style.backgroundColor);
+    activeColor = colourOf(style.backgroundColorActive);
+    normalTextColor = colourOf(style.color);
+    activeTextColor = colourOf(style.colorActive);
+    normalIcon = makeIcon(style.backgroundImage.getValue(), holder.getSkinSource());
+    activeIcon = makeIcon(style.backgroundImageActive.getValue(), holder.getSkinSource());
+}
+
+void ButtonLook::showOn(platform::touchbar::Button& native, bool on) const
 {
-    native.setBezelColour(on ? active : normal);
-    native.setTitleTextColour(on ? activeText : normalText);
+    native.setBezelColour(on ? activeColor : normalColor);
+    native.setTitleTextColour(on ? activeTextColor : normalTextColor);
     native.setImage(on ? activeIcon : normalIcon);
     native.setState(on);
 }
-} // namespace
 } // namespace touchbarStyle
 
 // --- ButtonProxy --------------------------------------------------------------------------------
@@ -92,8 +96,7 @@ void ButtonProxy::unbind()
         layoutComponent->removeListener(this);
         layoutComponent->removeComponentListener(this);
     }
-    normalColor = activeColor = normalTextColor = activeTextColor = std::nullopt;
-    normalIcon = activeIcon = {};
+    look = {};
     nsButton = nullptr;
     layoutComponent = nullptr;
     juceButton = nullptr;
@@ -101,13 +104,7 @@ void ButtonProxy::unbind()
 
 void ButtonProxy::updateFromStyle(LayoutComponent& holder)
 {
-    const auto& style = holder.getStyle();
-    normalColor = touchbarStyle::colourOf(style.backgroundColor);
-    activeColor = touchbarStyle::colourOf(style.backgroundColorActive);
-    normalTextColor = touchbarStyle::colourOf(style.color);
-    activeTextColor = touchbarStyle::colourOf(style.colorActive);
-    normalIcon = touchbarStyle::makeIcon(style.backgroundImage.getValue(), holder.getSkinSource());
-    activeIcon = touchbarStyle::makeIcon(style.backgroundImageActive.getValue(), holder.getSkinSource());
+    look.readFrom(holder);
     buttonStateChanged(juceButton);
 }
 
@@ -115,8 +112,7 @@ void ButtonProxy::buttonStateChanged(StylableImageButtonComponent*)
 {
     if (nsButton == nullptr || juceButton == nullptr)
         return;
-    touchbarStyle::touchbarShowButtonState(*nsButton, juceButton->getToggleState(), normalColor, activeColor,
-                                           normalTextColor, activeTextColor, normalIcon, activeIcon);
+    look.showOn(*nsButton, juceButton->getToggleState());
 }
 
 void ButtonProxy::styleChanged(LayoutComponent* holder)
@@ -176,8 +172,7 @@ void PopoverProxy::unbind()
         layoutComponent->removeListener(this);
         layoutComponent->removeComponentListener(this);
     }
-    normalColor = activeColor = normalTextColor = activeTextColor = std::nullopt;
-    normalIcon = activeIcon = {};
+    look = {};
     nsPopover = nullptr;
     nsButton = nullptr;
     layoutComponent = nullptr;
@@ -186,13 +181,7 @@ void PopoverProxy::unbind()
 
 void PopoverProxy::updateFromStyle(LayoutComponent& holder)
 {
-    const auto& style = holder.getStyle();
-    normalColor = touchbarStyle::colourOf(style.backgroundColor);
-    activeColor = touchbarStyle::colourOf(style.backgroundColorActive);
-    normalTextColor = touchbarStyle::colourOf(style.color);
-    activeTextColor = touchbarStyle::colourOf(style.colorActive);
-    normalIcon = touchbarStyle::makeIcon(style.backgroundImage.getValue(), holder.getSkinSource());
-    activeIcon = touchbarStyle::makeIcon(style.backgroundImageActive.getValue(), holder.getSkinSource());
+    look.readFrom(holder);
     buttonStateChanged(juceButton);
 }
 
@@ -205,8 +194,7 @@ void PopoverProxy::buttonStateChanged(StylableImageButtonComponent*)
     if (nsButton == nullptr)
         return;
     nsButton->setTitle(text);
-    touchbarStyle::touchbarShowButtonState(*nsButton, juceButton->getToggleState(), normalColor, activeColor,
-                                           normalTextColor, activeTextColor, normalIcon, activeIcon);
+    look.showOn(*nsButton, juceButton->getToggleState());
 }
 
 void PopoverProxy::styleChanged(LayoutComponent* holder)
@@ -354,9 +342,8 @@ void ProgressProxy::unbind()
         layoutComponent->removeListener(this);
         layoutComponent->removeComponentListener(this);
     }
-    normalColor = activeColor = normalTextColor = activeTextColor = normalOverTextColor = activeOverTextColor =
-        std::nullopt;
-    normalIcon = activeIcon = {};
+    look = {};
+    normalOverTextColor = activeOverTextColor = std::nullopt;
     nsButton = nullptr;
     layoutComponent = nullptr;
     juceProgress = nullptr;
@@ -364,15 +351,10 @@ void ProgressProxy::unbind()
 
 void ProgressProxy::updateFromStyle(LayoutComponent& holder)
 {
+    look.readFrom(holder);
     const auto& style = holder.getStyle();
-    normalColor = touchbarStyle::colourOf(style.backgroundColor);
-    activeColor = touchbarStyle::colourOf(style.backgroundColorActive);
-    normalTextColor = touchbarStyle::colourOf(style.color);
     normalOverTextColor = touchbarStyle::colourOf(style.colorOver);
-    activeTextColor = touchbarStyle::colourOf(style.colorActive);
     activeOverTextColor = touchbarStyle::colourOf(style.colorActiveOver);
-    normalIcon = touchbarStyle::makeIcon(style.backgroundImage.getValue(), holder.getSkinSource());
-    activeIcon = touchbarStyle::makeIcon(style.backgroundImageActive.getValue(), holder.getSkinSource());
     if (nsButton == nullptr)
         return;
     if (auto* bar = nsButton->getIndicator())
@@ -380,8 +362,8 @@ void ProgressProxy::updateFromStyle(LayoutComponent& holder)
         bar->setEmptyColour(normalOverTextColor);
         bar->setProgressColour(activeOverTextColor);
     }
-    nsButton->setBezelColour(normalColor);
-    nsButton->setTitleTextColour(normalTextColor);
+    nsButton->setBezelColour(look.normalColor);
+    nsButton->setTitleTextColour(look.normalTextColor);
     progressValueChanged(juceProgress);
 }
 

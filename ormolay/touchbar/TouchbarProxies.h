@@ -26,6 +26,19 @@ platform::touchbar::Colour colourOf(const LayoutColor& colour);
     SVG) its drawable drawn into 36 × 36 pixels; a null image when the path is empty or neither
     gives a picture. */
 platform::touchbar::Image makeIcon(const juce::String& path, SkinSource* source);
+
+/** The colours and icons a skin button's style gives a strip button: the normal set, and the active
+    set shown while the skin button is on. */
+struct ButtonLook
+{
+    platform::touchbar::Colour normalColor, activeColor, normalTextColor, activeTextColor;
+    platform::touchbar::Image normalIcon, activeIcon;
+
+    /** Takes "background-color", "color", "background-image" and their "-active" forms. */
+    void readFrom(LayoutComponent& holder);
+    /** The set for the state on the native button, and the state itself. */
+    void showOn(platform::touchbar::Button& native, bool on) const;
+};
 } // namespace touchbarStyle
 
 /** Copies a skin button's look (colours, icons, toggle state) into a touch strip button. The
@@ -54,8 +67,7 @@ private:
     platform::touchbar::Button* nsButton = nullptr;
     LayoutComponent* layoutComponent = nullptr;
     StylableImageButtonComponent* juceButton = nullptr;
-    platform::touchbar::Colour normalColor, activeColor, normalTextColor, activeTextColor;
-    platform::touchbar::Image normalIcon, activeIcon;
+    touchbarStyle::ButtonLook look;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ButtonProxy)
 };
@@ -89,8 +101,7 @@ private:
     platform::touchbar::Button* nsButton = nullptr; // the collapsed representation, owned by the popover
     LayoutComponent* layoutComponent = nullptr;
     StylableImageButtonComponent* juceButton = nullptr;
-    platform::touchbar::Colour normalColor, activeColor, normalTextColor, activeTextColor;
-    platform::touchbar::Image normalIcon, activeIcon;
+    touchbarStyle::ButtonLook look;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PopoverProxy)
 };
@@ -145,9 +156,8 @@ private:
     TouchbarProgress* nsButton = nullptr;
     LayoutComponent* layoutComponent = nullptr;
     StylableProgressComponent* juceProgress = nullptr;
-    platform::touchbar::Colour normalColor, activeColor, normalTextColor, activeTextColor, normalOverTextColor,
-        activeOverTextColor;
-    platform::touchbar::Image normalIcon, activeIcon;
+    touchbarStyle::ButtonLook look;
+    platform::touchbar::Colour normalOverTextColor, activeOverTextColor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProgressProxy)
 };
