@@ -131,19 +131,24 @@ TEST_F(DebugOverlayWindowTest, TrackingHighlightsTheComponentUnderThePointerAndT
     setTracking(true);
     EXPECT_TRUE(overlay.isVisible());
     moveTo(innerOnScreen.getCentre());
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !overlay.getHighlightArea().isEmpty(); }));
-    EXPECT_EQ(overlay.getHighlightArea(), overlay.getLocalArea(innerWidget, innerWidget->getLocalBounds()));
+    // The pointer passes over the body on its way, so wait for the inner element's area, then for the
+    // screen to show it: green over the corners, the outer white untouched just beyond them.
+    const auto innerArea = overlay.getLocalArea(innerWidget, innerWidget->getLocalBounds());
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return overlay.getHighlightArea() == innerArea; }))
+        << overlay.getHighlightArea().toString();
     const auto green = juce::Colour(static_cast<juce::uint8>(0), 255, 0, static_cast<juce::uint8>(127));
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
-        return debugOverlayNear(debugOverlayScreenPixel(corners[0]), plainInside[0].overlaidWith(green));
-    })) << debugOverlayScreenPixel(corners[0]).toDisplayString(false);
-    for (size_t index = 0; index < 2; ++index)
-    {
-        EXPECT_TRUE(debugOverlayNear(debugOverlayScreenPixel(corners[index]), plainInside[index].overlaidWith(green)))
-            << index << " " << debugOverlayScreenPixel(corners[index]).toDisplayString(false);
-        EXPECT_TRUE(debugOverlayNear(debugOverlayScreenPixel(outside[index]), plainOutside[index]))
-            << index << " " << debugOverlayScreenPixel(outside[index]).toDisplayString(false);
-    }
+    const auto showsTheInnerHighlight = [&] {
+        for (size_t index = 0; index < 2; ++index)
+            if (!debugOverlayNear(debugOverlayScreenPixel(corners[index]), plainInside[index].overlaidWith(green))
+                || !debugOverlayNear(debugOverlayScreenPixel(outside[index]), plainOutside[index]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(tarvelion::test::pumpUntil(showsTheInnerHighlight))
+        << debugOverlayScreenPixel(corners[0]).toDisplayString(false) << " "
+        << debugOverlayScreenPixel(corners[1]).toDisplayString(false) << " "
+        << debugOverlayScreenPixel(outside[0]).toDisplayString(false) << " "
+        << debugOverlayScreenPixel(outside[1]).toDisplayString(false);
 
     // A click selects the inner element in the inspector; the skin sees nothing of it.
     auto& inspector = manager->getDebugWindow()->getInspector();
