@@ -181,13 +181,15 @@ TEST_F(LayoutDebugWindowTest, TheToolbarButtonsReloadThroughTheCommands)
     for (const auto& c : cases)
     {
         const int loadsBefore = counter.loads;
-        auto* bodyBefore = manager->getBodyComponent();
+        // A deleted body's memory may hold the next one: watch the old body itself, not its address.
+        juce::Component::SafePointer<juce::Component> bodyBefore(manager->getBodyComponent());
         clickAt(c.button.getScreenBounds().getCentre());
         EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return counter.loads == loadsBefore + 1; })) << c.command;
         expected.push_back(c.command);
         EXPECT_EQ(commands.ids, expected);
         // Only the style reload keeps the body.
-        EXPECT_EQ(manager->getBodyComponent() == bodyBefore, c.command == LayoutManager::reloadStyleCommand)
+        EXPECT_EQ(bodyBefore != nullptr && manager->getBodyComponent() == bodyBefore.getComponent(),
+                  c.command == LayoutManager::reloadStyleCommand)
             << c.command;
         EXPECT_EQ(manager->getBodyComponent()->getParentComponent(), manager->getDebugProxy());
     }
