@@ -762,12 +762,29 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
         const char* old = std::getenv(name);
         ::setenv(name, ((old != nullptr ? std::string(old) + ":" : std::string()) + "log_path=" + reports).c_str(), 1);
     }
-    const auto endJack = [&jack] {
-        ::kill(jack, SIGTERM);
-        ::waitpid(jack, nullptr, 0);
-    };
+    pid_t metro = 0;
+    // The tools end on every way out of the test, a failed assertion's too.
+    struct ToolsEnd
+    {
+        pid_t& jackProcess;
+        pid_t& metroProcess;
+        posix_spawnattr_t& attributes;
+        ~ToolsEnd()
+        {
+            for (pid_t* tool : { &metroProcess, &jackProcess })
+                if (*tool > 0)
+                {
+                    ::kill(*tool, SIGTERM);
+                    ::waitpid(*tool, nullptr, 0);
+                    *tool = 0;
+                }
+            posix_spawnattr_destroy(&attributes);
+        }
+    } toolsEnd { jack, metro, ownGroup };
+    // A loaded machine has taken more than 10 s to bring the server up.
     ASSERT_TRUE(
-        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 10000));
+        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
+        << juce::File(jackLog).loadFileAsString();
 
     const std::string settingsFolder = dataFolder + "/tarvelion";
     runAndRead("mkdir -p '" + settingsFolder + "'");
@@ -779,11 +796,10 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     start();
     const auto ports = [] { return runAndRead("jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '"); };
     ASSERT_TRUE(
-        pollUntil([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 10000))
+        pollUntil([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 60000))
         << ports();
 
     // A metronome into both inputs: the session graph measures the input but never plays it.
-    pid_t metro = 0;
     char* metroArgs[] = { const_cast<char*>("jack_metro"), const_cast<char*>("-n"),  const_cast<char*>("tick"),
                           const_cast<char*>("-b"),         const_cast<char*>("240"), nullptr };
     ASSERT_EQ(::posix_spawnp(&metro, "jack_metro", nullptr, &ownGroup, metroArgs, environ), 0);
@@ -801,6 +817,7 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     runAndRead("jack_rec -f '" + recording + "' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
     ::kill(metro, SIGTERM);
     ::waitpid(metro, nullptr, 0);
+    metro = 0;
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
@@ -817,8 +834,6 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     std::this_thread::sleep_until(started + std::chrono::seconds(10));
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead("ls '" + home + "' | grep -c '^sanitizer' || true"), "0\n");
-    endJack();
-    posix_spawnattr_destroy(&ownGroup);
 }
 
 TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
