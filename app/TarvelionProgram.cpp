@@ -1,7 +1,7 @@
 #include "app/TarvelionProgram.h"
 
-#include "app/aliases/AliasRegistry.h"
 #include "app/EditionFeatures.h"
+#include "app/aliases/AliasRegistry.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/DummyVideo.h"
 #include "control/ControlCenter.h"
