@@ -1,7 +1,7 @@
 #include "app/TarvelionProgram.h"
 
-#include "app/AliasRegistry.h"
 #include "app/EditionFeatures.h"
+#include "app/aliases/AliasRegistry.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/DummyVideo.h"
 #include "control/ControlCenter.h"
@@ -195,7 +195,7 @@ int TarvelionProgram::initialiseServices()
     // The edition's features, read below through the engine's record, before anything reads them.
     tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(
         program::EditionFeatures::get().toProductFeatures(getDocumentsFolder()));
-    programServices = std::make_unique<ApplicationProgramServices>(*this);
+    programServices = std::make_unique<ApplicationProgramServices>();
     setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();

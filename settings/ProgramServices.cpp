@@ -35,6 +35,8 @@ bool ProgramServices::hasFeature(const juce::String& name) const
     return false;
 }
 
+bool ProgramServices::hasFeatureAt(int) const { return false; }
+
 juce::String TestProgramServices::getProgramName() const
 {
     const std::lock_guard<std::mutex> guard(lock);

@@ -22,6 +22,9 @@ public:
     virtual ~ProgramServices() = default;
 
     virtual juce::String getProgramName() const = 0;
+    /** The maker's name. */
+    virtual juce::String getCompanyName() const = 0;
+    virtual juce::String getBundleIdentifier() const = 0;
     /** major.minor.revision, then with withStage either "." and the stage number (stageAsNumber)
         or a blank and the stage word (nothing for a release), then " (64bits)" with withBits. */
     virtual juce::String getVersionText(bool withStage, bool stageAsNumber, bool withBits) const = 0;
@@ -45,6 +48,9 @@ public:
         "VideoScreenSharing" and "TarvelionAudioFx" from the registered product features; false
         for any other name. Any thread. */
     virtual bool hasFeature(const juce::String& name) const;
+    /** The flag at that index of the edition's feature record (25: the online services); false
+        by default and outside the record. Any thread. */
+    virtual bool hasFeatureAt(int index) const;
 };
 
 /** The services tests set up: values stored by the test, events and saves recorded. */
@@ -59,6 +65,9 @@ public:
     };
 
     juce::String getProgramName() const override;
+    /** "Brennock" and "com.brennock.tarvelion". */
+    juce::String getCompanyName() const override { return "Brennock"; }
+    juce::String getBundleIdentifier() const override { return "com.brennock.tarvelion"; }
     juce::String getVersionText(bool withStage, bool stageAsNumber, bool withBits) const override;
     juce::File getExecutableFile() const override;
     settings::SettingsManager* getSettings() override;

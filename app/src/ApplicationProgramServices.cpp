@@ -1,31 +1,41 @@
 #include "app/src/ApplicationProgramServices.h"
 
+#include "app/Accessors.h"
+#include "app/EditionFeatures.h"
 #include "app/program/Program.h"
 #include "settings/SettingsFile.h"
 
 namespace tarvelion_program
 {
-ApplicationProgramServices::ApplicationProgramServices(program::Program& owner) : program(owner) {}
+// The accessors are named like the operations here: qualified calls reach the free functions.
+juce::String ApplicationProgramServices::getProgramName() const { return tarvelion_program::getProgramName(); }
 
-juce::String ApplicationProgramServices::getProgramName() const { return program.getName(); }
+juce::String ApplicationProgramServices::getCompanyName() const { return tarvelion_program::getCompanyName(); }
+
+juce::String ApplicationProgramServices::getBundleIdentifier() const
+{
+    return tarvelion_program::getBundleIdentifier();
+}
 
 juce::String ApplicationProgramServices::getVersionText(bool withStage, bool stageAsNumber, bool withBits) const
 {
-    return program.getVersion().toString(withStage, stageAsNumber, withBits);
+    return tarvelion_program::getVersion().toString(withStage, stageAsNumber, withBits);
 }
 
-juce::File ApplicationProgramServices::getExecutableFile() const
+juce::File ApplicationProgramServices::getExecutableFile() const { return tarvelion_program::getApplicationFolder(); }
+
+settings::SettingsManager* ApplicationProgramServices::getSettings()
 {
-    if (!program.getArguments().isEmpty())
-        return program.getExecutableFile();
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    // Null until the settings file exists: the libraries ask before and after it too.
+    auto* running = program::Program::getInstance();
+    return running != nullptr ? running->getSettings() : nullptr;
 }
 
-settings::SettingsManager* ApplicationProgramServices::getSettings() { return program.getSettings(); }
+void ApplicationProgramServices::saveSettings() { tarvelion_program::saveSettings(); }
 
-void ApplicationProgramServices::saveSettings() { program.saveSettings(); }
+void ApplicationProgramServices::togglePreferences() { tarvelion_program::togglePreferences(); }
 
-void ApplicationProgramServices::togglePreferences() { program.togglePreferences(); }
+bool ApplicationProgramServices::isPreferencesVisible() const { return tarvelion_program::isPreferencesVisible(); }
 
-bool ApplicationProgramServices::isPreferencesVisible() const { return program.isPreferencesVisible(); }
+bool ApplicationProgramServices::hasFeatureAt(int index) const { return program::EditionFeatures::get().isOn(index); }
 } // namespace tarvelion_program

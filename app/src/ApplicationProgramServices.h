@@ -2,21 +2,17 @@
 
 #include "settings/ProgramServices.h"
 
-namespace program
-{
-class Program;
-}
-
 namespace tarvelion_program
 {
-/** What the libraries below the shell ask of the program, answered from the running program:
-    its name, its version record, its executable and its settings; analytics events are dropped. */
+/** What the libraries below the shell ask of the program, answered through the application
+    accessors from the running program: its identity, its version record, its executable, its
+    settings and its edition's features; analytics events are dropped. */
 class ApplicationProgramServices final : public ProgramServices
 {
 public:
-    explicit ApplicationProgramServices(program::Program& program);
-
     juce::String getProgramName() const override;
+    juce::String getCompanyName() const override;
+    juce::String getBundleIdentifier() const override;
     juce::String getVersionText(bool withStage, bool stageAsNumber, bool withBits) const override;
     juce::File getExecutableFile() const override;
     settings::SettingsManager* getSettings() override;
@@ -24,8 +20,7 @@ public:
     void trackEvent(const juce::String&, const juce::String&, const juce::String&, int, bool) override {}
     void togglePreferences() override;
     bool isPreferencesVisible() const override;
-
-private:
-    program::Program& program;
+    /** The process-wide edition record's flag. */
+    bool hasFeatureAt(int index) const override;
 };
 } // namespace tarvelion_program

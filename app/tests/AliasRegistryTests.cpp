@@ -1,4 +1,4 @@
-#include "app/AliasRegistry.h"
+#include "app/aliases/AliasRegistry.h"
 #include "control/ControlCenter.h"
 #include "control/ControlDescription.h"
 #include "tests/ThreadJoiner.h"

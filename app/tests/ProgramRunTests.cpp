@@ -270,6 +270,10 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
     // The engine's start-up made the crash folder beside it.
     EXPECT_EQ(runAndRead("test -d '" + dataFolder + "/tarvelion/Crashes' && echo folder"), "folder\n");
+    // The framework's start gave the controller factory its folders.
+    EXPECT_EQ(
+        runAndRead("cd '" + dataFolder + "/tarvelion/Controllers' && test -d Keyboard && test -d Midi && echo both"),
+        "both\n");
     EXPECT_EQ(terminate(), 0);
 
     // A new library in the documents folder, closed again at shut-down.
@@ -295,10 +299,16 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 
     // Neither run said anything of the DNS-SD library's Avahi compatibility layer (its warning's three
     // lines name the layer, Avahi's native API and a page on avahi-compat).
+    // Nor did either leave an object behind at its end: JUCE's leak detector and LeakSanitizer
+    // (in the sanitizer build) report on the standard error.
     const std::regex compatibilityWarning("compatibility layer|native API of Avahi|avahi-compat", std::regex::icase);
+    const std::regex leakReport("Leaked objects detected|LeakSanitizer");
     std::istringstream errors(programErrors());
     for (std::string line; std::getline(errors, line);)
+    {
         EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
+        EXPECT_FALSE(std::regex_search(line, leakReport)) << line;
+    }
 }
 
 TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)

@@ -1,4 +1,4 @@
-#include "app/AliasRegistry.h"
+#include "app/aliases/AliasRegistry.h"
 
 #include <mutex>
 
