@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -266,6 +267,8 @@ protected:
 TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 {
     start();
+    // The idle file watcher holds the program's only inotify instance.
+    EXPECT_EQ(runAndRead("find /proc/" + std::to_string(pid) + "/fd -lname 'anon_inode:inotify' | wc -l"), "1\n");
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
     // The engine's start-up made the crash folder beside it.
@@ -519,6 +522,18 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
             return unticked == before;
         },
         10000);
+    // Drawn by the program's look and feel: a white box outlined in black, seen on the screen in
+    // the row and the column from the box's centre to its left and top edges.
+    const auto now = windowGeometry(preferences);
+    const auto screenRow = windowPixels("root", now[0] + rx - 10, now[1] + ry, 11, 1);
+    const auto screenColumn = windowPixels("root", now[0] + rx, now[1] + ry - 10, 1, 11);
+    EXPECT_EQ(screenRow.back(), "#FFFFFF") << "the box's centre";
+    EXPECT_EQ(screenColumn.back(), "#FFFFFF") << "the box's centre";
+    const auto black = [](const std::vector<std::string>& line) {
+        return std::find(line.begin(), line.end(), "#000000") != line.end();
+    };
+    EXPECT_TRUE(black(screenRow)) << "no black outline left of the centre";
+    EXPECT_TRUE(black(screenColumn)) << "no black outline above the centre";
     bool ticked = false;
     for (int attempt = 0; attempt < 3 && !ticked; ++attempt)
     {
@@ -646,7 +661,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     std::string learnWindow;
     for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
     {
-        clickAt(563, 45 + 2 * 28 + 10);
+        clickAt(553, 45 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
         learnWindow = viewableWindow(learnTitle, 3000);
     }
     ASSERT_FALSE(learnWindow.empty()) << "no learn window";
@@ -1209,6 +1224,8 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
 
     EXPECT_EQ(terminate(), 0) << programErrors();
     if (child > 0)
+    {
         EXPECT_TRUE(pollUntil([&] { return ::kill(child, 0) != 0; }, 10000))
             << runAndRead("ps -o pid,stat,args -p " + std::to_string(child));
+    }
 }
