@@ -678,15 +678,21 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         learnt = pollUntil([&] { return message() != asking; }, 2000);
     }
     EXPECT_TRUE(learnt) << "the learn window never showed the key";
-    EXPECT_TRUE(pollUntil(
-        [&] {
+    // OK is clicked again only while the window stays: a click just after it went would land on
+    // the preferences beneath, whose export button opens a modal window.
+    const auto learnShown = [&] {
+        return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") != std::string::npos;
+    };
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt)
+    {
+        if (learnShown())
             runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
                        + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
                        + std::to_string(learnSize[3] - 51) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
-            return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") == std::string::npos;
-        },
-        10000))
-        << "the learn window stayed";
+        closed = pollUntil([&] { return !learnShown(); }, 4000);
+    }
+    EXPECT_TRUE(closed) << "the learn window stayed";
     const auto mappings = [&] {
         return juce::String(
                    runAndRead("xmllint --xpath 'count(/main/controller/mappings//mapping)' '" + file + "' 2>/dev/null"))
