@@ -13,6 +13,7 @@
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
 #include "ormolay/scripting/V8Runtime.h"
+#include "platform/filewatch/FileWatcher.h"
 #include "platform/instance/SingleInstance.h"
 #include "plinth/text/FileUtilities.h"
 #include "remote/RemoteSettings.h"
@@ -137,9 +138,13 @@ TarvelionProgram::TarvelionProgram()
     description.minimumHeight = 500;
     description.resizable = true;
     description.backgroundColour = juce::Colour(0xff24262b);
+    // Idle until a folder is added: its reader thread runs from here to the end of the services.
+    platform::filewatch::FileWatcher::getInstance().startWatching();
 }
 
-TarvelionProgram::~TarvelionProgram() = default;
+// A run that ended before the services started (a bad command line, "help") still ends the
+// watcher's thread here; after a run the services have already deleted it.
+TarvelionProgram::~TarvelionProgram() { platform::filewatch::FileWatcher::deleteInstance(); }
 
 TarvelionProgram* TarvelionProgram::getInstance() noexcept
 {
@@ -199,6 +204,8 @@ int TarvelionProgram::initialiseServices()
     setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();
+    // Before anything draws a framework widget, and before the skin names the colours it sets.
+    lookAndFeel = installApplicationLookAndFeel();
     // Libraries of earlier builds lay in the music folder's "Tarvelion".
     moveEarlierLibrary(juce::File::getSpecialLocation(juce::File::userMusicDirectory).getChildFile("Tarvelion"),
                        getDocumentsFolder(), getLibraryFileName(videoEdition));
@@ -324,11 +331,14 @@ void TarvelionProgram::shutdownServices()
         soundcardGroup->detachFromDeviceManager();
     soundcardGroup = nullptr;
     tarvelion_engine::TarvelionAudioIO::deleteInstance();
+    // The windows and the skin are gone: no component draws with the look and feel any more.
+    removeApplicationLookAndFeel(lookAndFeel);
     stopTerminationWatch();
     focusNotifiers.reset();
     tarvelion_engine::LibraryEngine::set(nullptr);
     libraryEngine.reset();
     tarvelion_engine::endProcessWideObjects();
+    platform::filewatch::FileWatcher::deleteInstance();
     setProgramServices(nullptr);
     programServices.reset();
     core::setFailureLogFile({});

@@ -6,6 +6,7 @@
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
 #include "app/src/ProgramSkin.h"
+#include "app/src/ZvxLookAndFeel.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
@@ -99,6 +100,8 @@ private:
     // Held from the start of runProgram to its end (deleted in the .cpp, where the type is known).
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<ProgramServices> programServices;
+    // The desktop's default look and feel from the start of the services to their end.
+    std::unique_ptr<ZvxLookAndFeel> lookAndFeel;
     std::unique_ptr<tarvelion_engine::SessionLibraryEngine> libraryEngine;
     std::unique_ptr<slyde::FocusNotifierRegistry> focusNotifiers;
     std::unique_ptr<ProgramControllers> controllers;

@@ -3,6 +3,7 @@
 #include "control/KeyboardControllerMapping.h"
 #include "controlui/ControllerMappingEditor.h"
 #include "settings/PropertyPage.h"
+#include "settings/SettingsLabel.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 namespace tarvelion_program
@@ -70,6 +71,10 @@ PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager, control
         auto* page = new settings::PropertyPage();
         for (const auto& section : preferencesSectionsOf(manager, group))
             manager.createPropertyPage(group, page, section);
+        // The application's look and feel writes labels in black, which these dark pages would hide.
+        for (auto* child : page->getChildren())
+            if (dynamic_cast<settings::SettingsLabel*>(child) != nullptr)
+                child->setColour(juce::Label::textColourId, juce::Colours::white);
         tabs->addTab(juce::translate(group), juce::Colour(0xff2d3036), page, true);
     }
     if (keyboard != nullptr)

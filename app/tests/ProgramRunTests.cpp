@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -266,6 +267,8 @@ protected:
 TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 {
     start();
+    // The idle file watcher holds the program's only inotify instance.
+    EXPECT_EQ(runAndRead("find /proc/" + std::to_string(pid) + "/fd -lname 'anon_inode:inotify' | wc -l"), "1\n");
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
     // The engine's start-up made the crash folder beside it.
@@ -529,6 +532,18 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
             return unticked == before;
         },
         10000);
+    // Drawn by the program's look and feel: a white box outlined in black, seen on the screen in
+    // the row and the column from the box's centre to its left and top edges.
+    const auto now = windowGeometry(preferences);
+    const auto screenRow = windowPixels("root", now[0] + rx - 10, now[1] + ry, 11, 1);
+    const auto screenColumn = windowPixels("root", now[0] + rx, now[1] + ry - 10, 1, 11);
+    EXPECT_EQ(screenRow.back(), "#FFFFFF") << "the box's centre";
+    EXPECT_EQ(screenColumn.back(), "#FFFFFF") << "the box's centre";
+    const auto black = [](const std::vector<std::string>& line) {
+        return std::find(line.begin(), line.end(), "#000000") != line.end();
+    };
+    EXPECT_TRUE(black(screenRow)) << "no black outline left of the centre";
+    EXPECT_TRUE(black(screenColumn)) << "no black outline above the centre";
     bool ticked = false;
     for (int attempt = 0; attempt < 3 && !ticked; ++attempt)
     {
@@ -656,7 +671,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     std::string learnWindow;
     for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
     {
-        clickAt(563, 45 + 2 * 28 + 10);
+        clickAt(553, 45 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
         learnWindow = viewableWindow(learnTitle, 3000);
     }
     ASSERT_FALSE(learnWindow.empty()) << "no learn window";
@@ -673,15 +688,21 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         learnt = pollUntil([&] { return message() != asking; }, 2000);
     }
     EXPECT_TRUE(learnt) << "the learn window never showed the key";
-    EXPECT_TRUE(pollUntil(
-        [&] {
+    // OK is clicked again only while the window stays: a click just after it went would land on
+    // the preferences beneath, whose export button opens a modal window.
+    const auto learnShown = [&] {
+        return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") != std::string::npos;
+    };
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt)
+    {
+        if (learnShown())
             runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
                        + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
                        + std::to_string(learnSize[3] - 51) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
-            return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") == std::string::npos;
-        },
-        10000))
-        << "the learn window stayed";
+        closed = pollUntil([&] { return !learnShown(); }, 4000);
+    }
+    EXPECT_TRUE(closed) << "the learn window stayed";
     const auto mappings = [&] {
         return juce::String(
                    runAndRead("xmllint --xpath 'count(/main/controller/mappings//mapping)' '" + file + "' 2>/dev/null"))
@@ -1234,6 +1255,8 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
 
     EXPECT_EQ(terminate(), 0) << programErrors();
     if (child > 0)
+    {
         EXPECT_TRUE(pollUntil([&] { return ::kill(child, 0) != 0; }, 10000))
             << runAndRead("ps -o pid,stat,args -p " + std::to_string(child));
+    }
 }
