@@ -176,7 +176,15 @@ TEST(ProductResources, TheDrawingsAreWellFormedAndReadAsDrawings)
         ASSERT_NE(drawing, nullptr);
         EXPECT_FALSE(drawing->getDrawableBounds().isEmpty());
     }
-    EXPECT_GE(drawings, 17);
+    EXPECT_GE(drawings, 18);
+
+    // The splash as ImageMagick reads it (its SVG coder comes with libmagickcore's extra package).
+    const auto splash = productResourceBytes("Splash.svg");
+    ASSERT_TRUE(scratch.getFile().replaceWithData(splash.getData(), splash.getSize()));
+    uint32_t code = 0;
+    const auto size = productRun({ "identify", "-format", "%w x %h", scratch.getFile().getFullPathName() }, code);
+    EXPECT_EQ(code, 0u) << size;
+    EXPECT_EQ(size.trim(), "400 x 304");
 }
 
 TEST(ProductResources, TranslationHeadersAreTheFilesHeaderBlockInCrLfLines)
