@@ -230,10 +230,12 @@ TEST(ProductResources, ThePcKeyboardDocumentsAreTheKeyTablesAndLoadAsKeyboards)
         SCOPED_TRACE(keyboard.name);
         const auto text = control::makeBuiltinKeyboardDocument(keyboard.layout);
         if (std::getenv("TARVELION_WRITE_RESOURCES") != nullptr)
+        {
             ASSERT_TRUE(resourcesSourceFolder()
                             .getChildFile("keyboards")
                             .getChildFile(keyboard.name)
                             .replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
         const auto bytes = productResourceBytes(keyboard.name);
         EXPECT_EQ(bytes.toString(), text) << "TARVELION_WRITE_RESOURCES=1 writes it anew";
 
