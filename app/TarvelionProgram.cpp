@@ -1,9 +1,12 @@
 #include "app/TarvelionProgram.h"
 
 #include "app/EditionFeatures.h"
+#include "app/ProductResources.h"
 #include "app/aliases/AliasRegistry.h"
 #include "app/src/ApplicationProgramServices.h"
+#include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"
+#include "app/src/TarvelionMenuBar.h"
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
 #include "engine/audio/TarvelionAudioIO.h"
@@ -248,7 +251,8 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
         return nullptr;
     mainWindow = window;
     auto& settings = *getSettings();
-    controllers = std::make_unique<ProgramControllers>(settings, *aliasRegistry, [this] { showPreferences(); });
+    controllers = std::make_unique<ProgramControllers>(
+        settings, *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
     // The focused pads register their timelines with the skin as the session starts.
     padTimelineServices = std::make_unique<ProgramPadTimelineServices>();
     tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());
@@ -296,6 +300,8 @@ void TarvelionProgram::endWindowParts()
     tarvelion_engine::Osc::deleteInstance();
     tarvelion_engine::deleteRemoteServer();
     preferencesWindow.reset();
+    // Its check box edits a setting: it goes while the settings are there.
+    aboutWindow.reset();
     alreadyRunningAlert.reset();
     // The skin's state goes into the settings before their last save.
     if (skin != nullptr)
@@ -369,6 +375,32 @@ void TarvelionProgram::showPreferences()
         preferencesWindow = std::make_unique<PreferencesWindow>(*getSettings(), &controllers->getKeyboard());
     preferencesWindow->setVisible(true);
     preferencesWindow->toFront(true);
+}
+
+std::unique_ptr<AboutWindow> TarvelionProgram::createAboutWindow()
+{
+    int size = 0;
+    const char* splash = getProductResource("Splash.svg", size);
+    return std::make_unique<AboutWindow>(splash != nullptr ? juce::Drawable::createFromImageData(splash, (size_t) size)
+                                                           : nullptr);
+}
+
+void TarvelionProgram::showAbout()
+{
+    if (windowPartsEnded)
+        return;
+    if (aboutWindow == nullptr)
+        aboutWindow = createAboutWindow();
+    aboutWindow->showModally(mainWindow.getComponent());
+}
+
+juce::MenuBarModel* TarvelionProgram::createMenuBar()
+{
+    auto* centre = getControlCenter();
+    if (centre == nullptr)
+        return nullptr;
+    return new TarvelionMenuBar(*centre, getName(),
+                                program::EditionFeatures::get().isOn(program::EditionFeatures::audioPluginSpec));
 }
 
 void TarvelionProgram::togglePreferences()

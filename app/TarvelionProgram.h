@@ -2,6 +2,7 @@
 
 #include "app/SettingsUpgrader.h"
 #include "app/program/Program.h"
+#include "app/src/AboutWindow.h"
 #include "app/src/MainWindow.h"
 #include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramControllers.h"
@@ -75,6 +76,8 @@ public:
     void createSettingsGroups() override;
     void applicationQuitting() override;
     juce::KeyListener* getKeyListener() override { return &keys; }
+    /** The program's menus, over the control centre's commands. */
+    juce::MenuBarModel* createMenuBar() override;
     void togglePreferences() override;
     bool isPreferencesVisible() override;
     int initialiseServices() override;
@@ -82,11 +85,17 @@ public:
 
     /** The log of failures: "<name in lower case>.log" in the data folder. */
     juce::File getFailureLogFile();
+    /** The about window with the compiled-in splash image (made on first use, kept while the main
+        window lives); null outside that time. */
+    AboutWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
+    static std::unique_ptr<AboutWindow> createAboutWindow();
     /** The program's alias registry, from construction to destruction. */
     AliasRegistry& getAliasRegistry() noexcept { return *aliasRegistry; }
 
 private:
     void showPreferences();
+    /** Centred on the main window, in front and modal, until dismissed. */
+    void showAbout();
     /** The session, which opens the library; discarded with an alert when the library is held. */
     void startSession();
     /** What lives in and for the main window, ended before the window goes. */
@@ -113,5 +122,6 @@ private:
     // Owned by the settings file.
     settings::SoundcardSettings* soundcardGroup = nullptr;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
+    std::unique_ptr<AboutWindow> aboutWindow;
 };
 } // namespace tarvelion_program

@@ -91,20 +91,36 @@ std::vector<BuiltinKeyRow> builtinKeyTable()
     rows.push_back({ "app(Preferences)", "command + ,", "command + ,", "Trigger Button", builtinRepeating({}) });
     return rows;
 }
+
+// The PC layouts are the Mac table with Ctrl for Command and the key left of "1" as a PC prints it.
+juce::String builtinPcKey(const juce::String& macKey, bool azerty)
+{
+    // The Mac QWERTY's "§" and the Mac AZERTY's "@" are that key; the AZERTY's other "§" is a key of its own.
+    if (azerty ? macKey == "@" : macKey == juce::String::charToString(0xa7))
+        return azerty ? "#b2" : "`";
+    return macKey.replace("command + ", "ctrl + ");
+}
+
+const char* const builtinKeyboardModels[] = { "Mac QWERTY", "Mac AZERTY", "PC QWERTY", "PC AZERTY" };
+const int32_t builtinKeyboardIds[] = { macQwertyKeyboardId, macAzertyKeyboardId, pcQwertyKeyboardId,
+                                       pcAzertyKeyboardId };
 } // namespace
 
 juce::String makeBuiltinKeyboardDocument(int layout)
 {
+    jassert(layout >= 0 && layout < 4);
+    layout = juce::jlimit(0, 3, layout);
+    const bool azerty = layout % 2 == 1;
+    const bool pc = layout >= 2;
     juce::XmlElement main("main");
     auto* version = main.createNewChildElement("version");
     version->setAttribute("major", 1);
     version->setAttribute("minor", 0);
     auto* controller = main.createNewChildElement("controller");
     controller->setAttribute("kind", "keyboard");
-    controller->createNewChildElement("id")->setAttribute(
-        "ID", juce::String(layout == 0 ? macQwertyKeyboardId : macAzertyKeyboardId));
+    controller->createNewChildElement("id")->setAttribute("ID", juce::String(builtinKeyboardIds[layout]));
     auto* properties = controller->createNewChildElement("properties");
-    properties->setAttribute("Model", layout == 0 ? "Mac QWERTY" : "Mac AZERTY");
+    properties->setAttribute("Model", builtinKeyboardModels[layout]);
     properties->setAttribute("Manufacturer", "Generic");
     properties->setAttribute("Version", "1.0");
     properties->setAttribute("Publisher", "Brennock");
@@ -121,7 +137,8 @@ juce::String makeBuiltinKeyboardDocument(int layout)
     {
         auto* mapping = input->createNewChildElement("mapping");
         mapping->setAttribute("control", row.control);
-        mapping->createNewChildElement("keyboard")->setAttribute("keys", layout == 0 ? row.qwerty : row.azerty);
+        const auto& key = azerty ? row.azerty : row.qwerty;
+        mapping->createNewChildElement("keyboard")->setAttribute("keys", pc ? builtinPcKey(key, azerty) : key);
         auto* preset = mapping->createNewChildElement("preset");
         preset->setAttribute("name", row.preset);
         auto* parameters = preset->createNewChildElement("parameters");

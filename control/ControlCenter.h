@@ -219,9 +219,13 @@ public:
     juce::String getNameOfCommand(juce::CommandID commandId);
     bool findCommandInfo(juce::CommandID commandId, juce::ApplicationCommandInfo& info);
     juce::Array<ControlAddress> getApplicationCommandsInCategory(const juce::String& category);
-    /** Adds the command with the key presses of the keyboard mappings (when there are any) and an
-        ellipsis written as "...". */
-    void addCommandItem(juce::PopupMenu& menu, juce::CommandID commandId, juce::String displayName);
+    /** Gives the command the key presses the keyboard mappings assign to it (when there are any
+        keyboard mappings), then adds it to the menu: a text ending in "..." is translated without
+        the dots, and the first key press is shown as the shortcut. A command the manager does not
+        know adds nothing. */
+    void updateKeyPressMappings(juce::PopupMenu& menu, juce::CommandID commandId, juce::String displayName);
+    /** A key press as menus show it: "Ctrl+,", "Ctrl+Shift+S". */
+    static juce::String getShortcutText(const juce::KeyPress& key);
 
     //==================================================================================================
     // Controller mappings, by kind (0 keyboard, 1 MIDI); message thread

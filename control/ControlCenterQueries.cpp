@@ -301,12 +301,29 @@ juce::Array<ControlAddress> ControlCenter::getApplicationCommandsInCategory(cons
     return result;
 }
 
-void ControlCenter::addCommandItem(juce::PopupMenu& menu, juce::CommandID commandId, juce::String displayName)
+juce::String ControlCenter::getShortcutText(const juce::KeyPress& key)
+{
+    // The framework writes "ctrl + ,"; menus show "Ctrl+,".
+    juce::StringArray parts;
+    parts.addTokens(key.getTextDescription(), "+", {});
+    parts.trim();
+    for (int i = 0; i < parts.size(); ++i)
+        if (parts[i].isEmpty() && i + 1 == parts.size())
+            parts.set(i, "+"); // the plus key itself
+        else
+            parts.set(i, parts[i].substring(0, 1).toUpperCase() + parts[i].substring(1));
+    parts.removeEmptyStrings();
+    return parts.joinIntoString("+");
+}
+
+void ControlCenter::updateKeyPressMappings(juce::PopupMenu& menu, juce::CommandID commandId, juce::String displayName)
 {
     auto& manager = getCommandManager();
+    if (manager.getCommandForID(commandId) == nullptr)
+        return;
+    auto& keys = *manager.getKeyMappings();
     if (const int n = getNumControllerMappings(0); n > 0)
     {
-        auto& keys = *manager.getKeyMappings();
         keys.clearAllKeyPresses(commandId);
         const ControlAddress address(Channel<App>(static_cast<uint32_t>(commandId)));
         for (int i = 0; i < n; ++i)
@@ -329,8 +346,18 @@ void ControlCenter::addCommandItem(juce::PopupMenu& menu, juce::CommandID comman
         findCommandInfo(commandId, info);
     const auto text = info.description.isNotEmpty() ? info.description : info.shortName;
     if (text.endsWith("..."))
-        displayName = text.dropLastCharacters(3).trimEnd() + "...";
+        displayName = juce::translate(text.dropLastCharacters(3).trimEnd()) + "...";
     menu.addCommandItem(&manager, commandId, displayName);
+
+    // The first key press is the item's shortcut, in the menus' own form.
+    const auto assigned = keys.getKeyPressesAssignedToCommand(commandId);
+    if (assigned.isEmpty())
+        return;
+    juce::PopupMenu::Item* added = nullptr;
+    for (juce::PopupMenu::MenuItemIterator items(menu); items.next();)
+        added = &items.getItem();
+    if (added != nullptr && added->itemID == static_cast<int>(commandId))
+        added->shortcutKeyDescription = getShortcutText(assigned.getFirst());
 }
 
 //======================================================================================================

@@ -49,11 +49,14 @@ public:
     static int getNumConstructed() noexcept;
 };
 
-/** The ids of the two built-in keyboards. */
+/** The ids of the two built-in keyboards, and of the two PC layouts shipped as documents. */
 constexpr int32_t macQwertyKeyboardId = 2030492488;
 constexpr int32_t macAzertyKeyboardId = 1901484378;
+constexpr int32_t pcQwertyKeyboardId = 1516373522;
+constexpr int32_t pcAzertyKeyboardId = 1385365412;
 
-/** The document text of the built-in keyboard (0 "Mac QWERTY", 1 "Mac AZERTY"). */
+/** The document text of a keyboard layout from the one key table: 0 "Mac QWERTY", 1 "Mac AZERTY" (the
+    built-ins), 2 "PC QWERTY", 3 "PC AZERTY" (the same keys with Ctrl for Command). */
 juce::String makeBuiltinKeyboardDocument(int layout);
 /** Both built-ins, QWERTY first, created through the controller factory. */
 std::vector<core::Ref<Controller>> createBuiltinKeyboards();

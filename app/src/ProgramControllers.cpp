@@ -16,9 +16,13 @@ namespace tarvelion_program
 {
 using tarvelion_engine::settingIds::keyboardControllerMapping;
 
-ApplicationCommands::ApplicationCommands(control::ControlCenter& centre, std::function<void()> show)
-    : Controlled(nullptr, &centre), showPreferences(std::move(show))
+ApplicationCommands::ApplicationCommands(control::ControlCenter& centre, std::function<void()> preferencesShower,
+                                         std::function<void()> aboutShower)
+    : Controlled(nullptr, &centre), showPreferences(std::move(preferencesShower)), showAbout(std::move(aboutShower))
 {
+    juce::ApplicationCommandInfo aboutInfo(about);
+    aboutInfo.setInfo("About", "About", "Application", 0);
+    addApplicationCommand(aboutInfo);
     juce::ApplicationCommandInfo info(preferences);
     info.setInfo("Preferences", "Preferences...", "Application", 0);
     addApplicationCommand(info);
@@ -28,9 +32,12 @@ ApplicationCommands::~ApplicationCommands() { withdrawFromControlCenter(); }
 
 bool ApplicationCommands::perform(const InvocationInfo& info)
 {
-    if (info.commandID != preferences)
+    if (info.commandID == preferences)
+        showPreferences();
+    else if (info.commandID == about)
+        showAbout();
+    else
         return Controlled::perform(info);
-    showPreferences();
     return true;
 }
 
@@ -59,14 +66,14 @@ void ProgramKeyboardMapping::controllerChangedHook()
 //======================================================================================================
 
 ProgramControllers::ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& registry,
-                                       std::function<void()> showPreferences)
+                                       std::function<void()> showPreferences, std::function<void()> showAbout)
     : centre(*control::ControlCenter::getProgramControlCenter()), aliases(registry)
 {
     centre.setAliasRegistry(&aliases);
     // The mapped plug-in and the preset catalogues come from the engine's start-up (initialiseEngine).
     midi::registerMidiChipCreators();
 
-    commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences));
+    commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences), std::move(showAbout));
     centre.setMainControllable(commands.get());
     // Keyboard mappings may open the preferences; other application commands stay out of their reach.
     centre.allowApplicationCommand(ApplicationCommands::preferences);

@@ -10,19 +10,22 @@
 
 namespace tarvelion_program
 {
-/** The program's application commands as controls: app(Preferences) opens the preferences. */
+/** The program's application commands as controls: app(Preferences) opens the preferences,
+    app(About) the about window. */
 class ApplicationCommands : public control::Controlled
 {
 public:
-    static constexpr juce::CommandID preferences = 0x2001;
+    static constexpr juce::CommandID preferences = 0x20001, about = 0x20004;
 
-    ApplicationCommands(control::ControlCenter& centre, std::function<void()> showPreferences);
+    ApplicationCommands(control::ControlCenter& centre, std::function<void()> showPreferences,
+                        std::function<void()> showAbout);
     ~ApplicationCommands() override;
 
     bool perform(const InvocationInfo& info) override;
 
 private:
     std::function<void()> showPreferences;
+    std::function<void()> showAbout;
 };
 
 /** The keyboard's controller mapping of the program: stores the chosen keyboard's id in the
@@ -47,7 +50,7 @@ public:
     /** The controller factory already has the program's controllers folder; the alias registry is
         the program's (it outlives the controllers). */
     ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& aliases,
-                       std::function<void()> showPreferences);
+                       std::function<void()> showPreferences, std::function<void()> showAbout);
     /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
     ~ProgramControllers() override;
 

@@ -1260,3 +1260,74 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
             << runAndRead("ps -o pid,stat,args -p " + std::to_string(child));
     }
 }
+
+TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesTheAnonymousData)
+{
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    // A settings file that sends anonymous data, so that one click on the box must store "0".
+    const std::string settingsFile = dataFolder + "/tarvelion/tarvelion.settings";
+    ASSERT_TRUE(juce::File(settingsFile).getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(settingsFile)
+                    .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
+                                     "name=\"Send anonymous data\" val=\"1\"/></PROPERTIES>\n"));
+    start();
+    const std::string window = mainWindow(10000);
+    ASSERT_FALSE(window.empty());
+
+    // The in-window menu bar's first menu, named after the program, opened by a click; the keys walk
+    // its items: the first is About, the next one (past a separator, with no item between) is
+    // Preferences. The program may still be starting: the menu is opened again until About shows.
+    const auto chooseItem = [&](int downs, const std::string& title) {
+        std::string keys;
+        for (int i = 0; i < downs; ++i)
+            keys += " Down";
+        std::string shown;
+        for (int attempt = 0; attempt < 6 && shown.empty(); ++attempt)
+        {
+            runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+            runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            runAndRead("xdotool key" + keys + " Return");
+            shown = viewableWindow(title, 3000);
+        }
+        return shown;
+    };
+    const std::string about = chooseItem(1, "About");
+    ASSERT_FALSE(about.empty()) << "the menu's first item did not open the about window";
+    const auto geometry = settledGeometry(about);
+    EXPECT_EQ(geometry[2], 400);
+    EXPECT_EQ(geometry[3], 304);
+
+    // The box at (0, 240, 20, 20) toggles the setting and leaves the window open (the click is
+    // repeated while the window has not yet drawn itself and the box looks the same).
+    const auto box = [&] {
+        const auto now = windowGeometry(about);
+        return runAndRead("import -window root -crop 16x16+" + std::to_string(now[0] + 2) + "+"
+                          + std::to_string(now[1] + 242) + " rgb:- 2>/dev/null | md5sum");
+    };
+    std::string before;
+    pollUntil(
+        [&] {
+            const std::string first = box();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            before = box();
+            return before == first;
+        },
+        10000);
+    bool toggled = false;
+    for (int attempt = 0; attempt < 3 && !toggled; ++attempt)
+    {
+        runAndRead("xdotool mousemove --window " + about + " 10 250 click 1");
+        toggled = pollUntil([&] { return box() != before; }, 2000);
+    }
+    EXPECT_TRUE(toggled) << "the box never changed";
+    EXPECT_FALSE(viewableWindow("About", 1000).empty()) << "the box's click closed the window";
+
+    // Escape closes it; the second item opens the preferences (Ctrl+comma: the preferences test).
+    runAndRead("xdotool windowfocus --sync " + about + " key Escape");
+    EXPECT_TRUE(pollUntil([&] { return viewableWindow("About", 200).empty(); }, 10000));
+    EXPECT_FALSE(chooseItem(2, "Preferences").empty()) << "the menu's second item did not open the preferences";
+
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0");
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace control
 {
 namespace
@@ -175,14 +178,41 @@ TEST_F(ControlCenterQueryTest, MenuItemsShowTheKeyboardMappingsAndOneEllipsis)
                                                test::keyboardPress('O', juce::ModifierKeys::ctrlModifier),
                                                test::KeyboardWorld::preset("Trigger Button"), -1);
 
+    // A key the command manager held before gives way to the keyboard mapping's.
+    centre.getKeyMappings().addKeyPress(1, juce::KeyPress('Q', juce::ModifierKeys::altModifier, 0));
+    juce::LocalisedStrings::setCurrentMappings(
+        new juce::LocalisedStrings("language: Test\n\"Open a file\" = \"Ouvrir un fichier\"\n", false));
     juce::PopupMenu menu;
-    centre.addCommandItem(menu, 1, "given");
-    centre.addCommandItem(menu, 2, "Close it");
-    EXPECT_EQ(queryMenuText(menu, 0), "Open a file...");
+    centre.updateKeyPressMappings(menu, 1, "given");
+    centre.updateKeyPressMappings(menu, 3, "unknown"); // not registered: no item, no gap
+    centre.updateKeyPressMappings(menu, 2, "Close it");
+    juce::LocalisedStrings::setCurrentMappings(nullptr);
+    EXPECT_EQ(menu.getNumItems(), 2);
+    EXPECT_EQ(queryMenuText(menu, 0), "Ouvrir un fichier...");
     EXPECT_EQ(queryMenuText(menu, 1), "Close it");
     const auto keys = centre.getKeyMappings().getKeyPressesAssignedToCommand(1);
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0], juce::KeyPress('O', juce::ModifierKeys::ctrlModifier, 0));
+    juce::PopupMenu::MenuItemIterator items(menu);
+    ASSERT_TRUE(items.next());
+    EXPECT_EQ(items.getItem().shortcutKeyDescription, "Ctrl+O");
+    ASSERT_TRUE(items.next());
+    EXPECT_EQ(items.getItem().shortcutKeyDescription, "");
     centre.clearControllerMappings();
+}
+
+TEST(ControlCenterShortcutText, ReadsAsMenusShowIt)
+{
+    using K = juce::KeyPress;
+    using M = juce::ModifierKeys;
+    const std::vector<std::pair<K, juce::String>> cases {
+        { K(',', M::ctrlModifier, 0), "Ctrl+," },
+        { K('s', M::ctrlModifier | M::shiftModifier, 0), "Ctrl+Shift+S" },
+        { K('+', M::ctrlModifier, 0), "Ctrl++" },
+        { K(K::F1Key), "F1" },
+        { K(K::spaceKey, M::altModifier, 0), "Alt+Spacebar" },
+    };
+    for (const auto& [key, text] : cases)
+        EXPECT_EQ(ControlCenter::getShortcutText(key), text) << key.getTextDescription();
 }
 } // namespace control

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -99,10 +100,17 @@ TEST_P(BuiltinKeyboardTest, IsValidCompleteAndResolvesEveryControlAndPreset)
     }
 
     // Every mapping is taken up; a custom copy written back reads the same mappings.
-    const auto builtin = createBuiltinKeyboards()[static_cast<size_t>(GetParam())];
-    EXPECT_EQ(builtin->getId(), GetParam() == 0 ? macQwertyKeyboardId : macAzertyKeyboardId);
-    EXPECT_EQ(builtin->getDocument().getInfo().getProperty(ControllerInfo::model),
-              GetParam() == 0 ? "Mac QWERTY" : "Mac AZERTY");
+    const auto layout = static_cast<size_t>(GetParam());
+    const int32_t ids[] = { macQwertyKeyboardId, macAzertyKeyboardId, pcQwertyKeyboardId, pcAzertyKeyboardId };
+    const char* const models[] = { "Mac QWERTY", "Mac AZERTY", "PC QWERTY", "PC AZERTY" };
+    // The Mac layouts are the built-ins; the PC ones are only documents.
+    const auto builtin =
+        layout < 2
+            ? createBuiltinKeyboards()[layout]
+            : ControllerFactory::getInstance().createBuiltinController(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin->getId(), ids[layout]);
+    EXPECT_EQ(builtin->getDocument().getInfo().getProperty(ControllerInfo::model), models[layout]);
     KeyboardEventMappingSet set(world.centre);
     set.readMappings(*builtin->getDocument().getInputMappings(), &world.aliases);
     EXPECT_EQ(set.getCircuit().getNumMappings(), 85);
@@ -122,7 +130,37 @@ TEST_P(BuiltinKeyboardTest, IsValidCompleteAndResolvesEveryControlAndPreset)
     EXPECT_EQ(keyboardWrittenMappings(second, world.aliases), keyboardWrittenMappings(set, world.aliases));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLayouts, BuiltinKeyboardTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(EveryLayout, BuiltinKeyboardTest, ::testing::Values(0, 1, 2, 3));
+
+TEST(BuiltinKeyboardDocuments, ThePcLayoutsAreTheMacKeysWithCtrlAndThePcKeyLeftOfOne)
+{
+    const auto keysOf = [](int layout) {
+        std::map<juce::String, juce::String> keys;
+        const auto document = juce::parseXML(makeBuiltinKeyboardDocument(layout));
+        for (const auto* mapping : document->getChildByName("controller")
+                                       ->getChildByName("mappings")
+                                       ->getChildByName("input-mappings")
+                                       ->getChildWithTagNameIterator("mapping"))
+            keys[mapping->getStringAttribute("control")] =
+                mapping->getChildByName("keyboard")->getStringAttribute("keys");
+        return keys;
+    };
+    for (int layout = 0; layout < 2; ++layout)
+    {
+        SCOPED_TRACE(layout);
+        const auto mac = keysOf(layout);
+        const auto pc = keysOf(layout + 2);
+        ASSERT_EQ(pc.size(), mac.size());
+        int changed = 0;
+        for (const auto& [control, key] : mac)
+            if (pc.at(control) != key)
+                ++changed;
+        EXPECT_EQ(changed, 2); // the preferences' shortcut and the grid view key
+        EXPECT_EQ(mac.at("app(Preferences)"), "command + ,");
+        EXPECT_EQ(pc.at("app(Preferences)"), "ctrl + ,");
+        EXPECT_EQ(pc.at("fam(Session)[0x1].GridViewIndex"), layout == 0 ? "`" : "#b2");
+    }
+}
 
 //======================================================================================================
 

@@ -3,6 +3,8 @@
 #include "control/ControllerFactory.h"
 #include "midi/MidiControllerList.h"
 
+#include <MidiControllerDocuments.h>
+
 #include <gtest/gtest.h>
 
 namespace midi
@@ -59,20 +61,55 @@ TEST(MidiControllerDocuments, TheCommittedDocumentsAreTheGeneratorsOutputAndTheC
     const auto output = generator.readAllProcessOutput();
     ASSERT_EQ(generator.getExitCode(), 0u) << output;
 
+    // Five documents are compiled in; the first three are the list's built-ins, the APC 40s are
+    // reached by name only.
+    const char* const shippedOnly[][2] = { { "Apc40.xml", "APC 40" }, { "Apc40Mk2.xml", "APC 40 mkII" } };
     const auto committed = source.getChildFile("resources/controllers");
-    EXPECT_EQ(committed.getNumberOfChildFiles(juce::File::findFiles, "*.xml"), 3)
+    EXPECT_EQ(committed.getNumberOfChildFiles(juce::File::findFiles, "*.xml"), 5)
         << "run midi/tools/make-controller-documents.py midi/resources/controllers";
-    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles, "*.xml"), 3);
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles, "*.xml"), 5);
+    ASSERT_EQ(midi_controller_documents::namedResourceListSize, 5);
+    const auto compiledText = [](const char* fileName) {
+        for (int i = 0; i < midi_controller_documents::namedResourceListSize; ++i)
+            if (juce::String(midi_controller_documents::originalFilenames[i]) == fileName)
+            {
+                int size = 0;
+                const char* data =
+                    midi_controller_documents::getNamedResource(midi_controller_documents::namedResourceList[i], size);
+                return juce::String::fromUTF8(data, size);
+            }
+        return juce::String();
+    };
+    for (const auto& file : folder.getFile().findChildFiles(juce::File::findFiles, false, "*.xml"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        const auto expected = file.loadFileAsString();
+        EXPECT_TRUE(expected.isNotEmpty());
+        EXPECT_EQ(committed.getChildFile(file.getFileName()).loadFileAsString(), expected);
+        EXPECT_EQ(compiledText(file.getFileName().toRawUTF8()), expected);
+    }
+
     const auto compiled = getBuiltinMidiControllers();
     ASSERT_EQ(compiled.size(), 3u);
     for (size_t i = 0; i < compiled.size(); ++i)
     {
         SCOPED_TRACE(builtinControllerFiles[i]);
-        const auto expected = folder.getFile().getChildFile(builtinControllerFiles[i]).loadFileAsString();
-        EXPECT_TRUE(expected.isNotEmpty());
-        EXPECT_EQ(committed.getChildFile(builtinControllerFiles[i]).loadFileAsString(), expected);
-        EXPECT_EQ(juce::String::fromUTF8(compiled[i].data, compiled[i].size), expected);
+        EXPECT_EQ(juce::String::fromUTF8(compiled[i].data, compiled[i].size), compiledText(builtinControllerFiles[i]));
         EXPECT_FALSE(compiled[i].secondGroup);
+    }
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        for (const auto& [fileName, model] : shippedOnly)
+        {
+            SCOPED_TRACE(fileName);
+            const auto text = compiledText(fileName);
+            const auto controller = control::ControllerFactory::getInstance().createBuiltinController(
+                text.toRawUTF8(), text.getNumBytesAsUTF8());
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(modelOf(controller), model);
+            EXPECT_GT(controller->getDocument().getInputMappings()->getNumChildElements(), 80);
+        }
+        control::ControllerFactory::deleteInstance();
     }
     folder.getFile().deleteRecursively();
 }

@@ -29,11 +29,11 @@ def column_alias(column, control):
     return "fam(Column)[%s].%s" % (hex_number(column), control)
 
 
-def midi(kind, parameter, value, modifiers=""):
+def midi(kind, parameter, value, modifiers="", channel=1):
     text = '<midi type="%s" parameter="%s"' % (kind, hex_number(parameter))
     if modifiers:
         text += " modifiers=%s" % quoteattr(modifiers)
-    return text + ' channel="0x1" value="%s"/>' % value
+    return text + ' channel="%s" value="%s"/>' % (hex_number(channel), value)
 
 
 # ---- presets ---------------------------------------------------------------------------------------
@@ -236,9 +236,54 @@ def base_two():
              icon_png((30, 30, 30), (230, 230, 230)), inputs, outputs)
 
 
+def apc_forty(second_model):
+    """The APC 40 and its mkII: five rows of clip buttons over eight tracks, a fader and a track button
+    per track on the track's channel, the master fader, play and shift. The first model sends its clip
+    buttons as notes 0x35 to 0x39 on the track's channel, the mkII as notes 0 to 39 on the first."""
+    rows = range(1, 6)
+
+    def pad(c, r):
+        return (8 * (5 - r) + (c - 1), 1) if second_model else (0x35 + r - 1, c)
+
+    colours = (0, 1, 21, 5, 45, 57, 13, 9, 37) if second_model else (0, 1, 3, 5, 2, 4, 6, 5, 1)
+    inputs = []
+    outputs = []
+    for family, modifiers in (("PadColumn", ""), ("DrummingPadColumn", ML1)):
+        for c in COLUMNS:
+            for r in rows:
+                note, channel = pad(c, r)
+                inputs.append(input_mapping(midi("Note", note, 127, modifiers, channel),
+                                            pad_alias(family, c, r, "State"), HOLDER))
+                for state, velocity in enumerate(colours):
+                    outputs.append(output_mapping(pad_alias(family, c, r, "PadColorState"), str(state),
+                                                  midi("Note", note, velocity, modifiers, channel), modifiers))
+    inputs += [input_mapping(midi("CC", 0x07, 0, channel=c), column_alias(c, "ColumnVolume"),
+                             fader("SetNormalTakeOver")) for c in COLUMNS]
+    inputs.append(input_mapping(midi("CC", 0x0E, 0), "fam(Session)[0x1].MasterVolume", fader("SetNormalTakeOver")))
+    inputs += [input_mapping(midi("Note", 0x32, 127, channel=c), column_alias(c, "ColumnMute"), TOGGLER)
+               for c in COLUMNS]
+    inputs.append(input_mapping(midi("Note", 0x5B, 127), "fam(BeatClock)[0x1].StartStop", TOGGLER))
+    inputs.append(input_mapping(midi("Note", 0x62, 127), SHIFT, TOGGLER))
+    for c in COLUMNS:
+        outputs += [output_mapping(column_alias(c, "ColumnMute"), "false", midi("Note", 0x32, 0, channel=c)),
+                    output_mapping(column_alias(c, "ColumnMute"), "true", midi("Note", 0x32, 127, channel=c))]
+    outputs += logic_feedback("fam(BeatClock)[0x1].StartStop", 0x5B)
+    dark = [midi("Note", pad(c, r)[0], 0, channel=pad(c, r)[1]) for c in COLUMNS for r in rows]
+    dark += [midi("Note", 0x32, 0, channel=c) for c in COLUMNS] + [midi("Note", 0x5B, 0)]
+    outputs += device_events(dark)
+    if second_model:
+        document("Apc40Mk2.xml", 1779205631, "APC 40 mkII", "Akai", "APC40 mkII",
+                 icon_png((40, 40, 40), (230, 120, 30)), inputs, outputs)
+    else:
+        document("Apc40.xml", 1646360102, "APC 40", "Akai", "Akai APC40", icon_png((50, 50, 50), (60, 200, 90)),
+                 inputs, outputs)
+
+
 apc_mini()
 base_two()
 launchpad_mk2()
+apc_forty(False)
+apc_forty(True)
 
 
 def main():
