@@ -62,7 +62,7 @@ public:
     /** The alert's title when another instance holds the library. */
     juce::String getAlreadyRunningTitle() const { return getName() + " already running"; }
 
-    juce::String getUpdateApplicationId() override { return {}; }
+    juce::String getUpdateApplicationId() override { return "TARVELION"; }
     /** makeServiceConfiguration of the deployment, built anew at each call. */
     juce::StringPairArray getServiceConfiguration() const { return makeServiceConfiguration(getDeployment()); }
     /** "<XDG data folder>/<name in lower case>". */

@@ -3,6 +3,7 @@
 #include "app/program/CommandLineParser.h"
 #include "app/program/MainWindow.h"
 #include "app/program/ProgramSettingsProvider.h"
+#include "app/program/UpdateNotifier.h"
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
 #include "foundation/core/Atomic.h"
@@ -326,7 +327,22 @@ void Program::MainWindowApplication::initialise(const juce::String&)
     program.upgradeSettings();
     if (fileExisted)
         settings.saveNow();
-    // The update check joins here (getUpdateApplicationId not empty) once it exists.
+    startUpdateCheck();
+}
+
+void Program::MainWindowApplication::startUpdateCheck()
+{
+    const auto applicationId = program.getUpdateApplicationId();
+    if (applicationId.isEmpty())
+        return;
+    const auto& deployment = program.getDeployment();
+    updateNotifier = std::make_unique<UpdateNotifier>(program.getSettings());
+    updateNotifier->setEndpoint(deployment.getServerURL("UPDATE_HOST", "/request.php"));
+    updateNotifier->setDownloadHosts(
+        { deployment.getHostName("UPDATE_HOST"),
+          DeploymentConfiguration::getHostOf(program.getWebsiteUrl(false).toString(false)) });
+    // Without an update host nothing is asked.
+    updateNotifier->start(applicationId, program.getVersion().toString(true, true, true));
 }
 
 void Program::MainWindowApplication::shutdown()
@@ -337,6 +353,11 @@ void Program::MainWindowApplication::shutdown()
     {
         mainWindow->clearContentComponent();
         mainWindow.reset();
+    }
+    if (updateNotifier != nullptr)
+    {
+        updateNotifier->stop(1000);
+        updateNotifier.reset();
     }
     program.shutdownProgram();
 }

@@ -33,6 +33,7 @@ class Values;
 namespace program
 {
 class CommandLineParser;
+class UpdateNotifier;
 
 /** How the program's main window looks and which sizes it keeps to; the program owns it, the
     product's constructor changes it, the main window and the program settings read it. */
@@ -229,9 +230,15 @@ public:
     void shutdown() override;
 
     Window* getMainWindow() const noexcept { return mainWindow.get(); }
+    /** The update check of this launch; null when the program has no update application id. */
+    UpdateNotifier* getUpdateNotifier() const noexcept { return updateNotifier.get(); }
 
 private:
+    /** When the program has an update application id: asks the deployment's update host. */
+    void startUpdateCheck();
+
     std::unique_ptr<Window> mainWindow;
+    std::unique_ptr<UpdateNotifier> updateNotifier;
 };
 
 /** An application without window, control centre or update check. */
