@@ -97,8 +97,12 @@ TEST(DeploymentConfiguration, ExampleFileNamesEveryKeyWithoutValues)
     // Every credential the services' table takes from the deployment is in the example.
     const auto table = tarvelion_program::makeServiceConfiguration(configuration);
     for (const auto& key : table.getAllKeys())
+    {
         if (!key.endsWith("_ENABLED"))
+        {
             EXPECT_TRUE(configuration.getValues().containsKey(key)) << key;
+        }
+    }
 }
 
 TEST(ServiceConfiguration, EnablesSoundCloudAndYouTubeWithTheDeploymentsCredentials)
