@@ -2,6 +2,7 @@
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
 #include "app/TarvelionProgram.h"
+#include "app/program/UpdateNotifier.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "ormolay/layout/SkinSource.h"
@@ -9,6 +10,7 @@
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/LoopbackWebServer.h"
+#include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -1466,4 +1468,40 @@ TEST_F(UpdateCheckRun, AClosedConnectionIsTriedThreeTimesThenNothingShows)
     EXPECT_TRUE(otherWindow("", 1).empty());
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(server->requests(), std::vector<std::string>(3, updateRequest));
+}
+
+TEST(UpdateNotifierRun, AnErrorIsShownAndTheUpdateOfTheSameReplyStillOffered)
+{
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder = juce::File::createTempFile("update-run");
+    ASSERT_TRUE(folder.createDirectory());
+    {
+        UpdateCaptureServer server(folder.getFullPathName().toStdString());
+        server.setReply("<r><error>Unknown+edition</error><update><version>2.1.0.3</version></update></r>");
+        const auto host = server.host();
+        ASSERT_FALSE(host.empty());
+        program::UpdateNotifier notifier(nullptr);
+        notifier.setEndpoint(juce::URL(host + "/request.php"));
+        notifier.start("TARVELION", "2.0.4.3 (64bits)");
+        const auto errorBox = [] {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* window = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+                    window != nullptr && window->getName() == "Error" && window->isVisible())
+                    return window;
+            return static_cast<juce::AlertWindow*>(nullptr);
+        };
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [&] { return notifier.getAlertWindow() != nullptr && errorBox() != nullptr; }, 30000));
+        if (auto* alert = notifier.getAlertWindow())
+        {
+            EXPECT_EQ(alert->getMessageComponent().getHeading(), "2.1.0 (64bits) update available");
+        }
+        EXPECT_EQ(notifier.getRetryCount(), 0);
+        if (auto* box = errorBox())
+            box->exitModalState(0);
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return errorBox() == nullptr; }, 10000));
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+    folder.deleteRecursively();
 }
