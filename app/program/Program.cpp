@@ -154,8 +154,9 @@ void Program::readDeployment()
         bundleIdentifier = value;
     if (const auto value = deployment.get("ANALYTICS_TRACKINGID"); value.isNotEmpty())
         analyticsTrackingId = value;
-    if (const auto value = deployment.getServerURL("WEBSITE_URL", {}); !value.isEmpty())
-        website = value;
+    // Through a temporary: a URL's copy assignment reads a null block when it has no POST data.
+    if (auto value = deployment.getServerURL("WEBSITE_URL", {}); !value.isEmpty())
+        website = std::move(value);
 }
 
 bool Program::saveSettings()

@@ -1,5 +1,6 @@
 #include "app/TarvelionProgram.h"
 #include "app/program/DeploymentConfiguration.h"
+#include "app/program/Program.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,47 @@ struct DeploymentFolder
     juce::File folder = juce::File::createTempFile("deployment");
 };
 } // namespace
+
+namespace
+{
+class DeploymentTestProgram final : public program::Program
+{
+public:
+    explicit DeploymentTestProgram(const juce::File& folder)
+        : Program("Tarvelion", "Brennock", "com.brennock.tarvelion", {}, program::Version(2, 0, 4, "Release"),
+                  juce::URL("https://www.brennock.example"), juce::URL("https://www.brennock.example/devices")),
+          dataFolder(folder)
+    {
+        readDeployment();
+    }
+    juce::File getDataFolder() override { return dataFolder; }
+    int runProgram(const slyde::Properties&, const slyde::Values&) override { return 0; }
+
+private:
+    juce::File dataFolder;
+};
+} // namespace
+
+TEST(DeploymentConfiguration, ReplacesTheProgramsIdentityAndWebSiteWhenItGivesThem)
+{
+    DeploymentFolder folder;
+    folder.write("deployment.conf",
+                 "BUNDLE_IDENTIFIER=org.example.tarvelion\nANALYTICS_TRACKINGID=UA-7\nWEBSITE_URL=www.example.org\n"
+                 "UPDATE_HOST=updates.example.org\n",
+                 0600);
+    {
+        DeploymentTestProgram program(folder.folder);
+        EXPECT_EQ(program.getBundleIdentifier(), "org.example.tarvelion");
+        EXPECT_EQ(program.getAnalyticsTrackingId(), "UA-7");
+        EXPECT_EQ(program.getWebsiteUrl(false).toString(false), "https://www.example.org/");
+        EXPECT_EQ(program.getDeployment().get("update_host"), "updates.example.org");
+    }
+    folder.write("deployment.conf", "WEBSITE_URL=\n", 0600);
+    DeploymentTestProgram program(folder.folder);
+    EXPECT_EQ(program.getBundleIdentifier(), "com.brennock.tarvelion");
+    EXPECT_EQ(program.getAnalyticsTrackingId(), "");
+    EXPECT_EQ(program.getWebsiteUrl(false).toString(false), "https://www.brennock.example");
+}
 
 TEST(DeploymentConfiguration, ReadsKeyValueLinesWithKeysInAnyCase)
 {
