@@ -3,6 +3,7 @@
 #include "app/program/CommandLineParser.h"
 #include "app/program/MainWindow.h"
 #include "app/program/ProgramSettingsProvider.h"
+#include "app/program/UpdateNotifier.h"
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
 #include "foundation/core/Atomic.h"
@@ -143,6 +144,19 @@ juce::File Program::getExecutableFolder() const { return getExecutableFile().get
 juce::File Program::getResourcesFolder() const
 {
     return getExecutableFolder().getParentDirectory().getChildFile("Resources");
+}
+
+void Program::readDeployment()
+{
+    deployment = DeploymentConfiguration::load(getDataFolder());
+    // The deployment's identity and home page take the place of the product's own.
+    if (const auto value = deployment.get("BUNDLE_IDENTIFIER"); value.isNotEmpty())
+        bundleIdentifier = value;
+    if (const auto value = deployment.get("ANALYTICS_TRACKINGID"); value.isNotEmpty())
+        analyticsTrackingId = value;
+    // Through a temporary: a URL's copy assignment reads a null block when it has no POST data.
+    if (auto value = deployment.getServerURL("WEBSITE_URL", {}); !value.isEmpty())
+        website = std::move(value);
 }
 
 bool Program::saveSettings()
@@ -314,7 +328,22 @@ void Program::MainWindowApplication::initialise(const juce::String&)
     program.upgradeSettings();
     if (fileExisted)
         settings.saveNow();
-    // The update check joins here (getUpdateApplicationId not empty) once it exists.
+    startUpdateCheck();
+}
+
+void Program::MainWindowApplication::startUpdateCheck()
+{
+    const auto applicationId = program.getUpdateApplicationId();
+    if (applicationId.isEmpty())
+        return;
+    const auto& deployment = program.getDeployment();
+    updateNotifier = std::make_unique<UpdateNotifier>(program.getSettings());
+    updateNotifier->setEndpoint(deployment.getServerURL("UPDATE_HOST", "/request.php"));
+    updateNotifier->setDownloadHosts(
+        { deployment.getHostName("UPDATE_HOST"),
+          DeploymentConfiguration::getHostOf(program.getWebsiteUrl(false).toString(false)) });
+    // Without an update host nothing is asked.
+    updateNotifier->start(applicationId, program.getVersion().toString(true, true, true));
 }
 
 void Program::MainWindowApplication::shutdown()
@@ -325,6 +354,11 @@ void Program::MainWindowApplication::shutdown()
     {
         mainWindow->clearContentComponent();
         mainWindow.reset();
+    }
+    if (updateNotifier != nullptr)
+    {
+        updateNotifier->stop(1000);
+        updateNotifier.reset();
     }
     program.shutdownProgram();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/program/DeploymentConfiguration.h"
 #include "app/program/Version.h"
 
 #include <juce_events/juce_events.h>
@@ -32,6 +33,7 @@ class Values;
 namespace program
 {
 class CommandLineParser;
+class UpdateNotifier;
 
 /** How the program's main window looks and which sizes it keeps to; the program owns it, the
     product's constructor changes it, the main window and the program settings read it. */
@@ -150,8 +152,17 @@ public:
     int runApplication(int kind);
 
     WindowDescription& getWindowDescription() noexcept { return *windowDescription; }
+    /** The deployment's hosts, pages and credentials; empty until readDeployment. */
+    const DeploymentConfiguration& getDeployment() const noexcept { return deployment; }
     /** The framework application while runApplication runs; null otherwise. */
     Application* getApplication() const noexcept { return application; }
+
+protected:
+    /** Reads the deployment file once, from the data folder or the file TARVELION_DEPLOYMENT
+        names; the product's constructor calls it, where its getDataFolder answers. Its
+        BUNDLE_IDENTIFIER, ANALYTICS_TRACKINGID and WEBSITE_URL, when given, replace the
+        constructor's. */
+    void readDeployment();
 
 private:
     friend class MainWindowApplication;
@@ -169,6 +180,7 @@ private:
     juce::URL website;
     juce::URL devicesWebsite;
     Version version;
+    DeploymentConfiguration deployment;
     juce::StringArray arguments;
     // The process's one control centre (the engine's process-wide objects make it); set from the
     // main-window start's command registration to the end of its shut-down.
@@ -218,9 +230,15 @@ public:
     void shutdown() override;
 
     Window* getMainWindow() const noexcept { return mainWindow.get(); }
+    /** The update check of this launch; null when the program has no update application id. */
+    UpdateNotifier* getUpdateNotifier() const noexcept { return updateNotifier.get(); }
 
 private:
+    /** When the program has an update application id: asks the deployment's update host. */
+    void startUpdateCheck();
+
     std::unique_ptr<Window> mainWindow;
+    std::unique_ptr<UpdateNotifier> updateNotifier;
 };
 
 /** An application without window, control centre or update check. */

@@ -2,6 +2,7 @@
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
 #include "app/TarvelionProgram.h"
+#include "app/program/UpdateNotifier.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "ormolay/layout/SkinSource.h"
@@ -9,6 +10,7 @@
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/LoopbackWebServer.h"
+#include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -1330,4 +1332,295 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
 
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0");
+}
+
+namespace
+{
+/** A python3 server on 127.0.0.1 standing for the update service: each POST /request.php goes as
+    one line, its body's parameters as a JSON list of pairs (parse_qsl), to a log; it answers with
+    the reply file's text, or closes the connection unanswered while the file holds "CLOSE". */
+class UpdateCaptureServer
+{
+public:
+    explicit UpdateCaptureServer(const std::string& folder)
+        : portFile(folder + "/update-port"), logFile(folder + "/update-requests.log"),
+          replyFile(folder + "/update-reply")
+    {
+        static const char* const script = R"(
+import http.server, json, os, socket, sys, urllib.parse
+port_file, log_file, reply_file = sys.argv[1:4]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode()
+        with open(log_file, "a") as log:
+            log.write(self.path + " " + json.dumps(urllib.parse.parse_qsl(body)) + "\n")
+        reply = open(reply_file).read() if os.path.exists(reply_file) else ""
+        if reply == "CLOSE":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        data = reply.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file + ".tmp", "w") as out:
+    out.write(str(server.server_port))
+os.rename(port_file + ".tmp", port_file)
+server.serve_forever()
+)";
+        const char* argv[] = { "python3", "-c", script, portFile.c_str(), logFile.c_str(), replyFile.c_str(), nullptr };
+        if (::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            pid = 0;
+    }
+    ~UpdateCaptureServer()
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    UpdateCaptureServer(const UpdateCaptureServer&) = delete;
+    UpdateCaptureServer& operator=(const UpdateCaptureServer&) = delete;
+
+    /** "http://127.0.0.1:<port>" once the server listens; empty when it never did. */
+    std::string host()
+    {
+        if (!pollUntil([&] { return juce::File(portFile).existsAsFile(); }, 20000))
+            return {};
+        return "http://127.0.0.1:" + juce::File(portFile).loadFileAsString().toStdString();
+    }
+    void setReply(const std::string& text) { juce::File(replyFile).replaceWithText(text, false, false, "\n"); }
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream log(juce::File(logFile).loadFileAsString().toStdString());
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string portFile, logFile, replyFile;
+    pid_t pid = 0;
+};
+
+/** The program's runs, each with a deployment naming the capture server as the update host and an
+    xdg-open first on PATH that records the addresses it is given. */
+class UpdateCheckRun : public ProgramRun
+{
+protected:
+    void SetUp() override
+    {
+        ProgramRun::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // Keyboard focus matters: a display of this test's own.
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+        server = std::make_unique<UpdateCaptureServer>(home);
+        updateHost = server->host();
+        ASSERT_FALSE(updateHost.empty()) << "the capture server never listened";
+        writeDeployment("UPDATE_HOST=" + updateHost + "\n");
+        const juce::File stub(home + "/bin/xdg-open");
+        ASSERT_TRUE(stub.getParentDirectory().createDirectory());
+        ASSERT_TRUE(stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + home + "/opened.log'\n", false,
+                                         false, "\n"));
+        ASSERT_EQ(::chmod(stub.getFullPathName().toRawUTF8(), 0755), 0);
+        const char* path = std::getenv("PATH");
+        earlierPath = path != nullptr ? path : "/usr/bin:/bin";
+        ::setenv("PATH", (home + "/bin:" + earlierPath).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (!earlierPath.empty())
+            ::setenv("PATH", earlierPath.c_str(), 1);
+        ProgramRun::TearDown();
+        server.reset();
+    }
+
+    /** The data folder's deployment file, readable by its owner alone. */
+    void writeDeployment(const std::string& text)
+    {
+        const juce::File file(dataFolder + "/tarvelion/deployment.conf");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(text, false, false, "\n"));
+        ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+
+    /** A viewable window of the program other than its main window, with that title (the update
+        alert has none); empty after the timeout. */
+    std::string otherWindow(const std::string& title, int timeoutMs)
+    {
+        const std::string main = mainWindow(10000);
+        std::string id;
+        pollUntil(
+            [&] {
+                std::istringstream windows(
+                    runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --name '.*' 2>/dev/null"));
+                for (std::string window; windows >> window;)
+                {
+                    char hex[32];
+                    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+                    if (hex != main && runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == title + "\n"
+                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        id = hex;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return id;
+    }
+    bool isViewable(const std::string& window)
+    {
+        return runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos;
+    }
+    std::string opened() { return runAndRead("cat '" + home + "/opened.log' 2>/dev/null"); }
+    std::string settingsFile() { return dataFolder + "/tarvelion/tarvelion.settings"; }
+
+    /** Sends the xdotool actions to the alert until it goes: a key or click that arrives while the
+        program is still busy starting (or before the alert has drawn itself) can be lost. */
+    bool actOnAlert(const std::string& alert, const std::string& actions)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            runAndRead("xdotool windowraise " + alert + " windowfocus --sync " + alert + " " + actions);
+            if (pollUntil([&] { return !isViewable(alert); }, 4000))
+                return true;
+        }
+        return false;
+    }
+    /** The update alert's button: 0 Download, 1 Forget, 2 Later, clicked until the alert goes. */
+    bool clickAlertButton(const std::string& alert, int button)
+    {
+        const auto settled = settledGeometry(alert);
+        if (settled[2] == 0)
+            return false;
+        // The three buttons in a row centred at the bottom, Forget in the middle: its centre lies
+        // half the difference of its neighbours' widths right of the window's centre.
+        const int x = settled[2] / 2 + (button - 1) * settled[2] / 4 + 8;
+        const int y = static_cast<int>(settled[3] * 0.95f) - 14;
+        return actOnAlert(alert, "mousemove --window " + alert + " " + std::to_string(x) + " " + std::to_string(y)
+                                     + " click 1");
+    }
+
+    std::unique_ptr<UpdateCaptureServer> server;
+    std::string updateHost;
+    std::string earlierPath;
+};
+
+const std::string updateRequest =
+    R"req(/request.php [["action", "version"], ["applicationId", "TARVELION"], ["version", "2.0.4.3 (64bits)"], ["plateform", "Linux"]])req";
+} // namespace
+
+TEST_F(UpdateCheckRun, AsksOncePerLaunchAndShowsTheServicesMessage)
+{
+    server->setReply("<r><message>hi</message></r>");
+    start();
+    EXPECT_FALSE(otherWindow("Information", 60000).empty()) << "no \"Information\" box";
+    EXPECT_EQ(server->requests(), std::vector<std::string> { updateRequest });
+    EXPECT_EQ(terminate(), 0);
+
+    // Without an update host nothing is asked.
+    writeDeployment("UPDATE_HOST=\n");
+    start();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST_F(UpdateCheckRun, DownloadOpensOnlyAnHttpsLinkOfTheUpdateHost)
+{
+    const std::string link = "https://127.0.0.1/get/tarvelion-2.1.0.deb?os=linux";
+    server->setReply("<r><update><version>2.1.0.1.2</version><description>New</description><link>" + link
+                     + "</link></update></r>");
+    start();
+    const std::string alert = otherWindow("", 60000);
+    ASSERT_FALSE(alert.empty()) << "no update alert";
+    EXPECT_TRUE(actOnAlert(alert, "key Return")) << "the alert stayed";
+    EXPECT_TRUE(pollUntil([&] { return opened() == link + "\n"; }, 20000)) << opened();
+    EXPECT_EQ(terminate(), 0);
+
+    server->setReply("<r><update><version>2.1.0.1.2</version><link>https://downloads.example.net/tarvelion.deb</link>"
+                     "</update></r>");
+    start();
+    const std::string foreign = otherWindow("", 60000);
+    ASSERT_FALSE(foreign.empty()) << "no update alert";
+    EXPECT_TRUE(actOnAlert(foreign, "key Return")) << "the alert stayed";
+    EXPECT_TRUE(pollUntil([&] { return programErrors().find("refused to open the link") != std::string::npos; }, 20000))
+        << programErrors();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(opened(), link + "\n");
+}
+
+TEST_F(UpdateCheckRun, AForgottenUpdateIsStoredAndNotOfferedAgain)
+{
+    server->setReply("<r><update><version>2.1.0.1.2</version><description>New</description></update></r>");
+    start();
+    const std::string alert = otherWindow("", 60000);
+    ASSERT_FALSE(alert.empty()) << "no update alert";
+    EXPECT_TRUE(clickAlertButton(alert, 1)) << "the alert stayed";
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(settingsFile(), "forgottenUpdatesVersion"), "TARVELION2.1.0.1.2\n");
+
+    // The message box follows the alert: once it shows, an alert would have too.
+    server->setReply("<r><message>later</message><update><version>2.1.0.1.2</version></update></r>");
+    start();
+    EXPECT_FALSE(otherWindow("Information", 60000).empty()) << "no \"Information\" box";
+    EXPECT_TRUE(otherWindow("", 1).empty()) << "the forgotten update was offered again";
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(server->requests().size(), 2u);
+}
+
+TEST_F(UpdateCheckRun, AClosedConnectionIsTriedThreeTimesThenNothingShows)
+{
+    server->setReply("CLOSE");
+    start();
+    EXPECT_TRUE(pollUntil([&] { return server->requests().size() >= 3; }, 60000)) << server->requests().size();
+    EXPECT_TRUE(otherWindow("", 1).empty());
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(server->requests(), std::vector<std::string>(3, updateRequest));
+}
+
+TEST(UpdateNotifierRun, AnErrorIsShownAndTheUpdateOfTheSameReplyStillOffered)
+{
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder = juce::File::createTempFile("update-run");
+    ASSERT_TRUE(folder.createDirectory());
+    {
+        UpdateCaptureServer server(folder.getFullPathName().toStdString());
+        server.setReply("<r><error>Unknown+edition</error><update><version>2.1.0.3</version></update></r>");
+        const auto host = server.host();
+        ASSERT_FALSE(host.empty());
+        program::UpdateNotifier notifier(nullptr);
+        notifier.setEndpoint(juce::URL(host + "/request.php"));
+        notifier.start("TARVELION", "2.0.4.3 (64bits)");
+        const auto errorBox = [] {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* window = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+                    window != nullptr && window->getName() == "Error" && window->isVisible())
+                    return window;
+            return static_cast<juce::AlertWindow*>(nullptr);
+        };
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [&] { return notifier.getAlertWindow() != nullptr && errorBox() != nullptr; }, 30000));
+        if (auto* alert = notifier.getAlertWindow())
+        {
+            EXPECT_EQ(alert->getMessageComponent().getHeading(), "2.1.0 (64bits) update available");
+        }
+        EXPECT_EQ(notifier.getRetryCount(), 0);
+        if (auto* box = errorBox())
+            box->exitModalState(0);
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return errorBox() == nullptr; }, 10000));
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+    folder.deleteRecursively();
 }
