@@ -93,8 +93,9 @@ TEST_F(ProviderTest, StandaloneSettingsHaveTheirKeysDefaultsAndEditors)
         { ids::videoPerspective, "---Video Perspective--- ", "1", "bool", true, "" },
         { ids::videoOutputBrightness, "Video output brightness", "0.5", "double", true, "" },
         { ids::syncWithHost, "Sync with Host", "1", "bool", true, "" },
-        { ids::sendAnonymousData, "Send anonymous data", "1", "bool", false, "Privacy" },
+        { ids::sendAnonymousData, "Send anonymous data", "0", "bool", false, "Privacy" },
         { ids::audioRenderThreads, "audioRenderThreads", "0", "int", true, "" },
+        { ids::analyticsClientId, "analyticsClientId", "", "string", true, "" },
     };
     for (const auto& row : rows)
     {
