@@ -28,6 +28,7 @@ class SoundcardSettings;
 namespace tarvelion_program
 {
 class AliasRegistry;
+class AnalyticsConsent;
 
 /** Makes SIGTERM and SIGINT ask the application to quit (polled on the message thread). Called
     first thing in main, so a signal during start-up is not lost. */
@@ -76,6 +77,8 @@ public:
     juce::KeyListener* getKeyListener() override { return &keys; }
     void togglePreferences() override;
     bool isPreferencesVisible() override;
+    /** The analytics tracker follows "Send anonymous data" from the stored choice on. */
+    void settingsLoaded() override;
     int initialiseServices() override;
     void shutdownServices() override;
 
@@ -86,6 +89,8 @@ public:
 
 private:
     void showPreferences();
+    /** Posted once the main window holds a running session: the program's start, to analytics. */
+    void reportStart();
     /** The session, which opens the library; discarded with an alert when the library is held. */
     void startSession();
     /** What lives in and for the main window, ended before the window goes. */
@@ -110,5 +115,6 @@ private:
     // Owned by the settings file.
     settings::SoundcardSettings* soundcardGroup = nullptr;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
+    std::unique_ptr<AnalyticsConsent> analyticsConsent;
 };
 } // namespace tarvelion_program

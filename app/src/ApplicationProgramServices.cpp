@@ -1,5 +1,6 @@
 #include "app/src/ApplicationProgramServices.h"
 
+#include "app/analytics/Tracker.h"
 #include "app/program/Program.h"
 #include "settings/SettingsFile.h"
 
@@ -24,6 +25,14 @@ juce::File ApplicationProgramServices::getExecutableFile() const
 settings::SettingsManager* ApplicationProgramServices::getSettings() { return program.getSettings(); }
 
 void ApplicationProgramServices::saveSettings() { program.saveSettings(); }
+
+void ApplicationProgramServices::trackEvent(const juce::String& category, const juce::String& action,
+                                            const juce::String& label, int value, bool interactive)
+{
+    google_analytics::useTracker([&](google_analytics::TrackerBase& tracker) {
+        tracker.sendEvent(category, action, label, value, interactive);
+    });
+}
 
 void ApplicationProgramServices::togglePreferences() { program.togglePreferences(); }
 

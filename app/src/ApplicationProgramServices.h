@@ -10,7 +10,8 @@ class Program;
 namespace tarvelion_program
 {
 /** What the libraries below the shell ask of the program, answered from the running program:
-    its name, its version record, its executable and its settings; analytics events are dropped. */
+    its name, its version record, its executable and its settings; analytics events go to the
+    tracker (google_analytics::getTracker), which drops them unless the user allows reporting. */
 class ApplicationProgramServices final : public ProgramServices
 {
 public:
@@ -21,7 +22,8 @@ public:
     juce::File getExecutableFile() const override;
     settings::SettingsManager* getSettings() override;
     void saveSettings() override;
-    void trackEvent(const juce::String&, const juce::String&, const juce::String&, int, bool) override {}
+    void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label, int value,
+                    bool interactive) override;
     void togglePreferences() override;
     bool isPreferencesVisible() const override;
 
