@@ -123,6 +123,38 @@ bool moveEarlierLibrary(const juce::File& earlierFolder, const juce::File& docum
     return true;
 }
 
+juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfiguration& deployment)
+{
+    struct Service
+    {
+        const char* word;
+        bool enabled;
+        std::initializer_list<const char*> credentials;
+    };
+    static const Service services[] = {
+        { "BEATSMUSIC", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "DAILYMOTION", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "DEEZER", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "DROPBOX", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "GOOGLEDRIVE", false, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL" } },
+        { "FACEBOOK", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "MIXCLOUD", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "RDIO", false, { "_CLIENTID", "_CLIENTSECRET", "_LEGACYCLIENTID", "_LEGACYCLIENTSECRET" } },
+        { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "YOUTUBE", true, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL" } },
+        { "SPOTIFY", false, {} },
+    };
+    juce::StringPairArray table(true);
+    for (const auto& service : services)
+    {
+        const juce::String word(service.word);
+        table.set(word + "_ENABLED", service.enabled ? "true" : "false");
+        for (const auto* suffix : service.credentials)
+            table.set(word + suffix, deployment.get(word + suffix));
+    }
+    return table;
+}
+
 //==================================================================================================
 TarvelionProgram::TarvelionProgram()
     : program::Program(program::EditionFeatures::get().isOn(program::EditionFeatures::sorrelcast) ? "Sorrelcast"
@@ -133,6 +165,7 @@ TarvelionProgram::TarvelionProgram()
       aliasRegistry(std::make_unique<AliasRegistry>())
 {
     setAliasTranslator(aliasRegistry.get());
+    readDeployment();
     auto& description = getWindowDescription();
     description.minimumWidth = 800;
     description.minimumHeight = 500;

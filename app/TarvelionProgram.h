@@ -44,6 +44,10 @@ void stopTerminationWatch();
 bool moveEarlierLibrary(const juce::File& earlierFolder, const juce::File& documentsFolder,
                         const juce::String& libraryFileName);
 
+/** The online services' table: which services the product offers (SoundCloud and YouTube), each
+    with the client credentials the deployment gives (empty when it gives none). Keys ignore case. */
+juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfiguration& deployment);
+
 /** The program: Tarvelion by Brennock, or in the video edition Sorrelcast. It keeps the settings
     file and the controllers, opens the main window with the skin and the session, which opens the
     sample library and plays on the sound card, and quits on close or SIGTERM. A second start hands
@@ -60,6 +64,8 @@ public:
     juce::String getAlreadyRunningTitle() const { return getName() + " already running"; }
 
     juce::String getUpdateApplicationId() override { return {}; }
+    /** makeServiceConfiguration of the deployment, built anew at each call. */
+    juce::StringPairArray getServiceConfiguration() const { return makeServiceConfiguration(getDeployment()); }
     /** "<XDG data folder>/<name in lower case>". */
     juce::File getDataFolder() override;
     /** "<name in lower case>.settings" in the data folder. */

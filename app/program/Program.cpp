@@ -145,6 +145,18 @@ juce::File Program::getResourcesFolder() const
     return getExecutableFolder().getParentDirectory().getChildFile("Resources");
 }
 
+void Program::readDeployment()
+{
+    deployment = DeploymentConfiguration::load(getDataFolder());
+    // The deployment's identity and home page take the place of the product's own.
+    if (const auto value = deployment.get("BUNDLE_IDENTIFIER"); value.isNotEmpty())
+        bundleIdentifier = value;
+    if (const auto value = deployment.get("ANALYTICS_TRACKINGID"); value.isNotEmpty())
+        analyticsTrackingId = value;
+    if (const auto value = deployment.getServerURL("WEBSITE_URL", {}); !value.isEmpty())
+        website = value;
+}
+
 bool Program::saveSettings()
 {
     if (settingsFile == nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/program/DeploymentConfiguration.h"
 #include "app/program/Version.h"
 
 #include <juce_events/juce_events.h>
@@ -150,8 +151,17 @@ public:
     int runApplication(int kind);
 
     WindowDescription& getWindowDescription() noexcept { return *windowDescription; }
+    /** The deployment's hosts, pages and credentials; empty until readDeployment. */
+    const DeploymentConfiguration& getDeployment() const noexcept { return deployment; }
     /** The framework application while runApplication runs; null otherwise. */
     Application* getApplication() const noexcept { return application; }
+
+protected:
+    /** Reads the deployment file once, from the data folder or the file TARVELION_DEPLOYMENT
+        names; the product's constructor calls it, where its getDataFolder answers. Its
+        BUNDLE_IDENTIFIER, ANALYTICS_TRACKINGID and WEBSITE_URL, when given, replace the
+        constructor's. */
+    void readDeployment();
 
 private:
     friend class MainWindowApplication;
@@ -169,6 +179,7 @@ private:
     juce::URL website;
     juce::URL devicesWebsite;
     Version version;
+    DeploymentConfiguration deployment;
     juce::StringArray arguments;
     // The process's one control centre (the engine's process-wide objects make it); set from the
     // main-window start's command registration to the end of its shut-down.
