@@ -247,7 +247,7 @@ int TarvelionProgram::initialiseServices()
     // The sound card's stored set-up is loaded with the "Soundcard" group once the main window exists.
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
     // The tracker sends nothing until the loaded settings say the user allows it.
-    program_analytics::start({}, getAnalyticsTrackingId());
+    program_analytics::start(getDeployment().get("ANALYTICS_HOST"), getAnalyticsTrackingId());
     auto group = std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), getSettings(), 2, 2);
     soundcardGroup = group.get();
     getSettings()->addGroup(std::move(group));

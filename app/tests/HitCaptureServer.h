@@ -6,6 +6,7 @@
 //   status        the reply's status (200 without the file)
 //   status-header a value for a "HTTPStatusCode" reply header (none without the file)
 //   hold          while it exists, a request is recorded at once but answered only after it goes
+// Every connection, whatever it sends, adds a line to connections.log.
 // Stopped (killed and waited for) with the object.
 
 #include <juce_core/juce_core.h>
@@ -43,6 +44,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def log_message(self, format, *args):
         pass
+    def setup(self):
+        super().setup()
+        with open(os.path.join(folder, "connections.log"), "a") as log:
+            log.write("connection\n")
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode()
         record = {"path": self.path, "ua": self.headers.get("User-Agent", ""),
@@ -96,6 +101,15 @@ server.serve_forever()
     void setStatus(int status) { folder.getChildFile("status").replaceWithText(juce::String(status)); }
     void setStatusHeader(const juce::String& value) { folder.getChildFile("status-header").replaceWithText(value); }
     void hold(bool on) { on ? folder.getChildFile("hold").create() : folder.getChildFile("hold").deleteFile(); }
+
+    /** How many connections were made to the server so far. */
+    int connections() const
+    {
+        juce::StringArray lines;
+        lines.addLines(folder.getChildFile("connections.log").loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines.size();
+    }
 
     /** Every request recorded so far, oldest first. */
     std::vector<Hit> hits() const
