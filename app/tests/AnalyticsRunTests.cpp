@@ -1,6 +1,7 @@
 // Runs the real program with a deployment file naming a capture server on loopback as its analytics
 // host: at the stored default nothing reaches it, and once the user has opted in the program's
-// start, type and end arrive with its identity, the User-Agent and a client id that stays.
+// start, type and end arrive with its identity, the User-Agent and a client id that stays (the
+// server sends no "HTTPStatusCode" header, so its 200 counts); a refused hit silences the run.
 #include "app/tests/HitCaptureServer.h"
 #include "tests/XTools.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -38,8 +40,10 @@ protected:
         home = folder;
         for (const char* name :
              { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TARVELION_DEPLOYMENT" })
-            if (const char* value = std::getenv(name))
-                saved.emplace_back(name, value);
+        {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -65,9 +69,9 @@ protected:
         server.reset();
         if (HasFailure())
             std::fputs(runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null").c_str(), stderr);
-        ::unsetenv("TARVELION_DEPLOYMENT");
+        // The environment as it was: the binary's other tests start programs too.
         for (const auto& [name, value] : saved)
-            ::setenv(name.c_str(), value.c_str(), 1);
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         runAndRead("rm -rf '" + home + "'");
     }
 
@@ -135,7 +139,7 @@ protected:
     }
 
     std::string home;
-    std::vector<std::pair<std::string, std::string>> saved;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     std::unique_ptr<HitCaptureServer> server;
     pid_t pid = 0;
     int starts = 0;
@@ -225,5 +229,20 @@ TEST_F(AnalyticsRun, OnceOptedInTheRunsStartTypeAndEndArriveWithTheIdentityAndOn
     ASSERT_GT(again.size(), hits.size());
     EXPECT_EQ(again[hits.size()].get("sc"), "start");
     EXPECT_EQ(again[hits.size()].get("cid"), clientId);
+}
+
+TEST_F(AnalyticsRun, ARefusedStartSilencesTheRestOfTheRun)
+{
+    start();
+    ASSERT_EQ(terminate(), 0);
+    optInStored();
+    server->setStatus(500);
+
+    start();
+    ASSERT_EQ(waitForHits(1).size(), 1u);
+    ASSERT_EQ(terminate(), 0); // the session's end, at shut-down, stays home too
+    const auto hits = server->hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].get("sc"), "start");
 }
 } // namespace
