@@ -2,6 +2,7 @@
 
 #include "app/EditionFeatures.h"
 #include "app/ProductResources.h"
+#include "app/analytics/ProgramAnalytics.h"
 #include "app/aliases/AliasRegistry.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
@@ -255,6 +256,8 @@ int TarvelionProgram::initialiseServices()
     tarvelion_engine::initialiseEngine(getDataFolder());
     // The sound card's stored set-up is loaded with the "Soundcard" group once the main window exists.
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
+    // The tracker sends nothing until the loaded settings say the user allows it.
+    program_analytics::start(getDeployment().get("ANALYTICS_HOST"), getAnalyticsTrackingId());
     auto group = std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), getSettings(), 2, 2);
     soundcardGroup = group.get();
     getSettings()->addGroup(std::move(group));
@@ -267,6 +270,14 @@ int TarvelionProgram::initialiseServices()
             });
         });
     return 0;
+}
+
+void TarvelionProgram::settingsLoaded() { analyticsConsent = std::make_unique<AnalyticsConsent>(*getSettings()); }
+
+void TarvelionProgram::reportStart()
+{
+    program_analytics::reportStart(*this, getSettings(),
+                                   program::EditionFeatures::get().isOn(program::EditionFeatures::audioPluginSpec));
 }
 
 void TarvelionProgram::createSettingsGroups()
@@ -305,6 +316,12 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
     tarvelion_engine::Osc::getInstance();
     if (auto* server = osc::Server::getInstance())
         server->start();
+    // The start reaches analytics once the main loop runs; a session that did not start sends nothing.
+    if (session != nullptr)
+        juce::MessageManager::callAsync([] {
+            if (auto* program = TarvelionProgram::getInstance())
+                program->reportStart();
+        });
 
     // The skin's body is the window's content; without one, a plain component.
     if (auto* content = window->getContentComponent())
@@ -348,6 +365,7 @@ void TarvelionProgram::endWindowParts()
 
 void TarvelionProgram::shutdownServices()
 {
+    analyticsConsent.reset();
     endWindowParts();
     singleInstance.reset();
     // The session (with the library controllable, whose pool ends before anything its jobs use)
@@ -378,6 +396,8 @@ void TarvelionProgram::shutdownServices()
     libraryEngine.reset();
     tarvelion_engine::endProcessWideObjects();
     platform::filewatch::FileWatcher::deleteInstance();
+    // Last, so that the session's end can still go out (with reporting on, waited for up to 60 s).
+    program_analytics::end(getSettings());
     setProgramServices(nullptr);
     programServices.reset();
     core::setFailureLogFile({});

@@ -30,6 +30,7 @@ class SoundcardSettings;
 namespace tarvelion_program
 {
 class AliasRegistry;
+class AnalyticsConsent;
 
 /** Makes SIGTERM and SIGINT ask the application to quit (polled on the message thread). Called
     first thing in main, so a signal during start-up is not lost. */
@@ -86,6 +87,8 @@ public:
     juce::MenuBarModel* createMenuBar() override;
     void togglePreferences() override;
     bool isPreferencesVisible() override;
+    /** The analytics tracker follows "Send anonymous data" from the stored choice on. */
+    void settingsLoaded() override;
     int initialiseServices() override;
     void shutdownServices() override;
 
@@ -102,6 +105,8 @@ private:
     void showPreferences();
     /** Centred on the main window, in front and modal, until dismissed. */
     void showAbout();
+    /** Posted once the main window holds a running session: the program's start, to analytics. */
+    void reportStart();
     /** The session, which opens the library; discarded with an alert when the library is held. */
     void startSession();
     /** What lives in and for the main window, ended before the window goes. */
@@ -129,5 +134,6 @@ private:
     settings::SoundcardSettings* soundcardGroup = nullptr;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
     std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<AnalyticsConsent> analyticsConsent;
 };
 } // namespace tarvelion_program

@@ -238,10 +238,12 @@ void TarvelionSettingsProvider::defineSetting(int id, Setting& s)
             break;
         case ids::lastStandaloneBinary: s.defineHidden("lastStandaloneBinary", juce::String()); break;
         case ids::sendAnonymousData:
-            visible(s, "Send anonymous data", true, checkBox(), "Help improve app by sending anonymous usage data.",
+            // Off until the user opts in: nothing is reported without that consent.
+            visible(s, "Send anonymous data", false, checkBox(), "Help improve app by sending anonymous usage data.",
                     "Privacy");
             break;
         case ids::audioRenderThreads: s.defineHidden("audioRenderThreads", 0); break;
+        case ids::analyticsClientId: s.defineHidden("analyticsClientId", juce::String()); break;
         default:
             jassertfalse; // every id of the range is handled above
             break;

@@ -6,7 +6,7 @@
 
 namespace tarvelion_engine
 {
-/** The ids of the engine's settings (0xff020000 to 0xff020035), used directly by the engine, the
+/** The ids of the engine's settings (0xff020000 to 0xff020037), used directly by the engine, the
     shell and the preference pages. */
 namespace settingIds
 {
@@ -63,7 +63,9 @@ constexpr int sendAnonymousData = first + 0x35;
 /** The threads that render the session's columns, the audio thread included (0: the machine's
     cores less one, at most 8; 1: the audio thread alone). */
 constexpr int audioRenderThreads = first + 0x36;
-constexpr int last = audioRenderThreads;
+/** The installation's analytics client id: a random UUID made on the first start, hidden. */
+constexpr int analyticsClientId = first + 0x37;
+constexpr int last = analyticsClientId;
 constexpr int count = last - first + 1;
 } // namespace settingIds
 

@@ -1,5 +1,6 @@
 #include "app/program/MainWindow.h"
 
+#include "app/analytics/Tracker.h"
 #include "app/program/ProgramSettingsProvider.h"
 #include "control/ControlCenter.h"
 #include "control/KeyboardControllerMapping.h"
@@ -173,7 +174,8 @@ void Window::resized()
     if (kioskMode.isKioskMode())
         writeSetting(programSettingIds::mainWindowKioskMode, false);
     writeSetting(programSettingIds::mainWindowKioskMode, kioskMode.isKioskMode());
-    // The viewport size goes to analytics once the tracker exists.
+    google_analytics::useTracker([size = juce::String(getWidth()) + "x" + juce::String(getHeight())](
+                                     google_analytics::TrackerBase& tracker) { tracker.setViewportSize(size); });
 }
 
 void Window::moved()

@@ -2,6 +2,7 @@
 
 #include "app/Accessors.h"
 #include "app/EditionFeatures.h"
+#include "app/analytics/Tracker.h"
 #include "app/program/Program.h"
 #include "settings/SettingsFile.h"
 
@@ -36,6 +37,15 @@ void ApplicationProgramServices::saveSettings() { tarvelion_program::saveSetting
 void ApplicationProgramServices::togglePreferences() { tarvelion_program::togglePreferences(); }
 
 bool ApplicationProgramServices::isPreferencesVisible() const { return tarvelion_program::isPreferencesVisible(); }
+
+void ApplicationProgramServices::trackEvent(const juce::String& category, const juce::String& action,
+                                            const juce::String& label, int value, bool interactive)
+{
+    google_analytics::useTracker([&](google_analytics::TrackerBase& tracker) {
+        tracker.sendEvent(category, action, label, value, interactive);
+    });
+}
+
 
 bool ApplicationProgramServices::hasFeatureAt(int index) const { return program::EditionFeatures::get().isOn(index); }
 } // namespace tarvelion_program

@@ -6,7 +6,8 @@ namespace tarvelion_program
 {
 /** What the libraries below the shell ask of the program, answered through the application
     accessors from the running program: its identity, its version record, its executable, its
-    settings and its edition's features; analytics events are dropped. */
+    settings and its edition's features; analytics events go to the tracker
+    (google_analytics::getTracker), which drops them unless the user allows reporting. */
 class ApplicationProgramServices final : public ProgramServices
 {
 public:
@@ -17,7 +18,8 @@ public:
     juce::File getExecutableFile() const override;
     settings::SettingsManager* getSettings() override;
     void saveSettings() override;
-    void trackEvent(const juce::String&, const juce::String&, const juce::String&, int, bool) override {}
+    void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label, int value,
+                    bool interactive) override;
     void togglePreferences() override;
     bool isPreferencesVisible() const override;
     /** The process-wide edition record's flag. */

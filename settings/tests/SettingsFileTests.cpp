@@ -100,12 +100,12 @@ TEST_F(SettingsFileTest, AFreshFileHoldsTheDefaultsPrivatelyAndWrittenWhole)
     settingsFile->saveNow();
     ASSERT_TRUE(settingsFile->settingsFileExists());
 
-    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "55");
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "56");
     EXPECT_EQ(storedText(file, "recQuality"), "3");
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "16");
     EXPECT_EQ(storedText(file, "recAudioFormat"), "1");
     EXPECT_EQ(storedText(file, "recAudioFormatIsForcedTo"), "-1");
-    EXPECT_EQ(storedText(file, "Send anonymous data"), "1");
+    EXPECT_EQ(storedText(file, "Send anonymous data"), "0");
     EXPECT_EQ(storedText(file, "Security Mode"), "0");
     EXPECT_EQ(storedText(file, "masterVolume"), "1.0");
     EXPECT_EQ(storedText(file, "keyboardControllerMapping"), "in: out: useIn:0 useOut:0 forced:0 controllerId:0");
@@ -333,7 +333,7 @@ TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)
     child.waitForProcessToFinish(5000);
 
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "48");
-    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "55") << "a whole file, not a part";
+    EXPECT_EQ(xpath(file, "count(/PROPERTIES/VALUE)"), "56") << "a whole file, not a part";
 }
 
 TEST_F(SettingsFileTest, TheProgramsFileLiesInItsDataFolder)

@@ -39,17 +39,17 @@ protected:
 };
 } // namespace
 
-TEST_F(ProviderTest, OwnsFiftyFiveConsecutiveIdsAndAppendsThem)
+TEST_F(ProviderTest, OwnsFiftySixConsecutiveIdsAndAppendsThem)
 {
     TarvelionSettingsProvider provider(standalone());
-    EXPECT_EQ(provider.getNumSettings(), 55);
+    EXPECT_EQ(provider.getNumSettings(), 56);
     juce::Array<int> list { 7, 8, 9 };
     provider.getSettingIds(list);
-    ASSERT_EQ(list.size(), 58);
-    for (int i = 0; i < 55; ++i)
+    ASSERT_EQ(list.size(), 59);
+    for (int i = 0; i < 56; ++i)
         EXPECT_EQ(static_cast<juce::uint32>(list[3 + i]), 0xff020000u + static_cast<juce::uint32>(i));
 
-    for (const juce::uint32 outside : { 0xff020037u, 0xff01ffffu, 5u })
+    for (const juce::uint32 outside : { 0xff020038u, 0xff01ffffu, 5u })
     {
         Setting setting(static_cast<int>(outside));
         setting.setPersistent(false);
@@ -93,8 +93,9 @@ TEST_F(ProviderTest, StandaloneSettingsHaveTheirKeysDefaultsAndEditors)
         { ids::videoPerspective, "---Video Perspective--- ", "1", "bool", true, "" },
         { ids::videoOutputBrightness, "Video output brightness", "0.5", "double", true, "" },
         { ids::syncWithHost, "Sync with Host", "1", "bool", true, "" },
-        { ids::sendAnonymousData, "Send anonymous data", "1", "bool", false, "Privacy" },
+        { ids::sendAnonymousData, "Send anonymous data", "0", "bool", false, "Privacy" },
         { ids::audioRenderThreads, "audioRenderThreads", "0", "int", true, "" },
+        { ids::analyticsClientId, "analyticsClientId", "", "string", true, "" },
     };
     for (const auto& row : rows)
     {

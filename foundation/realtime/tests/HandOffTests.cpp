@@ -1,5 +1,6 @@
 // Two-thread tests of the hand-offs: each runs a long sequence through the primitive with a real
 // second thread and checks every element, so ThreadSanitizer sees every access pattern.
+#include "foundation/realtime/MpscQueue.h"
 #include "foundation/realtime/ObjectHandOff.h"
 #include "foundation/realtime/SpscQueue.h"
 #include "foundation/realtime/TripleBuffer.h"
@@ -302,5 +303,56 @@ TEST(SpscQueue, EveryMessageArrivesOnceInOrderThroughAFullQueue)
     EXPECT_EQ(c.value, 1);
     small.clear();
     EXPECT_FALSE(small.pop(c));
+}
+struct QueuedNumber : realtime::MpscLink
+{
+    QueuedNumber(int p, int n) : producer(p), number(n) {}
+    int producer, number;
+};
+
+TEST(MpscQueue, EveryNodeOfSeveralProducersArrivesOnceInEachProducersOrder)
+{
+    constexpr int producers = 4;
+    constexpr int perProducer = 20000;
+    realtime::MpscQueue<QueuedNumber> queue;
+    EXPECT_EQ(queue.pop(), nullptr);
+    EXPECT_TRUE(queue.isEmpty());
+
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+    tarvelion::test::ThreadJoiner joiner(threads, [&] { stop = true; });
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back([&queue, &stop, p] {
+            for (int i = 0; i < perProducer && !stop.load(); ++i)
+                queue.push(new QueuedNumber(p, i));
+        });
+
+    int expected[producers] = {};
+    bool outOfOrder = false;
+    int received = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (received < producers * perProducer && std::chrono::steady_clock::now() < deadline)
+    {
+        // Taking everything queued so far also empties the queue to the stub now and then, while
+        // the producers go on: the consumer's hardest case.
+        while (auto* node = queue.pop())
+        {
+            outOfOrder = outOfOrder || node->number != expected[node->producer];
+            expected[node->producer] = node->number + 1;
+            ++received;
+            delete node;
+        }
+        std::this_thread::yield();
+    }
+    for (auto& thread : threads)
+        thread.join();
+    while (auto* node = queue.pop())
+    {
+        ++received;
+        delete node;
+    }
+    EXPECT_EQ(received, producers * perProducer);
+    EXPECT_FALSE(outOfOrder);
+    EXPECT_TRUE(queue.isEmpty());
 }
 } // namespace
