@@ -67,10 +67,18 @@ ormolay::LayoutComponent* ControlLearningLayer::findLearnableAt(juce::Component*
 {
     if (underMouse == nullptr)
         return nullptr;
-    if (dynamic_cast<ormolay::LayoutComponent*>(underMouse) != nullptr)
-        if (isLearnable(underMouse))
-            return static_cast<ormolay::LayoutComponent*>(underMouse);
-    auto* parent = underMouse->findParentComponentOfClass<ormolay::LayoutComponent>();
+    // A skin component's widget is the component itself: the pointer over a button's widget is
+    // over the button.
+    auto* own = dynamic_cast<ormolay::LayoutComponent*>(underMouse);
+    if (own == nullptr)
+        if (auto* holder = dynamic_cast<ormolay::LayoutComponent*>(underMouse->getParentComponent());
+            holder != nullptr && holder->getStylableComponent() == underMouse)
+            own = holder;
+    if (own != nullptr && isLearnable(own))
+        return own;
+    // Otherwise only the nearest layout component around it: a grand-parent is never offered.
+    auto* parent = (own != nullptr ? static_cast<juce::Component*>(own) : underMouse)
+                       ->findParentComponentOfClass<ormolay::LayoutComponent>();
     return isLearnable(parent) ? parent : nullptr;
 }
 

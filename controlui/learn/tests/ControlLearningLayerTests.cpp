@@ -137,6 +137,7 @@ TEST_F(ControlLearningLayerTest, RestingOnALearnableControlOffersItOnceAndTheNam
     EXPECT_TRUE(noReportFor(1300)) << "offered once while the pointer rests";
     ASSERT_EQ(layer->getShownNames(), juce::StringArray({ learn_test::LearnTarget::lampText() }));
     ASSERT_EQ(layer->getShownRectangles().size(), 2u) << "the control and the learn panel";
+    pump(300); // the repaint reaches the screen
 
     const auto shot = screenshot();
     const auto lamp = find("lamp")->getScreenBounds();
@@ -163,6 +164,7 @@ TEST_F(ControlLearningLayerTest, RestingOnALearnableControlOffersItOnceAndTheNam
     // The gong, right of the middle, has its name on its left, right-aligned against it.
     movePointerOnto("gong");
     ASSERT_TRUE(nextReport(learn_test::LearnTarget::gongText(), "Toggler Button"));
+    pump(300); // the repaint reaches the screen
     const auto gong = find("gong")->getScreenBounds();
     const auto shot2 = screenshot();
     const auto whiteIn2 = [&](int x0, int x1, int y0, int y1) {
@@ -188,8 +190,12 @@ TEST_F(ControlLearningLayerTest, WhatThePointerRestsOnDecidesTheSelection)
     EXPECT_TRUE(layer->getShownNames().isEmpty());
     EXPECT_TRUE(layer->getShownRectangles().empty());
 
-    // The child without an address selects its learnable button.
-    movePointerOnto("lampInner", { 10, 10 });
+    // The child without an address selects its learnable button, a grandchild nothing.
+    movePointerOnto("lampInner", { 2, 2 });
+    ASSERT_TRUE(nextReport(learn_test::LearnTarget::lampText(), "Fader"));
+    movePointerOnto("lampDeep", { 5, 5 });
+    ASSERT_TRUE(nextReport({}));
+    movePointerOnto("lampInner", { 2, 2 });
     ASSERT_TRUE(nextReport(learn_test::LearnTarget::lampText(), "Fader"));
 
     // The learn panel is never offered, though it has an address and learnable="true".

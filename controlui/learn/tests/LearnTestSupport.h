@@ -50,23 +50,24 @@ private:
 };
 
 /** The test skin on a black 400 x 300 body: "lamp" (learnable, with the child "lampInner" that
-    has no address), "bell" (an address, not learnable), "gong" right of the middle (learnable)
-    and the learn panel "commandLearning" (learnable, yet never offered). */
+    has no address and its own child "lampDeep"), "bell" (an address, not learnable), "gong" right of the middle
+   (learnable) and the learn panel "commandLearning" (learnable, yet never offered). */
 inline juce::String learnTestSkin()
 {
     return R"(<application><head><style>
         <frame width="400px" height="300px" background-color="ff000000"/>
-        <lamp xPosition="40px" yPosition="40px" width="80px" height="40px"/>
-        <inner xPosition="10px" yPosition="10px" width="20px" height="20px" background-color="ffff0000"
+        <lamp x="40px" y="40px" width="80px" height="40px"/>
+        <inner x="10px" y="10px" width="20px" height="20px" background-color="ffff0000"
                forceHandleMouseEvents="true"/>
-        <bell xPosition="40px" yPosition="160px" width="80px" height="40px"/>
-        <gong xPosition="300px" yPosition="100px" width="60px" height="40px"/>
-        <panel xPosition="250px" yPosition="220px" width="120px" height="60px" background-color="ff808080"
+        <deep x="5px" y="5px" width="10px" height="10px" background-color="ff00ff00" forceHandleMouseEvents="true"/>
+        <bell x="40px" y="160px" width="80px" height="40px"/>
+        <gong x="300px" y="100px" width="60px" height="40px"/>
+        <panel x="250px" y="220px" width="120px" height="60px" background-color="ff808080"
                forceHandleMouseEvents="true"/>
         </style></head><body class="frame">
         <button id="lamp" class="lamp" controlAddress=")"
            + LearnTarget::lampText() + R"(" learnable="true" mappingHint="Fader">
-          <block id="lampInner" class="inner"/></button>
+          <block id="lampInner" class="inner"><block id="lampDeep" class="deep"/></block></button>
         <button id="bell" class="bell" controlAddress=")"
            + LearnTarget::bellText() + R"("/>
         <button id="gong" class="gong" controlAddress=")"
