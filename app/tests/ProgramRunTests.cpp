@@ -1005,6 +1005,23 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
     EXPECT_EQ(read("/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val"), "0") << "the skin was given no program setting";
 }
 
+TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerSaysSoAndTheProgramStillEndsCleanly)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
+    // No MIDI device exists here: learn mode shows its box instead of its overlay.
+    std::string box;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            evaluateInSkin("dispatchLogicControl('fam(ControlLearning)[0x1].ShowControlLearningLayer', true)");
+            box = viewableWindow("No device detected", 2000);
+            return !box.empty();
+        },
+        30000));
+    EXPECT_EQ(terminate(), 0) << programErrors();
+}
+
 TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
 {
     if (rerunInOwnLoopback())
