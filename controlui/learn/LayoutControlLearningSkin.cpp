@@ -2,6 +2,8 @@
 
 #include "controlui/learn/ControlLearningLayer.h"
 
+#include <algorithm>
+
 namespace tarvelion_engine
 {
 LayoutControlLearningSkin::LayoutControlLearningSkin() : ormolay::LayoutManagerListener(true) {}
@@ -48,18 +50,34 @@ void LayoutControlLearningSkin::setLayerShown(juce::Component& layer, bool show)
         manager->updateBodyLayout(juce::Time::getMillisecondCounter(), false);
 }
 
-void LayoutControlLearningSkin::bodyWillBeDeleted()
+void LayoutControlLearningSkin::addListener(Listener* listener)
 {
-    listeners.call([](Listener& l) { l.layoutWillBeReInitialized(); });
+    if (listener != nullptr && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
 }
+
+void LayoutControlLearningSkin::removeListener(Listener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void LayoutControlLearningSkin::callListeners(void (Listener::*callback)())
+{
+    const auto current = listeners;
+    for (auto* listener : current)
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            (listener->*callback)();
+}
+
+void LayoutControlLearningSkin::bodyWillBeDeleted() { callListeners(&Listener::layoutWillBeReInitialized); }
 
 void LayoutControlLearningSkin::layoutInitializationComplete(const ormolay::LayoutManager*)
 {
-    listeners.call([](Listener& l) { l.layoutInitializationComplete(); });
+    callListeners(&Listener::layoutInitializationComplete);
 }
 
 void LayoutControlLearningSkin::layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource*)
 {
-    listeners.call([](Listener& l) { l.layoutWillBeReInitialized(); });
+    callListeners(&Listener::layoutWillBeReInitialized);
 }
 } // namespace tarvelion_engine

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace tarvelion_engine
 {
 /** Learn mode's overlay on the skin the layout manager shows: the overlay is a
@@ -23,8 +25,8 @@ public:
     void addToBody(juce::Component& layer) override;
     void removeFromBody(juce::Component& layer) override;
     void setLayerShown(juce::Component& layer, bool show) override;
-    void addListener(Listener* listener) override { listeners.add(listener); }
-    void removeListener(Listener* listener) override { listeners.remove(listener); }
+    void addListener(Listener* listener) override;
+    void removeListener(Listener* listener) override;
 
     /** The body is about to go for good (the program's shut-down deletes the layout manager
         before the session): the listeners take their overlays out of it first. */
@@ -33,8 +35,10 @@ public:
 private:
     void layoutInitializationComplete(const ormolay::LayoutManager*) override;
     void layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource*) override;
+    /** Each listener in the order added; one removed meanwhile is skipped. */
+    void callListeners(void (Listener::*callback)());
 
-    juce::ListenerList<Listener> listeners;
+    std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LayoutControlLearningSkin)
 };

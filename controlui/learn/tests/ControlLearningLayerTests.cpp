@@ -62,7 +62,9 @@ protected:
         skin->setLayerShown(*layer, on);
         ASSERT_TRUE(pumpUntil([&] { return layer->isShowing() == on; }));
         if (on)
+        {
             ASSERT_TRUE(pumpUntil([&] { return layer->getBounds() == manager->getBodyComponent()->getLocalBounds(); }));
+        }
     }
     /** Waits for the next report, which must be the one expected. */
     ::testing::AssertionResult nextReport(const juce::String& address, const juce::String& hint = {})

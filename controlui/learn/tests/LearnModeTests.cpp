@@ -146,7 +146,9 @@ protected:
         backend.addOutput(name, client);
         midi::MidiInputs::getInstance().refreshInputs();
         if (waitForCount && name != ControlLearning::ykmInputName)
+        {
             ASSERT_TRUE(pumpUntil([&] { return learning->getPluggedControllerCount() == before + 1; })) << name;
+        }
     }
     void unplug(const juce::String& name)
     {
