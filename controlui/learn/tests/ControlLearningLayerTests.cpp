@@ -85,6 +85,16 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "reported " << reports[seen].first;
     }
+    /** The screen once the pixel shows the colour (the last screenshot when it never did). */
+    static juce::Image screenWhen(juce::Point<int> pixel, juce::Colour expected)
+    {
+        juce::Image shot;
+        pumpUntil([&] {
+            shot = screenshot();
+            return learnLayerNear(shot.getPixelAt(pixel.x, pixel.y), expected);
+        });
+        return shot;
+    }
     juce::Point<int> onScreen(const juce::String& id, juce::Point<int> local) const
     {
         return find(id)->getScreenPosition() + local;
@@ -102,13 +112,13 @@ TEST_F(ControlLearningLayerTest, TheSheetCoversTheBodyAndEachAddressedControlIsA
     EXPECT_EQ(layer->getParentComponent(), manager->getBodyComponent());
     const auto lampInside = onScreen("lamp", { 60, 5 }), bellEdge = onScreen("bell", { 0, 25 });
     const auto sheet = juce::Point<int>(200, 130); // off the grid lines (every 21 px)
-    pump(100);
-    const auto before = screenshot();
+    const auto panel = onScreen("commandLearning", { 50, 30 });
+    const auto before = screenWhen(panel, juce::Colour(0xff808080)); // the skin painted
+    ASSERT_EQ(before.getPixelAt(sheet.x, sheet.y), juce::Colours::black);
     show(true);
-    pump(200);
-    const auto after = screenshot();
-
     const auto grid = juce::Colour(0xff0275ea).withAlpha(0.5f);
+    const auto after = screenWhen(sheet, juce::Colours::black.overlaidWith(grid));
+
     const auto line = juce::Colour(0xff68acf5).withAlpha(0.8f);
     EXPECT_TRUE(learnLayerNear(after.getPixelAt(sheet.x, sheet.y), juce::Colours::black.overlaidWith(grid)))
         << learnLayerRgb(after.getPixelAt(sheet.x, sheet.y));
@@ -122,7 +132,6 @@ TEST_F(ControlLearningLayerTest, TheSheetCoversTheBodyAndEachAddressedControlIsA
     const auto bellInside = onScreen("bell", { 1, 25 });
     EXPECT_EQ(after.getPixelAt(bellInside.x, bellInside.y), before.getPixelAt(bellInside.x, bellInside.y));
     // The learn panel is never cut out.
-    const auto panel = onScreen("commandLearning", { 50, 30 });
     EXPECT_TRUE(
         learnLayerNear(after.getPixelAt(panel.x, panel.y), before.getPixelAt(panel.x, panel.y).overlaidWith(grid)));
     // A grid line of every fifth (105 px) is stronger than the others.
@@ -139,13 +148,12 @@ TEST_F(ControlLearningLayerTest, RestingOnALearnableControlOffersItOnceAndTheNam
     EXPECT_TRUE(noReportFor(1300)) << "offered once while the pointer rests";
     ASSERT_EQ(layer->getShownNames(), juce::StringArray({ learn_test::LearnTarget::lampText() }));
     ASSERT_EQ(layer->getShownRectangles().size(), 2u) << "the control and the learn panel";
-    pump(300); // the repaint reaches the screen
 
-    const auto shot = screenshot();
     const auto lamp = find("lamp")->getScreenBounds();
     const auto sheet = juce::Point<int>(200, 130);
     const auto darkSheet = juce::Colours::black.overlaidWith(juce::Colour(0xff0275ea).withAlpha(0.5f))
                                .overlaidWith(juce::Colours::black.withAlpha(0.5f));
+    const auto shot = screenWhen(sheet, darkSheet);
     EXPECT_TRUE(learnLayerNear(shot.getPixelAt(sheet.x, sheet.y), darkSheet))
         << learnLayerRgb(shot.getPixelAt(sheet.x, sheet.y));
     const auto panel = onScreen("commandLearning", { 50, 30 });
@@ -166,9 +174,14 @@ TEST_F(ControlLearningLayerTest, RestingOnALearnableControlOffersItOnceAndTheNam
     // The gong, right of the middle, has its name on its left, right-aligned against it.
     movePointerOnto("gong");
     ASSERT_TRUE(nextReport(learn_test::LearnTarget::gongText(), "Toggler Button"));
-    pump(300); // the repaint reaches the screen
     const auto gong = find("gong")->getScreenBounds();
-    const auto shot2 = screenshot();
+    // The gong's name has been drawn once the lamp is under the dark layer again.
+    const auto lampInside = onScreen("lamp", { 60, 5 });
+    juce::Image shot2;
+    pumpUntil([&] {
+        shot2 = screenshot();
+        return shot2.getPixelAt(lampInside.x, lampInside.y) != shot.getPixelAt(lampInside.x, lampInside.y);
+    });
     const auto whiteIn2 = [&](int x0, int x1, int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
