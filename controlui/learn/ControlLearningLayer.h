@@ -41,7 +41,8 @@ public:
     static juce::String getLearnAddress(const ormolay::LayoutComponent& component);
     /** A showing layout component other than this one, not excluded, with a learn address. */
     bool isLearnable(const juce::Component* component) const;
-    /** The learnable component itself or its nearest layout-component ancestor; null when neither is. */
+    /** The layout component under the pointer (its widget counts as the component) when it is
+        learnable, else its nearest layout-component ancestor when that is; null otherwise. */
     ormolay::LayoutComponent* findLearnableAt(juce::Component* underMouse) const;
 
     /** What is highlighted now, in this component's coordinates, and the addresses shown. */
