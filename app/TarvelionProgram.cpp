@@ -356,6 +356,9 @@ void TarvelionProgram::endWindowParts()
     // The skin's state goes into the settings before their last save.
     if (skin != nullptr)
         skin->saveState();
+    // Learn mode's overlay leaves the body before the body goes with the layout manager.
+    if (learningSkin != nullptr)
+        learningSkin->bodyWillBeDeleted();
     skin.reset();
     // The skin's script engine has gone with the layout manager: V8 ends for the process.
     ormolay::v8runtime::shutdown();
@@ -371,6 +374,8 @@ void TarvelionProgram::shutdownServices()
     // The session (with the library controllable, whose pool ends before anything its jobs use)
     // before the controllers, the audio device and the control centre.
     session.reset();
+    tarvelion_engine::ControlLearningSkin::set(nullptr);
+    learningSkin.reset();
     tarvelion_engine::PadTimelineServices::install(nullptr);
     padTimelineServices.reset();
     controllers.reset();
@@ -405,6 +410,8 @@ void TarvelionProgram::shutdownServices()
 
 void TarvelionProgram::startSession()
 {
+    learningSkin = std::make_unique<tarvelion_engine::LayoutControlLearningSkin>();
+    tarvelion_engine::ControlLearningSkin::set(learningSkin.get());
     session = std::make_unique<tarvelion_engine::Session>(&controllers->getCommands(), true);
     if (session->isDatabaseLocked())
     {

@@ -8,6 +8,7 @@
 #include "app/src/ProgramControllers.h"
 #include "app/src/ProgramSkin.h"
 #include "app/src/ZvxLookAndFeel.h"
+#include "controlui/learn/LayoutControlLearningSkin.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
@@ -127,6 +128,8 @@ private:
     std::unique_ptr<ProgramControllers> controllers;
     juce::Component::SafePointer<juce::DocumentWindow> mainWindow;
     std::unique_ptr<ProgramSkin> skin;
+    // Learn mode's overlay on the skin: made before the session, which reads it, and ended after it.
+    std::unique_ptr<tarvelion_engine::LayoutControlLearningSkin> learningSkin;
     std::unique_ptr<ProgramPadTimelineServices> padTimelineServices;
     std::unique_ptr<tarvelion_engine::Session> session;
     std::unique_ptr<juce::AlertWindow> alreadyRunningAlert;

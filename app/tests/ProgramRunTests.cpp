@@ -1053,6 +1053,26 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
     EXPECT_EQ(read("/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val"), "0") << "the skin was given no program setting";
 }
 
+TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCleanly)
+{
+    if (rerunInOwnLoopback())
+        return;
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
+    // The skin's scripts may still be loading: asked again until they answer. No MIDI device exists
+    // here, so learn mode has no controller to learn for and its overlay stays out of sight (the
+    // switch comes from the script thread: the box saying so is dismissed with every modal window).
+    std::string answer;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            answer = evaluateInSkin("dispatchLogicControl('fam(ControlLearning)[0x1].ShowControlLearningLayer', true);"
+                                    " getLogicControlState('fam(ControlLearning)[0x1].ShowControlLearningLayer')");
+            return answer == "false\n";
+        },
+        20000))
+        << answer;
+    EXPECT_EQ(terminate(), 0) << programErrors();
+}
+
 TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
 {
     if (rerunInOwnLoopback())

@@ -116,7 +116,7 @@ void readControlAddresses(LayoutComponent& component, const juce::XmlElement& el
     bindingReadText(element, "mappingHint", mode, bindings.mappingHint);
     if (!apply || !element.hasAttribute("learnable"))
     {
-        bindings.learnable = true;
+        bindings.learnable = false;
         if (!apply)
             return;
     }

@@ -21,7 +21,7 @@ struct ComponentEventBindings
     juce::String mouseEnterAddressOut, mouseExitAddressOut;
     juce::String itemDragEnterAddressOut, itemDragExitAddressOut;
     juce::String mappingHint;
-    bool learnable = true;
+    bool learnable = false; // learn mode offers the control only with learnable="true"
 
     juce::String onResized, onVisibilityChanged;
     TemplatedString onClick;

@@ -526,7 +526,7 @@ TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
         bool learnable;
     };
     const Case cases[] = {
-        { R"(controlAddress="play;cue")", { "play", "cue" }, "play;cue", "", "", "", "Toggler Button", true },
+        { R"(controlAddress="play;cue")", { "play", "cue" }, "play;cue", "", "", "", "Toggler Button", false },
         { R"(controlAddress="play;cue" onClickControlAddressOut="stop" controlAddressIn="x")",
           { "play", "cue", "x" },
           "stop",
@@ -534,9 +534,9 @@ TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
           "",
           "",
           "Toggler Button",
-          true },
-        { R"(onMouseUpControlAddressOut="hold")", {}, "", "hold", "hold", "", "Holder Button", true },
-        { R"(onMouseUpControlAddressOut="hold" mappingHint="Fader")", {}, "", "hold", "hold", "", "Fader", true },
+          false },
+        { R"(onMouseUpControlAddressOut="hold")", {}, "", "hold", "hold", "", "Holder Button", false },
+        { R"(onMouseUpControlAddressOut="hold" mappingHint="Fader")", {}, "", "hold", "hold", "", "Fader", false },
         { R"(onLeftHolderControlAddressOut="hold" onLeftMouseUpControlAddressOut="up")",
           {},
           "",
@@ -544,7 +544,7 @@ TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
           "",
           "hold",
           "Toggler Button",
-          true },
+          false },
         { R"(learnable="no")", {}, "", "", "", "", "Toggler Button", false },
         { R"(learnable="Yes")", {}, "", "", "", "", "Toggler Button", true },
     };

@@ -1,12 +1,10 @@
-// Learn mode on loopback MIDI devices, with its overlay on a window of the test: which controllers
-// count and are offered, the user copy a built-in controller gets, the published switch and count,
-// learning a pointed-at control from an injected event, and the overlay's single owner.
+// Learn mode on loopback MIDI devices, with its overlay on a skin in a window of the test: which
+// controllers count and are offered, the user copy a built-in controller gets, the published switch
+// and count, learning a pointed-at control from an injected event, and the overlay's single owner.
 #include "control/AliasTable.h"
-#include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
-#include "control/tests/ControlTestSupport.h"
+#include "controlui/learn/tests/LearnTestSupport.h"
 #include "engine/session/ControlLearning.h"
-#include "engine/session/ControlLearningSkin.h"
 #include "mapping/PluginHolder.h"
 #include "midi/MidiControllerList.h"
 #include "midi/MidiInputs.h"
@@ -14,9 +12,6 @@
 #include "midi/MidiSetup.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "remote/ykm/Module.h"
-#include "tests/MessageLoop.h"
-#include "tests/PrivateDisplay.h"
-#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -33,30 +28,7 @@ namespace
 using tarvelion::test::pump;
 using tarvelion::test::pumpUntil;
 
-/** Two switches to learn mappings for, family "LearnTarget". */
-class LearnModeTarget final : public control::Controlled
-{
-public:
-    explicit LearnModeTarget(control::ControlCenter& centre) : Controlled(nullptr, &centre)
-    {
-        setFamily(90, 1, "LearnTarget");
-        addValueControl<control::LogicKind>(1, "Lamp", "Lamp", &LearnModeTarget::setLamp, &LearnModeTarget::getLamp);
-        addValueControl<control::LogicKind>(2, "Bell", "Bell", &LearnModeTarget::setBell, &LearnModeTarget::getBell);
-        centre.registerControllable(*this);
-    }
-    ~LearnModeTarget() override { withdrawFromControlCenter(); }
-
-    void setLamp(bool on) { lamp = on; }
-    bool getLamp() const { return lamp; }
-    void setBell(bool on) { bell = on; }
-    bool getBell() const { return bell; }
-
-    static juce::String lampText() { return control::ControlAddress(90, 1, 1).toString(); }
-    static juce::String bellText() { return control::ControlAddress(90, 1, 2).toString(); }
-
-private:
-    std::atomic<bool> lamp { false }, bell { false };
-};
+using LearnModeTarget = learn_test::LearnTarget;
 
 /** Calls the function once after the delay, unless it is gone first. */
 struct LearnModeLater : juce::Timer
@@ -112,21 +84,21 @@ juce::AlertWindow* learnModeAlert(const juce::String& title)
     return nullptr;
 }
 
-class LearnMode : public ::testing::Test
+class LearnMode : public learn_test::LearnSkinFixture
 {
 protected:
     static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1024, 768); }
 
     void SetUp() override
     {
+        LearnSkinFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         folder.createDirectory();
         control::ControllerFactory::getInstance().setControllersFolder(folder);
-        control::ControlCenter::setProgramControlCenter(&centre);
-        ASSERT_TRUE(control::test::finishRegistration(centre));
         mapping::PresetCircuit::setGraphPlugin(mapped::PluginHolder::getInstance()->getPlugin(juce::File()));
         if (getMidiPresetCatalogue().getNumPresets() == 0)
             midi::registerMidiPresets(getMidiPresetCatalogue());
-        target = std::make_unique<LearnModeTarget>(centre);
         centre.addStateChangeListener(states);
 
         platform::midi::setBackend(&backend);
@@ -136,7 +108,6 @@ protected:
         setup.setAliasRegistry(&aliases);
         setup.setControlCenter(&centre);
 
-        ControlLearningSkin::set(&skin);
         learning = makeSessionPart<ControlLearning>(nullptr, &centre);
         learning->connectToMidiSetup();
         // States go out for the controls the centre reaches through its command chain.
@@ -144,7 +115,8 @@ protected:
         centre.setFirstCommandTarget(learning.get());
         ASSERT_TRUE(pumpUntil([&] { return !centre.isRegistering(); }));
         aliases.registerControllable(centre);
-        skin.layoutBuilt();
+        // The skin loads after learn mode is made, as in the program.
+        ASSERT_TRUE(loadSkin());
     }
 
     void TearDown() override
@@ -153,20 +125,18 @@ protected:
         pump(50);
         centre.setFirstCommandTarget(nullptr);
         learning.reset();
-        ControlLearningSkin::set(nullptr);
         midi::MidiSetup::deleteInstance();
         midi::deleteMidiControllerList();
         midi::MidiInputs::deleteInstance();
         ykm::Module::deleteInstance(); // a "YKM" input's mapping opens the remote plug-in module
         platform::midi::setBackend(nullptr);
         centre.removeStateChangeListener(states);
-        target.reset();
-        control::ControlCenter::setProgramControlCenter(nullptr);
         mapping::PresetCircuit::setGraphPlugin(nullptr);
         deleteMidiPresetCatalogue();
         mapped::PluginHolder::deleteInstance();
         control::ControllerFactory::deleteInstance();
         folder.deleteRecursively();
+        LearnSkinFixture::TearDown();
     }
 
     void plug(const juce::String& name, int client, bool waitForCount = true)
@@ -176,7 +146,9 @@ protected:
         backend.addOutput(name, client);
         midi::MidiInputs::getInstance().refreshInputs();
         if (waitForCount && name != ControlLearning::ykmInputName)
+        {
             ASSERT_TRUE(pumpUntil([&] { return learning->getPluggedControllerCount() == before + 1; })) << name;
+        }
     }
     void unplug(const juce::String& name)
     {
@@ -226,10 +198,7 @@ protected:
                            + juce::String::toHexString(note) + "\"])' '" + file.getFullPathName() + "'";
         return juce::String(tarvelion::test::runAndRead(query.toStdString())).trim().getIntValue();
     }
-    WindowControlLearningSkin::Layer& layer() const
-    {
-        return *static_cast<WindowControlLearningSkin::Layer*>(learning->getLayer());
-    }
+    ControlLearningLayer& layer() const { return *static_cast<ControlLearningLayer*>(learning->getLayer()); }
 
     /** Learns while the scheduled actions run; ends the wait after 5 s at the latest. */
     void learn(const juce::String& addressText)
@@ -243,14 +212,9 @@ protected:
     }
 
     const juce::File folder { "/tmp/tarvelion-learnmode-" + juce::String(getpid()) };
-    control::ControlCenter centre;
     control::AliasTable aliases;
     control::test::StateRecorder states;
-    std::unique_ptr<LearnModeTarget> target;
     platform::midi::LoopbackBackend backend;
-    juce::Component body;
-    tarvelion::test::DesktopWindow window { body, 40, 40, 400, 300 };
-    WindowControlLearningSkin skin { body };
     std::unique_ptr<ControlLearning> learning;
     juce::String device { "APC MINI" };
 };
@@ -315,7 +279,7 @@ TEST_F(LearnMode, OneBuiltinControllerGetsAUserCopyAndTheLayerShowsWithoutAMenu)
     EXPECT_TRUE(apc->getController()->getDocument().getFile().existsAsFile());
     EXPECT_GE(midi::getMidiControllerList()->indexOf(apc->getController()), 0);
     EXPECT_TRUE(learning->isControlLearningLayerShown());
-    EXPECT_EQ(layer().getParentComponent(), &body);
+    EXPECT_EQ(layer().getParentComponent(), manager->getBodyComponent());
     EXPECT_TRUE(pumpUntil([&] { return postsOf(ControlLearning::showLayerId) == 1; }));
     EXPECT_EQ(lastOf(ControlLearning::showLayerId), control::ControlValue::logic(true));
     pump(200);
@@ -346,8 +310,8 @@ TEST_F(LearnMode, TwoControllersAreOfferedInAMenuInMappingOrder)
     for (const Case c : { Case { 0, nullptr }, Case { 2, "Pads B" } })
     {
         // A menu of a process without the focus closes at once.
-        body.setWantsKeyboardFocus(true);
-        ASSERT_TRUE(control::test::focusWindow(window));
+        host.setWantsKeyboardFocus(true);
+        ASSERT_TRUE(control::test::focusWindow(*window));
         std::vector<juce::String> titles;
         LearnModePoll choose([&] {
             const auto items = learnModeMenuItems();
@@ -409,24 +373,24 @@ TEST_F(LearnMode, APointedAtControlIsLearntFromTheControllersNextEvent)
     LearnModeLater note(200, [&] { injectNote(0x3C); });
     learn(LearnModeTarget::lampText());
     EXPECT_FALSE(layer().isCurrentlyModal());
-    EXPECT_EQ(layer().getFinishedLearns(), 1);
+    EXPECT_EQ(layer().getDismissCount(), 1);
     EXPECT_TRUE(pumpUntil([&] { return savedMappings(*copy, 0x3C) == lampsBefore + 1; }, 5000))
         << savedMappings(*copy, 0x3C);
 
     // Empty texts while waiting end the wait with nothing mapped; so does a text that is no address.
     for (const char* text : { "", "not an address" })
     {
-        LearnModeLater leave(200, [&] { layer().pointAt(text, {}); });
+        LearnModeLater leave(200, [&] { learning->learnControl(text, {}); });
         learn(LearnModeTarget::bellText());
         EXPECT_FALSE(layer().isCurrentlyModal()) << text;
     }
-    EXPECT_EQ(layer().getFinishedLearns(), 3);
+    EXPECT_EQ(layer().getDismissCount(), 3);
 
     // Pointing at another control while one waits re-targets the wait.
-    LearnModeLater retarget(200, [&] { layer().pointAt(LearnModeTarget::bellText(), {}); });
+    LearnModeLater retarget(200, [&] { learning->learnControl(LearnModeTarget::bellText(), {}); });
     LearnModeLater late(500, [&] { injectNote(0x3E); });
     learn(LearnModeTarget::lampText());
-    EXPECT_EQ(layer().getFinishedLearns(), 4);
+    EXPECT_EQ(layer().getDismissCount(), 4);
     pump(1500);
     control::ControlAddress lamp, bell;
     ASSERT_TRUE(lamp.fromString(LearnModeTarget::lampText()) && bell.fromString(LearnModeTarget::bellText()));
@@ -436,18 +400,58 @@ TEST_F(LearnMode, APointedAtControlIsLearntFromTheControllersNextEvent)
     EXPECT_EQ(savedMappings(*copy, 0x3E), bellsBefore + 1);
 }
 
+TEST_F(LearnMode, RestingOnTheLearnableButtonLearnsItFromTheNextNote)
+{
+    plug("APC MINI", 31);
+    learning->setShowControlLearningLayer(true);
+    ASSERT_TRUE(learning->isControlLearningLayerShown());
+    const auto copy = learning->getLearnController()->getController();
+    ASSERT_TRUE(copy != nullptr && !copy->isBuiltin());
+    const int before = savedMappings(*copy, 0x40);
+
+    // The overlay offers the button after the rest and the learn waits, modal, for the note.
+    bool sent = false;
+    LearnModePoll note([&] {
+        if (!layer().isCurrentlyModal())
+            return false;
+        injectNote(0x40);
+        sent = true;
+        return true;
+    });
+    movePointerOnto("lamp");
+    ASSERT_TRUE(pumpUntil([&] { return sent; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return !layer().isCurrentlyModal(); }));
+    EXPECT_TRUE(pumpUntil([&] { return savedMappings(*copy, 0x40) == before + 1; }, 5000))
+        << savedMappings(*copy, 0x40);
+    EXPECT_EQ(layer().getDismissCount(), 1);
+    // Dismissed with the pointer still: the button is not offered again.
+    pump(2000);
+    EXPECT_FALSE(layer().isCurrentlyModal());
+    EXPECT_EQ(layer().getDismissCount(), 1);
+}
+
 TEST_F(LearnMode, TheLayerLeavesTheBodyBeforeARebuildAndIsDeletedOnce)
 {
     juce::Component::SafePointer<juce::Component> watched(learning->getLayer());
     ASSERT_NE(watched, nullptr);
-    EXPECT_EQ(watched->getParentComponent(), &body);
-    skin.layoutWillBeRebuilt();
-    EXPECT_EQ(watched->getParentComponent(), nullptr);
-    skin.layoutBuilt();
-    EXPECT_EQ(watched->getParentComponent(), &body);
-    EXPECT_EQ(body.getIndexOfChildComponent(watched), body.getNumChildComponents() - 1) << "on top";
+    EXPECT_EQ(watched->getParentComponent(), manager->getBodyComponent());
+    plug("APC MINI", 31);
+    learning->setShowControlLearningLayer(true);
+    ASSERT_TRUE(learning->isControlLearningLayerShown());
+
+    // A reload while the layer shows: out of the old body before it goes, into the new one, shown.
+    const juce::Component::SafePointer<juce::Component> oldBody(manager->getBodyComponent());
+    ASSERT_FALSE(manager->reloadSkin(true, false, true, -1, false));
+    EXPECT_EQ(oldBody, nullptr);
+    auto* body = manager->getBodyComponent();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(watched->getParentComponent(), body);
+    EXPECT_EQ(body->getIndexOfChildComponent(watched), body->getNumChildComponents() - 1) << "on top";
+    EXPECT_TRUE(pumpUntil([&] { return learning->isControlLearningLayerShown(); }));
+
+    const int children = body->getNumChildComponents();
     learning.reset();
     EXPECT_EQ(watched, nullptr);
-    EXPECT_EQ(body.getNumChildComponents(), 0);
+    EXPECT_EQ(body->getNumChildComponents(), children - 1);
 }
 } // namespace tarvelion_engine
