@@ -153,6 +153,8 @@ AboutWindow::AboutComponent::AboutComponent(juce::Rectangle<int> area) : credits
     creditsEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
     creditsEditor.setEnabled(false);
     creditsEditor.setMultiLine(true, true);
+    // Disabled, it could not be scrolled anyway.
+    creditsEditor.setScrollbarsShown(false);
     creditsEditor.setText(creditsText, false);
 
     const auto sentence = makeAnonymousDataText(program != nullptr ? program->getName() : juce::String(),
