@@ -97,9 +97,10 @@ void AboutWindow::mouseDown(const juce::MouseEvent& event)
 {
     if (!isVisible())
         return;
-    // The check box and the credits take their own clicks; anything else dismisses.
-    for (auto* under = juce::Desktop::getInstance().findComponentAt(event.getScreenPosition());
-         under != nullptr && under != this; under = under->getParentComponent())
+    // The check box and the credits take their own clicks; anything else dismisses. The component
+    // that was clicked tells, not a screen position: that would go through the window's position,
+    // which the display may not have confirmed yet right after the window moved.
+    for (auto* under = event.originalComponent; under != nullptr && under != this; under = under->getParentComponent())
         if (isParentOf(under)
             && (dynamic_cast<juce::Button*>(under) != nullptr || dynamic_cast<juce::TextEditor*>(under) != nullptr))
             return;

@@ -1227,7 +1227,8 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
     // The menus are used once the skin has loaded (its black body far beyond the package's size):
-    // a menu opened while the start-up still builds the window can leave the window unanswering.
+    // before that a busy machine's program can take seconds to answer a click, and a click repeated
+    // meanwhile would toggle the box back.
     const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
@@ -1238,7 +1239,8 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
 
     // The in-window menu bar's first menu, named after the program, opened by a click; the keys walk
     // its items: the first is About, the next one (past a separator, with no item between) is
-    // Preferences. The program may still be starting: the menu is opened again until About shows.
+    // Preferences. The program may still be starting (without its commands the bar has no menu):
+    // the menu is opened again until About shows.
     const auto chooseItem = [&](int downs, const std::string& title) {
         std::string keys;
         for (int i = 0; i < downs; ++i)
