@@ -43,6 +43,8 @@ juce::StringArray menuBarItems(const juce::PopupMenu& menu)
     return texts;
 }
 
+} // namespace
+
 class TarvelionMenuBarTest : public ::testing::Test
 {
 protected:
@@ -61,8 +63,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     control::ControlCenter centre;
 };
-} // namespace
-
 TEST_F(TarvelionMenuBarTest, TheProgramsMenuHoldsItsCommandsWithoutGapsThenComesFile)
 {
     TarvelionMenuBar bar(centre, "Tarvelion", false);
