@@ -447,11 +447,14 @@ std::unique_ptr<AboutWindow> TarvelionProgram::createAboutWindow()
 
 void TarvelionProgram::showAbout()
 {
-    if (windowPartsEnded)
-        return;
-    if (aboutWindow == nullptr)
-        aboutWindow = createAboutWindow();
-    aboutWindow->showModally(mainWindow.getComponent());
+    // Once the menu that chose the command has ended its own modal run.
+    juce::MessageManager::callAsync([this] {
+        if (windowPartsEnded)
+            return;
+        if (aboutWindow == nullptr)
+            aboutWindow = createAboutWindow();
+        aboutWindow->showModally(mainWindow.getComponent());
+    });
 }
 
 juce::MenuBarModel* TarvelionProgram::createMenuBar()

@@ -97,9 +97,10 @@ void AboutWindow::mouseDown(const juce::MouseEvent& event)
 {
     if (!isVisible())
         return;
-    // The check box and the credits take their own clicks; anything else dismisses.
-    for (auto* under = juce::Desktop::getInstance().findComponentAt(event.getScreenPosition());
-         under != nullptr && under != this; under = under->getParentComponent())
+    // The check box and the credits take their own clicks; anything else dismisses. The component
+    // that was clicked tells, not a screen position: that would go through the window's position,
+    // which the display may not have confirmed yet right after the window moved.
+    for (auto* under = event.originalComponent; under != nullptr && under != this; under = under->getParentComponent())
         if (isParentOf(under)
             && (dynamic_cast<juce::Button*>(under) != nullptr || dynamic_cast<juce::TextEditor*>(under) != nullptr))
             return;
@@ -153,6 +154,8 @@ AboutWindow::AboutComponent::AboutComponent(juce::Rectangle<int> area) : credits
     creditsEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
     creditsEditor.setEnabled(false);
     creditsEditor.setMultiLine(true, true);
+    // Disabled, it could not be scrolled anyway.
+    creditsEditor.setScrollbarsShown(false);
     creditsEditor.setText(creditsText, false);
 
     const auto sentence = makeAnonymousDataText(program != nullptr ? program->getName() : juce::String(),

@@ -3,6 +3,9 @@
 #include "ormolay/layout/LayoutManager.h"
 #include "plinth/windows/WindowUtilities.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace tarvelion_program
 {
 TarvelionMenuBar::TarvelionMenuBar(control::ControlCenter& controlCenter, const juce::String& name, bool pluginBuild)
@@ -27,19 +30,48 @@ TarvelionMenuBar::~TarvelionMenuBar()
     setApplicationCommandManagerToWatch(nullptr);
 }
 
+juce::PopupMenu TarvelionMenuBar::buildMenu(int menu)
+{
+    if (menu == 0)
+        return createApplicationMenuItems(centre, nonNative);
+    juce::PopupMenu file;
+    centre.updateKeyPressMappings(file, importDocument, {});
+    return file;
+}
+
+std::vector<int> TarvelionMenuBar::getShownMenus()
+{
+    // A menu without items is not listed: the bar would never hear that an empty menu closed, and
+    // no menu would open after it.
+    // Asked of the command manager alone: building the menus rewrites the commands' key presses.
+    auto& manager = centre.getCommandManager();
+    const auto anyRegistered = [&manager](std::initializer_list<juce::CommandID> ids) {
+        return std::any_of(ids.begin(), ids.end(),
+                           [&manager](auto id) { return manager.getCommandForID(id) != nullptr; });
+    };
+    std::vector<int> shown;
+    if (anyRegistered({ about, faq, tutorials, preferences, installDefaultPacks })
+        || (!nonNative && anyRegistered({ installPlugins })))
+        shown.push_back(0);
+    if (anyRegistered({ importDocument }))
+        shown.push_back(1);
+    return shown;
+}
+
 juce::StringArray TarvelionMenuBar::getMenuBarNames()
 {
-    return { nonNative ? juce::translate("General") : programName, juce::translate("File") };
+    juce::StringArray names;
+    for (const int menu : getShownMenus())
+        names.add(menu == 0 ? (nonNative ? juce::translate("General") : programName) : juce::translate("File"));
+    return names;
 }
 
 juce::PopupMenu TarvelionMenuBar::getMenuForIndex(int topLevelMenuIndex, const juce::String&)
 {
-    if (topLevelMenuIndex == 0)
-        return createApplicationMenuItems(centre, nonNative);
-    juce::PopupMenu menu;
-    if (topLevelMenuIndex == 1)
-        centre.updateKeyPressMappings(menu, importDocument, {});
-    return menu;
+    const auto shown = getShownMenus();
+    if (topLevelMenuIndex < 0 || topLevelMenuIndex >= static_cast<int>(shown.size()))
+        return {};
+    return buildMenu(shown[static_cast<size_t>(topLevelMenuIndex)]);
 }
 
 void TarvelionMenuBar::mappingChanged(const control::EventMappingSet*) { menuItemsChanged(); }

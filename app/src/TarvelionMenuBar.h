@@ -8,14 +8,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace tarvelion_program
 {
 /** The program's menus, every item an application command of the control centre: its name, state
     and the shortcut beside it come from the command and the keyboard mappings each time a menu is
     built. The program's own menu (named after it) holds what a desktop's application menu would,
-    then comes "File". In the plug-in build the menus show inside the skin ("nonNativeMenu") with
-    "General" in place of the program's menu. Message thread. */
+    then comes "File"; a menu with no registered command is left off the bar. In the plug-in build the menus show inside
+   the skin ("nonNativeMenu") with "General" in place of the program's menu. Message thread. */
 class TarvelionMenuBar : public juce::MenuBarModel,
                          public lexarium::LocalisationListener,
                          public control::EventMappingSetListener
@@ -43,6 +44,11 @@ public:
     juce::MenuBarComponent* getMenuBarComponent() const noexcept { return menuBarComponent.get(); }
 
 private:
+    /** 0: the program's (or "General") menu, 1: "File". */
+    juce::PopupMenu buildMenu(int menu);
+    /** The menus that have items, in bar order. */
+    std::vector<int> getShownMenus();
+
     control::ControlCenter& centre;
     juce::String programName;
     bool nonNative;

@@ -1285,7 +1285,8 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
 
 TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesTheAnonymousData)
 {
-    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    // Keyboard focus and clicks: a display of this test's own, large enough for the main window.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
     // A settings file that sends anonymous data, so that one click on the box must store "0".
     const std::string settingsFile = dataFolder + "/tarvelion/tarvelion.settings";
     ASSERT_TRUE(juce::File(settingsFile).getParentDirectory().createDirectory());
@@ -1295,10 +1296,21 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     start();
     const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
+    // The menus are used once the skin has loaded (its black body far beyond the package's size):
+    // before that a busy machine's program can take seconds to answer a click, and a click repeated
+    // meanwhile would toggle the box back.
+    const auto pixel = [&](int x, int y) {
+        const auto now = windowGeometry(window);
+        return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
+                          + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
+                          + " +repage txt:- 2>/dev/null");
+    };
+    ASSERT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 60000));
 
     // The in-window menu bar's first menu, named after the program, opened by a click; the keys walk
     // its items: the first is About, the next one (past a separator, with no item between) is
-    // Preferences. The program may still be starting: the menu is opened again until About shows.
+    // Preferences. The program may still be starting (without its commands the bar has no menu):
+    // the menu is opened again until About shows.
     const auto chooseItem = [&](int downs, const std::string& title) {
         std::string keys;
         for (int i = 0; i < downs; ++i)
@@ -1308,7 +1320,19 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
         {
             runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
             runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The keys go to the menu once its window shows: another viewable window of the program.
+            const bool menuShown = pollUntil(
+                [&] {
+                    std::istringstream ids(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                                                      + " '.*' 2>/dev/null"));
+                    for (std::string id; ids >> id;)
+                        if (std::stoul(id) != std::stoul(window, nullptr, 16))
+                            return true;
+                    return false;
+                },
+                5000);
+            if (!menuShown)
+                continue;
             runAndRead("xdotool key" + keys + " Return");
             shown = viewableWindow(title, 3000);
         }
@@ -1320,8 +1344,10 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     EXPECT_EQ(geometry[2], 400);
     EXPECT_EQ(geometry[3], 304);
 
-    // The box at (0, 240, 20, 20) toggles the setting and leaves the window open (the click is
-    // repeated while the window has not yet drawn itself and the box looks the same).
+    // The box at (0, 240, 20, 20) toggles the setting and leaves the window open. It is clicked
+    // once the window shows the same picture twice in a row (a click before its first drawing can be
+    // lost), and again only when nothing changed for a long while: on a busy machine the window may
+    // take seconds to draw the change, and a second click would toggle it back.
     const auto box = [&] {
         const auto now = windowGeometry(about);
         return runAndRead("import -window root -crop 16x16+" + std::to_string(now[0] + 2) + "+"
@@ -1331,27 +1357,33 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     pollUntil(
         [&] {
             const std::string first = box();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             before = box();
             return before == first;
         },
-        10000);
+        15000);
     bool toggled = false;
-    for (int attempt = 0; attempt < 3 && !toggled; ++attempt)
+    for (int attempt = 0; attempt < 2 && !toggled; ++attempt)
     {
         runAndRead("xdotool mousemove --window " + about + " 10 250 click 1");
-        toggled = pollUntil([&] { return box() != before; }, 2000);
+        toggled = pollUntil([&] { return box() != before; }, 15000);
     }
     EXPECT_TRUE(toggled) << "the box never changed";
     EXPECT_FALSE(viewableWindow("About", 1000).empty()) << "the box's click closed the window";
 
-    // Escape closes it; the second item opens the preferences (Ctrl+comma: the preferences test).
-    runAndRead("xdotool windowfocus --sync " + about + " key Escape");
-    EXPECT_TRUE(pollUntil([&] { return viewableWindow("About", 200).empty(); }, 10000));
+    // Escape closes it (asked again while the window may not have the keyboard yet); the second
+    // item opens the preferences (Ctrl+comma: the preferences test).
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt)
+    {
+        runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
+        closed = pollUntil([&] { return viewableWindow("About", 200).empty(); }, 3000);
+    }
+    EXPECT_TRUE(closed) << "Escape left the about window open";
     EXPECT_FALSE(chooseItem(2, "Preferences").empty()) << "the menu's second item did not open the preferences";
 
     EXPECT_EQ(terminate(), 0);
-    EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0");
+    EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0\n");
 }
 
 namespace

@@ -43,6 +43,8 @@ juce::StringArray menuBarItems(const juce::PopupMenu& menu)
     return texts;
 }
 
+} // namespace
+
 class TarvelionMenuBarTest : public ::testing::Test
 {
 protected:
@@ -61,14 +63,16 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     control::ControlCenter centre;
 };
-} // namespace
-
 TEST_F(TarvelionMenuBarTest, TheProgramsMenuHoldsItsCommandsWithoutGapsThenComesFile)
 {
+    TarvelionMenuBar bar(centre, "Tarvelion", false);
+    // Before the program's commands are registered the bar shows no menu at all.
+    EXPECT_TRUE(bar.getMenuBarNames().isEmpty());
+    EXPECT_EQ(bar.getMenuForIndex(0, {}).getNumItems(), 0);
     MenuBarCommands commands({ TarvelionMenuBar::about, TarvelionMenuBar::preferences });
     use(commands);
-    TarvelionMenuBar bar(centre, "Tarvelion", false);
-    EXPECT_EQ(bar.getMenuBarNames(), juce::StringArray({ "Tarvelion", "File" }));
+    // The import command is not there yet: no "File" menu (an empty one would jam the bar).
+    EXPECT_EQ(bar.getMenuBarNames(), juce::StringArray({ "Tarvelion" }));
     EXPECT_EQ(bar.getMenuBarComponent(), nullptr);
     // FAQ, tutorials, the default packs and the plug-ins are not registered: no items for them.
     const auto menu = bar.getMenuForIndex(0, "Tarvelion");
@@ -77,11 +81,12 @@ TEST_F(TarvelionMenuBarTest, TheProgramsMenuHoldsItsCommandsWithoutGapsThenComes
     ASSERT_TRUE(items.next());
     EXPECT_EQ(items.getItem().itemID, TarvelionMenuBar::about);
     EXPECT_TRUE(items.getItem().isEnabled);
-    EXPECT_EQ(bar.getMenuForIndex(1, "File").getNumItems(), 0); // the import command is not there yet
+    EXPECT_EQ(bar.getMenuForIndex(1, "File").getNumItems(), 0);
 
     // Every command of the menus registered: all in order, the plug-ins last outside the plug-in build.
     MenuBarCommands all({ 0x20001, 0x20004, 0x20005, 0x20006, 0x20009, 0x2000A, 0x2000B });
     use(all);
+    EXPECT_EQ(bar.getMenuBarNames(), juce::StringArray({ "Tarvelion", "File" }));
     EXPECT_EQ(menuBarItems(bar.getMenuForIndex(0, {})),
               juce::StringArray({ "About", "Command 131077", "Command 131083", "-", "Preferences...", "-",
                                   "Command 131081", "Command 131078" }));
@@ -93,7 +98,8 @@ TEST_F(TarvelionMenuBarTest, TheProgramsMenuHoldsItsCommandsWithoutGapsThenComes
 
 TEST_F(TarvelionMenuBarTest, NamesAndItemsFollowTheLanguage)
 {
-    MenuBarCommands commands({ TarvelionMenuBar::about, TarvelionMenuBar::preferences });
+    MenuBarCommands commands(
+        { TarvelionMenuBar::about, TarvelionMenuBar::preferences, TarvelionMenuBar::importDocument });
     use(commands);
     TarvelionMenuBar bar(centre, "Tarvelion", false);
     juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(
