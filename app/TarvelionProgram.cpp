@@ -2,8 +2,8 @@
 
 #include "app/EditionFeatures.h"
 #include "app/ProductResources.h"
-#include "app/analytics/ProgramAnalytics.h"
 #include "app/aliases/AliasRegistry.h"
+#include "app/analytics/ProgramAnalytics.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"

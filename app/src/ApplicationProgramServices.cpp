@@ -46,6 +46,5 @@ void ApplicationProgramServices::trackEvent(const juce::String& category, const 
     });
 }
 
-
 bool ApplicationProgramServices::hasFeatureAt(int index) const { return program::EditionFeatures::get().isOn(index); }
 } // namespace tarvelion_program
