@@ -4,15 +4,9 @@
 // it picks a free port, and every request it answers goes as a line ("GET /page.html ...") to a
 // log the test reads. Stopped (killed and waited for) with the object.
 
+#include "tests/LoopbackPythonServer.h"
+
 #include <juce_core/juce_core.h>
-
-#include <csignal>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tarvelion::test
 {
@@ -37,22 +31,15 @@ with open(port_file + ".tmp", "w") as out:
 os.rename(port_file + ".tmp", port_file)
 server.serve_forever()
 )";
-        portFile.deleteFile();
         logFile.deleteFile();
-        const std::string rootPath = root.getFullPathName().toStdString();
-        const std::string portPath = portFile.getFullPathName().toStdString();
-        const std::string logPath = logFile.getFullPathName().toStdString();
-        const char* argv[] = { "python3", "-c", script, rootPath.c_str(), portPath.c_str(), logPath.c_str(), nullptr };
-        if (::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            pid = 0;
+        server.start(script,
+                     { root.getFullPathName().toStdString(), portFile.getFullPathName().toStdString(),
+                       logFile.getFullPathName().toStdString() },
+                     portFile);
     }
     ~LoopbackWebServer()
     {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        server.stop();
         portFile.deleteFile();
         logFile.deleteFile();
     }
@@ -60,19 +47,14 @@ server.serve_forever()
     LoopbackWebServer& operator=(const LoopbackWebServer&) = delete;
 
     /** The port once the server listens (waiting up to 20 s); 0 when it never did. */
-    int waitForPort()
-    {
-        for (int i = 0; i < 1000 && pid > 0 && !portFile.existsAsFile(); ++i)
-            juce::Thread::sleep(20);
-        return portFile.existsAsFile() ? portFile.loadFileAsString().getIntValue() : 0;
-    }
+    int waitForPort() { return server.waitForPort(); }
     /** http://127.0.0.1:<port><path>; the path starts with a slash. */
     juce::String address(const juce::String& path) { return "http://127.0.0.1:" + juce::String(waitForPort()) + path; }
     /** The request lines so far. */
     juce::String requests() const { return logFile.loadFileAsString(); }
 
 private:
-    pid_t pid = 0;
     juce::File portFile, logFile;
+    LoopbackPythonServer server;
 };
 } // namespace tarvelion::test

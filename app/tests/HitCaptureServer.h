@@ -9,15 +9,11 @@
 // Every connection, whatever it sends, adds a line to connections.log.
 // Stopped (killed and waited for) with the object.
 
+#include "tests/LoopbackPythonServer.h"
+
 #include <juce_core/juce_core.h>
 
-#include <csignal>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace tarvelion::test
 {
@@ -71,30 +67,13 @@ os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
 server.serve_forever()
 )";
         folder.createDirectory();
-        const std::string folderPath = folder.getFullPathName().toStdString();
-        const char* argv[] = { "python3", "-c", script, folderPath.c_str(), nullptr };
-        if (::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            pid = 0;
-    }
-    ~HitCaptureServer()
-    {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        server.start(script, { folder.getFullPathName().toStdString() }, folder.getChildFile("port"));
     }
     HitCaptureServer(const HitCaptureServer&) = delete;
     HitCaptureServer& operator=(const HitCaptureServer&) = delete;
 
     /** The port once the server listens (waiting up to 20 s); 0 when it never did. */
-    int waitForPort()
-    {
-        const auto portFile = folder.getChildFile("port");
-        for (int i = 0; i < 1000 && pid > 0 && !portFile.existsAsFile(); ++i)
-            juce::Thread::sleep(20);
-        return portFile.existsAsFile() ? portFile.loadFileAsString().getIntValue() : 0;
-    }
+    int waitForPort() { return server.waitForPort(); }
     /** "http://127.0.0.1:<port>". */
     juce::String host() { return "http://127.0.0.1:" + juce::String(waitForPort()); }
 
@@ -138,6 +117,6 @@ server.serve_forever()
 
 private:
     juce::File folder;
-    pid_t pid = 0;
+    LoopbackPythonServer server;
 };
 } // namespace tarvelion::test

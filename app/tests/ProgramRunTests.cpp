@@ -1425,17 +1425,7 @@ with open(port_file + ".tmp", "w") as out:
 os.rename(port_file + ".tmp", port_file)
 server.serve_forever()
 )";
-        const char* argv[] = { "python3", "-c", script, portFile.c_str(), logFile.c_str(), replyFile.c_str(), nullptr };
-        if (::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            pid = 0;
-    }
-    ~UpdateCaptureServer()
-    {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        server.start(script, { portFile, logFile, replyFile }, juce::File(portFile));
     }
     UpdateCaptureServer(const UpdateCaptureServer&) = delete;
     UpdateCaptureServer& operator=(const UpdateCaptureServer&) = delete;
@@ -1443,9 +1433,8 @@ server.serve_forever()
     /** "http://127.0.0.1:<port>" once the server listens; empty when it never did. */
     std::string host()
     {
-        if (!pollUntil([&] { return juce::File(portFile).existsAsFile(); }, 20000))
-            return {};
-        return "http://127.0.0.1:" + juce::File(portFile).loadFileAsString().toStdString();
+        const int port = server.waitForPort();
+        return port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string();
     }
     void setReply(const std::string& text) { juce::File(replyFile).replaceWithText(text, false, false, "\n"); }
     std::vector<std::string> requests() const
@@ -1459,7 +1448,7 @@ server.serve_forever()
 
 private:
     std::string portFile, logFile, replyFile;
-    pid_t pid = 0;
+    tarvelion::test::LoopbackPythonServer server;
 };
 
 /** The program's runs, each with a deployment naming the capture server as the update host and an
