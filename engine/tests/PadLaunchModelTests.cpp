@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -77,12 +79,25 @@ void writeModelClip(const juce::File& file, const Clip& clip, double rate)
     writer->writeFromAudioSampleBuffer(samples, 0, clip.length);
 }
 
-/** Every Play and PadState the grid's pads post, per pad, in the order delivered. */
+/** Every Play and PadState the grid's pads post, per pad, in the order delivered. The centre delivers
+    on a thread of its own, in posting order, and on a busy machine that thread can lag well behind
+    the blocks: a marker (a state under markerOrigin) posted after the others arrives after them. */
 class ModelPadPosts final : public control::StateChangeListener
 {
 public:
+    static constexpr int32_t markerOrigin = -0x1a0c0000;
+
     void stateChanged(const control::ControlCenter*, const control::ControlState& state) override
     {
+        if (state.origin == markerOrigin)
+        {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++markers;
+            }
+            markerArrived.notify_all();
+            return;
+        }
         const int family = (int) state.address.getFamily(), device = (int) state.address.getDevice();
         const int id = (int) state.address.getControl();
         if (family < 6 || family >= 6 + modelGridSize || device < 1 || device > modelGridSize)
@@ -103,8 +118,16 @@ public:
         play.clear();
         padState.clear();
     }
+    /** Waits until count markers have arrived; false after a limit no healthy run comes near. */
+    bool waitForMarkers(int count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return markerArrived.wait_for(guard, std::chrono::minutes(2), [&] { return markers >= count; });
+    }
 
     std::mutex lock;
+    std::condition_variable markerArrived;
+    int markers = 0;
     std::map<std::pair<int, int>, std::vector<int>> play, padState;
 };
 
@@ -219,6 +242,17 @@ struct ModelRig
         realtime::AudioToMessageRelay::deliverPending();
     }
     juce::int64 frames() const { return device.rendered.empty() ? 0 : (juce::int64) device.rendered[0].size(); }
+    /** Waits, without running the message loop, until the listener has been given every state posted
+        so far: a marker, the first control's own value, is posted after them. */
+    bool deliverPosts()
+    {
+        control::ControlDescription first;
+        control::ControlValue value;
+        if (!centre.getControlDescription(0, first) || !centre.getControlValue(first.address, value))
+            return false;
+        centre.postState(control::ControlState(first.address, value).setOrigin(ModelPadPosts::markerOrigin));
+        return posts.waitForMarkers(++markersPosted);
+    }
 
     const double rate;
     const int block;
@@ -230,6 +264,7 @@ struct ModelRig
     control::AliasTable aliases;
     const control::Modifiers modifiers;
     ModelPadPosts posts;
+    int markersPosted = 0;
 };
 
 /** One random command, and the same on the model. */
@@ -503,6 +538,10 @@ std::string runLaunchModelSeed(uint32_t seed, int threads = 0, std::vector<std::
 
     std::map<std::pair<int, int>, std::vector<int>> modelPlay;
     model.onPlayChanged = [&](int c, int r, bool playing) { modelPlay[{ c, r }].push_back(playing ? 1 : 0); };
+    // What was posted before the sync (the first launch's press posts Play off, then its start on) is
+    // delivered before it is dropped, not counted after it.
+    if (!rig.deliverPosts())
+        return "the centre did not deliver the posts made before the first launch's sync";
     rig.posts.clear();
 
     std::vector<launch_model::Expected> expected;
@@ -563,9 +602,11 @@ std::string runLaunchModelSeed(uint32_t seed, int threads = 0, std::vector<std::
                         << rig.device.rendered[0][(size_t) (synced + k + W1LimiterEngine::lookAhead)] << " model "
                         << expected[(size_t) k].steadyLow << " " << expected[(size_t) k].steadyHigh << " + "
                         << expected[(size_t) k].fading << (expected[(size_t) k].inFade ? " fading" : "") << "\n";
+    // Every post of the last blocks is in the centre's queue by now, however slowly it is delivered.
+    if (failure.tellp() == 0 && !rig.deliverPosts())
+        failure << "the centre did not deliver the pads' posts\n";
     if (failure.tellp() == 0)
     {
-        tarvelion::test::pump(20);
         const std::lock_guard<std::mutex> guard(rig.posts.lock);
         for (int c = 0; c < modelGridSize; ++c)
             for (int r = 0; r < modelGridSize; ++r)
