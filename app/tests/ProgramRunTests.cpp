@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1283,10 +1284,7 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
     }
 }
 
-// Off for now: on a busy machine about one run in three loses its way between the in-window menu and
-// the modal about window (the box's click or the keys reach nothing for a long while). The window's
-// own behaviour is covered in-process by AboutWindowTests.cpp and the menus' by TarvelionMenuBarTests.cpp.
-TEST_F(ProgramRun, DISABLED_TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesTheAnonymousData)
+TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesTheAnonymousData)
 {
     // Keyboard focus and clicks: a display of this test's own, large enough for the main window.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
@@ -1299,9 +1297,8 @@ TEST_F(ProgramRun, DISABLED_TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxT
     start();
     const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
-    // The menus are used once the skin has loaded (its black body far beyond the package's size):
-    // before that a busy machine's program can take seconds to answer a click, and a click repeated
-    // meanwhile would toggle the box back.
+    // The menus are used once the skin has loaded (its black body far beyond the package's size),
+    // by when the application commands are registered and the bar lists its menu.
     const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
@@ -1310,80 +1307,121 @@ TEST_F(ProgramRun, DISABLED_TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxT
     };
     ASSERT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 60000));
 
-    // The in-window menu bar's first menu, named after the program, opened by a click; the keys walk
-    // its items: the first is About, the next one (past a separator, with no item between) is
-    // Preferences. The program may still be starting (without its commands the bar has no menu):
-    // the menu is opened again until About shows.
-    const auto chooseItem = [&](int downs, const std::string& title) {
-        std::string keys;
-        for (int i = 0; i < downs; ++i)
-            keys += " Down";
-        std::string shown;
-        for (int attempt = 0; attempt < 6 && shown.empty(); ++attempt)
+    // A result is waited for with the pointer moved by a pixel now and then: the framework's X
+    // event loop here can leave events it has already read (an exposure, a key) untreated until
+    // the next one arrives, as a user's hand on the mouse always brings.
+    const auto waitNudging = [&](const std::function<bool()>& done, int timeoutMs) {
+        int step = 0;
+        return pollUntil(
+            [&] {
+                if (done())
+                    return true;
+                if (++step % 20 == 0)
+                    runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 40 == 0 ? "-1" : "1") + " 0");
+                return false;
+            },
+            timeoutMs);
+    };
+    const auto shownWindows = [&] {
+        std::set<std::string> shown;
+        std::istringstream ids(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " '.*' 2>/dev/null"));
+        for (std::string id; ids >> id;)
+            shown.insert(id);
+        return shown;
+    };
+    // The bar's first menu, named after the program, opened by a click, and an item chosen by a
+    // click on its row: About first, then Preferences, past a separator (rows 13 and 45 pixels
+    // down the menu's window, with no item between). A click the bar takes while it still counts
+    // the last menu as open opens nothing, so the bar is clicked again until a menu shows. The row
+    // is clicked once the menu's window has drawn its items.
+    const auto chooseItemOnce = [&](int rowY, const std::string& title) {
+        const auto before = shownWindows();
+        std::string menu;
+        for (int attempt = 0; attempt < 6 && menu.empty(); ++attempt)
         {
             runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
             runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
-            // The keys go to the menu once its window shows: another viewable window of the program.
-            const bool menuShown = pollUntil(
+            waitNudging(
                 [&] {
-                    std::istringstream ids(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                                                      + " '.*' 2>/dev/null"));
-                    for (std::string id; ids >> id;)
-                        if (std::stoul(id) != std::stoul(window, nullptr, 16))
-                            return true;
-                    return false;
+                    for (const auto& id : shownWindows())
+                        if (before.count(id) == 0)
+                            menu = id;
+                    return !menu.empty();
                 },
-                5000);
-            if (!menuShown)
-                continue;
-            runAndRead("xdotool key" + keys + " Return");
-            shown = viewableWindow(title, 3000);
+                10000);
+        }
+        if (menu.empty())
+            return std::string();
+        // Read off the root window: importing a menu window that closes meanwhile can block.
+        const auto at = windowGeometry(menu);
+        const auto picture = [&](const std::string& format) {
+            return runAndRead("import -window root -crop " + std::to_string(at[2]) + "x" + std::to_string(at[3]) + "+"
+                              + std::to_string(at[0]) + "+" + std::to_string(at[1]) + " " + format + " 2>/dev/null");
+        };
+        waitNudging(
+            [&] {
+                const std::string first = picture("rgb:- | md5sum");
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return picture("rgb:- | md5sum") == first && picture("-format %k info:-") != "1";
+            },
+            30000);
+        runAndRead("xdotool mousemove " + std::to_string(at[0] + 40) + " " + std::to_string(at[1] + rowY)
+                   + " sleep 0.3 click 1");
+        std::string shown;
+        waitNudging(
+            [&] {
+                shown = viewableWindow(title, 0);
+                return !shown.empty();
+            },
+            30000);
+        return shown;
+    };
+    // A click on the row that the menu lost (seen about one time in four on a busy machine) is
+    // made again: the windows open once each, so a late first one leaves no second.
+    const auto chooseItem = [&](int rowY, const std::string& title) {
+        std::string shown;
+        for (int attempt = 0; attempt < 3 && shown.empty(); ++attempt)
+        {
+            shown = viewableWindow(title, 0);
+            if (shown.empty())
+                shown = chooseItemOnce(rowY, title);
         }
         return shown;
     };
-    const std::string about = chooseItem(1, "About");
+    const std::string about = chooseItem(13, "About");
     ASSERT_FALSE(about.empty()) << "the menu's first item did not open the about window";
     const auto geometry = settledGeometry(about);
     EXPECT_EQ(geometry[2], 400);
     EXPECT_EQ(geometry[3], 304);
 
-    // The box at (0, 240, 20, 20) toggles the setting and leaves the window open. It is clicked
-    // once the window shows the same picture twice in a row (a click before its first drawing can be
-    // lost), and again only when nothing changed for a long while: on a busy machine the window may
-    // take seconds to draw the change, and a second click would toggle it back.
+    // The box at (0, 240, 20, 20) toggles the setting and leaves the window open. The pointer rests
+    // on it first, so that the hover outline is drawn before the picture to compare is taken; the
+    // click comes once the window shows the same picture twice in a row.
     const auto box = [&] {
         const auto now = windowGeometry(about);
         return runAndRead("import -window root -crop 16x16+" + std::to_string(now[0] + 2) + "+"
                           + std::to_string(now[1] + 242) + " rgb:- 2>/dev/null | md5sum");
     };
+    runAndRead("xdotool mousemove --window " + about + " 10 250");
     std::string before;
-    pollUntil(
+    EXPECT_TRUE(pollUntil(
         [&] {
             const std::string first = box();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             before = box();
             return before == first;
         },
-        15000);
-    bool toggled = false;
-    for (int attempt = 0; attempt < 2 && !toggled; ++attempt)
-    {
-        runAndRead("xdotool mousemove --window " + about + " 10 250 click 1");
-        toggled = pollUntil([&] { return box() != before; }, 15000);
-    }
-    EXPECT_TRUE(toggled) << "the box never changed";
+        30000));
+    runAndRead("xdotool click 1");
+    EXPECT_TRUE(waitNudging([&] { return box() != before; }, 60000)) << "the box never changed";
     EXPECT_FALSE(viewableWindow("About", 1000).empty()) << "the box's click closed the window";
 
-    // Escape closes it (asked again while the window may not have the keyboard yet); the second
-    // item opens the preferences (Ctrl+comma: the preferences test).
-    bool closed = false;
-    for (int attempt = 0; attempt < 5 && !closed; ++attempt)
-    {
-        runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
-        closed = pollUntil([&] { return viewableWindow("About", 200).empty(); }, 3000);
-    }
-    EXPECT_TRUE(closed) << "Escape left the about window open";
-    EXPECT_FALSE(chooseItem(2, "Preferences").empty()) << "the menu's second item did not open the preferences";
+    // Escape closes it; the second item opens the preferences (Ctrl+comma: the preferences test).
+    runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
+    EXPECT_TRUE(waitNudging([&] { return viewableWindow("About", 0).empty(); }, 60000))
+        << "Escape left the about window open";
+    EXPECT_FALSE(chooseItem(45, "Preferences").empty()) << "the menu's second item did not open the preferences";
 
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0\n");
