@@ -2,6 +2,7 @@
 #include "control/DataSourceRegistry.h"
 #include "engine/libraryui/LibraryPadTimelineServices.h"
 #include "engine/libraryui/PadTimeline.h"
+#include "engine/media/AsyncReaderFactory.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinManager.h"
@@ -90,5 +91,9 @@ TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
         EXPECT_EQ(placed->getStylableComponent(), timeline.get());
         ormolay::LayoutManager::deleteInstance();
         tarvelion_engine::PadTimelineServices::install(nullptr);
+        // The drawn timeline's thumbnail reads through the reader factory, which the session
+        // otherwise ends.
+        timeline.reset();
+        tarvelion_engine::AsyncReaderFactory::deleteInstance();
     }
 }
