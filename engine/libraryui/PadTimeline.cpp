@@ -769,6 +769,7 @@ std::vector<PadTimeline::ChartRow> PadTimeline::makeChartRows(const Sequencer::S
         }
     }
     std::vector<ChartRow> rows;
+    rows.reserve(cells.size());
     for (auto& [cell, spans] : cells)
         rows.push_back({ cell, std::move(spans) });
     return rows;

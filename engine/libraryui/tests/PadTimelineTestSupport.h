@@ -18,7 +18,8 @@ struct TestTimelineServices final : LibraryPadTimelineServices
 {
     void registerComponent(juce::Component& component, const juce::String& name) override
     {
-        PadTimelineServices::registerComponent(component, name);
+        // The default's on purpose: the library's would make the layout manager.
+        PadTimelineServices::registerComponent(component, name); // NOLINT(bugprone-parent-virtual-call)
     }
 };
 
