@@ -297,8 +297,8 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
     auto& settings = *getSettings();
     controllers = std::make_unique<ProgramControllers>(
         settings, *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
-    // The focused pads register their timelines with the skin as the session starts.
-    padTimelineServices = std::make_unique<ProgramPadTimelineServices>();
+    // The focused pads make their drawn timelines and register them with the skin as the session starts.
+    padTimelineServices = std::make_unique<tarvelion_engine::LibraryPadTimelineServices>();
     tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());
     startSession();
     controllers->startMidi();

@@ -9,6 +9,7 @@
 #include "app/src/ProgramSkin.h"
 #include "app/src/ZvxLookAndFeel.h"
 #include "controlui/learn/LayoutControlLearningSkin.h"
+#include "engine/libraryui/LibraryPadTimelineServices.h"
 #include "engine/session/Session.h"
 #include "engine/session/SessionLibraryEngine.h"
 #include "foundation/slyde/FocusNotifier.h"
@@ -130,7 +131,7 @@ private:
     std::unique_ptr<ProgramSkin> skin;
     // Learn mode's overlay on the skin: made before the session, which reads it, and ended after it.
     std::unique_ptr<tarvelion_engine::LayoutControlLearningSkin> learningSkin;
-    std::unique_ptr<ProgramPadTimelineServices> padTimelineServices;
+    std::unique_ptr<tarvelion_engine::LibraryPadTimelineServices> padTimelineServices;
     std::unique_ptr<tarvelion_engine::Session> session;
     std::unique_ptr<juce::AlertWindow> alreadyRunningAlert;
     // Owned by the settings file.

@@ -15,12 +15,6 @@ void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager
         source->setKeywordParameter("{{APP_databaseSeparator}}", samples::Database::getDatabaseSeparator());
 }
 
-void ProgramPadTimelineServices::registerComponent(juce::Component& component, const juce::String& name)
-{
-    PadTimelineServices::registerComponent(component, name);
-    ormolay::LayoutManager::getInstance().registerPrebuiltComponent(&component, name);
-}
-
 ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
                          const control::AliasTranslator& aliases)
     : window(&mainWindow)

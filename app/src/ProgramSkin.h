@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/session/PadTimeline.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/tools/DeveloperWindow.h"
 
@@ -23,15 +22,6 @@ public:
     ProgramSkinKeywords() : ormolay::LayoutManagerListener(true) {}
 
     void layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource* source) override;
-};
-
-/** The program's pad-timeline services: a focused pad's timeline is handed to the main layout
-    manager under its name, so that the skin's element with that id shows it (the default's start
-    of the data-source registry stays). Everything else is the default's. Message thread. */
-class ProgramPadTimelineServices : public tarvelion_engine::PadTimelineServices
-{
-public:
-    void registerComponent(juce::Component& component, const juce::String& name) override;
 };
 
 /** The skin in the program's main window: the layout manager with the window as its host, the

@@ -1,5 +1,8 @@
 #include "app/src/ProgramSkin.h"
 #include "control/DataSourceRegistry.h"
+#include "engine/libraryui/LibraryPadTimelineServices.h"
+#include "engine/libraryui/PadTimeline.h"
+#include "engine/media/AsyncReaderFactory.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinManager.h"
@@ -68,10 +71,11 @@ TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
 {
     writeSkin("Timelines", "<application><body><audioTimeline id=\"focusedloopPadTimeline\"/></body></application>");
     {
-        tarvelion_program::ProgramPadTimelineServices services;
+        tarvelion_engine::LibraryPadTimelineServices services;
         tarvelion_engine::PadTimelineServices::install(&services);
         // What a focused pad does as the session starts, before the skin is loaded.
         auto timeline = tarvelion_engine::PadTimelineServices::get().createTimeline();
+        EXPECT_NE(dynamic_cast<tarvelion_engine::PadTimeline*>(timeline.get()), nullptr);
         tarvelion_engine::PadTimelineServices::get().registerComponent(*timeline, "focusedloopPadTimeline");
         EXPECT_EQ(services.getRegisteredNames(), juce::StringArray("focusedloopPadTimeline"));
 
@@ -87,5 +91,9 @@ TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
         EXPECT_EQ(placed->getStylableComponent(), timeline.get());
         ormolay::LayoutManager::deleteInstance();
         tarvelion_engine::PadTimelineServices::install(nullptr);
+        // The drawn timeline's thumbnail reads through the reader factory, which the session
+        // otherwise ends.
+        timeline.reset();
+        tarvelion_engine::AsyncReaderFactory::deleteInstance();
     }
 }

@@ -8,7 +8,7 @@ namespace
 {
 PadTimelineServices* padTimelineInstalled = nullptr; // message thread
 
-PadTimeline* padTimelineOf(juce::Component& component) { return dynamic_cast<PadTimeline*>(&component); }
+PlainPadTimeline* padTimelineOf(juce::Component& component) { return dynamic_cast<PlainPadTimeline*>(&component); }
 } // namespace
 
 PadTimelineServices& PadTimelineServices::get()
@@ -19,7 +19,7 @@ PadTimelineServices& PadTimelineServices::get()
 
 void PadTimelineServices::install(PadTimelineServices* services) noexcept { padTimelineInstalled = services; }
 
-std::unique_ptr<juce::Component> PadTimelineServices::createTimeline() { return std::make_unique<PadTimeline>(); }
+std::unique_ptr<juce::Component> PadTimelineServices::createTimeline() { return std::make_unique<PlainPadTimeline>(); }
 
 void PadTimelineServices::registerComponent(juce::Component&, const juce::String& name)
 {

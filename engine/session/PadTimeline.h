@@ -14,12 +14,12 @@ class FocusedPad;
 
 /** The pad editor a focused pad keeps showing its followed pad: the waveform, the play region and
     the envelope. This one is a plain component that only keeps what it was told; the library's
-    user interface brings the drawn one through PadTimelineServices. */
-class PadTimeline : public juce::Component
+    user interface (engine/libraryui) brings the drawn PadTimeline through PadTimelineServices. */
+class PlainPadTimeline : public juce::Component
 {
 public:
-    PadTimeline() = default;
-    ~PadTimeline() override = default;
+    PlainPadTimeline() = default;
+    ~PlainPadTimeline() override = default;
 
     void setFocusedPad(FocusedPad* pad) { focusedPad = pad; }
     void setRegion(double start, double length)
@@ -50,13 +50,13 @@ public:
     juce::String audioFile;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PadTimeline)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PlainPadTimeline)
 };
 
 /** What a focused pad needs of the user-interface layers for its timeline: making the component,
     registering it under a name for the skins to place, and telling it what to show. The layers
     above the engine implement it and the program installs theirs at start-up (install); without one
-    the default below serves: it makes a PadTimeline, hands the setters to it and keeps the
+    the default below serves: it makes a PlainPadTimeline, hands the setters to it and keeps the
     registrations. Message thread. */
 class PadTimelineServices
 {
@@ -73,7 +73,7 @@ public:
         brings up the data-source registry that skins read, as the layout does on first use. */
     virtual void registerComponent(juce::Component& component, const juce::String& name);
 
-    // The timeline's setters (the default hands them to a PadTimeline, anything else is ignored).
+    // The timeline's setters (the default hands them to a PlainPadTimeline, anything else is ignored).
     virtual void setFocusedPad(juce::Component& timeline, FocusedPad* pad);
     virtual void setRegion(juce::Component& timeline, double start, double length);
     virtual void setAdsr(juce::Component& timeline, const ADSR& values);
