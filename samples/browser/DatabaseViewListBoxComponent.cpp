@@ -12,9 +12,16 @@ juce::StringArray databaseListTokens(const juce::String& text, const char* separ
 }
 } // namespace
 
-DatabaseViewListBoxComponent::DatabaseViewListBoxComponent(DatabaseView& databaseView) : view(databaseView) {}
+DatabaseViewListBoxComponent::DatabaseViewListBoxComponent(DatabaseView& databaseView) : view(databaseView)
+{
+    connectModel(true);
+}
 
-DatabaseViewListBoxComponent::~DatabaseViewListBoxComponent() { view.removeListener(this); }
+DatabaseViewListBoxComponent::~DatabaseViewListBoxComponent()
+{
+    connectModel(false);
+    view.removeListener(this);
+}
 
 void DatabaseViewListBoxComponent::attachToView()
 {

@@ -7,9 +7,14 @@ FilesViewListBoxComponent::FilesViewListBoxComponent(FilesView& filesView)
 {
     addChildComponent(*grantAccessButton);
     grantAccessButton->addListener(this);
+    connectModel(true);
 }
 
-FilesViewListBoxComponent::~FilesViewListBoxComponent() { view.removeListener(this); }
+FilesViewListBoxComponent::~FilesViewListBoxComponent()
+{
+    connectModel(false);
+    view.removeListener(this);
+}
 
 void FilesViewListBoxComponent::attachToView()
 {

@@ -24,7 +24,7 @@ void rowListColourCombo(juce::ComboBox& combo)
 } // namespace
 
 TemplateRowList::TemplateRowList()
-    : listBox(std::make_unique<juce::ListBox>(juce::String(), this)),
+    : listBox(std::make_unique<juce::ListBox>(juce::String(), nullptr)),
       searchBox(std::make_unique<juce::TextEditor>(juce::String())),
       clearButton(std::make_unique<juce::TextButton>("x")),
       sortCombo(std::make_unique<juce::ComboBox>(juce::String())),

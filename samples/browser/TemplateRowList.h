@@ -84,6 +84,9 @@ protected:
     virtual void listLaidOut() {}
 
     void runScript(int row, const juce::String& attribute);
+    /** The list box asks the model for its rows from then on (or no longer): derived classes call
+        it at the end of their constructor and first in their destructor, while they exist. */
+    void connectModel(bool connect) { listBox->setModel(connect ? this : nullptr); }
 
     std::unique_ptr<juce::ListBox> listBox;
     bool showControls = false;
