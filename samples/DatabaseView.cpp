@@ -321,6 +321,7 @@ void DatabaseView::runRefresh(const Refresh& wanted)
         }
     }
 
+    bool idsRead = false;
     if (tableName.isEmpty())
     {
         const juce::ScopedLock guard(lock);
@@ -339,23 +340,20 @@ void DatabaseView::runRefresh(const Refresh& wanted)
                 ids.add(statement.getFirstColumnInt());
             const juce::ScopedLock guard(lock);
             rowIds.swapWith(ids);
+            idsRead = true;
         }
     }
 
     cache.clear();
     cacheOrder.clear();
 
-    if (rowCount <= viewPrefetchLimit && tableName.isNotEmpty())
+    // A small result has its ids cached at once, from the list just read.
+    if (rowCount <= viewPrefetchLimit && idsRead)
     {
-        const auto query = idsQuery();
-        sqlite_wrapper::Statement statement(database.getConnection(), query.sql);
-        if (prepare(statement, query.parameters))
-        {
-            int row = includeWildcardEntry ? 1 : 0;
-            const auto expression = tableName + ".id";
-            while (statement.step() && statement.hasRow())
-                cacheValue(cacheKey(row++, expression), juce::String(statement.getFirstColumnInt()));
-        }
+        const auto expression = tableName + ".id";
+        const juce::ScopedLock guard(lock);
+        for (int row = includeWildcardEntry ? 1 : 0; row < rowIds.size(); ++row)
+            cacheValue(cacheKey(row, expression), juce::String(rowIds.getUnchecked(row)));
     }
 }
 
