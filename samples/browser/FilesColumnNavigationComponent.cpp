@@ -119,7 +119,21 @@ void FilesColumnNavigationComponent::addStep(const PendingStep& parameters)
     steps.add(step.release());
 }
 
-void FilesColumnNavigationComponent::parentHierarchyChanged()
+FilesColumnNavigationComponent::ShowingWatcher::ShowingWatcher(FilesColumnNavigationComponent& owner)
+    : juce::ComponentMovementWatcher(&owner), browser(owner)
+{
+}
+
+void FilesColumnNavigationComponent::ShowingWatcher::componentPeerChanged() { browser.buildStepsWhenShowing(); }
+
+void FilesColumnNavigationComponent::ShowingWatcher::componentVisibilityChanged()
+{
+    browser.buildStepsWhenShowing();
+}
+
+void FilesColumnNavigationComponent::parentHierarchyChanged() { buildStepsWhenShowing(); }
+
+void FilesColumnNavigationComponent::buildStepsWhenShowing()
 {
     if (stepsBuilt || !isShowing())
         return;

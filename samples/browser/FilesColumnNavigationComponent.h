@@ -61,8 +61,22 @@ private:
         juce::String cellTemplate;
     };
 
+    /** Tells the browser when it or a parent is shown or gets its window. */
+    class ShowingWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit ShowingWatcher(FilesColumnNavigationComponent& owner);
+        void componentMovedOrResized(bool, bool) override {}
+        void componentPeerChanged() override;
+        void componentVisibilityChanged() override;
+
+    private:
+        FilesColumnNavigationComponent& browser;
+    };
+
     void addStep(const PendingStep& step);
     void goToStep(int index);
+    void buildStepsWhenShowing();
 
     juce::OwnedArray<ColumnNavigation> steps;
     std::unique_ptr<plinth::SlidingPanelComponent> panel;
@@ -72,6 +86,7 @@ private:
     bool stepsBuilt = false;
     std::vector<PendingStep> pendingSteps;
     juce::String pendingRootFolder;
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FilesColumnNavigationComponent)
 };

@@ -5,6 +5,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace samples
@@ -175,7 +176,14 @@ juce::String FilesView::computeField(const juce::File& entry, const juce::String
     if (field == "size")
         return juce::File::descriptionOfSizeInBytes(entry.getSize());
     if (field == "modificationTime")
-        return juce::String(entry.getLastModificationTime().toMilliseconds());
+    {
+        // With the sub-second part the file system keeps.
+        struct stat info {};
+        if (::stat(entry.getFullPathName().toRawUTF8(), &info) != 0)
+            return "0";
+        return juce::String(static_cast<juce::int64>(info.st_mtim.tv_sec) * 1000
+                            + static_cast<juce::int64>(info.st_mtim.tv_nsec) / 1000000);
+    }
     if (field == "creationTime")
         return juce::String(entry.getCreationTime().toMilliseconds());
     return {};
