@@ -56,16 +56,28 @@ juce::String viewTermPart(const juce::StringArray& terms, const juce::StringArra
 
 const char* const viewExactArguments[] = { "APP_sampleArtworks", "APP_packArtworks", "APP_databaseSeparator" };
 
-const char* const viewPrefixArguments[] = {
-    "APP_sessionRecordingsArtworks",    "APP_friendlyDuration",        "APP_friendlyNumber",
-    "APP_friendlyDate",                 "APP_friendlyFilesize",        "APP_isEmpty",
-    "APP_isNotEmpty",                   "APP_userHomeDirectory",       "APP_userDocumentsDirectory",
-    "APP_userDesktopDirectory",         "APP_userMusicDirectory",      "APP_userMoviesDirectory",
-    "APP_userPicturesDirectory",        "APP_userApplicationDataDirectory", "APP_commonApplicationDataDirectory",
-    "APP_commonDocumentsDirectory",     "APP_tempDirectory",           "APP_currentExecutableFile",
-    "APP_currentApplicationFile",       "APP_invokedExecutableFile",   "APP_windowsSystemDirectory",
-    "APP_globalApplicationsDirectory"
-};
+const char* const viewPrefixArguments[] = { "APP_sessionRecordingsArtworks",
+                                            "APP_friendlyDuration",
+                                            "APP_friendlyNumber",
+                                            "APP_friendlyDate",
+                                            "APP_friendlyFilesize",
+                                            "APP_isEmpty",
+                                            "APP_isNotEmpty",
+                                            "APP_userHomeDirectory",
+                                            "APP_userDocumentsDirectory",
+                                            "APP_userDesktopDirectory",
+                                            "APP_userMusicDirectory",
+                                            "APP_userMoviesDirectory",
+                                            "APP_userPicturesDirectory",
+                                            "APP_userApplicationDataDirectory",
+                                            "APP_commonApplicationDataDirectory",
+                                            "APP_commonDocumentsDirectory",
+                                            "APP_tempDirectory",
+                                            "APP_currentExecutableFile",
+                                            "APP_currentApplicationFile",
+                                            "APP_invokedExecutableFile",
+                                            "APP_windowsSystemDirectory",
+                                            "APP_globalApplicationsDirectory" };
 
 struct ViewSpecialLocation
 {
@@ -233,8 +245,8 @@ DatabaseView::Query DatabaseView::countQuery() const
 DatabaseView::Query DatabaseView::idsQuery() const
 {
     Query query;
-    query.sql = "SELECT " + juce::String(distinct.isNotEmpty() ? "DISTINCT " : "") + tableName + ".id FROM "
-                + tableName + joinClause();
+    query.sql = "SELECT " + juce::String(distinct.isNotEmpty() ? "DISTINCT " : "") + tableName + ".id FROM " + tableName
+                + joinClause();
     query.sql << whereClause(query.parameters) << orderClause();
     return query;
 }

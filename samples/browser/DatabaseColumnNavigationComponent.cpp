@@ -57,7 +57,7 @@ juce::String firstChildAsText(const juce::XmlElement& element)
 }
 
 std::unique_ptr<plinth::SlidingPanelComponent> makeSliderPanel(const ormolay::LayoutComponentStyle& style,
-                                                              ormolay::SkinSource* source)
+                                                               ormolay::SkinSource* source)
 {
     auto panel = std::make_unique<plinth::SlidingPanelComponent>(plinth::SlidingPanelComponent::titleBarStyle);
     panel->setAnimationDuration(200);
@@ -92,7 +92,7 @@ DatabaseColumnNavigationComponent::~DatabaseColumnNavigationComponent()
 }
 
 void DatabaseColumnNavigationComponent::createPanel(const ormolay::LayoutComponentStyle& style,
-                                                   ormolay::SkinSource* source)
+                                                    ormolay::SkinSource* source)
 {
     panel = browser::makeSliderPanel(style, source);
     panel->addListener(this);
@@ -211,7 +211,8 @@ void DatabaseColumnNavigationComponent::resized()
     }
     if (steps.isEmpty())
         return;
-    const int width = static_cast<int>(std::nearbyint(static_cast<float>(getWidth()) / static_cast<float>(steps.size())));
+    const int width =
+        static_cast<int>(std::nearbyint(static_cast<float>(getWidth()) / static_cast<float>(steps.size())));
     for (int i = 0; i < steps.size(); ++i)
         steps[i]->listBox->setBounds(i * width, 0, width, getHeight());
 }

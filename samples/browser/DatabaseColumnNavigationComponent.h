@@ -92,6 +92,6 @@ juce::String firstChildAsText(const juce::XmlElement& element);
 /** The sliding panel both browsers show in the slider style: titled header, "Previous" back button
     drawn from the style's "button-normal" image. */
 std::unique_ptr<plinth::SlidingPanelComponent> makeSliderPanel(const ormolay::LayoutComponentStyle& style,
-                                                              ormolay::SkinSource* source);
+                                                               ormolay::SkinSource* source);
 } // namespace browser
 } // namespace samples

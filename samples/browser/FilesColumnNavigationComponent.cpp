@@ -59,7 +59,7 @@ void FilesColumnNavigationComponent::initialise(const ormolay::LayoutComponentSt
                     continue;
                 ormolay::LayoutManager::CaseMap defaults;
                 if (auto* built = ormolay::LayoutManager::getInstance().buildComponentTree(document.get(), nullptr,
-                                                                                          defaults, true, -1, true))
+                                                                                           defaults, true, -1, true))
                     panel->setHeaderComponent(built);
                 continue;
             }
@@ -110,8 +110,8 @@ void FilesColumnNavigationComponent::addStep(const PendingStep& parameters)
     {
         const auto title = juce::File(step->view->getRootFolder()).getFileName();
         // Named per step: two steps over folders of one name stay two panels.
-        const int index = panel->addPanel(juce::String(steps.size()) + ":" + step->view->getRootFolder(), &listBox,
-                                          false);
+        const int index =
+            panel->addPanel(juce::String(steps.size()) + ":" + step->view->getRootFolder(), &listBox, false);
         panel->setPanelTitle(index, title);
     }
     else
@@ -126,10 +126,7 @@ FilesColumnNavigationComponent::ShowingWatcher::ShowingWatcher(FilesColumnNaviga
 
 void FilesColumnNavigationComponent::ShowingWatcher::componentPeerChanged() { browser.buildStepsWhenShowing(); }
 
-void FilesColumnNavigationComponent::ShowingWatcher::componentVisibilityChanged()
-{
-    browser.buildStepsWhenShowing();
-}
+void FilesColumnNavigationComponent::ShowingWatcher::componentVisibilityChanged() { browser.buildStepsWhenShowing(); }
 
 void FilesColumnNavigationComponent::parentHierarchyChanged() { buildStepsWhenShowing(); }
 
@@ -198,7 +195,8 @@ void FilesColumnNavigationComponent::resized()
     }
     if (steps.isEmpty())
         return;
-    const int width = static_cast<int>(std::nearbyint(static_cast<float>(getWidth()) / static_cast<float>(steps.size())));
+    const int width =
+        static_cast<int>(std::nearbyint(static_cast<float>(getWidth()) / static_cast<float>(steps.size())));
     for (int i = 0; i < steps.size(); ++i)
         steps[i]->listBox->setBounds(i * width, 0, width, getHeight());
 }

@@ -19,8 +19,9 @@ const char* const FilesView::sequencePatterns = "*.mid;*.midi";
 
 namespace
 {
-const char* const filesPrefetchedFields[] = { "id",          "filePath", "fileName",         "isFolder",    "isVideoFile",
-                                              "isAudioFile", "size",     "modificationTime", "creationTime" };
+const char* const filesPrefetchedFields[] = { "id",       "filePath",         "fileName",
+                                              "isFolder", "isVideoFile",      "isAudioFile",
+                                              "size",     "modificationTime", "creationTime" };
 
 std::int64_t filesCacheKey(int row, const juce::String& field)
 {
@@ -121,8 +122,7 @@ bool FilesView::requestAccess(bool refreshNow)
 
 bool FilesView::hasAccess() const
 {
-    return !tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().macAppStoreRestrictions
-           || accessGranted;
+    return !tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().macAppStoreRestrictions || accessGranted;
 }
 
 juce::Array<juce::File> FilesView::listEntries() const
@@ -140,8 +140,7 @@ juce::Array<juce::File> FilesView::listEntries() const
     if (!folder.isDirectory())
         return entries;
     const int hidden = showHiddenFiles ? 0 : juce::File::ignoreHiddenFiles;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories | hidden))
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories | hidden))
         entries.add(entry.getFile());
     const auto patterns = filesFilter.isEmpty() ? juce::String("*") : filesFilter;
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, patterns, juce::File::findFiles | hidden))
@@ -178,7 +177,9 @@ juce::String FilesView::computeField(const juce::File& entry, const juce::String
     if (field == "modificationTime")
     {
         // With the sub-second part the file system keeps.
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(entry.getFullPathName().toRawUTF8(), &info) != 0)
             return "0";
         return juce::String(static_cast<juce::int64>(info.st_mtim.tv_sec) * 1000

@@ -43,7 +43,10 @@ public:
 
 protected:
     juce::String getRowValue(int row, const juce::String& name) override { return view.getValue(row, name); }
-    bool isApplicationArgument(const juce::String& name) const override { return FilesView::isApplicationArgument(name); }
+    bool isApplicationArgument(const juce::String& name) const override
+    {
+        return FilesView::isApplicationArgument(name);
+    }
     bool resolveApplicationArgument(const juce::String& name, juce::StringPairArray& arguments) const override
     {
         return FilesView::resolveApplicationArgument(name, arguments);

@@ -14,20 +14,20 @@ juce::String escapeForScriptString(const juce::String& text)
         const auto c = p.getAndAdvance();
         switch (c)
         {
-        case '\\': escaped << "\\\\"; break;
-        case '\'': escaped << "\\'"; break;
-        case '"': escaped << "\\\""; break;
-        case '`': escaped << "\\`"; break;
-        case '$': escaped << "\\$"; break;
-        case '\n': escaped << "\\n"; break;
-        case '\r': escaped << "\\r"; break;
-        case 0x2028: escaped << "\\u2028"; break;
-        case 0x2029: escaped << "\\u2029"; break;
-        default:
-            if (c < 0x20)
-                escaped << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
-            else
-                escaped << juce::String::charToString(c);
+            case '\\': escaped << "\\\\"; break;
+            case '\'': escaped << "\\'"; break;
+            case '"': escaped << "\\\""; break;
+            case '`': escaped << "\\`"; break;
+            case '$': escaped << "\\$"; break;
+            case '\n': escaped << "\\n"; break;
+            case '\r': escaped << "\\r"; break;
+            case 0x2028: escaped << "\\u2028"; break;
+            case 0x2029: escaped << "\\u2029"; break;
+            default:
+                if (c < 0x20)
+                    escaped << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
+                else
+                    escaped << juce::String::charToString(c);
         }
     }
     return escaped;

@@ -26,8 +26,7 @@ void rowListColourCombo(juce::ComboBox& combo)
 TemplateRowList::TemplateRowList()
     : listBox(std::make_unique<juce::ListBox>(juce::String(), nullptr)),
       searchBox(std::make_unique<juce::TextEditor>(juce::String())),
-      clearButton(std::make_unique<juce::TextButton>("x")),
-      sortCombo(std::make_unique<juce::ComboBox>(juce::String())),
+      clearButton(std::make_unique<juce::TextButton>("x")), sortCombo(std::make_unique<juce::ComboBox>(juce::String())),
       userFilterCombo(std::make_unique<juce::ComboBox>(juce::String()))
 {
     for (juce::Component* child : std::initializer_list<juce::Component*> {
@@ -127,8 +126,8 @@ void TemplateRowList::fitRow(ormolay::LayoutComponent& rowComponent, bool argume
         styleCopied = true;
     }
     if (argumentsChanged || styleCopied)
-        ormolay::LayoutManager::getInstance().layoutComponent(juce::Time::getMillisecondCounter(), &rowComponent,
-                                                              false, nullptr, true, true);
+        ormolay::LayoutManager::getInstance().layoutComponent(juce::Time::getMillisecondCounter(), &rowComponent, false,
+                                                              nullptr, true, true);
 }
 
 juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Component* existing)

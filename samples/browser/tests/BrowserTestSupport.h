@@ -110,10 +110,10 @@ inline juce::File makeFixtureLibrary(const Scratch& scratch)
     script.replaceWithText(sql);
     const auto library = scratch.getChildFile("fixture.tarveliondb");
     juce::ChildProcess process;
-    process.start(juce::StringArray { "sh", "-c",
-                                      "sqlite3 -batch '" + library.getFullPathName() + "' < '"
-                                          + script.getFullPathName() + "'" },
-                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    process.start(
+        juce::StringArray { "sh", "-c",
+                            "sqlite3 -batch '" + library.getFullPathName() + "' < '" + script.getFullPathName() + "'" },
+        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish(30000);
     EXPECT_TRUE(output.trim().isEmpty()) << output;
@@ -160,8 +160,8 @@ private:
         auto* self = static_cast<StatementTrace*>(context);
         char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
         const std::lock_guard<std::mutex> guard(self->lock);
-        self->entries.push_back({ juce::String::fromUTF8(expanded != nullptr ? expanded : ""),
-                                  juce::Time::getMillisecondCounterHiRes() });
+        self->entries.push_back(
+            { juce::String::fromUTF8(expanded != nullptr ? expanded : ""), juce::Time::getMillisecondCounterHiRes() });
         sqlite3_free(expanded);
         return 0;
     }

@@ -32,7 +32,8 @@ const char* const browserSkin = R"skin(<application><head><style>
       <param name="tableName" value="samplePacks"/>
       <param name="filterColumn" value="samplePacks.name"/>
       <param name="sortColumns" value="Name:samplePacks.name,Date:samplePacks.dateAdded"/>
-      <cellTemplate><block class="row" onClick="loadPack('{{samplePacks.name}}')">{{samplePacks.name}}</block></cellTemplate>
+      <cellTemplate><block class="row" onClick="loadPack('{{samplePacks.name}}')"
+          onLeftMouseUp="loadPack({{samplePacks.id}})">{{samplePacks.name}}</block></cellTemplate>
     </navigationStep>
     <navigationStep>
       <param name="tableName" value="samplePacks"/>
@@ -75,11 +76,12 @@ protected:
         skin.getChildFile("application.xml").replaceWithText(browserSkin);
         skin.getChildFile("browser.js").replaceWithText(browserScript);
         skin.getChildFile("back.svg")
-            .replaceWithText("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\">"
-                             "<path d=\"M20 5 L8 15 L20 25\" stroke=\"#ffffff\" stroke-width=\"3\" fill=\"none\"/></svg>");
-        ASSERT_EQ(manager->loadSkin(new ormolay::SkinSourceFile(skin.getFullPathName(), -1), -1, true, true, true,
-                                    nullptr),
-                  0);
+            .replaceWithText(
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\">"
+                "<path d=\"M20 5 L8 15 L20 25\" stroke=\"#ffffff\" stroke-width=\"3\" fill=\"none\"/></svg>");
+        ASSERT_EQ(
+            manager->loadSkin(new ormolay::SkinSourceFile(skin.getFullPathName(), -1), -1, true, true, true, nullptr),
+            0);
         ASSERT_NE(manager->getBodyComponent(), nullptr);
         manager->getBodyComponent()->setBounds(0, 0, 600, 400);
         auto* holder = dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById("packs", false));
@@ -196,8 +198,10 @@ TEST_F(BrowserWindowTest, AClickHandsThePackNameToTheScriptAsItIsAndDrillsIntoTh
     auto* row = firstList().getListBox().getComponentForRowNumber(3);
     ASSERT_NE(row, nullptr);
     click(*row, { 30, 10 });
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return script("handed.length") == "1"; }));
+    // The click's script at the press, the left mouse-up's with the id as a number at the release.
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return script("handed.length") == "2"; }));
     EXPECT_EQ(script("handed[0]"), evilPackName);
+    EXPECT_EQ(script("typeof handed[1] + ' ' + handed[1]"), "number 4");
     for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
         EXPECT_FALSE(line.text.contains("pwned")) << line.text;
 

@@ -61,21 +61,68 @@ struct QueryCase
 TEST_F(DatabaseViewTest, EachQueryGivesTheCountAndIdsSqliteGivesForTheSameCondition)
 {
     const QueryCase cases[] = {
-        { "a quote in the search", "samplePacks", { "O'Brien" }, { "samplePacks.name" }, {}, {}, {},
-          "samplePacks.name", "name like '%O''Brien%'" },
-        { "percent keeps its pattern meaning", "samplePacks", { "50%" }, { "samplePacks.name" }, {}, {}, {},
-          "samplePacks.name", "name like '%50%%'" },
-        { "pattern over tracks", "sampleTracks", { "1%5" }, { "sampleTracks.name" }, {}, {}, {}, "sampleTracks.name",
+        { "a quote in the search",
+          "samplePacks",
+          { "O'Brien" },
+          { "samplePacks.name" },
+          {},
+          {},
+          {},
+          "samplePacks.name",
+          "name like '%O''Brien%'" },
+        { "percent keeps its pattern meaning",
+          "samplePacks",
+          { "50%" },
+          { "samplePacks.name" },
+          {},
+          {},
+          {},
+          "samplePacks.name",
+          "name like '%50%%'" },
+        { "pattern over tracks",
+          "sampleTracks",
+          { "1%5" },
+          { "sampleTracks.name" },
+          {},
+          {},
+          {},
+          "sampleTracks.name",
           "name like '%1%5%'" },
-        { "one term over two columns needs both", "sampleTracks", { "14" },
-          { "sampleTracks.name", "sampleTracks.filePath" }, {}, {}, {}, "sampleTracks.name",
+        { "one term over two columns needs both",
+          "sampleTracks",
+          { "14" },
+          { "sampleTracks.name", "sampleTracks.filePath" },
+          {},
+          {},
+          {},
+          "sampleTracks.name",
           "name like '%14%' AND filePath like '%14%'" },
-        { "two navigation terms", "sampleTracks", {}, {}, { "12", "15" }, { "sampleTracks.id" }, {}, "sampleTracks.id",
+        { "two navigation terms",
+          "sampleTracks",
+          {},
+          {},
+          { "12", "15" },
+          { "sampleTracks.id" },
+          {},
+          "sampleTracks.id",
           "id IN (12, 15)" },
-        { "a user condition", "sampleTracks", {}, {}, {}, {}, { "sampleTracks.typeId=1" }, "sampleTracks.id",
+        { "a user condition",
+          "sampleTracks",
+          {},
+          {},
+          {},
+          {},
+          { "sampleTracks.typeId=1" },
+          "sampleTracks.id",
           "typeId=1" },
-        { "all of them", "sampleTracks", { "track 1" }, { "sampleTracks.name" }, { "2" }, { "sampleTracks.typeId" },
-          { "sampleTracks.instrumentId=3" }, "sampleTracks.name",
+        { "all of them",
+          "sampleTracks",
+          { "track 1" },
+          { "sampleTracks.name" },
+          { "2" },
+          { "sampleTracks.typeId" },
+          { "sampleTracks.instrumentId=3" },
+          "sampleTracks.name",
           "name like '%track 1%' AND instrumentId=3 AND typeId=2" },
     };
     for (const auto& c : cases)
@@ -121,7 +168,7 @@ TEST_F(DatabaseViewTest, TheWildcardRowComesFirstAndTheCacheHoldsAboutAThousandV
     EXPECT_EQ(trace.count("SELECT sampleTracks.id,sampleTracks.name"), 1001);
     trace.clear();
     view->getValue(1, "sampleTracks.name");
-    EXPECT_EQ(trace.count("SELECT"), 0); // held
+    EXPECT_EQ(trace.count("SELECT"), 0);       // held
     view->getValue(1001, "sampleTracks.name"); // the 1002nd evicts the first read
     view->getValue(1, "sampleTracks.name");
     EXPECT_EQ(trace.count("SELECT"), 1);
@@ -145,8 +192,8 @@ public:
 
 TEST_F(DatabaseViewTest, AnInsertOnAnotherThreadGivesOneRefreshOnTheMessageThread)
 {
-    view->setQuery("samplePacks", {}, {}, {}, {}, {}, true, "LEFT JOIN sampleKey ON samplePacks.keyId=sampleKey.id",
-                   {}, false);
+    view->setQuery("samplePacks", {}, {}, {}, {}, {}, true, "LEFT JOIN sampleKey ON samplePacks.keyId=sampleKey.id", {},
+                   false);
     EXPECT_EQ(view->getJoinedTables(), juce::StringArray("sampleKey"));
     EXPECT_EQ(view->getColumnNames()[0], "name");
     EXPECT_TRUE(view->getColumnTypes()[0].equalsIgnoreCase("text"));

@@ -71,7 +71,8 @@ TEST_F(FilesViewTest, AFolderListsItsVisibleFoldersThenItsFilesWithTheirFields)
         EXPECT_EQ(view.getValue(row, "isAudioFile"), name == "t.wav" ? "1" : "0");
         EXPECT_EQ(view.getValue(row, "isVideoFile"), name == "clip.mov" ? "1" : "0");
         EXPECT_EQ(view.getValue(row, "filePath"), root.getChildFile(name).getFullPathName());
-        EXPECT_EQ(view.getValue(row, "id"), juce::String(static_cast<juce::int64>(root.getChildFile(name).getFileIdentifier())));
+        EXPECT_EQ(view.getValue(row, "id"),
+                  juce::String(static_cast<juce::int64>(root.getChildFile(name).getFileIdentifier())));
         if (name == "t.wav")
         {
             EXPECT_EQ(view.getValue(row, "modificationTime"), modified);
@@ -174,7 +175,8 @@ TEST_F(FilesViewTest, TheBrowserMakesItsStepsOnScreenAndDrillsIntoFolders)
     EXPECT_EQ(browser.getPanel()->getPanelTitle(0), "root (3)");
 
     // A file row changes nothing; a folder row adds the next step.
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return first.listBox->getListBox().getComponentForRowNumber(2) != nullptr; }));
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([&] { return first.listBox->getListBox().getComponentForRowNumber(2) != nullptr; }));
     first.listBox->getListBox().selectRow(1); // t.wav
     EXPECT_EQ(browser.getNumSteps(), 1);
     first.listBox->getListBox().selectRow(0);
