@@ -50,15 +50,12 @@ TemplateRowList::TemplateRowList()
     clearButton->addListener(this);
     searchBox->setTextToShowWhenEmpty(TRANS("Search"), juce::Colour(0xffd3d3d3));
     userFilterCombo->setVisible(false);
-    // A left mouse-up over a row runs the template's onLeftMouseUp.
-    listBox->addMouseListener(this, true);
 }
 
 TemplateRowList::~TemplateRowList()
 {
     stopTimer();
     cancelPendingUpdate();
-    listBox->removeMouseListener(this);
     // The rows (the list's components) go before the prototype, then the children.
     listBox->setModel(nullptr);
     listBox.reset();
@@ -194,19 +191,17 @@ void TemplateRowList::runScript(int row, const juce::String& attribute)
     ormolay::GuiActionManager::getInstance().runScript(text, result, getScriptSourceName(), 0, true);
 }
 
-void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent&) { runScript(row, "onClick"); }
-
-void TemplateRowList::listBoxItemDoubleClicked(int row, const juce::MouseEvent&) { runScript(row, "onDblClick"); }
-
-void TemplateRowList::mouseUp(const juce::MouseEvent& event)
+void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)
 {
-    if (!event.mods.isLeftButtonDown() || event.mouseWasDraggedSinceMouseDown())
-        return;
-    const auto position = event.getEventRelativeTo(listBox.get()).getPosition();
-    const int row = listBox->getRowContainingPosition(position.x, position.y);
-    if (juce::isPositiveAndBelow(row, getNumRows()))
+    runScript(row, "onClick");
+    // The rows take no mouse events of their own (the list selects and drags them), so the list
+    // runs the left mouse-up script too, as the click ends. A click may drill into the next step,
+    // which disables this list before the button is released.
+    if (event.mods.isLeftButtonDown())
         runScript(row, "onLeftMouseUp");
 }
+
+void TemplateRowList::listBoxItemDoubleClicked(int row, const juce::MouseEvent&) { runScript(row, "onDblClick"); }
 
 void TemplateRowList::buttonClicked(juce::Button* button)
 {

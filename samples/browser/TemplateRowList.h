@@ -13,7 +13,8 @@ namespace samples
     from a row template and filled with a model's values, above it an optional bar with a search
     box and its clear button, a sort choice and a user filter choice; the row template's click,
     double-click and left-mouse-up scripts run with the row's values put in as script text
-    (substituteRowScript). The database and files lists derive from it and say where the values
+    (substituteRowScript); the rows take no mouse events of their own, the list selects them, drags
+    them and runs the left mouse-up script as a click ends. The database and files lists derive from it and say where the values
     come from. Message thread. */
 class TemplateRowList : public juce::Component,
                         public juce::ListBoxModel,
@@ -61,7 +62,6 @@ public:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
-    void mouseUp(const juce::MouseEvent& event) override;
     void resized() override;
 
 protected:

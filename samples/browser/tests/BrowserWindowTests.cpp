@@ -198,7 +198,7 @@ TEST_F(BrowserWindowTest, AClickHandsThePackNameToTheScriptAsItIsAndDrillsIntoTh
     auto* row = firstList().getListBox().getComponentForRowNumber(3);
     ASSERT_NE(row, nullptr);
     click(*row, { 30, 10 });
-    // The click's script at the press, the left mouse-up's with the id as a number at the release.
+    // The click's script, then the left mouse-up's with the id as a number.
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return script("handed.length") == "2"; }));
     EXPECT_EQ(script("handed[0]"), evilPackName);
     EXPECT_EQ(script("typeof handed[1] + ' ' + handed[1]"), "number 4");
