@@ -1,7 +1,6 @@
 #include "samples/browser/TemplateRowList.h"
 
 #include "ormolay/layout/LayoutManager.h"
-#include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/style/TemplatedString.h"
 #include "samples/browser/RowScripts.h"
 
@@ -186,9 +185,9 @@ void TemplateRowList::runScript(int row, const juce::String& attribute)
     juce::StringPairArray arguments(true);
     if (!buildRowArguments(row, arguments))
         return;
-    const auto text = substituteRowScript(script, arguments, getScriptSourceName());
-    juce::String result;
-    ormolay::GuiActionManager::getInstance().runScript(text, result, getScriptSourceName(), 0, true);
+    // On the skin's own script engine: nothing runs while the skin has none.
+    ormolay::LayoutManager::getInstance().runScript(substituteRowScript(script, arguments, getScriptSourceName()),
+                                                    getScriptSourceName(), 0);
 }
 
 void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)

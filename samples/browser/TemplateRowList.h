@@ -14,8 +14,8 @@ namespace samples
     box and its clear button, a sort choice and a user filter choice; the row template's click,
     double-click and left-mouse-up scripts run with the row's values put in as script text
     (substituteRowScript); the rows take no mouse events of their own, the list selects them, drags
-    them and runs the left mouse-up script as a click ends. The database and files lists derive from it and say where the values
-    come from. Message thread. */
+    them and runs the left mouse-up script as a click ends. The database and files lists derive from it and say where
+   the values come from. Message thread. */
 class TemplateRowList : public juce::Component,
                         public juce::ListBoxModel,
                         public juce::Button::Listener,
