@@ -11,11 +11,11 @@ namespace samples
 {
 /** What the library's two lists share: a framework list box whose rows are skin components built
     from a row template and filled with a model's values, above it an optional bar with a search
-    box and its clear button, a sort choice and a user filter choice; the row template's click,
-    double-click and left-mouse-up scripts run with the row's values put in as script text
-    (substituteRowScript); the rows take no mouse events of their own, the list selects them, drags
-    them and runs the left mouse-up script as a click ends. The database and files lists derive from it and say where
-   the values come from. Message thread. */
+    box and its clear button, a sort choice and a user filter choice. The rows take no mouse events
+    of their own: the list selects and drags them and, as a click ends, runs the row template's
+    click and left mouse-up scripts (a double-click its double-click script) with the row's values
+    put in as script text (substituteRowScript). The database and files lists derive from it and
+    say where the values come from. Message thread. */
 class TemplateRowList : public juce::Component,
                         public juce::ListBoxModel,
                         public juce::Button::Listener,
