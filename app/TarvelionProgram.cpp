@@ -23,6 +23,7 @@
 #include "remote/RemoteSettings.h"
 #include "remote/Server.h"
 #include "samples/Collection.h"
+#include "samples/browser/DatabaseColumnNavigationComponent.h"
 #include "settings/SettingsFile.h"
 #include "settings/SoundcardSettings.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -306,6 +307,8 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
     if (session != nullptr)
         session->getControlLearning()->connectToMidiSetup();
     controllers->attachMainWindow(*window);
+    // The library browsers' skin tags, before the skin that places them loads.
+    samples::registerComponentPlugins();
     skin = std::make_unique<ProgramSkin>(*window, settings, *aliasRegistry);
     if (alreadyRunningAlert != nullptr)
         alreadyRunningAlert->enterModalState(true, nullptr, false);
@@ -360,6 +363,7 @@ void TarvelionProgram::endWindowParts()
     if (learningSkin != nullptr)
         learningSkin->bodyWillBeDeleted();
     skin.reset();
+    samples::unregisterComponentPlugins();
     // The skin's script engine has gone with the layout manager: V8 ends for the process.
     ormolay::v8runtime::shutdown();
     if (mainWindow != nullptr && controllers != nullptr)

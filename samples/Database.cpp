@@ -1,5 +1,7 @@
 #include "samples/Database.h"
 
+#include "samples/DatabaseView.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -213,6 +215,7 @@ void Database::deleteView(DatabaseView* view)
 }
 
 void Database::beginTransaction(bool exclusive) { connection->beginTransaction(exclusive); }
+bool Database::tryBeginTransaction(bool exclusive) { return connection->tryBeginTransaction(exclusive); }
 bool Database::commitTransaction() { return connection->commitTransaction(); }
 bool Database::rollbackTransaction() { return connection->rollbackTransaction(); }
 bool Database::isInTransaction() const { return connection->isInTransaction(); }
@@ -462,9 +465,4 @@ Database::Rows Database::getGridsOfSession(std::int64_t sessionId)
     return selectRows("sampleGrids", databaseCondition("sampleSessionId", sessionId));
 }
 
-// DatabaseView ------------------------------------------------------------------------------------
-
-DatabaseView::DatabaseView(Database& owner) : database(owner) {}
-
-void DatabaseView::tableChanged(int, const juce::String&, const juce::String&, std::int64_t) {}
 } // namespace samples

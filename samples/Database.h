@@ -96,6 +96,8 @@ public:
     void deleteView(DatabaseView* view);
 
     void beginTransaction(bool exclusive);
+    /** False, with nothing begun, while another thread's transaction is open. */
+    bool tryBeginTransaction(bool exclusive);
     bool commitTransaction();
     bool rollbackTransaction();
     bool isInTransaction() const;
@@ -181,21 +183,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE(Database)
 };
 
-/** A view of the library's tables for the library's user interface; it listens to the tables it
-    shows. */
-class DatabaseView : public sqlite_wrapper::Database::TableListener
-{
-public:
-    explicit DatabaseView(Database& database);
-    virtual ~DatabaseView() = default;
-
-    Database& getDatabase() const { return database; }
-    void tableChanged(int operation, const juce::String& databaseName, const juce::String& tableName,
-                      std::int64_t rowId) override;
-
-private:
-    Database& database;
-
-    JUCE_DECLARE_NON_COPYABLE(DatabaseView)
-};
 } // namespace samples

@@ -1093,6 +1093,99 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
     EXPECT_EQ(terminate(), 0);
 }
 
+// Off until it runs where the program has a sound device (scripts/test's JACK server): without one
+// an alert holds the window and the click never reaches the list. Checked by hand up to that point:
+// the appended browser draws the three packs.
+TEST_F(ProgramRun, DISABLED_APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
+{
+    if (rerunInOwnLoopback())
+        return;
+    // Three packs made by a session in this process, closed before the program starts.
+    const std::string documents = home + "/Music/Brennock";
+    std::vector<juce::int64> packIds;
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        const auto previous = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+        auto features = previous;
+        features.documentsFolder = juce::File(documents);
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
+        tarvelion_engine::startProcessWideObjects();
+        {
+            tarvelion_engine::Session session;
+            for (const char* name : { "O'Brien", "50%_mix", "Plain" })
+                packIds.push_back(session.createSamplePack("{\"name\":" + juce::JSON::toString(juce::String(name))
+                                                           + ",\"columnCount\":2,\"rowCount\":2}"));
+        }
+        samples::Collection::deleteInstance();
+        tarvelion_engine::endProcessWideObjects();
+        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous);
+    }
+    ASSERT_EQ(packIds.size(), 3u);
+    ASSERT_NE(packIds[2], -1);
+    const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
+
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
+    std::string answer;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
+            return answer == "\"function function\"\n";
+        },
+        20000))
+        << answer;
+    // The placeholder skin's pack browser: one step over the packs by name, a row's left mouse-up
+    // loading its pack. The built-in package's classes give it a black list ("body") and rows of
+    // white text ("toolbarButton", given a colour here).
+    evaluateInSkin("var loaded = [];\n"
+                   "function loadPack(id) { dispatchIntegerControl('fam(Session)[0x1].SamplePackId', id); "
+                   "loaded.push(id); }\n"
+                   "editStyleClass('toolbarButton', 'color', 'ffffffff');\n"
+                   "appendChild('leftPanel', '<databaseColumnNavigation id=\"packBrowser\" class=\"body\">"
+                   "<navigationStep><param name=\"tableName\" value=\"samplePacks\"/>"
+                   "<param name=\"sortColumns\" value=\"Name:samplePacks.name\"/><cellTemplate>"
+                   "<block class=\"toolbarButton\" onLeftMouseUp=\"loadPack({{samplePacks.id}})\">"
+                   "{{samplePacks.name}}</block></cellTemplate></navigationStep></databaseColumnNavigation>'); 0");
+    std::string place;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            place = evaluateInSkin("var b = getComponent('packBrowser'); b && b.width > 100 ? b.xRelativeToScreen + "
+                                   "' ' + b.yRelativeToScreen + ' ' + b.width : ''");
+            place = juce::String(place).trim().unquoted().toStdString();
+            return !place.empty();
+        },
+        20000))
+        << place;
+    int x = 0, y = 0, width = 0;
+    std::istringstream(place) >> x >> y >> width;
+    // Three rows of 22 pixels carry their names' pixels; the fourth is empty.
+    const auto coloursOfRow = [&](int row) {
+        const std::string shot = home + "/browser.png";
+        runAndRead("import -window root -crop " + std::to_string(width - 40) + "x16+" + std::to_string(x + 20) + "+"
+                   + std::to_string(y + row * 22 + 3) + " '" + shot + "'");
+        return juce::String(runAndRead("convert '" + shot + "' -format %k info:")).trim().getIntValue();
+    };
+    EXPECT_TRUE(pollUntil([&] { return coloursOfRow(2) > 1; }, 20000)) << coloursOfRow(2);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT(coloursOfRow(row), 1) << "row " << row;
+    EXPECT_EQ(coloursOfRow(3), 1);
+    if (const char* shots = std::getenv("TARVELION_SCREENSHOTS"))
+        runAndRead(std::string("import -window root ") + shots + "/program-pack-browser.png");
+
+    // A click on "Plain" (the third row by name) loads it; the library keeps it as the last one.
+    runAndRead("xdotool mousemove --sync " + std::to_string(x + 40) + " " + std::to_string(y + 2 * 22 + 11)
+               + " click 1");
+    std::string loaded;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            loaded = evaluateInSkin("loaded.join(',')");
+            return loaded == "\"" + std::to_string(packIds[2]) + "\"\n";
+        },
+        10000))
+        << loaded;
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead(sqlite + "'SELECT lastLoadedPackId FROM DBInfo'"), std::to_string(packIds[2]) + "\n");
+}
+
 TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
 {
     if (rerunInOwnLoopback())

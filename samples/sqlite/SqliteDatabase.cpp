@@ -202,6 +202,20 @@ void Database::beginTransaction(bool exclusive)
         execute(exclusive ? "BEGIN EXCLUSIVE;" : "BEGIN;");
 }
 
+bool Database::tryBeginTransaction(bool exclusive)
+{
+    if (!transactionLock.try_lock())
+        return false;
+    int depthBefore = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(stateLock);
+        depthBefore = transactionDepth++;
+    }
+    if (depthBefore == 0)
+        execute(exclusive ? "BEGIN EXCLUSIVE;" : "BEGIN;");
+    return true;
+}
+
 bool Database::commitTransaction()
 {
     // Another thread's open transaction is finished first; this thread's own is re-entered.

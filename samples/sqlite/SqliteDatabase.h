@@ -88,6 +88,10 @@ public:
     /** Opens a level; the first level of this thread runs "BEGIN EXCLUSIVE;" or "BEGIN;". Waits
         while another thread's transaction is open. */
     void beginTransaction(bool exclusive);
+    /** As beginTransaction, but never waits: false, with nothing begun, while another thread's
+        transaction is open. The message thread reads this way, so that a long write elsewhere
+        leaves it free. */
+    bool tryBeginTransaction(bool exclusive);
     /** Closes a level; the outermost runs "COMMIT;" and returns its result. A failed COMMIT is
         rolled back, so the connection does not stay inside a transaction. */
     bool commitTransaction();

@@ -1,0 +1,253 @@
+#include "samples/browser/TemplateRowList.h"
+
+#include "ormolay/layout/LayoutManager.h"
+#include "ormolay/style/TemplatedString.h"
+#include "samples/browser/RowScripts.h"
+
+namespace samples
+{
+namespace
+{
+constexpr int rowListSearchDelayMs = 200;
+constexpr int rowListBarHeight = 30;
+
+void rowListColourCombo(juce::ComboBox& combo)
+{
+    const juce::Colour base(0xff323232);
+    combo.setColour(juce::ComboBox::backgroundColourId, base);
+    combo.setColour(juce::ComboBox::textColourId, juce::Colours::white);
+    combo.setColour(juce::ComboBox::outlineColourId, base.brighter(0.1f));
+    combo.setColour(juce::ComboBox::buttonColourId, base.brighter(0.1f));
+    combo.setColour(juce::ComboBox::arrowColourId, juce::Colours::white);
+}
+} // namespace
+
+TemplateRowList::TemplateRowList()
+    : listBox(std::make_unique<juce::ListBox>(juce::String(), nullptr)),
+      searchBox(std::make_unique<juce::TextEditor>(juce::String())),
+      clearButton(std::make_unique<juce::TextButton>("x")), sortCombo(std::make_unique<juce::ComboBox>(juce::String())),
+      userFilterCombo(std::make_unique<juce::ComboBox>(juce::String()))
+{
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             listBox.get(), searchBox.get(), clearButton.get(), sortCombo.get(), userFilterCombo.get() })
+        addAndMakeVisible(child);
+
+    const juce::Colour base(0xff323232);
+    searchBox->setColour(juce::TextEditor::backgroundColourId, base);
+    searchBox->setColour(juce::TextEditor::textColourId, juce::Colours::white);
+    searchBox->setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
+    searchBox->setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    searchBox->setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff146fe1));
+    searchBox->setColour(juce::TextEditor::outlineColourId, base.brighter(0.1f));
+    searchBox->setColour(juce::TextEditor::focusedOutlineColourId, base.brighter(0.2f));
+    rowListColourCombo(*sortCombo);
+    rowListColourCombo(*userFilterCombo);
+
+    searchBox->addListener(this);
+    sortCombo->addListener(this);
+    userFilterCombo->addListener(this);
+    clearButton->addListener(this);
+    searchBox->setTextToShowWhenEmpty(TRANS("Search"), juce::Colour(0xffd3d3d3));
+    userFilterCombo->setVisible(false);
+}
+
+TemplateRowList::~TemplateRowList()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    // The rows (the list's components) go before the prototype, then the children.
+    listBox->setModel(nullptr);
+    listBox.reset();
+    templateComponent.reset();
+}
+
+std::unique_ptr<ormolay::LayoutComponent> TemplateRowList::buildRowComponent(bool registerComponents) const
+{
+    if (cellTemplate.isEmpty())
+        return nullptr;
+    const auto document = juce::parseXML("<block>" + cellTemplate + "</block>");
+    if (document == nullptr)
+        return nullptr;
+    ormolay::LayoutManager::CaseMap defaults;
+    std::unique_ptr<ormolay::LayoutComponent> built(ormolay::LayoutManager::getInstance().buildComponentTree(
+        document.get(), nullptr, defaults, true, -1, registerComponents));
+    return built;
+}
+
+void TemplateRowList::setCellTemplate(const juce::String& text)
+{
+    cellTemplate = text;
+    templateComponent.reset();
+    templateArgumentNames.clear();
+    templateComponent = buildRowComponent(true);
+    if (templateComponent != nullptr)
+    {
+        templateStyle = templateComponent->getStyle();
+        templateComponent->getTemplateArgumentNames(templateArgumentNames);
+        for (const char* attribute : { "onClick", "onDblClick", "onLeftMouseUp" })
+            ormolay::TemplatedString::extractTemplateArgumentNames(templateComponent->getHandlerName(attribute),
+                                                                   templateArgumentNames);
+        templateArgumentNames.removeDuplicates(false);
+    }
+    triggerAsyncUpdate();
+}
+
+void TemplateRowList::setShowControls(bool show)
+{
+    showControls = show;
+    resized();
+}
+
+bool TemplateRowList::buildRowArguments(int row, juce::StringPairArray& arguments)
+{
+    if (!beginRowReads())
+        return false;
+    for (const auto& name : templateArgumentNames)
+        if (!isApplicationArgument(name))
+            arguments.set(name, getRowValue(row, name));
+    for (const auto& name : templateArgumentNames)
+        resolveApplicationArgument(name, arguments);
+    endRowReads();
+    return true;
+}
+
+void TemplateRowList::fitRow(ormolay::LayoutComponent& rowComponent, bool argumentsChanged)
+{
+    templateStyle.width = juce::String(rowComponent.getWidth()) + "px";
+    templateStyle.height = juce::String(rowComponent.getHeight()) + "px";
+    bool styleCopied = false;
+    if (rowComponent.getStyle() != templateStyle)
+    {
+        rowComponent.getStyle() = templateStyle;
+        styleCopied = true;
+    }
+    if (argumentsChanged || styleCopied)
+        ormolay::LayoutManager::getInstance().layoutComponent(juce::Time::getMillisecondCounter(), &rowComponent, false,
+                                                              nullptr, true, true);
+}
+
+juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Component* existing)
+{
+    if (row >= getNumRows())
+    {
+        if (existing != nullptr)
+            return existing;
+        auto made = buildRowComponent(false);
+        if (made != nullptr)
+        {
+            made->setInterceptsMouseClicks(false, false);
+            made->addComponentListener(this);
+        }
+        return made.release();
+    }
+
+    auto* rowComponent = dynamic_cast<ormolay::LayoutComponent*>(existing);
+    if (rowComponent == nullptr)
+    {
+        delete existing;
+        auto made = buildRowComponent(false);
+        if (made == nullptr)
+            return nullptr;
+        made->setInterceptsMouseClicks(false, false);
+        made->addComponentListener(this);
+        rowComponent = made.release();
+    }
+
+    juce::StringPairArray arguments(true);
+    if (!buildRowArguments(row, arguments))
+    {
+        // Busy: the row keeps the values it shows until the retry.
+        rowReadsDeferred();
+        return rowComponent;
+    }
+    fitRow(*rowComponent, false);
+    const bool changed = rowComponent->setTemplateArguments(arguments);
+    if (changed)
+        fitRow(*rowComponent, true);
+    return rowComponent;
+}
+
+void TemplateRowList::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+{
+    if (!wasResized)
+        return;
+    if (auto* rowComponent = dynamic_cast<ormolay::LayoutComponent*>(&component))
+        fitRow(*rowComponent, false);
+}
+
+void TemplateRowList::runScript(int row, const juce::String& attribute)
+{
+    if (templateComponent == nullptr)
+        return;
+    const auto script = templateComponent->getHandlerName(attribute);
+    if (script.isEmpty())
+        return;
+    juce::StringPairArray arguments(true);
+    if (!buildRowArguments(row, arguments))
+        return;
+    // On the skin's own script engine: nothing runs while the skin has none.
+    ormolay::LayoutManager::getInstance().runScript(substituteRowScript(script, arguments, getScriptSourceName()),
+                                                    getScriptSourceName(), 0);
+}
+
+void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)
+{
+    runScript(row, "onClick");
+    // The rows take no mouse events of their own (the list selects and drags them), so the list
+    // runs the left mouse-up script too, as the click ends. A click may drill into the next step,
+    // which disables this list before the button is released.
+    if (event.mods.isLeftButtonDown())
+        runScript(row, "onLeftMouseUp");
+}
+
+void TemplateRowList::listBoxItemDoubleClicked(int row, const juce::MouseEvent&) { runScript(row, "onDblClick"); }
+
+void TemplateRowList::buttonClicked(juce::Button* button)
+{
+    if (button == clearButton.get())
+        searchBox->setText({}, true);
+}
+
+void TemplateRowList::textEditorTextChanged(juce::TextEditor&)
+{
+    if (searchBox->getText().isEmpty())
+        timerCallback();
+    else
+        startTimer(rowListSearchDelayMs);
+}
+
+void TemplateRowList::timerCallback()
+{
+    stopTimer();
+    searchTextChanged(searchBox->getText());
+}
+
+void TemplateRowList::handleAsyncUpdate() { listBox->updateContent(); }
+
+void TemplateRowList::resized()
+{
+    if (showControls)
+    {
+        int c = getWidth();
+        if (userFilterCombo->isVisible())
+            c -= getUserFilterWidth();
+        if (sortCombo->isVisible())
+            c -= getSortWidth();
+        searchBox->setBounds(0, 0, c, rowListBarHeight);
+        clearButton->setBounds(c - 25, 5, 20, 20);
+        if (sortCombo->isVisible())
+        {
+            sortCombo->setBounds(c, 0, getSortWidth(), rowListBarHeight);
+            c += getSortWidth();
+        }
+        if (userFilterCombo->isVisible())
+            userFilterCombo->setBounds(c, 0, getUserFilterWidth(), rowListBarHeight);
+        listBox->setBounds(0, rowListBarHeight, getWidth(), getHeight() - rowListBarHeight);
+    }
+    else
+    {
+        listBox->setBounds(getLocalBounds());
+    }
+    listLaidOut();
+}
+} // namespace samples
