@@ -9,7 +9,7 @@
 namespace tarvelion_program
 {
 /** Finds a compiled-in file by its package path: the bytes and their count, or null and 0. */
-using SkinResourceLookup = const char* (*)(const juce::String& path, int& size);
+using SkinResourceLookup = const char* (*) (const juce::String& path, int& size);
 
 /** A skin package compiled into the program: a table of package paths ("\" separators) and a
     lookup from a path to the file's constant bytes, which are never copied (streams read them in

@@ -358,7 +358,7 @@ public:
     std::condition_variable registrationIdle;
     std::atomic<bool> registrationActive { false };
     std::atomic<bool> startUpEnded { false };
-    std::vector<RegisterControllableListener*> registrationListeners; // message thread
+    std::vector<RegisterControllableListener*> registrationListeners;        // message thread
     std::vector<RegisterControllableListener*> lastingRegistrationListeners; // message thread
     RegistrationThread registrationThread;
 

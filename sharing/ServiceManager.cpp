@@ -18,8 +18,7 @@ ServiceManager* ServiceManager::getInstanceWithoutCreating() noexcept
 
 void ServiceManager::deleteInstance() { ServiceManagerHolder::end(); }
 
-ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration)
-    : configuration(serviceConfiguration)
+ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration) : configuration(serviceConfiguration)
 {
 }
 

@@ -3,8 +3,8 @@
 #include "app/SkinBinaryData.h"
 
 #include "control/ControlCenter.h"
-#include "ormolay/layout/SkinManager.h"
 #include "ormolay/layout/InternalSettings.h"
+#include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "samples/Database.h"
 #include "settings/TarvelionSettingsProvider.h"

@@ -42,7 +42,8 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
         ~Remover() { folder.deleteRecursively(); }
     } remover { prefix };
     uint32_t code = 0;
-    const auto log = desktopRun({ TARVELION_CMAKE, "--install", TARVELION_BUILD_DIR, "--prefix", prefix.getFullPathName() }, code);
+    const auto log =
+        desktopRun({ TARVELION_CMAKE, "--install", TARVELION_BUILD_DIR, "--prefix", prefix.getFullPathName() }, code);
     ASSERT_EQ(code, 0u) << log;
 
     for (const juce::String program : { "tarvelion", "sorrelcast" })

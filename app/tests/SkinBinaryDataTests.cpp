@@ -29,9 +29,9 @@ juce::String skinDataRun(const juce::StringArray& arguments, uint32_t& code)
 
 std::unique_ptr<tarvelion_program::SkinBinaryData> makeFixtureSkin()
 {
-    return std::make_unique<tarvelion_program::SkinBinaryData>(
-        skin_fixture::fixtureSkinPaths, skin_fixture::fixtureSkinPathsCount, skin_fixture::getFixtureSkinResource,
-        "application.xml");
+    return std::make_unique<tarvelion_program::SkinBinaryData>(skin_fixture::fixtureSkinPaths,
+                                                               skin_fixture::fixtureSkinPathsCount,
+                                                               skin_fixture::getFixtureSkinResource, "application.xml");
 }
 
 /** The drawing painted at its own size onto a transparent image; the pixel's colour as RRGGBB. */
@@ -105,9 +105,9 @@ TEST(SkinBinaryData, TextAcceptsEitherSeparatorAndStreamsOnlyTheStoredOne)
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto skin = makeFixtureSkin();
     // The table's order: the application document, then the paths in order, as stored.
-    EXPECT_EQ(skin->getFileNames(), juce::StringArray("application.xml", "images\\dot.png", "images\\knob.svg",
-                                                      "images\\plain.svg", "manifest.xml",
-                                                      "modules\\module.session.xml"));
+    EXPECT_EQ(skin->getFileNames(),
+              juce::StringArray("application.xml", "images\\dot.png", "images\\knob.svg", "images\\plain.svg",
+                                "manifest.xml", "modules\\module.session.xml"));
     EXPECT_EQ(skin->getSkinInfo(0)->name, "Fixture");
 
     const auto text = skin->loadText("modules/module.session.xml");
@@ -194,28 +194,17 @@ TEST(SkinBinaryData, TheGeneratorRefusesTwoPathsOfOneHashAndListsThePathsInOrder
         ASSERT_TRUE(skin.getChildFile(file).replaceWithText("<svg/>"));
     const auto output = folder.getChildFile("out");
     const juce::StringArray common {
-        "python3",
-        skinDataSourceDir().getChildFile("app/tools/make-resource-lookup.py").getFullPathName(),
-        "--output-dir",
-        output.getFullPathName(),
-        "--base",
-        "Skin",
-        "--namespace",
-        "n",
-        "--function",
-        "f",
-        "--data-namespace",
-        "d",
-        "--root",
-        skin.getFullPathName(),
-        "--separator",
-        "\\",
-        "--names-array",
-        "paths",
-        "--file",
-        skin.getChildFile("application.xml").getFullPathName(),
-        "--file",
-        skin.getChildFile("images/BB.svg").getFullPathName(),
+        "python3",          skinDataSourceDir().getChildFile("app/tools/make-resource-lookup.py").getFullPathName(),
+        "--output-dir",     output.getFullPathName(),
+        "--base",           "Skin",
+        "--namespace",      "n",
+        "--function",       "f",
+        "--data-namespace", "d",
+        "--root",           skin.getFullPathName(),
+        "--separator",      "\\",
+        "--names-array",    "paths",
+        "--file",           skin.getChildFile("application.xml").getFullPathName(),
+        "--file",           skin.getChildFile("images/BB.svg").getFullPathName(),
     };
     uint32_t code = 0;
     auto colliding = common;
@@ -228,7 +217,8 @@ TEST(SkinBinaryData, TheGeneratorRefusesTwoPathsOfOneHashAndListsThePathsInOrder
     EXPECT_EQ(skinDataRun(common, code), "");
     EXPECT_EQ(code, 0u);
     const auto generated = output.getChildFile("Skin.cpp").loadFileAsString();
-    EXPECT_TRUE(generated.contains("const char* const paths[] = {\n    \"application.xml\",\n    \"images\\\\BB.svg\",\n};"))
+    EXPECT_TRUE(
+        generated.contains("const char* const paths[] = {\n    \"application.xml\",\n    \"images\\\\BB.svg\",\n};"))
         << generated;
     EXPECT_TRUE(generated.contains("const int pathsCount = 2;"));
 }

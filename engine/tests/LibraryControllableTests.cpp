@@ -283,15 +283,11 @@ TEST_F(LibraryControllableTest, CountsItsQueuedJobsWithItsRunningOnes)
     // More jobs than the pool has threads: the running ones wait to be let go, the others queue.
     struct HeldJob final : public juce::ThreadPoolJob
     {
-        HeldJob(juce::WaitableEvent& e, std::atomic<int>& s) : juce::ThreadPoolJob("HeldJob"), release(e), started(s)
-        {
-        }
+        HeldJob(juce::WaitableEvent& e, std::atomic<int>& s) : juce::ThreadPoolJob("HeldJob"), release(e), started(s) {}
         JobStatus runJob() override
         {
             ++started;
-            while (!release.wait(20) && !shouldExit())
-            {
-            }
+            while (!release.wait(20) && !shouldExit()) {}
             return jobHasFinished;
         }
         juce::WaitableEvent& release;
