@@ -27,6 +27,8 @@
 #include "settings/SettingsFile.h"
 #include "settings/SoundcardSettings.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "sharing/RemoteMedia.h"
+#include "sharing/ServiceManager.h"
 
 #include <csignal>
 #include <iostream>
@@ -257,6 +259,8 @@ int TarvelionProgram::initialiseServices()
     tarvelion_engine::initialiseEngine(getDataFolder());
     // The sound card's stored set-up is loaded with the "Soundcard" group once the main window exists.
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
+    // The online services, from their configuration table (none is built yet).
+    remote_media::initialise(getServiceConfiguration());
     // The tracker sends nothing until the loaded settings say the user allows it.
     program_analytics::start(getDeployment().get("ANALYTICS_HOST"), getAnalyticsTrackingId());
     auto group = std::make_unique<settings::SoundcardSettings>(audio->getDeviceManager(), getSettings(), 2, 2);
@@ -288,6 +292,7 @@ void TarvelionProgram::createSettingsGroups()
         getSettings()->addProvider(provider);
     }
     osc::defineRemoteSettings(*getSettings());
+    remote_media::registerSettings();
 }
 
 juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*, juce::DocumentWindow* window)
@@ -364,6 +369,7 @@ void TarvelionProgram::endWindowParts()
         learningSkin->bodyWillBeDeleted();
     skin.reset();
     samples::unregisterComponentPlugins();
+    remote_media::ServiceManager::deleteInstance();
     // The skin's script engine has gone with the layout manager: V8 ends for the process.
     ormolay::v8runtime::shutdown();
     if (mainWindow != nullptr && controllers != nullptr)
@@ -396,6 +402,7 @@ void TarvelionProgram::shutdownServices()
     if (soundcardGroup != nullptr)
         soundcardGroup->detachFromDeviceManager();
     soundcardGroup = nullptr;
+    remote_media::shutdown();
     tarvelion_engine::TarvelionAudioIO::deleteInstance();
     // The windows and the skin are gone: no component draws with the look and feel any more.
     removeApplicationLookAndFeel(lookAndFeel);

@@ -10,6 +10,7 @@
 
 #include "foundation/realtime/AudioToMessageRelay.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -357,7 +358,8 @@ public:
     std::condition_variable registrationIdle;
     std::atomic<bool> registrationActive { false };
     std::atomic<bool> startUpEnded { false };
-    std::vector<RegisterControllableListener*> registrationListeners; // message thread
+    std::vector<RegisterControllableListener*> registrationListeners;        // message thread
+    std::vector<RegisterControllableListener*> lastingRegistrationListeners; // message thread
     RegistrationThread registrationThread;
 
     // Raised by the registration thread as it ends; the relay's message-thread timer then calls the
@@ -457,19 +459,31 @@ void ControlCenter::callWhenRegistered(RegisterControllableListener& listener)
 void ControlCenter::removeRegistrationListener(RegisterControllableListener& listener)
 {
     centre::erase(impl->registrationListeners, &listener);
+    centre::erase(impl->lastingRegistrationListeners, &listener);
+}
+
+void ControlCenter::addLastingRegistrationListener(RegisterControllableListener& listener)
+{
+    centre::appendOnce(impl->lastingRegistrationListeners, &listener);
 }
 
 bool ControlCenter::isRegistering() const noexcept { return impl->registrationActive.load(); }
 
 void ControlCenter::deliverRegistrationEnd()
 {
-    if (impl->registrationListeners.empty() || isRegistering())
+    if ((impl->registrationListeners.empty() && impl->lastingRegistrationListeners.empty()) || isRegistering())
         return; // a new registration requests again when it ends
     impl->registrationThread.waitForThreadToExit(1000);
     const auto listeners = std::move(impl->registrationListeners);
     impl->registrationListeners.clear();
     for (auto* listener : listeners)
         listener->controllablesRegistered();
+    // A copy: a lasting listener may remove itself (or another) while it is told.
+    const auto lasting = impl->lastingRegistrationListeners;
+    for (auto* listener : lasting)
+        if (std::find(impl->lastingRegistrationListeners.begin(), impl->lastingRegistrationListeners.end(), listener)
+            != impl->lastingRegistrationListeners.end())
+            listener->controllablesRegistered();
 }
 
 void ControlCenter::finishStartUpRegistration()

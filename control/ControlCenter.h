@@ -111,8 +111,13 @@ public:
     /** Calls the listener at once when no registration runs, else once it has finished (message
         thread). */
     void callWhenRegistered(RegisterControllableListener& listener);
-    /** Withdraws a listener that is still waiting. Message thread. */
+    /** Withdraws a listener that is still waiting, or a lasting one. Message thread. */
     void removeRegistrationListener(RegisterControllableListener& listener);
+    /** A listener told at the end of every registration run from now on (on the message thread,
+        after the waiting ones) until it is removed, so that what registers after the start-up is
+        heard of too. It may also hear of a run that ended just before it was added. Message
+        thread. */
+    void addLastingRegistrationListener(RegisterControllableListener& listener);
     /** Whether the registration thread is working. */
     bool isRegistering() const noexcept;
     /** Ends the start-up registration: the thread finishes the queue, delivers the states posted

@@ -101,7 +101,7 @@ ProgramControllers::~ProgramControllers()
     // The keyboard mapping goes here, before the keyboard list and the aliases it was made with; the
     // engine's shut-down (shutdownEngine, after this) deletes the catalogues, the MIDI inputs and the
     // mapped plug-in its graphs ran on.
-    centre.removeRegistrationListener(*this);
+    aliasRefill.reset();
     centre.clearControllerMappings();
     // The MIDI set-up and the inputs follow in shutdownEngine; their mappings keep their controllers.
     midi::deleteMidiControllerList();
@@ -115,7 +115,8 @@ void ProgramControllers::attachMainWindow(juce::Component& mainWindow)
 {
     mainWindow.addKeyListener(keyboard->getEventPool());
     centre.finishStartUpRegistration();
-    centre.callWhenRegistered(*this);
+    // Lasting: what registers after the start-up (a pack's pads, a new session) gets its aliases too.
+    aliasRefill = std::make_unique<AliasRegistryRefill>(centre, aliases, [this] { aliasesRefilled(); });
 }
 
 void ProgramControllers::detachMainWindow(juce::Component& mainWindow)
@@ -133,11 +134,10 @@ void ProgramControllers::startMidi()
     midi::MidiInputs::getInstance().startScanning(true);
 }
 
-void ProgramControllers::controllablesRegistered()
+void ProgramControllers::aliasesRefilled()
 {
-    // The registry swaps the new table in whole: readers on the remote and MIDI threads never see
-    // it empty.
-    aliases.registerControllable(centre);
+    // The registry swapped the new table in whole: readers on the remote and MIDI threads never
+    // saw it empty.
     keyboard->reloadMappings(++generation);
     if (auto* setup = midi::MidiSetup::getInstanceWithoutCreating())
         for (int i = 0; i < setup->getNumMappings(); ++i)

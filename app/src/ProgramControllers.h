@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/aliases/AliasRegistryRefill.h"
 #include "control/ControlCenter.h"
 #include "control/Controlled.h"
 #include "control/KeyboardControllerMapping.h"
@@ -44,7 +45,7 @@ private:
 /** The program's controllers from start-up to shut-down: they fill the alias registry, the mapping presets and
     plug-in, the keyboard list with the two built-ins and the keyboard's
     controller mapping. Message thread. */
-class ProgramControllers : private control::ControlCenter::RegisterControllableListener
+class ProgramControllers
 {
 public:
     /** The controller factory already has the program's controllers folder; the alias registry is
@@ -52,9 +53,10 @@ public:
     ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& aliases,
                        std::function<void()> showPreferences, std::function<void()> showAbout);
     /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
-    ~ProgramControllers() override;
+    ~ProgramControllers();
 
-    /** The main window exists: it feeds the keyboard, and the start-up registration ends. */
+    /** The main window exists: it feeds the keyboard, and the start-up registration ends; from
+        then on every registration run refills the aliases. */
     void attachMainWindow(juce::Component& mainWindow);
     void detachMainWindow(juce::Component& mainWindow);
     /** After the session: the MIDI controller list with the built-in controllers, the MIDI set-up on
@@ -68,13 +70,14 @@ public:
     control::Controllable& getCommands() noexcept { return *commands; }
 
 private:
-    /** The aliases are made once every controllable is registered; pending mappings then resolve. */
-    void controllablesRegistered() override;
+    /** The aliases were made anew after a registration run: pending mappings resolve. */
+    void aliasesRefilled();
 
     control::ControlCenter& centre;
     control::AliasTranslator& aliases;
     std::unique_ptr<ApplicationCommands> commands;
     core::Ref<ProgramKeyboardMapping> keyboard;
     int generation = 0;
+    std::unique_ptr<AliasRegistryRefill> aliasRefill;
 };
 } // namespace tarvelion_program

@@ -1,8 +1,10 @@
 #include "app/src/ProgramSkin.h"
 
+#include "app/SkinBinaryData.h"
+
 #include "control/ControlCenter.h"
+#include "ormolay/layout/InternalSettings.h"
 #include "ormolay/layout/SkinManager.h"
-#include "ormolay/layout/SkinSource.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "samples/Database.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -32,10 +34,16 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
         if (ormolay::ScriptDebugger::isAllowedByEnvironment())
             actions->enableDebugger(true);
     }
+    // The program settings the default skin's scripts read, write and listen to.
+    juce::StringArray skinSettings { "paneSelectorMode", "videoPaneVisibility" };
+    for (const auto* padEditor : { "loop", "drum" })
+        skinSettings.add("videoPositionUIType" + juce::String(padEditor));
+    skinSettings.addArray({ "Master Clock Num Beats", "Sync with Host", "Display Ableton Link button" });
+    layout.getInternalSettings().setAllowedProgramSettingKeys(skinSettings);
     mainWindow.addKeyListener(&consoleShortcut);
     keywords = std::make_unique<ProgramSkinKeywords>();
     auto& skins = ormolay::SkinManager::getInstance();
-    skins.setDefaultSkinSource(std::make_unique<ormolay::SkinSourceBinaryData>());
+    skins.setDefaultSkinSource(createDefaultSkinSource());
     skins.selectInitialSkin();
     skins.loadCurrentSkin();
 }

@@ -1,6 +1,9 @@
 #include "app/aliases/AliasRegistry.h"
+#include "app/aliases/AliasRegistryRefill.h"
 #include "control/ControlCenter.h"
 #include "control/ControlDescription.h"
+#include "control/Controlled.h"
+#include "tests/MessageLoop.h"
 #include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +128,66 @@ TEST(AliasRegistry, ReadersNeverSeeARegistrationHalfDone)
     EXPECT_EQ(failures, 0);
     EXPECT_GT(reads, 0);
     centre.setAliasRegistry(nullptr);
+}
+
+namespace
+{
+/** A mixer column of family 2, device index + 1, with one Logic control "ColumnMute". */
+class AliasRefillColumn final : public control::Controlled
+{
+public:
+    AliasRefillColumn(control::ControlCenter& centre, int index) : Controlled(nullptr, &centre)
+    {
+        setFamily(2, static_cast<uint8_t>(index + 1), "Column");
+        muteAddress = addValueControl<control::LogicKind>(4, "ColumnMute", "Mute", &AliasRefillColumn::setMute,
+                                                          &AliasRefillColumn::isMuted);
+    }
+    ~AliasRefillColumn() override { withdrawFromControlCenter(); }
+
+    void setMute(bool shouldMute) { muted = shouldMute; }
+    bool isMuted() const { return muted; }
+
+    ControlAddress muteAddress;
+
+private:
+    bool muted = false;
+};
+} // namespace
+
+TEST(AliasRegistryRefill, AControllableRegisteredAfterStartUpGetsItsAliasAndTheMappingsTheirTurn)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    control::ControlCenter centre;
+    tarvelion_program::AliasRegistry registry;
+    AliasRefillColumn first(centre, 0);
+    centre.registerControllable(first);
+    centre.finishStartUpRegistration();
+
+    int reloads = 0;
+    tarvelion_program::AliasRegistryRefill refill(centre, registry, [&] { ++reloads; });
+    ControlAddress address;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return registry.translate("fam(Column)[0x1].ColumnMute", address); }));
+    EXPECT_EQ(address, first.muteAddress);
+    // Once, or twice when the start-up run's end is delivered after the refill began listening.
+    const int refills = refill.getNumRefills();
+    EXPECT_GE(refills, 1);
+    EXPECT_EQ(reloads, refills);
+
+    // Long after the start-up run: its own run ends with its alias in the registry, the first's kept.
+    AliasRefillColumn later(centre, 4);
+    centre.registerControllable(later);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return registry.translate("fam(Column)[0x5].ColumnMute", address); }))
+        << "the later column has no alias";
+    EXPECT_EQ(address, later.muteAddress);
+    EXPECT_EQ(registry.aliasOf(later.muteAddress), "fam(Column)[0x5].ColumnMute");
+    EXPECT_TRUE(registry.translate("fam(Column)[0x1].ColumnMute", address));
+    EXPECT_GT(refill.getNumRefills(), refills);
+    EXPECT_EQ(reloads, refill.getNumRefills());
+
+    // And one withdrawn leaves with the next run.
+    centre.unregisterControllable(later);
+    AliasRefillColumn third(centre, 2);
+    centre.registerControllable(third);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return registry.translate("fam(Column)[0x3].ColumnMute", address); }));
+    EXPECT_FALSE(registry.translate("fam(Column)[0x5].ColumnMute", address));
 }

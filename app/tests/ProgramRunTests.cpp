@@ -1,11 +1,11 @@
 // Runs the real program as scripts/run starts it, on a home of its own: its window appears and its
 // library is made in its documents folder, the preferences open on Ctrl+comma and a change there
 // reaches the settings file, and SIGTERM ends it cleanly.
+#include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
-#include "ormolay/layout/SkinSource.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -368,17 +368,17 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
         },
         20000))
         << size[2] << " x " << size[3];
-    // Its black background covers the window far beyond the package's own 850 x 700 (empty, the
-    // window shows its own 24262B).
+    // Its background, the default skin's "{{backgroundColor}}" (222529), covers the window far
+    // beyond the body's own 850 x 700 (empty, the window shows its own 24262B).
     const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    EXPECT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 5000))
+    EXPECT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#222529") != std::string::npos; }, 5000))
         << pixel(1100, 650);
-    EXPECT_TRUE(pollUntil([&] { return pixel(425, 350).find("#000000") != std::string::npos; }, 5000))
+    EXPECT_TRUE(pollUntil([&] { return pixel(425, 350).find("#222529") != std::string::npos; }, 5000))
         << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
@@ -393,11 +393,11 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     EXPECT_EQ(rootOf("Ormolay DataSources Settings"), "ormolayDatasourceSettings");
 
     // The built-in skin's parameters, a document of their own under the skin's identifier.
-    ormolay::SkinSourceBinaryData builtIn;
-    builtIn.setCurrentSkin(-1);
+    const auto builtIn = tarvelion_program::createDefaultSkinSource();
+    builtIn->setCurrentSkin(-1);
     const auto entry =
         runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]/*/VALUE[@name=\""
-                   + builtIn.getIdentifier().toStdString() + "\"]/@val)' '" + file + "'");
+                   + builtIn->getIdentifier().toStdString() + "\"]/@val)' '" + file + "'");
     const auto parameters = juce::parseXML(juce::String(entry));
     ASSERT_NE(parameters, nullptr) << entry;
     juce::StringArray names;
@@ -1390,15 +1390,15 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     start();
     const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
-    // The menus are used once the skin has loaded (its black body far beyond the package's size),
-    // by when the application commands are registered and the bar lists its menu.
+    // The menus are used once the skin has loaded (its body far beyond the package's size), by
+    // when the application commands are registered and the bar lists its menu.
     const auto pixel = [&](int x, int y) {
         const auto now = windowGeometry(window);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    ASSERT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#000000") != std::string::npos; }, 60000));
+    ASSERT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#222529") != std::string::npos; }, 60000));
 
     // A result is waited for with the pointer moved by a pixel now and then: the framework's X
     // event loop here can leave events it has already read (an exposure, a key) untreated until

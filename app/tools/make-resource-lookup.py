@@ -9,11 +9,13 @@ such a set is refused (exit code 1) and the build stops.
 Resources are files compiled in here (--file, bytes kept verbatim with a 0 after them that the size
 leaves out) or blobs another library compiles in already (--blob NAMESPACE:HEADER:FILE, reached
 through that library's own symbols for the file). A resource's name is its file's name, or its path
-under --root with --separator between the folders.
+under --root with --separator between the folders. With --names-array SYMBOL the code also holds
+the names themselves, in the order given, as the array SYMBOL (UTF-8, constant) and its length
+SYMBOLCount, both in the function's namespace (a declaration header declares them).
 
 Usage: make-resource-lookup.py --output-dir DIR --base NAME --namespace NS --function NAME
-       --data-namespace NS [--declaration HEADER]... [--root DIR --separator SEP] [--file FILE]...
-       [--blob NS:HEADER:FILE]...
+       --data-namespace NS [--declaration HEADER]... [--root DIR --separator SEP]
+       [--names-array SYMBOL] [--file FILE]... [--blob NS:HEADER:FILE]...
 Writes DIR/NAME.cpp (bytes and lookup), DIR/NAME.h (the compiled-in files' symbols) and
 DIR/NAME.names (the names, one a line, in UTF-8).
 """
@@ -43,6 +45,21 @@ def hash_literal(value):
     return "(-2147483647 - 1)" if value == -(1 << 31) else str(value)
 
 
+def string_literal(name):
+    """A C++ string literal of the name's UTF-8 bytes: printable ASCII as it is, the rest (and the
+    backslash and quote) escaped, bytes outside ASCII as three-digit octal escapes."""
+    out = []
+    for byte in name.encode("utf-8"):
+        character = chr(byte)
+        if character in "\\\"":
+            out.append("\\" + character)
+        elif 32 <= byte < 127 and character != "?":
+            out.append(character)
+        else:
+            out.append("\\%03o" % byte)
+    return '"' + "".join(out) + '"'
+
+
 def write_tree(entries, indent, out):
     """A decision tree over entries sorted by hash: halves by a signed comparison down to one entry,
     which answers for an equal hash."""
@@ -69,6 +86,7 @@ def main():
     parser.add_argument("--declaration", action="append", default=[], help="a header declaring the function")
     parser.add_argument("--root")
     parser.add_argument("--separator", default="/")
+    parser.add_argument("--names-array", help="also write the names, in order, as this array")
     parser.add_argument("--file", action="append", default=[])
     parser.add_argument("--blob", action="append", default=[])
     arguments = parser.parse_args()
@@ -137,6 +155,12 @@ def main():
     for index, (symbol, data) in enumerate(own):
         code.append("const char* const %s = reinterpret_cast<const char*>(resourceBytes%d);\n" % (symbol, index))
     code.append("} // namespace %s\n\nnamespace %s\n{\n" % (arguments.data_namespace, arguments.namespace))
+    if arguments.names_array:
+        code.append("const char* const %s[] = {" % arguments.names_array)
+        code += ["\n    %s," % string_literal(name) for name, _, _ in resources]
+        if not resources:
+            code.append("\n    nullptr,")
+        code.append("\n};\nconst int %sCount = %d;\n\n" % (arguments.names_array, len(resources)))
     code.append("const char* %s(const juce::String& name, int& size)\n{\n" % arguments.function)
     code.append("    // 32-bit wrap-around in unsigned arithmetic; the tree compares the signed value.\n")
     code.append("    uint32_t hash = 0;\n    for (auto c = name.getCharPointer(); !c.isEmpty(); ++c)\n")

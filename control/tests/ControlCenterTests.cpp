@@ -275,9 +275,26 @@ TEST_F(ControlCenterTest, ValueWalksStopAfter101AndAtTheCentre)
 TEST_F(ControlCenterTest, RegistrationRunsOnItsOwnThreadOncePerControllable)
 {
     EXPECT_TRUE(pumpUntil([] { return hasThreadNamed(ControlCenter::stateOutThreadName); })); // named once it runs
-    RegisteredFlag early, late;
+    RegisteredFlag early, late, lasting, marker;
     centre.callWhenRegistered(early); // nothing registering: at once
     EXPECT_EQ(early.calls, 1);
+    // A lasting listener hears the end of every run from now on, not of one that is over.
+    centre.addLastingRegistrationListener(lasting);
+    centre.addLastingRegistrationListener(lasting); // twice: told once
+    centre.addLastingRegistrationListener(marker);
+    // Withdrawn on every way out: the centre outlives them.
+    struct Withdraw
+    {
+        ControlCenter& centre;
+        RegisteredFlag& first;
+        RegisteredFlag& second;
+        ~Withdraw()
+        {
+            centre.removeRegistrationListener(first);
+            centre.removeRegistrationListener(second);
+        }
+    } withdraw { centre, lasting, marker };
+    EXPECT_EQ(lasting.calls, 0);
 
     Gate release;
     ProbeControllable gate;
@@ -294,8 +311,10 @@ TEST_F(ControlCenterTest, RegistrationRunsOnItsOwnThreadOncePerControllable)
     EXPECT_EQ(late.calls, 0);
     release.open();
     ASSERT_TRUE(finishRegistration(centre));
-    ASSERT_TRUE(pumpUntil([&] { return late.calls == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return late.calls == 1 && marker.calls == 1; }));
     EXPECT_TRUE(late.onMessageThread);
+    EXPECT_EQ(lasting.calls, 1);
+    EXPECT_TRUE(lasting.onMessageThread);
     EXPECT_EQ(centre.getNumControls(), column.getNumControls());
     EXPECT_EQ(gate.numControlsAsked.load(), 1);
 
@@ -305,6 +324,16 @@ TEST_F(ControlCenterTest, RegistrationRunsOnItsOwnThreadOncePerControllable)
     centre.registerControllable(column);
     ASSERT_TRUE(pumpUntil([&] { return !centre.isRegistering(); }));
     EXPECT_EQ(centre.getNumControls(), 2 * column.getNumControls());
+    // Its end reaches the lasting listeners; the waiting one was told once and is gone.
+    ASSERT_TRUE(pumpUntil([&] { return lasting.calls == 2 && marker.calls == 2; }));
+    EXPECT_EQ(late.calls, 1);
+
+    // A removed lasting listener hears no more runs.
+    centre.removeRegistrationListener(lasting);
+    FakeColumn third(centre, 2);
+    centre.registerControllable(third);
+    ASSERT_TRUE(pumpUntil([&] { return marker.calls == 3; }));
+    EXPECT_EQ(lasting.calls, 2);
 }
 
 TEST_F(ControlCenterTest, RegisteredApplicationCommandsReachTheCommandManager)

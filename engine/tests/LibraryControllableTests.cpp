@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -225,8 +227,28 @@ TEST_F(LibraryControllableTest, AThousandFileFolderReportsEachFileAndLandsWhole)
 {
     const auto wavs = scratch.getChildFile("wavs");
     samples::test::makeWavFolder(wavs, 1000);
+    EXPECT_FALSE(collection->isBusy());
+    EXPECT_EQ(collection->getNumJobs(), 0);
     collection->importFile(wavs.getFullPathName());
-    ASSERT_TRUE(waitForJobs());
+    // Busy, with its jobs counted, for as long as the import runs; idle and none after.
+    EXPECT_TRUE(collection->isBusy());
+    EXPECT_GT(collection->getNumJobs(), 0);
+    int mostJobs = 0;
+    bool countedWhileRunning = true;
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] {
+            const bool running = collection->isImportRunning();
+            const int jobs = collection->getNumJobs();
+            mostJobs = std::max(mostJobs, jobs);
+            if (running && (jobs == 0 || !collection->isBusy()))
+                countedWhileRunning = false;
+            return !collection->hasPendingJobs();
+        },
+        120000));
+    EXPECT_TRUE(countedWhileRunning);
+    EXPECT_GT(mostJobs, 0);
+    EXPECT_FALSE(collection->isBusy());
+    EXPECT_EQ(collection->getNumJobs(), 0);
     // The last state (running false) reaches the listener on the centre's thread.
     ASSERT_TRUE(tarvelion::test::pumpUntil([this] {
         const auto seen = states.get();
@@ -254,6 +276,41 @@ TEST_F(LibraryControllableTest, AThousandFileFolderReportsEachFileAndLandsWhole)
         ASSERT_TRUE(texts.contains("Importing loop-" + juce::String(n).paddedLeft('0', 4))) << n;
     EXPECT_FALSE(collection->isImportRunning());
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
+}
+
+TEST_F(LibraryControllableTest, CountsItsQueuedJobsWithItsRunningOnes)
+{
+    // More jobs than the pool has threads: the running ones wait to be let go, the others queue.
+    struct HeldJob final : public juce::ThreadPoolJob
+    {
+        HeldJob(juce::WaitableEvent& e, std::atomic<int>& s) : juce::ThreadPoolJob("HeldJob"), release(e), started(s) {}
+        JobStatus runJob() override
+        {
+            ++started;
+            while (!release.wait(20) && !shouldExit()) {}
+            return jobHasFinished;
+        }
+        juce::WaitableEvent& release;
+        std::atomic<int>& started;
+    };
+    juce::WaitableEvent release(true);
+    std::atomic<int> started { 0 };
+    struct Releaser
+    {
+        juce::WaitableEvent& event;
+        ~Releaser() { event.signal(); }
+    } releaser { release };
+
+    for (int i = 0; i < 7; ++i)
+        collection->addJob(new HeldJob(release, started));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return started.load() == 4; }));
+    EXPECT_EQ(collection->getNumJobs(), 7);
+    EXPECT_TRUE(collection->isBusy());
+    release.signal();
+    ASSERT_TRUE(waitForJobs());
+    EXPECT_EQ(started.load(), 7);
+    EXPECT_EQ(collection->getNumJobs(), 0);
+    EXPECT_FALSE(collection->isBusy());
 }
 
 TEST_F(LibraryControllableTest, ImportAndLoadTakesTheOtherPathsPastAMissingOneAndLoadsOnceOnTheMessageThread)

@@ -490,5 +490,9 @@ void Collection::postState(juce::uint16 controlId, const control::ControlValue& 
 
 void Collection::addJob(juce::ThreadPoolJob* job) { pool.addJob(job, true); }
 
-bool Collection::hasPendingJobs() const { return pool.getNumJobs() > 0; }
+bool Collection::hasPendingJobs() const { return isBusy(); }
+
+bool Collection::isBusy() const { return getNumJobs() > 0; }
+
+int Collection::getNumJobs() const { return pool.getNumJobs(); }
 } // namespace tarvelion_engine

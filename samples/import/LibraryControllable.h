@@ -79,6 +79,11 @@ public:
     /** Queues a job on the pool, which deletes it when it has run. Any thread. */
     void addJob(juce::ThreadPoolJob* job);
     bool hasPendingJobs() const;
+    /** Whether import or export jobs are queued or running. Any thread. */
+    bool isBusy() const;
+    /** The import and export jobs queued or running (a folder's import counts the files still
+        to analyse). Any thread. */
+    int getNumJobs() const;
 
     void handleMessage(const juce::Message& message) override;
 

@@ -1,0 +1,107 @@
+#include "app/SkinBinaryData.h"
+
+#include "app/SkinResources.h"
+
+namespace tarvelion_program
+{
+namespace
+{
+juce::String skinBackslashed(const juce::String& path) { return path.replaceCharacter('/', '\\'); }
+} // namespace
+
+SkinBinaryData::SkinBinaryData(const char* const* resourcePaths, int numResourcePaths, SkinResourceLookup finder,
+                               const juce::String& rootDocumentName)
+    : ormolay::SkinSource({}, 0), paths(resourcePaths), numPaths(numResourcePaths), lookup(finder),
+      rootDocument(rootDocumentName)
+{
+    builtIn = true;
+    loadManifest();
+}
+
+SkinBinaryData::~SkinBinaryData() = default;
+
+const char* SkinBinaryData::find(const juce::String& path, int& size) const
+{
+    size = 0;
+    if (lookup == nullptr)
+        return nullptr;
+    const char* data = lookup(path, size);
+    if (data == nullptr)
+        size = 0;
+    return data;
+}
+
+juce::StringArray SkinBinaryData::getFileNames() const
+{
+    juce::StringArray names;
+    names.ensureStorageAllocated(numPaths);
+    for (int i = 0; i < numPaths; ++i)
+        names.add(juce::String(juce::CharPointer_UTF8(paths[i])));
+    return names;
+}
+
+juce::String SkinBinaryData::loadText(const juce::String& path)
+{
+    int size = 0;
+    const char* data = find(skinBackslashed(path), size);
+    return data == nullptr ? juce::String() : juce::String::createStringFromData(data, size);
+}
+
+juce::Image SkinBinaryData::loadImage(const juce::String& path)
+{
+    const auto key = path.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode(key);
+    if (image.isValid())
+        return image;
+    int size = 0;
+    const char* data = find(skinBackslashed(path), size);
+    if (data == nullptr)
+        return {};
+    image = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+    juce::ImageCache::addImageToCache(image, key);
+    return image;
+}
+
+std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String& pathWithQuery)
+{
+    const auto converted = skinBackslashed(pathWithQuery);
+    const auto request = ormolay::SkinPath::parse(converted);
+    int size = 0;
+    const char* data = find(request.path, size);
+    if (data != nullptr)
+    {
+        auto text = juce::String::createStringFromData(data, size);
+        for (const auto& [name, value] : request.parameters)
+            if (name.isNotEmpty())
+                text = text.replace(name, value);
+        text = applyKeywords(text, request.path.endsWith("xml"));
+        // Only the outer element is read before the whole text is parsed.
+        if (const auto svg = juce::parseXMLIfTagMatches(text, "svg"))
+        {
+            auto drawable = juce::Drawable::createFromSVG(*svg);
+            if (drawable != nullptr)
+                if (const auto* extra = svg->getChildByName("brennock-data"))
+                    drawable->getProperties().set("slice-map", extra->getStringAttribute("slice-map"));
+            return drawable;
+        }
+    }
+    // Not an SVG document: the framework's image reader, on the file the whole request names.
+    const char* bytes = find(converted, size);
+    return bytes == nullptr ? nullptr : juce::Drawable::createFromImageData(bytes, static_cast<size_t>(size));
+}
+
+std::unique_ptr<juce::InputStream> SkinBinaryData::createInputStream(const juce::String& path)
+{
+    int size = 0;
+    const char* data = find(path, size);
+    if (data == nullptr)
+        return nullptr;
+    return std::make_unique<juce::MemoryInputStream>(data, static_cast<size_t>(size), false);
+}
+
+std::unique_ptr<SkinBinaryData> createDefaultSkinSource()
+{
+    return std::make_unique<SkinBinaryData>(skinResourcePaths, skinResourcePathsCount, getSkinResource,
+                                            "application.xml");
+}
+} // namespace tarvelion_program

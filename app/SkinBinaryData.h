@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ormolay/layout/SkinSource.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tarvelion_program
+{
+/** Finds a compiled-in file by its package path: the bytes and their count, or null and 0. */
+using SkinResourceLookup = const char* (*) (const juce::String& path, int& size);
+
+/** A skin package compiled into the program: a table of package paths ("\" separators) and a
+    lookup from a path to the file's constant bytes, which are never copied (streams read them in
+    place). Documents, images and drawings are read by path as from a skin folder; "/" and "\"
+    name the same file, except for createInputStream, which takes the stored "\" form only.
+    Immutable after construction; the skin engine calls it on the message thread. */
+class SkinBinaryData : public ormolay::SkinSource
+{
+public:
+    /** The table is constant data of the program, not owned. */
+    SkinBinaryData(const char* const* resourcePaths, int numResourcePaths, SkinResourceLookup lookup,
+                   const juce::String& rootDocumentName);
+    ~SkinBinaryData() override;
+
+    /** The package's paths in table order, as stored. */
+    juce::StringArray getFileNames() const;
+    /** The file's text (a UTF-16 byte-order mark makes it UTF-16, a UTF-8 one is skipped); empty
+        when there is no such file. No skin parameter is substituted here. */
+    juce::String loadText(const juce::String& path);
+    /** The decoded image, kept in the framework's image cache under the path as asked for (so
+        "a/b.png" and "a\b.png" are two entries); null when missing or not an image. */
+    juce::Image loadImage(const juce::String& path);
+    /** A new drawable: an SVG file after the query's "name=value" pairs have replaced every
+        occurrence of their names (in order, case-sensitive) and the skin's parameters theirs, with
+        a "brennock-data" child's "slice-map" in the drawable's properties; another file through
+        the framework's image reader; none when missing. */
+    std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& pathWithQuery);
+    /** A stream over the file's bytes in place, for the stored ("\") path only; none when missing. */
+    std::unique_ptr<juce::InputStream> createInputStream(const juce::String& path) override;
+    /** The data is the program's own: nothing to release. */
+    void releaseUnusedResources() {}
+
+    const juce::String& getRootDocumentName() const noexcept { return rootDocument; }
+
+    // The skin engine's reading calls.
+    juce::StringArray getAllFiles() const override { return getFileNames(); }
+    juce::String readText(const juce::String& fullPath) override { return loadText(fullPath); }
+    juce::Image readImage(const juce::String& fullPath) override { return loadImage(fullPath); }
+    std::unique_ptr<juce::Drawable> readDrawable(const juce::String& fullPathWithQuery) override
+    {
+        return loadDrawable(fullPathWithQuery);
+    }
+    void releaseCachedResources() override { releaseUnusedResources(); }
+
+private:
+    const char* find(const juce::String& path, int& size) const;
+
+    const char* const* paths;
+    const int numPaths;
+    const SkinResourceLookup lookup;
+    const juce::String rootDocument;
+
+    JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
+};
+
+/** The program's default skin: the package compiled from app/skin/, rooted at "application.xml". */
+std::unique_ptr<SkinBinaryData> createDefaultSkinSource();
+} // namespace tarvelion_program

@@ -1,0 +1,81 @@
+// The installation: this build folder's programs installed into a scratch prefix, with their desktop
+// entries and icons, as a desktop finds them.
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <unistd.h>
+
+namespace
+{
+/** Runs a program with its arguments as given (no shell); its output, and its exit code in code. */
+juce::String desktopRun(const juce::StringArray& arguments, uint32_t& code)
+{
+    juce::ChildProcess process;
+    if (!process.start(arguments))
+    {
+        code = 255;
+        return "could not start " + arguments[0];
+    }
+    const auto output = process.readAllProcessOutput();
+    code = process.waitForProcessToFinish(300000) ? process.getExitCode() : 254;
+    return output;
+}
+
+/** The value of a key of the entry's "[Desktop Entry]" group. */
+juce::String desktopKey(const juce::File& entry, const juce::String& key)
+{
+    juce::StringArray lines;
+    entry.readLines(lines);
+    for (const auto& line : lines)
+        if (line.startsWith(key + "="))
+            return line.fromFirstOccurrenceOf("=", false, false);
+    return {};
+}
+} // namespace
+
+TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgramAndIcon)
+{
+    const auto prefix = juce::File::createTempFile("tarvelion-install");
+    struct Remover
+    {
+        juce::File folder;
+        ~Remover() { folder.deleteRecursively(); }
+    } remover { prefix };
+    uint32_t code = 0;
+    const auto log =
+        desktopRun({ TARVELION_CMAKE, "--install", TARVELION_BUILD_DIR, "--prefix", prefix.getFullPathName() }, code);
+    ASSERT_EQ(code, 0u) << log;
+
+    for (const juce::String program : { "tarvelion", "sorrelcast" })
+    {
+        SCOPED_TRACE(program.toStdString());
+        const auto entry = prefix.getChildFile("share/applications/" + program + ".desktop");
+        ASSERT_TRUE(entry.existsAsFile());
+        const auto validation = desktopRun({ "desktop-file-validate", entry.getFullPathName() }, code);
+        EXPECT_EQ(code, 0u) << validation;
+        EXPECT_EQ(validation.trim(), "") << "no hint either";
+        EXPECT_EQ(desktopKey(entry, "Categories"), "AudioVideo;Audio;Music;");
+        EXPECT_EQ(desktopKey(entry, "Type"), "Application");
+
+        // Exec's program is the installed executable, found on the prefix's bin/ (as PATH finds it).
+        const auto exec = desktopKey(entry, "Exec");
+        EXPECT_EQ(exec, program + " %F");
+        const auto executable = prefix.getChildFile("bin").getChildFile(exec.upToFirstOccurrenceOf(" ", false, false));
+        EXPECT_TRUE(executable.existsAsFile());
+        EXPECT_EQ(::access(executable.getFullPathName().toRawUTF8(), X_OK), 0);
+        // It runs from there: its run path finds the V8 library installed beside it.
+        const auto libraries = desktopRun({ "ldd", executable.getFullPathName() }, code);
+        EXPECT_EQ(code, 0u) << libraries;
+        EXPECT_FALSE(libraries.contains("not found")) << libraries;
+        EXPECT_TRUE(libraries.contains(prefix.getFullPathName() + "/bin/../lib/tarvelion/libnode.so")) << libraries;
+
+        // Icon names the scalable icon of the theme's folder: an SVG drawing of its own.
+        const auto icon = desktopKey(entry, "Icon");
+        EXPECT_EQ(icon, program);
+        const auto svg = prefix.getChildFile("share/icons/hicolor/scalable/apps/" + icon + ".svg");
+        ASSERT_TRUE(svg.existsAsFile());
+        const auto xml = juce::parseXML(svg);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getTagName(), "svg");
+    }
+}
