@@ -52,9 +52,11 @@ public:
     bool isPrepared() const { return preparedRate > 0.0; }
 
     /** The stretching engine of the players made from now on (platform::stretch::TimeStretchKit's
-        modes; any thread). The default is the finer engine (R3); with its short window it costs
-        about a third as much in the whole session (README, Performance). */
-    static constexpr int defaultStretchMode = platform::stretch::TimeStretchKit::finer;
+        modes; any thread). The default is the finer engine (R3) with its short window: about a third
+        of the standard window's cost in the whole session, in short hops instead of large bursts
+        every few blocks, so a session of ten stretched pads holds on two cores (README,
+        Performance). */
+    static constexpr int defaultStretchMode = platform::stretch::TimeStretchKit::finerShortWindow;
     static void setStretchMode(int mode);
     static int getStretchMode();
 

@@ -13,7 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -53,6 +59,42 @@ void reportBlockTimes(benchmark::State& state, std::vector<double>& times)
     state.counters["mean_of_period"] = sum / (double) times.size() / period;
     state.counters["blocks"] = (double) times.size();
 }
+
+/** Puts the calling thread at a real-time priority above the session's column threads for a scope,
+    as a device's audio thread runs (JACK's process thread), where the system grants it. Without it
+    the column threads, which take real-time priority where granted, would preempt the benchmark's
+    audio thread, which no device does. */
+class AudioThreadPriority
+{
+public:
+    AudioThreadPriority()
+    {
+#if defined(__linux__)
+        if (pthread_getschedparam(pthread_self(), &previousPolicy, &previous) != 0)
+            return;
+        sched_param param {};
+        param.sched_priority = 20; // the column threads: SCHED_RR 10
+        granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+#endif
+    }
+    ~AudioThreadPriority()
+    {
+#if defined(__linux__)
+        if (granted)
+            pthread_setschedparam(pthread_self(), previousPolicy, &previous);
+#endif
+    }
+    AudioThreadPriority(const AudioThreadPriority&) = delete;
+    AudioThreadPriority& operator=(const AudioThreadPriority&) = delete;
+    bool isGranted() const { return granted; }
+
+private:
+#if defined(__linux__)
+    int previousPolicy = 0;
+    sched_param previous {};
+#endif
+    bool granted = false;
+};
 
 void BM_StretchedPads(benchmark::State& state)
 {
@@ -120,7 +162,8 @@ BENCHMARK(BM_StretchedPads)
 // loop, the drum columns, the column strips and effect slots, the master section (effect, roll,
 // volume, meter, limiter) and the autopilot's and metronome's turns, against the block's period:
 // the audio thread's whole block, rendered by the given threads (the audio thread included) with
-// the stretching engine of the given mode (platform::stretch::TimeStretchKit's).
+// the stretching engine of the given mode (platform::stretch::TimeStretchKit's). The blocks come a
+// period apart on an audio thread at real-time priority where granted (counter realtime).
 void runWholeSession(benchmark::State& state, int threads, int stretchMode)
 {
     const int previousMode = tarvelion_engine::PadPlayer::getStretchMode();
@@ -148,6 +191,12 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
             processor.processBlock(block, midi);
 
+        // Blocks come a period apart, as from a device: the column threads spin and sleep between
+        // them as they would in the program.
+        const AudioThreadPriority priority;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(benchBlock / benchRate));
+        auto next = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             block.clear();
@@ -156,10 +205,13 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
             const auto t1 = std::chrono::steady_clock::now();
             times.push_back(std::chrono::duration<double>(t1 - t0).count());
             benchmark::DoNotOptimize(block.getReadPointer(0)[0]);
+            next = std::max(next + period, t1);
+            std::this_thread::sleep_until(next);
         }
 
         reportBlockTimes(state, times);
         state.counters["threads"] = processor.getRenderThreadCount();
+        state.counters["realtime"] = priority.isGranted() ? 1 : 0;
         processor.releaseResources();
     }
     tarvelion_engine::PadPlayer::setStretchMode(previousMode);

@@ -2,6 +2,7 @@
 #include "engine/tests/GraphTestSupport.h"
 #include "foundation/realtime/AudioWorkerPool.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ScopedCoreAffinity.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace tarvelion_engine
 {
@@ -122,10 +124,22 @@ TEST(ParallelRender, TenColumnsWithEffectsSoundTheSameSampleForSampleOnOneTwoAnd
     for (float v : one[0])
         loudest = std::max(loudest, std::abs(v));
     EXPECT_GT(loudest, 0.05f) << "the columns sound";
-    for (const int threads : { 2, 4 })
+    // The last: four threads kept on two cores, as on a small or busy machine.
+    struct Case
     {
+        int threads, cores;
+    };
+    for (const auto [threads, cores] : { Case { 2, 0 }, Case { 4, 0 }, Case { 4, 2 } })
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads" << (cores > 0 ? " on two cores" : ""));
         const auto before = workers.shares.load();
-        const auto other = renderTenColumns(threads, workers);
+        std::vector<std::vector<float>> other;
+        {
+            std::optional<tarvelion::test::ScopedCoreAffinity> fewer;
+            if (cores > 0)
+                fewer.emplace(cores);
+            other = renderTenColumns(threads, workers);
+        }
         EXPECT_GT(workers.shares.load(), before) << threads << " threads: the workers took part";
         ASSERT_EQ(other.size(), one.size());
         for (size_t ch = 0; ch < one.size(); ++ch)

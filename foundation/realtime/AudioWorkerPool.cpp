@@ -47,8 +47,24 @@ inline void workerPoolSetFpMode([[maybe_unused]] uint64_t mode) noexcept
 }
 
 // How many pauses a worker spins after its last job before it sleeps (a few tens of microseconds):
-// a block's columns come in one burst, and the next block is a period away.
+// a block's columns come in one burst, and the next block is a period away. Where the threads
+// outnumber the cores they may run on (a small or busy machine), a spinning worker takes the core of
+// a thread that still renders a job, which the join waits for: there a worker spins only briefly.
 constexpr int workerPoolSpins = 4000;
+constexpr int workerPoolSpinsOversubscribed = 100;
+
+// The cores the process may run on (taskset), which is what a block can use.
+int workerPoolUsableCores() noexcept
+{
+    int cores = juce::SystemStats::getNumCpus();
+#if JUCE_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        cores = CPU_COUNT(&set);
+#endif
+    return cores;
+}
 
 std::atomic<AudioWorkerPool::BlockObserver*> workerPoolObserver { nullptr };
 } // namespace
@@ -76,7 +92,7 @@ public:
                 // A thread that starts late may have read the wake count the destructor raised.
                 if (pool.exiting.load(std::memory_order_acquire))
                     return;
-                if (++spins < workerPoolSpins)
+                if (++spins < pool.spinBudget)
                     workerPoolPause();
                 else
                     pool.wake.wait(seen, std::memory_order_acquire);
@@ -101,6 +117,7 @@ private:
 AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name, int realtimePriority)
 {
     workers = std::clamp(workers, 0, 64);
+    spinBudget = workerPoolUsableCores() > workers ? workerPoolSpins : workerPoolSpinsOversubscribed;
     threads.reserve((size_t) workers);
     for (int i = 1; i <= workers; ++i)
     {
@@ -132,18 +149,7 @@ AudioWorkerPool::~AudioWorkerPool()
     threads.clear(); // each waits for its thread
 }
 
-int AudioWorkerPool::defaultThreadCount() noexcept
-{
-    int cores = juce::SystemStats::getNumCpus();
-#if JUCE_LINUX
-    // The cores this process may run on (taskset), which is what a render can use.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        cores = CPU_COUNT(&set);
-#endif
-    return std::clamp(cores - 1, 1, 8);
-}
+int AudioWorkerPool::defaultThreadCount() noexcept { return std::clamp(workerPoolUsableCores() - 1, 1, 8); }
 
 void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) noexcept
 {

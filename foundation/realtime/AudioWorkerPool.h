@@ -17,8 +17,10 @@ namespace realtime
     each take the next job until none is left, and the caller then spins until every job has
     finished. Neither the hand-out nor the join locks or allocates, and the join makes no system
     call; a worker that sleeps between blocks is woken with one futex wake (none while the workers
-    still spin). Which thread runs which job is not fixed, so a job may only touch what is its own.
-    The workers take the caller's floating-point mode (flush-to-zero) for the block.
+    still spin). Workers spin only briefly after a block where the threads outnumber the cores they
+    may use, so that a thread with a job taken is not kept from its core by idle ones. Which thread runs which job is
+   not fixed, so a job may only touch what is its own. The workers take the caller's floating-point mode (flush-to-zero)
+   for the block.
 
     The threads run at real-time priority where the system grants it (JUCE's real-time options),
     else at the highest normal priority (isRealtime says which, for the owner's log). */
@@ -95,6 +97,7 @@ private:
     JobFunction function = nullptr;
     void* context = nullptr;
     std::atomic<uint64_t> fpMode { 0 };
+    int spinBudget = 0;      // pauses a worker spins for the next block before it sleeps
     uint64_t generation = 0; // the caller's
 
     std::vector<std::unique_ptr<Worker>> threads;

@@ -122,8 +122,8 @@ TEST(TimeStretchKit, FactorsAreKeptInsideItsRange)
     EXPECT_EQ(kit->framesNeeded(-1), -1);
 }
 
-// The finer engine's own ratio (stretch x pitch) stays at finerMinFactor or above: a faster tempo
-// plays at that floor, and a low pitch at a fast tempo is raised to it.
+// The finer engine's own ratio (stretch x pitch) stays at finerMinFactor or above, with either
+// window: a faster tempo plays at that floor, and a low pitch at a fast tempo is raised to it.
 TEST(TimeStretchKit, TheFinerEngineStopsAtItsSmallestRatio)
 {
     struct Case
@@ -136,18 +136,19 @@ TEST(TimeStretchKit, TheFinerEngineStopsAtItsSmallestRatio)
                          { 0.5f, 0.25f, floor / 0.5f, 0.5f },
                          { 1.0f, 0.25f, 0.25f, 1.0f },
                          { 0.13f, 2.0f, 2.0f, 0.13f } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "stretch " << c.stretch << " pitch " << c.pitch);
-        Driver d(TimeStretchKit::finer, 256);
-        float pitch = c.pitch;
-        d.kit->setFactors(pitch, c.stretch);
-        EXPECT_NEAR(pitch, c.expectedPitch, 1e-5f);
-        d.run(static_cast<int>(1.0 * rate / 256), sine);
-        EXPECT_EQ(d.kit->getUnderruns(), 0);
-        const double heard = d.output.size() / static_cast<double>(c.expectedStretch);
-        EXPECT_NEAR(static_cast<double>(d.kit->getProcessedInputCount()), heard, 0.02 * heard);
-    }
+    for (const int mode : { TimeStretchKit::finer, TimeStretchKit::finerShortWindow })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " stretch " << c.stretch << " pitch " << c.pitch);
+            Driver d(mode, 256);
+            float pitch = c.pitch;
+            d.kit->setFactors(pitch, c.stretch);
+            EXPECT_NEAR(pitch, c.expectedPitch, 1e-5f);
+            d.run(static_cast<int>(1.0 * rate / 256), sine);
+            EXPECT_EQ(d.kit->getUnderruns(), 0);
+            const double heard = d.output.size() / static_cast<double>(c.expectedStretch);
+            EXPECT_NEAR(static_cast<double>(d.kit->getProcessedInputCount()), heard, 0.02 * heard);
+        }
     // The faster engine keeps its own floor and pitch.
     Driver faster(TimeStretchKit::faster, 256);
     float pitch = 0.5f;
@@ -156,10 +157,10 @@ TEST(TimeStretchKit, TheFinerEngineStopsAtItsSmallestRatio)
 }
 
 // Tempo changes without pitch change, the output follows the input in time (no added delay),
-// and the processed-input count follows the output, for both engines.
+// and the processed-input count follows the output, for every engine.
 TEST(TimeStretchKit, StretchesInTimeWithoutLatency)
 {
-    for (int mode : { 0, 1 })
+    for (int mode : { 0, 1, 2 })
         for (float stretch : { 1.0f, 1.0f / 1.5f, 2.0f })
         {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " stretch " << stretch);
@@ -188,7 +189,7 @@ TEST(TimeStretchKit, StretchesInTimeWithoutLatency)
 
 TEST(TimeStretchKit, ResetDropsBufferedAudio)
 {
-    for (int mode : { 0, 1 })
+    for (int mode : { 0, 1, 2 })
     {
         Driver d(mode, 256);
         d.run(100, sine);
@@ -205,7 +206,7 @@ TEST(TimeStretchKit, ResetDropsBufferedAudio)
 
 TEST(TimeStretchKit, ReportsItsStartCompensation)
 {
-    for (int mode : { 0, 1 })
+    for (int mode : { 0, 1, 2 })
     {
         auto kit = TimeStretchKit::create(256, 2, rate, mode, 0.1f);
         ASSERT_NE(kit, nullptr);

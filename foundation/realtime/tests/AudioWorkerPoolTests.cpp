@@ -1,5 +1,6 @@
 #include "foundation/realtime/AudioWorkerPool.h"
 #include "tests/AllocationGuard.h"
+#include "tests/ScopedCoreAffinity.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,39 @@ TEST(AudioWorkerPool, WorkersRunJobsBesideTheCallerAndTakeItsFloatingPointMode)
     EXPECT_NE(participant[0], participant[1]);
     EXPECT_EQ(tiny[0], 0.0f);
     EXPECT_EQ(tiny[1], 0.0f) << "the worker's job ran without the caller's flush-to-zero";
+}
+
+// More threads than cores (a small or busy machine): four workers and the caller on two cores. A
+// worker preempted with a job taken holds up the join, so the others must give way to it; every
+// block still runs every job once with its own result.
+TEST(AudioWorkerPool, FourWorkersOnTwoCoresRunEveryJobOfEveryBlock)
+{
+    const tarvelion::test::ScopedCoreAffinity twoCores(2);
+    AudioWorkerPool pool(4, "PoolTest");
+    constexpr int jobs = 12;
+    std::array<uint64_t, jobs> results {};
+    std::array<int, jobs> lastBlock {};
+    int block = 0;
+    auto job = [&](int j, int) {
+        // A little work per job (a column's share of a small block), its result the job's own.
+        uint64_t x = (uint64_t) (block * jobs + j) + 1;
+        for (int i = 0; i < 2000; ++i)
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+        results[(size_t) j] = x;
+        lastBlock[(size_t) j] = block;
+    };
+    for (block = 0; block < 1500; ++block)
+    {
+        pool.run(jobs, job);
+        for (int j = 0; j < jobs; ++j)
+        {
+            uint64_t x = (uint64_t) (block * jobs + j) + 1;
+            for (int i = 0; i < 2000; ++i)
+                x = x * 6364136223846793005ull + 1442695040888963407ull;
+            ASSERT_EQ(lastBlock[(size_t) j], block) << "job " << j << " of block " << block;
+            ASSERT_EQ(results[(size_t) j], x) << "job " << j << " of block " << block;
+        }
+    }
 }
 
 TEST(AudioWorkerPool, ThePoolEndsWhileItsWorkersSpinOrSleep)
