@@ -4,6 +4,7 @@
 #include "app/ProductResources.h"
 #include "app/aliases/AliasRegistry.h"
 #include "app/analytics/ProgramAnalytics.h"
+#include "app/preferences/SettingsGroups.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"
@@ -282,10 +283,9 @@ void TarvelionProgram::reportStart()
 
 void TarvelionProgram::createSettingsGroups()
 {
-    {
-        tarvelion_engine::TarvelionSettingsProvider provider;
-        getSettings()->addProvider(provider);
-    }
+    // The engine's provider, then the groups in page order; the MIDI group listens to the set-up.
+    tarvelion_engine::registerSettingsGroups(*getSettings(),
+                                             tarvelion_engine::TarvelionSettingsProvider::getProductFeatures());
     osc::defineRemoteSettings(*getSettings());
 }
 
@@ -296,7 +296,7 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
     mainWindow = window;
     auto& settings = *getSettings();
     controllers = std::make_unique<ProgramControllers>(
-        settings, *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
+        *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
     // The focused pads register their timelines with the skin as the session starts.
     padTimelineServices = std::make_unique<ProgramPadTimelineServices>();
     tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());
