@@ -45,8 +45,9 @@ std::unique_ptr<juce::Component> VideoSettings::createComponent()
 
 void registerSettingsGroups(settings::SettingsManager& manager, const ProductFeatures& features)
 {
-    registerSettingsGroups(manager, features,
-                           [&manager](std::unique_ptr<settings::SettingsGroup> group) { manager.addGroup(std::move(group)); });
+    registerSettingsGroups(manager, features, [&manager](std::unique_ptr<settings::SettingsGroup> group) {
+        manager.addGroup(std::move(group));
+    });
 }
 
 void registerSettingsGroups(settings::SettingsManager& manager, const ProductFeatures& features,

@@ -1,7 +1,6 @@
 #include "app/src/ProgramControllers.h"
 
 #include "app/preferences/MidiSettings.h"
-
 #include "control/ControllerFactory.h"
 #include "control/KeyboardPresets.h"
 #include "mapping/PluginHolder.h"

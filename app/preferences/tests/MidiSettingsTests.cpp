@@ -110,8 +110,8 @@ protected:
     {
         settingsFile->saveNow();
         return juce::String(runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"midiControllerMapping"
-                                       + std::to_string(slot) + "\"]/@val)' '"
-                                       + file.getFullPathName().toStdString() + "' 2>/dev/null"))
+                                       + std::to_string(slot) + "\"]/@val)' '" + file.getFullPathName().toStdString()
+                                       + "' 2>/dev/null"))
             .trimEnd();
     }
     static int idOf(const juce::String& device)
@@ -143,10 +143,11 @@ TEST_F(MidiSlots, TheFirstChangeAfterTheLoadWritesEachDevicesSlotAndARestartRebu
     plugDevice("Keys", 21, false);
     ASSERT_TRUE(pumpUntil([&] { return storedInMemory(1).startsWith("in:Keys "); }, 20000));
 
-    const juce::String apcSlot = "in:APC MINI out:APC MINI useIn:1 useOut:1 forced:0 controllerId:" + juce::String(apcMini);
+    const juce::String apcSlot =
+        "in:APC MINI out:APC MINI useIn:1 useOut:1 forced:0 controllerId:" + juce::String(apcMini);
     // "Keys" has no output: the set-up gives it its input's name; no listed controller names it.
-    const juce::String keysSlot = "in:Keys out:Keys useIn:1 useOut:1 forced:0 controllerId:"
-                                  + juce::String(std::max(idOf("Keys"), 0));
+    const juce::String keysSlot =
+        "in:Keys out:Keys useIn:1 useOut:1 forced:0 controllerId:" + juce::String(std::max(idOf("Keys"), 0));
     EXPECT_EQ(written(0), apcSlot);
     EXPECT_EQ(written(1), keysSlot);
     for (int slot = 2; slot < settingIds::numMidiControllerSlots; ++slot)
@@ -243,7 +244,8 @@ TEST_F(MidiSlots, ASaveWritesEachMappingsFieldsIntoItsSlotAndClearsTheSlotsAfter
 {
     open();
     for (int slot = 3; slot < settingIds::numMidiControllerSlots; ++slot)
-        store(slot, settings::ControllerMappingPropertyValue("Gone " + juce::String(slot), "Gone", 77, true, true, true));
+        store(slot,
+              settings::ControllerMappingPropertyValue("Gone " + juce::String(slot), "Gone", 77, true, true, true));
     const int apcMini = idOf("APC MINI");
     struct Row
     {
