@@ -82,7 +82,6 @@ protected:
 };
 
 juce::String keyboardSlot(int id) { return "in: out: useIn:0 useOut:0 forced:0 controllerId:" + juce::String(id); }
-} // namespace
 
 TEST_F(KeyboardChoice, AStartChoosesByStoredIdThenLanguageAndStoresTheIdAlone)
 {
@@ -121,9 +120,13 @@ TEST_F(KeyboardChoice, AStartChoosesByStoredIdThenLanguageAndStoresTheIdAlone)
         const auto controller = mapping->getController();
         EXPECT_EQ(controller != nullptr ? controller->getId() : 0, c.expectedId);
         if (c.expectedId != 0)
+        {
             EXPECT_EQ(stored(), keyboardSlot(c.expectedStore));
+        }
         else
+        {
             EXPECT_EQ(stored(), before) << "nothing written without a keyboard";
+        }
 
         // A second set-up keeps the one mapping.
         KeyboardSettings::setUpKeyboardController(&world.aliases);
@@ -167,4 +170,5 @@ TEST_F(KeyboardChoice, AChangeOfKeyboardIsStoredAndTheGroupsEndDeletesTheList)
     loose->setController(azerty);
     EXPECT_EQ(stored(), keyboardSlot(0));
 }
+} // namespace
 } // namespace tarvelion_engine

@@ -131,7 +131,6 @@ protected:
     juce::File folder, file;
     std::unique_ptr<settings::SettingsFile> settingsFile;
 };
-} // namespace
 
 TEST_F(MidiSlots, TheFirstChangeAfterTheLoadWritesEachDevicesSlotAndARestartRebuildsThem)
 {
@@ -282,4 +281,5 @@ TEST_F(MidiSlots, ASaveWritesEachMappingsFieldsIntoItsSlotAndClearsTheSlotsAfter
     for (int slot = 0; slot < settingIds::numMidiControllerSlots; ++slot)
         EXPECT_EQ(written(slot), slot < 3 ? expected[slot] : emptyMidiSlot) << slot;
 }
+} // namespace
 } // namespace tarvelion_engine

@@ -25,7 +25,6 @@ struct SettingsGroupsByEdition : miditest::LoopbackTest
         midi::MidiSetup::setCreationLimit(8);
     }
 };
-} // namespace
 
 TEST_F(SettingsGroupsByEdition, EachEditionRegistersItsGroupsInPageOrderAllShown)
 {
@@ -56,7 +55,9 @@ TEST_F(SettingsGroupsByEdition, EachEditionRegistersItsGroupsInPageOrderAllShown
                 limitAtMidi = midi::MidiSetup::getCreationLimit();
             // The video edition's "Recording" is the record-and-video group.
             if (group->getName() == "Recording")
+            {
                 EXPECT_EQ(dynamic_cast<RecordAndVideoSettings*>(group.get()) != nullptr, edition.sorrelcast);
+            }
             manager.addGroup(std::move(group));
         });
         EXPECT_EQ(names, edition.groups);
@@ -72,8 +73,12 @@ TEST_F(SettingsGroupsByEdition, EachEditionRegistersItsGroupsInPageOrderAllShown
         // The pages of the groups this library makes itself; the video object's (none without a
         // session) stay null.
         for (const char* name : { "General", "Audio", "Autopilot", "Keyboard", "Midi" })
+        {
             if (manager.hasGroup(name))
+            {
                 EXPECT_NE(manager.createGroupComponent(name), nullptr) << name;
+            }
+        }
         EXPECT_EQ(manager.createGroupComponent("Recording") == nullptr, edition.sorrelcast);
         EXPECT_EQ(manager.createGroupComponent("Video"), nullptr);
         EXPECT_EQ(manager.createGroupComponent("Privacy"), nullptr);
@@ -95,4 +100,5 @@ TEST_F(SettingsGroupsByEdition, TheMidiGroupListensToTheSetUpsChangeTriggerUntil
     EXPECT_EQ(midi::MidiSetup::getInstanceWithoutCreating(), nullptr);
 }
 
+} // namespace
 } // namespace tarvelion_engine
