@@ -4,6 +4,7 @@
 #include "app/ProductResources.h"
 #include "app/aliases/AliasRegistry.h"
 #include "app/analytics/ProgramAnalytics.h"
+#include "app/preferences/SettingsGroups.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"
@@ -287,10 +288,9 @@ void TarvelionProgram::reportStart()
 
 void TarvelionProgram::createSettingsGroups()
 {
-    {
-        tarvelion_engine::TarvelionSettingsProvider provider;
-        getSettings()->addProvider(provider);
-    }
+    // The engine's provider, then the groups in page order; the MIDI group listens to the set-up.
+    tarvelion_engine::registerSettingsGroups(*getSettings(),
+                                             tarvelion_engine::TarvelionSettingsProvider::getProductFeatures());
     osc::defineRemoteSettings(*getSettings());
     remote_media::registerSettings();
 }
@@ -302,7 +302,7 @@ juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*,
     mainWindow = window;
     auto& settings = *getSettings();
     controllers = std::make_unique<ProgramControllers>(
-        settings, *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
+        *aliasRegistry, [this] { showPreferences(); }, [this] { showAbout(); });
     // The focused pads make their drawn timelines and register them with the skin as the session starts.
     padTimelineServices = std::make_unique<tarvelion_engine::LibraryPadTimelineServices>();
     tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());

@@ -2,6 +2,8 @@
 
 #include "settings/SettingsGroup.h"
 
+// The product's keyboard group derives from this one in app/preferences: it calls layers above this library.
+
 namespace settings
 {
 /** The "Keyboard" group without state of its own: the base of a product's keyboard group. */

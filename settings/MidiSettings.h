@@ -2,6 +2,8 @@
 
 #include "settings/SettingsGroup.h"
 
+// The product's MIDI group derives from this one in app/preferences: it calls layers above this library.
+
 namespace settings
 {
 /** The "Midi" group without state of its own: the base of a product's MIDI group. */

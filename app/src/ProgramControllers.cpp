@@ -1,5 +1,6 @@
 #include "app/src/ProgramControllers.h"
 
+#include "app/preferences/MidiSettings.h"
 #include "control/ControllerFactory.h"
 #include "control/KeyboardPresets.h"
 #include "mapping/PluginHolder.h"
@@ -8,14 +9,9 @@
 #include "midi/MidiPresetCatalogue.h"
 #include "midi/MidiSetup.h"
 #include "ormolay/layout/LayoutManager.h"
-#include "settings/ControllerMappingPropertyValue.h"
-#include "settings/TarvelionSettingsProvider.h"
-#include "settings/lexarium/SystemLanguage.h"
 
 namespace tarvelion_program
 {
-using tarvelion_engine::settingIds::keyboardControllerMapping;
-
 ApplicationCommands::ApplicationCommands(control::ControlCenter& centre, std::function<void()> preferencesShower,
                                          std::function<void()> aboutShower)
     : Controlled(nullptr, &centre), showPreferences(std::move(preferencesShower)), showAbout(std::move(aboutShower))
@@ -43,30 +39,8 @@ bool ApplicationCommands::perform(const InvocationInfo& info)
 
 //======================================================================================================
 
-ProgramKeyboardMapping::ProgramKeyboardMapping(control::ControlCenter& centre, control::AliasTranslator* aliases,
-                                               settings::SettingsManager& settingsManager)
-    : KeyboardControllerMapping(centre, aliases), settings(settingsManager)
-{
-}
-
-void ProgramKeyboardMapping::controllerChangedHook()
-{
-    const auto controller = getController();
-    if (controller == nullptr || !settings.hasSetting(keyboardControllerMapping))
-        return;
-    const auto* stored = dynamic_cast<const settings::ControllerMappingPropertyValue*>(
-        &settings.getValue(keyboardControllerMapping).getCustomValue());
-    settings::ControllerMappingPropertyValue value =
-        stored != nullptr ? *stored : settings::ControllerMappingPropertyValue();
-    settings.setValue(keyboardControllerMapping, settings::PropertyValue(settings::ControllerMappingPropertyValue(
-                                                     value.getIn(), value.getOut(), controller->getId(),
-                                                     value.getUseIn(), value.getUseOut(), isForced())));
-}
-
-//======================================================================================================
-
-ProgramControllers::ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& registry,
-                                       std::function<void()> showPreferences, std::function<void()> showAbout)
+ProgramControllers::ProgramControllers(control::AliasTranslator& registry, std::function<void()> showPreferences,
+                                       std::function<void()> showAbout)
     : centre(*control::ControlCenter::getProgramControlCenter()), aliases(registry)
 {
     centre.setAliasRegistry(&aliases);
@@ -82,32 +56,22 @@ ProgramControllers::ProgramControllers(settings::SettingsManager& settings, cont
     for (const auto& builtin : control::createBuiltinKeyboards())
         list.addController(builtin, false, false, false);
 
-    keyboard = new ProgramKeyboardMapping(centre, &aliases, settings);
-    int storedId = 0;
-    if (settings.hasSetting(keyboardControllerMapping))
-        if (const auto* stored = dynamic_cast<const settings::ControllerMappingPropertyValue*>(
-                &settings.getValue(keyboardControllerMapping).getCustomValue()))
-        {
-            storedId = stored->getControllerId();
-            keyboard->setForced(stored->isForced());
-        }
-    keyboard->setController(
-        control::chooseKeyboardController(list, storedId != 0, storedId, lexarium::getSystemLanguage().getCode()));
-    centre.setControllerMapping(keyboard.get());
+    tarvelion_engine::KeyboardSettings::setUpKeyboardController(&aliases);
+    keyboard = tarvelion_engine::KeyboardSettings::getKeyboardControllerMapping();
+    jassert(keyboard != nullptr);
 }
 
 ProgramControllers::~ProgramControllers()
 {
-    // The keyboard mapping goes here, before the keyboard list and the aliases it was made with; the
-    // engine's shut-down (shutdownEngine, after this) deletes the catalogues, the MIDI inputs and the
-    // mapped plug-in its graphs ran on.
+    // The keyboard mapping goes here, before the aliases it was made with (the keyboard group ends the
+    // keyboard list with the settings); the engine's shut-down (shutdownEngine, after this) deletes
+    // the catalogues, the MIDI inputs and the mapped plug-in its graphs ran on.
     aliasRefill.reset();
     centre.clearControllerMappings();
     // The MIDI set-up and the inputs follow in shutdownEngine; their mappings keep their controllers.
     midi::deleteMidiControllerList();
     keyboard = nullptr;
     commands.reset();
-    control::KeyboardControllerList::deleteInstance();
     centre.setAliasRegistry(nullptr);
 }
 
@@ -128,9 +92,9 @@ void ProgramControllers::startMidi()
 {
     midi::createMidiControllerList(midi::getBuiltinMidiControllers(), true);
     auto& setup = midi::MidiSetup::getInstance();
-    midi::MidiSetup::setCreationLimit(8);
     setup.setAliasRegistry(&aliases);
     setup.setControlCenter(&centre);
+    tarvelion_engine::MidiSettings::loadMidiControllerMappings();
     midi::MidiInputs::getInstance().startScanning(true);
 }
 

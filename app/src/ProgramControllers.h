@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/aliases/AliasRegistryRefill.h"
+#include "app/preferences/KeyboardSettings.h"
 #include "control/ControlCenter.h"
 #include "control/Controlled.h"
-#include "control/KeyboardControllerMapping.h"
-#include "settings/SettingsManager.h"
 
 #include <functional>
 #include <memory>
@@ -29,29 +28,16 @@ private:
     std::function<void()> showAbout;
 };
 
-/** The keyboard's controller mapping of the program: stores the chosen keyboard's id in the
-    keyboard controller-mapping setting whenever the keyboard changes. */
-class ProgramKeyboardMapping : public control::KeyboardControllerMapping
-{
-public:
-    ProgramKeyboardMapping(control::ControlCenter& centre, control::AliasTranslator* aliases,
-                           settings::SettingsManager& settings);
-    void controllerChangedHook() override;
-
-private:
-    settings::SettingsManager& settings;
-};
-
 /** The program's controllers from start-up to shut-down: they fill the alias registry, the mapping presets and
-    plug-in, the keyboard list with the two built-ins and the keyboard's
-    controller mapping. Message thread. */
+    plug-in, the keyboard list with the two built-ins, and set up the keyboard's controller mapping from
+    its setting (the keyboard group ends the list). Message thread. */
 class ProgramControllers
 {
 public:
     /** The controller factory already has the program's controllers folder; the alias registry is
         the program's (it outlives the controllers). */
-    ProgramControllers(settings::SettingsManager& settings, control::AliasTranslator& aliases,
-                       std::function<void()> showPreferences, std::function<void()> showAbout);
+    ProgramControllers(control::AliasTranslator& aliases, std::function<void()> showPreferences,
+                       std::function<void()> showAbout);
     /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
     ~ProgramControllers();
 
@@ -60,10 +46,11 @@ public:
     void attachMainWindow(juce::Component& mainWindow);
     void detachMainWindow(juce::Component& mainWindow);
     /** After the session: the MIDI controller list with the built-in controllers, the MIDI set-up on
-        the control centre, and the scan of the MIDI inputs, whose devices the set-up takes on. */
+        the control centre, its mappings rebuilt from the stored slots, and the scan of the MIDI
+        inputs, whose devices the set-up takes on. */
     void startMidi();
 
-    ProgramKeyboardMapping& getKeyboard() noexcept { return *keyboard; }
+    tarvelion_engine::KeyboardControllerMapping& getKeyboard() noexcept { return *keyboard; }
     /** The program's alias translator (the remote server reads it). */
     control::AliasTranslator& getAliases() noexcept { return aliases; }
     /** The program's application commands: the end of the session's command chain. */
@@ -76,7 +63,7 @@ private:
     control::ControlCenter& centre;
     control::AliasTranslator& aliases;
     std::unique_ptr<ApplicationCommands> commands;
-    core::Ref<ProgramKeyboardMapping> keyboard;
+    core::Ref<tarvelion_engine::KeyboardControllerMapping> keyboard;
     int generation = 0;
     std::unique_ptr<AliasRegistryRefill> aliasRefill;
 };

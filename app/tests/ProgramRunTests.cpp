@@ -1252,6 +1252,51 @@ TEST_F(ProgramRun, TheVideoEditionKeepsItsOwnSettingsAndLibraryWithTheVideoTable
     EXPECT_EQ(::access((dataFolder + "/tarvelion").c_str(), F_OK), -1) << "nothing of the audio edition";
 }
 
+TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
+{
+    const RestoredEnvironment restored({ "LANGUAGE" });
+    ::setenv("LANGUAGE", "fr", 1);
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    start();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(file, "keyboardControllerMapping"),
+              "in: out: useIn:0 useOut:0 forced:0 controllerId:1901484378\n");
+}
+
+TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtrlCommaOpensNothing)
+{
+    // Keyboard focus matters here: a display of this test's own.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    const juce::File file(dataFolder + "/tarvelion/tarvelion.settings");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const juce::String unknown = "in: out: useIn:0 useOut:0 forced:0 controllerId:4242";
+    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"keyboardControllerMapping\" val=\""
+                                     + unknown + "\"/>\n</PROPERTIES>\n"));
+    start();
+    const std::string window = mainWindow(10000);
+    ASSERT_FALSE(window.empty());
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
+        EXPECT_EQ(viewableWindow("Preferences", 2000), "") << "Ctrl+comma opened the preferences";
+    }
+    // The keys do reach the program: F12, which the main window hears itself, shows the developer
+    // window (pressed again until it shows: early presses may be lost while the program starts).
+    bool developerShown = false;
+    for (int attempt = 0; attempt < 8 && !developerShown; ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + window + " key F12");
+        developerShown = !viewableWindow("DeveloperWindow", 5000).empty();
+    }
+    EXPECT_TRUE(developerShown);
+    EXPECT_EQ(viewableWindow("Preferences", 0), "");
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(storedSetting(file.getFullPathName().toStdString(), "keyboardControllerMapping"),
+              unknown.toStdString() + "\n")
+        << "the stored keyboard stays";
+}
+
 TEST_F(ProgramRun, ALibraryOfEarlierBuildsInTheOldMusicFolderIsOpenedFromTheNewOne)
 {
     start();
