@@ -4,9 +4,11 @@
 #include "app/ProductResources.h"
 #include "app/aliases/AliasRegistry.h"
 #include "app/analytics/ProgramAnalytics.h"
+#include "app/preferences/SettingsPanel.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"
+#include "app/src/PreferencePageGroups.h"
 #include "app/src/TarvelionMenuBar.h"
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
@@ -287,6 +289,14 @@ void TarvelionProgram::createSettingsGroups()
         getSettings()->addProvider(provider);
     }
     osc::defineRemoteSettings(*getSettings());
+    addPreferencePageGroups(*getSettings());
+    // The settings panel lies below the shell's resources: the shell hands it the page icons.
+    for (const auto& page : tarvelion_engine::SettingsPanel::getPageNames())
+    {
+        int size = 0;
+        const char* icon = getProductResource("Preferences" + page + ".svg", size);
+        tarvelion_engine::SettingsPanel::setPageIcon(page, icon, size);
+    }
 }
 
 juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*, juce::DocumentWindow* window)
@@ -432,7 +442,7 @@ void TarvelionProgram::showPreferences()
     if (getSettings() == nullptr || controllers == nullptr)
         return;
     if (preferencesWindow == nullptr)
-        preferencesWindow = std::make_unique<PreferencesWindow>(*getSettings(), &controllers->getKeyboard());
+        preferencesWindow = std::make_unique<PreferencesWindow>(*getSettings());
     preferencesWindow->setVisible(true);
     preferencesWindow->toFront(true);
 }
