@@ -37,6 +37,8 @@ const PageRow* findRow(const juce::String& name)
 }
 
 constexpr int radioGroup = 0x7e5e;
+/** The colour of the program's page drawings. */
+const juce::Colour iconColour(0xff4e5053);
 } // namespace
 
 const juce::Colour SettingsPanel::selectedButtonColour = juce::Colour::fromRGB(81, 81, 81);
@@ -86,11 +88,18 @@ void SettingsPanel::addPage(const juce::String& pageName)
         icon = juce::Drawable::createFromImageData(row->iconData, static_cast<size_t>(row->iconSize));
     if (icon == nullptr)
         icon = std::make_unique<juce::DrawableComposite>();
+    // The drawings are grey for the light strip; on the selected button's dark ground they are
+    // drawn white.
+    auto selected = icon->createCopy();
+    selected->replaceColour(iconColour, juce::Colours::white);
     auto button = std::make_unique<juce::DrawableButton>(pageName, juce::DrawableButton::ImageAboveTextLabel);
-    // The button keeps copies: the drawable goes with this scope.
-    button->setImages(icon.get(), icon.get(), icon.get(), icon.get(), icon.get(), icon.get(), icon.get(), icon.get());
+    // The button keeps copies: the drawables go with this scope.
+    button->setImages(icon.get(), icon.get(), icon.get(), icon.get(), selected.get(), selected.get(), selected.get(),
+                      selected.get());
     button->setButtonText(juce::translate(pageName));
     button->setColour(juce::DrawableButton::backgroundOnColourId, selectedButtonColour);
+    button->setColour(juce::DrawableButton::textColourId, juce::Colour::fromRGB(21, 21, 21));
+    button->setColour(juce::DrawableButton::textColourOnId, juce::Colours::white);
     button->setClickingTogglesState(true);
     button->setRadioGroupId(radioGroup);
     button->setWantsKeyboardFocus(false);

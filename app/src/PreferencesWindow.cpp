@@ -5,7 +5,8 @@
 namespace tarvelion_program
 {
 PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
-    : juce::DocumentWindow("Preferences", juce::Colour(0xff24262b), juce::DocumentWindow::closeButton)
+    // Light, as the pages are: their labels and the mapping editor are drawn for a light ground.
+    : juce::DocumentWindow("Preferences", juce::Colour::fromRGB(237, 237, 237), juce::DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(new tarvelion_engine::SettingsPanel(manager), false);

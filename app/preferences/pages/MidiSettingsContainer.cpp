@@ -9,7 +9,7 @@
 
 namespace tarvelion_engine
 {
-const char* const MidiSettingsContainer::hintText = "See which MIDI controllers work with it on our website";
+const char* const MidiSettingsContainer::hintText = "Check our website for the MIDI controllers known to work";
 
 MidiSettingsContainer::MidiSettingsContainer()
     : content(std::make_unique<midi::MidiSetupComponent>()),
