@@ -122,10 +122,18 @@ protected:
         std::string preferences;
         for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
         {
-            runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
+            // The main window as it is now: the first window the start showed may have gone.
+            std::istringstream windows(runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                                  + " --class '^Tarvelion$' 2>/dev/null"));
+            std::string main;
+            for (std::string candidate; main.empty() && windows >> candidate;)
+                if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n")
+                    main = candidate;
+            if (!main.empty())
+                runAndRead("xdotool windowfocus --sync " + main + " key ctrl+comma 2>/dev/null");
             pollUntil(
                 [&] {
-                    preferences = runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                    preferences = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
                                              + " --name '^Preferences$' 2>/dev/null | head -1");
                     return !preferences.empty();
                 },
@@ -135,8 +143,9 @@ protected:
             return false;
         preferences.erase(preferences.find_last_not_of('\n') + 1);
         const auto selectedAt = [&](int button) {
-            return runAndRead("import -window " + preferences + " -crop 1x1+" + std::to_string(62 * button + 1)
-                              + "+1 txt:- 2>/dev/null")
+            return runAndRead("xdotool windowraise " + preferences + "; import -window " + preferences
+                              + " png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
+                              + "+1 -depth 8 txt:- 2>/dev/null")
                        .find("#515151")
                    != std::string::npos;
         };
