@@ -23,10 +23,7 @@ public:
         : settings::SettingsGroup(name), makePage(std::move(pageMaker))
     {
     }
-    std::unique_ptr<juce::Component> createComponent() override
-    {
-        return std::unique_ptr<juce::Component>(makePage());
-    }
+    std::unique_ptr<juce::Component> createComponent() override { return std::unique_ptr<juce::Component>(makePage()); }
 
 private:
     std::function<juce::Component*()> makePage;

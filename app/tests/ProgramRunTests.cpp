@@ -521,7 +521,8 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaWithTheirPageButtonsAndAChangeReach
         const auto bottom = windowPixels(preferences, 0, 60, 62 * 6, 1);
         std::vector<int> buttons;
         for (int i = 0; i < 6; ++i)
-            if (top[static_cast<size_t>(62 * i + 1)] == selected && bottom[static_cast<size_t>(62 * i + 60)] == selected)
+            if (top[static_cast<size_t>(62 * i + 1)] == selected
+                && bottom[static_cast<size_t>(62 * i + 60)] == selected)
                 buttons.push_back(i);
         return buttons;
     };

@@ -19,7 +19,8 @@ MidiSettingsContainer::MidiSettingsContainer()
     if (auto* manager = tarvelion_program::getProgramServices().getSettings();
         manager != nullptr && manager->hasSetting(settingIds::midiVelocityEnabled))
     {
-        velocityBox.reset(checkBoxEditor.createComponent(manager->getSetting(settingIds::midiVelocityEnabled).getValue()));
+        velocityBox.reset(
+            checkBoxEditor.createComponent(manager->getSetting(settingIds::midiVelocityEnabled).getValue()));
         addAndMakeVisible(*velocityBox);
     }
     // The hyperlink itself carries no address: the click goes through plinth::launchURL, which

@@ -23,10 +23,11 @@ bool isPresent(const juce::Rectangle<int>& r) { return r.getWidth() > 0 && r.get
 } // namespace
 
 RecSettingsComponent::RecSettingsComponent()
-    : RecSettingsComponent(currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recBasePath),
-                           currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recAudioFormat),
-                           currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recQuality),
-                           currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recAutoStart))
+    : RecSettingsComponent(
+        currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recBasePath),
+        currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recAudioFormat),
+        currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recQuality),
+        currentValue(tarvelion_program::getProgramServices().getSettings(), settingIds::recAutoStart))
 {
 }
 
@@ -83,8 +84,8 @@ RecSettingsComponent::~RecSettingsComponent()
 
 void RecSettingsComponent::localisationChanged(const lexarium::Localisation*)
 {
-    folderEditor = std::make_unique<settings::FilePropertyEditor>(juce::translate("Browse"), true,
-                                                                  folderEditor->getTitle(), folderEditor->getWildcard());
+    folderEditor = std::make_unique<settings::FilePropertyEditor>(
+        juce::translate("Browse"), true, folderEditor->getTitle(), folderEditor->getWildcard());
     removeChildComponent(folderChooser.get());
     folderChooser.reset(folderEditor->createComponent(*basePathValue));
     addAndMakeVisible(*folderChooser);
@@ -140,8 +141,8 @@ void RecSettingsComponent::updateEnabledState()
 {
     const auto* recorder = qorv::Recorder::getInstanceWithoutCreating();
     const bool enabled = recorder == nullptr || !recorder->isRecording();
-    for (auto* row : { folderChooser.get(), formatList.get(), static_cast<juce::Component*>(qualitySlider.get()),
-                       autoStart.get() })
+    for (auto* row :
+         { folderChooser.get(), formatList.get(), static_cast<juce::Component*>(qualitySlider.get()), autoStart.get() })
         row->setEnabled(enabled);
     for (auto& label : labels)
         label.setEnabled(enabled);

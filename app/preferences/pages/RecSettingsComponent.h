@@ -64,10 +64,9 @@ private:
     settings::BoolPropertyEditor autoStartEditor { {}, false, false };
 
     /** Folder, format, quality and auto start. */
-    settings::SettingsLabel labels[4] { { "recBasePath", {} },
-                                        { "recAudioFormat", {} },
-                                        { "recQuality", {} },
-                                        { "recAutoStart", {} } };
+    settings::SettingsLabel labels[4] {
+        { "recBasePath", {} }, { "recAudioFormat", {} }, { "recQuality", {} }, { "recAutoStart", {} }
+    };
     std::unique_ptr<juce::Component> folderChooser;
     std::unique_ptr<juce::Component> formatList;
     std::unique_ptr<qorv::QualityPropertySlider> qualitySlider;

@@ -60,8 +60,9 @@ struct ListRow
 
 tarvelion_engine::ProductFeatures featuresOf(const juce::String& edition)
 {
-    return edition == "video" ? ProgramSettings::videoEdition()
-                              : edition == "plugin" ? ProgramSettings::pluginBuild() : ProgramSettings::audioEdition();
+    return edition == "video"    ? ProgramSettings::videoEdition()
+           : edition == "plugin" ? ProgramSettings::pluginBuild()
+                                 : ProgramSettings::audioEdition();
 }
 } // namespace
 
@@ -72,15 +73,31 @@ TEST(PreferencePages, EveryListRowOffersItsChoicesAndShowsTheStoredOne)
         { "audio", Page::general, "Exclusive play", ids::exclusiveColumnMode, { "Grid", "Column", "Line", "None" }, 2 },
         { "video", Page::general, "Exclusive play", ids::exclusiveColumnMode, { "Grid", "Column" }, 1 },
         { "audio", Page::general, "Master clock beat count", ids::masterClockNumBeats, { "4", "16" }, 1 },
-        { "audio", Page::general, "ADSR grid snap", ids::adsrEditSnap,
-          { "disabled", "1/16" + of, "1/8" + of, "1/4" + of, "1/2" + of }, 3 },
-        { "audio", Page::general, "Finger drumming record mode", ids::drumPadRecordingMode, { "MIDI", "Audio" }, 1 },
-        { "audio", Page::general, "Metronome sound", ids::metronomeSound, { "Beep", "Ping Hi", "Rim Shot", "Zen Wood" },
+        { "audio",
+          Page::general,
+          "ADSR grid snap",
+          ids::adsrEditSnap,
+          { "disabled", "1/16" + of, "1/8" + of, "1/4" + of, "1/2" + of },
           3 },
-        { "video", Page::autopilot, "Autopilot advance speed", ids::autopilotAdvanceSpeed,
-          { "4 beats", "8 beats", "16 beats", "32 beats", "64 beats", "128 beats" }, 4 },
-        { "video", Page::autopilot, "Autopilot max playing pads", ids::autopilotMaxNumberOfPlayingPads,
-          { "1", "2", "3", "4", "5", "6", "7", "8" }, 7 },
+        { "audio", Page::general, "Finger drumming record mode", ids::drumPadRecordingMode, { "MIDI", "Audio" }, 1 },
+        { "audio",
+          Page::general,
+          "Metronome sound",
+          ids::metronomeSound,
+          { "Beep", "Ping Hi", "Rim Shot", "Zen Wood" },
+          3 },
+        { "video",
+          Page::autopilot,
+          "Autopilot advance speed",
+          ids::autopilotAdvanceSpeed,
+          { "4 beats", "8 beats", "16 beats", "32 beats", "64 beats", "128 beats" },
+          4 },
+        { "video",
+          Page::autopilot,
+          "Autopilot max playing pads",
+          ids::autopilotMaxNumberOfPlayingPads,
+          { "1", "2", "3", "4", "5", "6", "7", "8" },
+          7 },
         { "audio", Page::recording, "recAudioFormat", ids::recAudioFormat, { "WAV", "AIFF", "OGG", "FLAC" }, 3 },
     };
     for (const auto& row : rows)
@@ -141,9 +158,9 @@ TEST(PreferencePages, TheGeneralRowsSitWhereTheRowTableOfTheEditionPutsThem)
         std::ostringstream laidOut;
         for (const auto& name : page.getRowNames())
             laidOut << page.getLabel(name)->getY() << "\t" << name << "\n";
-        EXPECT_EQ(laidOut.str(), tarvelion::test::runAndRead(std::string("python3 '") + TARVELION_SOURCE_DIR
-                                                             + "/app/preferences/tests/general-rows.py' "
-                                                             + edition.arguments));
+        EXPECT_EQ(laidOut.str(),
+                  tarvelion::test::runAndRead(std::string("python3 '") + TARVELION_SOURCE_DIR
+                                              + "/app/preferences/tests/general-rows.py' " + edition.arguments));
         // Label on the left half, a list or a check box at the right edge, in the row.
         for (const auto& name : page.getRowNames())
         {
@@ -151,8 +168,8 @@ TEST(PreferencePages, TheGeneralRowsSitWhereTheRowTableOfTheEditionPutsThem)
             EXPECT_EQ(page.getLabel(name)->getBounds(), juce::Rectangle<int>(10, y, 260, 40)) << name;
             const auto* editor = page.getEditor(name);
             const bool list = comboOf(const_cast<juce::Component*>(editor)) != nullptr;
-            EXPECT_EQ(editor->getBounds(), list ? juce::Rectangle<int>(420, y + 5, 110, 30)
-                                                : juce::Rectangle<int>(500, y + 5, 30, 30))
+            EXPECT_EQ(editor->getBounds(),
+                      list ? juce::Rectangle<int>(420, y + 5, 110, 30) : juce::Rectangle<int>(500, y + 5, 30, 30))
                 << name;
         }
         auto* tooltips = dynamic_cast<settings::BoolPropertyEditorComponent*>(page.getEditor("Show tooltips"));
@@ -219,8 +236,7 @@ public:
 bool rowsEnabled(tarvelion_engine::RecSettingsComponent& page, bool enabled)
 {
     bool all = page.getFolderChooser()->isEnabled() == enabled && page.getFormatList()->isEnabled() == enabled
-               && page.getQualitySlider().isEnabled() == enabled
-               && page.getAutoStartCheckBox()->isEnabled() == enabled;
+               && page.getQualitySlider().isEnabled() == enabled && page.getAutoStartCheckBox()->isEnabled() == enabled;
     for (int i = 0; i < 4; ++i)
         all = all && page.getLabel(i).isEnabled() == enabled;
     return all;
@@ -335,8 +351,7 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
         setup.useDefaultOutputChannels = false;
         setup.outputChannels.setRange(0, 2, on);
         ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), juce::String());
-        const auto expected =
-            tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
+        const auto expected = tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
         EXPECT_TRUE(pumpUntil([&] {
             return program.manager.getValue(ids::soundcardConfiguration).getStringValue() == expected;
         })) << on;
@@ -345,8 +360,9 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getTagName(), "DEVICESETUP");
     EXPECT_EQ(stored->getStringAttribute("deviceType"), "JACK");
-    EXPECT_TRUE(program.manager.getValue(ids::soundcardConfiguration).getStringValue().startsWith(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(program.manager.getValue(ids::soundcardConfiguration)
+                    .getStringValue()
+                    .startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
 TEST(PreferencePages, TheMidiPageBindsTheVelocityAndLinksItsHintToTheDevicesPage)

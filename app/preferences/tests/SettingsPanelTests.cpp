@@ -59,7 +59,9 @@ TEST(SettingsPanel, ListsThePagesOfTheEditionsGroupsAsButtonsInARowAboveThePage)
            Edition { "video edition", ProgramSettings::videoEdition(), true, video },
            // The video edition's Video page shows even before its group exists.
            Edition { "video edition without a Video group", ProgramSettings::videoEdition(), false, video },
-           Edition { "plug-in build", ProgramSettings::pluginBuild(), true,
+           Edition { "plug-in build",
+                     ProgramSettings::pluginBuild(),
+                     true,
                      { "General", "Recording", "Keyboard", "Midi" } } })
     {
         SCOPED_TRACE(edition.name);
@@ -93,9 +95,9 @@ TEST(SettingsPanel, TheSelectedButtonIsDrawnOnItsColourWithThePagesIcon)
     for (const auto& page : tarvelion_engine::SettingsPanel::getPageNames())
     {
         auto* icon = icons.add(new juce::MemoryBlock());
-        ASSERT_TRUE(juce::File(juce::String(TARVELION_SOURCE_DIR) + "/app/resources/preferences/Preferences" + page
-                               + ".svg")
-                        .loadFileAsData(*icon));
+        ASSERT_TRUE(
+            juce::File(juce::String(TARVELION_SOURCE_DIR) + "/app/resources/preferences/Preferences" + page + ".svg")
+                .loadFileAsData(*icon));
         tarvelion_engine::SettingsPanel::setPageIcon(page, icon->getData(), static_cast<int>(icon->getSize()));
     }
     {
@@ -169,8 +171,8 @@ TEST(SettingsPanel, AfterALanguageChangeEachButtonReadsItsPagesTranslation)
     auto* localisation = lexarium::Localisation::getInstance();
     localisation->addLanguage(lexarium::Language::german, translation, static_cast<int>(sizeof translation - 1));
     localisation->setLanguage(lexarium::Language::german);
-    EXPECT_EQ(buttonNames(panel), juce::StringArray({ "General", "Audio", "Autopilot", "Recording", "Keyboard",
-                                                      "Midi", "Video" }));
+    EXPECT_EQ(buttonNames(panel),
+              juce::StringArray({ "General", "Audio", "Autopilot", "Recording", "Keyboard", "Midi", "Video" }));
     juce::StringArray texts;
     for (int i = 0; i < panel.getNumButtons(); ++i)
         texts.add(panel.getButton(i)->getButtonText());
