@@ -336,7 +336,15 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
         GTEST_SKIP() << "needs the test run's JACK server";
     ProgramSettings program(ProgramSettings::audioEdition());
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
-    ASSERT_NE(audio->getCurrentDevice(), nullptr) << audio->getLastError();
+    // A loaded JACK server can refuse a client now and then: the device is opened again until it runs.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (audio->getCurrentDevice() == nullptr)
+                audio->openFromSettings();
+            return audio->getCurrentDevice() != nullptr;
+        },
+        20000))
+        << audio->getLastError();
     tarvelion_engine::AudioSettingsComponent page;
     page.setSize(600, 500);
     ASSERT_NE(page.getSelector(), nullptr);
