@@ -5,6 +5,7 @@
 #include "app/aliases/AliasRegistry.h"
 #include "app/analytics/ProgramAnalytics.h"
 #include "app/preferences/SettingsGroups.h"
+#include "app/preferences/SettingsPanel.h"
 #include "app/src/ApplicationProgramServices.h"
 #include "app/src/CreditTexts.h"
 #include "app/src/DummyVideo.h"
@@ -293,6 +294,13 @@ void TarvelionProgram::createSettingsGroups()
                                              tarvelion_engine::TarvelionSettingsProvider::getProductFeatures());
     osc::defineRemoteSettings(*getSettings());
     remote_media::registerSettings();
+    // The settings panel lies below the shell's resources: the shell hands it the page icons.
+    for (const auto& page : tarvelion_engine::SettingsPanel::getPageNames())
+    {
+        int size = 0;
+        const char* icon = getProductResource("Preferences" + page + ".svg", size);
+        tarvelion_engine::SettingsPanel::setPageIcon(page, icon, size);
+    }
 }
 
 juce::Component* TarvelionProgram::createMainComponent(plinth::WindowKioskMode*, juce::DocumentWindow* window)
@@ -443,7 +451,7 @@ void TarvelionProgram::showPreferences()
     if (getSettings() == nullptr || controllers == nullptr)
         return;
     if (preferencesWindow == nullptr)
-        preferencesWindow = std::make_unique<PreferencesWindow>(*getSettings(), &controllers->getKeyboard());
+        preferencesWindow = std::make_unique<PreferencesWindow>(*getSettings());
     preferencesWindow->setVisible(true);
     preferencesWindow->toFront(true);
 }

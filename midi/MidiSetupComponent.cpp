@@ -248,6 +248,8 @@ void MidiSetupComponent::resized()
 {
     if (link != nullptr)
     {
+        // The link's font follows its height: fitted at the height it is shown at, not at 0.
+        link->setSize(link->getWidth(), 20);
         link->changeWidthToFitText();
         const int width = link->getWidth();
         link->setBounds(getWidth() / 2 - width / 2, getHeight() / 2 + 45, width, 20);

@@ -86,6 +86,31 @@ void TestProgramServices::trackEvent(const juce::String& category, const juce::S
     events.push_back({ category, action, label, value, interactive });
 }
 
+void TestProgramServices::trackScreenView(const juce::String& screenName)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    screenViews.add(screenName);
+}
+
+juce::URL TestProgramServices::getWebsiteUrl(bool devices) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return devices ? devicesPage : homePage;
+}
+
+void TestProgramServices::setWebsiteUrl(bool devices, const juce::URL& url)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    // Moved in: copy-assigning a URL trips the sanitizer inside the framework.
+    (devices ? devicesPage : homePage) = juce::URL(url);
+}
+
+juce::StringArray TestProgramServices::getScreenViews() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return screenViews;
+}
+
 void TestProgramServices::setProgramName(const juce::String& name)
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -137,6 +162,9 @@ void TestProgramServices::reset()
     executableFile = juce::File();
     settingsManager = nullptr;
     events.clear();
+    screenViews.clear();
+    homePage = juce::URL();
+    devicesPage = juce::URL();
     numSaves = 0;
 }
 

@@ -39,6 +39,16 @@ public:
     /** One analytics event; value 0 is left out, interactive false marks it non-interactive. */
     virtual void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label,
                             int value, bool interactive) = 0;
+    /** One analytics screen view of that name, through the same consent as trackEvent; nothing by
+        default. */
+    virtual void trackScreenView(const juce::String& screenName) { juce::ignoreUnused(screenName); }
+    /** false: the maker's home page; true: the page of the MIDI devices known to work. Empty by
+        default. */
+    virtual juce::URL getWebsiteUrl(bool devicesPage) const
+    {
+        juce::ignoreUnused(devicesPage);
+        return {};
+    }
     /** Shows the preferences window (made when absent) or hides it when it is showing. A program
         without one does nothing. Message thread. */
     virtual void togglePreferences() {}
@@ -74,6 +84,9 @@ public:
     void saveSettings() override;
     void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label, int value,
                     bool interactive) override;
+    void trackScreenView(const juce::String& screenName) override;
+    /** The address set for it (setWebsiteUrl), empty until then. */
+    juce::URL getWebsiteUrl(bool devicesPage) const override;
 
     void setProgramName(const juce::String& name);
     /** The parts of the version text: "1.2.3", the stage's number and word ("" for a release), and
@@ -82,7 +95,10 @@ public:
                     const juce::String& bitsSuffix = " (64bits)");
     void setExecutableFile(const juce::File& file);
     void setSettings(settings::SettingsManager* manager);
+    void setWebsiteUrl(bool devicesPage, const juce::URL& url);
     std::vector<Event> getEvents() const;
+    /** The screen names of the screen views, in order. */
+    juce::StringArray getScreenViews() const;
     int getNumSaves() const;
     /** Back to the defaults (program "Tarvelion", version 1.0.0, the running executable). */
     void reset();
@@ -97,6 +113,8 @@ private:
     juce::File executableFile;
     settings::SettingsManager* settingsManager = nullptr;
     std::vector<Event> events;
+    juce::StringArray screenViews;
+    juce::URL homePage, devicesPage;
     int numSaves = 0;
 };
 

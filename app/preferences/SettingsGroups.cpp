@@ -7,15 +7,20 @@
 #include "app/preferences/pages/GeneralSettingsComponent.h"
 #include "app/preferences/pages/RecSettingsComponent.h"
 #include "engine/session/Session.h"
+#include "engine/session/Video.h"
 #include "midi/MidiSetup.h"
 
 namespace tarvelion_engine
 {
-VideoSettingsPages* getVideoSettingsPages()
+namespace
+{
+/** The live session's video object, or null (no session, or none in this edition). */
+Video* getSessionVideo()
 {
     auto* session = Session::getInstance();
-    return session != nullptr ? dynamic_cast<VideoSettingsPages*>(session->getVideo()) : nullptr;
+    return session != nullptr ? session->getVideo() : nullptr;
 }
+} // namespace
 
 std::unique_ptr<juce::Component> GeneralSettings::createComponent()
 {
@@ -33,14 +38,14 @@ std::unique_ptr<juce::Component> RecordSettings::createComponent() { return std:
 
 std::unique_ptr<juce::Component> RecordAndVideoSettings::createComponent()
 {
-    auto* pages = getVideoSettingsPages();
-    return pages != nullptr ? pages->createRecordAndVideoSettingsComponent() : nullptr;
+    auto* video = getSessionVideo();
+    return std::unique_ptr<juce::Component>(video != nullptr ? video->createRecordAndVideoPreferencePage() : nullptr);
 }
 
 std::unique_ptr<juce::Component> VideoSettings::createComponent()
 {
-    auto* pages = getVideoSettingsPages();
-    return pages != nullptr ? pages->createVideoSettingsComponent() : nullptr;
+    auto* video = getSessionVideo();
+    return std::unique_ptr<juce::Component>(video != nullptr ? video->createVideoPreferencePage() : nullptr);
 }
 
 void registerSettingsGroups(settings::SettingsManager& manager, const ProductFeatures& features)

@@ -13,20 +13,6 @@
 
 namespace tarvelion_engine
 {
-/** What the video edition's video object offers the preferences: its two pages, each a new
-    component owned by the caller (or null). A video object without pages does not derive from it. */
-class VideoSettingsPages
-{
-public:
-    virtual ~VideoSettingsPages() = default;
-    virtual std::unique_ptr<juce::Component> createVideoSettingsComponent() = 0;
-    virtual std::unique_ptr<juce::Component> createRecordAndVideoSettingsComponent() = 0;
-};
-
-/** The live session's video object's pages, or null (no session, no video object, or one
-    without pages). */
-VideoSettingsPages* getVideoSettingsPages();
-
 /** "General": a new GeneralSettingsComponent. */
 class GeneralSettings : public settings::SettingsGroup
 {

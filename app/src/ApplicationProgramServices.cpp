@@ -46,5 +46,16 @@ void ApplicationProgramServices::trackEvent(const juce::String& category, const 
     });
 }
 
+void ApplicationProgramServices::trackScreenView(const juce::String& screenName)
+{
+    google_analytics::useTracker(
+        [&](google_analytics::TrackerBase& tracker) { tracker.sendScreenView(screenName, {}, {}); });
+}
+
+juce::URL ApplicationProgramServices::getWebsiteUrl(bool devicesPage) const
+{
+    return tarvelion_program::getWebsiteUrl(devicesPage);
+}
+
 bool ApplicationProgramServices::hasFeatureAt(int index) const { return program::EditionFeatures::get().isOn(index); }
 } // namespace tarvelion_program

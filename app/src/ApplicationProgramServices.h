@@ -20,6 +20,9 @@ public:
     void saveSettings() override;
     void trackEvent(const juce::String& category, const juce::String& action, const juce::String& label, int value,
                     bool interactive) override;
+    /** Through the tracker's consent, as the events: without the user's opt-in nothing is sent. */
+    void trackScreenView(const juce::String& screenName) override;
+    juce::URL getWebsiteUrl(bool devicesPage) const override;
     void togglePreferences() override;
     bool isPreferencesVisible() const override;
     /** The process-wide edition record's flag. */

@@ -11,6 +11,9 @@ class DummyVideo final : public tarvelion_engine::Video
 public:
     explicit DummyVideo(tarvelion_engine::DeviceMapper& router) : mapper(router) {}
     void release() override { delete this; }
+    /** Its two preference pages are empty. */
+    juce::Component* createVideoPreferencePage() override { return new juce::Component(); }
+    juce::Component* createRecordAndVideoPreferencePage() override { return new juce::Component(); }
     tarvelion_engine::DeviceMapper& getRouter() const noexcept { return mapper; }
 
 private:

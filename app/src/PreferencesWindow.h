@@ -1,25 +1,22 @@
 #pragma once
 
-#include "control/ControllerMapping.h"
 #include "settings/SettingsManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tarvelion_program
 {
-/** The "Preferences" window: one tab per group of the engine's visible settings, each the manager's
-    property page of that group (its sections one after the other). A stand-in for the product's
-    settings panel, with a "Keyboard" tab, the controller mapping editor over the keyboard list and
-    the program's keyboard mapping. Closing it only hides it. Message thread. */
+/** The "Preferences" window: the settings panel, its page buttons over the page in view. Closing
+    it only hides it. Message thread. */
 class PreferencesWindow : public juce::DocumentWindow
 {
 public:
-    /** Pixels of the tab bar above the pages. */
-    static constexpr int tabBarDepth = 30;
+    /** The size of the panel inside the window. */
+    static constexpr int panelWidth = 600;
+    static constexpr int panelHeight = 597;
 
-    /** The manager and the keyboard mapping (null: no "Keyboard" tab) are not owned; the manager
-        must outlive the window. */
-    PreferencesWindow(settings::SettingsManager& manager, control::ControllerMapping* keyboard);
+    /** The manager is not owned and must outlive the window. */
+    explicit PreferencesWindow(settings::SettingsManager& manager);
     ~PreferencesWindow() override;
 
     void closeButtonPressed() override;

@@ -114,6 +114,63 @@ protected:
 
     std::string settingsFile() const { return home + "/data/tarvelion/tarvelion.settings"; }
 
+    /** Opens the preferences with Ctrl+comma (asked again while the program still starts) and
+        clicks the page buttons of these indices (62 pixels each from x 0), each until it shows
+        selected; false when the window or a page never showed. */
+    bool visitPreferencePages(const std::vector<int>& buttons)
+    {
+        std::string preferences;
+        for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
+        {
+            // The main window as it is now: the first window the start showed may have gone.
+            std::istringstream windows(runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                                  + " --class '^Tarvelion$' 2>/dev/null"));
+            std::string main;
+            for (std::string candidate; main.empty() && windows >> candidate;)
+                if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n")
+                    main = candidate;
+            if (!main.empty())
+                runAndRead("xdotool windowfocus --sync " + main + " key ctrl+comma 2>/dev/null");
+            pollUntil(
+                [&] {
+                    preferences = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                                             + " --name '^Preferences$' 2>/dev/null | head -1");
+                    return !preferences.empty();
+                },
+                2000);
+        }
+        if (preferences.empty())
+            return false;
+        preferences.erase(preferences.find_last_not_of('\n') + 1);
+        const auto selectedAt = [&](int button) {
+            return runAndRead("xdotool windowraise " + preferences + "; import -window " + preferences
+                              + " png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
+                              + "+1 -depth 8 txt:- 2>/dev/null")
+                       .find("#515151")
+                   != std::string::npos;
+        };
+        for (const int button : buttons)
+            if (!pollUntil(
+                    [&] {
+                        runAndRead("xdotool windowraise " + preferences + " mousemove --window " + preferences + " "
+                                   + std::to_string(62 * button + 31) + " 31 click 1");
+                        return pollUntil([&] { return selectedAt(button); }, 1000);
+                    },
+                    20000))
+                return false;
+        return true;
+    }
+
+    /** The screen views of the hits, by screen name. */
+    static std::vector<std::string> screenViews(const std::vector<HitCaptureServer::Hit>& hits)
+    {
+        std::vector<std::string> views;
+        for (const auto& hit : hits)
+            if (hit.get("t") == "screenview")
+                views.push_back(hit.get("cd").toStdString());
+        return views;
+    }
+
     std::string storedSetting(const std::string& key) const
     {
         auto value = runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"" + key + "\"]/@val)' '"
@@ -161,6 +218,8 @@ TEST_F(AnalyticsRun, AtTheDefaultSettingNothingReachesTheHostFromStartToShutDown
     // would be sent and waited for by now if reporting were on.
     for (const char* spot : { "200 200", "260 240", "320 280", "200 200" })
         runAndRead("xdotool mousemove --window " + window + " " + spot + " click 1");
+    // Page changes in the preferences are screen views, which go nowhere either.
+    EXPECT_TRUE(visitPreferencePages({ 2, 0, 2 }));
     EXPECT_EQ(terminate(), 0);
 
     EXPECT_EQ(server->connections(), 0);
@@ -246,3 +305,18 @@ TEST_F(AnalyticsRun, ARefusedStartSilencesTheRestOfTheRun)
     EXPECT_EQ(hits[0].get("sc"), "start");
 }
 } // namespace
+
+TEST_F(AnalyticsRun, OnceOptedInEachPreferencePageShownIsAScreenView)
+{
+    start();
+    ASSERT_EQ(terminate(), 0);
+    optInStored();
+    start();
+    ASSERT_GE(waitForHits(2).size(), 2u);
+    // Recording, General, Recording: the panel opens on General.
+    ASSERT_TRUE(visitPreferencePages({ 2, 0, 2 }));
+    ASSERT_EQ(terminate(), 0);
+    EXPECT_EQ(screenViews(server->hits()),
+              (std::vector<std::string> { "Preferences://General", "Preferences://Recording", "Preferences://General",
+                                          "Preferences://Recording" }));
+}

@@ -216,14 +216,14 @@ protected:
 
     /** Ctrl+comma on the main window until the preferences show; their window id, empty when they
         never did. The program may still be starting (its keyboard is heard once start-up, with its
-        session graph, has run): it is asked again. */
+        session graph, has run, which on a busy machine takes half a minute): it is asked again. */
     std::string openPreferences()
     {
         const std::string window = mainWindow(10000);
         if (window.empty())
             return {};
         std::string preferences;
-        for (int attempt = 0; attempt < 6 && preferences.empty(); ++attempt)
+        for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
         {
             runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
             preferences = viewableWindow("Preferences", 2000);
@@ -498,74 +498,136 @@ TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndC
         "1\n");
 }
 
-TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaAndAChangeReachesTheSettingsFile)
+TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaWithTheirPageButtonsAndAChangeReachesTheSettingsFile)
 {
-    // Keyboard focus matters here: a display of this test's own.
-    ASSERT_TRUE(tarvelion::test::usePrivateDisplay());
+    // Keyboard focus matters here: a display of this test's own, higher than the window.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
     start();
     const std::string preferences = openPreferences();
     ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
-
-    // The General page's second row, "Security Mode": a 20-pixel check box at the right of the
-    // 540-pixel column centred below the 30-pixel tab bar, in the row from 43 down, placed from the
-    // window's geometry once that has held still.
-    const auto settled = settledGeometry(preferences);
-    ASSERT_GT(settled[2], 0) << "the preferences window never held still";
-    const int rx = (settled[2] / 2 - 270) + 540 - 10;
-    const int ry = 30 + 43 + 6 + 10;
-    // The box as the screen shows it.
-    const auto box = [&] {
-        const auto now = windowGeometry(preferences);
-        return runAndRead("import -window root -crop 12x12+" + std::to_string(now[0] + rx - 6) + "+"
-                          + std::to_string(now[1] + ry - 6) + " rgb:- 2>/dev/null | md5sum");
-    };
+    ASSERT_GT(settledGeometry(preferences)[2], 0) << "the preferences window never held still";
     // Without a window manager nobody keeps the new window above the main one: it is raised before
-    // every look and click. A click that reaches the window before it has first drawn itself can
-    // be lost, so the click is repeated (at most three times) until the box looks ticked.
+    // every look and click.
     const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
-    // The box is read once the window has drawn it the same way twice: a window still being made
-    // (the Keyboard page's editor is built with it) may show nothing yet.
-    runAndRead(raise);
-    std::string unticked;
-    pollUntil(
-        [&] {
-            const std::string before = box();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            unticked = box();
-            return unticked == before;
-        },
-        10000);
-    // Drawn by the program's look and feel: a white box outlined in black, seen on the screen in
-    // the row and the column from the box's centre to its left and top edges.
-    const auto now = windowGeometry(preferences);
-    const auto screenRow = windowPixels("root", now[0] + rx - 10, now[1] + ry, 11, 1);
-    const auto screenColumn = windowPixels("root", now[0] + rx, now[1] + ry - 10, 1, 11);
-    EXPECT_EQ(screenRow.back(), "#FFFFFF") << "the box's centre";
-    EXPECT_EQ(screenColumn.back(), "#FFFFFF") << "the box's centre";
-    const auto black = [](const std::vector<std::string>& line) {
-        return std::find(line.begin(), line.end(), "#000000") != line.end();
+    const auto clickAt = [&](int x, int y) {
+        runAndRead(raise);
+        runAndRead("xdotool mousemove --window " + preferences + " " + std::to_string(x) + " " + std::to_string(y)
+                   + " click 1");
     };
-    EXPECT_TRUE(black(screenRow)) << "no black outline left of the centre";
-    EXPECT_TRUE(black(screenColumn)) << "no black outline above the centre";
+    const std::string selected = "#515151";
+    // The buttons' top-left and bottom-right pixels: the selected one's are its colour (81, 81, 81).
+    const auto selectedButtons = [&] {
+        runAndRead(raise);
+        const auto top = windowPixels(preferences, 0, 1, 62 * 6, 1);
+        const auto bottom = windowPixels(preferences, 0, 60, 62 * 6, 1);
+        std::vector<int> buttons;
+        for (int i = 0; i < 6; ++i)
+            if (top[static_cast<size_t>(62 * i + 1)] == selected
+                && bottom[static_cast<size_t>(62 * i + 60)] == selected)
+                buttons.push_back(i);
+        return buttons;
+    };
+    // General, the first of five buttons of 62 pixels from x 0, is selected at first; a click on
+    // each of the others selects it alone. A click before the window has first drawn itself can be
+    // lost, so each is repeated.
+    EXPECT_TRUE(pollUntil([&] { return selectedButtons() == std::vector<int> { 0 }; }, 10000));
+    for (const int button : { 1, 2, 3, 4, 0 })
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                clickAt(62 * button + 31, 31);
+                return pollUntil([&] { return selectedButtons() == std::vector<int> { button }; }, 1000);
+            },
+            10000))
+            << "button " << button;
+
+    // The General page from y 67: "Show tooltips", its first row, has its check box at the right
+    // edge of the row from 10 down, drawn by the program's look and feel as a white box outlined in
+    // black across the row's middle (y 67 + 30).
+    const auto width = windowGeometry(preferences)[2];
+    const int rowY = 67 + 30;
+    const auto row = windowPixels(preferences, width - 40, rowY, 30, 1);
+    std::vector<int> outline;
+    for (int x = 0; x < 30; ++x)
+        if (row[static_cast<size_t>(x)] == "#000000")
+            outline.push_back(width - 40 + x);
+    ASSERT_GE(outline.size(), 2u) << "no check box across the first row";
+    const int boxX = (outline.front() + outline.back()) / 2;
+    EXPECT_EQ(windowPixels(preferences, boxX, rowY, 1, 1)[0], "#FFFFFF") << "the box's inside";
+    const auto box = [&] {
+        runAndRead(raise);
+        return windowPixels(preferences, outline.front(), rowY - 8, outline.back() - outline.front() + 1, 17);
+    };
+    const auto unticked = box();
     bool ticked = false;
     for (int attempt = 0; attempt < 3 && !ticked; ++attempt)
     {
-        runAndRead(raise);
-        runAndRead("xdotool mousemove --window " + preferences + " " + std::to_string(rx) + " " + std::to_string(ry)
-                   + " click 1");
+        clickAt(boxX, rowY);
         ticked = pollUntil([&] { return box() != unticked; }, 2000);
     }
     EXPECT_TRUE(ticked) << "the check box never looked ticked";
 
     EXPECT_EQ(terminate(), 0);
     const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
-    const std::string stored =
-        runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val)' '" + file + "'");
-    EXPECT_EQ(stored.substr(0, stored.find_last_not_of('\n') + 1), "1");
+    EXPECT_EQ(storedSetting(file, "Show Tooltips"), "1\n");
     // Ctrl+comma went through the keyboard mapping, whose keyboard ("Mac QWERTY") the settings keep.
-    const std::string keyboard = runAndRead(
-        "xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '" + file + "'");
-    EXPECT_NE(keyboard.find("controllerId:2030492488"), std::string::npos) << keyboard;
+    EXPECT_NE(storedSetting(file, "keyboardControllerMapping").find("controllerId:2030492488"), std::string::npos);
+}
+
+TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpensIt)
+{
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    // The JACK device's one input pair, in the selector's channel list: its tick box at the left of
+    // the list's first row, below the device type, output and input rows (from the page's y 67).
+    const int tickX = 223, tickY = 67 + 134;
+    std::vector<std::string> offLook;
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE(on ? "switched on again after a restart" : "switched off");
+        start();
+        const std::string preferences = openPreferences();
+        ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
+        ASSERT_GT(settledGeometry(preferences)[2], 0);
+        const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
+        const auto tick = [&] {
+            runAndRead(raise);
+            return windowPixels(preferences, tickX - 7, tickY - 7, 15, 15);
+        };
+        // The Audio page, the second button; the tick box once the page has drawn it twice alike.
+        std::vector<std::string> before, now;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                runAndRead(raise + " mousemove --window " + preferences + " 93 31 click 1");
+                before = std::exchange(now, tick());
+                return now == before && std::count(now.begin(), now.end(), "#000000") > 0;
+            },
+            15000))
+            << "no tick box on the Audio page";
+        if (on)
+            EXPECT_EQ(now, offLook) << "the restart did not open the stored set-up (the pair off)";
+        const auto shown = now;
+        bool switched = false;
+        for (int attempt = 0; attempt < 3 && !switched; ++attempt)
+        {
+            runAndRead(raise + " mousemove --window " + preferences + " " + std::to_string(tickX) + " "
+                       + std::to_string(tickY) + " click 1");
+            switched = pollUntil([&] { return tick() != shown; }, 2000);
+        }
+        ASSERT_TRUE(switched) << "the pair's tick never changed";
+        if (!on)
+            offLook = tick();
+        ASSERT_EQ(terminate(), 0);
+
+        // The setting's text is the device manager's set-up document of the JACK device, which the
+        // settings file keeps as the value's child element: xmllint extracts it, and reads it.
+        const std::string document = home + "/soundcard.xml";
+        ASSERT_EQ(runAndRead("xmllint --xpath '/PROPERTIES/VALUE[@name=\"soundcardConfiguration\"]/*' '" + file
+                             + "' > '" + document + "' && echo extracted"),
+                  "extracted\n");
+        EXPECT_EQ(runAndRead("xmllint --xpath 'string(/DEVICESETUP/@deviceType)' '" + document + "'"), "JACK\n");
+        EXPECT_EQ(runAndRead("xmllint --xpath 'string(/DEVICESETUP/@audioDeviceInChans)' '" + document + "'"),
+                  on ? "11\n" : "0\n");
+    }
 }
 
 TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt)
@@ -585,25 +647,9 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     };
     const auto pixel = [&](int x, int y) { return windowPixels(preferences, x, y, 1, 1)[0]; };
 
-    // "Keyboard" is the last tab: its right edge is the last pixel of the tab bar's row that is not
-    // the empty bar's, read once the window has drawn it the same way twice. A click before the
-    // window has first drawn itself can be lost: it is repeated.
-    const auto lastTabEdge = [&] {
-        std::vector<std::string> row, before;
-        pollUntil(
-            [&] {
-                before = std::exchange(row, windowPixels(preferences, 0, 15, 600, 1));
-                return row == before;
-            },
-            5000);
-        int edge = 599;
-        while (edge > 0 && row[static_cast<size_t>(edge)] == row[599])
-            --edge;
-        return edge;
-    };
-    // The editor fills the page below the 30-pixel bar: its "Controller" frame's side lines are
-    // drawn 10 pixels inside each of its edges, below the list and its toolbar.
-    const int pageBottom = 560, rowY = pageBottom - 11;
+    // The editor fills the page below the 67-pixel button row: its "Controller" frame's side lines
+    // are drawn 10 pixels inside each of its edges, below the list and its toolbar.
+    const int pageTop = 67, pageBottom = 597, rowY = pageBottom - 11;
     const auto frameLines = [&] {
         const auto row = windowPixels(preferences, 0, rowY, 600, 1);
         std::vector<int> lines;
@@ -612,11 +658,12 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
                 lines.push_back(x);
         return lines;
     };
+    // "Keyboard" is the fourth page button. A click before the window has first drawn itself can
+    // be lost: it is repeated.
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt)
     {
-        const int lastTab = lastTabEdge();
-        clickAt(lastTab - 20, 15);
+        clickAt(62 * 3 + 31, 31);
         shown = pollUntil([&] { return frameLines().size() == 4; }, 3000);
     }
     ASSERT_TRUE(shown) << "no Keyboard page";
@@ -658,7 +705,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     EXPECT_EQ(property("Publisher"), "Publisher");
     EXPECT_EQ(property("HiRes"), "off");
     const std::string orange = "#F08730";
-    const int thirdRow = 45 + 2 * 68 + 4; // above the row's labels
+    const int thirdRow = pageTop + 15 + 2 * 68 + 4; // above the row's labels
     EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead(raise + " key Escape");
@@ -669,12 +716,12 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
 
     // "+" beside BeatClock's first control ("Start / Stop") opens the learn window; a key and OK
     // store one mapping in the new controller's file.
-    clickAt(307, 45 + 28 + 14); // the second header node's open button
+    clickAt(307, pageTop + 15 + 28 + 14); // the second header node's open button
     const std::string learnTitle = "Keyboard control mapping for \"Start / Stop\"";
     std::string learnWindow;
     for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
     {
-        clickAt(553, 45 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
+        clickAt(553, pageTop + 15 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
         learnWindow = viewableWindow(learnTitle, 3000);
     }
     ASSERT_FALSE(learnWindow.empty()) << "no learn window";
@@ -714,7 +761,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     EXPECT_TRUE(pollUntil([&] { return mappings() == "1"; }, 10000)) << mappings();
 
     // A click on "Mac AZERTY" makes it the keyboard, which the settings keep.
-    const int secondRow = 45 + 68 + 4;
+    const int secondRow = pageTop + 15 + 68 + 4;
     EXPECT_TRUE(pollUntil(
         [&] {
             clickAt(150, secondRow);

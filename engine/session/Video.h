@@ -5,6 +5,8 @@
 #include "engine/session/MixerChannel.h"
 #include "engine/session/Pad.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <functional>
 
 namespace tarvelion_engine
@@ -42,6 +44,10 @@ public:
     virtual void release() = 0;
     /** Asked when a recording ended: true when the video object files the recording itself. */
     virtual bool takesOverRecording() { return false; }
+    /** The video edition's "Video" preference page, a new component the caller owns; null for none. */
+    virtual juce::Component* createVideoPreferencePage() { return nullptr; }
+    /** The video edition's "Recording" preference page (recording and video), as above. */
+    virtual juce::Component* createRecordAndVideoPreferencePage() { return nullptr; }
 
 protected:
     ~Video() override = default;

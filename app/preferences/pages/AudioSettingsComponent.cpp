@@ -1,0 +1,62 @@
+#include "app/preferences/pages/AudioSettingsComponent.h"
+
+#include "app/preferences/pages/PageLayout.h"
+#include "engine/audio/TarvelionAudioIO.h"
+#include "settings/ProgramServices.h"
+#include "settings/SettingsManager.h"
+#include "settings/TarvelionSettingsProvider.h"
+
+namespace tarvelion_engine
+{
+AudioSettingsComponent::AudioSettingsComponent()
+{
+    setOpaque(true);
+    // The page never makes the audio device: a program without one shows an empty page.
+    auto* audio = TarvelionAudioIO::getInstanceWithoutCreating();
+    if (audio == nullptr)
+        return;
+    auto& devices = audio->getDeviceManager();
+    selector = std::make_unique<juce::AudioDeviceSelectorComponent>(devices, 0, 2, 2, 2, false, false, true, true);
+    addAndMakeVisible(*selector);
+    devices.addChangeListener(this);
+}
+
+AudioSettingsComponent::~AudioSettingsComponent()
+{
+    if (selector == nullptr)
+        return;
+    if (auto* audio = TarvelionAudioIO::getInstanceWithoutCreating())
+        audio->getDeviceManager().removeChangeListener(this);
+}
+
+void AudioSettingsComponent::paint(juce::Graphics& g) { g.fillAll(page_layout::pageBackground()); }
+
+void AudioSettingsComponent::resized()
+{
+    if (selector != nullptr)
+        selector->setBounds(4, 4, std::max(0, getWidth() - 8), std::max(0, getHeight() - 8));
+}
+
+juce::String AudioSettingsComponent::toSettingText(const juce::XmlElement* state)
+{
+    if (state == nullptr)
+        return {};
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customEncoding = "UTF-8";
+    format.addDefaultHeader = true;
+    format.lineWrapLength = 60;
+    return state->toString(format);
+}
+
+void AudioSettingsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    auto* audio = TarvelionAudioIO::getInstanceWithoutCreating();
+    auto* manager = tarvelion_program::getProgramServices().getSettings();
+    // A set-up that failed to open is not stored: the last good one stays.
+    if (audio == nullptr || manager == nullptr || audio->getLastError().isNotEmpty())
+        return;
+    const auto state = audio->getDeviceManager().createStateXml();
+    manager->setValue(settingIds::soundcardConfiguration, settings::PropertyValue(toSettingText(state.get())));
+}
+} // namespace tarvelion_engine
