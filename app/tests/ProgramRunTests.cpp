@@ -1140,10 +1140,9 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
     EXPECT_EQ(terminate(), 0);
 }
 
-// Off until it runs where the program has a sound device (scripts/test's JACK server): without one
-// an alert holds the window and the click never reaches the list. Checked by hand up to that point:
-// the appended browser draws the three packs.
-TEST_F(ProgramRun, DISABLED_APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
+// The program needs its sound device here (scripts/test's JACK server): without one an alert holds
+// the window and the click never reaches the list.
+TEST_F(ProgramRun, APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
     if (rerunInOwnLoopback())
         return;
