@@ -210,11 +210,11 @@ def drawing(path, w, h):
                             WHITE if (i + j) % 2 == 0 else tone, cell * 0.15) for i in (0, 1) for j in (0, 1))
     if "fullscreen" in name or "video" in name or "film" in name or "camera" in name or "picture" in name:
         return rect(w * 0.1, h * 0.2, w * 0.8, h * 0.6, WHITE, m * 0.08) + rect(w * 0.2, h * 0.3, w * 0.6, h * 0.4, tone)
-    if name.startswith("fx_") or name.startswith("video_"):
-        return rect(w * 0.05, h * 0.05, w * 0.9, h * 0.9, GREY, m * 0.05) + circle(m * 0.3, WHITE, False)
     if "lock" in name:
         return rect(cx - s * 0.8, cy - s * 0.1, s * 1.6, s * 1.1, WHITE, s * 0.1) + line(
             f"M{cx - s * 0.5:.2f} {cy - s * 0.1:.2f} V{cy - s * 0.5:.2f} A{s * 0.5:.2f} {s * 0.5:.2f} 0 0 1 {cx + s * 0.5:.2f} {cy - s * 0.5:.2f} V{cy - s * 0.1:.2f}", tone)
+    if name.startswith("fx_") or name.startswith("video_"):
+        return rect(w * 0.05, h * 0.05, w * 0.9, h * 0.9, GREY, m * 0.05) + circle(m * 0.3, WHITE, False)
     if "menu" in name or "settings" in name or "news" in name or "text" in name:
         return "".join(line(f"M{cx - s:.2f} {cy + dy * s * 0.6:.2f} H{cx + s:.2f}", WHITE if dy else tone)
                        for dy in (-1, 0, 1))
