@@ -219,8 +219,11 @@ protected:
     /** The colour of the body's pixel at (x, y) as the window shows it. */
     juce::String bodyPixel(int x, int y, const juce::String& saveAs = {})
     {
-        manager->getBodyComponent();
+        auto* body = manager->getBodyComponent();
+        if (body == nullptr)
+            return "no body";
         tarvelion::test::pump(50);
+
         const auto image = host.createComponentSnapshot(host.getLocalBounds(), true, 1.0f);
         if (saveAs.isNotEmpty())
         {
@@ -233,6 +236,7 @@ protected:
         return image.getPixelAt(x, y).toDisplayString(false);
     }
 
+    juce::ScopedJuceInitialiser_GUI gui;
     juce::Component host;
     control::ControlCenter centre;
     SkinControls controls;
@@ -277,6 +281,9 @@ TEST(DefaultSkinFiles, TheChecksFindABrokenSliceMapAColourAQueryCannotReplaceAnd
 
 TEST_F(DefaultSkin, EveryScriptCompilesAndASyntaxErrorNamesItsFileAndLine)
 {
+    ScopedEdition edition(false);
+    ASSERT_TRUE(load());
+    ASSERT_EQ(run("'ready'"), "ready");
     // Wrapped in a function that is never called: compiled, not run.
     const auto compile = [&](const juce::String& name, const juce::String& text) {
         ormolay::DeveloperConsole::getInstance().clear();
@@ -295,9 +302,9 @@ TEST_F(DefaultSkin, EveryScriptCompilesAndASyntaxErrorNamesItsFileAndLine)
     }
     EXPECT_EQ(count, 22);
 
-    const auto errors = compile("scripts/broken.js", "function ok() {}\nfunction broken( {\n}");
+    const auto errors = compile("scripts/broken.js", "var fine = 1;\nvar broken = ;\n");
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_TRUE(errors.joinIntoString("\n").contains("Filename: scripts/broken.js\n Line: 2"))
+    EXPECT_TRUE(errors.joinIntoString("\n").contains("Filename: native:scripts/broken.js\n Line: 2\n"))
         << errors.joinIntoString("\n");
 }
 
@@ -358,17 +365,17 @@ TEST_F(DefaultSkin, QuantiseIndicesPreviewsDropsShaderControlsAndMessagesBehaveA
     // while one plays switches and keeps playing.
     controls.takeReceived();
     run("previewClicked('7', 'sampleTracks:7', 'b', 'p')");
-    EXPECT_EQ(controls.takeReceived(), "MediaId SetString(String(sampleTracks:7)) | PlayPause SetLogic(Logic(true))");
+    EXPECT_EQ(controls.takeReceived(), "MediaId SetString(\"sampleTracks:7\") | PlayPause SetLogic(true)");
     run("previewClicked('7', 'sampleTracks:7', 'b', 'p')");
-    EXPECT_EQ(controls.takeReceived(), "PlayPause SetLogic(Logic(false)) | UnloadWithoutRemovingFromPack Trigger");
+    EXPECT_EQ(controls.takeReceived(), "PlayPause SetLogic(false) | UnloadWithoutRemovingFromPack Trigger");
     run("previewClicked('7', 'sampleTracks:7', 'b', 'p')");
-    EXPECT_EQ(controls.takeReceived(), "PlayPause SetLogic(Logic(true))") << "stopped: the same track plays again";
+    EXPECT_EQ(controls.takeReceived(), "PlayPause SetLogic(true)") << "stopped: the same track plays again";
     run("previewFocusedSample('9', 'Loops')");
-    EXPECT_EQ(controls.takeReceived(), "MediaId SetString(String(sampleTracks:9)) | PlayPause SetLogic(Logic(true))")
+    EXPECT_EQ(controls.takeReceived(), "MediaId SetString(\"sampleTracks:9\") | PlayPause SetLogic(true)")
         << "the program's separator in the library track's id";
 
     run("onFileDropped('/music/a.wav\\n/music/b.wav')");
-    EXPECT_EQ(controls.takeReceived(), "ImportAndLoadFile SetString(String(/music/a.wav\n/music/b.wav))");
+    EXPECT_EQ(controls.takeReceived(), "ImportAndLoadFile SetString(\"/music/a.wav\n/music/b.wav\")");
     EXPECT_EQ(run("isInterestedInFileDrop('x')"), "true");
 
     // Shader controls: skin text with the ids and classes the video editor relies on.
