@@ -405,7 +405,8 @@ TEST_F(DefaultSkin, QuantiseIndicesPreviewsDropsShaderControlsAndMessagesBehaveA
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->getStringAttribute("id"), "ISFKnob_c2");
     EXPECT_EQ(knob->getStringAttribute("class"), "isfControlKnob");
-    EXPECT_EQ(knob->getStringAttribute("onValueChangedControlAddressOut"), "fam(FocusedPad)[0x1].VideoISFFloatControl1");
+    EXPECT_EQ(knob->getStringAttribute("onValueChangedControlAddressOut"),
+              "fam(FocusedPad)[0x1].VideoISFFloatControl1");
     juce::StringArray params;
     for (const auto* param : knob->getChildWithTagNameIterator("param"))
         params.add(param->getStringAttribute("name") + "=" + param->getStringAttribute("value"));
