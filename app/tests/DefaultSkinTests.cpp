@@ -1,4 +1,6 @@
+#include "app/src/ColorProviders.h"
 #include "app/src/ProgramSkin.h"
+#include "app/src/ZvxLookAndFeel.h"
 #include "control/AliasTable.h"
 #include "control/ControlAction.h"
 #include "control/ControlCenter.h"
@@ -9,6 +11,7 @@
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/scripting/GuiActionManager.h"
+#include "ormolay/style/LookAndFeelCatalog.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 
@@ -200,6 +203,8 @@ protected:
         keywords.reset();
         manager->setAliasTranslator(nullptr);
         ormolay::LayoutManager::deleteInstance();
+        ormolay::LookAndFeelCatalog::deleteInstance();
+        ormolay::ColorIdRegistry::deleteInstance();
         centre.setMainControllable(nullptr);
         control::ControlCenter::setProgramControlCenter(nullptr);
         ormolay::DeveloperConsole::getInstance().clear();
@@ -335,16 +340,28 @@ TEST_P(DefaultSkinEdition, LoadsWithoutWarningsRunsOnLoadLastAndSetsTheSharedSta
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinEdition, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Video" : "Audio"; });
 
-TEST_F(DefaultSkin, TheBodyShowsTheBackgroundColourParameter)
+TEST_F(DefaultSkin, TheBodyAndTheProgramsLookAndFeelShowTheColourParameters)
 {
     ScopedEdition edition(false);
+    tarvelion_program::registerColorProviders();
+    tarvelion_program::ZvxLookAndFeel lookAndFeel;
+    tarvelion_program::ZvxLookAndFeel::attachToCatalog(lookAndFeel);
     ASSERT_TRUE(load());
+    // Menus and tooltips: the background and active colours.
+    EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::backgroundColourId).toDisplayString(true), "FF222529");
+    EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::textColourId).toDisplayString(true), "FFFFFFFF");
+    EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::highlightedBackgroundColourId),
+              juce::Colour(0xff222529).brighter(0.2f));
+    EXPECT_EQ(lookAndFeel.findColour(juce::TooltipWindow::backgroundColourId).toDisplayString(true), "FF222529");
+    EXPECT_EQ(lookAndFeel.findColour(juce::TooltipWindow::textColourId).toDisplayString(true), "FFFFFFFF");
+    EXPECT_EQ(lookAndFeel.findColour(juce::AlertWindow::backgroundColourId).toDisplayString(true), "FF4E5053");
     EXPECT_EQ(bodyPixel(512, 400, "tarvelion-default-skin.png"), "222529");
     auto* source = ormolay::SkinManager::getInstance().getSkinSource();
     ASSERT_NE(source, nullptr);
     source->setKeywordParameter("{{backgroundColor}}", "112233");
     ASSERT_FALSE(manager->reloadSkin(true, true, true, -1, true));
     EXPECT_EQ(bodyPixel(512, 400, "tarvelion-default-skin-112233.png"), "112233");
+    EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::backgroundColourId).toDisplayString(true), "FF112233");
 }
 
 TEST_F(DefaultSkin, QuantiseIndicesPreviewsDropsShaderControlsAndMessagesBehaveAsTheModulesExpect)
