@@ -19,12 +19,13 @@
 
 #include <mutex>
 
-namespace
+// Named, not anonymous: the test classes derive from the fixtures.
+namespace default_skin_tests
 {
 const juce::File skinFolder = juce::File(TARVELION_SOURCE_DIR).getChildFile("app/skin");
 
 /** A program run's exit code and output. */
-std::pair<int, juce::String> runProcess(const juce::StringArray& command, const juce::String& input = {})
+static std::pair<int, juce::String> runProcess(const juce::StringArray& command, const juce::String& input = {})
 {
     juce::ChildProcess process;
     if (input.isNotEmpty())
@@ -46,13 +47,13 @@ std::pair<int, juce::String> runProcess(const juce::StringArray& command, const 
     return { static_cast<int>(process.getExitCode()), output };
 }
 
-std::pair<int, juce::String> runChecker(const juce::File& skin)
+static std::pair<int, juce::String> runChecker(const juce::File& skin)
 {
     return runProcess({ "python3", juce::String(TARVELION_SOURCE_DIR) + "/app/tests/check-default-skin.py",
                         skin.getFullPathName(), juce::String(TARVELION_SOURCE_DIR) + "/ormolay" });
 }
 
-juce::StringArray consoleLinesAtOrAbove(int level)
+static juce::StringArray consoleLinesAtOrAbove(int level)
 {
     juce::StringArray lines;
     for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
@@ -249,7 +250,6 @@ protected:
     ormolay::LayoutManager* manager = nullptr;
     std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
 };
-} // namespace
 
 TEST(DefaultSkinFiles, ThePackagePassesItsStaticChecks)
 {
@@ -437,3 +437,4 @@ TEST_F(DefaultSkin, QuantiseIndicesPreviewsDropsShaderControlsAndMessagesBehaveA
               "[[\"m\",true,1,2]]");
     EXPECT_EQ(run("Message(o).unbind('m', h); Message(o).trigger('m', [1]); calls.length"), "1");
 }
+} // namespace default_skin_tests
