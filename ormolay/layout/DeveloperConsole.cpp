@@ -1,5 +1,6 @@
 #include "ormolay/layout/DeveloperConsole.h"
 
+#include "foundation/core/FailureLog.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
@@ -295,6 +296,10 @@ void DeveloperConsole::log(const juce::String& text, int level)
         const std::lock_guard<std::mutex> guard(linesLock);
         lines.push_back({ text, level });
     }
+    // Warnings and errors reach the program's failure log as well (when it keeps one), so that a
+    // run without the developer window still shows the skin's faults.
+    if (level == 3 || level == 4)
+        core::logFailure("Skin console", juce::Result::fail(text));
     if (juce::MessageManager::existsAndIsCurrentThread())
         appendToView(text, level);
     else

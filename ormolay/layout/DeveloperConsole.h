@@ -112,7 +112,8 @@ public:
     ~DeveloperConsole() override;
 
     /** Appends one line. On the message thread at once; from any other thread the line reaches
-        the log view in that thread's call order. */
+        the log view in that thread's call order. Warnings and errors (levels 3 and 4) are also
+        written to the failure log (core::logFailure). Not on the audio thread. */
     void log(const juce::String& text, int level);
     /** Whether a new line brings the developer window up (and an error line the console's tab to
         the front). Any thread. */

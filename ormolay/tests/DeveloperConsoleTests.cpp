@@ -1,3 +1,4 @@
+#include "foundation/core/FailureLog.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/layout/SkinSource.h"
@@ -85,6 +86,24 @@ TEST_F(DeveloperConsoleTest, LinesFromAnotherThreadKeepTheirOrderBehindTheMessag
     // The kept lines are in call order.
     const auto lines = consoleLines();
     EXPECT_EQ(lines, (std::vector<std::string> { "1 pool 1", "3 pool 2", "0 main" }));
+}
+
+TEST_F(DeveloperConsoleTest, WarningsAndErrorsAlsoReachTheFailureLog)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.getChildFile("failures.log");
+    core::setFailureLogFile(file);
+    for (int level : { 0, 1, 2, 3, 4, 7 })
+        console.log("line of level " + juce::String(level), level);
+    std::thread worker([&] { console.log("warning from a worker", 3); });
+    tarvelion::test::ThreadJoiner joiner(worker);
+    worker.join();
+    core::setFailureLogFile({});
+    juce::StringArray logged;
+    for (const auto& line : juce::StringArray::fromLines(file.loadFileAsString()))
+        if (line.contains("Skin console - "))
+            logged.add(line.fromFirstOccurrenceOf("Skin console - ", false, false));
+    EXPECT_EQ(logged.joinIntoString(" | "), "line of level 3 | line of level 4 | warning from a worker");
 }
 
 TEST_F(DeveloperConsoleTest, EachLevelHasItsColourAndAnyOtherIsLightGrey)

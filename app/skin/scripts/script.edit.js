@@ -1,0 +1,7 @@
+// The pad editor of the {{focusedName}} grid (focused pad type {{focusedType}}).
+
+function updateFocusedUI{{focusedName}}(all) {
+}
+
+function loadEdit{{focusedName}}PaneSetting() {
+}

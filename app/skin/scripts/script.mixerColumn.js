@@ -1,0 +1,1 @@
+// One mixer strip.

@@ -1,0 +1,4 @@
+// The pane selector: the session area's pages.
+
+function loadPaneSelectorSetting() {
+}

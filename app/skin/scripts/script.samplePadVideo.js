@@ -1,0 +1,1 @@
+// One pad of the video edition's grid.

@@ -1,0 +1,1 @@
+// The sequence recording tools.

@@ -1,0 +1,4 @@
+// The toolbar.
+
+function showList(name) {
+}

@@ -1,0 +1,7 @@
+// The video pane.
+
+function showVideoPane(visible) {
+}
+
+function toggleVideoPane() {
+}
