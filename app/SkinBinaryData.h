@@ -65,6 +65,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };
 
-/** The program's default skin: the package compiled from app/skin/, rooted at "application.xml". */
+/** The program's skin: the package compiled from app/placeholder-skin/, rooted at "application.xml". */
 std::unique_ptr<SkinBinaryData> createDefaultSkinSource();
 } // namespace tarvelion_program
