@@ -18,6 +18,7 @@
 #include "engine/session/EngineStartUp.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/slyde/Initialise.h"
+#include "ormolay/components/TimedRepainter.h"
 #include "ormolay/scripting/V8Runtime.h"
 #include "platform/filewatch/FileWatcher.h"
 #include "platform/instance/SingleInstance.h"
@@ -396,6 +397,9 @@ void TarvelionProgram::shutdownServices()
     learningSkin.reset();
     tarvelion_engine::PadTimelineServices::install(nullptr);
     padTimelineServices.reset();
+    // Every widget has gone with the skin and the session (the focused pads' drawn timelines
+    // among them): the repainting thread they shared ends here, not at the process's exit.
+    ormolay::TimedRepainter::deleteInstance();
     controllers.reset();
     // The framework's start gave it the controllers folder; it ends after the controllers.
     control::ControllerFactory::deleteInstance();

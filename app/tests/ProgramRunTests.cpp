@@ -615,7 +615,18 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
         if (!on)
-            offLook = tick();
+        {
+            // Read as the restart's look is read: with the pointer back on the page's button (no
+            // hover outline on the box) and once the box has drawn it twice alike.
+            runAndRead(raise + " mousemove --window " + preferences + " 93 31");
+            std::vector<std::string> previous;
+            EXPECT_TRUE(pollUntil(
+                [&] {
+                    previous = std::exchange(offLook, tick());
+                    return offLook == previous;
+                },
+                15000));
+        }
         ASSERT_EQ(terminate(), 0);
 
         // The setting's text is the device manager's set-up document of the JACK device, which the
