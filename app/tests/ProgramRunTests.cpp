@@ -580,7 +580,9 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
     // The JACK device's one input pair, in the selector's channel list: its tick box at the left of
     // the list's first row, below the device type, output and input rows (from the page's y 67).
     const int tickX = 223, tickY = 67 + 134;
-    std::vector<std::string> offLook;
+    // The restart opened the stored set-up (the pair off) when one click after it stores the pair
+    // on again: the stored document, not the box's pixels, which show the pointer's hover and the
+    // keyboard focus as well.
     for (const bool on : { false, true })
     {
         SCOPED_TRACE(on ? "switched on again after a restart" : "switched off");
@@ -603,8 +605,6 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
             },
             15000))
             << "no tick box on the Audio page";
-        if (on)
-            EXPECT_EQ(now, offLook) << "the restart did not open the stored set-up (the pair off)";
         const auto shown = now;
         bool switched = false;
         for (int attempt = 0; attempt < 3 && !switched; ++attempt)
@@ -614,19 +614,6 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
             switched = pollUntil([&] { return tick() != shown; }, 2000);
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
-        if (!on)
-        {
-            // Read as the restart's look is read: with the pointer back on the page's button (no
-            // hover outline on the box) and once the box has drawn it twice alike.
-            runAndRead(raise + " mousemove --window " + preferences + " 93 31");
-            std::vector<std::string> previous;
-            EXPECT_TRUE(pollUntil(
-                [&] {
-                    previous = std::exchange(offLook, tick());
-                    return offLook == previous;
-                },
-                15000));
-        }
         ASSERT_EQ(terminate(), 0);
 
         // The setting's text is the device manager's set-up document of the JACK device, which the
