@@ -56,6 +56,19 @@ juce::String firstChildAsText(const juce::XmlElement& element)
     return first->toString(format);
 }
 
+void readNavigationStep(const juce::XmlElement& step, juce::String& cellTemplate,
+                        const std::function<void(const juce::XmlElement& param, const juce::String& name,
+                                                 const juce::String& value)>& onParam)
+{
+    for (const auto* item : step.getChildIterator())
+    {
+        if (item->hasTagName("cellTemplate"))
+            cellTemplate = firstChildAsText(*item);
+        else if (isCountedParam(*item, true))
+            onParam(*item, item->getStringAttribute("name"), item->getStringAttribute("value"));
+    }
+}
+
 std::unique_ptr<plinth::SlidingPanelComponent> makeSliderPanel(const ormolay::LayoutComponentStyle& style,
                                                                ormolay::SkinSource* source)
 {
@@ -126,44 +139,36 @@ void DatabaseColumnNavigationComponent::initialise(const ormolay::LayoutComponen
             if (!child->hasTagName("navigationStep"))
                 continue;
             StepParameters parameters;
-            for (const auto* item : child->getChildIterator())
-            {
-                if (item->hasTagName("cellTemplate"))
-                {
-                    parameters.cellTemplate = browser::firstChildAsText(*item);
-                    continue;
-                }
-                if (!browser::isCountedParam(*item, true))
-                    continue;
-                const auto name = item->getStringAttribute("name");
-                const auto value = item->getStringAttribute("value");
-                if (name == "tableName")
-                    parameters.tableName = value;
-                else if (name == "joinDirective")
-                    parameters.joinDirective = value;
-                else if (name == "distinct")
-                    parameters.distinct = value;
-                else if (name == "whereQuery")
-                    parameters.whereQuery = value;
-                else if (name == "navigationColumn")
-                    browser::appendCommaList(parameters.navigationColumns, value);
-                else if (name == "navigationTerm")
-                    browser::appendCommaList(parameters.navigationTerms, value);
-                else if (name == "filterColumn")
-                    browser::appendCommaList(parameters.filterColumns, value);
-                else if (name == "filterTerm")
-                    browser::appendCommaList(parameters.filterTerms, value);
-                else if (name == "sortColumns")
-                    browser::appendCommaList(parameters.sortColumns, value);
-                else if (name == "userFilterableColumns")
-                    browser::appendCommaList(parameters.userFilterableColumns, value);
-                else if (name == "includeWildcardEntry")
-                {
-                    const auto first = value.isEmpty() ? juce::juce_wchar(0) : value[0];
-                    parameters.includeWildcardEntry = juce::String("1tTyY").containsChar(first) && first != 0;
-                    parameters.wildcardText = item->getStringAttribute("text");
-                }
-            }
+            browser::readNavigationStep(
+                *child, parameters.cellTemplate,
+                [&parameters](const juce::XmlElement& item, const juce::String& name, const juce::String& value) {
+                    if (name == "tableName")
+                        parameters.tableName = value;
+                    else if (name == "joinDirective")
+                        parameters.joinDirective = value;
+                    else if (name == "distinct")
+                        parameters.distinct = value;
+                    else if (name == "whereQuery")
+                        parameters.whereQuery = value;
+                    else if (name == "navigationColumn")
+                        browser::appendCommaList(parameters.navigationColumns, value);
+                    else if (name == "navigationTerm")
+                        browser::appendCommaList(parameters.navigationTerms, value);
+                    else if (name == "filterColumn")
+                        browser::appendCommaList(parameters.filterColumns, value);
+                    else if (name == "filterTerm")
+                        browser::appendCommaList(parameters.filterTerms, value);
+                    else if (name == "sortColumns")
+                        browser::appendCommaList(parameters.sortColumns, value);
+                    else if (name == "userFilterableColumns")
+                        browser::appendCommaList(parameters.userFilterableColumns, value);
+                    else if (name == "includeWildcardEntry")
+                    {
+                        const auto first = value.isEmpty() ? juce::juce_wchar(0) : value[0];
+                        parameters.includeWildcardEntry = juce::String("1tTyY").containsChar(first) && first != 0;
+                        parameters.wildcardText = item.getStringAttribute("text");
+                    }
+                });
             addStep(parameters);
         }
     registerComponentPlugins();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "plinth/widgets/SlidingPanelComponent.h"
 #include "samples/browser/DatabaseViewListBoxComponent.h"
@@ -89,6 +91,11 @@ bool isCountedParam(const juce::XmlElement& element, bool checkFeature);
 void appendCommaList(juce::StringArray& list, const juce::String& value);
 /** The first child element as XML text without a header, empty when there is none. */
 juce::String firstChildAsText(const juce::XmlElement& element);
+/** A navigationStep element read for either browser: its cellTemplate's first child as text into
+    cellTemplate, and each counted param handed to onParam with its name and value. */
+void readNavigationStep(const juce::XmlElement& step, juce::String& cellTemplate,
+                        const std::function<void(const juce::XmlElement& param, const juce::String& name,
+                                                 const juce::String& value)>& onParam);
 /** The sliding panel both browsers show in the slider style: titled header, "Previous" back button
     drawn from the style's "button-normal" image. */
 std::unique_ptr<plinth::SlidingPanelComponent> makeSliderPanel(const ormolay::LayoutComponentStyle& style,

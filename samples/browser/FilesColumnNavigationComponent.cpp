@@ -66,24 +66,16 @@ void FilesColumnNavigationComponent::initialise(const ormolay::LayoutComponentSt
             if (!child->hasTagName("navigationStep"))
                 continue;
             PendingStep step;
-            for (const auto* item : child->getChildIterator())
-            {
-                if (item->hasTagName("cellTemplate"))
-                {
-                    step.cellTemplate = browser::firstChildAsText(*item);
-                    continue;
-                }
-                if (!browser::isCountedParam(*item, true))
-                    continue;
-                const auto name = item->getStringAttribute("name");
-                const auto value = item->getStringAttribute("value");
-                if (name == "rootDirectory")
-                    step.rootFolder = value;
-                else if (name == "filesFilter")
-                    step.filesFilter = value;
-                else if (name == "showHiddenFiles")
-                    step.showHiddenFiles = value == "true";
-            }
+            browser::readNavigationStep(
+                *child, step.cellTemplate,
+                [&step](const juce::XmlElement&, const juce::String& name, const juce::String& value) {
+                    if (name == "rootDirectory")
+                        step.rootFolder = value;
+                    else if (name == "filesFilter")
+                        step.filesFilter = value;
+                    else if (name == "showHiddenFiles")
+                        step.showHiddenFiles = value == "true";
+                });
             addStep(step);
         }
     registerComponentPlugins();
