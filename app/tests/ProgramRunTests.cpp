@@ -1138,11 +1138,9 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
     EXPECT_EQ(terminate(), 0);
 }
 
-// Off for now: after the pack's load the program's shut-down leaves a thread object with its two
-// events and an asynchronous updater alive (the leak detector's report), which is to be found first.
-// It needs the program's sound device (scripts/test's JACK server): without one an alert holds the
-// window and the click never reaches the list.
-TEST_F(ProgramRun, DISABLED_APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
+// The program needs its sound device here (scripts/test's JACK server): without one an alert holds
+// the window and the click never reaches the list.
+TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
     if (rerunInOwnLoopback())
         return;
@@ -1170,27 +1168,9 @@ TEST_F(ProgramRun, DISABLED_APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAn
     ASSERT_NE(packIds[2], -1);
     const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
 
-    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
-    std::string answer;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
-            return answer == "\"function function\"\n";
-        },
-        20000))
-        << answer;
     // The placeholder skin's pack browser: one step over the packs by name, a row's left mouse-up
-    // loading its pack. The built-in package's classes give it a black list ("body") and rows of
-    // white text ("toolbarButton", given a colour here).
-    evaluateInSkin("var loaded = [];\n"
-                   "function loadPack(id) { dispatchIntegerControl('fam(Session)[0x1].SamplePackId', id); "
-                   "loaded.push(id); }\n"
-                   "editStyleClass('toolbarButton', 'color', 'ffffffff');\n"
-                   "appendChild('leftPanel', '<databaseColumnNavigation id=\"packBrowser\" class=\"body\">"
-                   "<navigationStep><param name=\"tableName\" value=\"samplePacks\"/>"
-                   "<param name=\"sortColumns\" value=\"Name:samplePacks.name\"/><cellTemplate>"
-                   "<block class=\"toolbarButton\" onLeftMouseUp=\"loadPack({{samplePacks.id}})\">"
-                   "{{samplePacks.name}}</block></cellTemplate></navigationStep></databaseColumnNavigation>'); 0");
+    // loading its pack.
+    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     std::string place;
     ASSERT_TRUE(pollUntil(
         [&] {
@@ -1220,13 +1200,14 @@ TEST_F(ProgramRun, DISABLED_APackBrowserAppendedToTheSkinDrawsTheLibrarysPacksAn
     // A click on "Plain" (the third row by name) loads it; the library keeps it as the last one.
     runAndRead("xdotool mousemove --sync " + std::to_string(x + 40) + " " + std::to_string(y + 2 * 22 + 11)
                + " click 1");
+    // The skin's script sets its record once the session has taken the command.
     std::string loaded;
     EXPECT_TRUE(pollUntil(
         [&] {
-            loaded = evaluateInSkin("loaded.join(',')");
-            return loaded == "\"" + std::to_string(packIds[2]) + "\"\n";
+            loaded = evaluateInSkin("loadedPackId");
+            return loaded == std::to_string(packIds[2]) + "\n";
         },
-        10000))
+        20000))
         << loaded;
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + "'SELECT lastLoadedPackId FROM DBInfo'"), std::to_string(packIds[2]) + "\n");
