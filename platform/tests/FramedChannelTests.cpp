@@ -180,8 +180,11 @@ TEST_F(FramedChannelTest, ARefusedOrOversizedFrameClosesTheChannelAndNothingAfte
         ConnectOutcome outcome;
         auto channel = connectTo(recorder, listener.port(), ChannelPeer::anyone, outcome);
         ASSERT_FALSE(outcome.error.has_value());
+        // The listener sends to the connections it has accepted: a busy machine's listener can
+        // still be on its way to this one when the client's connect has returned.
+        ASSERT_TRUE(listener.waitFor("accepted 1", 1, 30000));
         listener.command("raw " + c.bytes.toStdString());
-        ASSERT_TRUE(pumpUntil([&] { return recorder.ended; }));
+        ASSERT_TRUE(pumpUntil([&] { return recorder.ended; }, 30000));
         EXPECT_TRUE(recorder.frames.empty());
         EXPECT_EQ(recorder.endError.has_value(), c.endError.has_value());
         if (c.endError)
