@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -45,6 +46,22 @@ inline std::string runAndRead(const std::string& command)
         ::pclose(pipe);
     }
     return out;
+}
+
+/** Runs a program with its arguments as given (no shell); its output, and its exit code in code (255
+    when it did not start, 254 when it had not ended within timeoutMs). */
+inline juce::String runProgram(const juce::StringArray& arguments, uint32_t& code, int timeoutMs = 60000)
+{
+    juce::ChildProcess process;
+    if (!process.start(arguments))
+    {
+        code = 255;
+        return "could not start " + arguments[0];
+    }
+    const auto output = process.readAllProcessOutput();
+    // The exit code is only known once the process has ended, which may be after its output closed.
+    code = process.waitForProcessToFinish(timeoutMs) ? process.getExitCode() : 254;
+    return output;
 }
 
 /** Runs an X tool without a shell and hands back its standard output. */

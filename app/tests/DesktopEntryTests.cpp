@@ -1,5 +1,7 @@
 // The installation: this build folder's programs installed into a scratch prefix, with their desktop
 // entries and icons, as a desktop finds them.
+#include "tests/XTools.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -7,20 +9,6 @@
 
 namespace
 {
-/** Runs a program with its arguments as given (no shell); its output, and its exit code in code. */
-juce::String desktopRun(const juce::StringArray& arguments, uint32_t& code)
-{
-    juce::ChildProcess process;
-    if (!process.start(arguments))
-    {
-        code = 255;
-        return "could not start " + arguments[0];
-    }
-    const auto output = process.readAllProcessOutput();
-    code = process.waitForProcessToFinish(300000) ? process.getExitCode() : 254;
-    return output;
-}
-
 /** The value of a key of the entry's "[Desktop Entry]" group. */
 juce::String desktopKey(const juce::File& entry, const juce::String& key)
 {
@@ -42,8 +30,8 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
         ~Remover() { folder.deleteRecursively(); }
     } remover { prefix };
     uint32_t code = 0;
-    const auto log =
-        desktopRun({ TARVELION_CMAKE, "--install", TARVELION_BUILD_DIR, "--prefix", prefix.getFullPathName() }, code);
+    const auto log = tarvelion::test::runProgram(
+        { TARVELION_CMAKE, "--install", TARVELION_BUILD_DIR, "--prefix", prefix.getFullPathName() }, code, 300000);
     ASSERT_EQ(code, 0u) << log;
 
     for (const juce::String program : { "tarvelion", "sorrelcast" })
@@ -51,7 +39,8 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
         SCOPED_TRACE(program.toStdString());
         const auto entry = prefix.getChildFile("share/applications/" + program + ".desktop");
         ASSERT_TRUE(entry.existsAsFile());
-        const auto validation = desktopRun({ "desktop-file-validate", entry.getFullPathName() }, code);
+        const auto validation =
+            tarvelion::test::runProgram({ "desktop-file-validate", entry.getFullPathName() }, code, 300000);
         EXPECT_EQ(code, 0u) << validation;
         EXPECT_EQ(validation.trim(), "") << "no hint either";
         EXPECT_EQ(desktopKey(entry, "Categories"), "AudioVideo;Audio;Music;");
@@ -64,7 +53,7 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
         EXPECT_TRUE(executable.existsAsFile());
         EXPECT_EQ(::access(executable.getFullPathName().toRawUTF8(), X_OK), 0);
         // It runs from there: its run path finds the V8 library installed beside it.
-        const auto libraries = desktopRun({ "ldd", executable.getFullPathName() }, code);
+        const auto libraries = tarvelion::test::runProgram({ "ldd", executable.getFullPathName() }, code, 300000);
         EXPECT_EQ(code, 0u) << libraries;
         EXPECT_FALSE(libraries.contains("not found")) << libraries;
         EXPECT_TRUE(libraries.contains(prefix.getFullPathName() + "/bin/../lib/tarvelion/libnode.so")) << libraries;

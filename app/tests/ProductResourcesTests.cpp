@@ -4,6 +4,7 @@
 #include "control/ControllerDocument.h"
 #include "control/ControllerFactory.h"
 #include "control/KeyboardControllerMapping.h"
+#include "tests/XTools.h"
 
 #include <MetronomeSounds.h>
 #include <MidiControllerDocuments.h>
@@ -45,20 +46,6 @@ struct ProductScratchFolder
     const juce::File folder = juce::File::createTempFile("product-resources");
 };
 
-/** Runs a program with its arguments as given (no shell); its output, and its exit code in code. */
-juce::String productRun(const juce::StringArray& arguments, uint32_t& code)
-{
-    juce::ChildProcess process;
-    if (!process.start(arguments))
-    {
-        code = 255;
-        return "could not start " + arguments[0];
-    }
-    const auto output = process.readAllProcessOutput();
-    // The exit code is only known once the process has ended, which may be after its output closed.
-    code = process.waitForProcessToFinish(60000) ? process.getExitCode() : 254;
-    return output;
-}
 } // namespace
 
 TEST(ProductResources, EveryListedNameFindsItsFileAndPythonFindsNoTwoHashesAlike)
@@ -104,7 +91,7 @@ TEST(ProductResources, EveryListedNameFindsItsFileAndPythonFindsNoTwoHashesAlike
                                "    hashes.add(h - 2**32 if h >= 2**31 else h)\n"
                                "print(len(names), len(hashes))\n";
     uint32_t code = 0;
-    const auto output = productRun({ "python3", "-c", script, PRODUCT_RESOURCE_NAMES }, code);
+    const auto output = tarvelion::test::runProgram({ "python3", "-c", script, PRODUCT_RESOURCE_NAMES }, code);
     EXPECT_EQ(code, 0u) << output;
     EXPECT_EQ(output.trim(), juce::String(names.size()) + " " + juce::String(names.size()));
 }
@@ -170,7 +157,8 @@ TEST(ProductResources, TheDrawingsAreWellFormedAndReadAsDrawings)
         const auto bytes = productResourceBytes(name);
         ASSERT_TRUE(scratch.getFile().replaceWithData(bytes.getData(), bytes.getSize()));
         uint32_t code = 0;
-        const auto output = productRun({ "xmllint", "--noout", scratch.getFile().getFullPathName() }, code);
+        const auto output =
+            tarvelion::test::runProgram({ "xmllint", "--noout", scratch.getFile().getFullPathName() }, code);
         EXPECT_EQ(code, 0u) << output;
         const auto drawing = juce::Drawable::createFromImageData(bytes.getData(), bytes.getSize());
         ASSERT_NE(drawing, nullptr);
@@ -182,7 +170,8 @@ TEST(ProductResources, TheDrawingsAreWellFormedAndReadAsDrawings)
     const auto splash = productResourceBytes("Splash.svg");
     ASSERT_TRUE(scratch.getFile().replaceWithData(splash.getData(), splash.getSize()));
     uint32_t code = 0;
-    const auto size = productRun({ "identify", "-format", "%w x %h", scratch.getFile().getFullPathName() }, code);
+    const auto size =
+        tarvelion::test::runProgram({ "identify", "-format", "%w x %h", scratch.getFile().getFullPathName() }, code);
     EXPECT_EQ(code, 0u) << size;
     EXPECT_EQ(size.trim(), "400 x 304");
 }
@@ -267,17 +256,17 @@ TEST(ProductResources, TheGeneratorRefusesTwoNamesOfOneHash)
                                      "--file",           folder.getFile().getChildFile("Aa.svg").getFullPathName() };
     auto colliding = common;
     colliding.addArray({ "--file", folder.getFile().getChildFile("BB.svg").getFullPathName() });
-    const auto message = productRun(colliding, code);
+    const auto message = tarvelion::test::runProgram(colliding, code);
     EXPECT_EQ(code, 1u) << message;
     EXPECT_TRUE(message.contains("\"Aa.svg\" and \"BB.svg\" have the same hash")) << message;
     EXPECT_FALSE(output.getChildFile("Lookup.cpp").exists());
 
     auto twice = common;
     twice.addArray({ "--file", folder.getFile().getChildFile("Aa.svg").getFullPathName() });
-    EXPECT_TRUE(productRun(twice, code).contains("two resources are named \"Aa.svg\""));
+    EXPECT_TRUE(tarvelion::test::runProgram(twice, code).contains("two resources are named \"Aa.svg\""));
     EXPECT_EQ(code, 1u);
 
-    EXPECT_EQ(productRun(common, code), "");
+    EXPECT_EQ(tarvelion::test::runProgram(common, code), "");
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(output.getChildFile("Lookup.cpp")
                     .loadFileAsString()

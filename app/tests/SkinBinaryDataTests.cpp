@@ -3,6 +3,7 @@
 #include "app/SkinBinaryData.h"
 #include "app/SkinResources.h"
 #include "app/tests/FixtureSkin.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,20 +13,6 @@
 namespace
 {
 const juce::File skinDataSourceDir() { return juce::File(TARVELION_SOURCE_DIR); }
-
-/** Runs a program with its arguments as given (no shell); its output, and its exit code in code. */
-juce::String skinDataRun(const juce::StringArray& arguments, uint32_t& code)
-{
-    juce::ChildProcess process;
-    if (!process.start(arguments))
-    {
-        code = 255;
-        return "could not start " + arguments[0];
-    }
-    const auto output = process.readAllProcessOutput();
-    code = process.waitForProcessToFinish(60000) ? process.getExitCode() : 254;
-    return output;
-}
 
 std::unique_ptr<tarvelion_program::SkinBinaryData> makeFixtureSkin()
 {
@@ -90,12 +77,12 @@ TEST(SkinBinaryData, TheDefaultSkinListsEveryFileOfItsFolderApplicationFirstWith
     EXPECT_EQ(juce::String("abc").hashCode(), 96354);
     const auto tool = skinDataSourceDir().getChildFile("app/tools/make-resource-lookup.py").getFullPathName();
     const char* const script = "import importlib.util, sys\n"
-                               "spec = importlib.util.spec_from_file_location('lookup', sys.argv[1])\n"
-                               "tool = importlib.util.module_from_spec(spec)\n"
-                               "spec.loader.exec_module(tool)\n"
+                               "found = importlib.util.spec_from_file_location('lookup', sys.argv[1])\n"
+                               "tool = importlib.util.module_from_spec(found)\n"
+                               "found.loader.exec_module(tool)\n"
                                "print(tool.name_hash('application.xml'), tool.name_hash('abc'))\n";
     uint32_t code = 0;
-    const auto output = skinDataRun({ "python3", "-c", script, tool }, code);
+    const auto output = tarvelion::test::runProgram({ "python3", "-c", script, tool }, code);
     EXPECT_EQ(code, 0u) << output;
     EXPECT_EQ(output.trim(), "-1248356743 96354");
 }
@@ -209,12 +196,12 @@ TEST(SkinBinaryData, TheGeneratorRefusesTwoPathsOfOneHashAndListsThePathsInOrder
     uint32_t code = 0;
     auto colliding = common;
     colliding.addArray({ "--file", skin.getChildFile("images/Aa.svg").getFullPathName() });
-    const auto message = skinDataRun(colliding, code);
+    const auto message = tarvelion::test::runProgram(colliding, code);
     EXPECT_EQ(code, 1u) << message;
     EXPECT_TRUE(message.contains("\"images\\BB.svg\" and \"images\\Aa.svg\" have the same hash")) << message;
     EXPECT_FALSE(output.getChildFile("Skin.cpp").exists());
 
-    EXPECT_EQ(skinDataRun(common, code), "");
+    EXPECT_EQ(tarvelion::test::runProgram(common, code), "");
     EXPECT_EQ(code, 0u);
     const auto generated = output.getChildFile("Skin.cpp").loadFileAsString();
     EXPECT_TRUE(
