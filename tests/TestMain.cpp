@@ -31,10 +31,31 @@ std::atomic<bool> testRunning { false };
 std::atomic<bool> reportedInTests { false };
 std::atomic<bool> reportedOutsideTests { false };
 
+// The running test's name, for a run stopped from outside (tests/run-binaries' time-out sends SIGTERM):
+// the handler writes it with write(), as gtest's buffered output is lost with the process.
+char runningTestLine[512] = "";
+
+void nameTheRunningTestAndEnd(int signalNumber)
+{
+    if (runningTestLine[0] != '\0')
+        (void) ::write(STDERR_FILENO, runningTestLine, std::strlen(runningTestLine));
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
 class TestTracker final : public ::testing::EmptyTestEventListener
 {
-    void OnTestStart(const ::testing::TestInfo&) override { testRunning = true; }
-    void OnTestEnd(const ::testing::TestInfo&) override { testRunning = false; }
+    void OnTestStart(const ::testing::TestInfo& info) override
+    {
+        std::snprintf(runningTestLine, sizeof(runningTestLine), "run-binaries: stopped in the test %s.%s\n",
+                      info.test_suite_name(), info.name());
+        testRunning = true;
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        testRunning = false;
+        runningTestLine[0] = '\0';
+    }
 };
 
 bool isReport(const juce::String& message)
@@ -189,6 +210,7 @@ int main(int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestTracker());
+    ::signal(SIGTERM, nameTheRunningTestAndEnd);
     ::testing::AddGlobalTestEnvironment(new TestEnvironment());
     // A report outside any test fails the exit status in failOnLateReports.
     return RUN_ALL_TESTS();

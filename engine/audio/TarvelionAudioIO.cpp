@@ -186,6 +186,15 @@ void TarvelionAudioIO::settingChanged(const settings::SettingsManager* manager, 
     if (saved.isEmpty())
         return;
     const auto state = juce::parseXML(saved);
+    // The preferences store the set-up the device just opened with: opening it again would restart a
+    // running device for nothing (and on a busy JACK server could fail where the first open worked).
+    const auto current = deviceManager->createStateXml();
+    const bool open = deviceManager->getCurrentAudioDevice() != nullptr;
+    if (open && state != nullptr && current != nullptr && current->isEquivalentTo(state.get(), false))
+    {
+        lastError = {};
+        return;
+    }
     lastError = openDevices(2, state.get());
 }
 } // namespace tarvelion_engine

@@ -228,16 +228,21 @@ TEST_F(ElastiqueStretcherTest, PrepareOnAnotherThreadRarelySilencesABlock)
 
     std::atomic<int> prepares { 0 };
     std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    // Each prepare waits for five more blocks, so that blocks are rendered around every one of them
+    // however the machine shares its cores between the two threads.
     std::thread other([&] {
         for (int i = 0; i < 4; ++i)
         {
+            while (blocks.load() < 5 * (i + 1))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             source.prepareToPlay(i % 2 == 0 ? 1024 : 512, rate);
             ++prepares;
         }
         stop = true;
     });
     tarvelion::test::ThreadJoiner joinOther(other);
-    int blocks = 0, silent = 0;
+    int silent = 0;
     while (!stop)
     {
         render();
@@ -248,9 +253,9 @@ TEST_F(ElastiqueStretcherTest, PrepareOnAnotherThreadRarelySilencesABlock)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     other.join();
-    EXPECT_GT(blocks, 20);
+    EXPECT_GE(blocks.load(), 20);
     // Each prepare swaps twice (instance, then input buffer) under the lock: a block or two at most.
-    EXPECT_LE(silent, 2 * prepares.load() + 1) << blocks << " blocks";
+    EXPECT_LE(silent, 2 * prepares.load() + 1) << blocks.load() << " blocks";
 
     // A block while the lock is held elsewhere is silent rather than late.
     std::atomic<bool> holding { false }, release { false };

@@ -53,8 +53,9 @@ void AudioSettingsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     auto* audio = TarvelionAudioIO::getInstanceWithoutCreating();
     auto* manager = tarvelion_program::getProgramServices().getSettings();
-    // A set-up that failed to open is not stored: the last good one stays.
-    if (audio == nullptr || manager == nullptr || audio->getLastError().isNotEmpty())
+    // A set-up that failed to open is not stored: the last good one stays. The device manager closes
+    // the device when an open fails, so the open device tells; the last error may be an older open's.
+    if (audio == nullptr || manager == nullptr || audio->getDeviceManager().getCurrentAudioDevice() == nullptr)
         return;
     const auto state = audio->getDeviceManager().createStateXml();
     manager->setValue(settingIds::soundcardConfiguration, settings::PropertyValue(toSettingText(state.get())));

@@ -351,18 +351,36 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     // The selector sets its own height from its rows.
     EXPECT_EQ(page.getSelector()->getBounds().withHeight(0), juce::Rectangle<int>(4, 4, 592, 0));
 
-    // The output pair off, then on again: each set-up is stored as the device manager's document.
+    // The output pair off, then on again: each set-up is stored as the device manager's document, and
+    // storing it does not start the device a second time.
+    struct StartCounter final : juce::AudioIODeviceCallback
+    {
+        std::atomic<int> starts { 0 };
+        void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
+                                              int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int i = 0; i < numOutputs; ++i)
+                if (outputs[i] != nullptr)
+                    juce::FloatVectorOperations::clear(outputs[i], numSamples);
+        }
+        void audioDeviceAboutToStart(juce::AudioIODevice*) override { ++starts; }
+        void audioDeviceStopped() override {}
+    } counter;
+    audio->setCallback(&counter);
+    const juce::ScopeGuard detach { [&] { audio->setCallback(nullptr); } };
     auto& devices = audio->getDeviceManager();
     for (const bool on : { false, true })
     {
         auto setup = devices.getAudioDeviceSetup();
         setup.useDefaultOutputChannels = false;
         setup.outputChannels.setRange(0, 2, on);
+        const int startsBefore = counter.starts;
         ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), juce::String());
         const auto expected = tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
         EXPECT_TRUE(pumpUntil([&] {
             return program.manager.getValue(ids::soundcardConfiguration).getStringValue() == expected;
         })) << on;
+        EXPECT_EQ(counter.starts - startsBefore, 1) << on;
     }
     const auto stored = juce::parseXML(program.manager.getValue(ids::soundcardConfiguration).getStringValue());
     ASSERT_NE(stored, nullptr);
@@ -371,6 +389,30 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     EXPECT_TRUE(program.manager.getValue(ids::soundcardConfiguration)
                     .getStringValue()
                     .startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    // With its server gone the device does not open and the error stays behind; the next set-up that
+    // opens (the server back, the output pair switched off in the selector) is stored all the same.
+    const juce::String server = std::getenv("JACK_DEFAULT_SERVER");
+    auto good = devices.getAudioDeviceSetup();
+    good.outputChannels.setRange(0, 2, false);
+    ::setenv("JACK_DEFAULT_SERVER", "tarvelion-no-such-server", 1);
+    devices.closeAudioDevice();
+    audio->openFromSettings();
+    ::setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    ASSERT_TRUE(audio->getLastError().isNotEmpty());
+    for (auto* type : devices.getAvailableDeviceTypes())
+        type->scanForDevices();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (devices.getCurrentAudioDevice() == nullptr)
+                devices.setAudioDeviceSetup(good, true);
+            return devices.getCurrentAudioDevice() != nullptr;
+        },
+        20000));
+    const auto reopened = tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
+    EXPECT_TRUE(pumpUntil([&] {
+        return program.manager.getValue(ids::soundcardConfiguration).getStringValue() == reopened;
+    })) << audio->getLastError();
 }
 
 TEST(PreferencePages, TheMidiPageBindsTheVelocityAndLinksItsHintToTheDevicesPage)
