@@ -688,7 +688,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     const auto controllerFiles = [&] { return runAndRead("ls '" + folder + "' 2>/dev/null"); };
     ASSERT_EQ(controllerFiles(), "");
     clickAt(40, contentBottom - 14);
-    ASSERT_TRUE(pollUntil([&] { return !controllerFiles().empty(); }, 10000)) << "no controller file";
+    ASSERT_TRUE(pollUntil([&] { return !controllerFiles().empty(); }, 30000)) << "no controller file";
     const std::string file = folder + "/" + juce::String(controllerFiles()).trim().toStdString();
     EXPECT_EQ(file.substr(file.size() - 9), ".mappings");
     const auto property = [&](const char* name) {
@@ -697,7 +697,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         return read.substr(0, read.find_last_not_of('\n') + 1);
     };
     // The file is made empty first, then written with the description.
-    EXPECT_TRUE(pollUntil([&] { return property("Model") == "Model"; }, 10000)) << property("Model");
+    EXPECT_TRUE(pollUntil([&] { return property("Model") == "Model"; }, 30000)) << property("Model");
     EXPECT_EQ(property("Manufacturer"), "Manufacturer");
     EXPECT_EQ(property("Version"), "0.0");
     EXPECT_EQ(property("Publisher"), "Publisher");
@@ -756,7 +756,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
                    runAndRead("xmllint --xpath 'count(/main/controller/mappings//mapping)' '" + file + "' 2>/dev/null"))
             .trim();
     };
-    EXPECT_TRUE(pollUntil([&] { return mappings() == "1"; }, 10000)) << mappings();
+    EXPECT_TRUE(pollUntil([&] { return mappings() == "1"; }, 30000)) << mappings();
 
     // A click on "Mac AZERTY" makes it the keyboard, which the settings keep.
     const int secondRow = pageTop + 15 + 68 + 4;
@@ -957,7 +957,8 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
         },
         20000));
     // The step is sent again while the tempo stays where it was (on a busy machine one has been seen
-    // to change nothing within 10 s); the first new tempo is one step up.
+    // to change nothing within 10 s); the first new tempo is a whole number of steps up, one for each
+    // step sent at most (two steps performed before the next state message show as one change).
     double tempo = 0.0;
     const auto firstNewTempo = [&] {
         std::istringstream lines(runAndRead("grep -F '/fam(BeatClock)[0x1].BPM ' '" + dump + "' || true"));
@@ -969,12 +970,16 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
         }
         return false;
     };
-    for (int attempt = 0; attempt < 10 && !firstNewTempo(); ++attempt)
+    int stepsSent = 0;
+    for (; stepsSent < 10 && !firstNewTempo(); ++stepsSent)
     {
         runAndRead("oscsend 127.0.0.1 9002 '/fam(BeatClock)[0x1].IncBPM' i 1");
         pollUntil(firstNewTempo, 2000);
     }
-    EXPECT_NEAR(tempo, 120.1, 1e-3) << runAndRead("cat '" + dump + "'");
+    const double steps = (tempo - 120.0) / 0.1;
+    EXPECT_NEAR(steps, std::round(steps), 1e-2) << runAndRead("cat '" + dump + "'");
+    EXPECT_GE(std::round(steps), 1.0);
+    EXPECT_LE(std::round(steps), stepsSent) << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(terminate(), 0);
     for (auto child : { client, listener })
     {

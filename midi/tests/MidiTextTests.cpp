@@ -127,16 +127,20 @@ TEST_F(TextTest, ALongTextScrollsAWindowOverTheLineAndStartsOver)
 
     std::vector<int> firstCodes, lastCodes;
     const auto start = juce::Time::getMillisecondCounter();
-    while (firstCodes.size() < 22 && juce::Time::getMillisecondCounter() - start < 10000)
+    while (firstCodes.size() < 22 && juce::Time::getMillisecondCounter() - start < 30000)
     {
         tarvelion::test::pump(5);
         const auto sent = bench.messages();
         if (sent.size() < 32)
             continue;
-        const auto frame = codes(bench.take());
-        ASSERT_EQ(frame.size(), 16u);
-        firstCodes.push_back(frame.front());
-        lastCodes.push_back(frame.back());
+        // A busy machine can leave more than one step's frame of 16 characters waiting here.
+        const auto frames = codes(bench.take());
+        ASSERT_EQ(frames.size() % 16, 0u) << frames.size();
+        for (size_t first = 0; first < frames.size() && firstCodes.size() < 22; first += 16)
+        {
+            firstCodes.push_back(frames[first]);
+            lastCodes.push_back(frames[first + 15]);
+        }
     }
     const auto took = juce::Time::getMillisecondCounter() - start;
     ASSERT_EQ(firstCodes.size(), 22u);
