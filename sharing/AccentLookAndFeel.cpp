@@ -137,7 +137,8 @@ void AccentLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& ba
     {
         // Moving stripes: the work goes on but its share is unknown (or done and still closing).
         const int period = 2 * height;
-        const int phase = static_cast<int>((juce::Time::getMillisecondCounter() / 15) % static_cast<juce::uint32>(period));
+        const int phase =
+            static_cast<int>((juce::Time::getMillisecondCounter() / 15) % static_cast<juce::uint32>(period));
         juce::Path stripes;
         const float half = static_cast<float>(period) / 2.0f;
         const auto h = static_cast<float>(height);

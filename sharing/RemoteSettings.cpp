@@ -15,9 +15,9 @@ namespace
 using RemoteSettingsHolder = realtime::SharedInstance<RemoteSettings>;
 
 const char* const tokenKeys[RemoteMediaSettingsProvider::numTokenSettings] = {
-    "YoutubeAuthToken",     "DriveAuthToken",   "SoundcloudAuthToken", "MixcloudAuthToken",
-    "DropboxAuthToken",     "DailymotionAuthToken", "DeezerAuthToken", "BeatsmusicAuthToken",
-    "FacebookAuthToken",    "SpotifyAuthToken", "SpotifyLegacyAuthToken", "RdioAuthToken",
+    "YoutubeAuthToken",  "DriveAuthToken",       "SoundcloudAuthToken",    "MixcloudAuthToken",
+    "DropboxAuthToken",  "DailymotionAuthToken", "DeezerAuthToken",        "BeatsmusicAuthToken",
+    "FacebookAuthToken", "SpotifyAuthToken",     "SpotifyLegacyAuthToken", "RdioAuthToken",
 };
 
 std::atomic<bool> memoryStoreForTesting { false };
@@ -46,8 +46,8 @@ void RemoteMediaSettingsProvider::defineSetting(int id, settings::Setting& setti
 
 juce::String RemoteMediaSettingsProvider::getKey(int id)
 {
-    const auto index = static_cast<juce::int64>(static_cast<juce::uint32>(id)) -
-                       static_cast<juce::int64>(static_cast<juce::uint32>(firstId));
+    const auto index = static_cast<juce::int64>(static_cast<juce::uint32>(id))
+                       - static_cast<juce::int64>(static_cast<juce::uint32>(firstId));
     return index >= 0 && index < numTokenSettings ? juce::String(tokenKeys[index]) : juce::String();
 }
 

@@ -6,11 +6,9 @@
 namespace remote_media
 {
 ServiceInfos::ServiceInfos(const juce::String& serviceName, juce::Colour accent, juce::Colour second)
-    : name(serviceName),
-      accentLookAndFeel(accent == second ? std::make_unique<AccentLookAndFeel>(accent)
-                                         : std::make_unique<AccentLookAndFeel>(accent, second)),
-      strongAccentLookAndFeel(std::make_unique<StrongAccentLookAndFeel>(accent, second)),
-      accentColour(accent),
+    : name(serviceName), accentLookAndFeel(accent == second ? std::make_unique<AccentLookAndFeel>(accent)
+                                                            : std::make_unique<AccentLookAndFeel>(accent, second)),
+      strongAccentLookAndFeel(std::make_unique<StrongAccentLookAndFeel>(accent, second)), accentColour(accent),
       secondColour(second)
 {
 }

@@ -54,6 +54,7 @@ void UploadProgress::timerCallback()
     // "<name>: <progress>%:<description>": the third part is the description.
     const auto parts = juce::StringArray::fromTokens(text, ":", "");
     status.setText(parts.size() > 2 ? parts[2] : juce::String(), juce::dontSendNotification);
-    progress = juce::jlimit(0.0, 1.0, parts[1].upToFirstOccurrenceOf("%", false, false).trim().getDoubleValue() / 100.0);
+    progress =
+        juce::jlimit(0.0, 1.0, parts[1].upToFirstOccurrenceOf("%", false, false).trim().getDoubleValue() / 100.0);
 }
 } // namespace remote_media

@@ -40,7 +40,8 @@ class UserServer
 public:
     explicit UserServer(double pauseSeconds)
     {
-        server.start(userServerScript, { portFile.getFile().getFullPathName().toStdString(), juce::String(pauseSeconds).toStdString() },
+        server.start(userServerScript,
+                     { portFile.getFile().getFullPathName().toStdString(), juce::String(pauseSeconds).toStdString() },
                      portFile.getFile());
         const int port = server.waitForPort();
         const std::lock_guard<std::mutex> held(TestServiceScript::get().lock);

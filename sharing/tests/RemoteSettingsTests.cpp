@@ -75,13 +75,20 @@ TEST(RemoteMediaSettingsProvider, DefinesTheTwelveSecretTokenSettings)
         EXPECT_EQ(ids[i + 1], static_cast<int>(0xff050000) + i);
 
     const std::pair<juce::uint32, const char*> keys[] {
-        { 0xff050000, "YoutubeAuthToken" },       { 0xff050001, "DriveAuthToken" },
-        { 0xff050002, "SoundcloudAuthToken" },    { 0xff050003, "MixcloudAuthToken" },
-        { 0xff050004, "DropboxAuthToken" },       { 0xff050005, "DailymotionAuthToken" },
-        { 0xff050006, "DeezerAuthToken" },        { 0xff050007, "BeatsmusicAuthToken" },
-        { 0xff050008, "FacebookAuthToken" },      { 0xff050009, "SpotifyAuthToken" },
-        { 0xff05000a, "SpotifyLegacyAuthToken" }, { 0xff05000b, "RdioAuthToken" },
-        { 0xff05000c, "" },                       { 0xff04ffff, "" },
+        { 0xff050000, "YoutubeAuthToken" },
+        { 0xff050001, "DriveAuthToken" },
+        { 0xff050002, "SoundcloudAuthToken" },
+        { 0xff050003, "MixcloudAuthToken" },
+        { 0xff050004, "DropboxAuthToken" },
+        { 0xff050005, "DailymotionAuthToken" },
+        { 0xff050006, "DeezerAuthToken" },
+        { 0xff050007, "BeatsmusicAuthToken" },
+        { 0xff050008, "FacebookAuthToken" },
+        { 0xff050009, "SpotifyAuthToken" },
+        { 0xff05000a, "SpotifyLegacyAuthToken" },
+        { 0xff05000b, "RdioAuthToken" },
+        { 0xff05000c, "" },
+        { 0xff04ffff, "" },
     };
     for (const auto& [id, key] : keys)
     {
@@ -184,7 +191,8 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
         GTEST_SKIP();
     const bool haveKeyring = runShell("command -v dbus-run-session && command -v gnome-keyring-daemon && "
                                       "command -v secret-tool")
-                                 .exitCode == 0;
+                                 .exitCode
+                             == 0;
     if (!haveKeyring)
         GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
 
@@ -193,23 +201,25 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
     const juce::String filter = "--gtest_filter=RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
-    const juce::String common = "env -i PATH=\"$PATH\" HOME='" + home.getFullPathName() + "' XDG_RUNTIME_DIR='" +
-                                home.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token + " ";
+    const juce::String common = "env -i PATH=\"$PATH\" HOME='" + home.getFullPathName() + "' XDG_RUNTIME_DIR='"
+                                + home.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token + " ";
 
     // With a Secret Service: a private session bus and an unlocked keyring in the test's HOME.
-    const ShellRun keyring = runShell(
-        common + "TARVELION_SHARING_CHILD=keyring dbus-run-session -- sh -c "
-                 "'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec \"$0\" \"$1\"' '" +
-        selfPath() + "' " + filter);
+    const ShellRun keyring = runShell(common
+                                      + "TARVELION_SHARING_CHILD=keyring dbus-run-session -- sh -c "
+                                        "'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets "
+                                        ">/dev/null; exec \"$0\" \"$1\"' '"
+                                      + selfPath() + "' " + filter);
     EXPECT_EQ(keyring.exitCode, 0) << keyring.output;
     EXPECT_TRUE(keyring.output.contains("[  PASSED  ] 1 test")) << keyring.output;
 
     // With no session bus: the tokens last for the run; nothing is written.
     const juce::File emptyHome = home.getChildFile("no-bus");
     ASSERT_TRUE(emptyHome.createDirectory());
-    const ShellRun memory = runShell("env -i PATH=\"$PATH\" HOME='" + emptyHome.getFullPathName() + "' XDG_RUNTIME_DIR='" +
-                                emptyHome.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token +
-                                " TARVELION_SHARING_CHILD=memory '" + selfPath() + "' " + filter);
+    const ShellRun memory =
+        runShell("env -i PATH=\"$PATH\" HOME='" + emptyHome.getFullPathName() + "' XDG_RUNTIME_DIR='"
+                 + emptyHome.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
+                 + " TARVELION_SHARING_CHILD=memory '" + selfPath() + "' " + filter);
     EXPECT_EQ(memory.exitCode, 0) << memory.output;
     EXPECT_TRUE(memory.output.contains("[  PASSED  ] 1 test")) << memory.output;
     const juce::String notice = "kept in memory for this run only";

@@ -58,9 +58,11 @@ TEST_F(ServiceManagerTest, SwitchesGiveThePluginsInTheirOrder)
         { {}, {}, 1 },
         { makeConfiguration({ { "SOUNDCLOUD_ENABLED", "True" } }), {}, 1 },
         { makeConfiguration({ { "SOUNDCLOUD_ENABLED", "yes" }, { "YOUTUBE_ENABLED", "true" } }), { "Second" }, 1 },
-        { makeConfiguration({ { "youtube_enabled", "true" }, { "MIXCLOUD_ENABLED", "true" } }), { "Third", "Second" }, 2 },
-        { makeConfiguration({ { "SOUNDCLOUD_ENABLED", "true" }, { "YOUTUBE_ENABLED", "true" },
-                              { "DAILYMOTION_ENABLED", "true" } }),
+        { makeConfiguration({ { "youtube_enabled", "true" }, { "MIXCLOUD_ENABLED", "true" } }),
+          { "Third", "Second" },
+          2 },
+        { makeConfiguration(
+              { { "SOUNDCLOUD_ENABLED", "true" }, { "YOUTUBE_ENABLED", "true" }, { "DAILYMOTION_ENABLED", "true" } }),
           { "Test", "Second" },
           2 },
     };
