@@ -28,17 +28,19 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
-        if (runAndRead("for t in dbus-daemon gnome-keyring-daemon secret-tool xdg-mime xmllint; do command -v $t; done | wc -l") != "5\n")
+        if (runAndRead("for t in dbus-daemon gnome-keyring-daemon secret-tool xdg-mime xmllint; do command -v $t; done "
+                       "| wc -l")
+            != "5\n")
             GTEST_SKIP() << "dbus-daemon, gnome-keyring-daemon, secret-tool, xdg-mime or xmllint missing "
                             "(scripts/install-deps)";
         char folder[] = "/tmp/tarvelion-sharing-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home = folder;
-        for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>> {
-                 { "HOME", home },
-                 { "XDG_DATA_HOME", home + "/data" },
-                 { "XDG_CONFIG_HOME", home + "/config" },
-                 { "XDG_RUNTIME_DIR", home + "/runtime" } })
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, std::string>> { { "HOME", home },
+                                                                { "XDG_DATA_HOME", home + "/data" },
+                                                                { "XDG_CONFIG_HOME", home + "/config" },
+                                                                { "XDG_RUNTIME_DIR", home + "/runtime" } })
         {
             saved.emplace_back(name, std::getenv(name) != nullptr ? std::getenv(name) : "");
             ::setenv(name, value.c_str(), 1);
@@ -46,13 +48,14 @@ protected:
         ASSERT_EQ(::mkdir((home + "/runtime").c_str(), 0700), 0);
         // A session bus of the test's own, and an unlocked keyring on it.
         const std::string bus = runAndRead("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 "
-                                           "--address=unix:path='" + home + "/runtime/bus' 2>/dev/null");
+                                           "--address=unix:path='"
+                                           + home + "/runtime/bus' 2>/dev/null");
         const auto lines = juce::StringArray::fromLines(bus);
         ASSERT_GE(lines.size(), 2) << bus;
         busPid = lines[1].getIntValue();
-        saved.emplace_back("DBUS_SESSION_BUS_ADDRESS",
-                           std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
-                                                                               : "");
+        saved.emplace_back("DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+                                                           ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                                                           : "");
         ::setenv("DBUS_SESSION_BUS_ADDRESS", lines[0].toRawUTF8(), 1);
         runAndRead("printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1");
     }
@@ -107,7 +110,10 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string output() { return runAndRead("cat '" + home + "'/out-*.log '" + home + "'/data/tarvelion/*.log 2>/dev/null"); }
+    std::string output()
+    {
+        return runAndRead("cat '" + home + "'/out-*.log '" + home + "'/data/tarvelion/*.log 2>/dev/null");
+    }
 
     std::string home;
     std::vector<std::pair<std::string, std::string>> saved;
@@ -124,12 +130,14 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
     const std::string settingsFile = folder + "/tarvelion.settings";
     runAndRead("mkdir -p '" + folder + "'");
     juce::File(settingsFile)
-        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"YoutubeAuthToken\" val=\""
-                             + juce::String(token) + "\"/>\n</PROPERTIES>\n",
-                         false, false, "\n");
+        .replaceWithText(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"YoutubeAuthToken\" val=\""
+                + juce::String(token) + "\"/>\n</PROPERTIES>\n",
+            false, false, "\n");
 
     // The run script's registration of the edition's scheme, on this HOME.
-    const std::string build = juce::File(TARVELION_PROGRAM).getParentDirectory().getParentDirectory().getFullPathName().toStdString();
+    const std::string build =
+        juce::File(TARVELION_PROGRAM).getParentDirectory().getParentDirectory().getFullPathName().toStdString();
     EXPECT_EQ(runAndRead(std::string("'") + TARVELION_SOURCE_DIR + "/scripts/register-scheme' tarvelion '" + build
                          + "' >/dev/null 2>&1; echo $?"),
               "0\n");
@@ -144,7 +152,10 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
                                           + " 'tarvelion://auth/test/?code=abc' >/dev/null 2>&1; echo $?");
     EXPECT_EQ(second, "0\n");
     EXPECT_TRUE(pollUntil(
-        [&] { return output().find("Sign-in redirect offered: tarvelion://auth/test/?code=<redacted>") != std::string::npos; },
+        [&] {
+            return output().find("Sign-in redirect offered: tarvelion://auth/test/?code=<redacted>")
+                   != std::string::npos;
+        },
         30000))
         << output();
 

@@ -26,7 +26,7 @@ const SecretSchema credentialSchema = { "com.brennock.Token",
 juce::String takeError(GError*& error)
 {
     juce::String message = error != nullptr && error->message != nullptr ? juce::String::fromUTF8(error->message)
-                                                                          : juce::String("unknown error");
+                                                                         : juce::String("unknown error");
     g_clear_error(&error);
     return message;
 }
@@ -69,8 +69,8 @@ void CredentialStore::fallBackToMemory(const juce::String& reason)
     const bool wasAvailable = serviceAvailable;
     serviceAvailable = false;
     if (wasAvailable || triedService)
-        juce::Logger::writeToLog("Credential store: no Secret Service (" + reason +
-                                 "); sign-in tokens are kept in memory for this run only");
+        juce::Logger::writeToLog("Credential store: no Secret Service (" + reason
+                                 + "); sign-in tokens are kept in memory for this run only");
 }
 
 bool CredentialStore::isPersistent()

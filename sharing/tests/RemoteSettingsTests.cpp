@@ -60,6 +60,16 @@ ShellRun runShell(const juce::String& command)
     return run;
 }
 
+/** The sanitizers' settings of this run, for a child started with a cleared environment. */
+juce::String sanitizerEnvironment()
+{
+    juce::String settings;
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
+        if (const char* value = std::getenv(name))
+            settings << name << "='" << juce::String(value).replace("'", "") << "' ";
+    return settings;
+}
+
 juce::String selfPath() { return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(); }
 } // namespace
 
@@ -201,8 +211,9 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
     const juce::String filter = "--gtest_filter=RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
-    const juce::String common = "env -i PATH=\"$PATH\" HOME='" + home.getFullPathName() + "' XDG_RUNTIME_DIR='"
-                                + home.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token + " ";
+    const juce::String common = "env -i " + sanitizerEnvironment() + "PATH=\"$PATH\" HOME='" + home.getFullPathName()
+                                + "' XDG_RUNTIME_DIR='" + home.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
+                                + " ";
 
     // With a Secret Service: a private session bus and an unlocked keyring in the test's HOME.
     const ShellRun keyring = runShell(common

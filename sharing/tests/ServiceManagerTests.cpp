@@ -122,9 +122,29 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
     const auto second = manager.getService("Test", true);
     const auto other = manager.getService("Second", true);
     ASSERT_TRUE(first != nullptr && second != nullptr && other != nullptr);
-    for (const auto& service : { first, second, other })
+    // Only the upload that asks for it opens a progress window, in the service's light colour.
+    UploadDetails withProgress = makeDetails("Set");
+    withProgress.showProgress = true;
+    EXPECT_FALSE(first->uploadWithProgress(withProgress).failed);
+    for (const auto& service : { second, other })
         EXPECT_FALSE(service->uploadWithProgress(makeDetails("Set")).failed);
     EXPECT_EQ(manager.getNumTasks(), 3);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return juce::TopLevelWindow::getNumTopLevelWindows() >= 1; }, 30000));
+    tarvelion::test::pump(50);
+    ASSERT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
+    std::unique_ptr<juce::TopLevelWindow> progressWindow(juce::TopLevelWindow::getTopLevelWindow(0));
+    EXPECT_EQ(progressWindow->getName(), "Uploading to Test");
+    if (auto* dialog = dynamic_cast<juce::DialogWindow*>(progressWindow.get()))
+        EXPECT_EQ(dialog->getBackgroundColour(), juce::Colour(0xfff7f7f7));
+
+    // A listener that comes while the tasks run hears the kept services' current progress first.
+    struct ProgressListener : public task::TaskListener
+    {
+        void taskCancelled(const task::Task*) override {}
+        void taskTerminated(const task::Task*) override {}
+        void taskProgressChanged(const task::Task*, float progress) override { heard.push_back(progress); }
+        std::vector<float> heard;
+    } listener;
     // A second upload while the first runs starts nothing.
     EXPECT_FALSE(first->uploadWithProgress(makeDetails("Again")).failed);
     EXPECT_EQ(manager.getNumTasks(), 3);
@@ -135,6 +155,9 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
             return mostAtOnce >= 2 && manager.getTaskStatusText(other) == "Second: 42.5%:Uploading";
         },
         30000));
+    manager.addTaskListener(&listener);
+    EXPECT_EQ(listener.heard.size(), 3u) << "one report per kept service's running task";
+    manager.removeTaskListener(&listener);
     const auto firstStatus = manager.getTaskStatusText(first);
     const auto secondStatus = manager.getTaskStatusText(second);
     EXPECT_TRUE(firstStatus == "Test: 42.5%:Uploading" || secondStatus == "Test: 42.5%:Uploading")
@@ -152,6 +175,7 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
     EXPECT_EQ(mostOfOneAtOnce, 1);
     EXPECT_EQ(mostAtOnce, 2);
     EXPECT_EQ(manager.getTaskStatusText(first), "");
+    progressWindow.reset();
 }
 
 TEST_F(ServiceManagerTest, AStopFromTheTaskAndACancelledFormEndCleanly)
