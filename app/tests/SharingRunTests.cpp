@@ -20,8 +20,7 @@ extern char** environ;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-namespace
-{
+/** The program in empty HOME and XDG folders of its own, on a session bus with an unlocked keyring. */
 class SharingRun : public testing::Test
 {
 protected:
@@ -120,7 +119,6 @@ protected:
     pid_t pid = 0;
     int busPid = 0;
 };
-} // namespace
 
 TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningProgram)
 {

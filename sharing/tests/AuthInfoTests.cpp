@@ -114,7 +114,9 @@ TEST(AuthInfo, ASignOutOrANewTokenDuringAFetchWins)
             const auto name = token->getUserName();
             const auto info = token->getUserInfo();
             if (info != nullptr)
+            {
                 EXPECT_EQ(info->userId, info->userName.isEmpty() ? juce::String() : "id-" + info->userName);
+            }
             juce::ignoreUnused(name);
         }
     });

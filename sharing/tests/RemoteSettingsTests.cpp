@@ -10,8 +10,6 @@
 
 using namespace remote_media;
 
-namespace
-{
 /** A settings manager the program services hand out for the test, and the module ended after. */
 class RemoteSettingsTest : public ::testing::Test
 {
@@ -34,6 +32,8 @@ protected:
     std::unique_ptr<settings::SettingsManager> settingsManager;
 };
 
+namespace
+{
 juce::String soundcloudDocument(const juce::String& token)
 {
     juce::StringPairArray fields;

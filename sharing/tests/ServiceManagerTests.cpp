@@ -13,8 +13,6 @@ using namespace remote_media;
 using sharing_test::makeConfiguration;
 using sharing_test::TestServiceScript;
 
-namespace
-{
 /** The module started with the test services and ended again on every way out. */
 class ServiceManagerTest : public ::testing::Test
 {
@@ -37,6 +35,8 @@ protected:
     const juce::ScopedJuceInitialiser_GUI gui;
 };
 
+namespace
+{
 UploadDetails makeDetails(const juce::String& title)
 {
     UploadDetails details;
