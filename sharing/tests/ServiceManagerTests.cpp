@@ -134,8 +134,9 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
     ASSERT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
     std::unique_ptr<juce::TopLevelWindow> progressWindow(juce::TopLevelWindow::getTopLevelWindow(0));
     EXPECT_EQ(progressWindow->getName(), "Uploading to Test");
-    if (auto* dialog = dynamic_cast<juce::DialogWindow*>(progressWindow.get()))
-        EXPECT_EQ(dialog->getBackgroundColour(), juce::Colour(0xfff7f7f7));
+    auto* dialog = dynamic_cast<juce::DialogWindow*>(progressWindow.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getBackgroundColour(), juce::Colour(0xfff7f7f7));
 
     // A listener that comes while the tasks run hears the kept services' current progress first.
     struct ProgressListener : public task::TaskListener
