@@ -88,9 +88,11 @@ void Service::startTask()
     auto* manager = ServiceManager::getInstance();
     if (manager == nullptr)
         return;
-    auto serviceTask = std::make_unique<ServiceTask>(core::Ref<Service>(this));
+    // One task per service at a time: a second one is not even built (a task hands its service
+    // back when it goes).
     if (manager->getTask(core::Ref<Service>(this)) != nullptr)
-        return; // one task per service at a time: the new one is dropped
+        return;
+    auto serviceTask = std::make_unique<ServiceTask>(core::Ref<Service>(this));
     const auto wrapped = manager->addServiceTask(core::Ref<Service>(this), std::move(serviceTask), 0.1f);
     if (wrapped == nullptr)
         return;

@@ -156,6 +156,11 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
             return mostAtOnce >= 2 && manager.getTaskStatusText(other) == "Second: 42.5%:Uploading";
         },
         30000));
+    // Whatever the refused upload posted arrives before a marker posted now.
+    bool marked = false;
+    juce::MessageManager::callAsync([&marked] { marked = true; });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return marked; }, 30000));
+    EXPECT_EQ(manager.getNumKeptServices(), 3) << "the refused second upload hands nothing back";
     manager.addTaskListener(&listener);
     EXPECT_EQ(listener.heard.size(), 3u) << "one report per kept service's running task";
     manager.removeTaskListener(&listener);
