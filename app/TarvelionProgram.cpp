@@ -17,6 +17,7 @@
 #include "engine/remote/Osc.h"
 #include "engine/session/EngineStartUp.h"
 #include "foundation/core/FailureLog.h"
+#include "foundation/core/Redaction.h"
 #include "foundation/slyde/Initialise.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/scripting/V8Runtime.h"
@@ -216,7 +217,15 @@ juce::File TarvelionProgram::getDocumentsFolder()
 
 void TarvelionProgram::openDocument(const juce::String& commandLine)
 {
-    std::cout << "Started again with: " << commandLine.toStdString() << std::endl;
+    // A sign-in redirect carries an authorisation code: the line is shown masked.
+    std::cout << "Started again with: " << core::redactCredentials(commandLine).toStdString() << std::endl;
+    // Addresses of the program's own scheme ("tarvelion://auth/..."), which the desktop hands a
+    // new start of the program, are the online services' sign-in redirects.
+    const juce::String scheme = getName().toLowerCase() + "://";
+    for (const auto& argument : juce::StringArray::fromTokens(commandLine, " ", "\""))
+        if (const auto address = argument.unquoted(); address.startsWithIgnoreCase(scheme))
+            if (auto* manager = remote_media::ServiceManager::getInstance())
+                manager->handleRedirect(address);
 }
 
 int TarvelionProgram::runProgram(const slyde::Properties&, const slyde::Values&)
@@ -280,7 +289,12 @@ int TarvelionProgram::initialiseServices()
     return 0;
 }
 
-void TarvelionProgram::settingsLoaded() { analyticsConsent = std::make_unique<AnalyticsConsent>(*getSettings()); }
+void TarvelionProgram::settingsLoaded()
+{
+    analyticsConsent = std::make_unique<AnalyticsConsent>(*getSettings());
+    // Sign-in tokens the settings file still holds move into the credential store.
+    remote_media::settingsLoaded();
+}
 
 void TarvelionProgram::reportStart()
 {

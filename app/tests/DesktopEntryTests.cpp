@@ -48,7 +48,9 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
 
         // Exec's program is the installed executable, found on the prefix's bin/ (as PATH finds it).
         const auto exec = desktopKey(entry, "Exec");
-        EXPECT_EQ(exec, program + " %F");
+        // %U: the desktop hands over the addresses of the program's scheme (sign-in redirects) as they are.
+        EXPECT_EQ(exec, program + " %U");
+        EXPECT_EQ(desktopKey(entry, "MimeType"), "x-scheme-handler/" + program + ";");
         const auto executable = prefix.getChildFile("bin").getChildFile(exec.upToFirstOccurrenceOf(" ", false, false));
         EXPECT_TRUE(executable.existsAsFile());
         EXPECT_EQ(::access(executable.getFullPathName().toRawUTF8(), X_OK), 0);

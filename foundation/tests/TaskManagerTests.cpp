@@ -414,6 +414,8 @@ TEST(TaskManager, TraceLinesHideCredentials)
           "GET https://api.example.invalid/v1/me?access_token=<redacted>&format=json" },
         { "Authorization: Bearer eyJhbGciOi.J9.xyz", "Authorization: <redacted>" },
         { "sent header Bearer eyJhbGciOi", "sent header Bearer <redacted>" },
+        { "Authorization: OAuth 1-23456-abcdef", "Authorization: <redacted>" },
+        { "header OAuth 1-23456-abcdef sent", "header OAuth <redacted> sent" },
         { "{\"refresh_token\":\"r-77\",\"user\":\"ann\"}", "{\"refresh_token\":\"<redacted>\",\"user\":\"ann\"}" },
         { "login password=hunter2 ok", "login password=<redacted> ok" },
         { "client_secret: s3cr3t; api_key=K", "client_secret: <redacted>; api_key=<redacted>" },

@@ -1,0 +1,171 @@
+// The program with the online services' stored tokens and sign-in redirects: started in empty HOME
+// and XDG folders of its own, on a private session bus with an unlocked keyring.
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+/** The program in empty HOME and XDG folders of its own, on a session bus with an unlocked keyring. */
+class SharingRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        if (runAndRead("for t in dbus-daemon gnome-keyring-daemon secret-tool xdg-mime xmllint; do command -v $t; done "
+                       "| wc -l")
+            != "5\n")
+            GTEST_SKIP() << "dbus-daemon, gnome-keyring-daemon, secret-tool, xdg-mime or xmllint missing "
+                            "(scripts/install-deps)";
+        char folder[] = "/tmp/tarvelion-sharing-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, std::string>> { { "HOME", home },
+                                                                { "XDG_DATA_HOME", home + "/data" },
+                                                                { "XDG_CONFIG_HOME", home + "/config" },
+                                                                { "XDG_RUNTIME_DIR", home + "/runtime" } })
+        {
+            saved.emplace_back(name, std::getenv(name) != nullptr ? std::getenv(name) : "");
+            ::setenv(name, value.c_str(), 1);
+        }
+        ASSERT_EQ(::mkdir((home + "/runtime").c_str(), 0700), 0);
+        // A session bus of the test's own, and an unlocked keyring on it.
+        const std::string bus = runAndRead("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 "
+                                           "--address=unix:path='"
+                                           + home + "/runtime/bus' 2>/dev/null");
+        const auto lines = juce::StringArray::fromLines(bus);
+        ASSERT_GE(lines.size(), 2) << bus;
+        busPid = lines[1].getIntValue();
+        saved.emplace_back("DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+                                                           ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                                                           : "");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", lines[0].toRawUTF8(), 1);
+        runAndRead("printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1");
+    }
+
+    void TearDown() override
+    {
+        for (const pid_t running : { pid })
+            if (running > 0)
+            {
+                ::kill(running, SIGKILL);
+                ::waitpid(running, nullptr, 0);
+            }
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("cat '" + home + "'/out-*.log 2>/dev/null").c_str(), stderr);
+        // The keyring ends with its bus.
+        if (busPid > 0)
+            ::kill(busPid, SIGTERM);
+        for (const auto& [name, value] : saved)
+        {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!home.empty())
+            runAndRead("rm -rf '" + home + "'");
+    }
+
+    void start()
+    {
+        const std::string program = TARVELION_PROGRAM;
+        std::vector<char*> argv { const_cast<char*>(program.c_str()), nullptr };
+        const std::string output = home + "/out-1.log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+    }
+
+    int terminate()
+    {
+        if (::kill(pid, SIGTERM) != 0)
+            return -1;
+        int status = 0;
+        const pid_t waited = pid;
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000))
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string output()
+    {
+        return runAndRead("cat '" + home + "'/out-*.log '" + home + "'/data/tarvelion/*.log 2>/dev/null");
+    }
+
+    std::string home;
+    std::vector<std::pair<std::string, std::string>> saved;
+    pid_t pid = 0;
+    int busPid = 0;
+};
+
+TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningProgram)
+{
+    // A token an earlier version wrote into the settings file.
+    const std::string token = "yt-" + std::to_string(::getpid()) + "-8c1f0a";
+    const std::string folder = home + "/data/tarvelion";
+    const std::string settingsFile = folder + "/tarvelion.settings";
+    runAndRead("mkdir -p '" + folder + "'");
+    juce::File(settingsFile)
+        .replaceWithText(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"YoutubeAuthToken\" val=\""
+                + juce::String(token) + "\"/>\n</PROPERTIES>\n",
+            false, false, "\n");
+
+    // The run script's registration of the edition's scheme, on this HOME.
+    const std::string build =
+        juce::File(TARVELION_PROGRAM).getParentDirectory().getParentDirectory().getFullPathName().toStdString();
+    EXPECT_EQ(runAndRead(std::string("'") + TARVELION_SOURCE_DIR + "/scripts/register-scheme' tarvelion '" + build
+                         + "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_EQ(runAndRead("xdg-mime query default x-scheme-handler/tarvelion"), "tarvelion.desktop\n");
+
+    start();
+    const std::string lookup = "secret-tool lookup application tarvelion key YoutubeAuthToken 2>/dev/null";
+    ASSERT_TRUE(pollUntil([&] { return runAndRead(lookup) == token; }, 120000)) << output();
+
+    // A second start with a sign-in redirect hands it to the running program and ends.
+    const std::string second = runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM
+                                          + " 'tarvelion://auth/test/?code=abc' >/dev/null 2>&1; echo $?");
+    EXPECT_EQ(second, "0\n");
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return output().find("Sign-in redirect offered: tarvelion://auth/test/?code=<redacted>")
+                   != std::string::npos;
+        },
+        30000))
+        << output();
+
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead(lookup), token) << "the token stays in the keyring";
+    EXPECT_EQ(juce::String(runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"YoutubeAuthToken\"]/@val)' '"
+                                      + settingsFile + "'"))
+                  .trim(),
+              "");
+    EXPECT_NE(runAndRead("grep -c 'YoutubeAuthToken' '" + settingsFile + "'"), "0\n") << "the setting stays defined";
+    EXPECT_EQ(output().find("code=abc"), std::string::npos) << output();
+    EXPECT_EQ(output().find(token), std::string::npos) << output();
+    // Nothing under HOME holds the token in the clear (the keyring file is encrypted).
+    EXPECT_EQ(runAndRead("grep -r -l -a '" + token + "' '" + home + "' 2>/dev/null"), "");
+}
