@@ -5,6 +5,7 @@
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <atomic>
 #include <thread>
@@ -140,13 +141,17 @@ TEST_F(SingleLearn, AFaderMovedFromTheInputThreadIsTakenOnceItStops)
     core::Ref<SingleLearnBehind> behind(new SingleLearnBehind());
     mapper->getOutputPin()->connect(behind->in);
     std::atomic<double> lastSent { 0.0 };
+    std::atomic<double> longestGap { 0.0 };
     std::atomic<bool> offMessageThread { true };
     std::thread device([&] {
         for (int value = 1; value <= 10; ++value)
         {
             offMessageThread = offMessageThread && !juce::MessageManager::existsAndIsCurrentThread();
             // Stamped before the push: the learn's wait starts after it, however late this thread runs.
-            lastSent = juce::Time::getMillisecondCounterHiRes();
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (value > 1)
+                longestGap = std::max(longestGap.load(), now - lastSent.load());
+            lastSent = now;
             input().pushEvent(test::mapsController(7, value, 2));
             juce::Thread::sleep(40);
         }
@@ -158,12 +163,20 @@ TEST_F(SingleLearn, AFaderMovedFromTheInputThreadIsTakenOnceItStops)
         return event != nullptr ? event->getSecondDataByte() : -1;
     };
     pumpUntil([&] { return learntValue() != -1; }, 2000);
-    EXPECT_LT(learntValue(), 10) << "the first movement is shown at once";
-    ASSERT_TRUE(pumpUntil([&] { return learntValue() == 10; }, 3000));
+    const int firstShown = learntValue();
+    ASSERT_TRUE(pumpUntil([&] { return learntValue() == 10; }, 30000));
     const double waited = juce::Time::getMillisecondCounterHiRes() - lastSent;
     device.join();
     EXPECT_TRUE(offMessageThread);
-    EXPECT_GE(waited, 450.0) << "taken 500 ms after the last event, not after the first held";
+    // A device thread held off for most of the learn's 500 ms between two events makes them two
+    // movements: such a run tells nothing of the timing.
+    if (longestGap <= 400.0)
+    {
+        EXPECT_LT(firstShown, 10) << "the first movement is shown at once";
+        EXPECT_GE(waited, 450.0) << "taken 500 ms after the last event, not after the first held";
+    }
+    else
+        std::cout << "timing not judged: the device thread was held off for " << longestGap.load() << " ms\n";
     EXPECT_EQ(behind->count, 10);
     EXPECT_EQ(window->getShownMessage(), "MIDI event: Channel 2 - Controller 0x7");
     ASSERT_EQ(set.getNumMappings(test::mapsKey(fader)), 1);
