@@ -82,11 +82,11 @@ void Inapplist::tellListeners(Outcome outcome)
     }
 }
 
-#define TARVELION_INAPPLIST_GETTERS(Name, list)                                                                     \
-    int Inapplist::getNum##Name() const                                                                             \
-    {                                                                                                               \
-        const juce::ScopedLock sl(lock);                                                                            \
-        return lists.list.size();                                                                                   \
+#define TARVELION_INAPPLIST_GETTERS(Name, list)                                                                        \
+    int Inapplist::getNum##Name() const                                                                                \
+    {                                                                                                                  \
+        const juce::ScopedLock sl(lock);                                                                               \
+        return lists.list.size();                                                                                      \
     }
 TARVELION_INAPPLIST_GETTERS(Packs, packs)
 TARVELION_INAPPLIST_GETTERS(VideoPacks, videoPacks)
@@ -174,8 +174,8 @@ juce::String Inapplist::resolveAddress(const juce::String& address)
     const juce::String text = address.trim().replace(" ", "%20");
     if (text.isEmpty())
         return {};
-    const juce::URL url = text.startsWithChar('/') ? plinth::Download::makeServerURL(getServerHost(), text)
-                                                   : juce::URL(text);
+    const juce::URL url =
+        text.startsWithChar('/') ? plinth::Download::makeServerURL(getServerHost(), text) : juce::URL(text);
     if (!plinth::Download::isAllowedURL(url))
         return {};
     return url.toString(true);

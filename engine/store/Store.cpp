@@ -39,7 +39,10 @@ juce::String storeInstalledProductId(const juce::String& productId)
 }
 } // namespace
 
-Store& Store::getInstance() { return *StoreHolder::get([] { return new Store(); }); }
+Store& Store::getInstance()
+{
+    return *StoreHolder::get([] { return new Store(); });
+}
 
 Store* Store::getInstanceWithoutCreating() noexcept { return StoreHolder::getWithoutCreating(); }
 

@@ -98,7 +98,7 @@ TEST_F(SessionWindowsTest, ShowStoreOpensTheStoreWindowAndHidingDeletesIt)
 
     // A panel for the store on view; from another thread the request is carried to the message thread.
     s.showStorePanel(2);
-    EXPECT_EQ(s.getStoreWindow()->getStoreComponent()->getPanel(), 2);
+    EXPECT_EQ(s.getStoreWindow()->getStoreComponent()->getCurrentPanel(), 2);
     std::thread([&] { s.showStore(false); }).join();
     EXPECT_NE(s.getStoreWindow(), nullptr);
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return s.getStoreWindow() == nullptr; }));

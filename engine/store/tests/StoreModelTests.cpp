@@ -139,7 +139,8 @@ protected:
             [&] {
                 const auto values = items.of(id);
                 return !values.empty() && values.back() == state
-                       && (state != Store::installed || (values.size() >= 2 && values[values.size() - 2] == Store::importing));
+                       && (state != Store::installed
+                           || (values.size() >= 2 && values[values.size() - 2] == Store::importing));
             },
             storeWaitMs);
     }
@@ -182,8 +183,9 @@ TEST_F(StoreDownloadTest, ADownloadImportsThePackUnderTheCatalogueIdAndLeavesNoA
 TEST_F(StoreDownloadTest, APackHeldUnderTheOlderPrefixIsInstalledAndOpensWithoutADownload)
 {
     ImportContext context;
-    ASSERT_NE(samples::test::importDocument(context, samples::test::makeVersion2Pack(scratch.getChildFile("Old"), "Old",
-                                                                                      juce::String(legacyPrefix) + "deephouse")),
+    ASSERT_NE(samples::test::importDocument(context,
+                                            samples::test::makeVersion2Pack(scratch.getChildFile("Old"), "Old",
+                                                                            juce::String(legacyPrefix) + "deephouse")),
               -1);
     EXPECT_EQ(store->getItemState(deep), Store::installed);
     store->requestItem(deep);
@@ -240,8 +242,8 @@ TEST_F(StoreDownloadTest, TwoDownloadsRunTheThirdWaitsAndRequestsStopThemWithout
     store->startDownload(deep, store->getInapplist().getDownloadUrl(deep));
     store->startDownload(night, juce::URL(server.url("/quendle/inapp/pack/Night%20Drive/a%20b.zip")));
     store->startDownload(third, juce::URL(server.url("/third.zip")));
-    ASSERT_TRUE(pollUntil([&] { return store->getItemState(deep) >= 0.0 && store->getItemState(night) >= 0.0; },
-                          storeWaitMs));
+    ASSERT_TRUE(
+        pollUntil([&] { return store->getItemState(deep) >= 0.0 && store->getItemState(night) >= 0.0; }, storeWaitMs));
     EXPECT_EQ(store->getItemState(third), Store::waiting);
     // A second start of the same product queues nothing.
     store->startDownload(third, juce::URL(server.url("/third.zip")));

@@ -32,10 +32,12 @@ inline juce::String packEntry(const juce::String& title, const juce::String& pro
     entry, an effect and an entry of type "Pack". */
 inline juce::String catalogueText()
 {
-    return juce::String(R"({"Version":"3","date created":"2026-01-01","last date updated":"2026-12-01","type":"desktop",)")
+    return juce::String(
+               R"({"Version":"3","date created":"2026-01-01","last date updated":"2026-12-01","type":"desktop",)")
            + R"("inapp":[)" + packEntry("Deep House", juce::String(legacyPrefix) + "deephouse", R"(,"free":"Yes")")
-           + "," + packEntry("Night Drive", juce::String(productPrefix) + "nightdrive",
-                              R"(,"free":"yes","resourcelink_fd":"","resourcelink":"/quendle/inapp/pack/Night Drive/a b.zip")")
+           + ","
+           + packEntry("Night Drive", juce::String(productPrefix) + "nightdrive",
+                       R"(,"free":"yes","resourcelink_fd":"","resourcelink":"/quendle/inapp/pack/Night Drive/a b.zip")")
            + R"(,{"type":"bundle","title":"All"},{"type":"x_test","title":"T"},{"type":"fx","title":"Crush"},)"
            + R"({"type":"Pack","title":"Capital"}]})";
 }
