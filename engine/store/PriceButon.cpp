@@ -70,10 +70,9 @@ void PriceButon::setProgress(double value)
         if (rateSamples.size() > 10)
             rateSamples.pop_back();
     }
-    const double average =
-        rateSamples.empty() ? 0.0
-                            : std::accumulate(rateSamples.begin(), rateSamples.end(), 0.0)
-                                  / static_cast<double>(rateSamples.size());
+    const double average = rateSamples.empty() ? 0.0
+                                               : std::accumulate(rateSamples.begin(), rateSamples.end(), 0.0)
+                                                     / static_cast<double>(rateSamples.size());
     if (average > 0.0)
     {
         const auto remaining = static_cast<juce::int64>((1.0 - value) / average);
@@ -133,8 +132,8 @@ void PriceButon::paintButton(juce::Graphics& g, bool mouseOver, bool buttonDown)
     g.setColour(priceBlue);
     g.drawEllipse(x0, 1.0f, c, c, 1.0f);
     juce::Path ring;
-    ring.addPieSegment(x0, 1.0f, c, c, 0.0f, static_cast<float>(juce::jmax(state, 0.0)) * juce::MathConstants<float>::twoPi,
-                       0.7f);
+    ring.addPieSegment(x0, 1.0f, c, c, 0.0f,
+                       static_cast<float>(juce::jmax(state, 0.0)) * juce::MathConstants<float>::twoPi, 0.7f);
     g.setColour(juce::Colours::white);
     g.fillPath(ring);
     const float s = static_cast<float>(juce::roundToInt(c / 2.0f)) - 1.0f;

@@ -92,14 +92,10 @@ int StoreDialogWindow::getDesktopWindowStyleFlags() const
 
 void StoreDialogWindow::globalFocusChanged(juce::Component*)
 {
-    if (!isVisible())
-        return;
-    if (juce::Process::isForegroundProcess())
-    {
+    // On X11 the framework changes a window's always-on-top only by making a new native window,
+    // which loses the click under way (focus moves on every click): the store window stays on top
+    // once the program is active and is never taken off again here.
+    if (isVisible() && juce::Process::isForegroundProcess() && !isAlwaysOnTop())
         setAlwaysOnTop(true);
-        return;
-    }
-    setAlwaysOnTop(false);
-    toFront(juce::Component::getCurrentlyFocusedComponent() != nullptr);
 }
 } // namespace tarvelion_engine

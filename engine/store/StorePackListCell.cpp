@@ -211,17 +211,15 @@ void StorePackListCell::resized()
     if (tempoIcon != nullptr)
     {
         tempoIcon->setBounds(0, 0, w - 30, H);
-        tempoIcon->setTransformToFit(juce::Rectangle<float>(static_cast<float>(x + t - 110), 15.0f, 20.0f,
-                                                            static_cast<float>(iconHeight)),
-                                     fit);
+        tempoIcon->setTransformToFit(
+            juce::Rectangle<float>(static_cast<float>(x + t - 110), 15.0f, 20.0f, static_cast<float>(iconHeight)), fit);
     }
     tempoLabel.setBounds(x + t - 90, 15, 35, L);
     if (keyIcon != nullptr)
     {
         keyIcon->setBounds(0, 0, w - 30, H);
-        keyIcon->setTransformToFit(juce::Rectangle<float>(static_cast<float>(x + t - 55), 15.0f, 20.0f,
-                                                          static_cast<float>(iconHeight)),
-                                   fit);
+        keyIcon->setTransformToFit(
+            juce::Rectangle<float>(static_cast<float>(x + t - 55), 15.0f, 20.0f, static_cast<float>(iconHeight)), fit);
     }
     keyLabel.setBounds(x + t - 35, 15, 35, L);
     subtitleLabel.setBounds(x, L + 15, t, juce::roundToInt(2.0 * H / 3.0));

@@ -1,4 +1,5 @@
 // The windows the session's controls open, on a display of the suite's own.
+#include "engine/store/Store.h"
 #include "engine/store/StoreComponent.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/SessionControlsTestSupport.h"
@@ -104,6 +105,9 @@ TEST_F(SessionWindowsTest, ShowStoreOpensTheStoreWindowAndHidingDeletesIt)
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return s.getStoreWindow() == nullptr; }));
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::runAndRead(search).empty(); }));
     EXPECT_FALSE(s.isStoreShowing());
+    // The store the window's content made (and its catalogue thread) ends with the test.
+    Store::shutdown();
+    EXPECT_EQ(Store::getInstanceWithoutCreating(), nullptr);
 }
 } // namespace
 } // namespace tarvelion_engine
