@@ -16,6 +16,7 @@
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/remote/Osc.h"
 #include "engine/session/EngineStartUp.h"
+#include "engine/store/Store.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/core/Redaction.h"
 #include "foundation/slyde/Initialise.h"
@@ -407,6 +408,9 @@ void TarvelionProgram::shutdownServices()
     // The session (with the library controllable, whose pool ends before anything its jobs use)
     // before the controllers, the audio device and the control centre.
     session.reset();
+    // The store after the session (which deleted its window): its downloads stop (the user is told
+    // when one ran) and it goes before the library the jobs import into.
+    tarvelion_engine::Store::shutdown();
     tarvelion_engine::ControlLearningSkin::set(nullptr);
     learningSkin.reset();
     tarvelion_engine::PadTimelineServices::install(nullptr);

@@ -105,6 +105,18 @@ void TestProgramServices::setWebsiteUrl(bool devices, const juce::URL& url)
     (devices ? devicesPage : homePage) = juce::URL(url);
 }
 
+juce::String TestProgramServices::getDeploymentValue(const juce::String& key) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return deploymentValues[key].trim();
+}
+
+void TestProgramServices::setDeploymentValue(const juce::String& key, const juce::String& value)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    deploymentValues.set(key, value);
+}
+
 juce::StringArray TestProgramServices::getScreenViews() const
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -165,6 +177,7 @@ void TestProgramServices::reset()
     screenViews.clear();
     homePage = juce::URL();
     devicesPage = juce::URL();
+    deploymentValues.clear();
     numSaves = 0;
 }
 

@@ -49,6 +49,13 @@ public:
         juce::ignoreUnused(devicesPage);
         return {};
     }
+    /** The deployment value of the key (letter case ignored; "STORE_HOST" and the others of the
+        deployment file), trimmed; empty when absent, and by default. Any thread. */
+    virtual juce::String getDeploymentValue(const juce::String& key) const
+    {
+        juce::ignoreUnused(key);
+        return {};
+    }
     /** Shows the preferences window (made when absent) or hides it when it is showing. A program
         without one does nothing. Message thread. */
     virtual void togglePreferences() {}
@@ -87,6 +94,8 @@ public:
     void trackScreenView(const juce::String& screenName) override;
     /** The address set for it (setWebsiteUrl), empty until then. */
     juce::URL getWebsiteUrl(bool devicesPage) const override;
+    /** The value set for the key (setDeploymentValue), empty until then. */
+    juce::String getDeploymentValue(const juce::String& key) const override;
 
     void setProgramName(const juce::String& name);
     /** The parts of the version text: "1.2.3", the stage's number and word ("" for a release), and
@@ -96,6 +105,7 @@ public:
     void setExecutableFile(const juce::File& file);
     void setSettings(settings::SettingsManager* manager);
     void setWebsiteUrl(bool devicesPage, const juce::URL& url);
+    void setDeploymentValue(const juce::String& key, const juce::String& value);
     std::vector<Event> getEvents() const;
     /** The screen names of the screen views, in order. */
     juce::StringArray getScreenViews() const;
@@ -115,6 +125,7 @@ private:
     std::vector<Event> events;
     juce::StringArray screenViews;
     juce::URL homePage, devicesPage;
+    juce::StringPairArray deploymentValues { true };
     int numSaves = 0;
 };
 

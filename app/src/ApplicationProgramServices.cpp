@@ -57,5 +57,12 @@ juce::URL ApplicationProgramServices::getWebsiteUrl(bool devicesPage) const
     return tarvelion_program::getWebsiteUrl(devicesPage);
 }
 
+juce::String ApplicationProgramServices::getDeploymentValue(const juce::String& key) const
+{
+    if (auto* running = program::Program::getInstance())
+        return running->getDeployment().get(key);
+    return {};
+}
+
 bool ApplicationProgramServices::hasFeatureAt(int index) const { return program::EditionFeatures::get().isOn(index); }
 } // namespace tarvelion_program

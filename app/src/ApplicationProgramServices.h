@@ -23,6 +23,8 @@ public:
     /** Through the tracker's consent, as the events: without the user's opt-in nothing is sent. */
     void trackScreenView(const juce::String& screenName) override;
     juce::URL getWebsiteUrl(bool devicesPage) const override;
+    /** From the running program's deployment file. */
+    juce::String getDeploymentValue(const juce::String& key) const override;
     void togglePreferences() override;
     bool isPreferencesVisible() const override;
     /** The process-wide edition record's flag. */

@@ -239,6 +239,8 @@ public:
     int getPlayModeId() const { return playMode.load(); }
     void setVolume(double value);
     void setMediaProgress(double position);
+    /** Playback progress of the media (0..1). */
+    double getMediaProgress() const { return mediaProgress; }
     /** The quantise in beats; -1 follows the pack's (GLOBAL). */
     void setQuantizeValue(double beats);
     double getQuantizeValue() const;
@@ -695,7 +697,6 @@ private:
     bool getPlayPause() const;
     double getVolume() const { return volume; }
     double getNormalPlay() const { return velocity.load(); }
-    double getMediaProgress() const { return mediaProgress; }
     double getBeatProgress() const { return beatProgress; }
     bool getMediaLoading() const { return mediaLoading; }
     juce::String getMediaPathOutput() const { return mediaPath; }

@@ -304,7 +304,12 @@ void Session::showStore(bool show)
         options.dialogTitle = "Store";
         options.dialogBackgroundColour = juce::Colour(0xff1f1f1fu);
         options.content.setOwned(new StoreComponent());
+        options.escapeKeyTriggersCloseButton = false;
+        options.useNativeTitleBar = true;
+        options.resizable = true;
+        options.useBottomRightCornerResizer = false;
         storeWindow = std::make_unique<StoreDialogWindow>(options);
+        storeWindow->setAlwaysOnTop(true);
     }
     storeWindow->setVisible(true);
     storeWindow->toFront(true);
@@ -325,7 +330,7 @@ void Session::showStorePanel(int panel)
         return;
     }
     if (auto* component = storeWindow->getStoreComponent())
-        component->showPanel(panel);
+        component->setCurrentPanel(panel);
 }
 
 // --- Meters -------------------------------------------------------------------------------------

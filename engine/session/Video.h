@@ -48,6 +48,13 @@ public:
     virtual juce::Component* createVideoPreferencePage() { return nullptr; }
     /** The video edition's "Recording" preference page (recording and video), as above. */
     virtual juce::Component* createRecordAndVideoPreferencePage() { return nullptr; }
+    /** The video edition's store content for the store component (its owner), a new component
+        the caller owns; null leaves the store empty. */
+    virtual juce::Component* createStoreContent(juce::Component& owner)
+    {
+        juce::ignoreUnused(owner);
+        return nullptr;
+    }
 
 protected:
     ~Video() override = default;

@@ -1,25 +1,101 @@
 #include "engine/store/StoreComponent.h"
 
+#include "engine/session/Session.h"
+#include "engine/session/Video.h"
+#include "engine/store/Store.h"
+#include "engine/store/StorePackList.h"
+#include "plinth/windows/Window.h"
+#include "settings/TarvelionSettingsProvider.h"
+
 namespace tarvelion_engine
 {
-StoreComponent::StoreComponent() { setSize(800, 600); }
+StoreComponent::StoreComponent()
+{
+    setSize(600, 640);
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+    {
+        auto* session = Session::getInstance();
+        if (auto* video = session != nullptr ? session->getVideo() : nullptr)
+            content.reset(video->createStoreContent(*this));
+    }
+    else
+    {
+        content = std::make_unique<StorePackList>(*this);
+    }
+    if (content != nullptr)
+        addAndMakeVisible(*content);
+    Store::getInstance().getInapplist().addListener(this);
+    resized();
+    repaint();
+}
+
+StoreComponent::~StoreComponent()
+{
+    if (auto* store = Store::getInstanceWithoutCreating())
+        store->getInapplist().removeListener(this);
+    content.reset();
+}
+
+void StoreComponent::setCurrentPanel(int panel)
+{
+    if (panel != currentPanel)
+        currentPanel = panel;
+}
+
+void StoreComponent::resized()
+{
+    if (content != nullptr)
+        content->setBounds(getLocalBounds());
+}
 
 StoreDialogWindow::StoreDialogWindow(juce::DialogWindow::LaunchOptions& options)
     : juce::DialogWindow(options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton,
                          true)
 {
-    setUsingNativeTitleBar(options.useNativeTitleBar);
     if (options.content.get() != nullptr)
-        setContentOwned(options.content.release(), true);
+    {
+        if (options.content.willDeleteObject())
+            setContentOwned(options.content.release(), true);
+        else
+            setContentNonOwned(options.content.release(), true);
+    }
     setResizable(options.resizable, options.useBottomRightCornerResizer);
-    if (options.componentToCentreAround != nullptr)
-        centreAroundComponent(options.componentToCentreAround, getWidth(), getHeight());
-    else
+    if (!plinth::centreAroundMainWindow(this))
         centreWithSize(getWidth(), getHeight());
+    setUsingNativeTitleBar(options.useNativeTitleBar);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
+
+StoreDialogWindow::~StoreDialogWindow() { juce::Desktop::getInstance().removeFocusChangeListener(this); }
 
 StoreComponent* StoreDialogWindow::getStoreComponent() const
 {
     return dynamic_cast<StoreComponent*>(getContentComponent());
+}
+
+void StoreDialogWindow::closeButtonPressed()
+{
+    if (auto* session = Session::getInstance())
+        session->showStore(false);
+    else
+        setVisible(false);
+}
+
+int StoreDialogWindow::getDesktopWindowStyleFlags() const
+{
+    // Title bar, resizable border and close button. A temporary window would be an
+    // override-redirect window on X11, with no frame and no focus of its own, and the floating
+    // level has no X11 flag: the window is kept on top while the program is active instead.
+    return juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable
+           | juce::ComponentPeer::windowHasCloseButton;
+}
+
+void StoreDialogWindow::globalFocusChanged(juce::Component*)
+{
+    // On X11 the framework changes a window's always-on-top only by making a new native window,
+    // which loses the click under way (focus moves on every click): the store window stays on top
+    // once the program is active and is never taken off again here.
+    if (isVisible() && juce::Process::isForegroundProcess() && !isAlwaysOnTop())
+        setAlwaysOnTop(true);
 }
 } // namespace tarvelion_engine

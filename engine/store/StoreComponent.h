@@ -1,38 +1,52 @@
 #pragma once
 
+#include "engine/store/Inapplist.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace tarvelion_engine
 {
-/** The pack store's main component. For now an empty page; it remembers the panel it was asked
-    to show. Message thread. */
-class StoreComponent : public juce::Component
+/** The store window's content: the pack list (in the video edition, what the video object gives,
+    or nothing). It listens to the store's catalogue, which its construction starts. Message thread. */
+class StoreComponent : public juce::Component, public Inapplist::Listener
 {
 public:
     StoreComponent();
+    ~StoreComponent() override;
 
-    /** Switches the sliding panel to the panel of that index. */
-    void showPanel(int panel) { currentPanel = panel; }
-    int getPanel() const noexcept { return currentPanel; }
+    /** Remembers the store panel asked for; the store has the one panel of packs. */
+    void setCurrentPanel(int panel);
+    int getCurrentPanel() const noexcept { return currentPanel; }
+    juce::Component* getContent() const noexcept { return content.get(); }
+
+    void resized() override;
 
 private:
+    std::unique_ptr<juce::Component> content;
     int currentPanel = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StoreComponent)
 };
 
 /** The store's window, made from dialog launch options; it owns the store component. The close
-    button hides it. */
-class StoreDialogWindow : public juce::DialogWindow
+    button asks the session to hide the store, which deletes the window. It floats above the
+    program's windows while the program is active. */
+class StoreDialogWindow : public juce::DialogWindow, private juce::FocusChangeListener
 {
 public:
     explicit StoreDialogWindow(juce::DialogWindow::LaunchOptions& options);
+    ~StoreDialogWindow() override;
 
     /** The store component it holds, or null. */
     StoreComponent* getStoreComponent() const;
-    void closeButtonPressed() override { setVisible(false); }
+    void closeButtonPressed() override;
+    int getDesktopWindowStyleFlags() const override;
 
 private:
+    void globalFocusChanged(juce::Component* focused) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StoreDialogWindow)
 };
 } // namespace tarvelion_engine

@@ -1,4 +1,5 @@
 // The windows the session's controls open, on a display of the suite's own.
+#include "engine/store/Store.h"
 #include "engine/store/StoreComponent.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/SessionControlsTestSupport.h"
@@ -98,12 +99,15 @@ TEST_F(SessionWindowsTest, ShowStoreOpensTheStoreWindowAndHidingDeletesIt)
 
     // A panel for the store on view; from another thread the request is carried to the message thread.
     s.showStorePanel(2);
-    EXPECT_EQ(s.getStoreWindow()->getStoreComponent()->getPanel(), 2);
+    EXPECT_EQ(s.getStoreWindow()->getStoreComponent()->getCurrentPanel(), 2);
     std::thread([&] { s.showStore(false); }).join();
     EXPECT_NE(s.getStoreWindow(), nullptr);
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return s.getStoreWindow() == nullptr; }));
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return tarvelion::test::runAndRead(search).empty(); }));
     EXPECT_FALSE(s.isStoreShowing());
+    // The store the window's content made (and its catalogue thread) ends with the test.
+    Store::shutdown();
+    EXPECT_EQ(Store::getInstanceWithoutCreating(), nullptr);
 }
 } // namespace
 } // namespace tarvelion_engine

@@ -157,6 +157,7 @@ juce::Result Download::transfer(bool resume)
     deletePartialFile = false;
     stopped = false;
     lastStatusCode = 0;
+    responseValidator = {};
     destinationFile = juce::File();
 
     // Nothing touched by these refusals.
@@ -199,7 +200,13 @@ juce::Result Download::transfer(bool resume)
 
     juce::WebInputStream stream(url, false);
     if (offset > 0)
-        stream.withExtraHeaders("Range: bytes=" + juce::String(offset) + "-");
+    {
+        juce::String headers = "Range: bytes=" + juce::String(offset) + "-";
+        // A validator with a line break would add headers of its own: such a one is not sent.
+        if (resumeValidator.isNotEmpty() && !resumeValidator.containsAnyOf("\r\n"))
+            headers << "\r\nIf-Range: " << resumeValidator;
+        stream.withExtraHeaders(headers);
+    }
     stream.withConnectionTimeout(timeoutMs);
     stream.withNumRedirectsToFollow(5);
 
@@ -211,6 +218,12 @@ juce::Result Download::transfer(bool resume)
         return finish(juce::Result::fail("Cannot connect to " + getAddressText()), resume);
 
     lastStatusCode = stream.getStatusCode();
+    {
+        const auto responseHeaders = stream.getResponseHeaders();
+        responseValidator = responseHeaders["ETag"].trim();
+        if (responseValidator.isEmpty())
+            responseValidator = responseHeaders["Last-Modified"].trim();
+    }
     const juce::int64 total = stream.getTotalLength(); // of the part sent; -1 when not announced
     if (lastStatusCode == 200)
     {

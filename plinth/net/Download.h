@@ -38,6 +38,12 @@ public:
     // Copied through a temporary: juce::URL's copy assignment memcpys from a null block when it
     // has no POST data, which the sanitizers (rightly) stop on; its move assignment does not.
     void setURL(const juce::URL& newURL) { url = juce::URL(newURL); }
+    /** The validator (an ETag or a Last-Modified date) of the partial file's first response. When
+        set, a resume sends it as If-Range, so a server whose resource changed since answers with
+        the whole new one (200) instead of a range of it; empty sends a bare range. */
+    void setResumeValidator(const juce::String& validator) { resumeValidator = validator; }
+    /** The ETag of the last response, else its Last-Modified date; empty when it had neither. */
+    juce::String getResponseValidator() const { return responseValidator; }
     /** Connection time-out in milliseconds (5000 after construction). */
     void setTimeout(int milliseconds) noexcept { timeoutMs = milliseconds; }
 
@@ -79,6 +85,7 @@ private:
     int timeoutMs = 5000;
     juce::HeapBlock<char> buffer;
     int lastStatusCode = 0;
+    juce::String resumeValidator, responseValidator;
     bool deletePartialFile = false;
     bool stopped = false; // the last download ended by the owner's stop: not a failure to log
 

@@ -318,3 +318,42 @@ TEST_F(DownloadTest, FailuresGiveTheCallerAndTheLogTheirReasonWithoutTheQuery)
     EXPECT_FALSE(log.text().contains("Tk4711"));
 }
 } // namespace
+
+TEST_F(DownloadTest, ResumeSendsTheValidatorAndAChangedResourceRestartsTheFile)
+{
+    const auto first = randomBytes(2 * mb, 7);
+    LoopbackHttpServer::Resource resource;
+    resource.body = first;
+    resource.etag = "\"one\"";
+    resource.cutAfterOnce = static_cast<juce::int64>(mb);
+    server.setResource("/pack.zip", resource);
+    download.setURL(juce::URL(server.url("/pack.zip")));
+    EXPECT_EQ(download.download(true), Download::failed);
+    EXPECT_EQ(download.getResponseValidator(), "\"one\"");
+
+    // Unchanged: the range is honoured and the file completes.
+    download.setResumeValidator(download.getResponseValidator());
+    EXPECT_EQ(download.download(true), Download::done);
+    auto requests = server.getRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers["Range"], "bytes=1048576-");
+    EXPECT_EQ(requests[1].headers["If-Range"], "\"one\"");
+    EXPECT_EQ(download.getLastStatusCode(), 206);
+    EXPECT_TRUE(contentOf(download.getFile()) == first);
+
+    // Changed on the server while half of the old one lay on disk: the whole new one comes back.
+    const auto second = randomBytes(3 * mb, 8);
+    ASSERT_TRUE(download.getFile().replaceWithData(first.getData(), mb));
+    resource.body = second;
+    resource.etag = "\"two\"";
+    resource.cutAfterOnce = -1;
+    server.setResource("/pack.zip", resource);
+    download.setResumeValidator("\"one\"");
+    EXPECT_EQ(download.download(true), Download::done);
+    requests = server.getRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].headers["If-Range"], "\"one\"");
+    EXPECT_EQ(download.getLastStatusCode(), 200);
+    EXPECT_EQ(download.getResponseValidator(), "\"two\"");
+    EXPECT_TRUE(contentOf(download.getFile()) == second);
+}

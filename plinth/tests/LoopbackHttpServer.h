@@ -2,7 +2,8 @@
 
 // A small HTTP/1.1 server on 127.0.0.1 for the network tests: serves in-memory resources, honours
 // (or ignores) "Range: bytes=N-", can cut a response short, and records every request's headers.
-// One connection at a time, "Connection: close" on every response.
+// Each connection on a thread of its own (a stalled response does not hold up the next), joined
+// when the server ends; "Connection: close" on every response.
 
 #include <juce_core/juce_core.h>
 
@@ -34,6 +35,8 @@ public:
         int holdBeforeCloseMs = 0;        // after a cut, keep the connection open (silent) up to this long,
                                           // or until the client gives up and closes it
         juce::String contentRange;        // when not empty, sent on a 206 instead of the computed one
+        juce::String etag;                // when not empty, sent as ETag; an If-Range naming another
+                                          // value gets the whole resource (200)
     };
 
     struct Request
@@ -65,6 +68,8 @@ public:
     {
         running = false;
         worker.join();
+        for (auto& connection : connections)
+            connection.join();
         ::close(listener);
     }
 
@@ -94,8 +99,10 @@ private:
             const int connection = ::accept(listener, nullptr, nullptr);
             if (connection < 0)
                 continue;
-            handle(connection);
-            ::close(connection);
+            connections.emplace_back([this, connection] {
+                handle(connection);
+                ::close(connection);
+            });
         }
     }
 
@@ -162,7 +169,10 @@ private:
         // (A range past the end is not needed by the tests; it is clamped to an empty body.)
         int status = resource.status;
         const juce::String range = request.headers["Range"];
-        if (status == 200 && resource.honourRange && range.startsWith("bytes=") && range.endsWithChar('-'))
+        const juce::String ifRange = request.headers["If-Range"];
+        const bool validatorHolds = ifRange.isEmpty() || ifRange == resource.etag;
+        if (status == 200 && resource.honourRange && validatorHolds && range.startsWith("bytes=")
+            && range.endsWithChar('-'))
         {
             start = juce::jlimit<juce::int64>(0, size, range.substring(6).dropLastCharacters(1).getLargeIntValue());
             status = 206;
@@ -182,6 +192,8 @@ private:
                           ? resource.contentRange
                           : "bytes " + juce::String(start) + "-" + juce::String(size - 1) + "/" + juce::String(size))
                   << "\r\n";
+        if (resource.etag.isNotEmpty())
+            reply << "ETag: " << resource.etag << "\r\n";
         const juce::int64 length = size - start;
         if (resource.announcedLength >= 0)
             reply << "Content-Length: " << resource.announcedLength << "\r\n";
@@ -211,6 +223,7 @@ private:
     std::map<juce::String, Resource> resources;
     std::vector<Request> requests;
     std::thread worker;
+    std::vector<std::thread> connections; // the accepting thread's own
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LoopbackHttpServer)
 };

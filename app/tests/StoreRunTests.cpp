@@ -1,0 +1,283 @@
+// The program as scripts/run starts it, with a deployment file naming a loopback resource server
+// (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
+// served catalogue's rows with their artwork, and the program ends cleanly on SIGTERM.
+#include "tests/XTools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+// Serves the folder given first; writes its port into the file given second and a line per request
+// ("GET <path> range=<Range> if-range=<If-Range>") into the third.
+constexpr const char* storeRunServer = R"PY(
+import http.server, os, sys
+root, portFile, log = sys.argv[1], sys.argv[2], sys.argv[3]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        rng, ifr = self.headers.get("Range", ""), self.headers.get("If-Range", "")
+        with open(log, "a") as f:
+            f.write("GET %s range=%s if-range=%s\n" % (self.path, rng, ifr))
+        from urllib.parse import unquote
+        path = os.path.join(root, unquote(self.path.split("?")[0]).lstrip("/"))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        data = open(path, "rb").read()
+        etag = '"%d"' % os.path.getmtime(path)
+        start = 0
+        if rng.startswith("bytes=") and rng.endswith("-") and (not ifr or ifr == etag):
+            start = min(int(rng[6:-1]), len(data))
+        self.send_response(206 if start else 200)
+        self.send_header("ETag", etag)
+        if start:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        self.send_header("Content-Length", str(len(data) - start))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data[start:])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+open(portFile + ".part", "w").write(str(server.server_address[1]))
+os.rename(portFile + ".part", portFile)
+server.serve_forever()
+)PY";
+
+// The pack archive: a pack folder of one session and one sample, zipped.
+constexpr const char* storeRunPack = R"PY(
+import json, os, subprocess, sys, zipfile
+folder, archive = sys.argv[1], sys.argv[2]
+os.makedirs(os.path.join(folder, "samples"), exist_ok=True)
+subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", os.path.join(folder, "samples", "Kick.wav"), "synth", "1", "sine", "440"], check=True)
+json.dump({"name": "Kick.wav", "displayName": "Kick", "duration": 1.0, "bpm": 120, "type": "user", "beats": 4, "mediaTypeId": 1}, open(os.path.join(folder, "samples", "Kick.json"), "w"))
+json.dump({"column_number": 2, "row_number": 2, "tracks": [{"col": 0}], "grids": [{"grid_type": 0, "pads": [{"sampleName": "Kick.wav", "col": 0, "line": 1, "playMode": 0}]}]}, open(os.path.join(folder, "2x2.json"), "w"))
+json.dump({"name": "Deep House", "author": "Ann", "bpm": 124, "quantize": 4, "version": "2", "key": "C", "user": 0, "productId": "inside", "sessions": ["2x2.json"]}, open(os.path.join(folder, "Deep House.json"), "w"))
+os.makedirs(os.path.dirname(archive), exist_ok=True)
+with zipfile.ZipFile(archive, "w") as z:
+    for base, _, files in os.walk(folder):
+        for name in files:
+            full = os.path.join(base, name)
+            z.write(full, os.path.relpath(full, folder))
+)PY";
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/** What the skin's script context gives for the expression, through the script debugger. */
+std::string storeEvaluateInSkin(const std::string& expression)
+{
+    const std::string client = R"(python3 -c '
+import json, socket, sys
+s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
+s.sendall((json.dumps(request) + "\n").encode())
+for line in s.makefile("r", encoding="utf-8"):
+    message = json.loads(line)
+    if message.get("id") == 1:
+        print(json.dumps(message["result"]["result"].get("value")))
+        break
+' )";
+    return runAndRead(client + shellQuoted(expression) + " 2>&1");
+}
+
+/** The viewable top-level window of that title; empty after the timeout. */
+std::string storeViewableWindow(const std::string& title, int timeoutMs)
+{
+    std::string id;
+    pollUntil(
+        [&] {
+            const std::string tree = runAndRead("xwininfo -root -tree 2>/dev/null");
+            const std::regex titled("(0x[0-9a-f]+) \"" + title + "\"");
+            for (std::sregex_iterator it(tree.begin(), tree.end(), titled), end; it != end; ++it)
+                if (runAndRead("xwininfo -id " + (*it)[1].str() + " 2>/dev/null").find("IsViewable")
+                    != std::string::npos)
+                {
+                    id = (*it)[1].str();
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return id;
+}
+
+/** The colour ("#RRGGBB") of one pixel of a window. */
+std::string storePixel(const std::string& window, int x, int y)
+{
+    const std::string text = runAndRead("import -window " + window + " png:- 2>/dev/null | convert png:- -crop 1x1+"
+                                        + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
+    std::smatch match;
+    return std::regex_search(text, match, std::regex("#[0-9A-F]{6}")) ? match[0].str() : std::string();
+}
+
+/** The program in empty HOME and XDG folders of its own, in a network of its own (the script
+    debugger's port is fixed), with the resource server beside it. */
+class StoreRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-store-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (pid_t* running : { &pid, &serverPid })
+            if (*running > 0)
+            {
+                ::kill(*running, SIGKILL);
+                ::waitpid(*running, nullptr, 0);
+            }
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("cat '" + home + "'/stderr.log 2>/dev/null").c_str(), stderr);
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    static pid_t spawn(const std::vector<std::string>& arguments, const std::string& errors)
+    {
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        pid_t child = 0;
+        const int spawned = ::posix_spawnp(&child, argv[0], &output, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&output);
+        return spawned == 0 ? child : 0;
+    }
+
+    /** The served folder with the catalogue, the artwork and the archive; the server started. */
+    void serve()
+    {
+        const std::string root = home + "/served";
+        runAndRead("mkdir -p '" + root + "/quendle/inapp' '" + root + "/quendle/art'");
+        runAndRead("convert -size 272x272 xc:'#00FF00' '" + root + "/quendle/art/a.png' && cp '" + root
+                   + "/quendle/art/a.png' '" + root + "/quendle/art/b.png'");
+        const std::string entry = R"({"type":"pack","bpm":124,"key":"Am","short description":"Loops","preview":"/p.mp3",)";
+        juce::File(root + "/quendle/inapp/inapplist_desktop.json")
+            .replaceWithText(juce::String("{\"last date updated\":\"2026-12-01\",\"inapp\":[") + entry
+                             + R"("title":"Deep House","inapplink":"com.brennock.tarvelion.deephouse","artwork_272":"/quendle/art/a.png"},)"
+                             + entry
+                             + R"("title":"Night Drive","inapplink":"com.brennock.tarvelion.nightdrive","artwork_272":"/quendle/art/b.png"},)"
+                             + R"({"type":"bundle","title":"All"},{"type":"x_test","title":"T"},{"type":"fx","title":"Crush"}]})");
+        juce::File(home + "/server.py").replaceWithText(storeRunServer);
+        juce::File(home + "/pack.py").replaceWithText(storeRunPack);
+        runAndRead("python3 '" + home + "/pack.py' '" + home + "/pack' '" + root
+                   + "/quendle/inapp/pack/Deep House/Deep House.zip'");
+        serverPid = spawn({ "python3", home + "/server.py", root, home + "/port", serverLog() }, home + "/server.err");
+        ASSERT_GT(serverPid, 0);
+        ASSERT_TRUE(pollUntil([&] { return juce::File(home + "/port").existsAsFile(); }, 20000));
+        const std::string port = juce::File(home + "/port").loadFileAsString().toStdString();
+        const std::string deployment = home + "/deployment.conf";
+        juce::File(deployment)
+            .replaceWithText("STORE_HOST=http://127.0.0.1:" + port
+                             + "\nSTORE_PRODUCTID_PREFIX=com.brennock.tarvelion.\n"
+                               "STORE_LEGACY_PRODUCTID_PREFIX=com.brennock.legacy.\n");
+        ::chmod(deployment.c_str(), 0600);
+        ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
+    }
+
+    std::string serverLog() const { return home + "/requests.log"; }
+
+    int terminate()
+    {
+        if (::kill(pid, SIGTERM) != 0)
+            return -1;
+        int status = 0;
+        const pid_t waited = pid;
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000))
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string home;
+    pid_t pid = 0;
+    pid_t serverPid = 0;
+};
+
+/** Runs the test again inside a network namespace of its own; true in the outer run. */
+bool storeRerunInOwnLoopback()
+{
+    if (std::getenv("TARVELION_OWN_LOOPBACK") != nullptr)
+        return false;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string self =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto output = runAndRead("unshare -n sh -c 'ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u "
+                                   "GTEST_SHARD_INDEX TARVELION_OWN_LOOPBACK=1 \"$0\" --gtest_filter=\"$1\" "
+                                   "--gtest_brief=1' '"
+                                   + self + "' '" + filter + "' 2>&1; echo \"exit=$?\"");
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+    return true;
+}
+} // namespace
+
+TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
+{
+    if (storeRerunInOwnLoopback())
+        return;
+    serve();
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_GT(pid, 0);
+    // Asked again until the window shows: the program may still be starting its session.
+    std::string answer, store;
+    for (int attempt = 0; attempt < 60 && store.empty(); ++attempt)
+    {
+        answer = storeEvaluateInSkin("dispatchLogicControl('fam(Session)[0x1].ShowStore', true); 1");
+        store = storeViewableWindow("Store", 2000);
+    }
+    EXPECT_EQ(answer, "1\n");
+    ASSERT_FALSE(store.empty());
+
+    // 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at x 50, y 15.
+    const int band = 93;
+    EXPECT_TRUE(pollUntil(
+        [&] { return storePixel(store, 75, band + 40) == "#00FF00" && storePixel(store, 75, band + 80 + 40) == "#00FF00"; },
+        30000))
+        << storePixel(store, 75, band + 40) << " " << storePixel(store, 75, band + 80 + 40);
+
+    // The header band's red above the rows.
+    EXPECT_EQ(storePixel(store, 300, 5), "#FE3824");
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(runAndRead("grep -c 'Deep%20House.zip' '" + serverLog() + "'"), "0\n");
+}
