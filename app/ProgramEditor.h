@@ -25,7 +25,9 @@ class TarvelionProgramer;
     the program, asks before a quit that would cut import or export jobs short, and owns the
     preferences and about windows. Deleting it deletes the session, the layout manager, the online
     services' manager and the library collection. Message thread. */
-class ProgramEditor : public juce::MessageListener, public juce::ChangeListener, public control::Controlled,
+class ProgramEditor : public juce::MessageListener,
+                      public juce::ChangeListener,
+                      public control::Controlled,
                       public settings::SettingsListener
 {
 public:

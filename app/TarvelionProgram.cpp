@@ -5,11 +5,10 @@
 namespace tarvelion_program
 {
 TarvelionProgram::TarvelionProgram()
-    : TarvelionProgramer(program::EditionFeatures::get().isOn(program::EditionFeatures::sorrelcast) ? "Sorrelcast"
-                                                                                                   : "Tarvelion",
-                         "Brennock", "com.brennock.tarvelion", {}, program::Version(2, 0, 4, "Release"),
-                         juce::URL("https://www.brennock.com"), juce::URL("https://www.brennock.com/midi-devices"),
-                         true)
+    : TarvelionProgramer(
+        program::EditionFeatures::get().isOn(program::EditionFeatures::sorrelcast) ? "Sorrelcast" : "Tarvelion",
+        "Brennock", "com.brennock.tarvelion", {}, program::Version(2, 0, 4, "Release"),
+        juce::URL("https://www.brennock.com"), juce::URL("https://www.brennock.com/midi-devices"), true)
 {
     auto& description = getWindowDescription();
     description.minimumWidth = 800;

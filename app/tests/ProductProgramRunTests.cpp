@@ -119,6 +119,61 @@ protected:
                           + "' >/dev/null 2>&1; echo $?");
     }
 
+    /** A key typed into the window, as the user types it (a chained xdotool command would send a
+        synthetic event instead, which the framework ignores). */
+    static void typeInto(const std::string& target, const std::string& key)
+    {
+        runAndRead("xdotool windowfocus --sync " + target + " 2>/dev/null");
+        runAndRead("xdotool key " + key);
+    }
+
+    /** Types the key into the window of that title until it has gone (a key typed before the
+        window has taken the keyboard focus is lost); false when it stays. */
+    bool answer(const std::string& title, const std::string& key)
+    {
+        return pollUntil(
+            [&] {
+                const auto target = windowOf(title, 0);
+                if (target.empty())
+                    return true;
+                typeInto(target, key);
+                return false;
+            },
+            30000);
+    }
+
+    /** Quit requests until the program ends: a question (jobs still running) is answered No and
+        asked again later. The exit status, or -1. */
+    int quitWhenIdle()
+    {
+        int result = -1;
+        pollUntil(
+            [&] {
+                requestQuit();
+                int status = 0;
+                std::string question;
+                pollUntil(
+                    [&] {
+                        if (::waitpid(pid, &status, WNOHANG) == pid)
+                        {
+                            pid = 0;
+                            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                            return true;
+                        }
+                        question = windowOf("Quit Tarvelion?", 0);
+                        return !question.empty();
+                    },
+                    60000);
+                if (pid == 0)
+                    return true;
+                if (!question.empty())
+                    answer("Quit Tarvelion?", "Escape");
+                return false;
+            },
+            120000);
+        return result;
+    }
+
     std::string programErrors() { return runAndRead("cat '" + home + "/stderr.log'"); }
     std::string programOutput() { return runAndRead("cat '" + home + "/stdout.log'"); }
     std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
@@ -158,8 +213,8 @@ EOF)");
 TEST_F(ProductProgramRun, StartsWithTheBuiltInSkinAndEndsOnAQuitRequest)
 {
     start();
-    EXPECT_TRUE(pollUntil([&] { return programErrors().find("Loading builtInSkinSource skin file") != std::string::npos; },
-                          30000));
+    EXPECT_TRUE(pollUntil(
+        [&] { return programErrors().find("Loading builtInSkinSource skin file") != std::string::npos; }, 30000));
     // One window: the main window, and nothing of a splash or an alert beside it.
     EXPECT_EQ(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | wc -l"),
               "1\n");
@@ -173,7 +228,7 @@ TEST_F(ProductProgramRun, StartsWithTheBuiltInSkinAndEndsOnAQuitRequest)
     EXPECT_FALSE(std::regex_search(programErrors(), leakReport)) << programErrors();
 }
 
-TEST_F(ProductProgramRun, DISABLED_ASecondStartsPackIsOfferedForImportAndOtherArgumentsAreIgnored)
+TEST_F(ProductProgramRun, ASecondStartsPackIsOfferedForImportAndOtherArgumentsAreIgnored)
 {
     start();
     const std::string folder = home + "/my packs";
@@ -190,18 +245,17 @@ TEST_F(ProductProgramRun, DISABLED_ASecondStartsPackIsOfferedForImportAndOtherAr
 
     // The path holds a blank: it comes quoted.
     EXPECT_EQ(secondStart(folder + "/pack.zvxl"), "0\n");
-    const std::string question = windowOf("Import...", 30000);
-    ASSERT_FALSE(question.empty()) << programOutput();
-    runAndRead("xdotool windowfocus --sync " + question + " key Return");
-    const std::string packs =
-        "sqlite3 -batch '" + home + "/Music/Brennock/tarvelion.tarveliondb' 'select name from samplePacks' 2>/dev/null";
-    EXPECT_TRUE(pollUntil([&] { return runAndRead(packs) == "Beats\n"; }, 60000)) << runAndRead(packs);
-    ASSERT_FALSE(window.empty());
-    requestQuit();
-    EXPECT_EQ(exitStatus(), 0);
+    ASSERT_FALSE(windowOf("Import...", 30000).empty()) << programOutput();
+    EXPECT_TRUE(answer("Import...", "Return"));
+    // The library is the program's alone while it runs: it is read once the import has ended and
+    // the program with it.
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/tarvelion.tarveliondb' 'select name from samplePacks' 2>/dev/null"),
+              "Beats\n");
 }
 
-TEST_F(ProductProgramRun, DISABLED_WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgramRunning)
+TEST_F(ProductProgramRun, WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgramRunning)
 {
     runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
     juce::File(settingsFile())
@@ -209,8 +263,7 @@ TEST_F(ProductProgramRun, DISABLED_WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsT
                          "<VALUE name=\"Security Mode\" val=\"1\"/></PROPERTIES>\n");
     start();
     requestQuit();
-    std::string question = windowOf("Quit Tarvelion?", 30000);
-    ASSERT_FALSE(question.empty());
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
     // A second request while the question is open asks nothing more.
     requestQuit();
     EXPECT_TRUE(pollUntil(
@@ -220,21 +273,20 @@ TEST_F(ProductProgramRun, DISABLED_WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsT
                    == "1\n";
         },
         5000));
-    runAndRead("xdotool windowfocus --sync " + question + " key Escape");
-    EXPECT_TRUE(pollUntil([&] { return windowOf("Quit Tarvelion?", 0).empty(); }, 30000));
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Escape"));
     EXPECT_EQ(::kill(pid, 0), 0);
 
     requestQuit();
-    question = windowOf("Quit Tarvelion?", 30000);
-    ASSERT_FALSE(question.empty());
-    runAndRead("xdotool windowfocus --sync " + question + " key Return");
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
     EXPECT_EQ(exitStatus(), 0);
 }
 
 TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)
 {
     EXPECT_EQ(tarvelion_program::ProgramEditor::makeQuitMessage(0), "");
-    EXPECT_EQ(tarvelion_program::ProgramEditor::makeQuitMessage(1000), "Some import/export tasks are still running (1000)");
+    EXPECT_EQ(tarvelion_program::ProgramEditor::makeQuitMessage(1000),
+              "Some import/export tasks are still running (1000)");
 
     const auto folder = juce::File::createTempFile("documents");
     ASSERT_TRUE(folder.createDirectory());
