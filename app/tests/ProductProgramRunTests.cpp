@@ -28,7 +28,10 @@ namespace
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-/** The program in empty HOME and XDG folders of its own. */
+} // namespace
+
+/** The program in empty HOME and XDG folders of its own (outside the anonymous namespace: the test
+    classes derive from it). */
 class ProductProgramRun : public testing::Test
 {
 protected:
@@ -187,6 +190,8 @@ protected:
     pid_t pid = 0;
 };
 
+namespace
+{
 /** A pack archive of one pack, "Beats", with one sample and a 2 x 2 session, as the library exports it. */
 void writePackArchive(const std::string& path)
 {
