@@ -12,45 +12,12 @@
 
 namespace tarvelion_program
 {
-ApplicationCommands::ApplicationCommands(control::ControlCenter& centre, std::function<void()> preferencesShower,
-                                         std::function<void()> aboutShower)
-    : Controlled(nullptr, &centre), showPreferences(std::move(preferencesShower)), showAbout(std::move(aboutShower))
-{
-    juce::ApplicationCommandInfo aboutInfo(about);
-    aboutInfo.setInfo("About", "About", "Application", 0);
-    addApplicationCommand(aboutInfo);
-    juce::ApplicationCommandInfo info(preferences);
-    info.setInfo("Preferences", "Preferences...", "Application", 0);
-    addApplicationCommand(info);
-}
-
-ApplicationCommands::~ApplicationCommands() { withdrawFromControlCenter(); }
-
-bool ApplicationCommands::perform(const InvocationInfo& info)
-{
-    if (info.commandID == preferences)
-        showPreferences();
-    else if (info.commandID == about)
-        showAbout();
-    else
-        return Controlled::perform(info);
-    return true;
-}
-
-//======================================================================================================
-
-ProgramControllers::ProgramControllers(control::AliasTranslator& registry, std::function<void()> showPreferences,
-                                       std::function<void()> showAbout)
+ProgramControllers::ProgramControllers(control::AliasTranslator& registry)
     : centre(*control::ControlCenter::getProgramControlCenter()), aliases(registry)
 {
     centre.setAliasRegistry(&aliases);
     // The mapped plug-in and the preset catalogues come from the engine's start-up (initialiseEngine).
     midi::registerMidiChipCreators();
-
-    commands = std::make_unique<ApplicationCommands>(centre, std::move(showPreferences), std::move(showAbout));
-    centre.setMainControllable(commands.get());
-    // Keyboard mappings may open the preferences; other application commands stay out of their reach.
-    centre.allowApplicationCommand(ApplicationCommands::preferences);
 
     auto& list = control::KeyboardControllerList::getInstance();
     for (const auto& builtin : control::createBuiltinKeyboards())
@@ -71,7 +38,6 @@ ProgramControllers::~ProgramControllers()
     // The MIDI set-up and the inputs follow in shutdownEngine; their mappings keep their controllers.
     midi::deleteMidiControllerList();
     keyboard = nullptr;
-    commands.reset();
     centre.setAliasRegistry(nullptr);
 }
 

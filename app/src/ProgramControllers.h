@@ -3,31 +3,11 @@
 #include "app/aliases/AliasRegistryRefill.h"
 #include "app/preferences/KeyboardSettings.h"
 #include "control/ControlCenter.h"
-#include "control/Controlled.h"
 
-#include <functional>
 #include <memory>
 
 namespace tarvelion_program
 {
-/** The program's application commands as controls: app(Preferences) opens the preferences,
-    app(About) the about window. */
-class ApplicationCommands : public control::Controlled
-{
-public:
-    static constexpr juce::CommandID preferences = 0x20001, about = 0x20004;
-
-    ApplicationCommands(control::ControlCenter& centre, std::function<void()> showPreferences,
-                        std::function<void()> showAbout);
-    ~ApplicationCommands() override;
-
-    bool perform(const InvocationInfo& info) override;
-
-private:
-    std::function<void()> showPreferences;
-    std::function<void()> showAbout;
-};
-
 /** The program's controllers from start-up to shut-down: they fill the alias registry, the mapping presets and
     plug-in, the keyboard list with the two built-ins, and set up the keyboard's controller mapping from
     its setting (the keyboard group ends the list). Message thread. */
@@ -36,8 +16,7 @@ class ProgramControllers
 public:
     /** The controller factory already has the program's controllers folder; the alias registry is
         the program's (it outlives the controllers). */
-    ProgramControllers(control::AliasTranslator& aliases, std::function<void()> showPreferences,
-                       std::function<void()> showAbout);
+    explicit ProgramControllers(control::AliasTranslator& aliases);
     /** Clears the controller mappings and ends what the start-up made (the control centre stays). */
     ~ProgramControllers();
 
@@ -53,8 +32,6 @@ public:
     tarvelion_engine::KeyboardControllerMapping& getKeyboard() noexcept { return *keyboard; }
     /** The program's alias translator (the remote server reads it). */
     control::AliasTranslator& getAliases() noexcept { return aliases; }
-    /** The program's application commands: the end of the session's command chain. */
-    control::Controllable& getCommands() noexcept { return *commands; }
 
 private:
     /** The aliases were made anew after a registration run: pending mappings resolve. */
@@ -62,7 +39,6 @@ private:
 
     control::ControlCenter& centre;
     control::AliasTranslator& aliases;
-    std::unique_ptr<ApplicationCommands> commands;
     core::Ref<tarvelion_engine::KeyboardControllerMapping> keyboard;
     int generation = 0;
     std::unique_ptr<AliasRegistryRefill> aliasRefill;

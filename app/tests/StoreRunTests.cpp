@@ -188,13 +188,15 @@ protected:
         runAndRead("mkdir -p '" + root + "/quendle/inapp' '" + root + "/quendle/art'");
         runAndRead("convert -size 272x272 xc:'#00FF00' '" + root + "/quendle/art/a.png' && cp '" + root
                    + "/quendle/art/a.png' '" + root + "/quendle/art/b.png'");
-        const std::string entry = R"({"type":"pack","bpm":124,"key":"Am","short description":"Loops","preview":"/p.mp3",)";
+        const std::string entry =
+            R"({"type":"pack","bpm":124,"key":"Am","short description":"Loops","preview":"/p.mp3",)";
         juce::File(root + "/quendle/inapp/inapplist_desktop.json")
-            .replaceWithText(juce::String("{\"last date updated\":\"2026-12-01\",\"inapp\":[") + entry
-                             + R"("title":"Deep House","inapplink":"com.brennock.tarvelion.deephouse","artwork_272":"/quendle/art/a.png"},)"
-                             + entry
-                             + R"("title":"Night Drive","inapplink":"com.brennock.tarvelion.nightdrive","artwork_272":"/quendle/art/b.png"},)"
-                             + R"({"type":"bundle","title":"All"},{"type":"x_test","title":"T"},{"type":"fx","title":"Crush"}]})");
+            .replaceWithText(
+                juce::String("{\"last date updated\":\"2026-12-01\",\"inapp\":[") + entry
+                + R"("title":"Deep House","inapplink":"com.brennock.tarvelion.deephouse","artwork_272":"/quendle/art/a.png"},)"
+                + entry
+                + R"("title":"Night Drive","inapplink":"com.brennock.tarvelion.nightdrive","artwork_272":"/quendle/art/b.png"},)"
+                + R"({"type":"bundle","title":"All"},{"type":"x_test","title":"T"},{"type":"fx","title":"Crush"}]})");
         juce::File(home + "/server.py").replaceWithText(storeRunServer);
         juce::File(home + "/pack.py").replaceWithText(storeRunPack);
         runAndRead("python3 '" + home + "/pack.py' '" + home + "/pack' '" + root
@@ -272,7 +274,9 @@ TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
     // 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at x 50, y 15.
     const int band = 93;
     EXPECT_TRUE(pollUntil(
-        [&] { return storePixel(store, 75, band + 40) == "#00FF00" && storePixel(store, 75, band + 80 + 40) == "#00FF00"; },
+        [&] {
+            return storePixel(store, 75, band + 40) == "#00FF00" && storePixel(store, 75, band + 80 + 40) == "#00FF00";
+        },
         30000))
         << storePixel(store, 75, band + 40) << " " << storePixel(store, 75, band + 80 + 40);
 

@@ -1,0 +1,333 @@
+// The product program as scripts/run starts it, on a home of its own: its start with the compiled-in
+// skin and its end on a quit request, the documents a second start hands over, and the
+// quit question. Also the editor's and the font chain's own rules, without a run.
+#include "app/FontChain.h"
+#include "app/ProgramEditor.h"
+#include "tests/XTools.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+} // namespace
+
+/** The program in empty HOME and XDG folders of its own (outside the anonymous namespace: the test
+    classes derive from it). */
+class ProductProgramRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-product-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        dataFolder = home + "/data";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("cat '" + home + "'/stderr.log 2>/dev/null").c_str(), stderr);
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    void start()
+    {
+        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, (home + "/stdout.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&output);
+        ASSERT_EQ(spawned, 0);
+        window = windowOf("", 120000);
+        ASSERT_FALSE(window.empty()) << "no main window appeared";
+    }
+
+    /** The program's viewable window of that title ("" the main window); empty after the timeout. */
+    std::string windowOf(const std::string& title, int timeoutMs)
+    {
+        std::string id;
+        pollUntil(
+            [&] {
+                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
+                                                      + " --class '^Tarvelion$' 2>/dev/null"));
+                for (std::string candidate; windows >> candidate;)
+                    if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                        && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        id = candidate;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return id;
+    }
+
+    /** The exit status once the program ended (-1 when it did not within 60 s or ended by a signal). */
+    int exitStatus()
+    {
+        int status = 0;
+        const pid_t waited = pid;
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000))
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** The quit request (SIGTERM takes the close button's way: the application's quit request,
+        which the editor may answer with a question). */
+    void requestQuit() { ::kill(pid, SIGTERM); }
+
+    /** A later start with one argument; its exit code. */
+    std::string secondStart(const std::string& argument)
+    {
+        return runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + argument
+                          + "' >/dev/null 2>&1; echo $?");
+    }
+
+    /** A key typed into the window, as the user types it (a chained xdotool command would send a
+        synthetic event instead, which the framework ignores). */
+    static void typeInto(const std::string& target, const std::string& key)
+    {
+        runAndRead("xdotool windowfocus --sync " + target + " 2>/dev/null");
+        runAndRead("xdotool key " + key);
+    }
+
+    /** Types the key into the window of that title until it has gone (a key typed before the
+        window has taken the keyboard focus is lost); false when it stays. */
+    bool answer(const std::string& title, const std::string& key)
+    {
+        return pollUntil(
+            [&] {
+                const auto target = windowOf(title, 0);
+                if (target.empty())
+                    return true;
+                typeInto(target, key);
+                return false;
+            },
+            30000);
+    }
+
+    /** Quit requests until the program ends: a question (jobs still running) is answered No and
+        asked again later. The exit status, or -1. */
+    int quitWhenIdle()
+    {
+        int result = -1;
+        pollUntil(
+            [&] {
+                requestQuit();
+                int status = 0;
+                std::string question;
+                pollUntil(
+                    [&] {
+                        if (::waitpid(pid, &status, WNOHANG) == pid)
+                        {
+                            pid = 0;
+                            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                            return true;
+                        }
+                        question = windowOf("Quit Tarvelion?", 0);
+                        return !question.empty();
+                    },
+                    60000);
+                if (pid == 0)
+                    return true;
+                if (!question.empty())
+                    answer("Quit Tarvelion?", "Escape");
+                return false;
+            },
+            120000);
+        return result;
+    }
+
+    std::string programErrors() { return runAndRead("cat '" + home + "/stderr.log'"); }
+    std::string programOutput() { return runAndRead("cat '" + home + "/stdout.log'"); }
+    std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
+    std::string storedSetting(const std::string& key)
+    {
+        return runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"" + key + "\"]/@val)' '" + settingsFile()
+                          + "' 2>/dev/null");
+    }
+
+    std::string home, dataFolder, window;
+    pid_t pid = 0;
+};
+
+namespace
+{
+/** A pack archive of one pack, "Beats", with one sample and a 2 x 2 session, as the library exports it. */
+void writePackArchive(const std::string& path)
+{
+    runAndRead("python3 - '" + path + R"(' <<'EOF'
+import io, json, math, struct, sys, wave, zipfile
+sound = io.BytesIO()
+with wave.open(sound, 'wb') as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b''.join(struct.pack('<h', int(8000 * math.sin(i / 10))) for i in range(22050)))
+pack = {"name": "Beats", "author": "Ann", "bpm": 126, "quantize": 4, "version": "2", "key": "C", "user": 0,
+        "productId": "com.test.beats", "sessions": ["2x2.json"]}
+session = {"column_number": 2, "row_number": 2, "tracks": [{"col": 0}],
+           "grids": [{"grid_type": 0, "pads": [{"sampleName": "Kick.wav", "col": 0, "line": 1, "playMode": 0}]}]}
+track = {"name": "Kick.wav", "displayName": "Kick", "duration": 0.5, "type": "user", "mediaTypeId": 1}
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('Beats.json', json.dumps(pack))
+    z.writestr('2x2.json', json.dumps(session))
+    z.writestr('samples/Kick.json', json.dumps(track))
+    z.writestr('samples/Kick.wav', sound.getvalue())
+EOF)");
+}
+} // namespace
+
+TEST_F(ProductProgramRun, StartsWithTheBuiltInSkinAndEndsOnAQuitRequest)
+{
+    start();
+    EXPECT_TRUE(pollUntil(
+        [&] { return programErrors().find("Loading builtInSkinSource skin file") != std::string::npos; }, 30000));
+    // One window: the main window, and nothing of a splash or an alert beside it.
+    EXPECT_EQ(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | wc -l"),
+              "1\n");
+    requestQuit();
+    EXPECT_EQ(exitStatus(), 0);
+    // The groups' settings, and the executable the editor recorded.
+    for (const char* key : { "Security Mode", "Always Ask Before Quitting", "Send anonymous data" })
+        EXPECT_NE(storedSetting(key), "") << key;
+    EXPECT_EQ(storedSetting("lastStandaloneBinary"), std::string(TARVELION_PROGRAM) + "\n");
+    const std::regex leakReport("Leaked objects detected|LeakSanitizer");
+    EXPECT_FALSE(std::regex_search(programErrors(), leakReport)) << programErrors();
+}
+
+TEST_F(ProductProgramRun, ASecondStartsPackIsOfferedForImportAndOtherArgumentsAreIgnored)
+{
+    start();
+    const std::string folder = home + "/my packs";
+    runAndRead("mkdir -p '" + folder + "'");
+    writePackArchive(folder + "/pack.zvxl");
+    runAndRead("cp '" + folder + "/pack.zvxl' '" + folder + "/PACK.ZVXL'; echo text > '" + folder + "/x.txt'");
+
+    // Neither is offered: had the first been, its question would be open when the second arrives.
+    EXPECT_EQ(secondStart(folder + "/PACK.ZVXL"), "0\n");
+    EXPECT_EQ(secondStart(folder + "/x.txt"), "0\n");
+    EXPECT_TRUE(pollUntil([&] { return programOutput().find("x.txt") != std::string::npos; }, 30000))
+        << programOutput();
+    EXPECT_EQ(windowOf("Import...", 0), "");
+
+    // The path holds a blank: it comes quoted.
+    EXPECT_EQ(secondStart(folder + "/pack.zvxl"), "0\n");
+    ASSERT_FALSE(windowOf("Import...", 30000).empty()) << programOutput();
+    EXPECT_TRUE(answer("Import...", "Return"));
+    // The library is the program's alone while it runs: it is read once the import has ended and
+    // the program with it.
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/tarvelion.tarveliondb' 'select name from samplePacks' 2>/dev/null"),
+              "Beats\n");
+}
+
+TEST_F(ProductProgramRun, WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgramRunning)
+{
+    runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
+    juce::File(settingsFile())
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                         "<VALUE name=\"Security Mode\" val=\"1\"/></PROPERTIES>\n");
+    start();
+    requestQuit();
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
+    // A second request while the question is open asks nothing more.
+    requestQuit();
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                              + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l")
+                   == "1\n";
+        },
+        5000));
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Escape"));
+    EXPECT_EQ(::kill(pid, 0), 0);
+
+    requestQuit();
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)
+{
+    EXPECT_EQ(tarvelion_program::ProgramEditor::makeQuitMessage(0), "");
+    EXPECT_EQ(tarvelion_program::ProgramEditor::makeQuitMessage(1000),
+              "Some import/export tasks are still running (1000)");
+
+    const auto folder = juce::File::createTempFile("documents");
+    ASSERT_TRUE(folder.createDirectory());
+    for (const char* name : { "a b.zvxl", "v.zvxv", "p.zip", "UPPER.ZVXL", "x.txt", "none" })
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText("x"));
+    const struct
+    {
+        juce::String path;
+        bool taken;
+    } cases[] = {
+        { folder.getChildFile("a b.zvxl").getFullPathName().quoted(), true },
+        { folder.getChildFile("a b.zvxl").getFullPathName(), true },
+        { folder.getChildFile("v.zvxv").getFullPathName(), true },
+        { folder.getChildFile("p.zip").getFullPathName(), true },
+        { folder.getChildFile("UPPER.ZVXL").getFullPathName(), false },
+        { folder.getChildFile("x.txt").getFullPathName(), false },
+        { folder.getChildFile("none").getFullPathName(), false },
+        { folder.getChildFile("missing.zvxl").getFullPathName(), false },
+        { "relative.zvxl", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarvelion_program::ProgramEditor::getImportableDocument(c.path) != juce::File(), c.taken) << c.path;
+    folder.deleteRecursively();
+}
+
+TEST(FontChain, HoldsItsThreeFacesInPriorityOrderOnceEvenWhenSetUpTwice)
+{
+    using tarvelion_program::FontChain;
+    FontChain::clear();
+    FontChain::setUp();
+    FontChain::setUp();
+    EXPECT_EQ(FontChain::getNames(), juce::StringArray({ "Arial", "Osaka", "LiHei Pro" }));
+    // Equal priorities keep their order of arrival; an empty name is skipped.
+    FontChain::add("Second Arial", 0);
+    FontChain::add("", 0);
+    FontChain::add("Osaka", 5);
+    EXPECT_EQ(FontChain::getNames(), juce::StringArray({ "Arial", "Second Arial", "Osaka", "LiHei Pro" }));
+    FontChain::clear();
+}
