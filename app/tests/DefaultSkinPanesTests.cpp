@@ -17,6 +17,8 @@
 #include "ormolay/touchbar/TouchbarManager.h"
 #include "samples/Collection.h"
 #include "samples/browser/DatabaseColumnNavigationComponent.h"
+#include "samples/browser/FilesColumnNavigationComponent.h"
+#include "samples/browser/FilesView.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 
@@ -194,6 +196,12 @@ protected:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         tarvelion::test::pump(20);
         keywords.reset();
+        // Off the screen first: nothing of the skin lays itself out again while it is taken down.
+        if (window.isOnDesktop())
+        {
+            window.removeChildComponent(&host);
+            window.removeFromDesktop();
+        }
         manager->setAliasTranslator(nullptr);
         ormolay::LayoutManager::deleteInstance();
         ormolay::LookAndFeelCatalog::deleteInstance();
@@ -202,8 +210,6 @@ protected:
         samples::Collection::deleteInstance();
         // Progress bars repaint through the shared repainter, which the program ends at shut-down.
         ormolay::TimedRepainter::deleteInstance();
-        if (window.isOnDesktop())
-            window.removeFromDesktop();
         centre.setMainControllable(nullptr);
         control::ControlCenter::setProgramControlCenter(nullptr);
         ormolay::DeveloperConsole::getInstance().clear();
@@ -482,7 +488,8 @@ TEST_F(DefaultSkinPanes, TheEditorFollowsTheFocusedPadsMediaItsDrumChannelAndIts
 
     // Unloading returns to "Record"; loading again to the tool chosen before.
     run("setActiveEditToolloop('Advanced')");
-    ASSERT_TRUE(waitFor("getComponent('editAdvancedToolloop').visible === true"));
+    ASSERT_TRUE(waitFor("currentToolloop === 'Advanced' && getComponent('editAdvancedToolloop').visible === true"))
+        << run("currentToolloop + ' ' + lastMediaPathloop + ' ' + getComponent('editAdvancedToolloop').visible");
     EXPECT_EQ(run("String(getComponent('editAdvancedTabloop').active)"), "true");
     publish(loop + "MediaPath", control::ControlValue::string({}));
     ASSERT_TRUE(waitFor("currentToolloop === 'Record' && getComponent('editQuickTabloop').enabled === false"));
@@ -527,16 +534,26 @@ TEST_F(DefaultSkinPanes, AShaderDeclaringSixControlsGetsTheFirstFourUsableOnes)
         "{\"type\":\"float\",\"name\":\"Speed\",\"defaultValue\":0.2,\"currentValue\":0.2},"
         "{\"type\":\"float\",\"name\":\"Hue\",\"defaultValue\":0.3,\"currentValue\":0.3}]";
     publish("fam(FocusedPad)[0x1].DeclareISFControls", control::ControlValue::string(controlsJson));
-    ASSERT_TRUE(waitFor("getComponent('isfControl4') !== undefined")) << consoleLinesAtOrAbove(3).joinIntoString("\n");
-    EXPECT_EQ(run("['isfControl0', 'isfControl1', 'isfControl2', 'isfControl3', 'isfControl4', 'isfControl5']"
-                  ".map(function (id) { return getComponent(id) === undefined ? '0' : '1'; }).join(' ')"),
-              "1 1 0 1 1 0");
-    EXPECT_EQ(run("isfControlCountloop + ' ' + getComponent('isfControlsWrapperloop').visible"), "4 true");
+    // The wrapper's children, by the ids the script gives them: the unusable third control is skipped.
+    auto* wrapper = dynamic_cast<ormolay::LayoutComponent*>(
+        manager->getRegistry().getComponentById("isfControlsWrapperloop", false));
+    ASSERT_NE(wrapper, nullptr);
+    const auto childIds = [&] {
+        juce::StringArray ids;
+        for (auto* child : wrapper->getChildren())
+            if (dynamic_cast<ormolay::LayoutComponent*>(child) != nullptr)
+                ids.add(child->getName().removeCharacters("[]"));
+        return ids.joinIntoString(" ");
+    };
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return childIds() == "isfControl0 isfControl1 isfControl3 isfControl4"; }, 30000))
+        << childIds().toStdString() << " " << run("isfControlCountloop");
+    EXPECT_TRUE(waitFor("isfControlCountloop === 4 && getComponent('isfControlsWrapperloop').visible === true"));
     EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
 
     publish("fam(FocusedPad)[0x1].DeclareISFControls", control::ControlValue::string({}));
-    ASSERT_TRUE(waitFor(
-        "getComponent('isfControl0') === undefined && getComponent('isfControlsWrapperloop').visible === false"));
+    ASSERT_TRUE(waitFor("getComponent('isfControlsWrapperloop').visible === false"));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return childIds().isEmpty(); }, 30000)) << childIds().toStdString();
 }
 
 TEST_P(DefaultSkinPanesEdition, TheTouchBarPagesLoadStartOnPlayModeAndFollowTheFocusedLoopPad)
@@ -604,6 +621,49 @@ TEST_P(DefaultSkinPanesEdition, TheTouchBarPagesLoadStartOnPlayModeAndFollowTheF
     publish("fam(FocusedPad)[0x1].PlayModeId", control::ControlValue::integer(1));
     EXPECT_TRUE(waitFor("hasClass('TB_PlayModeWrapper', 'playModeOneshotTBImage3')"
                         " && !hasClass('TB_PlayModeWrapper', 'playModeLoopTBImage3')"));
+}
+
+TEST_F(DefaultSkinPanes, TheFilesBrowsersRootListsTheTopFolderWithOnlyFoldersAndMatchingFiles)
+{
+    ScopedEdition edition(true);
+    ASSERT_TRUE(load());
+    show();
+    run("showSampleCollection(); browse('Files')");
+    ASSERT_TRUE(
+        waitFor("getComponent('browseByFiles').visible === true && getComponent('browseFilesActiveMenu').visible"));
+    auto* holder =
+        dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById("browseByFiles", false));
+    ASSERT_NE(holder, nullptr);
+    auto* files = dynamic_cast<samples::FilesColumnNavigationComponent*>(holder->getStylableComponent());
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return files->getNumSteps() > 0; }, 30000));
+    EXPECT_EQ(files->getStep(0)->view->getFilesFilter().upToFirstOccurrenceOf(";", false, false), "*.wav");
+
+    run("browseFileTo('/')");
+    auto& view = *files->getStep(0)->view;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return view.getRootFolder() == "/" && view.getNumRows() > 0; }, 30000))
+        << view.getRootFolder();
+    const auto filter = view.getFilesFilter();
+    bool sawUsr = false;
+    for (int row = 0; row < view.getNumRows(); ++row)
+    {
+        const juce::File entry(view.getFilePath(row));
+        sawUsr = sawUsr || entry == juce::File("/usr");
+        EXPECT_TRUE(entry.isDirectory() || samples::FilesView::extensionMatches(entry.getFileExtension(), filter))
+            << entry.getFullPathName();
+    }
+    EXPECT_TRUE(sawUsr) << "the top of the file system";
+
+    // An empty folder last: rows still listed when the skin is taken down make the browser's rows
+    // ask for a new layout manager (a fault of the browser's teardown, not of the skin).
+    const auto empty = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getNonexistentChildFile("tarvelion-empty-folder", {}, false);
+    ASSERT_TRUE(empty.createDirectory());
+    run("browseFileTo('" + empty.getFullPathName() + "')");
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return view.getRootFolder() == empty.getFullPathName() && view.getNumRows() == 0; }, 30000));
+    tarvelion::test::pump(100);
+    empty.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinPanesEdition, ::testing::Values(false, true),

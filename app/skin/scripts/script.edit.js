@@ -27,6 +27,12 @@ var focusedPad{{focusedName}} = "fam(FocusedPad)[0x{{focusedType}}]";
 // The edition, read here: this script runs before the shared state of script.init.js exists.
 var editIsVideo{{focusedName}} = hasFeature("Sorrelcast");
 
+// Shows or hides a block by its class "visible" or "invisible", whichever of the two it had
+// (a block may start with neither, or have been given one twice).
+function setEditBlockInvisible{{focusedName}}(componentId, invisible) {
+    modifyClasses(componentId, "visible invisible", invisible ? "invisible" : "visible");
+}
+
 function editGridSize{{focusedName}}() {
     return editIsVideo{{focusedName}} ? 8 : 10;
 }
@@ -119,7 +125,7 @@ function setActiveEditTool{{focusedName}}(tool) {
     setComponentsActive(["editAdvancedTab{{focusedName}}", "editAdvancedTabSequence{{focusedName}}"], tool === "Advanced");
     setComponentsActive("editRecordTab{{focusedName}}", tool === "Record");
     for (var i = 0; i < editTools{{focusedName}}.length; ++i)
-        setInvisible("edit" + editTools{{focusedName}}[i] + "Tool{{focusedName}}", editTools{{focusedName}}[i] !== tool);
+        setEditBlockInvisible{{focusedName}}("edit" + editTools{{focusedName}}[i] + "Tool{{focusedName}}", editTools{{focusedName}}[i] !== tool);
     updateFocusedUI{{focusedName}}(previous === "Record" || tool === "Record");
     if (typeof updateToolbarPadRecordButton === "function")
         updateToolbarPadRecordButton();
@@ -130,7 +136,7 @@ function toggleEditSamplePane{{focusedName}}() {
 }
 
 function openEditSamplePane{{focusedName}}(open) {
-    setInvisible("editSample{{focusedName}}", !open);
+    setEditBlockInvisible{{focusedName}}("editSample{{focusedName}}", !open);
     setComponentsActive("editSampleButton{{focusedName}}", open);
     if (open)
         invokeMethod("editSampleTitle{{focusedName}}", "click");
@@ -288,8 +294,8 @@ function mediaTypeChanged{{focusedName}}(address, value) {
     setComponentsVisibility("editInstrument{{focusedName}}", type === 1);
     setComponentsVisibility(["editCategory{{focusedName}}", "editPanWrapper{{focusedName}}",
                              "editTransposeWrapper{{focusedName}}", "editLoopBpmModeButton{{focusedName}}"], any);
-    setInvisible("editAdvancedTab{{focusedName}}", sequence);
-    setInvisible("editAdvancedTabSequence{{focusedName}}", !sequence);
+    setEditBlockInvisible{{focusedName}}("editAdvancedTab{{focusedName}}", sequence);
+    setEditBlockInvisible{{focusedName}}("editAdvancedTabSequence{{focusedName}}", !sequence);
     setComponentEnabled{{focusedName}}("editQuickTab{{focusedName}}", !sequence && lastMediaPath{{focusedName}} !== "");
     if (currentTool{{focusedName}} === "Quick")
         setActiveEditTool{{focusedName}}("Basic");
@@ -324,8 +330,8 @@ function linkGroupChanged{{focusedName}}(address, value) {
 
 function editLoopBpmModeChanged{{focusedName}}(address, value) {
     var on = value === true || value === "true" || Number(value) === 1;
-    setInvisible("editAdvancedButtonBPM{{focusedName}}", !on);
-    setInvisible("editAdvancedButtonADSR{{focusedName}}", on);
+    setEditBlockInvisible{{focusedName}}("editAdvancedButtonBPM{{focusedName}}", !on);
+    setEditBlockInvisible{{focusedName}}("editAdvancedButtonADSR{{focusedName}}", on);
 }
 
 function mediaBpmChanged{{focusedName}}(address, value) {
@@ -403,7 +409,7 @@ function declareISFControlsChanged{{focusedName}}(address, value) {
     isfControlCount{{focusedName}} = 0;
     var text = String(value === undefined || value === null ? "" : value);
     if (text === "") {
-        setInvisible(wrapper, true);
+        setEditBlockInvisible{{focusedName}}(wrapper, true);
         return;
     }
     var controls;
@@ -414,7 +420,7 @@ function declareISFControlsChanged{{focusedName}}(address, value) {
     }
     if (!Array.isArray(controls))
         controls = [];
-    setInvisible(wrapper, controls.length === 0);
+    setEditBlockInvisible{{focusedName}}(wrapper, controls.length === 0);
     for (var n = 0; n < controls.length && isfControlCount{{focusedName}} < 4; ++n) {
         var control = controls[n];
         var i = isfControlCount{{focusedName}} + 1;
@@ -451,8 +457,8 @@ function applyArtworkFrame{{focusedName}}() {
 
 function applyVideoPositionUIType{{focusedName}}(mode) {
     videoPositionMode{{focusedName}} = Number(mode) === 1 ? 1 : 0;
-    setInvisible("videoPositionPad{{focusedName}}", videoPositionMode{{focusedName}} !== 0);
-    setInvisible("videoPositionKnob{{focusedName}}", videoPositionMode{{focusedName}} !== 1);
+    setEditBlockInvisible{{focusedName}}("videoPositionPad{{focusedName}}", videoPositionMode{{focusedName}} !== 0);
+    setEditBlockInvisible{{focusedName}}("videoPositionKnob{{focusedName}}", videoPositionMode{{focusedName}} !== 1);
     setSettingValue("videoPositionUIType{{focusedName}}", videoPositionMode{{focusedName}});
 }
 
