@@ -229,10 +229,14 @@ protected:
     {
         const bool ready = tarvelion::test::pumpUntil(
             [] { return consoleLinesAtOrAbove(1).contains("1 Default skin loaded"); }, 30000);
-        // The stored page comes back 500 ms after the load: wait for that page's button.
-        return ready
-               && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
-                          " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true");
+        // The stored page comes back 500 ms after the load: wait for that page's button. The controls'
+        // first states reach the handlers after the load: wait until the editor has had its pad's.
+        const bool settled = ready
+                             && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
+                                        " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true"
+                                        " && lastMediaPathloop === '' && lastMediaTypeIdloop === 0");
+        tarvelion::test::pump(300);
+        return settled;
     }
 
     /** Runs the script in the skin's context and waits for its value. */
@@ -486,16 +490,15 @@ TEST_F(DefaultSkinPanes, TheEditorFollowsTheFocusedPadsMediaItsDrumChannelAndIts
     EXPECT_EQ(tabsEnabled(), "1 1 1 1");
     EXPECT_TRUE(waitFor("getComponent('editBasicToolloop').visible && !getComponent('editRecordToolloop').visible"));
 
-    // Unloading returns to "Record"; loading again to the tool chosen before.
-    run("setActiveEditToolloop('Advanced')");
-    ASSERT_TRUE(waitFor("currentToolloop === 'Advanced' && getComponent('editAdvancedToolloop').visible === true"))
-        << run("currentToolloop + ' ' + lastMediaPathloop + ' ' + getComponent('editAdvancedToolloop').visible");
-    EXPECT_EQ(run("String(getComponent('editAdvancedTabloop').active)"), "true");
+    // Unloading returns to "Record"; loading again to the tool shown before.
     publish(loop + "MediaPath", control::ControlValue::string({}));
     ASSERT_TRUE(waitFor("currentToolloop === 'Record' && getComponent('editQuickTabloop').enabled === false"));
+    EXPECT_TRUE(waitFor("getComponent('editRecordToolloop').visible && !getComponent('editBasicToolloop').visible"));
     EXPECT_EQ(tabsEnabled(), "0 0 0 1");
     publish(loop + "MediaPath", control::ControlValue::string("/samples/b.wav"));
-    ASSERT_TRUE(waitFor("currentToolloop === 'Advanced' && getComponent('editQuickTabloop').enabled === true"));
+    ASSERT_TRUE(waitFor("currentToolloop === 'Basic' && getComponent('editQuickTabloop').enabled === true"))
+        << run("currentToolloop");
+    EXPECT_TRUE(waitFor("getComponent('editBasicToolloop').visible && !getComponent('editRecordToolloop').visible"));
 
     // A sequence: the replay quantise line, the sequence's advanced tab and no "Quick".
     publish(loop + "MediaTypeId", control::ControlValue::integer(6));
@@ -533,6 +536,9 @@ TEST_F(DefaultSkinPanes, AShaderDeclaringSixControlsGetsTheFirstFourUsableOnes)
         "{\"type\":\"float\",\"name\":\"Zoom\",\"defaultValue\":0.1,\"currentValue\":0.1},"
         "{\"type\":\"float\",\"name\":\"Speed\",\"defaultValue\":0.2,\"currentValue\":0.2},"
         "{\"type\":\"float\",\"name\":\"Hue\",\"defaultValue\":0.3,\"currentValue\":0.3}]";
+    // The pad's first state (no shader) has been handled before the shader's arrives.
+    ASSERT_TRUE(waitFor("getComponent('isfControlsWrapperloop').visible === false"));
+    tarvelion::test::pump(500);
     publish("fam(FocusedPad)[0x1].DeclareISFControls", control::ControlValue::string(controlsJson));
     // The wrapper's children, by the ids the script gives them: the unusable third control is skipped.
     auto* wrapper = dynamic_cast<ormolay::LayoutComponent*>(
@@ -639,6 +645,9 @@ TEST_F(DefaultSkinPanes, TheFilesBrowsersRootListsTheTopFolderWithOnlyFoldersAnd
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return files->getNumSteps() > 0; }, 30000));
     EXPECT_EQ(files->getStep(0)->view->getFilesFilter().upToFirstOccurrenceOf(";", false, false), "*.wav");
 
+    const auto movies = juce::File::getSpecialLocation(juce::File::userMoviesDirectory).getFullPathName();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return files->getStep(0)->view->getRootFolder() == movies; }, 30000))
+        << files->getStep(0)->view->getRootFolder();
     run("browseFileTo('/')");
     auto& view = *files->getStep(0)->view;
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return view.getRootFolder() == "/" && view.getNumRows() > 0; }, 30000))

@@ -336,7 +336,11 @@ TEST_P(DefaultSkinEdition, LoadsWithoutWarningsRunsOnLoadLastAndSetsTheSharedSta
     ASSERT_TRUE(tarvelion::test::pumpUntil([] { return !consoleLinesAtOrAbove(1).isEmpty(); }));
     tarvelion::test::pump(100);
     EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
-    const auto lines = consoleLinesAtOrAbove(1);
+    // Control states reach the scripts' handlers whenever they arrive, after the load too.
+    juce::StringArray lines;
+    for (const auto& line : consoleLinesAtOrAbove(1))
+        if (!line.startsWith("1 focusedPadIsMediaEditableChanged"))
+            lines.add(line);
     EXPECT_EQ(lines[lines.size() - 1], "1 Default skin loaded") << lines.joinIntoString("\n");
 
     EXPECT_EQ(run("JSON.stringify([listenerPool, columnColors, hasTouchbarSupport, isSorrelcast])"),
