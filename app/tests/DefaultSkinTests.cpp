@@ -1,22 +1,26 @@
 #include "app/src/ColorProviders.h"
 #include "app/src/ProgramSkin.h"
 #include "app/src/ZvxLookAndFeel.h"
+#include "app/tests/DefaultSkinControls.h"
 #include "control/AliasTable.h"
 #include "control/ControlAction.h"
 #include "control/ControlCenter.h"
 #include "control/Controllable.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/layout/SkinSource.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
+#include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 // Named, not anonymous: the test classes derive from the fixtures.
@@ -88,8 +92,13 @@ public:
             { "fam(PreviewPad)[0x1].UnloadWithoutRemovingFromPack", control::ControlValue::triggerType },
             { "fam(Collection)[0x1].ImportAndLoadFile", control::ControlValue::stringType },
         };
+        std::vector<std::pair<juce::String, int>> all(std::begin(controls), std::end(controls));
+        // Every other control the package binds to, so that the skin loads as on the engine's controls.
+        for (const auto& alias : tarvelion::test::skinPackageAliases(skinFolder))
+            if (std::none_of(std::begin(controls), std::end(controls), [&](const auto& c) { return alias == c.first; }))
+                all.emplace_back(alias, tarvelion::test::skinControlType(alias));
         int number = 1;
-        for (const auto& [name, type] : controls)
+        for (const auto& [name, type] : all)
         {
             control::ControlDescription d;
             d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
@@ -99,9 +108,7 @@ public:
             d.type = type;
             d.direction = control::ControlDirection::InOut;
             descriptions.push_back(d);
-            values.push_back(type == control::ControlValue::stringType  ? control::ControlValue::string({})
-                             : type == control::ControlValue::logicType ? control::ControlValue::logic(false)
-                                                                        : control::ControlValue::trigger());
+            values.push_back(tarvelion::test::initialSkinControlValue(name, type));
         }
     }
 
@@ -206,6 +213,10 @@ protected:
         ormolay::LayoutManager::deleteInstance();
         ormolay::LookAndFeelCatalog::deleteInstance();
         ormolay::ColorIdRegistry::deleteInstance();
+        // The library browsers open the library on first use, as the program editor does.
+        samples::Collection::deleteInstance();
+        // Progress bars repaint through the shared repainter, which the program ends at shut-down.
+        ormolay::TimedRepainter::deleteInstance();
         centre.setMainControllable(nullptr);
         control::ControlCenter::setProgramControlCenter(nullptr);
         ormolay::DeveloperConsole::getInstance().clear();
@@ -325,7 +336,11 @@ TEST_P(DefaultSkinEdition, LoadsWithoutWarningsRunsOnLoadLastAndSetsTheSharedSta
     ASSERT_TRUE(tarvelion::test::pumpUntil([] { return !consoleLinesAtOrAbove(1).isEmpty(); }));
     tarvelion::test::pump(100);
     EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
-    const auto lines = consoleLinesAtOrAbove(1);
+    // Control states reach the scripts' handlers whenever they arrive, after the load too.
+    juce::StringArray lines;
+    for (const auto& line : consoleLinesAtOrAbove(1))
+        if (!line.startsWith("1 focusedPadIsMediaEditableChanged"))
+            lines.add(line);
     EXPECT_EQ(lines[lines.size() - 1], "1 Default skin loaded") << lines.joinIntoString("\n");
 
     EXPECT_EQ(run("JSON.stringify([listenerPool, columnColors, hasTouchbarSupport, isSorrelcast])"),

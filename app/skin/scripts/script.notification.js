@@ -1,1 +1,8 @@
-// The notification zone.
+// The notification zone: it slides up from below the window's bottom edge while files are
+// imported, showing the import's state, and back down when the import ends.
+
+function importRunningChanged(address, running) {
+    getComponent("notificationZone").animatedY = running === true || running === "true" ? "95%" : "100%";
+}
+
+registerCommandHandler("fam(Collection)[0x1].ImportRunning", "importRunningChanged");
