@@ -1,3 +1,5 @@
+// run-binaries: a process of its own. Run in one process after the package's other suites, these
+// suites' script class changes stopped taking effect (both builds); on their own they hold.
 #include "app/src/ProgramSkin.h"
 #include "app/tests/DefaultSkinControls.h"
 #include "control/AliasTable.h"

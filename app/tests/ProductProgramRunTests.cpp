@@ -3,6 +3,7 @@
 // quit question. Also the editor's and the font chain's own rules, without a run.
 #include "app/FontChain.h"
 #include "app/ProgramEditor.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        // Answers are typed into the program's questions: a display of the suite's own keeps the
+        // keyboard focus there, whatever else runs beside it.
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
         char folder[] = "/tmp/tarvelion-product-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home = folder;

@@ -1,6 +1,7 @@
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
 // served catalogue's rows with their artwork, and the program ends cleanly on SIGTERM.
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
@@ -142,6 +143,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        // The store window's pixels are read: no other test's window may lie over it.
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
         char folder[] = "/tmp/tarvelion-store-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home = folder;
