@@ -42,7 +42,7 @@ StoreListComponent::StoreListComponent(juce::Component&)
     retryButton->setButtonText(juce::translate("Retry"));
     retryButton->addListener(this);
 
-    Store::getInstance().getInapplist().addListener(this);
+    Store::getInstance().getInapplist().addListener(&catalogueListener);
     listBox.setRowHeight(80);
     addAndMakeVisible(titleLabel);
     addAndMakeVisible(subtitleLabel);
@@ -55,7 +55,7 @@ StoreListComponent::~StoreListComponent()
 {
     // First: after this the catalogue's thread no longer calls in.
     if (auto* store = Store::getInstanceWithoutCreating())
-        store->getInapplist().removeListener(this);
+        store->getInapplist().removeListener(&catalogueListener);
     cancelPendingUpdate();
     stopTimer(countdownTimer);
     stopTimer(loadingTimer);

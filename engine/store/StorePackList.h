@@ -24,7 +24,6 @@ private:
     timers and the children change on the message thread. */
 class StoreListComponent : public juce::Component,
                            public juce::ListBoxModel,
-                           public Inapplist::Listener,
                            private juce::AsyncUpdater,
                            private juce::MultiTimer,
                            private juce::Button::Listener
@@ -40,9 +39,10 @@ public:
     void setHeaderDrawable(std::unique_ptr<juce::Drawable> drawable);
     void setFooter(std::unique_ptr<juce::Component> component);
 
-    void inapplistUpdateStarted(Inapplist*) override;
-    void inapplistUpdated(Inapplist*) override;
-    void inapplistUpdateFailed(Inapplist*) override;
+    /** The catalogue's news, called on its thread. */
+    void inapplistUpdateStarted(Inapplist*);
+    void inapplistUpdated(Inapplist*);
+    void inapplistUpdateFailed(Inapplist*);
 
     juce::ListBox& getListBox() noexcept { return listBox; }
     juce::Component* getFooter() const noexcept { return footer.get(); }
@@ -86,6 +86,19 @@ private:
     News news = News::none;
     juce::Label errorLabel;
     std::unique_ptr<StoreGenericButton> retryButton;
+
+    /** Hears the catalogue for the list. A member, whole before it is registered: the catalogue's
+        thread then never calls through the list's own virtual functions while a subclass of the list
+        is still being constructed (or destroyed). */
+    struct CatalogueListener final : Inapplist::Listener
+    {
+        explicit CatalogueListener(StoreListComponent& owner) : list(owner) {}
+        void inapplistUpdateStarted(Inapplist* catalogue) override { list.inapplistUpdateStarted(catalogue); }
+        void inapplistUpdated(Inapplist* catalogue) override { list.inapplistUpdated(catalogue); }
+        void inapplistUpdateFailed(Inapplist* catalogue) override { list.inapplistUpdateFailed(catalogue); }
+        StoreListComponent& list;
+    };
+    CatalogueListener catalogueListener { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StoreListComponent)
 };

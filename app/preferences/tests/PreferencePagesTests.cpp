@@ -352,35 +352,32 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     EXPECT_EQ(page.getSelector()->getBounds().withHeight(0), juce::Rectangle<int>(4, 4, 592, 0));
 
     // The output pair off, then on again: each set-up is stored as the device manager's document, and
-    // storing it does not start the device a second time.
-    struct StartCounter final : juce::AudioIODeviceCallback
+    // storing it opens the device no second time (an open of a changed set-up is a change of the
+    // device manager's; the JACK device's own restarts when its ports connect are none).
+    struct ChangeCounter final : juce::ChangeListener
     {
-        std::atomic<int> starts { 0 };
-        void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
-                                              int numSamples, const juce::AudioIODeviceCallbackContext&) override
-        {
-            for (int i = 0; i < numOutputs; ++i)
-                if (outputs[i] != nullptr)
-                    juce::FloatVectorOperations::clear(outputs[i], numSamples);
-        }
-        void audioDeviceAboutToStart(juce::AudioIODevice*) override { ++starts; }
-        void audioDeviceStopped() override {}
+        int changes = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
     } counter;
-    audio->setCallback(&counter);
-    const juce::ScopeGuard detach { [&] { audio->setCallback(nullptr); } };
     auto& devices = audio->getDeviceManager();
+    devices.addChangeListener(&counter);
+    const juce::ScopeGuard detach { [&] { devices.removeChangeListener(&counter); } };
     for (const bool on : { false, true })
     {
         auto setup = devices.getAudioDeviceSetup();
         setup.useDefaultOutputChannels = false;
         setup.outputChannels.setRange(0, 2, on);
-        const int startsBefore = counter.starts;
+        const int changesBefore = counter.changes;
         ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), juce::String());
         const auto expected = tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
         EXPECT_TRUE(pumpUntil([&] {
             return program.manager.getValue(ids::soundcardConfiguration).getStringValue() == expected;
         })) << on;
-        EXPECT_EQ(counter.starts - startsBefore, 1) << on;
+        // Change messages posted before this one have been delivered once it is.
+        const auto delivered = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([delivered] { *delivered = true; });
+        ASSERT_TRUE(pumpUntil([&] { return delivered->load(); }));
+        EXPECT_EQ(counter.changes - changesBefore, 1) << on;
     }
     const auto stored = juce::parseXML(program.manager.getValue(ids::soundcardConfiguration).getStringValue());
     ASSERT_NE(stored, nullptr);
