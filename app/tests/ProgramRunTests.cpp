@@ -11,6 +11,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/LoopbackWebServer.h"
 #include "tests/MessageLoop.h"
+#include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -994,34 +995,9 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     }
 }
 
-namespace
-{
-/** The program's script debugger always takes port 9222: a test that opens it runs again in a network
-    namespace of its own with only the loopback device, so no other run's port is in its way. The
-    display and the JACK server are reached through their socket files, which the namespace keeps.
-    True in the parent, once the inner run has been judged. */
-bool rerunInOwnLoopback()
-{
-    if (std::getenv("TARVELION_OWN_LOOPBACK") != nullptr)
-        return false;
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string self =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
-    const auto output = runAndRead("unshare -n sh -c 'ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u "
-                                   "GTEST_SHARD_INDEX TARVELION_OWN_LOOPBACK=1 \"$0\" --gtest_filter=\"$1\" "
-                                   "--gtest_brief=1' '"
-                                   + self + "' '" + filter + "' 2>&1; echo \"exit=$?\"");
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
-    return true;
-}
-
-} // namespace
-
 TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsStartedWithIt)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     // Without the switch nothing listens, once the skin has loaded.
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
@@ -1082,7 +1058,7 @@ for line in s.makefile("r", encoding="utf-8"):
 
 TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClosedProgramSetting)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // The skin's scripts may still be loading: asked again until its functions answer.
@@ -1112,7 +1088,7 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
 
 TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCleanly)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // The skin's scripts may still be loading: asked again until they answer. No MIDI device exists
@@ -1132,7 +1108,7 @@ TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCl
 
 TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // Evaluated on the script thread, which reads the component on the message thread: 30 % of the
@@ -1153,7 +1129,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
 // the window and the click never reaches the list.
 TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     // Three packs made by a session in this process, closed before the program starts.
     const std::string documents = home + "/Music/Brennock";
@@ -1226,7 +1202,7 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 
 TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     std::string answer;
@@ -1414,7 +1390,7 @@ TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneD
 
 TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessThatEndsWithTheProgram)
 {
-    if (rerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     const std::string site = home + "/site";
     ASSERT_TRUE(juce::File(site).createDirectory());

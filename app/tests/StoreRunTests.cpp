@@ -1,6 +1,7 @@
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
 // served catalogue's rows with their artwork, and the program ends cleanly on SIGTERM.
+#include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -236,28 +237,11 @@ protected:
     pid_t serverPid = 0;
 };
 
-/** Runs the test again inside a network namespace of its own; true in the outer run. */
-bool storeRerunInOwnLoopback()
-{
-    if (std::getenv("TARVELION_OWN_LOOPBACK") != nullptr)
-        return false;
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string self =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
-    const auto output = runAndRead("unshare -n sh -c 'ip link set lo up && exec env -u GTEST_TOTAL_SHARDS -u "
-                                   "GTEST_SHARD_INDEX TARVELION_OWN_LOOPBACK=1 \"$0\" --gtest_filter=\"$1\" "
-                                   "--gtest_brief=1' '"
-                                   + self + "' '" + filter + "' 2>&1; echo \"exit=$?\"");
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
-    return true;
-}
 } // namespace
 
 TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
 {
-    if (storeRerunInOwnLoopback())
+    if (tarvelion::test::rerunInOwnLoopback())
         return;
     serve();
     ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
