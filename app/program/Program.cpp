@@ -16,6 +16,9 @@
 #include "settings/CmdLineOptions.h"
 #include "settings/SettingsFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <vector>
 
@@ -242,6 +245,48 @@ void Program::shutdownProgram()
 }
 
 //==================================================================================================
+/** One more event for the framework's loop after the quit. On this platform the loop takes a round
+    as empty when a modal loop (the quit question) ran inside one of its messages, and waits for the
+    next event before it looks at the quit again; once the quit is posted, no message is posted any
+    more, and it would wait for ever. A byte on a pipe of its own is that event. */
+class Program::Application::QuitWaker
+{
+public:
+    QuitWaker()
+    {
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            fds[0] = fds[1] = -1;
+            return;
+        }
+        juce::LinuxEventLoop::registerFdCallback(fds[0], [](int fd) {
+            char bytes[16];
+            while (::read(fd, bytes, sizeof bytes) > 0)
+            {
+            }
+        });
+    }
+
+    ~QuitWaker()
+    {
+        if (fds[0] < 0)
+            return;
+        juce::LinuxEventLoop::unregisterFdCallback(fds[0]);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+
+    void wake()
+    {
+        const char byte = 1;
+        if (fds[1] >= 0)
+            [[maybe_unused]] const auto written = ::write(fds[1], &byte, 1);
+    }
+
+private:
+    int fds[2] { -1, -1 };
+};
+
 Program::Application::Application(Program& owner) : program(owner) {}
 Program::Application::~Application() { cancelPendingUpdate(); }
 
@@ -273,6 +318,9 @@ void Program::Application::systemRequestedQuit()
 void Program::Application::handleAsyncUpdate()
 {
     quit();
+    if (quitWaker == nullptr)
+        quitWaker = std::make_unique<QuitWaker>();
+    quitWaker->wake();
     program.applicationQuitting();
 }
 

@@ -215,6 +215,10 @@ public:
 
 protected:
     Program& program;
+
+private:
+    class QuitWaker;
+    std::unique_ptr<QuitWaker> quitWaker;
 };
 
 /** Builds the whole program with its main window in initialise and tears it down in shutdown. */
