@@ -1178,7 +1178,9 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
             answer = evaluateInSkin("typeof loadPack + ' ' + typeof appendChild");
             return answer == "\"function function\"\n";
         },
-        20000))
+        // The pads' scripts take the engine's first states after the load: a busy machine has
+        // been seen to keep the script thread over 20 s at it.
+        120000))
         << answer;
     evaluateInSkin("var loadedPackId = 0; function testLoadPack(id) { loadPack(id); loadedPackId = id; }"
                    " appendChild('listsPage', '<databaseColumnNavigation id=\"packBrowser\" class=\"fullSize\">"
