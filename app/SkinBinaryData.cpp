@@ -62,6 +62,23 @@ juce::Image SkinBinaryData::loadImage(const juce::String& path)
     return image;
 }
 
+namespace
+{
+std::unique_ptr<juce::Drawable> copyOfDrawing(const juce::Drawable& drawing)
+{
+    auto copy = drawing.createCopy();
+    if (copy != nullptr && drawing.getProperties().contains("slice-map"))
+        copy->getProperties().set("slice-map", drawing.getProperties()["slice-map"]);
+    return copy;
+}
+} // namespace
+
+void SkinBinaryData::releaseUnusedResources()
+{
+    const juce::ScopedLock guard(drawingsLock);
+    drawings.clear();
+}
+
 std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String& pathWithQuery)
 {
     const auto converted = skinBackslashed(pathWithQuery);
@@ -75,14 +92,20 @@ std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String&
             if (name.isNotEmpty())
                 text = text.replace(name, value);
         text = applyKeywords(text, request.path.endsWith("xml"));
+        const juce::ScopedLock guard(drawingsLock);
+        if (const auto known = drawings.find(text); known != drawings.end())
+            return copyOfDrawing(*known->second);
         // Only the outer element is read before the whole text is parsed.
         if (const auto svg = juce::parseXMLIfTagMatches(text, "svg"))
         {
             auto drawable = juce::Drawable::createFromSVG(*svg);
-            if (drawable != nullptr)
-                if (const auto* extra = svg->getChildByName("brennock-data"))
-                    drawable->getProperties().set("slice-map", extra->getStringAttribute("slice-map"));
-            return drawable;
+            if (drawable == nullptr)
+                return nullptr;
+            if (const auto* extra = svg->getChildByName("brennock-data"))
+                drawable->getProperties().set("slice-map", extra->getStringAttribute("slice-map"));
+            auto copy = copyOfDrawing(*drawable);
+            drawings[text] = std::move(drawable);
+            return copy;
         }
     }
     // Not an SVG document: the framework's image reader, on the file the whole request names.

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 namespace tarvelion_program
@@ -15,7 +16,8 @@ using SkinResourceLookup = const char* (*) (const juce::String& path, int& size)
     lookup from a path to the file's constant bytes, which are never copied (streams read them in
     place). Documents, images and drawings are read by path as from a skin folder; "/" and "\"
     name the same file, except for createInputStream, which takes the stored "\" form only.
-    Immutable after construction; the skin engine calls it on the message thread. */
+    The table is immutable after construction; the skin engine calls it on the message thread.
+    The drawings read are kept (under their own lock) until releaseUnusedResources. */
 class SkinBinaryData : public ormolay::SkinSource
 {
 public:
@@ -35,12 +37,13 @@ public:
     /** A new drawable: an SVG file after the query's "name=value" pairs have replaced every
         occurrence of their names (in order, case-sensitive) and the skin's parameters theirs, with
         a "brennock-data" child's "slice-map" in the drawable's properties; another file through
-        the framework's image reader; none when missing. */
+        the framework's image reader; none when missing. An SVG text read before is not parsed
+        again: the drawable is a copy of the one made then (a skin draws one icon on many widgets). */
     std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& pathWithQuery);
     /** A stream over the file's bytes in place, for the stored ("\") path only; none when missing. */
     std::unique_ptr<juce::InputStream> createInputStream(const juce::String& path) override;
-    /** The data is the program's own: nothing to release. */
-    void releaseUnusedResources() {}
+    /** Forgets the drawings read so far (the data itself is the program's own). */
+    void releaseUnusedResources();
 
     const juce::String& getRootDocumentName() const noexcept { return rootDocument; }
 
@@ -61,10 +64,13 @@ private:
     const int numPaths;
     const SkinResourceLookup lookup;
     const juce::String rootDocument;
+    // The drawings by their SVG text after every substitution, and their slice maps.
+    juce::CriticalSection drawingsLock;
+    std::map<juce::String, std::unique_ptr<juce::Drawable>> drawings;
 
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };
 
-/** The program's skin: the package compiled from app/placeholder-skin/, rooted at "application.xml". */
+/** The program's skin: the package compiled from app/skin/, rooted at "application.xml". */
 std::unique_ptr<SkinBinaryData> createDefaultSkinSource();
 } // namespace tarvelion_program

@@ -11,6 +11,13 @@
 
 namespace tarvelion_program
 {
+namespace
+{
+// A registration that runs longer is not waited for: the skin loads, and its widgets find their
+// controls when the aliases are filled at the registration's end.
+constexpr juce::uint32 registrationWaitMs = 30000;
+} // namespace
+
 void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource* source)
 {
     if (source != nullptr)
@@ -18,7 +25,7 @@ void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager
 }
 
 ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
-                         const control::AliasTranslator& aliases)
+                         control::AliasTranslator& aliases)
     : window(&mainWindow)
 {
     auto& layout = ormolay::LayoutManager::getInstance();
@@ -45,6 +52,17 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
     auto& skins = ormolay::SkinManager::getInstance();
     skins.setDefaultSkinSource(createDefaultSkinSource());
     skins.selectInitialSkin();
+    // The skin binds its widgets to the controls by their aliases as it builds them: the start-up
+    // registration ends first and the aliases are filled from it, so that no widget is built before
+    // its control is known (the refill at the registration's end comes again, on the message loop).
+    if (auto* centre = control::ControlCenter::getProgramControlCenter())
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + registrationWaitMs;
+        while (centre->isRegistering() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep(2);
+        if (!centre->isRegistering())
+            aliases.registerControllable(*centre);
+    }
     skins.loadCurrentSkin();
 }
 

@@ -26,13 +26,13 @@ public:
 
 /** The skin in the program's main window: the layout manager with the window as its host, the
     settings file as its store and the program's aliases (given again by the controllers each
-    time the controllables have registered); the compiled-in package (app/placeholder-skin until the default skin takes
-   over) as the skin. Made once the main window and the controllers exist; ended (saveState first) before them. */
+    time the controllables have registered, and filled from the start-up registration before the
+    skin loads); the compiled-in default skin (app/skin) as the skin. Made once the main window and
+    the controllers exist; ended (saveState first) before them. */
 class ProgramSkin
 {
 public:
-    ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
-                const control::AliasTranslator& aliases);
+    ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings, control::AliasTranslator& aliases);
     ~ProgramSkin();
 
     /** The internal settings and the data sources' selections go into the settings. */

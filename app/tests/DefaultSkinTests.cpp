@@ -343,8 +343,11 @@ TEST_P(DefaultSkinEdition, LoadsWithoutWarningsRunsOnLoadLastAndSetsTheSharedSta
             lines.add(line);
     EXPECT_EQ(lines[lines.size() - 1], "1 Default skin loaded") << lines.joinIntoString("\n");
 
-    EXPECT_EQ(run("JSON.stringify([listenerPool, columnColors, hasTouchbarSupport, isSorrelcast])"),
-              video ? "[{},[],true,true]" : "[{},[],true,false]");
+    EXPECT_EQ(run("JSON.stringify([listenerPool, hasTouchbarSupport, isSorrelcast])"),
+              video ? "[{},true,true]" : "[{},true,false]");
+    // The sixteen swatches' colours by id, as the sampler's head gives them.
+    EXPECT_EQ(run("columnColors.length + ' ' + JSON.stringify(columnColors[3]) + ' ' + columnColors[15].accent"),
+              "16 {\"name\":\"3\",\"accent\":\"00FF68\",\"accent2\":\"00FC92\",\"accentOff\":\"1B5C39\"} F1E300");
     EXPECT_EQ(run("typeof updateFocusedUIloop + ' ' + typeof updateFocusedUIdrum"),
               video ? "function undefined" : "function function")
         << "the drum grid's editor script only in the audio edition";

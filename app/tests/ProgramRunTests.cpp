@@ -1106,19 +1106,19 @@ TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCl
     EXPECT_EQ(terminate(), 0) << programErrors();
 }
 
-TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
+TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesToolbar)
 {
     if (tarvelion::test::rerunInOwnLoopback())
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
-    // Evaluated on the script thread, which reads the component on the message thread: 30 % of the
-    // body, which fills the window's first size (1280 px wide), once the skin has loaded and been
-    // laid out.
+    // Evaluated on the script thread, which reads the component on the message thread: the body's
+    // width (the window's first size, 1280 px wide) less the toolbar's margins of 5 px each side,
+    // once the skin has loaded and been laid out.
     std::string width;
     EXPECT_TRUE(pollUntil(
         [&] {
-            width = evaluateInSkin("getComponent('leftPanel').width");
-            return width == "384\n";
+            width = evaluateInSkin("getComponent('toolbar').width");
+            return width == "1270\n";
         },
         20000))
         << width;
@@ -1155,9 +1155,27 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
     ASSERT_NE(packIds[2], -1);
     const std::string sqlite = "sqlite3 -batch '" + documents + "/tarvelion.tarveliondb' ";
 
-    // The placeholder skin's pack browser: one step over the packs by name, a row's left mouse-up
-    // loading its pack.
+    // A pack browser that the test puts into the skin's list panel: one step over the packs by name
+    // in rows of the skin's table class (48 px high), a row's left mouse-up loading its pack with the
+    // skin's own loadPack and keeping its id for the test.
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
+    std::string answer;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            answer = evaluateInSkin("typeof loadPack + ' ' + typeof appendChild");
+            return answer == "\"function function\"\n";
+        },
+        // The pads' scripts take the engine's first states after the load: a busy machine has
+        // been seen to keep the script thread over 20 s at it.
+        120000))
+        << answer;
+    evaluateInSkin("var loadedPackId = 0; function testLoadPack(id) { loadPack(id); loadedPackId = id; }"
+                   " appendChild('listsPage', '<databaseColumnNavigation id=\"packBrowser\" class=\"fullSize\">"
+                   "<navigationStep><param name=\"tableName\" value=\"samplePacks\"/>"
+                   "<param name=\"sortColumns\" value=\"Name:samplePacks.name\"/><cellTemplate>"
+                   "<block class=\"tableRow tableRowText\" onLeftMouseUp=\"testLoadPack({{samplePacks.id}})\">"
+                   "{{samplePacks.name}}</block></cellTemplate></navigationStep></databaseColumnNavigation>');"
+                   " setComponentsVisibility(['listsPage'], true); 0");
     std::string place;
     ASSERT_TRUE(pollUntil(
         [&] {
@@ -1170,11 +1188,11 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
         << place;
     int x = 0, y = 0, width = 0;
     std::istringstream(place) >> x >> y >> width;
-    // Three rows of 22 pixels carry their names' pixels; the fourth is empty.
+    // Three rows of 48 pixels carry their names' pixels in their middle; the fourth is empty.
     const auto coloursOfRow = [&](int row) {
         const std::string shot = home + "/browser.png";
-        runAndRead("import -window root -crop " + std::to_string(width - 40) + "x16+" + std::to_string(x + 20) + "+"
-                   + std::to_string(y + row * 22 + 3) + " '" + shot + "'");
+        runAndRead("import -window root -crop " + std::to_string(width - 40) + "x16+" + std::to_string(x + 2) + "+"
+                   + std::to_string(y + row * 48 + 16) + " '" + shot + "'");
         return juce::String(runAndRead("convert '" + shot + "' -format %k info:")).trim().getIntValue();
     };
     EXPECT_TRUE(pollUntil([&] { return coloursOfRow(2) > 1; }, 20000)) << coloursOfRow(2);
@@ -1185,9 +1203,9 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
         runAndRead(std::string("import -window root ") + shots + "/program-pack-browser.png");
 
     // A click on "Plain" (the third row by name) loads it; the library keeps it as the last one.
-    runAndRead("xdotool mousemove --sync " + std::to_string(x + 40) + " " + std::to_string(y + 2 * 22 + 11)
+    runAndRead("xdotool mousemove --sync " + std::to_string(x + 40) + " " + std::to_string(y + 2 * 48 + 24)
                + " click 1");
-    // The skin's script sets its record once the session has taken the command.
+    // The test's script sets its record once the session has taken the command.
     std::string loaded;
     EXPECT_TRUE(pollUntil(
         [&] {
@@ -1213,8 +1231,9 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
         },
         20000))
         << answer;
-    // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0).
-    evaluateInSkin("appendChild('rightPanel', '<native id=\"n\" class=\"leftPanel\"/>'); 0");
+    // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0): the
+    // toolbar's.
+    evaluateInSkin("appendChild('toolbar', '<native id=\"n\" class=\"fullSize\"/>'); 0");
     // The element is placed on the message thread: asked again until it has its size.
     std::string size;
     ASSERT_TRUE(pollUntil(
@@ -1408,7 +1427,7 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
         },
         20000))
         << answer;
-    evaluateInSkin("appendChild('rightPanel', '<webbrowser id=\"web\" class=\"leftPanel\"><param name=\"url\" value=\""
+    evaluateInSkin("appendChild('toolbar', '<webbrowser id=\"web\" class=\"fullSize\"><param name=\"url\" value=\""
                    + page + "\"/></webbrowser>'); 0");
     EXPECT_TRUE(pollUntil([&] { return server.requests().contains("GET /page.html"); }, 60000)) << server.requests();
 

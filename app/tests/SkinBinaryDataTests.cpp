@@ -50,7 +50,7 @@ TEST(SkinBinaryData, TheDefaultSkinListsEveryFileOfItsFolderApplicationFirstWith
     EXPECT_EQ(skin->getRootDocumentName(), "application.xml");
     EXPECT_TRUE(skin->isBuiltIn());
 
-    const auto folder = skinDataSourceDir().getChildFile("app/placeholder-skin");
+    const auto folder = skinDataSourceDir().getChildFile("app/skin");
     juce::StringArray expected;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
         if (!file.getFileName().startsWith("."))

@@ -1,0 +1,173 @@
+// The program as scripts/run starts it shows the default skin, with no console warning in its log.
+#include "tests/XTools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace default_skin_run_tests
+{
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+/** One edition of the program in empty HOME and XDG folders of its own. */
+class DefaultSkinRun : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-skin-home-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (HasFailure())
+            std::fputs(runAndRead("cat '" + home + "'/stderr.log 2>/dev/null | grep -v BadAtom").c_str(), stderr);
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    bool video() const { return GetParam(); }
+    std::string name() const { return video() ? "sorrelcast" : "tarvelion"; }
+
+    void start()
+    {
+        const std::string program = video() ? SORRELCAST_PROGRAM : TARVELION_PROGRAM;
+        std::vector<char*> argv { const_cast<char*>(program.c_str()), nullptr };
+        const std::string errors = home + "/stderr.log";
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &output, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&output);
+        ASSERT_EQ(spawned, 0);
+    }
+
+    /** The program's main window once the X server shows it (its class, no title); empty after the timeout. */
+    std::string mainWindow(int timeoutMs)
+    {
+        const std::string windowClass = video() ? "Sorrelcast" : "Tarvelion";
+        std::string id;
+        pollUntil(
+            [&] {
+                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
+                                                      + " --class '^" + windowClass + "$' 2>/dev/null"));
+                for (std::string window; windows >> window;)
+                    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == "\n"
+                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        id = window;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return id;
+    }
+
+    /** The window's absolute x, y, width and height. */
+    std::array<int, 4> geometry(const std::string& window)
+    {
+        std::array<int, 4> g {};
+        std::istringstream(runAndRead("xwininfo -id " + window
+                                      + " | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} "
+                                        "/Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'"))
+            >> g[0] >> g[1] >> g[2] >> g[3];
+        return g;
+    }
+
+    /** The colour of one pixel of the screen, as "RRGGBB". */
+    std::string pixel(int x, int y)
+    {
+        const std::string shot = home + "/pixel.png";
+        runAndRead("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " '" + shot
+                   + "' 2>/dev/null");
+        return juce::String(runAndRead("convert '" + shot + "' -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null"))
+            .trim()
+            .toStdString();
+    }
+
+    /** SIGTERM, then the exit status (-1 when it did not end within 60 s or ended by a signal). */
+    int terminate()
+    {
+        if (::kill(pid, SIGTERM) != 0)
+            return -1;
+        int status = 0;
+        const bool ended = pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+        if (!ended)
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string home;
+    pid_t pid = 0;
+};
+
+TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
+{
+    start();
+    // The about window shows first, as a splash screen with the program's class: the main window
+    // is the one that keeps its place on the screen.
+    std::string window;
+    std::array<int, 4> placed {};
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            window = mainWindow(2000);
+            placed = window.empty() ? std::array<int, 4> {} : geometry(window);
+            return placed[2] > 600 && placed[3] > 400;
+        },
+        180000))
+        << "no main window";
+    const int left = placed[0], top = placed[1];
+    const int width = std::min(placed[2], 1280 - left), height = std::min(placed[3], 800 - top);
+    ASSERT_GT(width, 400);
+    ASSERT_GT(height, 300);
+    EXPECT_TRUE(pollUntil([&] { return pixel(left + width / 2, top + height * 9 / 10) == "222529"; }, 120000))
+        << pixel(left + width / 2, top + height * 9 / 10);
+    if (!video())
+    {
+        const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+        shots.createDirectory();
+        runAndRead("import -window " + window + " '"
+                   + shots.getChildFile("main-window.png").getFullPathName().toStdString() + "'");
+    }
+    EXPECT_EQ(terminate(), 0);
+    // The program copies the skin console's warnings and errors into its log.
+    const std::string log = home + "/data/" + name() + "/" + name() + ".log";
+    EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sorrelcast" : "Tarvelion"; });
+} // namespace default_skin_run_tests
