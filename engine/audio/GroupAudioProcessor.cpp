@@ -291,7 +291,8 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         }
         auto& target = rendered ? scratchBuffer : mixBuffer;
         pad.processBlock(target, padMidi);
-        if (rendered && !scratchBuffer.hasBeenCleared())
+        // A silent pad's zeros add nothing (most of a column's pads are silent most of the time).
+        if (rendered && !pad.wasLastBlockSilent() && !scratchBuffer.hasBeenCleared())
             for (int ch = 0; ch < channels; ++ch)
                 mixBuffer.addFrom(ch, 0, scratchBuffer, ch, 0, n);
         rendered = true;

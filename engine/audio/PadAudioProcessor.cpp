@@ -877,25 +877,27 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
             beginStopping();
         }
     };
+    bool silent = true;
     if (deferred == requestNone || launchFrame <= 0)
     {
         applyDeferred();
-        renderSpan(buffer, 0, n);
+        silent = renderSpan(buffer, 0, n);
     }
     else if (launchFrame >= n)
     {
-        renderSpan(buffer, 0, n);
+        silent = renderSpan(buffer, 0, n);
         applyDeferred();
     }
     else
     {
-        renderSpan(buffer, 0, launchFrame);
+        silent = renderSpan(buffer, 0, launchFrame);
         applyDeferred();
-        renderSpan(buffer, launchFrame, n - launchFrame);
+        silent = renderSpan(buffer, launchFrame, n - launchFrame) && silent;
     }
+    lastBlockSilent = silent;
 }
 
-void PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int n)
+bool PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int n)
 {
     float* channels[2] = { buffer.getWritePointer(0, startSample),
                            buffer.getWritePointer(std::min(1, buffer.getNumChannels() - 1), startSample) };
@@ -1037,6 +1039,7 @@ void PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSa
     }
     if (media != nullptr && player != nullptr)
         player->warping.setCursor(nullptr);
+    return block.hasBeenCleared();
 }
 
 void PadAudioProcessor::renderState(juce::AudioBuffer<float>& block, float&)

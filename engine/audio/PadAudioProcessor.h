@@ -218,6 +218,8 @@ public:
     void setRecording() { setParameterValue(recordingParameter, 1.0f, false); }
     void clearRecording() { setParameterValue(recordingParameter, 0.0f, false); }
     bool isRecording() { return getParameterValue(recordingParameter) != 0.0f; }
+    /** Whether the last processBlock left the whole block silent (audio thread). */
+    bool wasLastBlockSilent() const noexcept { return lastBlockSilent; }
 
     /** The value of a parameter by its local id. */
     float getParameterValue(int localId);
@@ -272,7 +274,8 @@ private:
     void applyPlayerSwap();
 
     void countDownQuantizedAction(int n, int& launchFrame);
-    void renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    /** True when the span stayed silent (its samples cleared and written no more). */
+    bool renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     double endPositionMs(double startPosition);
     void computeSpeedTarget();
     void synchronise(double startPosition);
@@ -309,6 +312,7 @@ private:
     uint32_t seenTempoChanges = 0;
     bool deferringActions = false;
     bool confinedBlock = false;
+    bool lastBlockSilent = false;
     uint32_t columnStamp = 0;
     int columnsInBlock = 0;
     int deferredRequest = requestNone;

@@ -1,5 +1,6 @@
 #include "ormolay/components/StylableProgressComponent.h"
 
+#include "ormolay/components/ShownInWindow.h"
 #include "ormolay/components/TimedRepainter.h"
 
 #include <algorithm>
@@ -286,7 +287,7 @@ void StylableProgressComponent::setValue(double newValue)
     if (std::abs(newValue - value) > valueTolerance)
     {
         value = newValue;
-        if (isShowing())
+        if (isShownInWindow(*this))
             setAnimating(true);
     }
     if (animating)
@@ -298,7 +299,7 @@ void StylableProgressComponent::setControlValue(const control::ControlAddress&, 
     if (newValue.isNormal() && std::abs(newValue.getNormal() - value) > valueTolerance)
     {
         value = newValue.getNormal();
-        if (isShowing())
+        if (isShownInWindow(*this))
             setAnimating(true);
     }
     else if (stringValue != nullptr && newValue.isString())

@@ -1,6 +1,7 @@
 // The layout pass: styles into bounds, top-down.
 #include "ormolay/layout/LayoutManager.h"
 
+#include "ormolay/components/ShownInWindow.h"
 #include "ormolay/layout/DeveloperConsole.h"
 
 namespace ormolay
@@ -108,7 +109,7 @@ int LayoutManager::getFontHeight(const LayoutComponent& component) const
 juce::Rectangle<int> LayoutManager::getWindowBounds(const juce::Component* component) const
 {
     const juce::Component* window = nullptr;
-    if (component != nullptr && component->isShowing())
+    if (component != nullptr && isShownInWindow(*component))
         window = component->getTopLevelComponent();
     else if (mainComponent != nullptr)
         window = mainComponent->getTopLevelComponent();

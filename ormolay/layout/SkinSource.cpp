@@ -7,11 +7,40 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace ormolay
 {
 namespace
 {
+/** Every occurrence of `from` in `text` replaced by `to`, left to right, the search going on after
+    the inserted text (as juce::String::replace does), on the UTF-8 bytes: a skin's documents are
+    read and replaced once for each of their uses, hundreds of pads' documents at a skin's load.
+    False when there was none. */
+bool replaceAllBytes(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return false;
+    auto at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    std::string result;
+    result.reserve(text.size() + (to.size() > from.size() ? 64 * (to.size() - from.size()) : 0));
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done))
+    {
+        result.append(text, done, at - done);
+        result.append(to);
+        done = at + from.size();
+    }
+    result.append(text, done, std::string::npos);
+    text = std::move(result);
+    return true;
+}
+
+juce::String fromBytes(const std::string& text) { return juce::String::fromUTF8(text.data(), (int) text.size()); }
+
 const juce::XmlElement* skinChildIgnoringCase(const juce::XmlElement& element, const char* name)
 {
     for (auto* child : element.getChildIterator())
@@ -104,31 +133,25 @@ juce::String SkinSource::getEvaluatedDocument(const juce::String& pathWithQuery)
 {
     const auto request = SkinPath::parse(pathWithQuery);
     const auto text = getDocument(request.path);
+    const std::string textBytes = text.toStdString();
 
     std::set<juce::String> names;
     for (const auto& [name, value] : request.parameters)
         if (name.isNotEmpty())
             names.insert(name);
-    juce::String key = request.path;
+    // The names' occurrences, by byte position in the document's UTF-8 text (found again for each
+    // request: the keywords' values can change the text between two).
+    std::vector<std::pair<int, size_t>> occurrences; // the name's index in the sorted names, position
+    int nameIndex = 0;
     for (const auto& name : names)
-        key << "\n" << name;
-
-    auto cached = documentCache.find(key);
-    if (cached == documentCache.end())
     {
-        DocumentOccurrences found { request.path, {} };
-        int nameIndex = 0;
-        std::vector<juce::String> ordered(names.begin(), names.end());
-        for (const auto& name : ordered)
-        {
-            for (int at = text.indexOf(name); at >= 0; at = text.indexOf(at + 1, name))
-                found.occurrences.emplace_back(nameIndex, at);
-            ++nameIndex;
-        }
-        std::stable_sort(found.occurrences.begin(), found.occurrences.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-        cached = documentCache.emplace(key, std::move(found)).first;
+        const std::string bytes = name.toStdString();
+        for (auto at = textBytes.find(bytes); at != std::string::npos; at = textBytes.find(bytes, at + 1))
+            occurrences.emplace_back(nameIndex, at);
+        ++nameIndex;
     }
+    std::stable_sort(occurrences.begin(), occurrences.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
 
     // Values by name, in the order of the sorted names the occurrences point at; a later pair of
     // the same name wins.
@@ -149,16 +172,29 @@ juce::String SkinSource::getEvaluatedDocument(const juce::String& pathWithQuery)
         values[static_cast<size_t>(position - ordered.begin())] = value;
     }
 
-    juce::String result = text;
-    int shift = 0;
-    for (const auto& [nameIndex, position] : cached->second.occurrences)
+    // An occurrence that overlaps the one before is part of it and stays.
+    if (occurrences.empty())
+        return applyKeywords(text, request.path.endsWith("xml"));
+    std::vector<std::string> nameBytes, valueBytes;
+    for (size_t i = 0; i < ordered.size(); ++i)
     {
-        const auto& name = ordered[static_cast<size_t>(nameIndex)];
-        const auto& value = values[static_cast<size_t>(nameIndex)];
-        result = result.replaceSection(position + shift, name.length(), value);
-        shift += value.length() - name.length();
+        nameBytes.push_back(ordered[i].toStdString());
+        valueBytes.push_back(values[i].toStdString());
     }
-    return applyKeywords(result, request.path.endsWith("xml"));
+    std::string result;
+    result.reserve(textBytes.size() + 256);
+    size_t done = 0;
+    for (const auto& [index, at] : occurrences)
+    {
+        const auto& name = nameBytes[static_cast<size_t>(index)];
+        if (at < done)
+            continue;
+        result.append(textBytes, done, at - done);
+        result.append(valueBytes[static_cast<size_t>(index)]);
+        done = at + name.size();
+    }
+    result.append(textBytes, done, std::string::npos);
+    return applyKeywords(fromBytes(result), request.path.endsWith("xml"));
 }
 
 juce::Image SkinSource::getImage(const juce::String& imagePath, int skinIndex)
@@ -262,13 +298,19 @@ void SkinSource::setKeywordParameters(const juce::StringPairArray& keywords) { p
 
 juce::String SkinSource::applyKeywords(const juce::String& source, bool escapePlus) const
 {
-    auto text = escapePlus ? source.replace("+", "%2B") : source;
+    std::string text = source.toStdString();
+    bool changed = false;
+    const auto replace = [&](const juce::String& from, const juce::String& to) {
+        changed = replaceAllBytes(text, from.toRawUTF8(), to.toRawUTF8()) || changed;
+    };
+    if (escapePlus)
+        replace("+", "%2B");
     const auto& keys = parameters.keywords.getAllKeys();
     const auto& values = parameters.keywords.getAllValues();
     for (int i = 0; i < keys.size(); ++i)
         if (keys[i].isNotEmpty())
-            text = text.replace(keys[i], values[i]);
-    return text;
+            replace(keys[i], values[i]);
+    return changed ? fromBytes(text) : source;
 }
 
 void SkinSource::clearParameters()
@@ -314,7 +356,6 @@ bool SkinSource::exportSkin(int index, const juce::File& folder)
 
 void SkinSource::clearDocumentCache()
 {
-    documentCache.clear();
     releaseCachedResources();
 }
 

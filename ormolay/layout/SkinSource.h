@@ -117,7 +117,7 @@ public:
     virtual std::unique_ptr<juce::InputStream> createInputStream(const juce::String& fullPath) = 0;
     virtual void releaseCachedResources() {}
 
-    /** Forgets the parameter positions found in documents (before a skin is loaded again). */
+    /** Releases what the source keeps of the documents and images read (before a skin is loaded again). */
     void clearDocumentCache();
 
 protected:
@@ -138,18 +138,9 @@ protected:
     SkinParameters parameters;
 
 private:
-    struct DocumentOccurrences
-    {
-        juce::String path;
-        std::vector<std::pair<int, int>> occurrences; // parameter index in the request, position
-    };
-
     void readManifestText(const juce::String& text);
     bool readSkinDescription(const juce::XmlElement& element, SkinInfo& info, const juce::String& rootPathOverride);
     void loadParameterDefaults();
-
-    /** By document path and the request's set of parameter names. */
-    std::map<juce::String, DocumentOccurrences> documentCache;
 
     JUCE_DECLARE_NON_COPYABLE(SkinSource)
 };
