@@ -354,10 +354,7 @@ bool SkinSource::exportSkin(int index, const juce::File& folder)
     return true;
 }
 
-void SkinSource::clearDocumentCache()
-{
-    releaseCachedResources();
-}
+void SkinSource::clearDocumentCache() { releaseCachedResources(); }
 
 juce::String SkinSource::getManifestPath() const
 {
