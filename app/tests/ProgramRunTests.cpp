@@ -6,6 +6,7 @@
 #include "app/program/UpdateNotifier.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
+#include "foundation/realtime/AudioWorkerPool.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -915,6 +916,17 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     EXPECT_GT(heard.getNumSamples(), 0);
     EXPECT_EQ(heard.getMagnitude(0, 0, heard.getNumSamples()), 0.0f);
     EXPECT_EQ(heard.getMagnitude(1, 0, heard.getNumSamples()), 0.0f);
+
+    // The device's blocks render their columns on the column threads made when it prepared, beside
+    // the audio thread: by default one fewer than the cores the program may use less one (at most
+    // eight), so none on two cores.
+    const int columnThreads = realtime::AudioWorkerPool::defaultThreadCount() - 1;
+    const auto countColumnThreads = [&] {
+        return runAndRead("cat /proc/" + std::to_string(pid)
+                          + "/task/*/comm 2>/dev/null | grep -c '^TarvColumn' || true");
+    };
+    EXPECT_TRUE(pollUntil([&] { return countColumnThreads() == std::to_string(columnThreads) + "\n"; }, 30000))
+        << countColumnThreads() << " column threads, " << columnThreads << " expected";
 
     // Ten seconds of running, then SIGTERM ends it cleanly.
     std::this_thread::sleep_until(started + std::chrono::seconds(10));
