@@ -70,7 +70,7 @@ juce::String chooseUploadExtension(const juce::String& fileWildcard, const juce:
     for (const auto& piece : juce::StringArray::fromTokens(fileWildcard, ";", ""))
     {
         const juce::String extension = piece.fromFirstOccurrenceOf("*", false, true).trim();
-        if (extension.isNotEmpty() && manager != nullptr && manager->canTranscode(own, extension))
+        if (extension.isNotEmpty() && manager != nullptr && manager->canTranscode(path, "upload" + extension))
             return extension;
     }
     return own;
