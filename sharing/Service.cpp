@@ -72,7 +72,7 @@ UploadResult Service::uploadWithProgress(const UploadDetails& details)
         return result;
 
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(new UploadProgress(self, getServiceInfos()));
+    options.content.setOwned(new UploadProgress(this, getServiceInfos()));
     options.dialogTitle = "Uploading to " + getName();
     options.dialogBackgroundColour = getWindowColour();
     options.escapeKeyTriggersCloseButton = true;
