@@ -46,12 +46,11 @@ void ImageURLComponent::run()
     const juce::URL source(sourceText);
     if (!plinth::Download::isAllowedURL(source))
         return;
-    auto stream = source.createInputStream(
-        juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-            .withExtraHeaders(headers)
-            .withConnectionTimeoutMs(webRequestTimeoutMs)
-            .withNumRedirectsToFollow(webRequestMaxRedirects)
-            .withProgressCallback([this](int, int) { return !threadShouldExit(); }));
+    auto stream = source.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
+                                               .withExtraHeaders(headers)
+                                               .withConnectionTimeoutMs(webRequestTimeoutMs)
+                                               .withNumRedirectsToFollow(webRequestMaxRedirects)
+                                               .withProgressCallback([this](int, int) { return !threadShouldExit(); }));
     if (stream == nullptr || stream->getTotalLength() > maxImageBytes)
         return;
     juce::MemoryBlock data;

@@ -150,14 +150,14 @@ void UploadResultDialog::show()
     }
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     window = new ResultDialogWindow(serviceName, this, focused != nullptr ? focused->getTopLevelComponent() : nullptr,
-                                    getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), true,
-                                    false, false);
+                                    getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), true, false,
+                                    false);
     const auto size = getBounds();
     window->setUsingNativeTitleBar(true);
     // The frame changed with the title bar: the content keeps its own size.
     window->setContentComponentSize(size.getWidth(), size.getHeight());
-    window->centreAroundComponent(focused != nullptr ? focused->getTopLevelComponent() : nullptr,
-                                  window->getWidth(), window->getHeight());
+    window->centreAroundComponent(focused != nullptr ? focused->getTopLevelComponent() : nullptr, window->getWidth(),
+                                  window->getHeight());
     window->setAlwaysOnTop(true);
     window->setVisible(true);
     if (result->thumbnailUrl.isNotEmpty() && logo->isTimerRunning() && !isTimerRunning(0))

@@ -96,8 +96,7 @@ PreparedRequest prepare(const juce::URL& url, const juce::String& headers, bool 
             out << "--" << boundary;
             if (options.parametersInBody)
                 for (int i = 0; i < url.getParameterNames().size(); ++i)
-                    out << "\r\nContent-Disposition: form-data; name=\"" << url.getParameterNames()[i]
-                        << "\"\r\n\r\n"
+                    out << "\r\nContent-Disposition: form-data; name=\"" << url.getParameterNames()[i] << "\"\r\n\r\n"
                         << url.getParameterValues()[i] << "\r\n--" << boundary;
             for (const auto& file : options.files)
             {
@@ -185,14 +184,10 @@ int retryPauseMs(int retryMode, int attempt)
 {
     switch (retryMode)
     {
-    case 1:
-        return 1;
-    case 2:
-        return 200 << attempt;
-    case 3:
-        return 400 * (attempt + 1);
-    default:
-        return 0;
+        case 1: return 1;
+        case 2: return 200 << attempt;
+        case 3: return 400 * (attempt + 1);
+        default: return 0;
     }
 }
 } // namespace detail

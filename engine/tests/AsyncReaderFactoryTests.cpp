@@ -131,7 +131,8 @@ TEST(AsyncReaderFactoryNames, KeysAddressesAndStatusTexts)
     for (const auto& k : keys)
         EXPECT_EQ(AsyncReaderFactory::makeCacheKey("/a/b.wav", k.start, k.length), k.key);
 
-    for (const auto* web : { "http://host/a.mp3", "HTTPS://host/a.mp3", "hTtP://127.0.0.1:8/x", "remote-track://Test/x" })
+    for (const auto* web :
+         { "http://host/a.mp3", "HTTPS://host/a.mp3", "hTtP://127.0.0.1:8/x", "remote-track://Test/x" })
         EXPECT_TRUE(AsyncReaderFactory::isWebAddress(web)) << web;
     for (const auto* local : { "Kit.v2/kick.wav", "ftp://host/a.mp3", "www.host.com/a.mp3", "/a/http://b", "http:x" })
         EXPECT_FALSE(AsyncReaderFactory::isWebAddress(local)) << local;

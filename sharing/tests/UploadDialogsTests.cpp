@@ -82,7 +82,10 @@ public:
         folder.deleteRecursively();
     }
     juce::String url(const juce::String& path) const { return "http://127.0.0.1:" + juce::String(port) + path; }
-    juce::StringArray log() const { return juce::StringArray::fromLines(folder.getChildFile("log").loadFileAsString().trim()); }
+    juce::StringArray log() const
+    {
+        return juce::StringArray::fromLines(folder.getChildFile("log").loadFileAsString().trim());
+    }
     int port = 0;
 
 private:
@@ -97,9 +100,9 @@ protected:
     void SetUp() override
     {
         TestServiceScript::get().reset();
-        remote_media::initialise(sharing_test::makeConfiguration({ { "SOUNDCLOUD_ENABLED", "true" },
-                                                                   { "YOUTUBE_ENABLED", "true" } }),
-                                 sharing_test::makeTestFactories());
+        remote_media::initialise(
+            sharing_test::makeConfiguration({ { "SOUNDCLOUD_ENABLED", "true" }, { "YOUTUBE_ENABLED", "true" } }),
+            sharing_test::makeTestFactories());
     }
     void TearDown() override
     {
@@ -116,9 +119,8 @@ protected:
         std::function<void()> poll;
         poll = [&dialog, inspect, done, &poll] {
             auto* window = dialog.getWindow();
-            if (window == nullptr || !window->isShowing() || tarvelion::test::xMapStateOf(
-                                                                  tarvelion::test::xWindowOf(*window))
-                                                                 != "IsViewable")
+            if (window == nullptr || !window->isShowing()
+                || tarvelion::test::xMapStateOf(tarvelion::test::xWindowOf(*window)) != "IsViewable")
             {
                 juce::Timer::callAfterDelay(50, poll);
                 return;
@@ -242,8 +244,10 @@ TEST_F(UploadDialogsTest, TabMovesBetweenFieldsAndReturnClicksTheFocusedButton)
         const char* key;
         juce::Component* focused;
     };
-    const Step steps[] = { { "Tab", &form.second },        { "Tab", &form.third },
-                           { "shift+Tab", &form.second },  { "shift+Tab", &form.first },
+    const Step steps[] = { { "Tab", &form.second },
+                           { "Tab", &form.third },
+                           { "shift+Tab", &form.second },
+                           { "shift+Tab", &form.first },
                            { "shift+Tab", &form.button } };
     for (const auto& step : steps)
     {

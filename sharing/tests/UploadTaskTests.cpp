@@ -45,7 +45,9 @@ juce::File writeTestWav(const juce::File& file)
 
 int modeOf(const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
 } // namespace

@@ -164,8 +164,8 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
 
     // One file, forced into a multipart body: the parameters' parts, then the file's.
     {
-        const auto reply = juce::JSON::parse(sendRequest(address, nullptr, nullptr, {}, {}, "POST", true, true,
-                                                         nullptr, { upload }));
+        const auto reply =
+            juce::JSON::parse(sendRequest(address, nullptr, nullptr, {}, {}, "POST", true, true, nullptr, { upload }));
         EXPECT_EQ(reply["method"].toString(), "POST");
         EXPECT_TRUE(headerOf(reply, "Content-Type").startsWith("multipart/form-data; boundary="));
         auto* parts = reply["parts"].getArray();
@@ -179,16 +179,16 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
         EXPECT_TRUE(fromBase64((*parts)[2]["bytes"]) == bytes);
         EXPECT_TRUE(static_cast<bool>(reply["closed"]));
         // Without the parameters in the body the file's part stands alone and they go in the query.
-        const auto bare = juce::JSON::parse(sendRequest(address, nullptr, nullptr, {}, {}, "POST", false, true,
-                                                        nullptr, { upload }));
+        const auto bare =
+            juce::JSON::parse(sendRequest(address, nullptr, nullptr, {}, {}, "POST", false, true, nullptr, { upload }));
         ASSERT_NE(bare["parts"].getArray(), nullptr);
         EXPECT_EQ(bare["parts"].getArray()->size(), 1);
         EXPECT_EQ(bare["path"].toString(), "/upload?title=Set%20one&n=2");
     }
     // One file, neither option: the raw bytes and CR LF, typed by the file.
     {
-        const auto reply = juce::JSON::parse(sendRequest(address, nullptr, nullptr, {}, {}, "POST", false, false,
-                                                         nullptr, { upload }));
+        const auto reply = juce::JSON::parse(
+            sendRequest(address, nullptr, nullptr, {}, {}, "POST", false, false, nullptr, { upload }));
         auto expected = bytes;
         expected.append("\r\n", 2);
         EXPECT_TRUE(fromBase64(reply["body"]) == expected);
@@ -219,8 +219,8 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
         SCOPED_TRACE(juce::String(c.method) + " " + (c.parametersInBody ? "body" : "query") + " " + c.headers);
         juce::StringPairArray responseHeaders;
         responseHeaders.set("Stale", "x");
-        const auto reply = juce::JSON::parse(sendRequest(address, nullptr, nullptr, c.headers, c.contentType,
-                                                         c.method, c.parametersInBody, false, &responseHeaders));
+        const auto reply = juce::JSON::parse(sendRequest(address, nullptr, nullptr, c.headers, c.contentType, c.method,
+                                                         c.parametersInBody, false, &responseHeaders));
         EXPECT_EQ(reply["method"].toString(), c.sentMethod);
         EXPECT_EQ(reply["path"].toString(), c.path);
         const auto body = fromBase64(reply["body"]).toString();
@@ -254,7 +254,8 @@ TEST(WebRequests, RetriesBySpacedAttemptsAndGivesUpOnSilence)
         juce::int64 start = 0, end = 0;
         bool opened = false;
     };
-    Run runs[] = { { 2, "a", { 200, 400, 800, 1600, 3200 } }, { 3, "b", { 400, 800, 1200, 1600, 2000 } },
+    Run runs[] = { { 2, "a", { 200, 400, 800, 1600, 3200 } },
+                   { 3, "b", { 400, 800, 1200, 1600, 2000 } },
                    { 1, "c", { 1, 1 } } };
     juce::int64 silentStart = 0, silentEnd = 0;
     juce::String silentReply = "unset";
@@ -262,8 +263,8 @@ TEST(WebRequests, RetriesBySpacedAttemptsAndGivesUpOnSilence)
     for (auto& run : runs)
         threads.emplace_back([&server, &run, index = static_cast<int>(&run - runs) + 1] {
             run.start = nowMs();
-            run.opened = openURLStream(juce::URL(server.address(index) + "/"), 0, run.mode, {}, nullptr, nullptr)
-                         != nullptr;
+            run.opened =
+                openURLStream(juce::URL(server.address(index) + "/"), 0, run.mode, {}, nullptr, nullptr) != nullptr;
             run.end = nowMs();
         });
     threads.emplace_back([&] {
@@ -346,10 +347,9 @@ TEST(WebRequests, ChecksTheServersCertificate)
     ASSERT_TRUE(folder.createDirectory());
     const auto cert = folder.getChildFile("cert.pem"), key = folder.getChildFile("key.pem");
     juce::ChildProcess openssl;
-    ASSERT_TRUE(openssl.start(juce::StringArray { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
-                                                  "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                                  "subjectAltName=IP:127.0.0.1", "-keyout", key.getFullPathName(),
-                                                  "-out", cert.getFullPathName() }));
+    ASSERT_TRUE(openssl.start(juce::StringArray {
+        "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+        "subjectAltName=IP:127.0.0.1", "-keyout", key.getFullPathName(), "-out", cert.getFullPathName() }));
     const auto opensslOutput = openssl.readAllProcessOutput();
     ASSERT_TRUE(cert.existsAsFile()) << opensslOutput;
 
