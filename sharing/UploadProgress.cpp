@@ -24,6 +24,15 @@ UploadProgress::~UploadProgress()
 {
     if (auto* manager = ServiceManager::getInstanceWithoutCreating())
         manager->removeTaskListener(this);
+    // A task that has ended is no longer the manager's to clean up, and would tell a deleted
+    // window of its own deletion.
+    std::vector<task::Task*> tasks;
+    {
+        const juce::ScopedLock held(statusLock);
+        tasks.swap(heardTasks);
+    }
+    for (auto* task : tasks)
+        task->removeListener(this);
     cancelPendingUpdate();
     setLookAndFeel(nullptr);
 }
@@ -44,8 +53,23 @@ bool UploadProgress::isOwnTask(const task::Task* task) const
     return serviceTask != nullptr && serviceTask->getService().get() == service.get();
 }
 
+void UploadProgress::remember(const task::Task* task)
+{
+    const juce::ScopedLock held(statusLock);
+    auto* heard = const_cast<task::Task*>(task);
+    if (std::find(heardTasks.begin(), heardTasks.end(), heard) == heardTasks.end())
+        heardTasks.push_back(heard);
+}
+
+void UploadProgress::taskAboutToBeDeleted(const task::Task* task)
+{
+    const juce::ScopedLock held(statusLock);
+    heardTasks.erase(std::remove(heardTasks.begin(), heardTasks.end(), task), heardTasks.end());
+}
+
 void UploadProgress::update(const task::Task* task)
 {
+    remember(task);
     if (!isOwnTask(task))
         return;
     taskReported = true;
@@ -68,12 +92,14 @@ void UploadProgress::update(const task::Task* task)
 
 void UploadProgress::taskCancelled(const task::Task* task)
 {
+    remember(task);
     if (isOwnTask(task))
         close(0);
 }
 
 void UploadProgress::taskTerminated(const task::Task* task)
 {
+    remember(task);
     if (isOwnTask(task))
         close(1);
 }

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <vector>
 
 namespace remote_media
 {
@@ -32,6 +33,7 @@ public:
     void taskProgressChanged(const task::Task* task, float) override { update(task); }
     void taskCancelled(const task::Task* task) override;
     void taskTerminated(const task::Task* task) override;
+    void taskAboutToBeDeleted(const task::Task* task) override;
 
     juce::String getStatusText() const { return statusLabel.getText(); }
     double getShownProgress() const noexcept { return progress; }
@@ -39,6 +41,8 @@ public:
 
 private:
     void update(const task::Task* task);
+    /** Every task that carries this window as a listener has told it something: it is left on the way out. */
+    void remember(const task::Task* task);
     bool isOwnTask(const task::Task* task) const;
     void close(int result);
     void buttonClicked(juce::Button* button) override;
@@ -54,6 +58,7 @@ private:
     juce::CriticalSection statusLock;
     juce::String statusText;
     std::atomic<int> closeResult { -1 };
+    std::vector<task::Task*> heardTasks; // under statusLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UploadProgress)
 };
