@@ -271,6 +271,9 @@ TEST_F(UploadDialogsTest, PicturesFromAnAddressShowOnceAndCropToTheirSquare)
     for (const auto& [x, y] : { std::pair { 0, 0 }, { 199, 199 }, { 100, 0 } })
         EXPECT_EQ(picture.getPixelAt(x, y), juce::Colours::green) << x << "," << y;
 
+    EXPECT_EQ(getDefaultArtwork(true).getBounds(), juce::Rectangle<int>(0, 0, 60, 60));
+    EXPECT_EQ(getDefaultArtwork(false).getBounds(), juce::Rectangle<int>(0, 0, 500, 500));
+
     ImageServer images(juce::Colours::orange, 1500);
     ASSERT_GT(images.port, 0);
     core::Ref<ImageURLComponent> view(new ImageURLComponent("picture"));
