@@ -300,6 +300,13 @@ TEST(WebRequests, RetriesBySpacedAttemptsAndGivesUpOnSilence)
     EXPECT_GE(silentEnd - silentStart, 4900);
     EXPECT_LT(silentEnd - silentStart, 20000);
 
+    // An attempt that opens is answered at once: five of them take far less than the 2000 ms
+    // that a pause after each would add.
+    const auto openStart = nowMs();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(openURLStream(juce::URL(server.url("/open")), 0, 3, {}, nullptr, nullptr), nullptr);
+    EXPECT_LT(nowMs() - openStart, 2000);
+
     // Plain http beyond this computer is refused before any connection.
     const auto start = nowMs();
     EXPECT_EQ(readURL(juce::URL("http://192.0.2.1/"), false), "");
