@@ -53,7 +53,9 @@ class MuxerWindow : public juce::ThreadWithProgressWindow, public transcode::Mux
 {
 public:
     MuxerWindow(const juce::String& video, const juce::String& audio)
-        : juce::ThreadWithProgressWindow(juce::translate("Replacing Audio..."), true, true, 10000, {}, nullptr),
+        // A cancel waits for the muxer however long it takes (-1): the framework ends a thread
+        // that outlasts the wait by force, which could cut the video file's replacement short.
+        : juce::ThreadWithProgressWindow(juce::translate("Replacing Audio..."), true, true, -1, {}, nullptr),
           videoPath(video), audioPath(audio)
     {
     }
@@ -66,10 +68,6 @@ public:
         muxer->setDurationMode(2);
         replaced = muxer->mux(audioPath, videoPath);
     }
-
-    /** A cancel never ends the thread by force: the video file may be being replaced. The
-        window's thread is waited for until the muxer returns. */
-    void threadComplete(bool) override {}
 
     void setMuxProgress(double progress) override { setProgress(progress); }
     bool keepsAudioFile() override { return true; }
@@ -176,10 +174,7 @@ bool RecordDetails::replaceAudio(const juce::File& videoFile, const juce::File& 
     {
         MuxerWindow window(videoFile.getFullPathName(), audioFile.getFullPathName());
         window.runThread(juce::Thread::Priority::normal);
-        // A cancelled window stops waiting after its timeout; the muxer never is stopped by
-        // force, so the replacement is waited for here to the end.
-        while (window.isThreadRunning())
-            window.waitForThreadToExit(100);
+        window.waitForThreadToExit(-1);
         replaced = window.replaced.load();
     }
     if (recording != nullptr)

@@ -6,6 +6,7 @@
 #include "engine/libraryui/PackDialogs.h"
 #include "engine/libraryui/RecordDetails.h"
 #include "engine/tests/LoadedPadTestSupport.h"
+#include "media/tests/MediaTestSupport.h"
 #include "samples/import/LibraryDialogs.h"
 #include "settings/ProgramServices.h"
 #include "tests/PrivateDisplay.h"
@@ -318,6 +319,7 @@ TEST_F(LibraryDialogsTest, TheRecordingDialogLaysOutWritesBackPreviewsAndPrepare
     auto* preview = session->getPreviewPad();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->getMediaPath(), file.getFullPathName());
+    pumpUntil([] { return false; }, 500);
     keepScreenshot("record-details");
 
     dialog.getNameLabel().setText("renamed", juce::sendNotificationSync);
@@ -372,6 +374,67 @@ TEST_F(LibraryDialogsTest, TheInstalledMakerGivesEachKindItsDialog)
     ASSERT_NE(dynamic_cast<RecordDetails*>(recording.get()), nullptr);
     EXPECT_EQ(dynamic_cast<RecordDetails*>(recording.get())->getRecording(), nullptr);
     EXPECT_EQ(makeLibraryDialog(LibraryDialogKind::newPack, {}, false), nullptr);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+TEST_F(LibraryDialogsTest, ReplacingAVideosSoundKeepsItsPathAndTheAudioFileAndAFailureLeavesTheVideoAsItWas)
+{
+    // The packet-copying muxer's own kind of video: VP8 with a Vorbis sound of 2 s.
+    const auto video = media::test::makeLavfiFixture(
+        "take.webm", "testsrc=duration=2:size=160x120:rate=10",
+        { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v", "libvpx", "-deadline", "realtime", "-c:a",
+          "libvorbis" });
+    ASSERT_TRUE(video.existsAsFile());
+    const auto copy = scratch.getChildFile("take.webm");
+    ASSERT_TRUE(video.copyFileTo(copy));
+    const auto audio = makeLoop(1.0);
+    const auto recordingId = database().insertOrFail(samples::SessionRecording::tableName,
+                                                     samples::test::namedValues({
+                                                         { "name", "video take" },
+                                                         { "filePath", copy.getFullPathName() },
+                                                         { "duration", 2000.0 },
+                                                     }));
+    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    const auto audioCodec = [&] {
+        return juce::String(tarvelion::test::runAndRead(
+                                "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 '"
+                                + copy.getFullPathName().toStdString() + "'"))
+            .trim();
+    };
+    ASSERT_EQ(audioCodec(), "vorbis");
+    const auto soundBefore = media::test::decodeWithFfmpeg(copy).size();
+
+    EXPECT_TRUE(dialog.replaceAudio(copy, audio));
+    // The new sound (1 s) in the file of the same path, the chosen file still there.
+    EXPECT_FALSE(audioCodec().isEmpty());
+    const auto soundAfter = media::test::decodeWithFfmpeg(copy).size();
+    EXPECT_NEAR(static_cast<double>(soundAfter) / static_cast<double>(soundBefore), 0.5, 0.1)
+        << soundAfter << " " << soundBefore;
+    EXPECT_TRUE(audio.existsAsFile());
+    EXPECT_EQ(session->getPreviewPad()->getMediaPath(), copy.getFullPathName());
+    EXPECT_EQ(dialog.getRecording()->getFilePath(), copy.getFullPathName());
+
+    // A file no reader takes (the chooser offers MIDI files): the video stays byte for byte.
+    juce::MemoryBlock original;
+    ASSERT_TRUE(copy.loadFileAsData(original));
+    const auto midi = scratch.getChildFile("notes.mid");
+    ASSERT_TRUE(midi.replaceWithText("MThd not really"));
+    EXPECT_FALSE(dialog.replaceAudio(copy, midi));
+    juce::MemoryBlock now;
+    ASSERT_TRUE(copy.loadFileAsData(now));
+    EXPECT_TRUE(now == original);
+    EXPECT_TRUE(midi.existsAsFile());
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            return !juce::String(tarvelion::test::runAndRead("xdotool search --name 'Replace Audio'")).trim().isEmpty();
+        },
+        30000));
+    keepScreenshot("replace-audio-failed");
 }
 } // namespace
 } // namespace tarvelion_engine
