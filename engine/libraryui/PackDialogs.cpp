@@ -15,8 +15,9 @@ const char* const keyNames[] = { "C",  "C#",  "D",  "D#",  "E",  "F",  "F#",  "G
                                  "Cm", "C#m", "Dm", "D#m", "Em", "Fm", "F#m", "Gm", "G#m", "Am", "A#m", "Bm" };
 const char* const quantizeTexts[] = { "-", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64" };
 const double quantizeValues[] = { 0.0, 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0 };
-const char* const fieldNames[] = { "Author",  "Copyright", "About URL", "Author URL", "Video preview URL",
-                                   "Audio preview URL", "Version", "Product ID" };
+const char* const fieldNames[] = { "Author",     "Copyright",         "About URL",
+                                   "Author URL", "Video preview URL", "Audio preview URL",
+                                   "Version",    "Product ID" };
 enum Field
 {
     authorField,
@@ -86,8 +87,7 @@ void selectEntryWithText(juce::ComboBox& box, const juce::String& text)
 }
 
 /** A session's grids and columns, in one transaction together with its row. */
-bool insertSessionChildren(samples::Database& database, std::int64_t sessionId, int columns,
-                           std::int64_t effectId)
+bool insertSessionChildren(samples::Database& database, std::int64_t sessionId, int columns, std::int64_t effectId)
 {
     bool made = sessionId != -1;
     for (int c = 0; made && c < columns; ++c)
@@ -590,8 +590,8 @@ void PackDetailsSessionRow::paintDefaultMark(juce::Graphics& g)
     mark.startNewSubPath(1.5f, 3.0f);
     mark.lineTo(3.0f, 6.0f);
     mark.lineTo(8.0f, 0.0f);
-    mark.applyTransform(juce::AffineTransform::scale(b / 9.0f).translated(static_cast<float>(w - b - c),
-                                                                          static_cast<float>(c)));
+    mark.applyTransform(
+        juce::AffineTransform::scale(b / 9.0f).translated(static_cast<float>(w - b - c), static_cast<float>(c)));
     g.setColour(juce::Colours::white);
     g.strokePath(mark, juce::PathStrokeType(2.5f));
 }
@@ -626,16 +626,16 @@ void PackDetailsSessionRow::performMenuResult(int result)
         return;
     if (result == 1)
     {
-        const auto message = juce::translate("Are you sure you want to delete the ") + gridSizeText
-                             + juce::translate(" session?");
+        const auto message =
+            juce::translate("Are you sure you want to delete the ") + gridSizeText + juce::translate(" session?");
         if (!juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::NoIcon, juce::translate("Delete session ?"),
                                                 message, juce::translate("OK"), juce::translate("Cancel"), nullptr,
                                                 nullptr))
             return;
-        const bool removeTracks = juce::AlertWindow::showOkCancelBox(
-            juce::MessageBoxIconType::WarningIcon, juce::translate("Remove tracks"),
-            juce::translate("Remove tracks from database ?"), juce::translate("Remove"), juce::translate("Keep"),
-            nullptr, nullptr);
+        const bool removeTracks =
+            juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, juce::translate("Remove tracks"),
+                                               juce::translate("Remove tracks from database ?"),
+                                               juce::translate("Remove"), juce::translate("Keep"), nullptr, nullptr);
         deleteSession(removeTracks);
     }
     else if (result > 0xf9ffff)
@@ -751,8 +751,7 @@ PackDetails::PackDetails(const juce::String& packId, bool extendedForm) : extend
         tempoLabel.setText(generalNotation(pack->getBpm()), juce::dontSendNotification);
         const auto keyName = collection.getSampleKeyName(pack->getKeyId());
         selectEntryWithText(keySelector, keyName);
-        quantizeSelector.setSelectedId(pack_dialogs::entryOfQuantize(pack->getQuantize()),
-                                       juce::dontSendNotification);
+        quantizeSelector.setSelectedId(pack_dialogs::entryOfQuantize(pack->getQuantize()), juce::dontSendNotification);
         drumQuantizeSelector.setSelectedId(pack_dialogs::entryOfQuantize(pack->getDrumQuantize()),
                                            juce::dontSendNotification);
         shortDescription.setText(pack->getShortDescription(), false);
@@ -1059,9 +1058,9 @@ void PackDetails::chooseArtwork()
 {
     if (pack == nullptr)
         return;
-    chooser = std::make_unique<juce::FileChooser>(
-        juce::translate("Please select a new recording artwork"),
-        juce::File::getSpecialLocation(juce::File::userPicturesDirectory), "*.png;*.jpg");
+    chooser = std::make_unique<juce::FileChooser>(juce::translate("Please select a new recording artwork"),
+                                                  juce::File::getSpecialLocation(juce::File::userPicturesDirectory),
+                                                  "*.png;*.jpg");
     juce::Component::SafePointer<PackDetails> self(this);
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [self](const juce::FileChooser& fc) {

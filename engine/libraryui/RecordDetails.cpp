@@ -184,8 +184,7 @@ bool RecordDetails::replaceAudio(const juce::File& videoFile, const juce::File& 
             movie->loadMovie(recording->getFilePath(), 0);
     }
     if (!replaced)
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
-                                               juce::translate("Replace Audio"),
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Replace Audio"),
                                                juce::translate("The recording's sound could not be replaced."));
     return replaced;
 }
@@ -228,10 +227,8 @@ RecordDetails::RecordDetails(const juce::String& recordingId) : artwork(*this)
         infoLabels[1].setText(seconds == 0.0 ? juce::translate("0 secs")
                                              : juce::RelativeTime::seconds(seconds).getDescription(),
                               juce::dontSendNotification);
-        infoLabels[2].setText(recording->getDateAdded().toString(true, true, true, false),
-                              juce::dontSendNotification);
-        infoLabels[3].setText(juce::File::descriptionOfSizeInBytes(recording->getSize()),
-                              juce::dontSendNotification);
+        infoLabels[2].setText(recording->getDateAdded().toString(true, true, true, false), juce::dontSendNotification);
+        infoLabels[3].setText(juce::File::descriptionOfSizeInBytes(recording->getSize()), juce::dontSendNotification);
         descriptionEditor.setText(recording->getDescription(), false);
     }
     nameLabel.setColour(juce::Label::textColourId, juce::Colours::white);
@@ -248,15 +245,15 @@ RecordDetails::RecordDetails(const juce::String& recordingId) : artwork(*this)
     descriptionEditor.addListener(this);
 
     // The preview: the preview pad's play state, or in the video edition the movie's.
-    playPauseButton.setButtonText(juce::translate("Play"));
+    playPauseButton.setButtonText(juce::String::fromUTF8("\xe2\x96\xb6"));
     playPauseButton.setClickingTogglesState(false);
     playPauseButton.addListener(this);
     positionSlider.setRange(0.0, 1.0);
     positionSlider.addListener(this);
     positionText.setText("0:00", juce::dontSendNotification);
-    durationText.setText(recording != nullptr ? pack_dialogs::timeText(static_cast<int>(recording->getDuration()
-                                                                                       / 1000.0))
-                                              : juce::String(),
+    durationText.setText(recording != nullptr
+                             ? pack_dialogs::timeText(static_cast<int>(recording->getDuration() / 1000.0))
+                             : juce::String(),
                          juce::dontSendNotification);
     for (auto* label : { &positionText, &durationText })
         label->setColour(juce::Label::textColourId, juce::Colours::white);
@@ -286,8 +283,9 @@ RecordDetails::RecordDetails(const juce::String& recordingId) : artwork(*this)
     for (auto& label : infoLabels)
         addAndMakeVisible(label);
     addAndMakeVisible(descriptionEditor);
-    const juce::Array<int> shown = video ? juce::Array<int> { openButton, dailymotionButton, replaceButton, youtubeButton }
-                                         : juce::Array<int> { openButton, soundCloudButton, youtubeButton };
+    const juce::Array<int> shown =
+        video ? juce::Array<int> { openButton, dailymotionButton, replaceButton, youtubeButton }
+              : juce::Array<int> { openButton, soundCloudButton, youtubeButton };
     for (const auto index : shown)
     {
         buttons[index].addListener(this);
@@ -333,9 +331,9 @@ void RecordDetails::updateArtwork()
 
 void RecordDetails::chooseArtwork()
 {
-    chooser = std::make_unique<juce::FileChooser>(
-        juce::translate("Please select a new recording artwork"),
-        juce::File::getSpecialLocation(juce::File::userPicturesDirectory), "*.png;*.jpg");
+    chooser = std::make_unique<juce::FileChooser>(juce::translate("Please select a new recording artwork"),
+                                                  juce::File::getSpecialLocation(juce::File::userPicturesDirectory),
+                                                  "*.png;*.jpg");
     juce::Component::SafePointer<RecordDetails> self(this);
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [self](const juce::FileChooser& fc) {
@@ -468,13 +466,13 @@ void RecordDetails::moviePlayStateChanged(ormolay::MovieComponent* component, in
     if (component != movie.get())
         return;
     playPauseButton.setToggleState(state == 1, juce::dontSendNotification);
-    playPauseButton.setButtonText(juce::translate(state == 1 ? "Pause" : "Play"));
+    playPauseButton.setButtonText(state == 1 ? juce::String("||") : juce::String::fromUTF8("\xe2\x96\xb6"));
     resized();
 }
 
 void RecordDetails::previewStateChanged(PreviewPad&, bool playing)
 {
     playPauseButton.setToggleState(playing, juce::dontSendNotification);
-    playPauseButton.setButtonText(juce::translate(playing ? "Pause" : "Play"));
+    playPauseButton.setButtonText(playing ? juce::String("||") : juce::String::fromUTF8("\xe2\x96\xb6"));
 }
 } // namespace tarvelion_engine

@@ -167,7 +167,8 @@ TEST_F(LibraryDialogsTest, ANewPackIsWrittenWholeWithItsSessionColumnsAndGridsAn
               "C#m");
     const auto sessionId = sql("select id from sampleSessions where samplePackId = " + packId);
     EXPECT_EQ(sql("select columnCount, rowCount, isDefault from sampleSessions where id = " + sessionId), "4|2|1");
-    EXPECT_EQ(sql("select group_concat(c.columnNo) || ' ' || upper(min(e.name)) || ' ' || upper(max(e.name)) from samplePackColumns c"
+    EXPECT_EQ(sql("select group_concat(c.columnNo) || ' ' || upper(min(e.name)) || ' ' || upper(max(e.name)) from "
+                  "samplePackColumns c"
                   " join effects e on e.id = c.effectId where c.sampleSessionId = "
                   + sessionId + " order by c.columnNo"),
               "0,1,2,3 INFINITE DELAY INFINITE DELAY");
@@ -189,8 +190,8 @@ TEST_F(LibraryDialogsTest, ARefusedGridRowLeavesNoPartOfThePackAndTheDialogOpenW
     // The extended form's product id: nothing of the account's full name.
     const auto productId = dialog.getField(7).getText();
     EXPECT_TRUE(productId.startsWith("user.New%20pack."));
-    const auto gecos = juce::String(tarvelion::test::runAndRead("getent passwd \"$USER\" | cut -d: -f5 | cut -d, -f1"))
-                           .trim();
+    const auto gecos =
+        juce::String(tarvelion::test::runAndRead("getent passwd \"$USER\" | cut -d: -f5 | cut -d, -f1")).trim();
     if (gecos.isNotEmpty())
         EXPECT_FALSE(productId.containsIgnoreCase(juce::URL::addEscapeChars(gecos, false))) << productId;
     EXPECT_EQ(dialog.getField(6).getText(), "1");
@@ -256,7 +257,8 @@ TEST_F(LibraryDialogsTest, PackDetailsWriteTheirEditsAndTheSessionsAreAddedResiz
     EXPECT_EQ(sql("select count(*) from sampleSessions where samplePackId = " + packId
                   + " and columnCount = 6 and rowCount = 4 and isDefault = 0"),
               "1");
-    ASSERT_TRUE(pumpUntil([&] { return extended.getSessionList().getNumRowsOnScreen() >= 2 && extended.getNumRows() == 2; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return extended.getSessionList().getNumRowsOnScreen() >= 2 && extended.getNumRows() == 2; }));
     keepScreenshot("pack-details");
 
     auto rowOf = [&](const juce::String& text) -> PackDetailsSessionRow* {
@@ -299,15 +301,15 @@ TEST_F(LibraryDialogsTest, PackDetailsWriteTheirEditsAndTheSessionsAreAddedResiz
 TEST_F(LibraryDialogsTest, TheRecordingDialogLaysOutWritesBackPreviewsAndPreparesItsUploads)
 {
     const auto file = makeLoop(3.4);
-    const auto recordingId = database().insertOrFail(samples::SessionRecording::tableName,
-                                                     samples::test::namedValues({
-                                                         { "name", "take" },
-                                                         { "filePath", file.getFullPathName() },
-                                                         { "duration", 3400.0 },
-                                                         { "bpm", 120.0 },
-                                                         { "size", (juce::int64) file.getSize() },
-                                                         { "description", "first" },
-                                                     }));
+    const auto recordingId =
+        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                          { "name", "take" },
+                                                                          { "filePath", file.getFullPathName() },
+                                                                          { "duration", 3400.0 },
+                                                                          { "bpm", 120.0 },
+                                                                          { "size", (juce::int64) file.getSize() },
+                                                                          { "description", "first" },
+                                                                      }));
     ASSERT_GT(recordingId, 0);
     auto* content = new RecordDetails(juce::String(recordingId));
     ASSERT_EQ(content->getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
@@ -385,20 +387,19 @@ namespace
 TEST_F(LibraryDialogsTest, ReplacingAVideosSoundKeepsItsPathAndTheAudioFileAndAFailureLeavesTheVideoAsItWas)
 {
     // The packet-copying muxer's own kind of video: VP8 with a Vorbis sound of 2 s.
-    const auto video = media::test::makeLavfiFixture(
-        "take.webm", "testsrc=duration=2:size=160x120:rate=10",
-        { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v", "libvpx", "-deadline", "realtime", "-c:a",
-          "libvorbis" });
+    const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
+                                                     { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
+                                                       "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
     ASSERT_TRUE(video.existsAsFile());
     const auto copy = scratch.getChildFile("take.webm");
     ASSERT_TRUE(video.copyFileTo(copy));
     const auto audio = makeLoop(1.0);
-    const auto recordingId = database().insertOrFail(samples::SessionRecording::tableName,
-                                                     samples::test::namedValues({
-                                                         { "name", "video take" },
-                                                         { "filePath", copy.getFullPathName() },
-                                                         { "duration", 2000.0 },
-                                                     }));
+    const auto recordingId =
+        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                          { "name", "video take" },
+                                                                          { "filePath", copy.getFullPathName() },
+                                                                          { "duration", 2000.0 },
+                                                                      }));
     auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
     const auto audioCodec = [&] {
         return juce::String(tarvelion::test::runAndRead(
