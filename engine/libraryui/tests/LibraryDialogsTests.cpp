@@ -79,13 +79,15 @@ protected:
         }));
         return *content;
     }
+    /** Closes the dialog and every box it left open. */
     void closeDialog()
     {
         if (window != nullptr)
-        {
             window->exitModalState(0);
-            pumpUntil([&] { return window == nullptr; });
-        }
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpUntil([&] {
+            return window == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        });
     }
     /** The statement's rows through the library's own connection (it holds the file exclusively):
         columns joined by "|", rows by newlines; the error text when it fails. */
@@ -193,7 +195,9 @@ TEST_F(LibraryDialogsTest, ARefusedGridRowLeavesNoPartOfThePackAndTheDialogOpenW
     const auto gecos =
         juce::String(tarvelion::test::runAndRead("getent passwd \"$USER\" | cut -d: -f5 | cut -d, -f1")).trim();
     if (gecos.isNotEmpty())
+    {
         EXPECT_FALSE(productId.containsIgnoreCase(juce::URL::addEscapeChars(gecos, false))) << productId;
+    }
     EXPECT_EQ(dialog.getField(6).getText(), "1");
     EXPECT_TRUE(dialog.getUserToggle().getToggleState());
 
