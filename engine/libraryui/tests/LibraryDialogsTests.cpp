@@ -7,6 +7,7 @@
 #include "engine/libraryui/RecordDetails.h"
 #include "engine/tests/LoadedPadTestSupport.h"
 #include "media/tests/MediaTestSupport.h"
+#include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryDialogs.h"
 #include "settings/ProgramServices.h"
 #include "tests/PrivateDisplay.h"
@@ -59,6 +60,7 @@ protected:
     void TearDown() override
     {
         closeDialog();
+        installLibraryDialogs(false);
         LoadedPadTest::TearDown();
     }
 
@@ -440,6 +442,54 @@ TEST_F(LibraryDialogsTest, ReplacingAVideosSoundKeepsItsPathAndTheAudioFileAndAF
         },
         30000));
     keepScreenshot("replace-audio-failed");
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+/** The top-level window of that title, or null. */
+juce::DialogWindow* dialogTitled(const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            if (dialog->getName() == title && dialog->isShowing())
+                return dialog;
+    return nullptr;
+}
+
+TEST_F(LibraryDialogsTest, TheLibraryControllableOpensTheNewPackDialogAndThePackDialogShowsWhatItWrote)
+{
+    installLibraryDialogs(true);
+    auto* collection = session->getCollection();
+    ASSERT_NE(collection, nullptr);
+    collection->showNewPackDialog();
+    ASSERT_TRUE(pumpUntil([] { return dialogTitled("New Pack") != nullptr; }, 30000));
+    window = dialogTitled("New Pack");
+    ASSERT_TRUE(pumpUntil(
+        [] { return !juce::String(tarvelion::test::runAndRead("xdotool search --name '^New Pack$'")).trim().isEmpty(); },
+        30000));
+    auto* dialog = dynamic_cast<NewPackDetails*>(window->getContentComponent());
+    ASSERT_NE(dialog, nullptr);
+    dialog->getColumnSelector().setSelectedId(4, juce::sendNotificationSync);
+    dialog->getRowSelector().setSelectedId(2, juce::sendNotificationSync);
+    const auto name = dialog->getNameLabel().getText();
+    click(dialog->getOkButton());
+    ASSERT_TRUE(pumpUntil([&] { return window == nullptr; }, 30000));
+    EXPECT_EQ(sql("select columnCount, rowCount, isDefault from sampleSessions order by id desc limit 1"), "4|2|1");
+    const auto packId = sql("select id from samplePacks where name = '" + name + "'");
+    ASSERT_TRUE(packId.isNotEmpty());
+
+    collection->showPackDetails(packId);
+    ASSERT_TRUE(pumpUntil([] { return dialogTitled("Pack") != nullptr; }, 30000));
+    window = dialogTitled("Pack");
+    auto* details = dynamic_cast<PackDetails*>(window->getContentComponent());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->getNameLabel().getText(), name);
+    ASSERT_TRUE(pumpUntil([&] { return details->getNumRows() == 1; }));
+    installLibraryDialogs(false);
 }
 } // namespace
 } // namespace tarvelion_engine
