@@ -10,6 +10,8 @@
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryDialogs.h"
 #include "settings/ProgramServices.h"
+#include "sharing/RemoteMedia.h"
+#include "sharing/tests/TestService.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -469,7 +471,9 @@ TEST_F(LibraryDialogsTest, TheLibraryControllableOpensTheNewPackDialogAndThePack
     ASSERT_TRUE(pumpUntil([] { return dialogTitled("New Pack") != nullptr; }, 30000));
     window = dialogTitled("New Pack");
     ASSERT_TRUE(pumpUntil(
-        [] { return !juce::String(tarvelion::test::runAndRead("xdotool search --name '^New Pack$'")).trim().isEmpty(); },
+        [] {
+            return !juce::String(tarvelion::test::runAndRead("xdotool search --name '^New Pack$'")).trim().isEmpty();
+        },
         30000));
     auto* dialog = dynamic_cast<NewPackDetails*>(window->getContentComponent());
     ASSERT_NE(dialog, nullptr);
@@ -490,6 +494,75 @@ TEST_F(LibraryDialogsTest, TheLibraryControllableOpensTheNewPackDialogAndThePack
     EXPECT_EQ(details->getNameLabel().getText(), name);
     ASSERT_TRUE(pumpUntil([&] { return details->getNumRows() == 1; }));
     installLibraryDialogs(false);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+TEST_F(LibraryDialogsTest, AnUploadHandsTheServiceItsDetailsAndAMissingRecordingStartsNothing)
+{
+    // The sharing tests' service under the recording dialog's names: it takes mp3 and m4a.
+    auto make = [](const juce::String& name) {
+        return [name](const juce::StringPairArray& configuration) -> std::unique_ptr<remote_media::ServicePlugin> {
+            return std::make_unique<sharing_test::TestPlugin>(configuration, name);
+        };
+    };
+    sharing_test::TestServiceScript::get().reset();
+    std::mutex lock;
+    std::vector<remote_media::UploadDetails> sent;
+    sharing_test::TestServiceScript::get().work = [&](remote_media::ServiceTask& task) {
+        const std::lock_guard<std::mutex> held(lock);
+        sent.push_back(task.getService()->getLastUploadDetails());
+    };
+    remote_media::initialise(
+        sharing_test::makeConfiguration({ { "SOUNDCLOUD_ENABLED", "true" }, { "YOUTUBE_ENABLED", "true" } }),
+        { { "SOUNDCLOUD", make("SoundCloud") }, { "YOUTUBE", make("Youtube") } });
+    struct Shutdown
+    {
+        ~Shutdown()
+        {
+            remote_media::shutdown();
+            sharing_test::TestServiceScript::get().reset();
+        }
+    } shutdown;
+
+    const auto file = makeLoop(3.4);
+    const auto recordingId =
+        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                          { "name", "take" },
+                                                                          { "filePath", file.getFullPathName() },
+                                                                          { "duration", 3400.0 },
+                                                                          { "description", "live" },
+                                                                      }));
+    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    const auto count = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return sent.size();
+    };
+    dialog.uploadTo("SoundCloud");
+    ASSERT_TRUE(pumpUntil([&] { return count() == 1; }, 30000));
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        const auto& details = sent[0];
+        EXPECT_TRUE(details.description.startsWith("live\nPerformed with ")) << details.description;
+        EXPECT_TRUE(details.description.endsWith("\n"));
+        EXPECT_EQ(details.extraTags.joinIntoString(","), "Brennock,Tarvelion");
+        EXPECT_TRUE(details.showResult);
+        EXPECT_TRUE(juce::File(details.uploadFile).getFileName().startsWith(".temp_")) << details.uploadFile;
+        EXPECT_EQ(details.sourceFile, file.getFullPathName());
+    }
+    closeDialog();
+
+    // A recording whose file went starts no upload.
+    ASSERT_TRUE(file.deleteFile());
+    auto& again = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    again.uploadTo("Youtube");
+    again.uploadTo("Dailymotion"); // no such service
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(count(), 1u);
 }
 } // namespace
 } // namespace tarvelion_engine
