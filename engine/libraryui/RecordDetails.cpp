@@ -6,6 +6,7 @@
 #include "media/transcode/Manager.h"
 #include "media/transcode/Muxer.h"
 #include "media/transcode/MuxerOwner.h"
+#include "platform/files/ExclusiveFiles.h"
 #include "samples/Collection.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -13,7 +14,6 @@
 #include "sharing/ServiceManager.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace tarvelion_engine
 {
@@ -30,22 +30,6 @@ PreviewPad* previewPad()
 bool isMovieFile(const juce::String& path)
 {
     return path.endsWithIgnoreCase(".mov") || path.endsWithIgnoreCase(".mp4");
-}
-
-/** A folder of the user's own in the system's temporary folder, made once per process: upload
-    copies are written there, where no other account can read or replace them. */
-juce::File privateTemporaryFolder()
-{
-    static const juce::File folder = [] {
-        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getChildFile("tarvelion-upload-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return juce::File();
-        return juce::File(juce::String(pattern));
-    }();
-    return folder;
 }
 
 /** The muxer's progress window: the replacement on its own thread, the progress in its bar. */
@@ -139,7 +123,8 @@ remote_media::UploadDetails makeUploadDetails(const samples::SessionRecording& r
             break;
         }
     }
-    const auto folder = privateTemporaryFolder();
+    // The private folder the upload task removes its converted copy from once the upload ends.
+    const auto folder = platform::getPrivateTemporaryFolder();
     juce::File upload;
     do
         upload = folder.getChildFile(".temp_" + juce::String(juce::Random::getSystemRandom().nextInt(1 << 30))

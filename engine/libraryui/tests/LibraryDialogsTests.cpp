@@ -7,6 +7,7 @@
 #include "engine/libraryui/RecordDetails.h"
 #include "engine/tests/LoadedPadTestSupport.h"
 #include "media/tests/MediaTestSupport.h"
+#include "platform/files/ExclusiveFiles.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryDialogs.h"
 #include "settings/ProgramServices.h"
@@ -362,7 +363,8 @@ TEST_F(LibraryDialogsTest, TheRecordingDialogLaysOutWritesBackPreviewsAndPrepare
     // A format nothing writes keeps the recording's own extension.
     EXPECT_TRUE(makeUploadDetails(*dialog.getRecording(), "SoundCloud", "*.xyz;").uploadFile.endsWith(".wav"));
     EXPECT_FALSE(converted.exists());
-    EXPECT_FALSE(converted.getParentDirectory().isAChildOf(file.getParentDirectory()));
+    // In the private folder, whose copies the upload task removes when it ends.
+    EXPECT_TRUE(converted.isAChildOf(platform::getPrivateTemporaryFolder())) << mp3.uploadFile;
     EXPECT_TRUE(mp3.trackList.isEmpty());
 
     closeDialog();
