@@ -227,7 +227,7 @@ protected:
         for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
         {
             runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
-            preferences = viewableWindow("Preferences", 2000);
+            preferences = viewableWindow("Tarvelion Preferences", 2000);
         }
         return preferences;
     }
@@ -1293,7 +1293,7 @@ TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtr
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
-        EXPECT_EQ(viewableWindow("Preferences", 2000), "") << "Ctrl+comma opened the preferences";
+        EXPECT_EQ(viewableWindow("Tarvelion Preferences", 2000), "") << "Ctrl+comma opened the preferences";
     }
     // The keys do reach the program: F12, which the main window hears itself, shows the developer
     // window (pressed again until it shows: early presses may be lost while the program starts).
@@ -1304,7 +1304,7 @@ TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtr
         developerShown = !viewableWindow("DeveloperWindow", 5000).empty();
     }
     EXPECT_TRUE(developerShown);
-    EXPECT_EQ(viewableWindow("Preferences", 0), "");
+    EXPECT_EQ(viewableWindow("Tarvelion Preferences", 0), "");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(file.getFullPathName().toStdString(), "keyboardControllerMapping"),
               unknown.toStdString() + "\n")
@@ -1573,7 +1573,7 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
     EXPECT_TRUE(waitNudging([&] { return viewableWindow("About", 0).empty(); }, 60000))
         << "Escape left the about window open";
-    EXPECT_FALSE(chooseItem(45, "Preferences").empty()) << "the menu's second item did not open the preferences";
+    EXPECT_FALSE(chooseItem(45, "Tarvelion Preferences").empty()) << "the menu's second item did not open the preferences";
 
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0\n");
