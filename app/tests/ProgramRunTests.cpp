@@ -1483,8 +1483,8 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
         return shown;
     };
     // The bar's first menu, named after the program, opened by a click, and an item chosen by a
-    // click on its row: About first, then Preferences, past a separator (rows 13 and 45 pixels
-    // down the menu's window, with no item between). A click the bar takes while it still counts
+    // click on its row: About first, then Preferences, past FAQ and a separator (rows 13 and 66
+    // pixels down the menu's window). A click the bar takes while it still counts
     // the last menu as open opens nothing, so the bar is clicked again until a menu shows. The row
     // is clicked once the menu's window has drawn its items.
     const auto chooseItemOnce = [&](int rowY, const std::string& title) {
@@ -1573,7 +1573,7 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
     EXPECT_TRUE(waitNudging([&] { return viewableWindow("About", 0).empty(); }, 60000))
         << "Escape left the about window open";
-    EXPECT_FALSE(chooseItem(45, "Tarvelion Preferences").empty()) << "the menu's second item did not open the preferences";
+    EXPECT_FALSE(chooseItem(66, "Tarvelion Preferences").empty()) << "the menu's second item did not open the preferences";
 
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0\n");
