@@ -50,8 +50,10 @@ bool PluginInstallation::mayReplace(const juce::File& entry, const juce::File& f
     return folderPath.isNotEmpty() && resolvedPath(entry.getParentDirectory()) == folderPath;
 }
 
-PluginInstallation::Result PluginInstallation::install(const juce::File& pluginFolder, const juce::String& installedName,
-                                                       const juce::File& resourcesFolder, const juce::String& bundleName)
+PluginInstallation::Result PluginInstallation::install(const juce::File& pluginFolder,
+                                                       const juce::String& installedName,
+                                                       const juce::File& resourcesFolder,
+                                                       const juce::String& bundleName)
 {
     Result result;
     // No name: the targets would be the folder's ".vst" and ".vst3", nobody's bundles.
@@ -78,13 +80,14 @@ PluginInstallation::Report PluginInstallation::describe(const Result& result, co
         return { juce::MessageBoxIconType::InfoIcon, "Success",
                  "Installation succeeded!\n" + programName + " AU/VST plugins are located at '" + folder + "'" };
     if (result.vstInstalled)
-        return { juce::MessageBoxIconType::WarningIcon, {},
+        return { juce::MessageBoxIconType::WarningIcon,
+                 {},
                  "Installation of AU plugin failed." + programName + " VST plugin is located at '" + folder + "'" };
     if (result.auInstalled)
-        return { juce::MessageBoxIconType::WarningIcon, {},
+        return { juce::MessageBoxIconType::WarningIcon,
+                 {},
                  "Installation of VST plugin failed." + programName + " AU plugin is located at '" + folder + "'" };
-    return { juce::MessageBoxIconType::WarningIcon, {},
-             "Installation of both AU and VST in '" + folder + "' failed." };
+    return { juce::MessageBoxIconType::WarningIcon, {}, "Installation of both AU and VST in '" + folder + "' failed." };
 }
 
 PluginInstallation::Report PluginInstallation::describeLocation(const juce::File& vstFolder, const juce::File& vstFile)

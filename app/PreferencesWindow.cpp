@@ -36,6 +36,16 @@ bool isWholeNumber(const juce::String& word)
 
 PreferencesLookAndFeel::~PreferencesLookAndFeel() = default;
 
+void PreferencesLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w,
+                                         float h, bool ticked, bool isEnabled, bool isMouseOver, bool isButtonDown)
+{
+    auto& program = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (&program == this)
+        juce::LookAndFeel_V3::drawTickBox(g, component, x, y, w, h, ticked, isEnabled, isMouseOver, isButtonDown);
+    else
+        program.drawTickBox(g, component, x, y, w, h, ticked, isEnabled, isMouseOver, isButtonDown);
+}
+
 PreferencesWindow::PreferencesWindow(settings::SettingsManager& manager)
     : juce::DialogWindow(makeTitle(), paleGrey, false, true), settings(manager)
 {
@@ -156,10 +166,10 @@ void PreferencesWindow::placeWindow()
 
     const auto bounds = remembered().bounds;
     if (areUsableBounds(bounds, displays, windows))
-        setBounds(bounds.withSize(juce::jlimit(getConstrainer()->getMinimumWidth(),
-                                               getConstrainer()->getMaximumWidth(), bounds.getWidth()),
-                                  juce::jlimit(getConstrainer()->getMinimumHeight(),
-                                               getConstrainer()->getMaximumHeight(), bounds.getHeight())));
+        setBounds(bounds.withSize(
+            juce::jlimit(getConstrainer()->getMinimumWidth(), getConstrainer()->getMaximumWidth(), bounds.getWidth()),
+            juce::jlimit(getConstrainer()->getMinimumHeight(), getConstrainer()->getMaximumHeight(),
+                         bounds.getHeight())));
     else if (!plinth::centreAroundMainWindow(this))
         centreWithSize(getWidth(), getHeight());
 }
@@ -221,6 +231,14 @@ void PreferencesWindow::globalFocusChanged(juce::Component* focusedComponent)
 {
     if (!isVisible())
         return;
+#if JUCE_LINUX
+    // An X11 window cannot change its always-on-top state: the framework would make a new native
+    // window each time. While the program is in front the window is raised above its other
+    // windows instead, unless a modal box is up, which it must not cover.
+    juce::ignoreUnused(focusedComponent);
+    if (juce::Process::isForegroundProcess() && juce::Component::getCurrentlyModalComponent() == nullptr)
+        toFront(false);
+#else
     if (juce::Process::isForegroundProcess())
     {
         setAlwaysOnTop(true);
@@ -228,6 +246,7 @@ void PreferencesWindow::globalFocusChanged(juce::Component* focusedComponent)
     }
     setAlwaysOnTop(false);
     toFront(focusedComponent != nullptr);
+#endif
 }
 
 void PreferencesWindow::localisationChanged(const lexarium::Localisation*) { setName(makeTitle()); }

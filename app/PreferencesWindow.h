@@ -9,12 +9,17 @@
 
 namespace tarvelion_program
 {
-/** The preferences window's own light look: its colours are set by the window. */
+/** The preferences window's own light look: its colours are set by the window. Its tick boxes are
+    the program's (the desktop's default look and feel): drawn in this look's colours, which make a
+    button's ground transparent, they would not show. */
 class PreferencesLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
     PreferencesLookAndFeel() = default;
     ~PreferencesLookAndFeel() override;
+
+    void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                     bool isEnabled, bool isMouseOver, bool isButtonDown) override;
 };
 
 /** "<program> Preferences": the settings panel's pages in a window of their own. It floats above

@@ -153,7 +153,10 @@ void ProgramEditor::togglePreferences()
         preferencesWindow = std::make_unique<PreferencesWindow>(*settings);
         preferencesWindow->addChangeListener(this);
         settings->setValue(ids::preferencesAreOpened, settings::PropertyValue(true), false);
+#if !JUCE_LINUX
+        // On X11 the window is kept above the program's others on focus changes instead.
         preferencesWindow->setAlwaysOnTop(true);
+#endif
         preferencesWindow->setVisible(true);
         preferencesWindow->toFront(true);
         return;

@@ -18,7 +18,7 @@ namespace tarvelion_engine
 {
 class Session;
 struct ImportContext;
-}
+} // namespace tarvelion_engine
 
 namespace tarvelion_program
 {
@@ -42,9 +42,9 @@ class ProgramEditor : public juce::MessageListener,
 public:
     static constexpr juce::CommandID preferencesCommand = 0x20001, videoPreferencesCommand = 0x20002,
                                      recordingPreferencesCommand = 0x20003, aboutCommand = 0x20004,
-                                     faqCommand = 0x20005, installPluginsCommand = 0x20006,
-                                     locateVstCommand = 0x20007, installDefaultPacksCommand = 0x20009,
-                                     importCommand = 0x2000a, tutorialsCommand = 0x2000b;
+                                     faqCommand = 0x20005, installPluginsCommand = 0x20006, locateVstCommand = 0x20007,
+                                     installDefaultPacksCommand = 0x20009, importCommand = 0x2000a,
+                                     tutorialsCommand = 0x2000b;
     /** Every registered command carries it. */
     static constexpr int commandFlags = 0x40;
 

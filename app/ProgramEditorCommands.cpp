@@ -41,7 +41,8 @@ std::vector<juce::ApplicationCommandInfo> ProgramEditor::makeCommandInfos(bool v
         { recordingPreferencesCommand, "Recording preferences", nullptr, "General" },
         { aboutCommand, "About", "About", "General" },
         { faqCommand, "FAQ", "FAQ", "General" },
-        { installPluginsCommand, "Install as plugins (AU and VST) plugin", "Install as plugins (AU and VST)", "General" },
+        { installPluginsCommand, "Install as plugins (AU and VST) plugin", "Install as plugins (AU and VST)",
+          "General" },
         { locateVstCommand, "Locate VST plugin", "Locate VST plugin", "General" },
         { installDefaultPacksCommand, "Install default sample packs", "Install default sample packs", "General" },
         { importCommand, "Import Pack/Sample", "Import Pack/Sample", "File" },
@@ -88,9 +89,9 @@ void ProgramEditor::registerCommands()
 bool ProgramEditor::perform(const InvocationInfo& info)
 {
     const auto id = info.commandID;
-    const bool known = (id >= preferencesCommand && id <= importCommand && id != 0x20008)
-                       || (id == tutorialsCommand
-                           && program::EditionFeatures::get().isOn(program::EditionFeatures::sorrelcast));
+    const bool known =
+        (id >= preferencesCommand && id <= importCommand && id != 0x20008)
+        || (id == tutorialsCommand && program::EditionFeatures::get().isOn(program::EditionFeatures::sorrelcast));
     if (!known)
         return false;
     if (!juce::MessageManager::existsAndIsCurrentThread())
@@ -245,24 +246,25 @@ void ProgramEditor::chooseImportFiles()
     const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                       | juce::FileBrowserComponent::canSelectDirectories
                       | juce::FileBrowserComponent::canSelectMultipleItems;
-    importChooser->launchAsync(flags, [safe = juce::WeakReference<ProgramEditor>(this)](const juce::FileChooser& chooser) {
-        const auto chosen = chooser.getResults();
-        auto* editor = safe.get();
-        if (editor == nullptr)
-            return;
-        // The chooser goes once this call has returned.
-        juce::MessageManager::callAsync([safe] {
-            if (auto* owner = safe.get())
-                owner->importChooser.reset();
-        });
-        if (chosen.isEmpty())
-            return;
-        tarvelion_engine::ImportContext context;
-        for (const auto& file : chosen)
-            if (file.exists())
-                tarvelion_engine::importPath(asImportPath(file), context);
-        tarvelion_engine::showImportReport(context);
-    });
+    importChooser->launchAsync(flags,
+                               [safe = juce::WeakReference<ProgramEditor>(this)](const juce::FileChooser& chooser) {
+                                   const auto chosen = chooser.getResults();
+                                   auto* editor = safe.get();
+                                   if (editor == nullptr)
+                                       return;
+                                   // The chooser goes once this call has returned.
+                                   juce::MessageManager::callAsync([safe] {
+                                       if (auto* owner = safe.get())
+                                           owner->importChooser.reset();
+                                   });
+                                   if (chosen.isEmpty())
+                                       return;
+                                   tarvelion_engine::ImportContext context;
+                                   for (const auto& file : chosen)
+                                       if (file.exists())
+                                           tarvelion_engine::importPath(asImportPath(file), context);
+                                   tarvelion_engine::showImportReport(context);
+                               });
 }
 
 juce::File getDefaultSamplePacksFolder()

@@ -261,9 +261,7 @@ public:
         }
         juce::LinuxEventLoop::registerFdCallback(fds[0], [](int fd) {
             char bytes[16];
-            while (::read(fd, bytes, sizeof bytes) > 0)
-            {
-            }
+            while (::read(fd, bytes, sizeof bytes) > 0) {}
         });
     }
 
@@ -279,8 +277,8 @@ public:
     void wake()
     {
         const char byte = 1;
-        if (fds[1] >= 0)
-            [[maybe_unused]] const auto written = ::write(fds[1], &byte, 1);
+        if (fds[1] >= 0) [[maybe_unused]]
+            const auto written = ::write(fds[1], &byte, 1);
     }
 
 private:

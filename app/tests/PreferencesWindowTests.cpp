@@ -4,6 +4,7 @@
 #include "app/PreferencesWindow.h"
 #include "app/preferences/tests/PreferencesTestSupport.h"
 #include "app/program/Program.h"
+#include "settings/lexarium/Localisation.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 
@@ -21,7 +22,8 @@ class NamedProgram final : public program::Program
 {
 public:
     NamedProgram()
-        : Program("Tarvelion", "Brennock", "com.brennock.test", "", program::Version("2.0.4.3"), juce::URL(), juce::URL())
+        : Program("Tarvelion", "Brennock", "com.brennock.test", "", program::Version("2.0.4.3"), juce::URL(),
+                  juce::URL())
     {
     }
     int runProgram(const slyde::Properties&, const slyde::Values&) override { return 0; }
@@ -102,11 +104,22 @@ TEST_F(PreferencesWindowTest, IsTitledLimitedToItsGrowthAndLightInColour)
     EXPECT_EQ(look.findColour(juce::ComboBox::buttonColourId), juce::Colour::fromRGB(57, 57, 57));
     EXPECT_EQ(look.findColour(juce::TextEditor::focusedOutlineColourId), juce::Colour(0x4cd3d3d3));
     EXPECT_EQ(look.findColour(juce::AlertWindow::backgroundColourId), juce::Colour::fromRGB(237, 237, 237));
+
+    // A change of language retitles it.
+    static const char translation[] = "language: German\n\"%s Preferences\" = \"%s Einstellungen\"\n";
+    auto* localisation = lexarium::Localisation::getInstance();
+    localisation->addLanguage(lexarium::Language::german, translation, static_cast<int>(sizeof translation - 1));
+    localisation->setLanguage(lexarium::Language::german);
+    EXPECT_EQ(window.getName(), "Tarvelion Einstellungen");
+    localisation->setLanguage(lexarium::Language::english);
+    EXPECT_EQ(window.getName(), "Tarvelion Preferences");
 }
 
 TEST_F(PreferencesWindowTest, OpensWhereItWasMovedToUnlessThatIsOverTheMainWindowOrUnreadable)
 {
-    const auto centredOnMain = [this] { return owner.window->getBounds().getCentre() == mainWindow.getBounds().getCentre(); };
+    const auto centredOnMain = [this] {
+        return owner.window->getBounds().getCentre() == mainWindow.getBounds().getCentre();
+    };
     open();
     EXPECT_TRUE(centredOnMain()) << owner.window->getBounds().toString();
 
@@ -120,9 +133,9 @@ TEST_F(PreferencesWindowTest, OpensWhereItWasMovedToUnlessThatIsOverTheMainWindo
     EXPECT_EQ(owner.window->getBounds(), moved);
     owner.window.reset();
 
-    for (const auto& text : { juce::String("150 150 682 640"), juce::String("840 20 wide 640"),
-                              juce::String("840 20 682"), juce::String("840 20 0 640"),
-                              juce::String("5000 5000 682 640") })
+    for (const auto& text :
+         { juce::String("150 150 682 640"), juce::String("840 20 wide 640"), juce::String("840 20 682"),
+           juce::String("840 20 0 640"), juce::String("5000 5000 682 640") })
     {
         SCOPED_TRACE(text);
         storeBounds(text);
@@ -160,5 +173,6 @@ TEST_F(PreferencesWindowTest, TheNextWindowOpensOnThePageTheLastWasClosedOnAndAM
     ASSERT_NE(owner.window, nullptr);
     EXPECT_FALSE(owner.window->isVisible());
     alert->exitModalState(0);
-    tarvelion::test::pumpUntil([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    tarvelion::test::pumpUntil(
+        [&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
 }

@@ -68,16 +68,18 @@ protected:
         runAndRead("rm -rf '" + home + "'");
     }
 
-    void start()
+    /** The program, started through the given path (a link beside a Resources folder of the
+        test's own, say). */
+    void start(const std::string& program = TARVELION_PROGRAM)
     {
-        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        std::vector<char*> argv { const_cast<char*>(program.c_str()), nullptr };
         posix_spawn_file_actions_t output;
         posix_spawn_file_actions_init(&output);
         posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, (home + "/stdout.log").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &output, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&output);
         ASSERT_EQ(spawned, 0);
         window = windowOf("", 120000);
@@ -407,6 +409,43 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_EQ(storedSetting("PreferencesWindowLastBounds"), "560 120 1136 853\n");
     EXPECT_EQ(storedSetting("preferencesAreOpened"), "0\n");
+}
+
+TEST_F(ProductProgramRun, AFirstStartInstallsTheDefaultPacksAndAnUpdateDeclinedImportsNothing)
+{
+    // The program through a link in a folder of its own, whose Resources hold one default pack.
+    const std::string bundle = home + "/bundle";
+    const std::string pack = bundle + "/Resources/Sample Packs/Beats";
+    runAndRead("mkdir -p '" + bundle + "/app' '" + pack + "/artworks'");
+    ASSERT_EQ(::symlink(TARVELION_PROGRAM, (bundle + "/app/tarvelion").c_str()), 0);
+    runAndRead("sox -n -r 44100 -c 1 '" + pack + "/kick.wav' synth 0.3 sine 60 2>/dev/null");
+    runAndRead("cp '" + pack + "/kick.wav' '" + pack + "/artworks/cover.wav'");
+    ASSERT_TRUE(juce::File(pack + "/kick.wav").existsAsFile()) << "sox made no sound";
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    const auto tracks = [&] {
+        return runAndRead("sqlite3 -batch '" + library + "' 'select name from sampleTracks order by name' 2>/dev/null");
+    };
+
+    // Never installed: installed without a question, the artworks left out.
+    start(bundle + "/app/tarvelion");
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(tracks(), "kick\n");
+    EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
+
+    // An update due: the question, and No stores 2 and imports nothing (not the new sample either).
+    runAndRead("cp '" + pack + "/kick.wav' '" + pack + "/snare.wav'");
+    const juce::File settings(settingsFile());
+    ASSERT_TRUE(
+        settings.replaceWithText(settings.loadFileAsString().replace("name=\"Last Installed Pack Version\" val=\"2\"",
+                                                                     "name=\"Last Installed Pack Version\" val=\"1\""),
+                                 false, false, "\n"));
+    ASSERT_EQ(storedSetting("Last Installed Pack Version"), "1\n");
+    start(bundle + "/app/tarvelion");
+    ASSERT_FALSE(windowOf("Update default sample packs?", 60000).empty());
+    EXPECT_TRUE(answer("Update default sample packs?", "Escape"));
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(tracks(), "kick\n");
+    EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
 }
 
 TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)
