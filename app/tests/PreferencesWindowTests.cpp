@@ -18,10 +18,12 @@ using tarvelion::test::PageGroup;
 using tarvelion::test::ProgramSettings;
 using tarvelion_program::PreferencesWindow;
 
-class NamedProgram final : public program::Program
+} // namespace
+
+class PreferencesWindowTestProgram final : public program::Program
 {
 public:
-    NamedProgram()
+    PreferencesWindowTestProgram()
         : Program("Tarvelion", "Brennock", "com.brennock.test", "", program::Version("2.0.4.3"), juce::URL(),
                   juce::URL())
     {
@@ -30,7 +32,7 @@ public:
 };
 
 /** Forgets the window when it deletes itself, as the editor does. */
-struct Owner : juce::ChangeListener
+struct PreferencesWindowOwner : juce::ChangeListener
 {
     void changeListenerCallback(juce::ChangeBroadcaster* source) override
     {
@@ -40,6 +42,8 @@ struct Owner : juce::ChangeListener
     std::unique_ptr<PreferencesWindow> window;
 };
 
+/** A main window of the test's own and the program's settings (outside the anonymous namespace: the
+    test classes derive from it). */
 class PreferencesWindowTest : public ::testing::Test
 {
 protected:
@@ -79,11 +83,10 @@ protected:
     }
 
     ProgramSettings settings { ProgramSettings::audioEdition() };
-    NamedProgram program;
+    PreferencesWindowTestProgram program;
     juce::DocumentWindow mainWindow { "main", juce::Colours::black, 0 };
-    Owner owner;
+    PreferencesWindowOwner owner;
 };
-} // namespace
 
 TEST_F(PreferencesWindowTest, IsTitledLimitedToItsGrowthAndLightInColour)
 {
