@@ -586,7 +586,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
     const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
     // The JACK device's one input pair, in the selector's channel list: its tick box at the left of
     // the list's first row, below the device type, output and input rows (from the page's y 67).
-    const int tickX = 223, tickY = 67 + 134;
+    const int tickX = 253, tickY = 67 + 134;
     // The restart opened the stored set-up (the pair off) when one click after it stores the pair
     // on again: the stored document, not the box's pixels, which show the pointer's hover and the
     // keyboard focus as well.
