@@ -364,9 +364,15 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         },
         120000));
     const auto preferences = windowOf("Tarvelion Preferences", 0);
-    const auto first = geometryOf(preferences);
-    EXPECT_EQ(first[2], 682);
-    EXPECT_EQ(first[3], 640);
+    // Its panel's size, once the X server has the window's first configuration (a window just
+    // mapped can still read as the server's default size).
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const auto first = geometryOf(preferences);
+            return nudge(), first[2] == 682 && first[3] == 640;
+        },
+        30000))
+        << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
 
     // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height.
     runAndRead("xdotool windowmove " + preferences + " 560 120");
