@@ -134,6 +134,27 @@ int entryOfQuantize(double quantize)
     return 0;
 }
 
+TempoTextFilter::TempoTextFilter(juce::Label& tempoLabel) : label(tempoLabel) { label.addListener(this); }
+
+TempoTextFilter::~TempoTextFilter()
+{
+    if (auto* editor = label.getCurrentTextEditor())
+        editor->removeListener(this);
+    label.removeListener(this);
+}
+
+void TempoTextFilter::editorShown(juce::Label*, juce::TextEditor& editor) { editor.addListener(this); }
+
+void TempoTextFilter::editorHidden(juce::Label*, juce::TextEditor& editor) { editor.removeListener(this); }
+
+void TempoTextFilter::textEditorTextChanged(juce::TextEditor& editor)
+{
+    const auto text = editor.getText();
+    const auto filtered = filterTempoText(text);
+    if (filtered != text)
+        editor.setText(filtered, true);
+}
+
 juce::String filterTempoText(const juce::String& text)
 {
     static const juce::String allowed("0123456789.");
@@ -355,8 +376,6 @@ NewPackDetails::NewPackDetails(bool extendedForm) : extended(extendedForm), prev
 NewPackDetails::~NewPackDetails()
 {
     closing = true;
-    if (tempoEditor != nullptr)
-        tempoEditor->removeListener(this);
     preview.reset();
 }
 
@@ -416,32 +435,6 @@ void NewPackDetails::labelTextChanged(juce::Label* label)
     if (auto* database = dialogDatabase())
         nameLabel.setText(database->getUniqueValue(samples::SamplePack::tableName, "name", nameLabel.getText()),
                           juce::dontSendNotification);
-}
-
-void NewPackDetails::editorShown(juce::Label* label, juce::TextEditor& editor)
-{
-    if (label != &tempoLabel)
-        return;
-    tempoEditor = &editor;
-    editor.addListener(this);
-}
-
-void NewPackDetails::editorHidden(juce::Label* label, juce::TextEditor& editor)
-{
-    if (label != &tempoLabel)
-        return;
-    editor.removeListener(this);
-    tempoEditor = nullptr;
-}
-
-void NewPackDetails::textEditorTextChanged(juce::TextEditor& editor)
-{
-    if (&editor != tempoEditor)
-        return;
-    const auto text = editor.getText();
-    const auto filtered = pack_dialogs::filterTempoText(text);
-    if (filtered != text)
-        editor.setText(filtered, true);
 }
 
 void NewPackDetails::comboBoxChanged(juce::ComboBox* box)
@@ -828,8 +821,6 @@ PackDetails::~PackDetails()
 {
     if (auto* database = dialogDatabase())
         database->removeTableListener(samples::SampleSession::tableName, this);
-    if (tempoEditor != nullptr)
-        tempoEditor->removeListener(this);
     sessionList.setModel(nullptr);
     pack.reset();
 }
@@ -894,32 +885,6 @@ void PackDetails::labelTextChanged(juce::Label* label)
         pack->setBpm(tempoLabel.getText().getDoubleValue(), false);
         pack->saveNow();
     }
-}
-
-void PackDetails::editorShown(juce::Label* label, juce::TextEditor& editor)
-{
-    if (label != &tempoLabel)
-        return;
-    tempoEditor = &editor;
-    editor.addListener(this);
-}
-
-void PackDetails::editorHidden(juce::Label* label, juce::TextEditor& editor)
-{
-    if (label != &tempoLabel)
-        return;
-    editor.removeListener(this);
-    tempoEditor = nullptr;
-}
-
-void PackDetails::textEditorTextChanged(juce::TextEditor& editor)
-{
-    if (&editor != tempoEditor)
-        return;
-    const auto text = editor.getText();
-    const auto filtered = pack_dialogs::filterTempoText(text);
-    if (filtered != text)
-        editor.setText(filtered, true);
 }
 
 void PackDetails::textEditorFocusLost(juce::TextEditor& editor)

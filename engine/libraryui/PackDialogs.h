@@ -18,6 +18,23 @@ int entryOfQuantize(double quantize);
 /** The tempo editor's filter: the text itself when it holds only digits and ".", else "," as "."
     and everything outside "0123456789." removed. */
 juce::String filterTempoText(const juce::String& text);
+
+/** Keeps what is typed into a tempo label's editor to what filterTempoText lets through. Declared
+    after its label, which it listens to. */
+class TempoTextFilter : private juce::Label::Listener, private juce::TextEditor::Listener
+{
+public:
+    explicit TempoTextFilter(juce::Label& label);
+    ~TempoTextFilter() override;
+
+private:
+    void labelTextChanged(juce::Label*) override {}
+    void editorShown(juce::Label*, juce::TextEditor& editor) override;
+    void editorHidden(juce::Label*, juce::TextEditor& editor) override;
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+
+    juce::Label& label;
+};
 /** The largest column and row count of a session: 8 in the video edition, 10 otherwise. */
 int gridSizeLimit();
 /** The time text of whole seconds: "0:05", "3:12", "1:01:15". */
@@ -44,7 +61,6 @@ class GridPreview;
 class NewPackDetails : public juce::Component,
                        public juce::Label::Listener,
                        public juce::Button::Listener,
-                       public juce::TextEditor::Listener,
                        public juce::ComboBox::Listener
 {
 public:
@@ -58,9 +74,6 @@ public:
     void visibilityChanged() override;
     void childrenChanged() override;
     void labelTextChanged(juce::Label* label) override;
-    void editorShown(juce::Label* label, juce::TextEditor& editor) override;
-    void editorHidden(juce::Label* label, juce::TextEditor& editor) override;
-    void textEditorTextChanged(juce::TextEditor& editor) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void buttonClicked(juce::Button* button) override;
 
@@ -86,7 +99,7 @@ private:
     juce::Label nameLabel, sizeCaption, timesCaption, tempoLabel, tempoCaption, keyCaption, quantizeCaption,
         drumQuantizeCaption;
     juce::ComboBox columnSelector, rowSelector, keySelector, quantizeSelector, drumQuantizeSelector;
-    juce::TextEditor* tempoEditor = nullptr;
+    pack_dialogs::TempoTextFilter tempoFilter { tempoLabel };
     juce::Label fieldCaptions[8];
     juce::TextEditor fields[8];
     juce::Label userCaption;
@@ -188,9 +201,6 @@ public:
 
     void resized() override;
     void labelTextChanged(juce::Label* label) override;
-    void editorShown(juce::Label* label, juce::TextEditor& editor) override;
-    void editorHidden(juce::Label* label, juce::TextEditor& editor) override;
-    void textEditorTextChanged(juce::TextEditor& editor) override;
     void textEditorFocusLost(juce::TextEditor& editor) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void buttonClicked(juce::Button* button) override;
@@ -211,7 +221,7 @@ private:
     juce::TextEditor shortDescription;
     juce::Label longDescriptionCaption;
     juce::TextEditor longDescription;
-    juce::TextEditor* tempoEditor = nullptr;
+    pack_dialogs::TempoTextFilter tempoFilter { tempoLabel };
     juce::Label fieldCaptions[8];
     juce::TextEditor fields[8];
     juce::Label userCaption;
