@@ -1,8 +1,8 @@
 #include "app/ProgramEditor.h"
 
+#include "app/PreferencesWindow.h"
 #include "app/TarvelionProgramer.h"
 #include "app/src/AboutWindow.h"
-#include "app/src/PreferencesWindow.h"
 #include "app/src/ProgramSkin.h"
 #include "control/ControlCenter.h"
 #include "engine/session/Session.h"
@@ -54,7 +54,11 @@ ProgramEditor::ProgramEditor(TarvelionProgramer& owner, juce::Component* hostCom
 
 ProgramEditor::~ProgramEditor()
 {
-    preferencesWindow.reset();
+    if (preferencesWindow != nullptr)
+    {
+        preferencesWindow->removeChangeListener(this);
+        preferencesWindow.reset();
+    }
     aboutWindow.reset();
     shutdownLayout();
     // The session goes before the singletons its parts reach.
@@ -85,9 +89,16 @@ void ProgramEditor::loadSkin(juce::Component* hostComponent)
 
 void ProgramEditor::afterMainWindowShown()
 {
-    if (auto* settings = program.getSettings())
-        settings->setValue(ids::lastStandaloneBinary,
-                           settings::PropertyValue(program.getExecutableFile().getFullPathName()), false);
+    auto* settings = program.getSettings();
+    if (!program.isStandalone() || settings == nullptr)
+        return;
+    settings->setValue(ids::lastStandaloneBinary,
+                       settings::PropertyValue(program.getExecutableFile().getFullPathName()), false);
+    const int installed = settings->getValue(ids::lastInstalledPackVersion).getIntValue();
+    if (installed == 0)
+        offerDefaultSamplePacks(false);
+    else if (installed == 1)
+        offerDefaultSamplePacks(true);
 }
 
 juce::Component* ProgramEditor::getMainComponent() const
@@ -97,50 +108,12 @@ juce::Component* ProgramEditor::getMainComponent() const
     return nullptr;
 }
 
-void ProgramEditor::registerCommands()
+void ProgramEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    auto* centre = control::ControlCenter::getProgramControlCenter();
-    if (centre == nullptr)
-        return;
-    juce::ApplicationCommandInfo about(aboutCommand);
-    about.setInfo("About", "About", "Application", 0);
-    addApplicationCommand(about);
-    juce::ApplicationCommandInfo preferences(preferencesCommand);
-    preferences.setInfo("Preferences", "Preferences...", "Application", 0);
-    addApplicationCommand(preferences);
-    centre->setMainControllable(this);
-    // Keyboard mappings may open the preferences; other application commands stay out of their reach.
-    centre->allowApplicationCommand(preferencesCommand);
+    // The window is deleting itself.
+    if (preferencesWindow != nullptr && source == preferencesWindow.get())
+        (void) preferencesWindow.release();
 }
-
-bool ProgramEditor::perform(const InvocationInfo& info)
-{
-    if (info.commandID == preferencesCommand)
-    {
-        // Posted: a command may arrive while a menu or a mapping runs.
-        postMessage(new juce::Message());
-        return true;
-    }
-    if (info.commandID == aboutCommand)
-    {
-        showAbout();
-        return true;
-    }
-    return Controlled::perform(info);
-}
-
-void ProgramEditor::handleMessage(const juce::Message&)
-{
-    if (quitting || program.getSettings() == nullptr)
-        return;
-    if (preferencesWindow == nullptr)
-        preferencesWindow = std::make_unique<PreferencesWindow>(*program.getSettings());
-    program.getSettings()->setValue(ids::preferencesAreOpened, settings::PropertyValue(true), false);
-    preferencesWindow->setVisible(true);
-    preferencesWindow->toFront(true);
-}
-
-void ProgramEditor::changeListenerCallback(juce::ChangeBroadcaster*) {}
 
 void ProgramEditor::settingChanged(const settings::SettingsManager* manager, int id)
 {
@@ -173,16 +146,31 @@ void ProgramEditor::showAbout()
 void ProgramEditor::togglePreferences()
 {
     auto* settings = program.getSettings();
-    if (settings == nullptr)
+    if (settings == nullptr || quitting)
         return;
-    if (isPreferencesVisible())
+    if (preferencesWindow == nullptr)
+    {
+        preferencesWindow = std::make_unique<PreferencesWindow>(*settings);
+        preferencesWindow->addChangeListener(this);
+        settings->setValue(ids::preferencesAreOpened, settings::PropertyValue(true), false);
+#if !JUCE_LINUX
+        // On X11 the window is kept above the program's others on focus changes instead.
+        preferencesWindow->setAlwaysOnTop(true);
+#endif
+        preferencesWindow->setVisible(true);
+        preferencesWindow->toFront(true);
+        return;
+    }
+    if (preferencesWindow->isVisible())
     {
         preferencesWindow->setVisible(false);
         settings->setValue(ids::preferencesAreOpened, settings::PropertyValue(false), false);
         settings->saveNow();
         return;
     }
-    postMessage(new juce::Message());
+    preferencesWindow->setVisible(true);
+    preferencesWindow->toFront(true);
+    settings->setValue(ids::preferencesAreOpened, settings::PropertyValue(true), false);
 }
 
 bool ProgramEditor::isPreferencesVisible() const

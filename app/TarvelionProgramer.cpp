@@ -16,6 +16,7 @@
 #include "control/ControlCenter.h"
 #include "control/ControllerFactory.h"
 #include "engine/audio/TarvelionAudioIO.h"
+#include "engine/libraryui/LibraryDialogMaker.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/remote/Osc.h"
 #include "engine/session/EngineStartUp.h"
@@ -272,6 +273,7 @@ int TarvelionProgramer::initialiseServices()
                        getDocumentsFolder(), getLibraryFileName(videoEdition));
     libraryEngine = std::make_unique<tarvelion_engine::SessionLibraryEngine>();
     tarvelion_engine::LibraryEngine::set(libraryEngine.get());
+    tarvelion_engine::installLibraryDialogs(true);
     focusNotifiers = std::make_unique<slyde::FocusNotifierRegistry>();
     startTerminationWatch();
     if (videoEdition)
@@ -454,6 +456,7 @@ void TarvelionProgramer::shutdownServices()
     removeApplicationLookAndFeel(lookAndFeel);
     stopTerminationWatch();
     focusNotifiers.reset();
+    tarvelion_engine::installLibraryDialogs(false);
     tarvelion_engine::LibraryEngine::set(nullptr);
     libraryEngine.reset();
     tarvelion_engine::endProcessWideObjects();

@@ -82,6 +82,10 @@ public:
     /** makeServiceConfiguration of the deployment, built anew at each call. */
     virtual juce::StringPairArray getServiceConfiguration() const { return makeServiceConfiguration(getDeployment()); }
     virtual void settingsUpgraded() {}
+    /** The name the product's plug-in bundles are installed under; empty: the edition has none. */
+    virtual juce::String getPluginName() const { return {}; }
+    /** The file name of the plug-in bundles among the program's resources; empty: none. */
+    virtual juce::String getPluginFileName() const { return {}; }
 
     //==============================================================================================
     /** "<XDG data folder>/<name in lower case>". */

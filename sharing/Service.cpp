@@ -3,6 +3,7 @@
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/ServiceManager.h"
 #include "sharing/UploadProgress.h"
+#include "sharing/WebRequests.h"
 
 namespace remote_media
 {
@@ -39,11 +40,9 @@ std::unique_ptr<juce::InputStream> Service::createInputStream(const juce::String
 {
     juce::String extraHeaders;
     const juce::URL url = getStreamURL(remotePath, extraHeaders);
-    juce::ignoreUnused(url, streamKind);
-    // The web request functions open the stream; until they are there, nothing opens.
-    if (statusCode != nullptr)
-        *statusCode = 0;
-    return nullptr;
+    if (url.isEmpty())
+        return nullptr;
+    return openURLStream(url, streamKind, 1, extraHeaders, statusCode, nullptr);
 }
 
 juce::Colour Service::getWindowColour() const
@@ -73,7 +72,7 @@ UploadResult Service::uploadWithProgress(const UploadDetails& details)
         return result;
 
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(new UploadProgress(self, getServiceInfos()));
+    options.content.setOwned(new UploadProgress(this, getServiceInfos()));
     options.dialogTitle = "Uploading to " + getName();
     options.dialogBackgroundColour = getWindowColour();
     options.escapeKeyTriggersCloseButton = true;

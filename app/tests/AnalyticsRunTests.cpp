@@ -134,7 +134,7 @@ protected:
             pollUntil(
                 [&] {
                     preferences = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                                             + " --name '^Preferences$' 2>/dev/null | head -1");
+                                             + " --name '^Tarvelion Preferences$' 2>/dev/null | head -1");
                     return !preferences.empty();
                 },
                 2000);

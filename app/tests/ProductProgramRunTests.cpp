@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -66,16 +68,18 @@ protected:
         runAndRead("rm -rf '" + home + "'");
     }
 
-    void start()
+    /** The program, started through the given path (a link beside a Resources folder of the
+        test's own, say). */
+    void start(const std::string& program = TARVELION_PROGRAM)
     {
-        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        std::vector<char*> argv { const_cast<char*>(program.c_str()), nullptr };
         posix_spawn_file_actions_t output;
         posix_spawn_file_actions_init(&output);
         posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, (home + "/stdout.log").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &output, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&output);
         ASSERT_EQ(spawned, 0);
         window = windowOf("", 120000);
@@ -289,6 +293,165 @@ TEST_F(ProductProgramRun, WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgram
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
     EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
     EXPECT_EQ(exitStatus(), 0);
+}
+
+namespace
+{
+/** Puts a value back into the environment when the test ends, whatever way it ends. */
+struct RestoredVariable
+{
+    explicit RestoredVariable(const char* variableName) : name(variableName)
+    {
+        if (const char* value = std::getenv(name))
+            previous = value;
+    }
+    ~RestoredVariable()
+    {
+        if (previous.has_value())
+            ::setenv(name, previous->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+/** Absolute x, y, width and height of a window; zeros when it has none. */
+std::array<int, 4> geometryOf(const std::string& id)
+{
+    const auto info = runAndRead("xwininfo -id " + id + " 2>/dev/null");
+    std::array<int, 4> values {};
+    const char* fields[] = { "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height" };
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        std::smatch match;
+        if (std::regex_search(info, match, std::regex(std::string(fields[i]) + ":\\s*(-?\\d+)")))
+            values[i] = std::stoi(match[1]);
+    }
+    return values;
+}
+} // namespace
+
+TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndTheWindowKeepsItsPlace)
+{
+    // The FAQ opens through xdg-open, which a stub first on the PATH stands for.
+    const RestoredVariable path("PATH");
+    runAndRead("mkdir -p '" + home + "/bin' '" + dataFolder + "/tarvelion'");
+    ASSERT_TRUE(juce::File(home + "/bin/xdg-open")
+                    .replaceWithText("#!/bin/sh\necho \"$1\" >> '" + home + "/opened.log'\n", false, false, "\n"));
+    runAndRead("chmod 755 '" + home + "/bin/xdg-open'");
+    ::setenv("PATH", (home + "/bin:" + path.previous.value_or("/usr/bin:/bin")).c_str(), 1);
+    const juce::File deployment(dataFolder + "/tarvelion/deployment.conf");
+    ASSERT_TRUE(deployment.replaceWithText("FAQ_URL=https://faq.example/tarvelion\n", false, false, "\n"));
+    ::chmod(deployment.getFullPathName().toRawUTF8(), 0600);
+    start();
+
+    // A waited-for result comes sooner with the pointer moved by a pixel now and then: the
+    // framework's X event loop can leave events it has read untreated until the next one arrives.
+    int step = 0;
+    const auto nudge = [&] {
+        if (++step % 10 == 0)
+            runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 20 == 0 ? "-1" : "1") + " 0");
+    };
+    const auto preferencesShown = [&] { return !windowOf("Tarvelion Preferences", 0).empty(); };
+    // Ctrl+comma, again until heard: the keyboard is heard once start-up has run.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            if (preferencesShown())
+                return true;
+            typeInto(window, "ctrl+comma");
+            return pollUntil([&] { return nudge(), preferencesShown(); }, 3000);
+        },
+        120000));
+    const auto preferences = windowOf("Tarvelion Preferences", 0);
+    // Its panel's size, once the X server has the window's first configuration (a window just
+    // mapped can still read as the server's default size).
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const auto first = geometryOf(preferences);
+            return nudge(), first[2] == 682 && first[3] == 640;
+        },
+        30000))
+        << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
+
+    // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height.
+    runAndRead("xdotool windowmove " + preferences + " 560 120");
+    runAndRead("xdotool windowsize " + preferences + " 2000 2000");
+    const std::array<int, 4> limited { 560, 120, 682 * 5 / 3, 640 * 4 / 3 };
+    EXPECT_TRUE(pollUntil([&] { return nudge(), geometryOf(preferences) == limited; }, 30000))
+        << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
+
+    // Ctrl+comma again hides it.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            if (!preferencesShown())
+                return true;
+            typeInto(window, "ctrl+comma");
+            return pollUntil([&] { return nudge(), !preferencesShown(); }, 3000);
+        },
+        60000));
+
+    // The program's menu, its second row (FAQ): the bar is clicked until the menu shows, the row
+    // once the menu has drawn.
+    const auto opened = [&] { return runAndRead("cat '" + home + "/opened.log' 2>/dev/null"); };
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (!opened().empty())
+                return true;
+            runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+            runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
+            std::string menu;
+            if (!pollUntil([&] { return nudge(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
+                return false;
+            const auto at = geometryOf(menu);
+            runAndRead("sleep 1; xdotool mousemove " + std::to_string(at[0] + 40) + " " + std::to_string(at[1] + 34)
+                       + " sleep 0.3 click 1");
+            return pollUntil([&] { return nudge(), !opened().empty(); }, 5000);
+        },
+        120000));
+    EXPECT_EQ(opened(), "https://faq.example/tarvelion\n");
+
+    requestQuit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(storedSetting("PreferencesWindowLastBounds"), "560 120 1136 853\n");
+    EXPECT_EQ(storedSetting("preferencesAreOpened"), "0\n");
+}
+
+TEST_F(ProductProgramRun, AFirstStartInstallsTheDefaultPacksAndAnUpdateDeclinedImportsNothing)
+{
+    // The program through a link in a folder of its own, whose Resources hold one default pack.
+    const std::string bundle = home + "/bundle";
+    const std::string pack = bundle + "/Resources/Sample Packs/Beats";
+    runAndRead("mkdir -p '" + bundle + "/app' '" + pack + "/artworks'");
+    ASSERT_EQ(::symlink(TARVELION_PROGRAM, (bundle + "/app/tarvelion").c_str()), 0);
+    runAndRead("sox -n -r 44100 -c 1 '" + pack + "/kick.wav' synth 0.3 sine 60 2>/dev/null");
+    runAndRead("cp '" + pack + "/kick.wav' '" + pack + "/artworks/cover.wav'");
+    ASSERT_TRUE(juce::File(pack + "/kick.wav").existsAsFile()) << "sox made no sound";
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    const auto tracks = [&] {
+        return runAndRead("sqlite3 -batch '" + library + "' 'select name from sampleTracks order by name' 2>/dev/null");
+    };
+
+    // Never installed: installed without a question, the artworks left out.
+    start(bundle + "/app/tarvelion");
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(tracks(), "kick\n");
+    EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
+
+    // An update due: the question, and No stores 2 and imports nothing (not the new sample either).
+    runAndRead("cp '" + pack + "/kick.wav' '" + pack + "/snare.wav'");
+    const juce::File settings(settingsFile());
+    ASSERT_TRUE(
+        settings.replaceWithText(settings.loadFileAsString().replace("name=\"Last Installed Pack Version\" val=\"2\"",
+                                                                     "name=\"Last Installed Pack Version\" val=\"1\""),
+                                 false, false, "\n"));
+    ASSERT_EQ(storedSetting("Last Installed Pack Version"), "1\n");
+    start(bundle + "/app/tarvelion");
+    ASSERT_FALSE(windowOf("Update default sample packs?", 60000).empty());
+    EXPECT_TRUE(answer("Update default sample packs?", "Escape"));
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(tracks(), "kick\n");
+    EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
 }
 
 TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)

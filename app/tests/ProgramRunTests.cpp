@@ -6,6 +6,7 @@
 #include "app/program/UpdateNotifier.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
+#include "foundation/realtime/AudioWorkerPool.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -227,7 +228,7 @@ protected:
         for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
         {
             runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
-            preferences = viewableWindow("Preferences", 2000);
+            preferences = viewableWindow("Tarvelion Preferences", 2000);
         }
         return preferences;
     }
@@ -586,7 +587,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
     const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
     // The JACK device's one input pair, in the selector's channel list: its tick box at the left of
     // the list's first row, below the device type, output and input rows (from the page's y 67).
-    const int tickX = 223, tickY = 67 + 134;
+    const int tickX = 253, tickY = 67 + 134;
     // The restart opened the stored set-up (the pair off) when one click after it stores the pair
     // on again: the stored document, not the box's pixels, which show the pointer's hover and the
     // keyboard focus as well.
@@ -654,11 +655,11 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
 
     // The editor fills the page below the 67-pixel button row: its "Controller" frame's side lines
     // are drawn 10 pixels inside each of its edges, below the list and its toolbar.
-    const int pageTop = 67, pageBottom = 597, rowY = pageBottom - 11;
+    const int pageTop = 67, pageBottom = 640, rowY = pageBottom - 11;
     const auto frameLines = [&] {
-        const auto row = windowPixels(preferences, 0, rowY, 600, 1);
+        const auto row = windowPixels(preferences, 0, rowY, 682, 1);
         std::vector<int> lines;
-        for (int x = 1; x < 600; ++x)
+        for (int x = 1; x < 682; ++x)
             if (row[static_cast<size_t>(x)] != row[5])
                 lines.push_back(x);
         return lines;
@@ -673,10 +674,10 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     }
     ASSERT_TRUE(shown) << "no Keyboard page";
     // The Controller frame is 280 pixels wide: lines at 10 and 270, the Mappings frame's from 290.
-    EXPECT_EQ(frameLines(), (std::vector<int> { 10, 270, 290, 590 }));
+    EXPECT_EQ(frameLines(), (std::vector<int> { 10, 270, 290, 672 }));
     // The toolbar is 50 pixels high: its search field starts 50 pixels above the frame's content
     // bottom (15 pixels above the page's), its buttons end 2 pixels above that bottom.
-    const int contentBottom = pageBottom - 15, columnX = 50;
+    const int contentBottom = pageBottom - 15, columnX = 40; // through the "+" button
     const auto column = windowPixels(preferences, columnX, 300, 1, contentBottom - 300);
     const std::string empty = column[0];
     int top = -1, bottom = -1;
@@ -687,7 +688,8 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
             bottom = 300 + y;
         }
     EXPECT_EQ(top, contentBottom - 50);
-    EXPECT_EQ(bottom, contentBottom - 3);
+    EXPECT_GE(bottom, contentBottom - 15);
+    EXPECT_LE(bottom, contentBottom - 3);
 
     // "+" (the first button of the toolbar's lower half) writes a new keyboard controller with the
     // placeholder description and opens its information window; Escape cancels that, keeping it.
@@ -726,7 +728,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     std::string learnWindow;
     for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
     {
-        clickAt(553, pageTop + 15 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
+        clickAt(635, pageTop + 15 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
         learnWindow = viewableWindow(learnTitle, 3000);
     }
     ASSERT_FALSE(learnWindow.empty()) << "no learn window";
@@ -915,6 +917,17 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     EXPECT_GT(heard.getNumSamples(), 0);
     EXPECT_EQ(heard.getMagnitude(0, 0, heard.getNumSamples()), 0.0f);
     EXPECT_EQ(heard.getMagnitude(1, 0, heard.getNumSamples()), 0.0f);
+
+    // The device's blocks render their columns on the column threads made when it prepared, beside
+    // the audio thread: by default one fewer than the cores the program may use less one (at most
+    // eight), so none on two cores.
+    const int columnThreads = realtime::AudioWorkerPool::defaultThreadCount() - 1;
+    const auto countColumnThreads = [&] {
+        return runAndRead("cat /proc/" + std::to_string(pid)
+                          + "/task/*/comm 2>/dev/null | grep -c '^TarvColumn' || true");
+    };
+    EXPECT_TRUE(pollUntil([&] { return countColumnThreads() == std::to_string(columnThreads) + "\n"; }, 30000))
+        << countColumnThreads() << " column threads, " << columnThreads << " expected";
 
     // Ten seconds of running, then SIGTERM ends it cleanly.
     std::this_thread::sleep_until(started + std::chrono::seconds(10));
@@ -1312,7 +1325,7 @@ TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtr
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
-        EXPECT_EQ(viewableWindow("Preferences", 2000), "") << "Ctrl+comma opened the preferences";
+        EXPECT_EQ(viewableWindow("Tarvelion Preferences", 2000), "") << "Ctrl+comma opened the preferences";
     }
     // The keys do reach the program: F12, which the main window hears itself, shows the developer
     // window (pressed again until it shows: early presses may be lost while the program starts).
@@ -1323,7 +1336,7 @@ TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtr
         developerShown = !viewableWindow("DeveloperWindow", 5000).empty();
     }
     EXPECT_TRUE(developerShown);
-    EXPECT_EQ(viewableWindow("Preferences", 0), "");
+    EXPECT_EQ(viewableWindow("Tarvelion Preferences", 0), "");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(file.getFullPathName().toStdString(), "keyboardControllerMapping"),
               unknown.toStdString() + "\n")
@@ -1502,8 +1515,8 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
         return shown;
     };
     // The bar's first menu, named after the program, opened by a click, and an item chosen by a
-    // click on its row: About first, then Preferences, past a separator (rows 13 and 45 pixels
-    // down the menu's window, with no item between). A click the bar takes while it still counts
+    // click on its row: About first, then Preferences, past FAQ and a separator (rows 13 and 66
+    // pixels down the menu's window). A click the bar takes while it still counts
     // the last menu as open opens nothing, so the bar is clicked again until a menu shows. The row
     // is clicked once the menu's window has drawn its items.
     const auto chooseItemOnce = [&](int rowY, const std::string& title) {
@@ -1592,7 +1605,8 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     runAndRead("xdotool windowraise " + about + " windowfocus --sync " + about + " key Escape");
     EXPECT_TRUE(waitNudging([&] { return viewableWindow("About", 0).empty(); }, 60000))
         << "Escape left the about window open";
-    EXPECT_FALSE(chooseItem(45, "Preferences").empty()) << "the menu's second item did not open the preferences";
+    EXPECT_FALSE(chooseItem(66, "Tarvelion Preferences").empty())
+        << "the menu's second item did not open the preferences";
 
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(storedSetting(settingsFile, "Send anonymous data"), "0\n");

@@ -17,6 +17,70 @@ using AudioIOHolder = realtime::SharedInstance<TarvelionAudioIO>;
 
 settings::SettingsManager* audioIOSettings() { return tarvelion_program::getProgramServices().getSettings(); }
 
+/** The JACK device type every device manager of the process shares. The framework's own type lists
+    the server's clients by opening and closing a temporary JACK client on each scan, and a device
+    manager scans when it is made and whenever a device's channels change; libjack has been seen to
+    hang for good in such a close, in processes that made many managers one after another. The
+    shared type scans until it has found a server, then keeps that list; each manager's type hears
+    the devices' changes through it. Message thread only. */
+juce::AudioIODeviceType& processJackType()
+{
+    static const std::unique_ptr<juce::AudioIODeviceType> type(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    return *type;
+}
+
+class SharedJackDeviceType : public juce::AudioIODeviceType, private juce::AudioIODeviceType::Listener
+{
+public:
+    SharedJackDeviceType() : juce::AudioIODeviceType(processJackType().getTypeName())
+    {
+        processJackType().addListener(this);
+    }
+    ~SharedJackDeviceType() override { processJackType().removeListener(this); }
+
+    void scanForDevices() override
+    {
+        static bool scanned = false;
+        auto& type = processJackType();
+        if (!scanned || (type.getDeviceNames(false).isEmpty() && type.getDeviceNames(true).isEmpty()))
+            type.scanForDevices();
+        scanned = true;
+    }
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        return processJackType().getDeviceNames(wantInputNames);
+    }
+    int getDefaultDeviceIndex(bool forInput) const override
+    {
+        return processJackType().getDefaultDeviceIndex(forInput);
+    }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
+    {
+        return processJackType().getIndexOfDevice(device, asInput);
+    }
+    bool hasSeparateInputsAndOutputs() const override { return processJackType().hasSeparateInputsAndOutputs(); }
+    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String& inputName) override
+    {
+        return processJackType().createDevice(outputName, inputName);
+    }
+
+private:
+    void audioDeviceListChanged() override { callDeviceChangeListeners(); }
+};
+
+/** The framework's device manager with the shared JACK type in place of a JACK type of its own. */
+class DeviceManager : public juce::AudioDeviceManager
+{
+public:
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        juce::AudioDeviceManager::createAudioDeviceTypes(types);
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i]->getTypeName() == "JACK")
+                types.set(i, new SharedJackDeviceType(), true);
+    }
+};
+
 // Ends a recording in progress; at shut-down (closeFiles) the recorder's other open files close too.
 void audioIOEndRecording(bool closeFiles)
 {
@@ -45,7 +109,7 @@ TarvelionAudioIO* TarvelionAudioIO::getInstanceWithoutCreating() { return AudioI
 
 void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
 
-TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<juce::AudioDeviceManager>())
+TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<DeviceManager>())
 {
     lastError = openDefaultDevices();
     deviceManager->addAudioCallback(this);

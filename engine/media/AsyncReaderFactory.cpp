@@ -3,7 +3,6 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "media/ffmpeg/FfmpegAudioFormat.h"
 #include "media/umc/SeekableUMCAudioFormat.h"
-#include "media/web/SeekableWebInputStream.h"
 #include "platform/memory/MemoryInfo.h"
 #include "qorv/readers/Cachable.h"
 #include "qorv/readers/CachedAudioReader.h"
@@ -16,6 +15,8 @@
 #include "qorv/sources/MediaFormatTrasher.h"
 #include "qorv/sources/MediaSource.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "sharing/ServiceManager.h"
+#include "sharing/WebRequests.h"
 
 #include <cstdio>
 
@@ -138,7 +139,8 @@ juce::String AsyncReaderFactory::makeCacheKey(const juce::String& path, double s
 
 bool AsyncReaderFactory::isWebAddress(const juce::String& path)
 {
-    return path.startsWithIgnoreCase("http://") || path.startsWithIgnoreCase("https://");
+    return path.startsWithIgnoreCase("http://") || path.startsWithIgnoreCase("https://")
+           || path.startsWith(remoteTrackPrefix);
 }
 
 juce::uint64 AsyncReaderFactory::makeRequestId(const juce::String& path)
@@ -330,13 +332,32 @@ AsyncCreateReader::AsyncCreateReader(AsyncReaderFactory& owner, juce::uint64 id,
 
 AsyncCreateReader::~AsyncCreateReader() { factory.removeLiveJob(this); }
 
+std::unique_ptr<juce::InputStream> AsyncCreateReader::openWebStream(const juce::String& path)
+{
+    // A remote track's name becomes its service's stream address (with the headers it wants).
+    juce::URL url(path);
+    juce::String headers;
+    if (path.startsWith(AsyncReaderFactory::remoteTrackPrefix))
+    {
+        auto* manager = remote_media::ServiceManager::getInstanceWithoutCreating();
+        url = manager != nullptr ? manager->getStreamURL(path, headers) : juce::URL();
+        if (url.isEmpty())
+            return nullptr;
+    }
+    auto stream = remote_media::openURLStream(url, 1, 0, headers, nullptr, nullptr);
+    // A first reply that failed leaves nothing to read.
+    if (stream != nullptr && stream->getTotalLength() == 0)
+        return nullptr;
+    return stream;
+}
+
 juce::ThreadPoolJob::JobStatus AsyncCreateReader::runJob()
 {
     std::unique_ptr<juce::InputStream> webStream;
     if (AsyncReaderFactory::isWebAddress(request.path))
     {
         ++factory.webStreamCount;
-        webStream = remote_media::SeekableWebInputStream::open(juce::URL(request.path));
+        webStream = openWebStream(request.path);
     }
     auto result = std::make_unique<FactoryResult>();
     result->callback = request.callback;

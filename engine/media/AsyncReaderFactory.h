@@ -13,11 +13,6 @@ namespace qorv
 class MediaSource;
 }
 
-namespace remote_media
-{
-class SeekableWebInputStream;
-}
-
 namespace tarvelion_engine
 {
 /** Told, on the message thread, of the reader a request made (or null) and its status. */
@@ -53,6 +48,9 @@ public:
 
     juce::uint64 getRequestId() const noexcept { return requestId; }
     JobStatus runJob() override;
+    /** A seekable stream of a web address or of a remote track's stream address, one attempt;
+        null when it cannot be opened. */
+    static std::unique_ptr<juce::InputStream> openWebStream(const juce::String& path);
 
 protected:
     /** The reader of the request, given a web stream (owned) for a web address; null with status set. */
@@ -124,7 +122,9 @@ public:
 
     /** The path, or with a range the path followed by "?start=<s>&lengthInMs=<l>" in %g form. */
     static juce::String makeCacheKey(const juce::String& path, double startMs, double lengthMs);
-    /** Only http:// and https:// addresses (any case) are opened over the network. */
+    /** How the names of remote tracks (served by an online service) begin. */
+    static constexpr const char* remoteTrackPrefix = "remote-track://";
+    /** http:// and https:// addresses (any case) and remote-track names: opened over the network. */
     static bool isWebAddress(const juce::String& path);
     /** The hash of the path and the current second, folded with a process-wide counter, so that
         no two requests share an id. */

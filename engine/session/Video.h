@@ -44,6 +44,9 @@ public:
     virtual void release() = 0;
     /** Asked when a recording ended: true when the video object files the recording itself. */
     virtual bool takesOverRecording() { return false; }
+    /** True when a replaced recording's sound goes through the system's own muxer rather than the
+        packet-copying one. */
+    virtual bool prefersAVFoundationExport() { return false; }
     /** The video edition's "Video" preference page, a new component the caller owns; null for none. */
     virtual juce::Component* createVideoPreferencePage() { return nullptr; }
     /** The video edition's "Recording" preference page (recording and video), as above. */

@@ -7,6 +7,7 @@
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/readers/WavHeaderScreen.h"
 #include "qorv/sources/MediaSource.h"
+#include "sharing/tests/TestService.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,8 @@ TEST(AsyncReaderFactoryNames, KeysAddressesAndStatusTexts)
     for (const auto& k : keys)
         EXPECT_EQ(AsyncReaderFactory::makeCacheKey("/a/b.wav", k.start, k.length), k.key);
 
-    for (const auto* web : { "http://host/a.mp3", "HTTPS://host/a.mp3", "hTtP://127.0.0.1:8/x" })
+    for (const auto* web :
+         { "http://host/a.mp3", "HTTPS://host/a.mp3", "hTtP://127.0.0.1:8/x", "remote-track://Test/x" })
         EXPECT_TRUE(AsyncReaderFactory::isWebAddress(web)) << web;
     for (const auto* local : { "Kit.v2/kick.wav", "ftp://host/a.mp3", "www.host.com/a.mp3", "/a/http://b", "http:x" })
         EXPECT_FALSE(AsyncReaderFactory::isWebAddress(local)) << local;
@@ -200,10 +202,12 @@ TEST_F(AsyncReaderFactoryTest, StreamsAWebAddressWithRangeRequests)
     ASSERT_NE(callback.reader, nullptr);
     EXPECT_EQ(callback.status, 0);
     EXPECT_EQ(factory->getWebStreamCount(), 1);
+    // The first request reads from the start; every jump after it asks for a range.
     const auto requests = server.getRequests();
     ASSERT_FALSE(requests.empty());
-    for (const auto& r : requests)
-        EXPECT_TRUE(r.headers["Range"].startsWith("bytes=")) << r.path;
+    EXPECT_FALSE(requests[0].headers.containsKey("Range"));
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].headers["Range"].startsWith("bytes=")) << i;
 
     ffmpegutils::FfmpegAudioFormat format;
     std::unique_ptr<juce::AudioFormatReader> local(format.createReaderFor(mp3.createInputStream().release(), true));
@@ -215,6 +219,53 @@ TEST_F(AsyncReaderFactoryTest, StreamsAWebAddressWithRangeRequests)
     for (int i = 0; i < 4000; ++i)
         ASSERT_EQ(web.getSample(0, i), file.getSample(0, i)) << i;
     factory->releaseReader(callback.reader);
+}
+
+TEST_F(AsyncReaderFactoryTest, ReadsARemoteTrackFromItsServicesStreamAddress)
+{
+    const auto mp3 = media::test::makeLavfiFixture("remote.mp3", "sine=frequency=660:duration=1:sample_rate=44100");
+    ASSERT_TRUE(mp3.existsAsFile());
+    plinth::test::LoopbackHttpServer server;
+    plinth::test::LoopbackHttpServer::Resource resource;
+    ASSERT_TRUE(mp3.loadFileAsData(resource.body));
+    server.setResource("/stream/x.mp3", resource);
+    auto& script = sharing_test::TestServiceScript::get();
+    script.reset();
+    {
+        const std::lock_guard<std::mutex> held(script.lock);
+        script.streamAddress = server.url("/stream/x.mp3");
+        script.streamHeaders = "X-Track: x";
+    }
+    remote_media::initialise(sharing_test::makeConfiguration({ { "SOUNDCLOUD_ENABLED", "true" } }),
+                             sharing_test::makeTestFactories());
+    struct Shutdown
+    {
+        ~Shutdown()
+        {
+            remote_media::shutdown();
+            sharing_test::TestServiceScript::get().reset();
+        }
+    } shutdown;
+
+    RecordingCallback callback;
+    int status = -1;
+    juce::uint64 id = 0;
+    ASSERT_EQ(request("remote-track://Test/x", callback, status, id), nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return callback.calls > 0; }));
+    ASSERT_NE(callback.reader, nullptr);
+    EXPECT_EQ(callback.status, 0);
+    const auto requests = server.getRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].headers["X-Track"], "x");
+    juce::AudioBuffer<float> web(2, 4000);
+    callback.reader->read(&web, 0, 4000, 10000, true, true);
+    EXPECT_GT(web.getMagnitude(0, 0, 4000), 0.1f);
+    factory->releaseReader(callback.reader);
+    // A name no service serves opens nothing.
+    RecordingCallback none;
+    ASSERT_EQ(request("remote-track://Nobody/x", none, status, id), nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return none.calls > 0; }));
+    EXPECT_EQ(none.reader, nullptr);
 }
 
 /** A format outside the streamable list, with a reader of silence. */

@@ -62,10 +62,18 @@ juce::AudioBuffer<float> parallelLoop(int column)
     return b;
 }
 
+/** What a ten-column run left: the device's output, and after each of its phases what the message
+    thread reads of every column (its meter, its pad's playing state, position and progress). */
+struct TenColumnRun
+{
+    std::vector<std::vector<float>> output;
+    std::vector<double> states;
+};
+
 /** A ten-column session with the effects and the drumming grid: every column plays a loop (every
     third through the stretcher) with its own EQ, filter, effect slot and roll; a solo comes and
-    goes, the master rolls. What the device put out, rendered with the given threads. */
-std::vector<std::vector<float>> renderTenColumns(int threads, WorkerAllocationCount& workers)
+    goes, the master rolls. Rendered with the given threads. */
+TenColumnRun renderTenColumns(int threads, WorkerAllocationCount& workers)
 {
     GraphRig rig(graphFeatures(true, true), parallelRate, parallelBlock);
     auto& processor = rig.processor();
@@ -100,23 +108,41 @@ std::vector<std::vector<float>> renderTenColumns(int threads, WorkerAllocationCo
             slot->setOn(true, true);
         }
     }
+    TenColumnRun run;
+    const auto readStates = [&] {
+        for (int c = 0; c < 10; ++c)
+        {
+            auto& pad = *rig.session.getGridPad(0, c, 0)->getAudioProcessor();
+            run.states.push_back(processor.getColumnProcessor(c)->getVuMeterLevel());
+            run.states.push_back(pad.isPlaying() ? 1.0 : 0.0);
+            run.states.push_back(pad.getPositionMs());
+            run.states.push_back(pad.getProgress());
+            run.states.push_back(pad.getBeatProgress());
+        }
+    };
     rig.render(60);
+    readStates();
     processor.setParameterValue(SessionAudioProcessor::soloColumnParameter, 0.3f, false);
     processor.setParameterValue(SessionAudioProcessor::soloActiveParameter, 1.0f, false);
     rig.render(30);
+    readStates();
     processor.setParameterValue(SessionAudioProcessor::soloActiveParameter, 0.0f, false);
     processor.setRoll(0, 0.5);
     rig.render(40);
+    readStates();
     processor.setRoll(0, 0.0);
     rig.render(30);
+    readStates();
     EXPECT_EQ(workers.allocations.load(), 0) << threads << " threads: a worker allocated or freed in a block";
-    return rig.device.rendered;
+    run.output = rig.device.rendered;
+    return run;
 }
 
 TEST(ParallelRender, TenColumnsWithEffectsSoundTheSameSampleForSampleOnOneTwoAndFourThreads)
 {
     WorkerAllocationCount workers;
-    const auto one = renderTenColumns(1, workers);
+    const auto oneRun = renderTenColumns(1, workers);
+    const auto& one = oneRun.output;
     EXPECT_EQ(workers.shares.load(), 0) << "one thread: the audio thread alone";
     ASSERT_EQ(one.size(), 2u);
     ASSERT_EQ(one[0].size(), (size_t) 160 * parallelBlock);
@@ -124,6 +150,16 @@ TEST(ParallelRender, TenColumnsWithEffectsSoundTheSameSampleForSampleOnOneTwoAnd
     for (float v : one[0])
         loudest = std::max(loudest, std::abs(v));
     EXPECT_GT(loudest, 0.05f) << "the columns sound";
+    // The meters moved and the soloed phase stopped none of the pads.
+    ASSERT_EQ(oneRun.states.size(), (size_t) 4 * 10 * 5);
+    double meters = 0.0, playing = 0.0;
+    for (size_t i = 0; i < oneRun.states.size(); i += 5)
+    {
+        meters += oneRun.states[i];
+        playing += oneRun.states[i + 1];
+    }
+    EXPECT_GT(meters, 0.0) << "the column meters show the columns' levels";
+    EXPECT_EQ(playing, 40.0) << "every column's pad plays through every phase";
     // The last: four threads kept on two cores, as on a small or busy machine.
     struct Case
     {
@@ -133,14 +169,21 @@ TEST(ParallelRender, TenColumnsWithEffectsSoundTheSameSampleForSampleOnOneTwoAnd
     {
         SCOPED_TRACE(testing::Message() << threads << " threads" << (cores > 0 ? " on two cores" : ""));
         const auto before = workers.shares.load();
-        std::vector<std::vector<float>> other;
+        TenColumnRun otherRun;
         {
             std::optional<tarvelion::test::ScopedCoreAffinity> fewer;
             if (cores > 0)
                 fewer.emplace(cores);
-            other = renderTenColumns(threads, workers);
+            otherRun = renderTenColumns(threads, workers);
         }
+        const auto& other = otherRun.output;
         EXPECT_GT(workers.shares.load(), before) << threads << " threads: the workers took part";
+        // What the message thread reads of the columns: the same values, bit for bit.
+        ASSERT_EQ(otherRun.states.size(), oneRun.states.size());
+        for (size_t i = 0; i < oneRun.states.size(); ++i)
+            EXPECT_EQ(std::memcmp(&otherRun.states[i], &oneRun.states[i], sizeof(double)), 0)
+                << "phase " << i / 50 << ", column " << i % 50 / 5 << ", state " << i % 5 << ": " << otherRun.states[i]
+                << " against " << oneRun.states[i] << " on one thread";
         ASSERT_EQ(other.size(), one.size());
         for (size_t ch = 0; ch < one.size(); ++ch)
         {

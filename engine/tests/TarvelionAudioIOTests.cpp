@@ -308,11 +308,15 @@ TEST_F(AudioIOTest, MediaSetWhileTheDeviceIsClosedWaitsAndIsInstalledWhenItOpens
 
 TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
 {
-    const auto server = juce::SystemStats::getEnvironmentVariable("JACK_DEFAULT_SERVER", {});
-    setenv("JACK_DEFAULT_SERVER", ("absent-" + juce::String(getpid())).toRawUTF8(), 1);
+    // No server of that name, until the test ends however it ends.
+    struct ServerName
+    {
+        const juce::String previous = juce::SystemStats::getEnvironmentVariable("JACK_DEFAULT_SERVER", {});
+        ServerName() { setenv("JACK_DEFAULT_SERVER", ("absent-" + juce::String(getpid())).toRawUTF8(), 1); }
+        ~ServerName() { setenv("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1); }
+    } absentServer;
     manager.setValue(settingIds::soundcardConfiguration, juce::String(jackSystemSetup));
     auto* io = TarvelionAudioIO::getInstance();
-    setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
 
     const auto error = io->getLastError();
     ASSERT_TRUE(error.isNotEmpty());

@@ -50,6 +50,19 @@ void AsyncThreadedTask::addEvent(Event event)
 
 void AsyncThreadedTask::taskStarted(const Task*) { addEvent(started); }
 
+// The worker's texts, like its progress, reach the listeners on the message thread only.
+void AsyncThreadedTask::taskTitleChanged(const Task* task)
+{
+    setTitle(task->getTitle(), false);
+    addEvent(titleChanged);
+}
+
+void AsyncThreadedTask::taskDescriptionChanged(const Task* task)
+{
+    setDescription(task->getDescription(), false);
+    addEvent(descriptionChanged);
+}
+
 void AsyncThreadedTask::taskProgressChanged(const Task*, float value)
 {
     setProgress(value, false);
@@ -85,6 +98,10 @@ void AsyncThreadedTask::handleAsyncUpdate()
 
     if (taken.count(started) != 0)
         notifyTaskStarted();
+    if (taken.count(titleChanged) != 0)
+        notifyTitleChanged();
+    if (taken.count(descriptionChanged) != 0)
+        notifyDescriptionChanged();
     if (taken.count(progressChanged) != 0)
         notifyProgressChanged();
     if (taken.count(reportDataChanged) != 0)

@@ -34,6 +34,8 @@ public:
 
     // The wrapped task's reports, on the pool worker.
     void taskStarted(const Task* task) override;
+    void taskTitleChanged(const Task* task) override;
+    void taskDescriptionChanged(const Task* task) override;
     void taskProgressChanged(const Task* task, float progress) override;
     void taskReportDataChanged(const Task* task, const slyde::Id& identifier) override;
 
@@ -42,7 +44,7 @@ public:
     void jobCompleted(ThreadPoolTaskJob* job) override;
 
     /** Message thread: delivers what arrived since the last delivery, each kind at most once, in
-        the order started, progress, report data (by identifier), end. */
+        the order started, title, description, progress, report data (by identifier), end. */
     void handleAsyncUpdate() override;
 
 private:
@@ -52,7 +54,9 @@ private:
         jobEndedStopped = 1,
         jobEndedCompleted = 2,
         progressChanged = 3,
-        reportDataChanged = 4
+        reportDataChanged = 4,
+        titleChanged = 5,
+        descriptionChanged = 6
     };
 
     void addEvent(Event event);

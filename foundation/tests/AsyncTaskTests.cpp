@@ -40,6 +40,8 @@ struct Recorder : task::TaskListener
     void taskCancelled(const Task* t) override { add("cancelled " + juce::String(t->getProgress()).toStdString()); }
     void taskTerminated(const Task* t) override { add("terminated " + juce::String(t->getProgress()).toStdString()); }
     void taskProgressChanged(const Task*, float p) override { add("progress " + juce::String(p).toStdString()); }
+    void taskTitleChanged(const Task* t) override { add("title " + t->getTitle().toStdString()); }
+    void taskDescriptionChanged(const Task* t) override { add("description " + t->getDescription().toStdString()); }
     void taskReportDataChanged(const Task*, const slyde::Id& id) override
     {
         add("report " + std::to_string(id.getValue()));
@@ -134,6 +136,9 @@ TEST_F(AsyncTaskTest, AsyncTaskMergesAWorkersReportsIntoOneDeliveryOnTheMessageT
                                        self.notifyTaskStarted();
                                        for (float p : { 10.0f, 20.0f, 30.0f })
                                            self.setProgress(p, true);
+                                       for (const char* text : { "Converting", "Uploading" })
+                                           self.setDescription(text, true);
+                                       self.setTitle("upload 2", true);
                                        for (uint64_t id : { 7u, 3u, 7u })
                                            self.setReportData(slyde::Id(id), slyde::Value(int64_t(id * 100 + 1)), true);
                                        self.setReportData(slyde::Id(7), slyde::Value("final"), true);
@@ -156,7 +161,8 @@ TEST_F(AsyncTaskTest, AsyncTaskMergesAWorkersReportsIntoOneDeliveryOnTheMessageT
 
     ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
     EXPECT_EQ(recorder.log.get(),
-              (std::vector<std::string> { "started", "progress 30", "report 3", "report 7", "terminated 100" }));
+              (std::vector<std::string> { "started", "title upload 2", "description Uploading", "progress 30",
+                                          "report 3", "report 7", "terminated 100" }));
     EXPECT_FALSE(recorder.offMessageThread);
     EXPECT_TRUE(t->isCompleted());
     slyde::Value seen;

@@ -2,6 +2,7 @@
 #include "ormolay/components/TimedRepainter.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
+#include "tests/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,13 @@ void settle(CountingWidget& widget)
     widget.paints = 0;
 }
 
-using TimedRepainterTest = test::ConsoleFixture;
+/** The widgets count their paints: on a display of the suite's own, no other process's window
+    exposes them. */
+class TimedRepainterTest : public test::ConsoleFixture
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(); }
+};
 } // namespace
 
 TEST_F(TimedRepainterTest, WorkerRequestsWithinOneCycleGiveOnePaintAndWaitForTheBatchBefore)

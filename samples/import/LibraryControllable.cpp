@@ -68,11 +68,15 @@ bool controllableOkCancel(const juce::String& title, const juce::String& message
 
 void launchLibraryDialog(const juce::String& title, juce::Component* content)
 {
+    if (content == nullptr)
+        return;
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.content.setOwned(content);
     options.dialogBackgroundColour = juce::Colour(0xff1f1f1f);
     options.resizable = false;
+    options.useNativeTitleBar = true;
+    options.escapeKeyTriggersCloseButton = true;
     options.launchAsync();
 }
 
@@ -258,21 +262,21 @@ void Collection::showRecordDetails(const juce::String& recordingId)
 {
     if (postedToMessageThread(showRecordDetailsId, 0, recordingId))
         return;
-    launchLibraryDialog("Record", new RecordDetails(recordingId));
+    launchLibraryDialog("Record", makeLibraryDialog(LibraryDialogKind::recording, recordingId, false));
 }
 
 void Collection::showPackDetails(const juce::String& packId)
 {
     if (postedToMessageThread(showPackDetailsId, 0, packId))
         return;
-    launchLibraryDialog("Pack", new PackDetails(packId, altHeld()));
+    launchLibraryDialog("Pack", makeLibraryDialog(LibraryDialogKind::pack, packId, altHeld()));
 }
 
 void Collection::showNewPackDialog()
 {
     if (postedToMessageThread(showNewPackDialogId, 0))
         return;
-    launchLibraryDialog("New Pack", new NewPackDetails(altHeld()));
+    launchLibraryDialog("New Pack", makeLibraryDialog(LibraryDialogKind::newPack, {}, altHeld()));
 }
 
 void Collection::deletePack(int packId)

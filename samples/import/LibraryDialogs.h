@@ -2,38 +2,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace tarvelion_engine
 {
-/** The content of the "Record" dialog: the recording's name and id. */
-class RecordDetails : public juce::Component
+/** The three dialogs the library controllable opens. */
+enum class LibraryDialogKind
 {
-public:
-    explicit RecordDetails(const juce::String& recordingId);
-    void resized() override;
-
-private:
-    juce::Label label;
+    recording, ///< "Record": one recording of sessionRecordings
+    pack,      ///< "Pack": one pack of samplePacks with its sessions
+    newPack    ///< "New Pack": a new, empty pack
 };
 
-/** The content of the "Pack" dialog: the pack's name and id; the extended form also its product id. */
-class PackDetails : public juce::Component
-{
-public:
-    PackDetails(const juce::String& packId, bool extended);
-    void resized() override;
+/** Makes the content of a library dialog: (kind, the row's id as decimal text, empty for a new
+    pack; the extended field set). The library's user interface sits above the library and
+    registers it at start-up; the caller owns the component. */
+using LibraryDialogMaker = std::function<juce::Component*(LibraryDialogKind, const juce::String&, bool)>;
 
-private:
-    juce::Label label;
-};
-
-/** The content of the "New Pack" dialog: the product id the new pack would get. */
-class NewPackDetails : public juce::Component
-{
-public:
-    explicit NewPackDetails(bool extended);
-    void resized() override;
-
-private:
-    juce::Label label;
-};
+/** Registers the maker (an empty one takes it away). Message thread. */
+void setLibraryDialogMaker(LibraryDialogMaker maker);
+/** The registered maker's content, or null without one. Message thread. */
+juce::Component* makeLibraryDialog(LibraryDialogKind kind, const juce::String& id, bool extended);
 } // namespace tarvelion_engine

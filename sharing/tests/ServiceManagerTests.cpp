@@ -132,9 +132,10 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
     ASSERT_TRUE(tarvelion::test::pumpUntil([] { return juce::TopLevelWindow::getNumTopLevelWindows() >= 1; }, 30000));
     tarvelion::test::pump(50);
     ASSERT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
-    std::unique_ptr<juce::TopLevelWindow> progressWindow(juce::TopLevelWindow::getTopLevelWindow(0));
+    juce::Component::SafePointer<juce::TopLevelWindow> progressWindow(juce::TopLevelWindow::getTopLevelWindow(0));
+    ASSERT_NE(progressWindow, nullptr);
     EXPECT_EQ(progressWindow->getName(), "Uploading to Test");
-    auto* dialog = dynamic_cast<juce::DialogWindow*>(progressWindow.get());
+    auto* dialog = dynamic_cast<juce::DialogWindow*>(progressWindow.getComponent());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getBackgroundColour(), juce::Colour(0xfff7f7f7));
 
@@ -181,7 +182,8 @@ TEST_F(ServiceManagerTest, TwoServicesRunAtOnceAndOneServiceInTurn)
     EXPECT_EQ(mostOfOneAtOnce, 1);
     EXPECT_EQ(mostAtOnce, 2);
     EXPECT_EQ(manager.getTaskStatusText(first), "");
-    progressWindow.reset();
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return progressWindow == nullptr; }, 30000))
+        << "the progress window goes when its task has ended";
 }
 
 TEST_F(ServiceManagerTest, AStopFromTheTaskAndACancelledFormEndCleanly)

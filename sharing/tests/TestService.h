@@ -40,6 +40,9 @@ struct TestServiceScript
     std::atomic<int> liveServices { 0 };
     /** The address of the user request; empty: no request. */
     juce::String userInfoAddress;
+    /** The stream address of every remote track of the test services, with its headers. */
+    juce::String streamAddress;
+    juce::String streamHeaders;
 
     void reset()
     {
@@ -47,6 +50,8 @@ struct TestServiceScript
         work = nullptr;
         redirects.clear();
         userInfoAddress = {};
+        streamAddress = {};
+        streamHeaders = {};
     }
     std::vector<Redirect> getRedirects()
     {
@@ -188,6 +193,14 @@ public:
             return remote_media::UploadResult::failedResult;
         startTask();
         return remote_media::UploadResult(true);
+    }
+
+    juce::URL getStreamURL(const juce::String&, juce::String& extraHeaders) override
+    {
+        auto& script = TestServiceScript::get();
+        const std::lock_guard<std::mutex> held(script.lock);
+        extraHeaders = script.streamHeaders;
+        return script.streamAddress.isNotEmpty() ? juce::URL(script.streamAddress) : juce::URL();
     }
 
     void performTask(remote_media::ServiceTask& task) override

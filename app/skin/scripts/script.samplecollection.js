@@ -52,6 +52,10 @@ function editCurrentPack() {
     dispatchTriggerControl("fam(Session)[0x1].ShowPackDetails");
 }
 
+function createNewPackDialog() {
+    dispatchTriggerControl("fam(Collection)[0x1].ShowNewPackDialog");
+}
+
 function editPack(id) {
     dispatchStringControl("fam(Collection)[0x1].ShowPackDetails", String(id));
 }
