@@ -1,7 +1,11 @@
+#include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/ColumnFilterSheet.h"
 #include "engine/audio/GroupAudioProcessor.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "fx/presets/TweakSheetModel.h"
+#include "qorv/readers/ExtendedAudioFormatReader.h"
+#include "qorv/sources/MediaSource.h"
+#include "tests/MessageLoop.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +145,138 @@ TEST(ColumnProcessor, BiFilterDeadZoneRollLengthAndGainLimits)
         EXPECT_NEAR(rig.column.getParameterValue(GroupAudioProcessor::gainParameter), c.gain, 1e-4f) << c.db;
         EXPECT_NEAR(rig.column.getGainDecibels(), c.readBack, 1e-3f) << c.db;
     }
+}
+
+/** Two seconds of stereo media whose every sample tells where it lies: a ramp from `from` to `to`. */
+juce::AudioBuffer<float> columnRamp(float from, float to)
+{
+    juce::AudioBuffer<float> b(2, (int) (2 * columnRate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample(ch, i, from + (to - from) * (float) i / (float) b.getNumSamples());
+    return b;
+}
+
+/** A column of two pads with no effects, either pad holding its own ramp or nothing. */
+struct TwoPadColumn
+{
+    TwoPadColumn(const juce::AudioBuffer<float>* first, const juce::AudioBuffer<float>* second)
+    {
+        column.prepareToPlay(columnRate, columnBlock);
+        const juce::AudioBuffer<float>* media[] = { first, second };
+        for (int i = 0; i < 2; ++i)
+            if (media[i] != nullptr)
+                column.getPad(i)->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
+                                                new AudioBufferReader(*media[i], columnRate), true, true, false)),
+                                            false, 4, 120.0);
+    }
+    ~TwoPadColumn() { column.releaseResources(); }
+
+    /** Whether the loaded pads' media is read whole: a start waits for it, which would make the
+        columns start in different blocks. */
+    bool mediaHeld() const
+    {
+        for (int i = 0; i < 2; ++i)
+            if (auto* media = column.getPad(i)->getMediaSource())
+            {
+                bool complete = false;
+                media->getBufferedRange(complete);
+                if (!complete)
+                    return false;
+            }
+        return true;
+    }
+
+    const juce::AudioBuffer<float>& render()
+    {
+        out.clear();
+        column.processBlock(out, midi);
+        return out;
+    }
+
+    GroupAudioProcessor column { "Col1", 0, 2, nullptr, nullptr };
+    juce::AudioBuffer<float> out { 2, columnBlock };
+    juce::MidiBuffer midi;
+};
+
+struct ColumnScratch
+{
+    ColumnScratch() { fx::prepareScratchBuffer(columnBlock); }
+    ~ColumnScratch() { fx::releaseScratchBuffer(); }
+};
+
+float columnPeak(const juce::AudioBuffer<float>& b) { return b.getMagnitude(0, 0, b.getNumSamples()); }
+
+TEST(ColumnProcessor, ASilentPadAddsNothingAndIsHeardFromItsPositionOnceItSoundsAgain)
+{
+    const ColumnScratch scratch;
+    const auto rising = columnRamp(0.1f, 0.5f), falling = columnRamp(0.4f, 0.1f);
+    // Both pads in one column against each pad in a column of its own, as its first pad (which the
+    // column renders straight into its mix): the column's sum is theirs in every block, whichever of
+    // its pads is silent.
+    TwoPadColumn both(&rising, &falling), firstAlone(&rising, nullptr), secondAlone(&falling, nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return both.mediaHeld() && firstAlone.mediaHeld() && secondAlone.mediaHeld(); }, 30000));
+    int block = 0;
+    bool matched = true; // the first frame that differs is reported, not every one after it
+    const auto renderAndCompare = [&](int blocks, const char* stage) {
+        float heard = 0.0f;
+        for (int b = 0; b < blocks; ++b, ++block)
+        {
+            const auto& sum = both.render();
+            const auto& a = firstAlone.render();
+            const auto& c = secondAlone.render();
+            for (int ch = 0; ch < 2 && matched; ++ch)
+                for (int k = 0; k < columnBlock && matched; ++k)
+                    if (std::abs(sum.getSample(ch, k) - (a.getSample(ch, k) + c.getSample(ch, k))) > 1e-5f)
+                    {
+                        matched = false;
+                        ADD_FAILURE() << stage << ", block " << block << ", channel " << ch << ", frame " << k << ": "
+                                      << sum.getSample(ch, k) << " instead of " << a.getSample(ch, k) << " + "
+                                      << c.getSample(ch, k);
+                    }
+            heard = std::max(heard, columnPeak(sum));
+        }
+        return heard;
+    };
+    const auto startSecond = [&] {
+        both.column.getPad(1)->start(false);
+        secondAlone.column.getPad(0)->start(false);
+    };
+    // The second pad's own output once the fades at its start are over: its ramp from the media's
+    // start on.
+    const auto expectSecondFromItsStart = [&](const char* stage) {
+        renderAndCompare(3, stage);
+        const auto& alone = secondAlone.out;
+        for (int k = 0; k < columnBlock; k += 32)
+            EXPECT_NEAR(alone.getSample(0, k), falling.getSample(0, 2 * columnBlock + k), 2e-3f)
+                << stage << ", frame " << k;
+    };
+
+    // The first pad plays, the second holds its media but is stopped.
+    both.column.getPad(0)->start(false);
+    firstAlone.column.getPad(0)->start(false);
+    EXPECT_GT(renderAndCompare(6, "second pad silent"), 0.1f);
+    EXPECT_EQ(columnPeak(secondAlone.out), 0.0f);
+    EXPECT_TRUE(both.column.getPad(1)->wasLastBlockSilent());
+
+    startSecond();
+    expectSecondFromItsStart("second pad started");
+    renderAndCompare(4, "both playing");
+
+    // Stopped with a rewind: it fades out, stays silent, and starts again from its start.
+    both.column.getPad(1)->stop(true);
+    secondAlone.column.getPad(0)->stop(true);
+    renderAndCompare(8, "second pad stopping and stopped");
+    EXPECT_EQ(columnPeak(secondAlone.out), 0.0f);
+    startSecond();
+    expectSecondFromItsStart("second pad started again");
+
+    // The first pad silent, the second alone heard.
+    both.column.getPad(0)->stop(true);
+    firstAlone.column.getPad(0)->stop(true);
+    EXPECT_GT(renderAndCompare(8, "first pad stopping and stopped"), 0.1f);
+    EXPECT_EQ(columnPeak(firstAlone.out), 0.0f);
 }
 
 TEST(ColumnProcessor, TheFilterMacroHandsTheModeFlagToItsBiFilterAroundPrepareAndRelease)
