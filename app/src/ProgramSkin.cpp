@@ -11,6 +11,13 @@
 
 namespace tarvelion_program
 {
+namespace
+{
+// A registration that runs longer is not waited for: the skin loads, and its widgets find their
+// controls when the aliases are filled at the registration's end.
+constexpr juce::uint32 registrationWaitMs = 30000;
+} // namespace
+
 void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager*, ormolay::SkinSource* source)
 {
     if (source != nullptr)
@@ -18,8 +25,8 @@ void ProgramSkinKeywords::layoutWillBeReInitialized(const ormolay::LayoutManager
 }
 
 ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings,
-                         control::AliasTranslator& aliasTranslator, ormolay::SkinSource* skin)
-    : aliases(aliasTranslator), window(&mainWindow)
+                         control::AliasTranslator& aliases)
+    : window(&mainWindow)
 {
     auto& layout = ormolay::LayoutManager::getInstance();
     layout.setAliasTranslator(&aliases);
@@ -44,56 +51,23 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
     keywords = std::make_unique<ProgramSkinKeywords>();
     auto& skins = ormolay::SkinManager::getInstance();
     skins.setDefaultSkinSource(createDefaultSkinSource());
-    if (skin != nullptr)
-        skins.setCurrentSkin(skin, -1);
-    else
-        skins.selectInitialSkin();
+    skins.selectInitialSkin();
     // The skin binds its widgets to the controls by their aliases as it builds them: the start-up
     // registration ends first and the aliases are filled from it, so that no widget is built before
     // its control is known (the refill at the registration's end comes again, on the message loop).
-    auto* centre = control::ControlCenter::getProgramControlCenter();
-    if (centre != nullptr && centre->isRegistering())
+    if (auto* centre = control::ControlCenter::getProgramControlCenter())
     {
-        waitedCentre = centre;
-        centre->callWhenRegistered(*this);
-        startTimer(registrationWaitMs);
-        return;
-    }
-    load(centre != nullptr);
-}
-
-void ProgramSkin::controllablesRegistered()
-{
-    stopTimer();
-    waitedCentre = nullptr;
-    load(true);
-}
-
-void ProgramSkin::timerCallback()
-{
-    stopTimer();
-    if (waitedCentre != nullptr)
-        waitedCentre->removeRegistrationListener(*this);
-    waitedCentre = nullptr;
-    load(false);
-}
-
-void ProgramSkin::load(bool refillAliases)
-{
-    if (loaded)
-        return;
-    loaded = true;
-    if (refillAliases)
-        if (auto* centre = control::ControlCenter::getProgramControlCenter())
+        const auto deadline = juce::Time::getMillisecondCounter() + registrationWaitMs;
+        while (centre->isRegistering() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep(2);
+        if (!centre->isRegistering())
             aliases.registerControllable(*centre);
-    ormolay::SkinManager::getInstance().loadCurrentSkin();
+    }
+    skins.loadCurrentSkin();
 }
 
 ProgramSkin::~ProgramSkin()
 {
-    stopTimer();
-    if (waitedCentre != nullptr && waitedCentre == control::ControlCenter::getProgramControlCenter())
-        waitedCentre->removeRegistrationListener(*this);
     // The body leaves the window before the manager goes.
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(window.getComponent()))
         resizable->clearContentComponent();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "control/ControlCenter.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/tools/DeveloperWindow.h"
 
@@ -29,36 +28,17 @@ public:
     settings file as its store and the program's aliases (given again by the controllers each
     time the controllables have registered, and filled from the start-up registration before the
     skin loads); the compiled-in default skin (app/skin) as the skin. Made once the main window and
-    the controllers exist; ended (saveState first) before them. While the start-up registration
-    still runs the skin loads once it has finished (or after registrationWaitMs without it), from
-    the message loop: the window thread does not wait for it. */
-class ProgramSkin : private control::ControlCenter::RegisterControllableListener, private juce::Timer
+    the controllers exist; ended (saveState first) before them. */
+class ProgramSkin
 {
 public:
-    /** With a skin source (owned by the skin manager from then on) that skin is shown instead of
-        the default one. */
-    ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings, control::AliasTranslator& aliases,
-                ormolay::SkinSource* skin = nullptr);
+    ProgramSkin(juce::Component& mainWindow, settings::SettingsManager& settings, control::AliasTranslator& aliases);
     ~ProgramSkin();
 
     /** The internal settings and the data sources' selections go into the settings. */
     void saveState();
 
-    /** Whether the skin has been loaded (at once, or after the registration it waited for). */
-    bool isLoaded() const noexcept { return loaded; }
-
-    /** A registration that runs longer is not waited for: the skin loads, and its widgets find
-        their controls when the aliases are filled at the registration's end. */
-    static constexpr int registrationWaitMs = 30000;
-
 private:
-    void controllablesRegistered() override;
-    void timerCallback() override;
-    void load(bool refillAliases);
-
-    control::AliasTranslator& aliases;
-    control::ControlCenter* waitedCentre = nullptr; // the centre whose registration is waited for
-    bool loaded = false;
     // The window may go first when the application ends without a quit request.
     juce::Component::SafePointer<juce::Component> window;
     std::unique_ptr<ProgramSkinKeywords> keywords;

@@ -1,8 +1,5 @@
 #include "app/src/ProgramSkin.h"
-#include "control/AliasTable.h"
-#include "control/ControlCenter.h"
 #include "control/DataSourceRegistry.h"
-#include "control/tests/ControlTestSupport.h"
 #include "engine/libraryui/LibraryPadTimelineServices.h"
 #include "engine/libraryui/PadTimeline.h"
 #include "engine/media/AsyncReaderFactory.h"
@@ -10,7 +7,6 @@
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
-#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -99,53 +95,5 @@ TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
         // otherwise ends.
         timeline.reset();
         tarvelion_engine::AsyncReaderFactory::deleteInstance();
-    }
-}
-
-TEST_F(ProgramSkin, WhileTheStartUpRegistrationRunsTheSkinLoadsFromTheMessageLoopOnceItHasEnded)
-{
-    writeSkin("Waiting", "<application><body><block id=\"shown\">x</block></body></application>");
-    control::ControlCenter centre;
-    control::test::Gate release;
-    control::test::ProbeControllable slow;
-    slow.describe(control::ControlAddress(2, 1, 0, 1), "Slow", "Test");
-    slow.blockRegistration = &release;
-    // On every way out: the registration is let go and ends, the probe leaves the centre.
-    struct Ending
-    {
-        control::ControlCenter& centre;
-        control::test::Gate& release;
-        control::test::ProbeControllable& slow;
-        ~Ending()
-        {
-            release.open();
-            control::test::finishRegistration(centre);
-            centre.unregisterControllable(slow);
-            control::ControlCenter::setProgramControlCenter(nullptr);
-        }
-    } ending { centre, release, slow };
-    control::ControlCenter::setProgramControlCenter(&centre);
-    centre.registerControllable(slow);
-    ASSERT_TRUE(slow.registrationBlocked.waitOpen());
-
-    settings::SettingsFile settings;
-    control::AliasTable aliases;
-    juce::Component window;
-    window.setSize(400, 300);
-    {
-        // The window thread goes on at once, without the skin.
-        tarvelion_program::ProgramSkin skin(window, settings, aliases,
-                                            new ormolay::SkinSourceFile(folder.getFullPathName(), -1));
-        EXPECT_FALSE(skin.isLoaded());
-        tarvelion::test::pump(50);
-        EXPECT_FALSE(skin.isLoaded());
-        EXPECT_EQ(ormolay::LayoutManager::getInstance().getRegistry().getComponentById("shown", false), nullptr);
-
-        release.open();
-        ASSERT_TRUE(control::test::finishRegistration(centre));
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return skin.isLoaded(); }, 30000));
-        EXPECT_NE(ormolay::LayoutManager::getInstance().getRegistry().getComponentById("shown", false), nullptr);
-        // The aliases were filled from the registration before the skin was built.
-        EXPECT_TRUE(aliases.aliasOf(control::ControlAddress(2, 1, 0, 1)).isNotEmpty());
     }
 }
