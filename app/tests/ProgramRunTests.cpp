@@ -221,12 +221,13 @@ protected:
         session graph, has run, which on a busy machine takes half a minute): it is asked again. */
     std::string openPreferences()
     {
-        const std::string window = mainWindow(10000);
-        if (window.empty())
-            return {};
         std::string preferences;
         for (int attempt = 0; attempt < 30 && preferences.empty(); ++attempt)
         {
+            // Asked again each time: the skin's first scripts may give the window a new native one.
+            const std::string window = mainWindow(10000);
+            if (window.empty())
+                return {};
             runAndRead("xdotool windowfocus --sync " + window + " key ctrl+comma");
             preferences = viewableWindow("Tarvelion Preferences", 2000);
         }

@@ -39,7 +39,6 @@ protected:
     const juce::File folder =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
 };
-} // namespace
 
 TEST_F(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)
 {
@@ -97,3 +96,4 @@ TEST_F(ProgramSkin, TheProgramsServicesPlaceAFocusedPadsTimelineInTheSkin)
         tarvelion_engine::AsyncReaderFactory::deleteInstance();
     }
 }
+} // namespace
