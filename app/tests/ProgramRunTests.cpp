@@ -1333,7 +1333,8 @@ TEST_F(ProgramRun, AStoredKeyboardThatNoControllerHasLeavesTheKeysUnmappedAndCtr
     bool developerShown = false;
     for (int attempt = 0; attempt < 8 && !developerShown; ++attempt)
     {
-        runAndRead("xdotool windowfocus --sync " + window + " key F12");
+        // The main window asked for again: the first native one may have given way to another.
+        runAndRead("xdotool windowfocus --sync " + mainWindow(10000) + " key F12");
         developerShown = !viewableWindow("DeveloperWindow", 5000).empty();
     }
     EXPECT_TRUE(developerShown);
