@@ -216,6 +216,39 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    /** Answers the program's alert when one shows within waitMs (OK at its bottom centre, clicked
+        until the alert goes); true when there was one. A start that opened no sound device shows
+        "Couldn't open an output device!" as a modal alert, which takes every click of the other
+        windows until it is answered. */
+    bool answerAlertIfShown(int waitMs)
+    {
+        const std::regex alert(
+            R"((0x[0-9a-f]+) "Tarvelion": \("Tarvelion" "Tarvelion"\)  (\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
+        std::smatch found;
+        std::string tree;
+        if (!pollUntil(
+                [&] {
+                    tree = runAndRead("xwininfo -root -tree 2>/dev/null");
+                    return std::regex_search(tree, found, alert) && std::stoi(found[3].str()) < 400;
+                },
+                waitMs))
+            return false;
+        const std::string id = found[1].str();
+        const int x = std::stoi(found[4].str()) + std::stoi(found[2].str()) / 2;
+        const int y = std::stoi(found[5].str()) + std::stoi(found[3].str()) - 23;
+        const auto gone = [&] {
+            return runAndRead("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") == std::string::npos;
+        };
+        for (int attempt = 0; attempt < 15; ++attempt)
+        {
+            runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            if (pollUntil(gone, 2000))
+                return true;
+        }
+        ADD_FAILURE() << "the alert " << id << " stayed open: " << runAndRead("xwininfo -root -tree");
+        return true;
+    }
+
     /** Ctrl+comma on the main window until the preferences show; their window id, empty when they
         never did. The program may still be starting (its keyboard is heard once start-up, with its
         session graph, has run, which on a busy machine takes half a minute): it is asked again. */
@@ -1138,8 +1171,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesLeftPanel)
     EXPECT_EQ(terminate(), 0);
 }
 
-// The program needs its sound device here (scripts/test's JACK server): without one an alert holds
-// the window and the click never reaches the list.
+// With or without a sound device: the alert of a start without one is answered before the click.
 TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
     if (tarvelion::test::rerunInOwnLoopback())
@@ -1183,6 +1215,9 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
         << place;
     int x = 0, y = 0, width = 0;
     std::istringstream(place) >> x >> y >> width;
+    // Without a sound device (the machine's JACK server may not take one more client when it is
+    // busy) the start's alert would take the click: it is answered first.
+    const bool alertAnswered = answerAlertIfShown(2000);
     // Three rows of 22 pixels carry their names' pixels; the fourth is empty.
     const auto coloursOfRow = [&](int row) {
         const std::string shot = home + "/browser.png";
@@ -1208,7 +1243,8 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
             return loaded == std::to_string(packIds[2]) + "\n";
         },
         20000))
-        << loaded;
+        << loaded << (alertAnswered ? " (after the sound-device alert was answered)" : "") << "\n"
+        << runAndRead("xwininfo -root -tree");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + "'SELECT lastLoadedPackId FROM DBInfo'"), std::to_string(packIds[2]) + "\n");
 }
