@@ -109,8 +109,8 @@ void StoreDialogWindow::liftModalWindowsAbove()
     auto& modal = *juce::ModalComponentManager::getInstance();
     juce::Array<juce::Component::SafePointer<juce::Component>> lifted;
     for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* window = modal.getModalComponent(i); window != nullptr && window->isOnDesktop()
-                                                        && window != this && !isParentOf(window))
+        if (auto* window = modal.getModalComponent(i);
+            window != nullptr && window->isOnDesktop() && window != this && !isParentOf(window))
             lifted.add(window);
     // Innermost last, so that it ends on top. The framework turns a window always-on-top on X11 by
     // making a new native window, which maps above the store's.
