@@ -1,7 +1,8 @@
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
 // served catalogue's rows with their artwork; a row's DOWNLOAD fetches and installs its pack, also
-// when an alert of the program was open before the store; and the program ends cleanly on SIGTERM.
+// when an alert of the program was open before the store; and the program ends cleanly on SIGTERM,
+// within seconds while a download waits on a silent server.
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -60,10 +61,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         # Archives come in slices, so that a download lasts long enough to be watched.
         step = 8192 if path.endswith(".zip") else len(data) + 1
-        for at in range(start, len(data), step):
+        # Night Drive's archive stops half-way and its connection stays silent.
+        end = len(data) // 2 if "Night" in path else len(data)
+        for at in range(start, end, step):
             self.wfile.write(data[at:at + step])
             if step <= len(data):
                 time.sleep(0.04)
+        if end < len(data):
+            time.sleep(120)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 open(portFile + ".part", "w").write(str(server.server_address[1]))
 os.rename(portFile + ".part", portFile)
@@ -211,6 +216,10 @@ protected:
         juce::File(home + "/pack.py").replaceWithText(storeRunPack);
         runAndRead("python3 '" + home + "/pack.py' '" + home + "/pack' '" + root
                    + "/quendle/inapp/pack/Deep House/Deep House.zip'");
+        runAndRead("sox -n '" + root + "/p.mp3' synth 3 sine 440 2>/dev/null");
+        runAndRead("mkdir -p '" + root + "/quendle/inapp/pack/Night Drive' && cp '" + root
+                   + "/quendle/inapp/pack/Deep House/Deep House.zip' '" + root
+                   + "/quendle/inapp/pack/Night Drive/Night Drive.zip'");
         serverPid = spawn({ "python3", home + "/server.py", root, home + "/port", serverLog() }, home + "/server.err");
         ASSERT_GT(serverPid, 0);
         ASSERT_TRUE(pollUntil([&] { return juce::File(home + "/port").existsAsFile(); }, 20000));
@@ -226,13 +235,13 @@ protected:
 
     std::string serverLog() const { return home + "/requests.log"; }
 
-    int terminate()
+    int terminate(int withinMs = 30000)
     {
         if (::kill(pid, SIGTERM) != 0)
             return -1;
         int status = 0;
         const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000))
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs))
             return -1;
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -287,12 +296,13 @@ TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
     EXPECT_EQ(runAndRead("grep -c 'Deep%20House.zip' '" + serverLog() + "'"), "0\n");
 }
 
-TEST_F(StoreRun, DownloadShowsItsProgressThenInstallsThePackAlsoAfterAnAlertThatCameFirst)
+TEST_F(StoreRun, AfterAnEarlierAlertADownloadShowsItsProgressAndInstallsThePackAndQuittingStopsTheNext)
 {
     if (tarvelion::test::rerunInOwnLoopback())
         return;
     serve();
-    // No sound device: the program starts with its alert open, under the store once that opens.
+    // No sound device: the program starts with its alert open, which the store, opened after it,
+    // must leave on top.
     const std::string cards = runAndRead("cat /proc/asound/cards 2>/dev/null");
     const bool noSoundCard = cards.empty() || cards.find("no soundcards") != std::string::npos;
     const std::string jackBefore =
@@ -317,7 +327,9 @@ TEST_F(StoreRun, DownloadShowsItsProgressThenInstallsThePackAlsoAfterAnAlertThat
         },
         noSoundCard ? 30000 : 2000);
     if (noSoundCard)
+    {
         ASSERT_TRUE(alertShown) << tree;
+    }
     if (alertShown)
     {
         EXPECT_LT(tree.find(found[1].str()), tree.find(store)) << tree;
@@ -366,7 +378,14 @@ TEST_F(StoreRun, DownloadShowsItsProgressThenInstallsThePackAlsoAfterAnAlertThat
     runAndRead(click);
     EXPECT_EQ(runAndRead(archiveRequests), "1\n");
 
-    EXPECT_EQ(terminate(), 0);
+    // Quit during a download: the program ends within seconds and the pack is not installed.
+    runAndRead("xdotool mousemove " + std::to_string(left + 545) + " " + std::to_string(top + band + 80 + 40)
+               + " click 1");
+    EXPECT_TRUE(pollUntil([&] { return storePixel(store, 519, band + 80 + 40) != "#0076FF"; }, 30000))
+        << runAndRead("xwininfo -root -tree");
+    ASSERT_TRUE(
+        pollUntil([&] { return runAndRead("grep -c 'Night%20Drive.zip' '" + serverLog() + "'") == "1\n"; }, 30000));
+    EXPECT_EQ(terminate(10000), 0);
     EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
                          + "/Music/Brennock/tarvelion.tarveliondb' 'select productId from samplePacks' 2>&1"),
               "com.brennock.tarvelion.deephouse\n");

@@ -112,13 +112,23 @@ void StoreDialogWindow::liftModalWindowsAbove()
         if (auto* window = modal.getModalComponent(i);
             window != nullptr && window->isOnDesktop() && window != this && !isParentOf(window))
             lifted.add(window);
-    // Innermost last, so that it ends on top. The framework turns a window always-on-top on X11 by
-    // making a new native window, which maps above the store's.
+    // Innermost last, so that it ends on top. Each gets a new native window, always on top, which
+    // maps above the store's (X11 raises no window of its own accord on request).
     for (int i = lifted.size(); --i >= 0;)
         if (auto* window = lifted.getReference(i).getComponent())
         {
             if (!window->isAlwaysOnTop())
+            {
                 window->setAlwaysOnTop(true);
+            }
+            else if (auto* peer = window->getPeer())
+            {
+                // Already floating, yet under the store, whose window came later: made anew, as
+                // the framework does to change the flag.
+                const int flags = peer->getStyleFlags();
+                window->removeFromDesktop();
+                window->addToDesktop(flags);
+            }
             window->toFront(i == 0);
         }
 }
