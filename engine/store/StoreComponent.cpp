@@ -113,7 +113,7 @@ void StoreDialogWindow::liftModalWindowsAbove()
             window != nullptr && window->isOnDesktop() && window != this && !isParentOf(window))
             lifted.add(window);
     // Innermost last, so that it ends on top. Each gets a new native window, always on top, which
-    // maps above the store's (X11 raises no window of its own accord on request).
+    // maps above the store's: without a window manager, asking X11 to bring one forward raises nothing.
     for (int i = lifted.size(); --i >= 0;)
         if (auto* window = lifted.getReference(i).getComponent())
         {
