@@ -209,6 +209,11 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
         if (item.playableName.isNotEmpty())
             listing.items.add(item);
     };
+    // Tracks that can be neither streamed nor downloaded are skipped everywhere.
+    const auto addTrack = [&](const juce::var& json, const juce::String& parent, const juce::String& owner) {
+        if (jsonIsTrue(json.getProperty("streamable", {})) || jsonIsTrue(json.getProperty("downloadable", {})))
+            listing.items.add(makeTrack(json, parent, owner));
+    };
     const auto addFolder = [&](const juce::String& title, const juce::String& folderPath, bool containsTracks) {
         RemoteItem item;
         item.service = core::Ref<Service>(this);
@@ -293,7 +298,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
             const auto collection = get(url, false).getProperty("collection", {});
             if (const auto* array = collection.getArray())
                 for (const auto& entry : *array)
-                    listing.items.add(makeTrack(entry.getProperty("track", {}), path, {}));
+                    addTrack(entry.getProperty("track", {}), path, {});
         }
     }
     else if (path.startsWith(listingRoot + "tracks"))
@@ -305,7 +310,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
             const auto reply = parseReply(postURL(url, authorization, {}, false, false));
             if (const auto* array = reply.getArray())
                 for (const auto& track : *array)
-                    listing.items.add(makeTrack(track, path, credential));
+                    addTrack(track, path, credential);
         }
     }
     else if (path.startsWith(listingRoot + "streams"))
@@ -318,7 +323,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
             const auto collection = get(url, true).getProperty("collection", {});
             if (const auto* array = collection.getArray())
                 for (const auto& entry : *array)
-                    listing.items.add(makeTrack(entry.getProperty("origin", {}), path, credential));
+                    addTrack(entry.getProperty("origin", {}), path, credential);
         }
     }
     else if (path.startsWith(listingRoot + "sets"))

@@ -264,3 +264,299 @@ TEST_F(SoundcloudTest, ARedirectFillsTheOpenLoginFormAndTheSecretGoesOnlyWhenCon
     EXPECT_EQ(ServiceMock::pairs(exchanges[0], "fields")["client_secret"], "deployment-secret");
     EXPECT_NE(exchanges[0]["verifier_s256"].toString(), "");
 }
+
+namespace
+{
+/** A sine recording made by sox. */
+juce::File makeRecording(const juce::File& folder, const juce::String& name, int seconds)
+{
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    sharing_test::runCommand("sox -n -r 44100 -c 2 -b 16 '" + file.getFullPathName() + "' synth " + juce::String(seconds)
+                             + " sine 440 vol 0.5");
+    return file;
+}
+
+juce::String partNames(const juce::var& entry)
+{
+    juce::StringArray names;
+    if (const auto* parts = entry["parts"].getArray())
+        for (const auto& part : *parts)
+            names.add(part["name"].toString());
+    return names.joinIntoString(",");
+}
+
+juce::var part(const juce::var& entry, const juce::String& name)
+{
+    if (const auto* parts = entry["parts"].getArray())
+        for (const auto& item : *parts)
+            if (item["name"].toString() == name)
+                return item;
+    return {};
+}
+
+/** The task an upload reports to when the test runs it itself. */
+class PlainTask : public task::Task
+{
+public:
+    PlainTask() : task::Task("Upload") {}
+    bool run() override { return true; }
+};
+} // namespace
+
+TEST_F(SoundcloudTest, UploadConvertsAndSendsTheTrackInOrderThenOneCommentPerEntry)
+{
+    remote_media::initialise(configuration());
+    auto* manager = ServiceManager::getInstanceWithoutCreating();
+    auto kept = manager->getService("SoundCloud", true);
+    auto* service = dynamic_cast<SoundcloudService*>(kept.get());
+    ASSERT_NE(service, nullptr);
+    signIn(*service);
+
+    const auto recording = makeRecording(mock.getFolder().getChildFile("recordings"), "Set one.wav", 3);
+    ASSERT_TRUE(recording.existsAsFile());
+    const auto uploadFile = createTemporaryUploadFile(recording, ".mp3");
+    auto& details = service->getUploadDetails();
+    details.sourceFile = recording.getFullPathName();
+    details.uploadFile = uploadFile.getFullPathName();
+    details.title = "Set one";
+    details.description = "Late & live";
+    details.sharing = "private";
+    details.soundcloudTags = { "deep", "house" };
+    details.extraTags = { "Brennock Tarvelion", "soundcloud:source=brennock" };
+    details.artwork = juce::Image(juce::Image::RGB, 2400, 2400, true);
+    details.trackList.add({ "A", "One", 0, {} });
+    details.trackList.add({ "B", "Two", 90000, {} });
+    details.showResult = false;
+    ASSERT_TRUE(service->startUpload());
+    EXPECT_FALSE(service->startUpload()) << "one upload at a time";
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return manager->getEndedTaskCount() > 0; }, 120000));
+    tarvelion::test::pumpUntil([&] { return service->getLastResult().trackId.isNotEmpty(); }, 30000);
+
+    const auto& result = service->getLastResult();
+    EXPECT_FALSE(result.failed) << result.message;
+    EXPECT_EQ(result.trackId, "123");
+    EXPECT_EQ(result.links["View"], "http://sc/mock/123");
+
+    const auto posts = mock.requests("/tracks.json", "POST");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(partNames(posts[0]), "oauth_token,track[title],track[description],track[sharing],track[tag_list],"
+                                   "track[genre],track[track_type],track[asset_data],track[artwork_data]");
+    EXPECT_EQ(part(posts[0], "oauth_token")["value"].toString(), "mock-token-abc");
+    EXPECT_EQ(part(posts[0], "track[description]")["value"].toString(), "Late & live");
+    EXPECT_EQ(part(posts[0], "track[sharing]")["value"].toString(), "private");
+    EXPECT_EQ(part(posts[0], "track[tag_list]")["value"].toString(),
+              "deep house Brennock Tarvelion soundcloud:source=brennock");
+    EXPECT_EQ(part(posts[0], "track[genre]")["value"].toString(), "mix");
+    EXPECT_EQ(part(posts[0], "track[track_type]")["value"].toString(), "recording");
+    const auto asset = part(posts[0], "track[asset_data]");
+    EXPECT_EQ(asset["type"].toString(), "audio/*");
+    EXPECT_EQ(sharing_test::runCommand("ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 '"
+                                       + asset["file"].toString() + "'")
+                  .output.trim(),
+              "mp3");
+    const auto artwork = part(posts[0], "track[artwork_data]");
+    EXPECT_EQ(artwork["type"].toString(), "image/png");
+    EXPECT_TRUE(artwork["file"].toString().endsWith("artwork.png"));
+    EXPECT_EQ(sharing_test::runCommand("identify -format '%m %wx%h' '" + artwork["file"].toString() + "'").output.trim(),
+              "PNG 600x600");
+
+    const auto comments = mock.requests("/tracks/123/comments", "POST");
+    ASSERT_EQ(comments.size(), 2);
+    EXPECT_EQ(ServiceMock::pairs(comments[0], "fields").getAllKeys(),
+              juce::StringArray({ "oauth_token", "comment[body]", "comment[timestamp]" }));
+    EXPECT_EQ(ServiceMock::pairs(comments[0], "fields")["comment[body]"], "A - One");
+    EXPECT_EQ(ServiceMock::pairs(comments[0], "fields")["comment[timestamp]"], "0");
+    EXPECT_EQ(ServiceMock::pairs(comments[1], "fields")["comment[body]"], "B - Two");
+    EXPECT_EQ(ServiceMock::pairs(comments[1], "fields")["comment[timestamp]"], "90000");
+    EXPECT_FALSE(uploadFile.exists()) << "the converted file goes once it is sent";
+    juce::Array<juce::File> leftovers;
+    platform::getPrivateTemporaryFolder().findChildFiles(leftovers, juce::File::findFiles, false, "*artwork.png");
+    EXPECT_TRUE(leftovers.isEmpty());
+    kept = nullptr;
+}
+
+TEST_F(SoundcloudTest, AServiceErrorPostsNoCommentsAndACancelDuringTheSendRemovesTheConvertedFile)
+{
+    auto service = makeService();
+    signIn(*service);
+    const auto recording = makeRecording(mock.getFolder().getChildFile("recordings"), "Long set.wav", 40);
+
+    SoundcloudUploadDetails details;
+    details.title = "fail";
+    details.sourceFile = details.uploadFile = recording.getFullPathName();
+    details.trackList.add({ "A", "One", 0, {} });
+    {
+        PlainTask running;
+        SoundcloudUploadTask upload(service->getToken(), service->getInfos().apiHost);
+        const auto& result = upload.upload(running, details);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.message, "Quota exceeded");
+        EXPECT_EQ(result.code, "403");
+    }
+    EXPECT_EQ(mock.requests("/tracks.json", "POST").size(), 1);
+    EXPECT_TRUE(mock.requests("/tracks/123/comments").isEmpty());
+    EXPECT_TRUE(recording.existsAsFile()) << "a file sent as it is stays";
+
+    // The mock now reads the track slowly; the stop comes while it is being sent.
+    ASSERT_TRUE(mock.files().getChildFile("slow").replaceWithText("1"));
+    const auto uploadFile = createTemporaryUploadFile(recording, ".mp3");
+    details.title = "slow";
+    details.uploadFile = uploadFile.getFullPathName();
+    PlainTask running;
+    SoundcloudUploadTask upload(service->getToken(), service->getInfos().apiHost);
+    SoundcloudUploadResult result;
+    std::thread worker([&] { result = upload.upload(running, details); });
+    tarvelion::test::ThreadJoiner joiner(worker, [&] { running.requestStop(); });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return running.getDescription() == "Uploading"; }, 120000));
+    running.requestStop();
+    worker.join();
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.message, "Upload has been cancelled.");
+    EXPECT_FALSE(uploadFile.exists());
+    EXPECT_TRUE(mock.requests("/tracks/123/comments").isEmpty());
+}
+
+TEST_F(SoundcloudTest, ReplyParsingTellsErrorsAndAMissingLink)
+{
+    struct Case
+    {
+        const char* reply;
+        bool failed;
+        const char* message;
+        const char* trackId;
+    };
+    const Case cases[] = {
+        { R"({"id": 9, "permalink_url": "http://sc/9", "artwork_url": "http://art/9"})", false, "", "9" },
+        { R"({"error": {"message": "Bad", "code": 422}})", true, "Bad", "" },
+        { R"({"id": 9, "permalink_url": ""})", true, "Upload failled", "9" },
+        { "not json", true, "Upload failled", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SoundcloudUploadResult result;
+        result.parse(c.reply);
+        EXPECT_EQ(result.failed, c.failed) << c.reply;
+        EXPECT_EQ(result.message, c.message) << c.reply;
+        EXPECT_EQ(result.trackId, c.trackId) << c.reply;
+    }
+    EXPECT_EQ(SoundcloudUploadTask::scaleArtwork(juce::Image(juce::Image::RGB, 4000, 3000, true)).getBounds(),
+              juce::Rectangle<int>(0, 0, 1000, 750));
+    EXPECT_EQ(SoundcloudUploadTask::scaleArtwork(juce::Image(juce::Image::RGB, 1500, 900, true)).getBounds(),
+              juce::Rectangle<int>(0, 0, 1500, 900));
+}
+
+TEST_F(SoundcloudTest, ListingsSendTheirRequestsWithClampedPagingAndTheTokenOnlyInTheHeader)
+{
+    auto service = makeService();
+    signIn(*service);
+    const juce::String root = "remote-track://SoundCloud/";
+    const juce::String filter = "filter=streamable,downloadable";
+    struct Case
+    {
+        juce::String path;
+        bool folders;
+        juce::String query;
+        int offset, limit;
+        juce::String requestPath;
+        juce::String requestQuery;
+        bool authorized;
+        int items;
+    };
+    const Case cases[] = {
+        { root + "search/deep", false, {}, 9000, 500, "/tracks.json",
+          "client_id=cid&q=deep&limit=200&offset=8000&" + filter, true, 2 },
+        { root + "search/?query=abc&x=1", false, {}, -1, 0, "/tracks.json",
+          "client_id=cid&q=abc&limit=1&offset=0&" + filter, true, 2 },
+        { root + "tracks", false, "typed", 5, -1, "/tracks.json", "client_id=cid&q=typed&limit=200&offset=5&" + filter,
+          true, 2 },
+        { root + "explore/soundcloud:genres:house", false, {}, 0, 50, "/charts",
+          "kind=top&genre=soundcloud:genres:house&client_id=cid&limit=50&offset=0&" + filter, false, 2 },
+        { root + "tracks", false, {}, 10, 20, "/me/tracks.json", "limit=20&offset=10&" + filter, true, 2 },
+        { root + "streams", false, {}, 0, 20, "/me/activities/tracks/affiliated.json",
+          "type=track&limit=20&offset=0&" + filter, true, 2 },
+        { root + "sets", true, {}, 0, 20, "/me/playlists.json", filter, true, 2 },
+        { root + "sets/77", false, {}, 0, 20, "/me/playlists.json", filter, true, 2 },
+        { root + "favorites", false, {}, 0, 20, "/me/favorites.json", filter, true, 2 },
+        { "https://soundcloud.com/a/b", false, {}, 0, 20, "/resolve.json",
+          "client_id=cid&url=https://soundcloud.com/a/b", true, 1 },
+        { root + "id/5", false, {}, 0, 20, "/tracks/5.json", "client_id=cid&" + filter, false, 1 },
+        { root + "explore", true, {}, 0, 20, {}, {}, false, 43 },
+        { root, false, {}, 0, 20, {}, {}, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        mock.clearLog();
+        const auto listing = service->listRemoteItems(c.path, c.folders, !c.folders, c.query, c.offset, c.limit,
+                                                      nullptr, nullptr);
+        const auto sent = mock.entries();
+        EXPECT_EQ(listing.items.size(), c.items) << c.path;
+        if (c.requestPath.isEmpty())
+        {
+            EXPECT_TRUE(sent.isEmpty()) << c.path;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1) << c.path;
+        EXPECT_EQ(sent[0]["method"].toString(), "GET");
+        EXPECT_EQ(sent[0]["path"].toString(), c.requestPath) << c.path;
+        juce::StringArray query;
+        if (const auto* pairs = sent[0]["query"].getArray())
+            for (const auto& pair : *pairs)
+                query.add(pair[0].toString() + "=" + pair[1].toString());
+        EXPECT_EQ(query.joinIntoString("&"), c.requestQuery) << c.path;
+        EXPECT_EQ(ServiceMock::header(sent[0], "Authorization"), c.authorized ? "OAuth mock-token-abc" : "") << c.path;
+    }
+
+    const auto rootListing = service->listRemoteItems(root, true, true, {}, 0, 20, nullptr, nullptr);
+    juce::StringArray titles;
+    for (const auto& item : rootListing.items)
+        titles.add(item.title + (item.containsTracks ? "" : "/"));
+    EXPECT_EQ(titles, juce::StringArray({ "Stream", "Playlists/", "Favorites", "Tracks", "Explore/" }));
+
+    const auto found = service->listRemoteItems(root + "search/deep", false, true, {}, 0, 20, nullptr, nullptr);
+    ASSERT_EQ(found.items.size(), 2);
+    const auto& first = found.items.getReference(0);
+    EXPECT_EQ(first.playableName, "remote-track://42@SoundCloud/" + mock.base() + "/stream/1.mp3");
+    EXPECT_EQ(first.idName, root + "id/1");
+    EXPECT_EQ(first.properties["artist"].toString(), "artist1");
+    EXPECT_EQ(first.properties["artworkUrl-big"].toString(), "http://art/1-t300x300.jpg");
+    EXPECT_EQ(static_cast<juce::int64>(first.properties["dateCreated"]), 1393668000000LL);
+    const juce::String privateName = found.items.getReference(1).playableName;
+    EXPECT_EQ(privateName, "remote-track://private:42@SoundCloud/" + mock.base() + "/stream/2.mp3");
+
+    juce::String headers = "unchanged";
+    EXPECT_EQ(service->getStreamURL(privateName, headers).toString(true),
+              mock.base() + "/stream/2.mp3?oauth_token=mock-token-abc&client_id=cid");
+    EXPECT_EQ(headers, "");
+    mock.clearLog();
+    EXPECT_EQ(service->getStreamURL("remote-track://SoundCloud/uri=" + mock.base() + "/track-uri/7", headers).toString(true),
+              mock.base() + "/stream/7.mp3?client_id=cid");
+    ASSERT_EQ(mock.entries().size(), 1);
+    EXPECT_EQ(ServiceMock::pairs(mock.entries()[0], "query")["client_id"], "cid");
+    EXPECT_TRUE(service->getStreamURL("remote-track://SoundCloud/", headers).isEmpty());
+
+    service->signOut();
+    EXPECT_EQ(service->getStreamURL(privateName, headers).toString(true), mock.base() + "/stream/2.mp3?client_id=cid");
+    mock.clearLog();
+    EXPECT_TRUE(service->listRemoteItems(root + "tracks", false, true, {}, 0, 20, nullptr, nullptr).items.isEmpty());
+    EXPECT_TRUE(mock.entries().isEmpty()) << "signed out, the personal folders ask nothing";
+}
+
+TEST(SoundcloudDates, CreatedAtIsReadAsUtcWhateverTheLocalZone)
+{
+    const char* previous = std::getenv("TZ");
+    const juce::String saved = previous != nullptr ? previous : "";
+    for (const char* zone : { "UTC", "America/New_York", "Asia/Kolkata" })
+    {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(SoundcloudService::parseCreatedAt("2014/03/01 10:00:00 +0000"), 1393668000000LL) << zone;
+        EXPECT_EQ(SoundcloudService::parseCreatedAt("2013/01/05 12:34:56 +0000"), 1357389296000LL) << zone;
+        EXPECT_EQ(SoundcloudService::parseCreatedAt("2014/03/01 12:00:00 +0200"), 1393668000000LL) << zone;
+    }
+    if (previous != nullptr)
+        ::setenv("TZ", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
