@@ -315,7 +315,9 @@ TEST_F(SoundcloudTest, UploadConvertsAndSendsTheTrackInOrderThenOneCommentPerEnt
 
     const auto recording = makeRecording(mock.getFolder().getChildFile("recordings"), "Set one.wav", 3);
     ASSERT_TRUE(recording.existsAsFile());
-    const auto uploadFile = createTemporaryUploadFile(recording, ".mp3");
+    // The transcoder writes the first of SoundCloud's formats it can: Ogg Vorbis.
+    const auto uploadFile = createTemporaryUploadFile(recording, chooseUploadExtension(service->getFileWildcard(), recording));
+    EXPECT_TRUE(uploadFile.getFileName().endsWith("Set one.ogg"));
     auto& details = service->getUploadDetails();
     details.sourceFile = recording.getFullPathName();
     details.uploadFile = uploadFile.getFullPathName();
@@ -354,7 +356,7 @@ TEST_F(SoundcloudTest, UploadConvertsAndSendsTheTrackInOrderThenOneCommentPerEnt
     EXPECT_EQ(sharing_test::runCommand("ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 '"
                                        + asset["file"].toString() + "'")
                   .output.trim(),
-              "mp3");
+              "ogg");
     const auto artwork = part(posts[0], "track[artwork_data]");
     EXPECT_EQ(artwork["type"].toString(), "image/png");
     EXPECT_TRUE(artwork["file"].toString().endsWith("artwork.png"));
@@ -400,7 +402,7 @@ TEST_F(SoundcloudTest, AServiceErrorPostsNoCommentsAndACancelDuringTheSendRemove
 
     // The mock now reads the track slowly; the stop comes while it is being sent.
     ASSERT_TRUE(mock.files().getChildFile("slow").replaceWithText("1"));
-    const auto uploadFile = createTemporaryUploadFile(recording, ".mp3");
+    const auto uploadFile = createTemporaryUploadFile(recording, ".ogg");
     details.title = "slow";
     details.uploadFile = uploadFile.getFullPathName();
     PlainTask running;
