@@ -4,6 +4,7 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
 #include "sharing/soundcloud/SoundcloudService.h"
+#include "sharing/youtube/YoutubeService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,7 +54,7 @@ const juce::StringArray& ServiceManager::getServiceWords()
 ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
 {
     // Each makes its plug-in only when the configuration names all the hosts it talks to.
-    return { { "SOUNDCLOUD", makeSoundcloudPlugin } };
+    return { { "SOUNDCLOUD", makeSoundcloudPlugin }, { "YOUTUBE", makeYoutubePlugin } };
 }
 
 ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration, const PluginFactories& factories)
