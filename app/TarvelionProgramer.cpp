@@ -157,7 +157,9 @@ juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfigur
         { "MIXCLOUD", false, { "_CLIENTID", "_CLIENTSECRET" } },
         { "RDIO", false, { "_CLIENTID", "_CLIENTSECRET", "_LEGACYCLIENTID", "_LEGACYCLIENTSECRET" } },
         { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET", "_WEBHOST", "_APIHOST", "_APIV2HOST" } },
-        { "YOUTUBE", true, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL", "_WEBHOST", "_DATAHOST" } },
+        { "YOUTUBE",
+          true,
+          { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL", "_WEBHOST", "_DATAHOST" } },
         { "SPOTIFY", false, {} },
     };
     juce::StringPairArray table(true);

@@ -61,7 +61,8 @@ class ServiceLoginForm : public juce::Component, public juce::Button::Listener
 {
 public:
     /** serviceWord names the service in the texts and the dialog's title. */
-    ServiceLoginForm(ServiceInfos& infos, AuthInfo& token, const juce::String& serviceWord, const juce::String& logoName);
+    ServiceLoginForm(ServiceInfos& infos, AuthInfo& token, const juce::String& serviceWord,
+                     const juce::String& logoName);
     ~ServiceLoginForm() override;
 
     /** Modal: 1 after Ok, -1 after Cancel, 0 after Escape. */

@@ -14,7 +14,10 @@ const juce::String listingRoot = "remote-track://SoundCloud/";
 
 juce::String jsonText(const juce::var& json, const char* name) { return json.getProperty(name, {}).toString(); }
 
-bool jsonIsTrue(const juce::var& value) { return value.isBool() ? static_cast<bool>(value) : value.toString() == "true"; }
+bool jsonIsTrue(const juce::var& value)
+{
+    return value.isBool() ? static_cast<bool>(value) : value.toString() == "true";
+}
 
 struct ListingRelay
 {
@@ -40,7 +43,7 @@ juce::var parseReply(const juce::String& reply)
 
 /** The API host's address with the query parameters in order. */
 juce::URL listingURL(const juce::String& host, const juce::String& path,
-                 std::initializer_list<std::pair<juce::String, juce::String>> parameters)
+                     std::initializer_list<std::pair<juce::String, juce::String>> parameters)
 {
     auto url = makeHostURL(host, path);
     for (const auto& [name, value] : parameters)
@@ -171,7 +174,8 @@ RemoteItem SoundcloudService::makeTrack(const juce::var& json, const juce::Strin
 
 bool SoundcloudService::checkAccess(const juce::String& remotePath)
 {
-    for (const char* personal : { "SoundCloud/tracks", "SoundCloud/streams", "SoundCloud/sets", "SoundCloud/favorites" })
+    for (const char* personal :
+         { "SoundCloud/tracks", "SoundCloud/streams", "SoundCloud/sets", "SoundCloud/favorites" })
         if (remotePath.contains(personal))
             return authenticate(true, false);
     return true;
@@ -202,7 +206,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
     ListingRelay relay { progressCallback, context };
     const auto get = [&](const juce::URL& url, bool withToken) {
         return parseReply(sendRequest(url, &ListingRelay::relay, &relay, withToken ? authorization : juce::String(),
-                                 "application/x-www-form-urlencoded", "GET", false, false, nullptr));
+                                      "application/x-www-form-urlencoded", "GET", false, false, nullptr));
     };
     const auto addWhenPlayable = [&](const juce::var& json, const juce::String& parent, const juce::String& owner) {
         auto item = makeTrack(json, parent, owner);
@@ -229,7 +233,8 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
         auto url = listingURL(infos.apiHost, "/tracks.json", { { "client_id", infos.clientId } });
         if (searchText.contains("query="))
         {
-            const juce::URL form("http://localhost/" + (searchText.startsWithChar('?') ? searchText : "?" + searchText));
+            const juce::URL form("http://localhost/"
+                                 + (searchText.startsWithChar('?') ? searchText : "?" + searchText));
             const int index = form.getParameterNames().indexOf("query");
             if (index >= 0)
                 url = url.withParameter("q", form.getParameterValues()[index]);
@@ -269,9 +274,9 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
     else if (path.startsWith(listingRoot + "id/"))
     {
         const juce::String id = path.fromFirstOccurrenceOf(listingRoot + "id/", false, false);
-        const auto reply = get(
-            listingURL(infos.apiHost, "/tracks/" + id + ".json", { { "client_id", infos.clientId }, { "filter", filter } }),
-            false);
+        const auto reply = get(listingURL(infos.apiHost, "/tracks/" + id + ".json",
+                                          { { "client_id", infos.clientId }, { "filter", filter } }),
+                               false);
         if (reply.isObject())
             addWhenPlayable(reply, path, credential);
     }
@@ -289,8 +294,8 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
         }
         else if (key.isNotEmpty() && tracks)
         {
-            auto url = juce::URL(makeHostURL(infos.apiV2Host, "/charts").toString(false) + "?kind=top&genre="
-                                 + juce::URL::addEscapeChars(key, true));
+            auto url = juce::URL(makeHostURL(infos.apiV2Host, "/charts").toString(false)
+                                 + "?kind=top&genre=" + juce::URL::addEscapeChars(key, true));
             url = url.withParameter("client_id", infos.clientId)
                       .withParameter("limit", limitText)
                       .withParameter("offset", offsetText)
@@ -306,7 +311,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
         if (tracks && signedIn)
         {
             const auto url = listingURL(infos.apiHost, "/me/tracks.json",
-                                    { { "limit", limitText }, { "offset", offsetText }, { "filter", filter } });
+                                        { { "limit", limitText }, { "offset", offsetText }, { "filter", filter } });
             const auto reply = parseReply(postURL(url, authorization, {}, false, false));
             if (const auto* array = reply.getArray())
                 for (const auto& track : *array)
@@ -317,9 +322,9 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
     {
         if (tracks && signedIn)
         {
-            const auto url =
-                listingURL(infos.apiHost, "/me/activities/tracks/affiliated.json",
-                       { { "type", "track" }, { "limit", limitText }, { "offset", offsetText }, { "filter", filter } });
+            const auto url = listingURL(
+                infos.apiHost, "/me/activities/tracks/affiliated.json",
+                { { "type", "track" }, { "limit", limitText }, { "offset", offsetText }, { "filter", filter } });
             const auto collection = get(url, true).getProperty("collection", {});
             if (const auto* array = collection.getArray())
                 for (const auto& entry : *array)
@@ -390,7 +395,8 @@ juce::URL SoundcloudService::getStreamURL(const juce::String& remotePath, juce::
         return {};
     if (rest.startsWith("uri="))
     {
-        const auto reply = parseReply(readURL(juce::URL(rest.substring(4)).withParameter("client_id", infos.clientId), false));
+        const auto reply =
+            parseReply(readURL(juce::URL(rest.substring(4)).withParameter("client_id", infos.clientId), false));
         if (jsonIsTrue(reply.getProperty("streamable", {})))
             rest = jsonText(reply, "stream_url");
         else if (jsonIsTrue(reply.getProperty("downloadable", {})))

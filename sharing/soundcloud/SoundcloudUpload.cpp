@@ -126,7 +126,8 @@ const SoundcloudUploadResult& SoundcloudUploadTask::upload(task::Task& serviceTa
             if (artworkFile != juce::File())
             {
                 juce::FileOutputStream out(artworkFile);
-                written = out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && png.writeImageToStream(image, out);
+                written = out.openedOk() && out.setPosition(0) && out.truncate().wasOk()
+                          && png.writeImageToStream(image, out);
             }
             if (written)
                 files.add({ "track[artwork_data]", artworkFile, {}, "image/png", {} });
@@ -166,8 +167,7 @@ const SoundcloudUploadResult& SoundcloudUploadTask::upload(task::Task& serviceTa
 SoundcloudUploadDetailsForm::SoundcloudUploadDetailsForm(SoundcloudUploadDetails& editedDetails,
                                                          ServiceInfos& serviceInfos, AuthInfo& signInToken,
                                                          const juce::URL& connectionsPage)
-    : details(editedDetails), infos(serviceInfos), token(signInToken),
-      userImage(new ImageURLComponent("userImage")),
+    : details(editedDetails), infos(serviceInfos), token(signInToken), userImage(new ImageURLComponent("userImage")),
       link(TRANS("Enable Facebook and Twitter"), connectionsPage)
 {
     setLookAndFeel(infos.accentLookAndFeel.get());
@@ -395,7 +395,8 @@ void SoundcloudUploadDetailsForm::refreshArtwork()
 
 void SoundcloudUploadDetailsForm::mouseEnter(const juce::MouseEvent& event)
 {
-    if (!addImageButton.isVisible() && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
+    if (!addImageButton.isVisible()
+        && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
     {
         stopTimer();
         removeImageButton.setVisible(true);
@@ -404,7 +405,8 @@ void SoundcloudUploadDetailsForm::mouseEnter(const juce::MouseEvent& event)
 
 void SoundcloudUploadDetailsForm::mouseExit(const juce::MouseEvent& event)
 {
-    if (!addImageButton.isVisible() && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
+    if (!addImageButton.isVisible()
+        && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
         startTimer(200);
 }
 

@@ -187,13 +187,15 @@ public:
     /** expiresIn: the "expires_in" of Google's first token. */
     explicit ServiceMock(int expiresIn = 3600)
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("service-mock-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+        folder =
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getChildFile("service-mock-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
         folder.createDirectory();
         files().createDirectory();
         server.start(serviceMockScript,
-                     { folder.getChildFile("port").getFullPathName().toStdString(), logFile().getFullPathName().toStdString(),
-                       files().getFullPathName().toStdString(), std::to_string(expiresIn) },
+                     { folder.getChildFile("port").getFullPathName().toStdString(),
+                       logFile().getFullPathName().toStdString(), files().getFullPathName().toStdString(),
+                       std::to_string(expiresIn) },
                      folder.getChildFile("port"));
         port = server.waitForPort();
     }

@@ -26,12 +26,13 @@ class BrowserStub
 public:
     BrowserStub()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("browser-stub-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+        folder =
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getChildFile("browser-stub-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
         folder.createDirectory();
         const auto script = folder.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened().getFullPathName() + "'\n",
-                               false, false, "\n");
+        script.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened().getFullPathName() + "'\n", false,
+                               false, "\n");
         script.setExecutePermission(true);
         const char* path = std::getenv("PATH");
         oldPath = path != nullptr ? path : "";
@@ -58,7 +59,8 @@ private:
 
 juce::URL redirectURL(const juce::String& subPath, const juce::String& code, const juce::String& state)
 {
-    return juce::URL("tarvelion://auth/" + subPath + "?code=" + code + "&state=" + juce::URL::addEscapeChars(state, true));
+    return juce::URL("tarvelion://auth/" + subPath + "?code=" + code
+                     + "&state=" + juce::URL::addEscapeChars(state, true));
 }
 } // namespace
 
@@ -92,7 +94,10 @@ protected:
         values.set("OAUTH_REDIRECTHOST", "redirect.example");
         return values;
     }
-    core::Ref<SoundcloudService> makeService() const { return core::Ref<SoundcloudService>(new SoundcloudService(configuration())); }
+    core::Ref<SoundcloudService> makeService() const
+    {
+        return core::Ref<SoundcloudService>(new SoundcloudService(configuration()));
+    }
     juce::String storedToken() const
     {
         return readTokenText(RemoteSettings::getInstance()->getValue(RemoteSettings::soundcloudToken))["access_token"];
@@ -272,8 +277,8 @@ juce::File makeRecording(const juce::File& folder, const juce::String& name, int
 {
     folder.createDirectory();
     const auto file = folder.getChildFile(name);
-    sharing_test::runCommand("sox -n -r 44100 -c 2 -b 16 '" + file.getFullPathName() + "' synth " + juce::String(seconds)
-                             + " sine 440 vol 0.5");
+    sharing_test::runCommand("sox -n -r 44100 -c 2 -b 16 '" + file.getFullPathName() + "' synth "
+                             + juce::String(seconds) + " sine 440 vol 0.5");
     return file;
 }
 
@@ -316,7 +321,8 @@ TEST_F(SoundcloudTest, UploadConvertsAndSendsTheTrackInOrderThenOneCommentPerEnt
     const auto recording = makeRecording(mock.getFolder().getChildFile("recordings"), "Set one.wav", 3);
     ASSERT_TRUE(recording.existsAsFile());
     // The transcoder writes the first of SoundCloud's formats it can: Ogg Vorbis.
-    const auto uploadFile = createTemporaryUploadFile(recording, chooseUploadExtension(service->getFileWildcard(), recording));
+    const auto uploadFile =
+        createTemporaryUploadFile(recording, chooseUploadExtension(service->getFileWildcard(), recording));
     EXPECT_TRUE(uploadFile.getFileName().endsWith("Set one.ogg"));
     auto& details = service->getUploadDetails();
     details.sourceFile = recording.getFullPathName();
@@ -360,8 +366,9 @@ TEST_F(SoundcloudTest, UploadConvertsAndSendsTheTrackInOrderThenOneCommentPerEnt
     const auto artwork = part(posts[0], "track[artwork_data]");
     EXPECT_EQ(artwork["type"].toString(), "image/png");
     EXPECT_TRUE(artwork["file"].toString().endsWith("artwork.png"));
-    EXPECT_EQ(sharing_test::runCommand("identify -format '%m %wx%h' '" + artwork["file"].toString() + "'").output.trim(),
-              "PNG 600x600");
+    EXPECT_EQ(
+        sharing_test::runCommand("identify -format '%m %wx%h' '" + artwork["file"].toString() + "'").output.trim(),
+        "PNG 600x600");
 
     const auto comments = mock.requests("/tracks/123/comments", "POST");
     ASSERT_EQ(comments.size(), 2);
@@ -466,22 +473,57 @@ TEST_F(SoundcloudTest, ListingsSendTheirRequestsWithClampedPagingAndTheTokenOnly
         int items;
     };
     const Case cases[] = {
-        { root + "search/deep", false, {}, 9000, 500, "/tracks.json",
-          "client_id=cid&q=deep&limit=200&offset=8000&" + filter, true, 2 },
-        { root + "search/?query=abc&x=1", false, {}, -1, 0, "/tracks.json",
-          "client_id=cid&q=abc&limit=1&offset=0&" + filter, true, 2 },
+        { root + "search/deep",
+          false,
+          {},
+          9000,
+          500,
+          "/tracks.json",
+          "client_id=cid&q=deep&limit=200&offset=8000&" + filter,
+          true,
+          2 },
+        { root + "search/?query=abc&x=1",
+          false,
+          {},
+          -1,
+          0,
+          "/tracks.json",
+          "client_id=cid&q=abc&limit=1&offset=0&" + filter,
+          true,
+          2 },
         { root + "tracks", false, "typed", 5, -1, "/tracks.json", "client_id=cid&q=typed&limit=200&offset=5&" + filter,
           true, 2 },
-        { root + "explore/soundcloud:genres:house", false, {}, 0, 50, "/charts",
-          "kind=top&genre=soundcloud:genres:house&client_id=cid&limit=50&offset=0&" + filter, false, 2 },
+        { root + "explore/soundcloud:genres:house",
+          false,
+          {},
+          0,
+          50,
+          "/charts",
+          "kind=top&genre=soundcloud:genres:house&client_id=cid&limit=50&offset=0&" + filter,
+          false,
+          2 },
         { root + "tracks", false, {}, 10, 20, "/me/tracks.json", "limit=20&offset=10&" + filter, true, 2 },
-        { root + "streams", false, {}, 0, 20, "/me/activities/tracks/affiliated.json",
-          "type=track&limit=20&offset=0&" + filter, true, 2 },
+        { root + "streams",
+          false,
+          {},
+          0,
+          20,
+          "/me/activities/tracks/affiliated.json",
+          "type=track&limit=20&offset=0&" + filter,
+          true,
+          2 },
         { root + "sets", true, {}, 0, 20, "/me/playlists.json", filter, true, 2 },
         { root + "sets/77", false, {}, 0, 20, "/me/playlists.json", filter, true, 2 },
         { root + "favorites", false, {}, 0, 20, "/me/favorites.json", filter, true, 2 },
-        { "https://soundcloud.com/a/b", false, {}, 0, 20, "/resolve.json",
-          "client_id=cid&url=https://soundcloud.com/a/b", true, 1 },
+        { "https://soundcloud.com/a/b",
+          false,
+          {},
+          0,
+          20,
+          "/resolve.json",
+          "client_id=cid&url=https://soundcloud.com/a/b",
+          true,
+          1 },
         { root + "id/5", false, {}, 0, 20, "/tracks/5.json", "client_id=cid&" + filter, false, 1 },
         { root + "explore", true, {}, 0, 20, {}, {}, false, 43 },
         { root, false, {}, 0, 20, {}, {}, false, 0 },
@@ -489,8 +531,8 @@ TEST_F(SoundcloudTest, ListingsSendTheirRequestsWithClampedPagingAndTheTokenOnly
     for (const auto& c : cases)
     {
         mock.clearLog();
-        const auto listing = service->listRemoteItems(c.path, c.folders, !c.folders, c.query, c.offset, c.limit,
-                                                      nullptr, nullptr);
+        const auto listing =
+            service->listRemoteItems(c.path, c.folders, !c.folders, c.query, c.offset, c.limit, nullptr, nullptr);
         const auto sent = mock.entries();
         EXPECT_EQ(listing.items.size(), c.items) << c.path;
         if (c.requestPath.isEmpty())
@@ -531,8 +573,9 @@ TEST_F(SoundcloudTest, ListingsSendTheirRequestsWithClampedPagingAndTheTokenOnly
               mock.base() + "/stream/2.mp3?oauth_token=mock-token-abc&client_id=cid");
     EXPECT_EQ(headers, "");
     mock.clearLog();
-    EXPECT_EQ(service->getStreamURL("remote-track://SoundCloud/uri=" + mock.base() + "/track-uri/7", headers).toString(true),
-              mock.base() + "/stream/7.mp3?client_id=cid");
+    EXPECT_EQ(
+        service->getStreamURL("remote-track://SoundCloud/uri=" + mock.base() + "/track-uri/7", headers).toString(true),
+        mock.base() + "/stream/7.mp3?client_id=cid");
     ASSERT_EQ(mock.entries().size(), 1);
     EXPECT_EQ(ServiceMock::pairs(mock.entries()[0], "query")["client_id"], "cid");
     EXPECT_TRUE(service->getStreamURL("remote-track://SoundCloud/", headers).isEmpty());

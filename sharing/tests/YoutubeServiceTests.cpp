@@ -64,13 +64,17 @@ protected:
         values.set("OAUTH_REDIRECTHOST", "redirect.example");
         return values;
     }
-    core::Ref<YoutubeService> makeService() const { return core::Ref<YoutubeService>(new YoutubeService(configuration())); }
+    core::Ref<YoutubeService> makeService() const
+    {
+        return core::Ref<YoutubeService>(new YoutubeService(configuration()));
+    }
     void signIn(YoutubeService& service)
     {
         const auto page = service.getToken().makeAuthorisationURL();
         ASSERT_TRUE(service.handleRedirect(juce::URL("tarvelion://auth/youtube/?code=abc&state="
                                                      + juce::URL::addEscapeChars(parameter(page, "state"), true))));
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return service.getToken().getUserName() == "Mock Channel"; }, 30000));
+        ASSERT_TRUE(
+            tarvelion::test::pumpUntil([&] { return service.getToken().getUserName() == "Mock Channel"; }, 30000));
         mock.clearLog();
     }
     juce::String storedText() const { return RemoteSettings::getInstance()->getValue(RemoteSettings::youtubeToken); }

@@ -71,14 +71,16 @@ std::unique_ptr<UserInfo> YoutubeServiceInfos::fetchUserInfo(AuthInfo& token)
     auto info = std::make_unique<UserInfo>();
     if (token.isEmpty() || apiHost.isEmpty())
         return info;
-    const auto url = makeHostURL(apiHost, "/youtube/v3/channels").withParameter("part", "id,snippet").withParameter("mine", "true");
+    const auto url =
+        makeHostURL(apiHost, "/youtube/v3/channels").withParameter("part", "id,snippet").withParameter("mine", "true");
     const auto reply =
         postURLForJSON(url, "Authorization: Bearer " + token.getAccessToken(false), "application/json", false, false);
     if (!reply.isObject() || reply.getProperty("error", {}).isObject())
         return info;
     const auto snippet = reply.getProperty("items", {})[0].getProperty("snippet", {});
     info->userId = info->userName = snippet.getProperty("title", {}).toString();
-    info->pictureURL = snippet.getProperty("thumbnails", {}).getProperty("default", {}).getProperty("url", {}).toString();
+    info->pictureURL =
+        snippet.getProperty("thumbnails", {}).getProperty("default", {}).getProperty("url", {}).toString();
     return info;
 }
 
@@ -274,10 +276,13 @@ void GoogleAuthToken::requestToken(const juce::String& code)
     juce::var reply;
     if (googleInfos.tokenUrl.isNotEmpty())
     {
-        auto url = juce::URL(googleInfos.tokenUrl).withParameter("code", code).withParameter("client_id", googleInfos.clientId);
+        auto url = juce::URL(googleInfos.tokenUrl)
+                       .withParameter("code", code)
+                       .withParameter("client_id", googleInfos.clientId);
         if (googleInfos.clientSecret.isNotEmpty())
             url = url.withParameter("client_secret", googleInfos.clientSecret);
-        url = url.withParameter("redirect_uri", googleInfos.redirectUri).withParameter("grant_type", "authorization_code");
+        url = url.withParameter("redirect_uri", googleInfos.redirectUri)
+                  .withParameter("grant_type", "authorization_code");
         if (verifier.isNotEmpty())
             url = url.withParameter("code_verifier", verifier);
         reply = parseGoogleReply(readURL(url, true));
@@ -367,9 +372,9 @@ RemoteItemListing YoutubeService::listRemoteItems(const juce::String& remotePath
     juce::var entry;
     if (infos.dataHost.isNotEmpty())
     {
-        const juce::URL lookup(makeHostURL(infos.dataHost, "/feeds/api/videos/" + juce::URL::addEscapeChars(id, false))
-                                   .toString(false)
-                               + "?fields=title,author&alt=json");
+        const juce::URL lookup(
+            makeHostURL(infos.dataHost, "/feeds/api/videos/" + juce::URL::addEscapeChars(id, false)).toString(false)
+            + "?fields=title,author&alt=json");
         entry = parseGoogleReply(readURL(lookup, false)).getProperty("entry", {});
     }
     const auto title = entry.getProperty("title", {}).getProperty("$t", {});
@@ -390,11 +395,12 @@ RemoteItemListing YoutubeService::listRemoteItems(const juce::String& remotePath
 juce::URL YoutubeService::getStreamURL(const juce::String& remotePath, juce::String& extraHeaders)
 {
     extraHeaders = {};
-    const juce::String id = remotePath.fromFirstOccurrenceOf("remote-track://", false, false).substring(infos.name.length() + 1);
+    const juce::String id =
+        remotePath.fromFirstOccurrenceOf("remote-track://", false, false).substring(infos.name.length() + 1);
     if (infos.webHost.isEmpty())
         return {};
-    const juce::URL info(makeHostURL(infos.webHost, "/get_video_info").toString(false) + "?video_id="
-                         + juce::URL::addEscapeChars(id, true) + "&el=vevo&el=embedded&asv=2&sts=15902");
+    const juce::URL info(makeHostURL(infos.webHost, "/get_video_info").toString(false)
+                         + "?video_id=" + juce::URL::addEscapeChars(id, true) + "&el=vevo&el=embedded&asv=2&sts=15902");
     const auto valueOf = [](const juce::URL& form, const char* name) {
         const int index = form.getParameterNames().indexOf(name);
         return index >= 0 ? form.getParameterValues()[index] : juce::String();

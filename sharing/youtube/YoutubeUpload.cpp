@@ -41,7 +41,8 @@ void YoutubeUploadResult::parse(const juce::String& reply)
         return;
     }
     failed = false;
-    links.set("Watch", makeHostURL(webHost, "/watch").toString(false) + "?v=" + juce::URL::addEscapeChars(identifier, true));
+    links.set("Watch",
+              makeHostURL(webHost, "/watch").toString(false) + "?v=" + juce::URL::addEscapeChars(identifier, true));
     thumbnailUrl = json.getProperty("snippet", {})
                        .getProperty("thumbnails", {})
                        .getProperty("default", {})
