@@ -605,3 +605,42 @@ TEST(SoundcloudDates, CreatedAtIsReadAsUtcWhateverTheLocalZone)
         ::unsetenv("TZ");
     ::tzset();
 }
+
+TEST_F(SoundcloudTest, TheDetailsFormKeepsTagsWithinTheLimitAndWantsATitle)
+{
+    auto service = makeService();
+    SoundcloudUploadDetails details;
+    details.maxTags = 3;
+    details.extraTags = { "soundcloud:source=brennock" };
+    details.postTrackList = false;
+    SoundcloudUploadDetailsForm form(details, service->getInfos(), service->getToken(), {});
+    EXPECT_EQ(details.sharing, "public");
+    EXPECT_FALSE(form.trackListSwitch.getToggleState());
+    EXPECT_EQ(form.titleBox.findColour(juce::TextEditor::outlineColourId), juce::Colour(0xffff0000));
+
+    // The editor tells its listeners of a change through a message, as when the user types.
+    form.tagsBox.setText("a,b,c", true);
+    tarvelion::test::pumpUntil([&] { return !details.soundcloudTags.isEmpty(); });
+    EXPECT_EQ(details.soundcloudTags, juce::StringArray({ "a", "b" }));
+    EXPECT_EQ(form.tagsBox.getText(), "a,b");
+    form.tagsBox.setText(" x ,y", true);
+    tarvelion::test::pumpUntil([&] { return details.soundcloudTags[0] == " x "; });
+    EXPECT_EQ(details.soundcloudTags, juce::StringArray({ " x ", "y" })) << "no trimming";
+
+    // Ok does nothing without a title: the form stays.
+    juce::DialogWindow window("SoundCloud", juce::Colours::white, true, false);
+    window.setContentNonOwned(&form, true);
+    form.okButton.triggerClick();
+    tarvelion::test::pump(20);
+    EXPECT_TRUE(form.isVisible());
+    form.titleBox.setText("Set one", true);
+    tarvelion::test::pumpUntil([&] { return details.title.isNotEmpty(); });
+    EXPECT_EQ(details.title, "Set one");
+    EXPECT_FALSE(form.titleBox.isColourSpecified(juce::TextEditor::outlineColourId));
+    form.privacy.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(details.sharing, "private");
+    form.okButton.triggerClick();
+    tarvelion::test::pump(20);
+    EXPECT_FALSE(form.isVisible());
+    window.clearContentComponent();
+}
