@@ -230,7 +230,9 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
         EXPECT_EQ(body, c.body);
         EXPECT_EQ(headerOf(reply, "Content-Type"), c.sentType);
         if (juce::String(c.sentMethod) != "GET")
+        {
             EXPECT_EQ(headerOf(reply, "Content-length"), juce::String(body.getNumBytesAsUTF8()));
+        }
         EXPECT_EQ(responseHeaders["Content-Type"], "application/json");
         EXPECT_FALSE(responseHeaders.containsKey("Stale"));
     }
