@@ -6,6 +6,7 @@
 // (the email parser), each file part saved under the files folder. A browser's visit to an
 // authorisation page ("/connect", "/o/oauth2/auth") is logged the same way. For a token request
 // that carries a "code_verifier" the log also holds its S256 challenge, computed with hashlib.
+// "/stream/..." serves the file "stream.audio" of the files folder whole.
 
 #include "tests/LoopbackPythonServer.h"
 
@@ -130,6 +131,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(json.dumps({"error": {"message": "Quota exceeded", "code": 403}}))
             else:
                 self.send(json.dumps({"id": 123, "permalink_url": "http://sc/mock/123", "artwork_url": "http://art/123"}))
+        elif p.startswith("/stream/"):
+            audio = os.path.join(files_dir, "stream.audio")
+            data = open(audio, "rb").read() if os.path.exists(audio) else b""
+            self.send(data, status=200 if data else 404, ctype="audio/mpeg")
         elif p.startswith("/tracks/") and p.endswith("/comments"):
             self.send("{}")
         elif p in ("/tracks.json", "/me/tracks.json", "/me/favorites.json"):

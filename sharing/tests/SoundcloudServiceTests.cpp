@@ -644,3 +644,25 @@ TEST_F(SoundcloudTest, TheDetailsFormKeepsTagsWithinTheLimitAndWantsATitle)
     EXPECT_FALSE(form.isVisible());
     window.clearContentComponent();
 }
+
+TEST_F(SoundcloudTest, ARemoteTrackNameOpensTheStreamThroughTheManager)
+{
+    const auto recording = makeRecording(mock.files(), "tone.wav", 1);
+    ASSERT_TRUE(recording.moveFileTo(mock.files().getChildFile("stream.audio")));
+    remote_media::initialise(configuration());
+    auto* manager = ServiceManager::getInstanceWithoutCreating();
+    const juce::String name = "remote-track://SoundCloud/" + mock.base() + "/stream/1.mp3";
+    int status = 0;
+    auto stream = manager->createInputStream(name, 1, &status);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(status, 200);
+    const auto streams = mock.requests("/stream/1.mp3", "GET");
+    ASSERT_FALSE(streams.isEmpty());
+    EXPECT_EQ(ServiceMock::pairs(streams[0], "query")["client_id"], "cid");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> samples(static_cast<int>(reader->numChannels), 44100);
+    ASSERT_TRUE(reader->read(&samples, 0, 44100, 0, true, true));
+    EXPECT_GT(samples.getRMSLevel(0, 0, 44100), 0.1f) << "not silent";
+}
