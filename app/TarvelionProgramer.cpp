@@ -156,8 +156,10 @@ juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfigur
         { "FACEBOOK", false, { "_CLIENTID", "_CLIENTSECRET" } },
         { "MIXCLOUD", false, { "_CLIENTID", "_CLIENTSECRET" } },
         { "RDIO", false, { "_CLIENTID", "_CLIENTSECRET", "_LEGACYCLIENTID", "_LEGACYCLIENTSECRET" } },
-        { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET" } },
-        { "YOUTUBE", true, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL" } },
+        { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET", "_WEBHOST", "_APIHOST", "_APIV2HOST" } },
+        { "YOUTUBE",
+          true,
+          { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL", "_WEBHOST", "_DATAHOST" } },
         { "SPOTIFY", false, {} },
     };
     juce::StringPairArray table(true);
@@ -168,6 +170,9 @@ juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfigur
         for (const auto* suffix : service.credentials)
             table.set(word + suffix, deployment.get(word + suffix));
     }
+    // The hosts the sign-ins share: the maker's redirect page and Google's accounts and API hosts.
+    for (const auto* key : { "OAUTH_REDIRECTHOST", "GOOGLE_ACCOUNTSHOST", "GOOGLE_APIHOST" })
+        table.set(key, deployment.get(key));
     return table;
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/core/Redaction.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
+#include "sharing/soundcloud/SoundcloudService.h"
+#include "sharing/youtube/YoutubeService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,8 +53,8 @@ const juce::StringArray& ServiceManager::getServiceWords()
 
 ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
 {
-    // The services themselves register here as they are built.
-    return {};
+    // Each makes its plug-in only when the configuration names all the hosts it talks to.
+    return { { "SOUNDCLOUD", makeSoundcloudPlugin }, { "YOUTUBE", makeYoutubePlugin } };
 }
 
 ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration, const PluginFactories& factories)

@@ -1,5 +1,6 @@
 // The program with the online services' stored tokens and sign-in redirects: started in empty HOME
 // and XDG folders of its own, on a private session bus with an unlocked keyring.
+#include "sharing/tests/ServiceMock.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +169,53 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
     EXPECT_EQ(output().find(token), std::string::npos) << output();
     // Nothing under HOME holds the token in the clear (the keyring file is encrypted).
     EXPECT_EQ(runAndRead("grep -r -l -a '" + token + "' '" + home + "' 2>/dev/null"), "");
+}
+
+TEST_F(SharingRun, SoundCloudComesFromTheDeploymentAndRefusesARedirectItDidNotAskFor)
+{
+    sharing_test::ServiceMock mock;
+    ASSERT_GT(mock.port, 0);
+    const std::string base = mock.base().toStdString();
+    const std::string deployment = home + "/deployment.conf";
+    juce::File(deployment)
+        .replaceWithText("SOUNDCLOUD_CLIENTID=cid\nSOUNDCLOUD_WEBHOST=" + base + "\nSOUNDCLOUD_APIHOST=" + base
+                             + "\nSOUNDCLOUD_APIV2HOST=" + base + "\nOAUTH_REDIRECTHOST=redirect.example\n",
+                         false, false, "\n");
+    ASSERT_EQ(::chmod(deployment.c_str(), 0600), 0);
+    saved.emplace_back("TARVELION_DEPLOYMENT",
+                       std::getenv("TARVELION_DEPLOYMENT") != nullptr ? std::getenv("TARVELION_DEPLOYMENT") : "");
+    ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
+    // A SoundCloud token of an earlier sign-in, in the keyring.
+    const std::string token = "sc-" + std::to_string(::getpid()) + "-5e2d";
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoundcloudAuth><VALUE name=\"access_token\" val=\"" + token
+        + "\"/></SoundcloudAuth>";
+    EXPECT_EQ(runAndRead("printf '%s' '" + document
+                         + "' | secret-tool store --label=t application tarvelion key SoundcloudAuthToken; echo $?"),
+              "0\n");
+
+    start();
+    // The service the deployment names asks for its user with the stored token, in the header.
+    ASSERT_TRUE(pollUntil([&] { return mock.requests("/me.json").size() > 0; }, 120000)) << output();
+    const auto me = mock.requests("/me.json")[0];
+    EXPECT_EQ(sharing_test::ServiceMock::header(me, "Authorization"), juce::String("OAuth " + token));
+    EXPECT_EQ(me["query"].size(), 0);
+
+    // A redirect the program did not ask for, handed over by a second start: refused.
+    const std::string state = "applicationID%3Dcom.brennock.tarvelion%26applicationFriendlyName%3DTarvelion";
+    EXPECT_EQ(runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM
+                         + " 'tarvelion://auth/soundcloud/?code=abc&state=" + state + "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return output().find("Sign-in redirect offered: tarvelion://auth/soundcloud/?code=<redacted>")
+                   != std::string::npos;
+        },
+        30000))
+        << output();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_TRUE(mock.requests("/oauth2/token").isEmpty()) << "no sign-in was pending";
+    EXPECT_EQ(runAndRead("secret-tool lookup application tarvelion key SoundcloudAuthToken"), document);
+    EXPECT_EQ(output().find(token), std::string::npos) << output();
+    EXPECT_EQ(runAndRead("grep -r -l -a '" + token + "' '" + home + "/data' '" + home + "/config' 2>/dev/null"), "");
 }
