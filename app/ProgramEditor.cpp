@@ -1,5 +1,6 @@
 #include "app/ProgramEditor.h"
 
+#include "app/ImportChooser.h"
 #include "app/PreferencesWindow.h"
 #include "app/TarvelionProgramer.h"
 #include "app/src/AboutWindow.h"
