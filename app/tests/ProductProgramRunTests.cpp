@@ -240,11 +240,11 @@ protected:
         for (int button = 0; button < 5; ++button)
         {
             std::smatch match;
-            const std::regex at("\n" + std::to_string(button * 62 + 5) + ",0: \\((\\d+),");
+            const std::regex at("\n" + std::to_string(button * 62 + 5) + ",0: \\([^)]*\\)\\s+#([0-9A-F]{2})");
             if (!std::regex_search(pixels, match, at))
                 return false;
-            // 16-bit channels from convert: the highlight is a dark grey, the bar a light one.
-            const bool dark = std::stoi(match[1]) < 32768;
+            // The highlight is a dark grey, the bar a light one.
+            const bool dark = std::stoi(match[1].str(), nullptr, 16) < 0x80;
             if (dark != (button == index))
                 return false;
         }
@@ -597,9 +597,15 @@ TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePl
     ASSERT_TRUE(pollUntil([] { return evaluateInRunningSkin("1 + 1") == "2\n"; }, 60000));
 
     // Scripts run on a thread of their own: the command reaches the window on the message thread.
-    evaluateInRunningSkin("dispatchAppControl('app(Recording preferences)')");
-    const auto preferences = windowOf("Tarvelion Preferences", 60000);
-    ASSERT_FALSE(preferences.empty());
+    // Sent again until the window shows: the scripts may answer before the editor's commands have
+    // their names.
+    std::string preferences;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            evaluateInRunningSkin("dispatchAppControl('app(Recording preferences)')");
+            return !(preferences = windowOf("Tarvelion Preferences", 5000)).empty();
+        },
+        60000));
     EXPECT_TRUE(pollUntil([&] { return showsPageButton(preferences, 2); }, 30000)) << "not on the Recording page";
 
     // The edition names no plug-in: nothing is installed or removed, and the box says so.
