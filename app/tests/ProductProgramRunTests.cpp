@@ -666,16 +666,25 @@ TEST_F(ProductProgramRun, ARemoteClientOpensThePreferencesButCannotImportOrInsta
             return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
         },
         60000));
+    // Sent again until the window shows: the program's aliases are filled once its start-up
+    // registration has ended, a while after the server answers.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 '/app(Preferences)' i 1");
+            return !windowOf("Tarvelion Preferences", 2000).empty();
+        },
+        60000));
     // The server performs one client's messages in order: the refused commands have been met when
-    // the preferences open.
+    // the ping after them is answered.
     for (const char* command : { "Import Pack/Sample", "Install default sample packs",
                                  "Install as plugins (AU and VST) plugin", "Locate VST plugin", "FAQ" })
         runAndRead(std::string("oscsend 127.0.0.1 9002 '/app(") + command + ")' i 1");
-    runAndRead("oscsend 127.0.0.1 9002 '/app(Preferences)' i 1");
-    EXPECT_FALSE(windowOf("Tarvelion Preferences", 60000).empty());
+    runAndRead("oscsend 127.0.0.1 9002 /ping s refused");
+    EXPECT_TRUE(pollUntil(
+        [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"refused\"") != std::string::npos; }, 30000));
     const auto errors = programErrors();
     for (const char* address : { "app[0x2000a]", "app[0x20009]", "app[0x20006]", "app[0x20007]", "app[0x20005]" })
-        EXPECT_NE(errors.find(std::string("refused ") + address), std::string::npos) << address << "\n" << errors;
+        EXPECT_NE(errors.find(std::string("refused @") + address + " .= Trigger from remote client"), std::string::npos) << address << "\n" << errors;
     EXPECT_EQ(errors.find("Plug-in installation"), std::string::npos);
     for (const char* title : { "Import Pack/Sample", "Install default sample packs?", "Bad Installation" })
         EXPECT_EQ(windowOf(title, 0), "") << title;
