@@ -5,8 +5,8 @@ namespace tarvelion_program
 namespace
 {
 constexpr int importChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                             | juce::FileBrowserComponent::canSelectDirectories
-                             | juce::FileBrowserComponent::canSelectMultipleItems;
+                                   | juce::FileBrowserComponent::canSelectDirectories
+                                   | juce::FileBrowserComponent::canSelectMultipleItems;
 
 juce::ComboBox* findImportFolderBox(juce::Component& browser)
 {
@@ -18,8 +18,7 @@ juce::ComboBox* findImportFolderBox(juce::Component& browser)
 } // namespace
 
 ImportChooser::ImportChooser(const juce::String& title)
-    : filter("*.*", "*", {}),
-      browser(importChooserFlags, juce::File(), &filter, nullptr),
+    : filter("*.*", "*", {}), browser(importChooserFlags, juce::File(), &filter, nullptr),
       dialog(title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
 {
     if (auto* folderBox = findImportFolderBox(browser))

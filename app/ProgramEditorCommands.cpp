@@ -245,23 +245,23 @@ void ProgramEditor::chooseImportFiles()
     if (importChooser != nullptr)
         return;
     importChooser = std::make_unique<ImportChooser>(TRANS("Import Pack/Sample"));
-    importChooser->launch(host.getComponent(), [safe = juce::WeakReference<ProgramEditor>(this)](
-                                                   const juce::Array<juce::File>& chosen) {
-        if (safe == nullptr)
-            return;
-        // The chooser goes once this call has returned.
-        juce::MessageManager::callAsync([safe] {
-            if (auto* owner = safe.get())
-                owner->importChooser.reset();
-        });
-        if (chosen.isEmpty())
-            return;
-        tarvelion_engine::ImportContext context;
-        for (const auto& file : chosen)
-            if (file.exists())
-                tarvelion_engine::importPath(asImportPath(file), context);
-        tarvelion_engine::showImportReport(context);
-    });
+    importChooser->launch(host.getComponent(),
+                          [safe = juce::WeakReference<ProgramEditor>(this)](const juce::Array<juce::File>& chosen) {
+                              if (safe == nullptr)
+                                  return;
+                              // The chooser goes once this call has returned.
+                              juce::MessageManager::callAsync([safe] {
+                                  if (auto* owner = safe.get())
+                                      owner->importChooser.reset();
+                              });
+                              if (chosen.isEmpty())
+                                  return;
+                              tarvelion_engine::ImportContext context;
+                              for (const auto& file : chosen)
+                                  if (file.exists())
+                                      tarvelion_engine::importPath(asImportPath(file), context);
+                              tarvelion_engine::showImportReport(context);
+                          });
 }
 
 juce::File getDefaultSamplePacksFolder()

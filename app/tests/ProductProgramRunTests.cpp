@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -222,8 +222,8 @@ protected:
     std::vector<std::string> untitledAlerts()
     {
         std::vector<std::string> found;
-        std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
-                                              + " --class '^Tarvelion$' 2>/dev/null"));
+        std::istringstream windows(
+            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
         for (std::string candidate; windows >> candidate;)
             if (candidate != window && runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n"
                 && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
@@ -235,8 +235,9 @@ protected:
         button at that index is the highlighted one (dark, the others light). */
     static bool showsPageButton(const std::string& preferences, int index)
     {
-        const auto pixels = runAndRead("import -window " + preferences
-                                       + " png:- 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
+        const auto pixels =
+            runAndRead("import -window " + preferences
+                       + " png:- 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
         for (int button = 0; button < 5; ++button)
         {
             std::smatch match;
@@ -531,7 +532,8 @@ TEST_F(ProductProgramRun, AFirstStartInstallsTheDefaultPacksAndAnUpdateDeclinedI
 TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFile)
 {
     const std::string sound = home + "/my sounds/Tone.wav";
-    runAndRead("mkdir -p '" + home + "/my sounds'; sox -n -r 44100 -c 1 '" + sound + "' synth 0.3 sine 440 2>/dev/null");
+    runAndRead("mkdir -p '" + home + "/my sounds'; sox -n -r 44100 -c 1 '" + sound
+               + "' synth 0.3 sine 440 2>/dev/null");
     ASSERT_TRUE(juce::File(sound).existsAsFile()) << "sox made no sound";
     start();
 
@@ -556,6 +558,51 @@ TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFi
     EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
                          + "/Music/Brennock/tarvelion.tarveliondb' 'select name from sampleTracks' 2>/dev/null"),
               "Tone\n");
+}
+
+TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromptlyWithTheLibraryIntact)
+{
+    const std::string folder = home + "/thousand";
+    runAndRead("mkdir -p '" + folder + "' && cd '" + folder
+               + "' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
+                 " && for i in $(seq 1 999); do cp s0.wav s$i.wav; done");
+    ASSERT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
+    start();
+    std::string chooser;
+    ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }));
+    // The folder's path opens it; Open then takes the folder itself (nothing in it is selected).
+    runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool type --delay 10 '" + folder
+               + "'; xdotool key Return");
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (windowOf("Import Pack/Sample", 0).empty())
+                return true;
+            runAndRead("xdotool mousemove --window " + chooser + " 544 475 click 1");
+            return pollUntil([&] { return windowOf("Import Pack/Sample", 0).empty(); }, 3000);
+        },
+        30000));
+
+    // The import's jobs run: the quit is asked, and a second request while the box is open asks
+    // nothing more.
+    requestQuit();
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty()) << "the import ended before the quit";
+    requestQuit();
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                              + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l")
+                   == "1\n";
+        },
+        5000));
+    // Yes cuts the jobs short: the program ends before the import would have, its library sound.
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
+    EXPECT_EQ(exitStatus(), 0);
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + library + "' 'PRAGMA integrity_check'"), "ok\n");
+    const auto imported = std::atoi(
+        runAndRead("sqlite3 -batch '" + library + "' 'select count(*) from sampleTracks' 2>/dev/null").c_str());
+    EXPECT_LT(imported, 1000);
+    EXPECT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
 }
 
 namespace
@@ -684,7 +731,9 @@ TEST_F(ProductProgramRun, ARemoteClientOpensThePreferencesButCannotImportOrInsta
         [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"refused\"") != std::string::npos; }, 30000));
     const auto errors = programErrors();
     for (const char* address : { "app[0x2000a]", "app[0x20009]", "app[0x20006]", "app[0x20007]", "app[0x20005]" })
-        EXPECT_NE(errors.find(std::string("refused @") + address + " .= Trigger from remote client"), std::string::npos) << address << "\n" << errors;
+        EXPECT_NE(errors.find(std::string("refused @") + address + " .= Trigger from remote client"), std::string::npos)
+            << address << "\n"
+            << errors;
     EXPECT_EQ(errors.find("Plug-in installation"), std::string::npos);
     for (const char* title : { "Import Pack/Sample", "Install default sample packs?", "Bad Installation" })
         EXPECT_EQ(windowOf(title, 0), "") << title;
