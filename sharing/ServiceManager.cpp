@@ -3,6 +3,7 @@
 #include "foundation/core/Redaction.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
+#include "sharing/dailymotion/DailymotionService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +53,11 @@ const juce::StringArray& ServiceManager::getServiceWords()
 ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
 {
     // The services themselves register here as they are built.
-    return {};
+    PluginFactories factories;
+    factories["DAILYMOTION"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<DailymotionService>>(configuration);
+    };
+    return factories;
 }
 
 ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration, const PluginFactories& factories)
