@@ -4,6 +4,7 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
 #include "sharing/dailymotion/DailymotionService.h"
+#include "sharing/mixcloud/MixcloudService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +55,9 @@ ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
 {
     // The services themselves register here as they are built.
     PluginFactories factories;
+    factories["MIXCLOUD"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<MixcloudService>>(configuration);
+    };
     factories["DAILYMOTION"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
         return std::make_unique<ServicePluginImplementation<DailymotionService>>(configuration);
     };

@@ -53,7 +53,8 @@ juce::MemoryBlock randomBytes(size_t size)
 juce::String PendingSignIn::begin(const juce::String& serviceName, const juce::String& stateText)
 {
     const auto nonceBytes = randomBytes(16);
-    const juce::String nonce = juce::String::toHexString(nonceBytes.getData(), static_cast<int>(nonceBytes.getSize()), 0);
+    const juce::String nonce =
+        juce::String::toHexString(nonceBytes.getData(), static_cast<int>(nonceBytes.getSize()), 0);
     const auto verifierBytes = randomBytes(32);
     Attempt attempt;
     attempt.state = stateText + (stateText.isNotEmpty() ? "&" : "") + "nonce=" + nonce;

@@ -12,8 +12,7 @@ namespace
 juce::String makeApplicationState()
 {
     const auto& program = tarvelion_program::getProgramServices();
-    return "applicationID=" + program.getBundleIdentifier()
-           + "&applicationFriendlyName=" + program.getProgramName();
+    return "applicationID=" + program.getBundleIdentifier() + "&applicationFriendlyName=" + program.getProgramName();
 }
 
 int readSeconds(const juce::String& text)
@@ -48,8 +47,7 @@ std::unique_ptr<UserInfo> DailymotionServiceInfos::fetchUserInfo(AuthInfo& token
 {
     auto info = std::make_unique<UserInfo>();
     const juce::URL address = juce::URL(getApiAddress("/user/me")).withParameter("fields", "fullname");
-    const auto reply =
-        postURLForJSON(address, "Authorization: OAuth " + token.getAccessToken(false), {}, false, false);
+    const auto reply = postURLForJSON(address, "Authorization: OAuth " + token.getAccessToken(false), {}, false, false);
     info->userId = reply["id"].toString();
     info->userName = reply["fullname"].toString();
     return info;

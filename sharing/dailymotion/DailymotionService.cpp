@@ -69,9 +69,9 @@ DailymotionUploadDetailsForm::DailymotionUploadDetailsForm(ServiceInfos& service
     descriptionEditor.setMultiLine(true, true);
     privacyBox.addItem(TRANS("Public"), 1);
     privacyBox.addItem(TRANS("Private"), 2);
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
-             &logo, &logoutButton, &okButton, &cancelButton, &userName, &titleEditor, &tagsEditor,
-             &descriptionEditor, &privacyBox })
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*> { &logo, &logoutButton, &okButton, &cancelButton, &userName,
+                                                   &titleEditor, &tagsEditor, &descriptionEditor, &privacyBox })
         addAndMakeVisible(child);
     for (auto* button : { &logoutButton, &okButton, &cancelButton })
         button->addListener(this);
@@ -182,12 +182,11 @@ bool DailymotionUploadTask::reportProgress(void* context, int sent, int total)
     return !self.isCancelled();
 }
 
-juce::var DailymotionUploadTask::send(const juce::URL& url, const juce::String& method,
-                                      const juce::String& contentType, const juce::Array<FileToUpload>& files,
-                                      juce::String& reply)
+juce::var DailymotionUploadTask::send(const juce::URL& url, const juce::String& method, const juce::String& contentType,
+                                      const juce::Array<FileToUpload>& files, juce::String& reply)
 {
-    reply = sendRequest(url, reportProgress, this, header, contentType, method, false, !files.isEmpty(), nullptr,
-                        files);
+    reply =
+        sendRequest(url, reportProgress, this, header, contentType, method, false, !files.isEmpty(), nullptr, files);
     return parseReply(reply);
 }
 
@@ -232,10 +231,9 @@ DailymotionUploadResult& DailymotionUploadTask::run(const DailymotionUploadDetai
     if (uploadedAddress.isEmpty() || isCancelled())
         return fail(reply);
 
-    const juce::String videoId =
-        send(juce::URL(infos.getApiAddress("/videos")).withParameter("url", uploadedAddress), "POST",
-             "application/octet-stream", {}, reply)["id"]
-            .toString();
+    const juce::String videoId = send(juce::URL(infos.getApiAddress("/videos")).withParameter("url", uploadedAddress),
+                                      "POST", "application/octet-stream", {}, reply)["id"]
+                                     .toString();
     if (videoId.isEmpty() || isCancelled())
         return fail(reply);
 
@@ -261,8 +259,8 @@ DailymotionService::DailymotionService(const juce::StringPairArray& configuratio
     if (auto* settings = RemoteSettings::getInstance())
         stored = settings->getValue(DailymotionAuthToken::settingId);
     authInfo = std::make_unique<DailymotionAuthToken>(&infos, stored);
-    supportedExtensions = { "vob", "mov", "m4v", "mp4", "mpeg4", "avi", "wmv", "mpegps", "mpeg", "mpg", "flv",
-                            "3gpp", "3gp", "webm" };
+    supportedExtensions = { "vob",    "mov",  "m4v", "mp4", "mpeg4", "avi", "wmv",
+                            "mpegps", "mpeg", "mpg", "flv", "3gpp",  "3gp", "webm" };
 }
 
 DailymotionService::~DailymotionService()

@@ -70,7 +70,10 @@ protected:
         RemoteSettings::useMemoryStoreForTesting(false);
     }
 
-    core::Ref<DailymotionService> makeService() { return core::Ref<DailymotionService>(new DailymotionService(configuration)); }
+    core::Ref<DailymotionService> makeService()
+    {
+        return core::Ref<DailymotionService>(new DailymotionService(configuration));
+    }
 
     /** The logged requests whose path is that. */
     juce::Array<juce::var> requestsTo(const juce::String& path) const
@@ -105,7 +108,8 @@ TEST_F(DailymotionTest, SignInTakesOnlyTheRedirectOfItsPendingAttemptOnce)
     const juce::String nonce = state.fromLastOccurrenceOf("&nonce=", false, false);
     EXPECT_EQ(nonce.length(), 32);
     EXPECT_TRUE(nonce.containsOnly("0123456789abcdef"));
-    EXPECT_NE(getURLParameter(service->getToken().createAuthorisationURL(), "state"), state) << "a fresh nonce each time";
+    EXPECT_NE(getURLParameter(service->getToken().createAuthorisationURL(), "state"), state)
+        << "a fresh nonce each time";
     const juce::String sentState = getURLParameter(service->getToken().createAuthorisationURL(), "state");
 
     const juce::String refused[] {
@@ -166,15 +170,16 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         SCOPED_TRACE(c.reply);
         mock.setMode("refresh", c.reply);
         const int before = mock.getLog().size();
-        const juce::String text = makeStoredToken("OLD", "RT0", juce::Time::getCurrentTime() - juce::RelativeTime::hours(2));
+        const juce::String text =
+            makeStoredToken("OLD", "RT0", juce::Time::getCurrentTime() - juce::RelativeTime::hours(2));
         RemoteSettings::getInstance()->setValue(DailymotionAuthToken::settingId, text);
         auto service = makeService();
         const auto log = mock.getLog();
         ASSERT_GT(log.size(), before);
         EXPECT_EQ(log[before]["path"].toString(), "/oauth/token");
         EXPECT_EQ(ServiceMock::pairs(log[before], "fields"),
-                  juce::StringArray({ "client_id=cid", "client_secret=secret", "refresh_token=RT0",
-                                      "grant_type=refresh_token" }));
+                  juce::StringArray(
+                      { "client_id=cid", "client_secret=secret", "refresh_token=RT0", "grant_type=refresh_token" }));
         EXPECT_EQ(service->getToken().getAccessToken(false), c.access);
         EXPECT_EQ(service->getToken().getRefreshToken(), c.refresh);
         EXPECT_EQ(storedDailymotionToken(), text) << "the stored token is not touched by the refresh";
@@ -187,8 +192,8 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
 
     // A token received just now, or a signed-out one, asks nothing.
     const int before = mock.getLog().size();
-    for (const auto& text : { makeStoredToken("NEW", "RT5", juce::Time::getCurrentTime()),
-                              makeStoredToken("", "", juce::Time(0)) })
+    for (const auto& text :
+         { makeStoredToken("NEW", "RT5", juce::Time::getCurrentTime()), makeStoredToken("", "", juce::Time(0)) })
     {
         RemoteSettings::getInstance()->setValue(DailymotionAuthToken::settingId, text);
         auto fresh = makeService();
@@ -212,7 +217,8 @@ TEST_F(DailymotionTest, UploadRunsTheChainWithTheTokenInEveryRequest)
     details.channel = "music";
 
     ChainTask running;
-    DailymotionUploadTask upload(*static_cast<DailymotionServiceInfos*>(service->getServiceInfos()), service->getToken());
+    DailymotionUploadTask upload(*static_cast<DailymotionServiceInfos*>(service->getServiceInfos()),
+                                 service->getToken());
     const auto& result = upload.run(details, running);
 
     const auto log = mock.getLog();
@@ -328,8 +334,8 @@ TEST_F(DailymotionTest, DetailsFormKeepsTheTagsThatFitAndStartsPublic)
         auto* tags = findNamedChild<juce::TextEditor>(form, "tags");
         ASSERT_NE(tags, nullptr);
         tags->setText(c.typed, true);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return details.tags.size() > 0 && details.privacy.isNotEmpty(); },
-                                               30000));
+        ASSERT_TRUE(
+            tarvelion::test::pumpUntil([&] { return details.tags.size() > 0 && details.privacy.isNotEmpty(); }, 30000));
         EXPECT_EQ(tags->getText(), c.kept);
         EXPECT_EQ(details.tags.joinIntoString(","), c.kept);
         EXPECT_EQ(details.privacy, "public");
