@@ -113,6 +113,9 @@ juce::String PendingSignIn::makeCodeChallenge(const juce::String& verifier)
 
 juce::String makeServiceAddress(const juce::String& host, const juce::String& path)
 {
+    // A deployment may name the scheme itself.
+    if (host.startsWithIgnoreCase("https://") || host.startsWithIgnoreCase("http://"))
+        return host.trimCharactersAtEnd("/") + path;
     const juce::String name = host.upToLastOccurrenceOf(":", false, false);
     const juce::String bare = host.containsChar(']') || !host.containsChar(':') ? host : name;
     const bool local = bare == "127.0.0.1" || bare == "localhost" || bare.startsWith("[::1]");

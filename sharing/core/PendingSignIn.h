@@ -29,7 +29,8 @@ public:
 };
 
 /** The address of a path on a deployment host: https, or http when the host is this computer
-    (the request functions open no other plain-http address). */
+    (the request functions open no other plain-http address); a host written with its scheme
+    keeps it. */
 juce::String makeServiceAddress(const juce::String& host, const juce::String& path);
 
 /** The first parameter of that name in the address (empty when none). */

@@ -43,9 +43,8 @@ MixcloudServiceInfos::MixcloudServiceInfos(const juce::StringPairArray& configur
     clientId = configuration.getValue("MIXCLOUD_CLIENTID", {});
     clientSecret = configuration.getValue("MIXCLOUD_CLIENTSECRET", {});
     const auto& program = tarvelion_program::getProgramServices();
-    redirectUri = makeServiceAddress(configuration.getValue("OAUTH_REDIRECTHOST", {}), "/mixcloud/")
-                  + "?applicationID=" + program.getBundleIdentifier()
-                  + "&applicationFriendlyName=" + program.getProgramName();
+    redirectUri = makeServiceAddress(configuration.getValue("OAUTH_REDIRECTHOST", {}), "/mixcloud/") + "?applicationID="
+                  + program.getBundleIdentifier() + "&applicationFriendlyName=" + program.getProgramName();
     usePkce = configuration.getValue("MIXCLOUD_PKCE", "false") == "true";
 }
 
@@ -186,7 +185,7 @@ MixcloudUploadDetailsForm::MixcloudUploadDetailsForm(ServiceInfos& serviceInfos,
     setLookAndFeel(infos.accentLookAndFeel.get());
     logo.setImage(infos.logo, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     trackImage.setImage(details.useDefaultArtwork || !details.artwork.isValid() ? getDefaultArtwork(true)
-                                                                                 : details.artwork);
+                                                                                : details.artwork);
     if (token.getUserPictureURL().isNotEmpty())
         userImage->setURL(juce::URL(token.getUserPictureURL()), {});
     logoutButton.setButtonText("Logout");

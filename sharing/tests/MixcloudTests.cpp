@@ -125,8 +125,8 @@ TEST_F(MixcloudTest, UploadSendsOneMultipartRequestWithTagsSectionsMp3AndPicture
     core::Ref<MixcloudService> service(new MixcloudService(configuration));
     service->getToken().setAccessToken("MT1", false);
     auto& infos = *static_cast<MixcloudServiceInfos*>(service->getServiceInfos());
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("mixcloud-" + juce::String(::getpid()));
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("mixcloud-" + juce::String(::getpid()));
     const auto wav = mixcloud_test::writeTone(folder.getChildFile("Set.wav"));
     const auto source = folder.getChildFile("Set.mp3");
     mixcloud_test::probe({ "lame", "--quiet", wav.getFullPathName(), source.getFullPathName() });
@@ -192,7 +192,8 @@ TEST_F(MixcloudTest, UploadSendsOneMultipartRequestWithTagsSectionsMp3AndPicture
     {
         int w, h, fittedW, fittedH;
     };
-    for (const auto& c : { Size { 4000, 3000, 1000, 750 }, Size { 3000, 800, 3000, 800 }, Size { 1000, 1000, 1000, 1000 } })
+    for (const auto& c :
+         { Size { 4000, 3000, 1000, 750 }, Size { 3000, 800, 3000, 800 }, Size { 1000, 1000, 1000, 1000 } })
         EXPECT_EQ(MixcloudUploadTask::fitPicture(c.w, c.h), juce::Rectangle<int>(c.fittedW, c.fittedH));
 }
 
