@@ -4,6 +4,7 @@
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
 #include "sharing/dailymotion/DailymotionService.h"
+#include "sharing/facebook/FacebookService.h"
 #include "sharing/mixcloud/MixcloudService.h"
 
 #include <algorithm>
@@ -57,6 +58,9 @@ ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
     PluginFactories factories;
     factories["MIXCLOUD"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
         return std::make_unique<ServicePluginImplementation<MixcloudService>>(configuration);
+    };
+    factories["FACEBOOK"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<FacebookService>>(configuration);
     };
     factories["DAILYMOTION"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
         return std::make_unique<ServicePluginImplementation<DailymotionService>>(configuration);

@@ -5,7 +5,8 @@
 // fields of a form or multipart body, and each multipart file part saved into a folder, with its
 // name, file name and type) and answers /log with that log as JSON. /mode?key=value changes how it
 // answers: refresh = ok | empty | garbage | error, fileupload = ok | error, upload = ok | slow
-// (reads the file 64 KB every 50 ms).
+// (reads the file 64 KB every 50 ms), story = ok | noid. A story's "playlist" field is logged as
+// python3's json reads it.
 
 #include "sharing/WebRequests.h"
 #include "tests/LoopbackPythonServer.h"
@@ -113,6 +114,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/video/"):
             return self.reply(json.dumps({"id": path[7:], "url": "https://dm.example/video/" + path[7:],
                                           "thumbnail_url": "http://127.0.0.1:%d/thumb.jpg" % port}))
+        if path == "/v2.1/me/staging_resources":
+            return self.reply(json.dumps({"uri": "fbstaging://graph.example/staged/77"}))
+        if path.startswith("/v2.1/me/") and path.endswith(":mix"):
+            with lock:
+                entry["playlist"] = json.loads(form.get("playlist", "null"))
+            return self.reply("{}" if mode.get("story") == "noid" else json.dumps({"id": "st1"}))
+        if path == "/me":
+            return self.reply(json.dumps({"id": "f1", "name": "Ada", "email": "ada@example.org",
+                                          "picture": {"data": {"url": ""}}}))
         if path == "/upload/":
             return self.reply(json.dumps({"result": {"success": True, "key": "/ada/my-show/"}}))
         self.reply("{}")
