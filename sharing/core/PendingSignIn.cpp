@@ -133,8 +133,14 @@ juce::String takeRedirectCode(const juce::URL& url, const juce::String& serviceN
     if (url.getDomain() != "auth" || url.getSubPath() != subPath)
         return {};
     const juce::String code = getURLParameter(url, "code");
-    if (code.isEmpty() || !PendingSignIn::accept(serviceName, getURLParameter(url, "state")))
+    if (code.isEmpty())
         return {};
+    if (!PendingSignIn::accept(serviceName, getURLParameter(url, "state")))
+    {
+        juce::Logger::writeToLog("A " + serviceName
+                                 + " sign-in redirect without the state of a sign-in under way was refused");
+        return {};
+    }
     return code;
 }
 } // namespace remote_media

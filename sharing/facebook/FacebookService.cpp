@@ -549,8 +549,8 @@ FacebookUploadResult& FacebookUploadTask::run(const FacebookUploadDetails& detai
         picture.parameterName = "artwork_data";
         picture.file = artwork;
         picture.mimeType = "image/png";
-        const juce::URL staging =
-            juce::URL(infos.graphBase + "/v2.1/me/staging_resources").withParameter("access_token", token.getAccessToken(true));
+        const juce::URL staging = juce::URL(infos.graphBase + "/v2.1/me/staging_resources")
+                                      .withParameter("access_token", token.getAccessToken(true));
         stagedAddress = parseFacebookReply(sendRequest(staging, reportProgress, this, {}, {}, "POST", true, true,
                                                        nullptr, { picture }))["uri"]
                             .toString();
@@ -588,7 +588,9 @@ FacebookService::FacebookService(const juce::StringPairArray& configuration)
     if (auto* settings = RemoteSettings::getInstance())
         stored = settings->getValue(FacebookAuthToken::settingId);
     auto token = std::make_unique<FacebookAuthToken>(&infos, stored);
-    token->onTokens = [this](const juce::String& access, const juce::String& expires) { acceptTokens(access, expires); };
+    token->onTokens = [this](const juce::String& access, const juce::String& expires) {
+        acceptTokens(access, expires);
+    };
     token->onBrowserClosed = [this] { cancelWaitingUpload(); };
     authInfo = std::move(token);
     supportedExtensions = { "", "*" };

@@ -86,9 +86,9 @@ TEST_F(FacebookTest, OnlyTheBrowsersOwnRedirectWithItsStateSignsIn)
 
     // Addresses handed to the program from outside never carry a token in.
     remote_media::initialise(configuration);
-    for (const char* address : { "dummy://auth/facebook/?access_token=T&expires_in=3600",
-                                 "tarvelion://auth/facebook/?access_token=T&expires_in=3600",
-                                 "tarvelion://auth/facebook/?code=abc" })
+    for (const char* address :
+         { "dummy://auth/facebook/?access_token=T&expires_in=3600",
+           "tarvelion://auth/facebook/?access_token=T&expires_in=3600", "tarvelion://auth/facebook/?code=abc" })
     {
         EXPECT_FALSE(service->handleRedirect(juce::URL(address))) << address;
         EXPECT_FALSE(ServiceManager::getInstanceWithoutCreating()->handleRedirect(juce::String(address))) << address;
@@ -185,8 +185,8 @@ TEST_F(FacebookTest, TheStoryIsWellFormedJsonWithTheStagedPicture)
     juce::StringArray names;
     for (const auto& line : ServiceMock::pairs(stories[0], "fields"))
         names.add(line.upToFirstOccurrenceOf("=", false, false));
-    EXPECT_EQ(names, juce::StringArray({ "access_token", "format", "method", "playlist", "message",
-                                         "fb:explicitly_shared" }));
+    EXPECT_EQ(names,
+              juce::StringArray({ "access_token", "format", "method", "playlist", "message", "fb:explicitly_shared" }));
     const auto story = stories[0]["playlist"];
     ASSERT_TRUE(story.isObject()) << "python3's json reads the story";
     EXPECT_EQ(story["fb"]["explicitly_shared"].toString(), "true");
@@ -212,15 +212,14 @@ TEST_F(FacebookTest, TheStoryIsWellFormedJsonWithTheStagedPicture)
 
 TEST_F(FacebookTest, TheResultWindowBelongsToTheEndPool)
 {
-    RemoteSettings::getInstance()->setValue(
-        FacebookAuthToken::settingId,
-        makeTokenText("FacebookAuth", [] {
-            juce::StringPairArray fields;
-            fields.set("access_token", "FT2");
-            fields.set("expires", "3600");
-            fields.set("generationTime", juce::String(juce::Time::currentTimeMillis()));
-            return fields;
-        }()));
+    RemoteSettings::getInstance()->setValue(FacebookAuthToken::settingId, makeTokenText("FacebookAuth", [] {
+                                                juce::StringPairArray fields;
+                                                fields.set("access_token", "FT2");
+                                                fields.set("expires", "3600");
+                                                fields.set("generationTime",
+                                                           juce::String(juce::Time::currentTimeMillis()));
+                                                return fields;
+                                            }()));
     remote_media::initialise(configuration);
     auto* manager = ServiceManager::getInstanceWithoutCreating();
     auto service = manager->getService("Facebook", true);
