@@ -397,3 +397,57 @@ TEST_F(DailymotionTest, AConfirmedUploadEndsWithItsResultInTheEndPool)
     EXPECT_EQ(links[0]->getButtonText(), "View");
     EXPECT_EQ(links[0]->getURL().toString(false), "https://dm.example/video/x7vid");
 }
+
+TEST_F(DailymotionTest, ARedirectThroughTheManagerCompletesTheOpenLoginForm)
+{
+    // The browser is an xdg-open first on the PATH that records the page it is given.
+    const juce::TemporaryFile stubFolder;
+    ASSERT_TRUE(stubFolder.getFile().createDirectory());
+    const auto opened = stubFolder.getFile().getChildFile("opened");
+    const auto stub = stubFolder.getFile().getChildFile("xdg-open");
+    ASSERT_TRUE(stub.replaceWithText("#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.getFullPathName() + "'\n", false,
+                                     false, "\n"));
+    ASSERT_TRUE(stub.setExecutePermission(true));
+    const juce::String path = juce::SystemStats::getEnvironmentVariable("PATH", {});
+    ::setenv("PATH", (stubFolder.getFile().getFullPathName() + ":" + path).toRawUTF8(), 1);
+    struct RestorePath
+    {
+        ~RestorePath() { ::setenv("PATH", path.toRawUTF8(), 1); }
+        juce::String path;
+    } restore { path };
+
+    remote_media::initialise(configuration);
+    auto* manager = ServiceManager::getInstanceWithoutCreating();
+    auto service = manager->getService("Dailymotion", true);
+    ASSERT_NE(service, nullptr);
+
+    // Once the page has opened, the system hands the program the redirect with the state sent.
+    struct Redirector : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (CodeLoginForm::findOpen<DailymotionLoginForm>() == nullptr || !opened.existsAsFile())
+                return;
+            const juce::String state = getURLParameter(juce::URL(opened.loadFileAsString()), "state");
+            if (state.isEmpty())
+                return;
+            stopTimer();
+            refusedFirst = !ServiceManager::getInstanceWithoutCreating()->handleRedirect(
+                juce::String("tarvelion://auth/dailymotion/?code=abc&state=x"));
+            ServiceManager::getInstanceWithoutCreating()->handleRedirect("tarvelion://auth/dailymotion/?code=abc&state="
+                                                                         + juce::URL::addEscapeChars(state, true));
+        }
+        juce::File opened;
+        bool refusedFirst = false;
+    } redirector;
+    redirector.opened = opened;
+    redirector.startTimer(20);
+
+    EXPECT_TRUE(service->authenticate(true, true));
+    EXPECT_TRUE(redirector.refusedFirst);
+    const juce::URL page(opened.loadFileAsString());
+    EXPECT_EQ(page.toString(false), mock.url("/oauth/authorize"));
+    EXPECT_EQ(getURLParameter(page, "scope"), "userinfo manage_videos");
+    EXPECT_EQ(requestsTo("/oauth/token").size(), 1);
+    EXPECT_EQ(readTokenText(storedDailymotionToken())["access_token"], "AT-abc");
+}
