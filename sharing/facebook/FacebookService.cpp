@@ -631,16 +631,17 @@ bool FacebookService::handleRedirect(const juce::URL& url)
 
 void FacebookService::acceptTokens(const juce::String& access, const juce::String& expires)
 {
-    // The service stays while this runs: the waiting upload may be its last holder.
-    const core::Ref<Service> self(this);
     getToken().setTokens(access, expires);
     storeToken();
     if (!uploadWaiting)
         return;
     uploadWaiting = false;
-    const UploadDetails details = waitingDetails;
+    // After the browser's callback has returned: the details form runs a modal loop.
+    juce::MessageManager::callAsync([held = waitingSelf, details = waitingDetails] {
+        if (auto* service = dynamic_cast<FacebookService*>(held.get()))
+            service->upload(details);
+    });
     waitingSelf = nullptr;
-    upload(details);
 }
 
 void FacebookService::cancelWaitingUpload()

@@ -186,7 +186,9 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         const auto revokes = requestsTo("/logout");
         EXPECT_EQ(revokes.size(), c.revoked ? 1 : 0);
         if (c.revoked && !revokes.isEmpty())
+        {
             EXPECT_EQ(ServiceMock::pairs(revokes[0], "query"), juce::StringArray({ "access_token=OLD" }));
+        }
         service = nullptr;
     }
 
@@ -228,8 +230,12 @@ TEST_F(DailymotionTest, UploadRunsTheChainWithTheTokenInEveryRequest)
             lines.add(entry["method"].toString() + " " + entry["path"].toString());
     EXPECT_EQ(lines, juce::StringArray({ "GET /file/upload", "POST /upload", "POST /videos", "POST /video/x7vid" }));
     for (const auto& entry : log)
+    {
         if (entry["path"].toString() != "/user/me")
+        {
             EXPECT_EQ(entry["auth"].toString(), "OAuth AT9") << entry["path"].toString();
+        }
+    }
     const auto sent = requestsTo("/upload");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(ServiceMock::pairs(sent[0], "query"), juce::StringArray({ "sig=a+b" }));

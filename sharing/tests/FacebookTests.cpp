@@ -134,6 +134,37 @@ TEST_F(FacebookTest, ClosingTheBrowserEndsTheWaitingUpload)
     EXPECT_TRUE(service->upload(details).failed) << "the sign-in does not block";
     EXPECT_TRUE(service->isUploadWaiting());
     ASSERT_EQ(pages.size(), 1);
+    // A sign-in completed meanwhile opens the waiting upload's details form by itself.
+    struct Canceller : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* window = dynamic_cast<juce::ResizableWindow*>(juce::Component::getCurrentlyModalComponent());
+            auto* form =
+                window != nullptr ? dynamic_cast<FacebookUploadDetailsForm*>(window->getContentComponent()) : nullptr;
+            if (form == nullptr)
+                return;
+            for (auto* child : form->getChildren())
+                if (child->getName() == "Cancel")
+                    if (auto* button = dynamic_cast<juce::Button*>(child))
+                        button->triggerClick();
+            sawForm = true;
+        }
+        bool sawForm = false;
+    } canceller;
+    canceller.startTimer(20);
+    token.catchRedirect(getURLParameter(pages[0], "redirect_uri")
+                        + facebook_test::fragmentFor(getURLParameter(pages[0], "state")));
+    EXPECT_FALSE(service->isUploadWaiting());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return canceller.sawForm; }, 30000));
+    canceller.stopTimer();
+    tarvelion::test::pumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 30000);
+
+    // Signed out again, an upload waits; closing the browser ends it.
+    token.signOut();
+    EXPECT_TRUE(service->upload(details).failed);
+    EXPECT_TRUE(service->isUploadWaiting());
+    ASSERT_EQ(pages.size(), 2);
     token.browserClosed();
     EXPECT_FALSE(service->isUploadWaiting());
     EXPECT_FALSE(PendingSignIn::isPending("Facebook"));
@@ -143,8 +174,10 @@ TEST_F(FacebookTest, ClosingTheBrowserEndsTheWaitingUpload)
     const juce::String state = getURLParameter(pages.getLast(), "state");
     token.catchRedirect(getURLParameter(pages.getLast(), "redirect_uri") + facebook_test::fragmentFor(state));
     EXPECT_EQ(token.getAccessToken(false), "T");
-    tarvelion::test::pump(100);
-    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    canceller.sawForm = false;
+    canceller.startTimer(20);
+    tarvelion::test::pump(300);
+    EXPECT_FALSE(canceller.sawForm);
     EXPECT_FALSE(service->isUploadWaiting());
 }
 
