@@ -14,6 +14,8 @@ struct Attempt
     juce::String state;
     juce::String verifier;
     juce::int64 startedMs = 0;
+    // A redirect took it: no other is taken, but its exchange still reads the verifier.
+    bool used = false;
 };
 
 std::mutex attemptsLock;
@@ -77,9 +79,9 @@ bool PendingSignIn::accept(const juce::String& serviceName, const juce::String& 
         attempts.erase(found);
         return false;
     }
-    if (state.isEmpty() || state != found->second.state)
+    if (found->second.used || state.isEmpty() || state != found->second.state)
         return false;
-    attempts.erase(found);
+    found->second.used = true;
     return true;
 }
 
@@ -88,7 +90,7 @@ bool PendingSignIn::isPending(const juce::String& serviceName)
     const std::lock_guard<std::mutex> held(attemptsLock);
     const auto& attempts = getAttempts();
     const auto found = attempts.find(serviceName);
-    return found != attempts.end() && nowMs() - found->second.startedMs <= lifetimeMs;
+    return found != attempts.end() && !found->second.used && nowMs() - found->second.startedMs <= lifetimeMs;
 }
 
 void PendingSignIn::cancel(const juce::String& serviceName)

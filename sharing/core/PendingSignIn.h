@@ -22,7 +22,8 @@ public:
     static bool isPending(const juce::String& serviceName);
     /** Drops the service's attempt. */
     static void cancel(const juce::String& serviceName);
-    /** The PKCE verifier (43 URL-safe characters) of the pending attempt; empty when none. */
+    /** The PKCE verifier (43 URL-safe characters) of the service's attempt, also once a redirect
+        took it (until cancel or the next begin); empty when none. */
     static juce::String getCodeVerifier(const juce::String& serviceName);
     /** The S256 challenge of a verifier: its SHA-256 in base64url without padding. */
     static juce::String makeCodeChallenge(const juce::String& verifier);

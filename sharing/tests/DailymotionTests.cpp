@@ -192,8 +192,9 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         service = nullptr;
     }
 
-    // A token received just now, or a signed-out one, asks nothing.
-    const int before = mock.getLog().size();
+    // A token received just now, or a signed-out one, asks for no token (the user's name is fetched).
+    const auto tokenRequests = [this] { return requestsTo("/oauth/token").size() + requestsTo("/logout").size(); };
+    const int before = tokenRequests();
     for (const auto& text :
          { makeStoredToken("NEW", "RT5", juce::Time::getCurrentTime()), makeStoredToken("", "", juce::Time(0)) })
     {
@@ -201,7 +202,7 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         auto fresh = makeService();
         EXPECT_TRUE(fresh->getToken().getRefreshToken() == "RT5" || fresh->getToken().isEmpty());
     }
-    EXPECT_EQ(mock.getLog().size(), before);
+    EXPECT_EQ(tokenRequests(), before);
 }
 
 TEST_F(DailymotionTest, UploadRunsTheChainWithTheTokenInEveryRequest)
@@ -456,4 +457,31 @@ TEST_F(DailymotionTest, ARedirectThroughTheManagerCompletesTheOpenLoginForm)
     EXPECT_EQ(getURLParameter(page, "scope"), "userinfo manage_videos");
     EXPECT_EQ(requestsTo("/oauth/token").size(), 1);
     EXPECT_EQ(readTokenText(storedDailymotionToken())["access_token"], "AT-abc");
+}
+
+TEST_F(DailymotionTest, PkceIsSentWhenTheDeploymentAsksForIt)
+{
+    configuration.set("DAILYMOTION_PKCE", "true");
+    auto service = makeService();
+    const juce::URL page = service->getToken().createAuthorisationURL();
+    EXPECT_EQ(page.getParameterNames(), juce::StringArray({ "client_id", "redirect_uri", "response_type", "scope",
+                                                            "state", "code_challenge", "code_challenge_method" }));
+    EXPECT_EQ(getURLParameter(page, "code_challenge_method"), "S256");
+    const juce::String challenge = getURLParameter(page, "code_challenge");
+    EXPECT_TRUE(service->handleRedirect(juce::URL("tarvelion://auth/dailymotion/?code=abc&state="
+                                                  + juce::URL::addEscapeChars(getURLParameter(page, "state"), true))));
+    const auto exchanges = requestsTo("/oauth/token");
+    ASSERT_EQ(exchanges.size(), 1);
+    juce::String verifier;
+    for (const auto& line : ServiceMock::pairs(exchanges[0], "fields"))
+        if (line.startsWith("code_verifier="))
+            verifier = line.fromFirstOccurrenceOf("=", false, false);
+    EXPECT_EQ(verifier.length(), 43);
+    // python3's hashlib makes the challenge of the verifier sent.
+    juce::ChildProcess python;
+    ASSERT_TRUE(python.start(juce::StringArray { "python3", "-c",
+                                                 "import base64,hashlib,sys;print(base64.urlsafe_b64encode(hashlib."
+                                                 "sha256(sys.argv[1].encode()).digest()).decode().rstrip('='))",
+                                                 verifier }));
+    EXPECT_EQ(python.readAllProcessOutput().trim(), challenge);
 }
