@@ -296,3 +296,44 @@ TEST_F(FacebookTest, TheResultWindowBelongsToTheEndPool)
     service = nullptr;
     // The shut-down's end pool deletes the window; the leak detector holds the test to it.
 }
+
+TEST_F(FacebookTest, LogoutFromTheFormOpensTheLogoutPageThenTheSignIn)
+{
+    core::Ref<FacebookService> service(new FacebookService(configuration));
+    auto& token = service->getToken();
+    token.setTokens("OLD", "3600");
+    juce::Array<juce::URL> pages;
+    token.pageOpener = [&](const juce::URL& page) { pages.add(page); };
+    struct LogoutClicker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* window = dynamic_cast<juce::ResizableWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (auto* form = window != nullptr ? dynamic_cast<FacebookUploadDetailsForm*>(window->getContentComponent())
+                                               : nullptr)
+                for (auto* child : form->getChildren())
+                    if (child->getName() == "Logout")
+                        if (auto* button = dynamic_cast<juce::Button*>(child))
+                        {
+                            button->triggerClick();
+                            stopTimer();
+                        }
+        }
+    } clicker;
+    clicker.startTimer(20);
+    UploadDetails details;
+    details.title = "Set";
+    EXPECT_TRUE(service->upload(details).failed);
+    EXPECT_TRUE(token.isEmpty());
+    EXPECT_EQ(readTokenText(RemoteSettings::getInstance()->getValue(FacebookAuthToken::settingId))["access_token"], "");
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].toString(false), mock.url("/logout.php"));
+    EXPECT_EQ(pages[0].getParameterNames(), juce::StringArray({ "access_token", "next" }));
+    EXPECT_EQ(getURLParameter(pages[0], "access_token"), "OLD");
+    const juce::URL next(getURLParameter(pages[0], "next"));
+    EXPECT_EQ(next.toString(false), mock.url("/dialog/oauth"));
+    EXPECT_EQ(getURLParameter(next, "response_type"), "token");
+    EXPECT_TRUE(service->isUploadWaiting()) << "the upload waits for the new sign-in";
+    token.browserClosed();
+    EXPECT_FALSE(service->isUploadWaiting());
+}
