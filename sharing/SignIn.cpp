@@ -98,7 +98,7 @@ SignInAttempts::Begun SignInAttempts::begin(const juce::String& serviceName, con
 {
     Attempt attempt;
     const juce::String nonce = randomText(16, true);
-    attempt.state = baseState + "&nonce=" + nonce;
+    attempt.state = baseState + (baseState.isNotEmpty() ? "&" : "") + "nonce=" + nonce;
     attempt.verifier = randomText(32, false);
     attempt.started = juce::Time::getCurrentTime();
     Begun begun { attempt.state, makeCodeChallenge(attempt.verifier) };
@@ -141,6 +141,13 @@ juce::String SignInAttempts::finish(const juce::String& serviceName)
     return verifier;
 }
 
+juce::String SignInAttempts::getVerifier(const juce::String& serviceName)
+{
+    const std::lock_guard<std::mutex> held(attemptsLock);
+    const auto found = getAttempts().find(serviceName);
+    return found != getAttempts().end() ? found->second.verifier : juce::String();
+}
+
 bool SignInAttempts::isPending(const juce::String& serviceName)
 {
     const std::lock_guard<std::mutex> held(attemptsLock);
@@ -156,23 +163,20 @@ void SignInAttempts::ageForTesting(const juce::String& serviceName, int seconds)
         found->second.started = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(seconds);
 }
 
-namespace
-{
-juce::String firstParameter(const juce::URL& url, const juce::String& name)
+juce::String getURLParameter(const juce::URL& url, const juce::String& name)
 {
     const int index = url.getParameterNames().indexOf(name);
     return index >= 0 ? url.getParameterValues()[index] : juce::String();
 }
-} // namespace
 
 juce::String getRedirectCode(const juce::URL& url, const juce::String& subPath)
 {
     if (url.getDomain() != "auth" || url.getSubPath() != subPath)
         return {};
-    return firstParameter(url, "code");
+    return getURLParameter(url, "code");
 }
 
-juce::String getRedirectState(const juce::URL& url) { return firstParameter(url, "state"); }
+juce::String getRedirectState(const juce::URL& url) { return getURLParameter(url, "state"); }
 
 //==================================================================================================
 ServiceLoginForm::ServiceLoginForm(ServiceInfos& serviceInfos, AuthInfo& signInToken, const juce::String& word,

@@ -37,13 +37,16 @@ public:
         juce::String codeChallenge;
     };
 
-    /** A new attempt replacing any earlier one of the service: state = baseState + "&nonce=" + 32
-        hexadecimal digits. */
+    /** A new attempt replacing any earlier one of the service: state = baseState, "&" when it is
+        not empty, then "nonce=" and 32 hexadecimal digits. */
     static Begun begin(const juce::String& serviceName, const juce::String& baseState);
     /** True when the state is that of the service's pending attempt, whose redirect is then taken. */
     static bool acceptRedirect(const juce::String& serviceName, const juce::String& state);
     /** The verifier of the service's pending attempt (empty when none), which ends there. */
     static juce::String finish(const juce::String& serviceName);
+    /** The verifier of the service's attempt, also once its redirect was taken (until finish or
+        the next begin); empty when none. */
+    static juce::String getVerifier(const juce::String& serviceName);
     static bool isPending(const juce::String& serviceName);
     /** Tests: the attempt started this many seconds earlier. */
     static void ageForTesting(const juce::String& serviceName, int seconds);
@@ -54,6 +57,8 @@ public:
 juce::String getRedirectCode(const juce::URL& url, const juce::String& subPath);
 /** The "state" of the address (the first of that name). */
 juce::String getRedirectState(const juce::URL& url);
+/** The first parameter of that name in the address (empty when none). */
+juce::String getURLParameter(const juce::URL& url, const juce::String& name);
 
 /** The small sign-in dialog: a connect button that opens the service's page in the browser, then
     a box for the code the page shows, Ok and Cancel. */

@@ -216,16 +216,18 @@ juce::String postURL(const juce::URL& url, const juce::String& headers, const ju
     return request(url, headers, usePost, options, nullptr, nullptr, nullptr);
 }
 
+juce::var parseJsonReply(const juce::String& reply)
+{
+    juce::var parsed;
+    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
+        return {};
+    return parsed;
+}
+
 juce::var postURLForJSON(const juce::URL& url, const juce::String& headers, const juce::String& contentType,
                          bool usePost, bool parametersInBody)
 {
-    const juce::String reply = postURL(url, headers, contentType, usePost, parametersInBody);
-    if (reply.isEmpty())
-        return {};
-    juce::var parsed;
-    if (juce::JSON::parse(reply, parsed).failed())
-        return {};
-    return parsed;
+    return parseJsonReply(postURL(url, headers, contentType, usePost, parametersInBody));
 }
 
 juce::String sendRequest(const juce::URL& url, RequestProgressCallback progressCallback, void* context,

@@ -50,6 +50,9 @@ juce::String readURL(const juce::URL& url, bool usePost);
 /** The same with the caller's headers, a content type and where the parameters go. */
 juce::String postURL(const juce::URL& url, const juce::String& headers, const juce::String& contentType, bool usePost,
                      bool parametersInBody);
+/** A reply parsed as JSON: void when empty or malformed. */
+juce::var parseJsonReply(const juce::String& reply);
+
 /** postURL's reply parsed as JSON (void when empty or malformed). */
 juce::var postURLForJSON(const juce::URL& url, const juce::String& headers, const juce::String& contentType,
                          bool usePost, bool parametersInBody);

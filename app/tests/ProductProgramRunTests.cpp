@@ -449,12 +449,19 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         30000))
         << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
 
-    // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height.
-    runAndRead("xdotool windowmove " + preferences + " 560 120");
-    runAndRead("xdotool windowsize " + preferences + " 2000 2000");
+    // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height. Asked
+    // again now and then: a window that has just shown may still get the place of its own start.
     const std::array<int, 4> limited { 560, 120, 682 * 5 / 3, 640 * 4 / 3 };
-    EXPECT_TRUE(pollUntil([&] { return nudge(), geometryOf(preferences) == limited; }, 30000))
-        << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
+    int asked = 0;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (asked++ % 40 == 0)
+                runAndRead("xdotool windowmove " + preferences + " 560 120 windowsize " + preferences + " 2000 2000");
+            return nudge(), geometryOf(preferences) == limited;
+        },
+        60000))
+        << geometryOf(preferences)[0] << ", " << geometryOf(preferences)[1] << ": " << geometryOf(preferences)[2]
+        << " x " << geometryOf(preferences)[3];
 
     // Ctrl+comma again hides it.
     ASSERT_TRUE(pollUntil(

@@ -33,14 +33,6 @@ struct ListingRelay
     }
 };
 
-juce::var parseReply(const juce::String& reply)
-{
-    juce::var parsed;
-    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
-        return {};
-    return parsed;
-}
-
 /** The API host's address with the query parameters in order. */
 juce::URL listingURL(const juce::String& host, const juce::String& path,
                      std::initializer_list<std::pair<juce::String, juce::String>> parameters)
@@ -205,8 +197,8 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
     const juce::String filter = "streamable,downloadable";
     ListingRelay relay { progressCallback, context };
     const auto get = [&](const juce::URL& url, bool withToken) {
-        return parseReply(sendRequest(url, &ListingRelay::relay, &relay, withToken ? authorization : juce::String(),
-                                      "application/x-www-form-urlencoded", "GET", false, false, nullptr));
+        return parseJsonReply(sendRequest(url, &ListingRelay::relay, &relay, withToken ? authorization : juce::String(),
+                                          "application/x-www-form-urlencoded", "GET", false, false, nullptr));
     };
     const auto addWhenPlayable = [&](const juce::var& json, const juce::String& parent, const juce::String& owner) {
         auto item = makeTrack(json, parent, owner);
@@ -312,7 +304,7 @@ RemoteItemListing SoundcloudService::listRemoteItems(const juce::String& remoteP
         {
             const auto url = listingURL(infos.apiHost, "/me/tracks.json",
                                         { { "limit", limitText }, { "offset", offsetText }, { "filter", filter } });
-            const auto reply = parseReply(postURL(url, authorization, {}, false, false));
+            const auto reply = parseJsonReply(postURL(url, authorization, {}, false, false));
             if (const auto* array = reply.getArray())
                 for (const auto& track : *array)
                     addTrack(track, path, credential);
@@ -396,7 +388,7 @@ juce::URL SoundcloudService::getStreamURL(const juce::String& remotePath, juce::
     if (rest.startsWith("uri="))
     {
         const auto reply =
-            parseReply(readURL(juce::URL(rest.substring(4)).withParameter("client_id", infos.clientId), false));
+            parseJsonReply(readURL(juce::URL(rest.substring(4)).withParameter("client_id", infos.clientId), false));
         if (jsonIsTrue(reply.getProperty("streamable", {})))
             rest = jsonText(reply, "stream_url");
         else if (jsonIsTrue(reply.getProperty("downloadable", {})))

@@ -18,13 +18,6 @@ juce::String configuredValue(const juce::StringPairArray& configuration, const j
 
 juce::String soundcloudText(const juce::var& json, const char* name) { return json.getProperty(name, {}).toString(); }
 
-juce::var parseSoundcloudReply(const juce::String& reply)
-{
-    juce::var parsed;
-    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
-        return {};
-    return parsed;
-}
 } // namespace
 
 //==================================================================================================
@@ -171,7 +164,7 @@ void SoundcloudAuthToken::requestToken(const juce::String& code)
                   .withParameter("grant_type", "authorization_code");
         if (verifier.isNotEmpty())
             url = url.withParameter("code_verifier", verifier);
-        received = soundcloudText(parseSoundcloudReply(readURL(url, true)), "access_token");
+        received = soundcloudText(parseJsonReply(readURL(url, true)), "access_token");
     }
     setAccessToken(received, false);
     refreshUserInfo();

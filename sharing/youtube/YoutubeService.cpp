@@ -3,6 +3,7 @@
 #include "plinth/text/ProcessUtilities.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
+#include "sharing/WebRequests.h"
 
 namespace remote_media
 {
@@ -11,14 +12,6 @@ namespace
 juce::String googleValue(const juce::StringPairArray& configuration, const juce::String& key)
 {
     return configuration.getValue(key, {}).trim();
-}
-
-juce::var parseGoogleReply(const juce::String& reply)
-{
-    juce::var parsed;
-    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
-        return {};
-    return parsed;
 }
 
 juce::String hostAddress(const juce::String& host, const juce::String& path)
@@ -201,7 +194,7 @@ void GoogleAuthToken::refresh()
     if (googleInfos.clientSecret.isNotEmpty())
         url = url.withParameter("client_secret", googleInfos.clientSecret);
     url = url.withParameter("refresh_token", getRefreshToken()).withParameter("grant_type", "refresh_token");
-    const auto reply = parseGoogleReply(googleInfos.tokenUrl.isNotEmpty() ? readURL(url, true) : juce::String());
+    const auto reply = parseJsonReply(googleInfos.tokenUrl.isNotEmpty() ? readURL(url, true) : juce::String());
     const auto error = reply.getProperty("error", {});
     if (error.isString() && error.toString().isNotEmpty())
     {
@@ -285,7 +278,7 @@ void GoogleAuthToken::requestToken(const juce::String& code)
                   .withParameter("grant_type", "authorization_code");
         if (verifier.isNotEmpty())
             url = url.withParameter("code_verifier", verifier);
-        reply = parseGoogleReply(readURL(url, true));
+        reply = parseJsonReply(readURL(url, true));
     }
     {
         const std::lock_guard<std::mutex> held(tokenLock);
@@ -375,7 +368,7 @@ RemoteItemListing YoutubeService::listRemoteItems(const juce::String& remotePath
         const juce::URL lookup(
             makeHostURL(infos.dataHost, "/feeds/api/videos/" + juce::URL::addEscapeChars(id, false)).toString(false)
             + "?fields=title,author&alt=json");
-        entry = parseGoogleReply(readURL(lookup, false)).getProperty("entry", {});
+        entry = parseJsonReply(readURL(lookup, false)).getProperty("entry", {});
     }
     const auto title = entry.getProperty("title", {}).getProperty("$t", {});
     juce::var author;
