@@ -111,12 +111,14 @@ DownloadJob* Store::findJob(const juce::String& productId) const
 
 double Store::getItemState(const juce::String& productId)
 {
-    if (storeInstalledProductId(productId).isNotEmpty())
-        return installed;
-    const juce::ScopedLock sl(lock);
-    if (auto* job = findJob(productId))
-        return pool->isJobRunning(job) ? job->getProgress() : waiting;
-    return notDownloaded;
+    // A job's own state first: the library may show the pack's row while its import still runs,
+    // and a read of it that meets the import's writes finds none.
+    {
+        const juce::ScopedLock sl(lock);
+        if (auto* job = findJob(productId))
+            return pool->isJobRunning(job) ? job->getProgress() : waiting;
+    }
+    return storeInstalledProductId(productId).isNotEmpty() ? installed : notDownloaded;
 }
 
 void Store::requestItem(const juce::String& productId)
