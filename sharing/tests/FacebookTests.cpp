@@ -336,4 +336,8 @@ TEST_F(FacebookTest, LogoutFromTheFormOpensTheLogoutPageThenTheSignIn)
     EXPECT_TRUE(service->isUploadWaiting()) << "the upload waits for the new sign-in";
     token.browserClosed();
     EXPECT_FALSE(service->isUploadWaiting());
+    // The waiting upload lets go of the service through a posted call: taken here, so that the
+    // service and its token's thread end while the message loop still runs.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return service->getReferenceCount() == 1; }, 30000));
+    service = nullptr;
 }
