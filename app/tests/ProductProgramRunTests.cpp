@@ -7,6 +7,7 @@
 #include "app/FontChain.h"
 #include "app/ImportChooser.h"
 #include "app/ProgramEditor.h"
+#include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -163,6 +164,13 @@ protected:
 
     /** Quit requests until the program ends: a question (jobs still running) is answered No and
         asked again later. The exit status, or -1. */
+    /** How many quit questions of the program show, as wc -l counts them. */
+    std::string quitQuestionsShown()
+    {
+        return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                          + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l");
+    }
+
     int quitWhenIdle()
     {
         int result = -1;
@@ -356,13 +364,7 @@ TEST_F(ProductProgramRun, WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgram
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
     // A second request while the question is open asks nothing more.
     requestQuit();
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                              + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l")
-                   == "1\n";
-        },
-        5000));
+    EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
     EXPECT_TRUE(answer("Quit Tarvelion?", "Escape"));
     EXPECT_EQ(::kill(pid, 0), 0);
 
@@ -606,13 +608,7 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
     requestQuit();
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty()) << "the import ended before the quit";
     requestQuit();
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                              + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l")
-                   == "1\n";
-        },
-        5000));
+    EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
     // Yes cuts the jobs short: the program ends before the import would have, its library sound.
     EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
     EXPECT_EQ(exitStatus(), 0);
@@ -623,31 +619,6 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
     EXPECT_LT(imported, 1000);
     EXPECT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
 }
-
-namespace
-{
-/** The value of a script expression evaluated by the running skin, through its debugger on
-    127.0.0.1:9222, as JSON. */
-std::string evaluateInRunningSkin(const std::string& expression)
-{
-    const std::string client = R"(python3 -c '
-import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
-request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
-s.sendall((json.dumps(request) + "\n").encode())
-for line in s.makefile("r", encoding="utf-8"):
-    message = json.loads(line)
-    if message.get("id") == 1:
-        print(json.dumps(message["result"]["result"].get("value")))
-        break
-' )";
-    std::string quoted = "'";
-    for (const char c : expression)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    return runAndRead(client + quoted + " 2>&1");
-}
-} // namespace
 
 TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePluginInstallation)
 {
@@ -660,7 +631,7 @@ TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePl
     start();
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
     // The skin's scripts may still be loading: asked again until they answer.
-    ASSERT_TRUE(pollUntil([] { return evaluateInRunningSkin("1 + 1") == "2\n"; }, 60000));
+    ASSERT_TRUE(pollUntil([] { return tarvelion::test::evaluateInSkin("1 + 1") == "2\n"; }, 60000));
 
     // Scripts run on a thread of their own: the command reaches the window on the message thread.
     // Sent again until the window shows: the scripts may answer before the editor's commands have
@@ -668,14 +639,14 @@ TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePl
     std::string preferences;
     ASSERT_TRUE(pollUntil(
         [&] {
-            evaluateInRunningSkin("dispatchAppControl('app(Recording preferences)')");
+            tarvelion::test::evaluateInSkin("dispatchAppControl('app(Recording preferences)')");
             return !(preferences = windowOf("Tarvelion Preferences", 5000)).empty();
         },
         60000));
     EXPECT_TRUE(pollUntil([&] { return showsPageButton(preferences, 2); }, 30000)) << "not on the Recording page";
 
     // The edition names no plug-in: nothing is installed or removed, and the box says so.
-    evaluateInRunningSkin("dispatchAppControl('app(Install as plugins (AU and VST) plugin)')");
+    tarvelion::test::evaluateInSkin("dispatchAppControl('app(Install as plugins (AU and VST) plugin)')");
     EXPECT_TRUE(pollUntil(
         [&] {
             return programErrors().find("Plug-in installation: Installation of both AU and VST in '" + folder
@@ -694,7 +665,7 @@ TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePl
         30000));
     if (!juce::File(folder).exists())
     {
-        evaluateInRunningSkin("dispatchAppControl('app(Locate VST plugin)')");
+        tarvelion::test::evaluateInSkin("dispatchAppControl('app(Locate VST plugin)')");
         ASSERT_FALSE(windowOf("Bad Installation", 30000).empty());
         EXPECT_TRUE(answer("Bad Installation", "Return"));
     }

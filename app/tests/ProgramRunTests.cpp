@@ -4,6 +4,7 @@
 #include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
+#include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "foundation/realtime/AudioWorkerPool.h"
@@ -46,6 +47,7 @@ extern char** environ;
 
 namespace
 {
+using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
@@ -1076,31 +1078,6 @@ for line in f:
         << answer;
     EXPECT_EQ(terminate(), 0);
 }
-
-namespace
-{
-/** What the skin's script context gives for the expression, asked through the script debugger
-    (a python3 client on 127.0.0.1:9222); the reply's value as JSON, empty when none came. */
-std::string evaluateInSkin(const std::string& expression)
-{
-    const std::string client = R"(python3 -c '
-import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
-request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
-s.sendall((json.dumps(request) + "\n").encode())
-for line in s.makefile("r", encoding="utf-8"):
-    message = json.loads(line)
-    if message.get("id") == 1:
-        print(json.dumps(message["result"]["result"].get("value")))
-        break
-' )";
-    std::string quoted = "'";
-    for (const char c : expression)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    return runAndRead(client + quoted + " 2>&1");
-}
-} // namespace
 
 TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClosedProgramSetting)
 {

@@ -5,6 +5,7 @@
 // served catalogue's rows with their artwork; a row's DOWNLOAD fetches and installs its pack, also
 // when an alert of the program was open before the store; and the program ends cleanly on SIGTERM,
 // within seconds while a download waits on a silent server.
+#include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -93,31 +94,6 @@ with zipfile.ZipFile(archive, "w") as z:
             full = os.path.join(base, name)
             z.write(full, os.path.relpath(full, folder))
 )PY";
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-/** What the skin's script context gives for the expression, through the script debugger. */
-std::string storeEvaluateInSkin(const std::string& expression)
-{
-    const std::string client = R"(python3 -c '
-import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
-request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
-s.sendall((json.dumps(request) + "\n").encode())
-for line in s.makefile("r", encoding="utf-8"):
-    message = json.loads(line)
-    if message.get("id") == 1:
-        print(json.dumps(message["result"]["result"].get("value")))
-        break
-' )";
-    return runAndRead(client + shellQuoted(expression) + " 2>&1");
-}
 
 /** The viewable top-level window of that title; empty after the timeout. */
 std::string storeViewableWindow(const std::string& title, int timeoutMs)
@@ -261,7 +237,7 @@ protected:
         std::string answer, store;
         for (int attempt = 0; attempt < 60 && store.empty(); ++attempt)
         {
-            answer = storeEvaluateInSkin("dispatchLogicControl('fam(Session)[0x1].ShowStore', true); 1");
+            answer = tarvelion::test::evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].ShowStore', true); 1");
             store = storeViewableWindow("Store", 2000);
         }
         EXPECT_EQ(answer, "1\n");
