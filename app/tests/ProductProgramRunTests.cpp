@@ -583,25 +583,26 @@ TEST_F(ProductProgramRun, DISABLED_FileImportTakesAPathTypedIntoItsChooserAndImp
 
 TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromptlyWithTheLibraryIntact)
 {
+    // A thousand sounds in one archive, handed over by a second start: the import neither waits for
+    // a chooser nor for keys that a busy machine's window may take late.
     const std::string folder = home + "/thousand";
+    const std::string archive = home + "/thousand.zip";
     runAndRead("mkdir -p '" + folder + "' && cd '" + folder
                + "' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
                  " && for i in $(seq 1 999); do cp s0.wav s$i.wav; done");
     ASSERT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
+    runAndRead("cd '" + folder
+               + "' && python3 -c 'import sys, zipfile, os\n"
+                 "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                 "    [z.write(n) for n in sorted(os.listdir(\".\"))]' '"
+               + archive + "'");
+    ASSERT_EQ(runAndRead("python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' '"
+                         + archive + "'"),
+              "1000\n");
     start();
-    std::string chooser;
-    ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }));
-    // The folder's path opens it; Open then takes the folder itself (nothing in it is selected).
-    runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool type --delay 10 '" + folder
-               + "'; xdotool key Return");
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            if (windowOf("Import Pack/Sample", 0).empty())
-                return true;
-            runAndRead("xdotool mousemove --window " + chooser + " 544 475 click 1");
-            return pollUntil([&] { return windowOf("Import Pack/Sample", 0).empty(); }, 3000);
-        },
-        30000));
+    EXPECT_EQ(secondStart(archive), "0\n");
+    ASSERT_FALSE(windowOf("Import...", 60000).empty()) << programOutput();
+    EXPECT_TRUE(answer("Import...", "Return"));
 
     // The import's jobs run: the quit is asked, and a second request while the box is open asks
     // nothing more.
@@ -618,6 +619,7 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
         runAndRead("sqlite3 -batch '" + library + "' 'select count(*) from sampleTracks' 2>/dev/null").c_str());
     EXPECT_LT(imported, 1000);
     EXPECT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
+    EXPECT_TRUE(juce::File(archive).existsAsFile());
 }
 
 TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePluginInstallation)
