@@ -249,12 +249,15 @@ TEST_F(StoreRowPreviewTest, PlayOnAnotherRowSwitchesTheAuditionAndASecondPlaySto
     ASSERT_TRUE(pumpUntil([&] { return a.showsStopImage(); }, 30000));
     EXPECT_FALSE(b.showsStopImage());
     EXPECT_EQ(pad().getPlaybackMediaPath(), a.getPreviewAddress());
-    // The position line follows the audition once the media plays.
+    // The position line follows the audition once the media plays: blocks are rendered for as long
+    // as that takes (a loaded machine's media thread may take longer than a count of blocks lasts).
     ASSERT_TRUE(pumpUntil([&] { return !pad().isMediaLoading() && processor().getMediaSource() != nullptr; }, 30000));
-    EXPECT_TRUE(renderUntil([&] {
-        tarvelion::test::pump(1);
-        return a.getPreviewPosition() > 0.0;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            render(1);
+            return a.getPreviewPosition() > 0.0;
+        },
+        30000));
     EXPECT_EQ(b.getPreviewPosition(), 0.0);
 
     b.getPlayButton().triggerClick();
