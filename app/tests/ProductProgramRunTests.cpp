@@ -206,6 +206,16 @@ protected:
         menu has drawn. */
     bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
     {
+        // Now and then the pointer moves a pixel and back: an event the framework read in with a
+        // reply it waited for is handled only when the next one comes.
+        int step = 0;
+        const auto nudged = [&](const std::function<bool()>& condition) {
+            return [&, condition] {
+                if (++step % 10 == 0)
+                    runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 20 == 0 ? "-1" : "1") + " 0");
+                return condition();
+            };
+        };
         return pollUntil(
             [&] {
                 if (done())
@@ -213,7 +223,7 @@ protected:
                 runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
                 runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
                 std::string menu;
-                if (!pollUntil([&] { return !(menu = windowOf("menu", 0)).empty(); }, 5000))
+                if (!pollUntil(nudged([&] { return !(menu = windowOf("menu", 0)).empty(); }), 5000))
                     return false;
                 const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
                 std::smatch left, top;
@@ -222,7 +232,7 @@ protected:
                     return false;
                 runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
                            + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
-                return pollUntil(done, 5000);
+                return pollUntil(nudged(done), 5000);
             },
             120000);
     }
@@ -540,9 +550,7 @@ TEST_F(ProductProgramRun, AFirstStartInstallsTheDefaultPacksAndAnUpdateDeclinedI
     EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
 }
 
-// Switched off until it holds on a busy machine: there the menu row or the typed path was missed
-// now and then, and the program quit with nothing imported.
-TEST_F(ProductProgramRun, DISABLED_FileImportTakesAPathTypedIntoItsChooserAndImportsTheFile)
+TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFile)
 {
     const std::string sound = home + "/my sounds/Tone.wav";
     runAndRead("mkdir -p '" + home + "/my sounds'; sox -n -r 44100 -c 1 '" + sound
@@ -554,10 +562,15 @@ TEST_F(ProductProgramRun, DISABLED_FileImportTakesAPathTypedIntoItsChooserAndImp
     std::string chooser;
     ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
         << "no chooser";
-    // The keys go to the folder box at the top, whose text is selected: the path replaces it. Typed
-    // again (the box clicked, its text selected) while the chooser stays open.
-    runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool type --delay 10 '" + sound
-               + "'; xdotool key Return");
+    // The path goes into the folder box at the top: the box clicked (its editor takes the keys, in
+    // the order the events come), its text selected, then replaced. Typed again while the chooser
+    // stays open.
+    const auto typePath = [&] {
+        runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool mousemove --window " + chooser
+                   + " 300 60 click 1 sleep 0.5 key ctrl+a");
+        runAndRead("xdotool type --delay 10 '" + sound + "'; xdotool key Return");
+    };
+    typePath();
     // Gone for good: a window that is being made again is missing for a moment.
     int missing = 0;
     const auto closed = [&] {
@@ -570,8 +583,7 @@ TEST_F(ProductProgramRun, DISABLED_FileImportTakesAPathTypedIntoItsChooserAndImp
                 return true;
             if (missing > 0)
                 return false;
-            runAndRead("xdotool mousemove --window " + chooser + " 300 60 click 1 sleep 0.5 key ctrl+a");
-            runAndRead("xdotool type --delay 10 '" + sound + "'; xdotool key Return");
+            typePath();
             return pollUntil(closed, 10000);
         },
         60000));
