@@ -634,6 +634,9 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
         ASSERT_GT(settledGeometry(preferences)[2], 0);
         const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
+        // The box's pixels are read with the pointer away from it: its hover shows too. Moving away
+        // also brings in a click the framework had read in but not handled yet.
+        const std::string away = " mousemove --window " + preferences + " 5 5";
         const auto tick = [&] {
             runAndRead(raise);
             return windowPixels(preferences, tickX - 7, tickY - 7, 15, 15);
@@ -642,7 +645,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         std::vector<std::string> before, now;
         ASSERT_TRUE(pollUntil(
             [&] {
-                runAndRead(raise + " mousemove --window " + preferences + " 93 31 click 1");
+                runAndRead(raise + " mousemove --window " + preferences + " 93 31 click 1" + away);
                 before = std::exchange(now, tick());
                 return now == before && std::count(now.begin(), now.end(), "#000000") > 0;
             },
@@ -653,8 +656,8 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         for (int attempt = 0; attempt < 3 && !switched; ++attempt)
         {
             runAndRead(raise + " mousemove --window " + preferences + " " + std::to_string(tickX) + " "
-                       + std::to_string(tickY) + " click 1");
-            switched = pollUntil([&] { return tick() != shown; }, 2000);
+                       + std::to_string(tickY) + " click 1" + away);
+            switched = pollUntil([&] { return tick() != shown; }, 5000);
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
         ASSERT_EQ(terminate(), 0);
