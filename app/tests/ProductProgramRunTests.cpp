@@ -162,8 +162,6 @@ protected:
             30000);
     }
 
-    /** Quit requests until the program ends: a question (jobs still running) is answered No and
-        asked again later. The exit status, or -1. */
     /** How many quit questions of the program show, as wc -l counts them. */
     std::string quitQuestionsShown()
     {
@@ -171,6 +169,17 @@ protected:
                           + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l");
     }
 
+    /** Called on each poll of a waited-for result: every tenth moves the pointer a pixel, and back
+        on the next tenth. The framework's X event loop can leave an event it read in with a reply
+        it waited for untreated until the next one arrives. */
+    void nudgePointer()
+    {
+        if (++nudges % 10 == 0)
+            runAndRead(std::string("xdotool mousemove_relative -- ") + (nudges % 20 == 0 ? "-1" : "1") + " 0");
+    }
+
+    /** Quit requests until the program ends: a question (jobs still running) is answered No and
+        asked again later. The exit status, or -1. */
     int quitWhenIdle()
     {
         int result = -1;
@@ -206,16 +215,6 @@ protected:
         menu has drawn. */
     bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
     {
-        // Now and then the pointer moves a pixel and back: an event the framework read in with a
-        // reply it waited for is handled only when the next one comes.
-        int step = 0;
-        const auto nudged = [&](const std::function<bool()>& condition) {
-            return [&, condition] {
-                if (++step % 10 == 0)
-                    runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 20 == 0 ? "-1" : "1") + " 0");
-                return condition();
-            };
-        };
         return pollUntil(
             [&] {
                 if (done())
@@ -223,7 +222,7 @@ protected:
                 runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
                 runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
                 std::string menu;
-                if (!pollUntil(nudged([&] { return !(menu = windowOf("menu", 0)).empty(); }), 5000))
+                if (!pollUntil([&] { return nudgePointer(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
                     return false;
                 const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
                 std::smatch left, top;
@@ -232,7 +231,7 @@ protected:
                     return false;
                 runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
                            + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
-                return pollUntil(nudged(done), 5000);
+                return pollUntil([&] { return nudgePointer(), done(); }, 5000);
             },
             120000);
     }
@@ -291,6 +290,7 @@ protected:
 
     std::string home, dataFolder, window;
     pid_t pid = 0;
+    int nudges = 0;
 };
 
 namespace
@@ -435,13 +435,8 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
     ::chmod(deployment.getFullPathName().toRawUTF8(), 0600);
     start();
 
-    // A waited-for result comes sooner with the pointer moved by a pixel now and then: the
-    // framework's X event loop can leave events it has read untreated until the next one arrives.
-    int step = 0;
-    const auto nudge = [&] {
-        if (++step % 10 == 0)
-            runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 20 == 0 ? "-1" : "1") + " 0");
-    };
+    // Each poll of a waited-for result nudges the pointer (nudgePointer).
+    const auto nudge = [&] { nudgePointer(); };
     const auto preferencesShown = [&] { return !windowOf("Tarvelion Preferences", 0).empty(); };
     // Ctrl+comma, again until heard: the keyboard is heard once start-up has run.
     ASSERT_TRUE(pollUntil(
@@ -487,24 +482,9 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         },
         60000));
 
-    // The program's menu, its second row (FAQ): the bar is clicked until the menu shows, the row
-    // once the menu has drawn.
+    // The program's menu, its second row (FAQ).
     const auto opened = [&] { return runAndRead("cat '" + home + "/opened.log' 2>/dev/null"); };
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            if (!opened().empty())
-                return true;
-            runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
-            runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
-            std::string menu;
-            if (!pollUntil([&] { return nudge(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
-                return false;
-            const auto at = geometryOf(menu);
-            runAndRead("sleep 1; xdotool mousemove " + std::to_string(at[0] + 40) + " " + std::to_string(at[1] + 34)
-                       + " sleep 0.3 click 1");
-            return pollUntil([&] { return nudge(), !opened().empty(); }, 5000);
-        },
-        120000));
+    EXPECT_TRUE(chooseFromMenu(30, 34, [&] { return !opened().empty(); }));
     EXPECT_EQ(opened(), "https://faq.example/tarvelion\n");
 
     requestQuit();
