@@ -1,5 +1,6 @@
 #include "app/ProgramEditor.h"
 
+#include "app/ImportChooser.h"
 #include "app/PreferencesWindow.h"
 #include "app/TarvelionProgramer.h"
 #include "app/src/AboutWindow.h"
@@ -61,6 +62,11 @@ ProgramEditor::~ProgramEditor()
     }
     aboutWindow.reset();
     shutdownLayout();
+    // A quit cuts the library's jobs short (the user was asked when there were any): the files
+    // they have imported stay, the rest is left out, and the quit does not wait for them.
+    if (auto* session = tarvelion_engine::Session::getInstance())
+        if (auto* library = session->getCollection())
+            library->cancelJobs(30000);
     // The session goes before the singletons its parts reach.
     tarvelion_engine::Session::deleteSession();
     // The store after the session (which deleted its window): its downloads stop (the user is told

@@ -23,6 +23,7 @@ struct ImportContext;
 namespace tarvelion_program
 {
 class AboutWindow;
+class ImportChooser;
 class PreferencesWindow;
 class ProgramSkin;
 class TarvelionProgramer;
@@ -138,7 +139,7 @@ private:
     std::unique_ptr<ProgramSkin> skin;
     std::unique_ptr<PreferencesWindow> preferencesWindow;
     std::unique_ptr<AboutWindow> aboutWindow;
-    std::unique_ptr<juce::FileChooser> importChooser;
+    std::unique_ptr<ImportChooser> importChooser;
     bool listeningToSettings = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ProgramEditor)

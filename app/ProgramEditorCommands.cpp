@@ -1,6 +1,7 @@
 // The editor's application commands: their table, who may invoke them, and what each one does.
 #include "app/Accessors.h"
 #include "app/EditionFeatures.h"
+#include "app/ImportChooser.h"
 #include "app/PluginInstallation.h"
 #include "app/PreferencesWindow.h"
 #include "app/ProgramEditor.h"
@@ -165,6 +166,7 @@ void ProgramEditor::installPlugins()
     const auto result = PluginInstallation::install(folder, program.getPluginName(), program.getResourcesFolder(),
                                                     program.getPluginFileName());
     const auto report = PluginInstallation::describe(result, program.getName(), folder);
+    juce::Logger::writeToLog("Plug-in installation: " + report.message);
     juce::AlertWindow::showMessageBoxAsync(report.icon, report.title, report.message);
 }
 
@@ -242,29 +244,24 @@ void ProgramEditor::chooseImportFiles()
     // The framework's own dialog: one chooser at a time.
     if (importChooser != nullptr)
         return;
-    importChooser = std::make_unique<juce::FileChooser>(TRANS("Import Pack/Sample"), juce::File(), "*.*", false);
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                      | juce::FileBrowserComponent::canSelectDirectories
-                      | juce::FileBrowserComponent::canSelectMultipleItems;
-    importChooser->launchAsync(flags,
-                               [safe = juce::WeakReference<ProgramEditor>(this)](const juce::FileChooser& chooser) {
-                                   const auto chosen = chooser.getResults();
-                                   auto* editor = safe.get();
-                                   if (editor == nullptr)
-                                       return;
-                                   // The chooser goes once this call has returned.
-                                   juce::MessageManager::callAsync([safe] {
-                                       if (auto* owner = safe.get())
-                                           owner->importChooser.reset();
-                                   });
-                                   if (chosen.isEmpty())
-                                       return;
-                                   tarvelion_engine::ImportContext context;
-                                   for (const auto& file : chosen)
-                                       if (file.exists())
-                                           tarvelion_engine::importPath(asImportPath(file), context);
-                                   tarvelion_engine::showImportReport(context);
-                               });
+    importChooser = std::make_unique<ImportChooser>(TRANS("Import Pack/Sample"));
+    importChooser->launch(host.getComponent(),
+                          [safe = juce::WeakReference<ProgramEditor>(this)](const juce::Array<juce::File>& chosen) {
+                              if (safe == nullptr)
+                                  return;
+                              // The chooser goes once this call has returned.
+                              juce::MessageManager::callAsync([safe] {
+                                  if (auto* owner = safe.get())
+                                      owner->importChooser.reset();
+                              });
+                              if (chosen.isEmpty())
+                                  return;
+                              tarvelion_engine::ImportContext context;
+                              for (const auto& file : chosen)
+                                  if (file.exists())
+                                      tarvelion_engine::importPath(asImportPath(file), context);
+                              tarvelion_engine::showImportReport(context);
+                          });
 }
 
 juce::File getDefaultSamplePacksFolder()

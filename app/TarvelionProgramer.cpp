@@ -146,18 +146,25 @@ juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfigur
         const char* word;
         bool enabled;
         std::initializer_list<const char*> credentials;
+        // Shipped off, switched on by the deployment's "_ENABLED"; its hosts and options come from it too.
+        std::initializer_list<const char*> deploymentKeys = {};
     };
     static const Service services[] = {
         { "BEATSMUSIC", false, { "_CLIENTID", "_CLIENTSECRET" } },
-        { "DAILYMOTION", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "DAILYMOTION", false, { "_CLIENTID", "_CLIENTSECRET" }, { "_ENABLED", "_WEBHOST", "_APIHOST", "_PKCE" } },
         { "DEEZER", false, { "_CLIENTID", "_CLIENTSECRET" } },
         { "DROPBOX", false, { "_CLIENTID", "_CLIENTSECRET" } },
         { "GOOGLEDRIVE", false, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL" } },
-        { "FACEBOOK", false, { "_CLIENTID", "_CLIENTSECRET" } },
-        { "MIXCLOUD", false, { "_CLIENTID", "_CLIENTSECRET" } },
+        { "FACEBOOK",
+          false,
+          { "_CLIENTID", "_CLIENTSECRET" },
+          { "_ENABLED", "_WEBHOST", "_GRAPHHOST", "_NAMESPACE", "_SITEURL" } },
+        { "MIXCLOUD", false, { "_CLIENTID", "_CLIENTSECRET" }, { "_ENABLED", "_WEBHOST", "_APIHOST", "_PKCE" } },
         { "RDIO", false, { "_CLIENTID", "_CLIENTSECRET", "_LEGACYCLIENTID", "_LEGACYCLIENTSECRET" } },
-        { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET" } },
-        { "YOUTUBE", true, { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL" } },
+        { "SOUNDCLOUD", true, { "_CLIENTID", "_CLIENTSECRET", "_WEBHOST", "_APIHOST", "_APIV2HOST" } },
+        { "YOUTUBE",
+          true,
+          { "_CLIENTID", "_CLIENTSECRET", "_CLIENTEMAIL", "_CLIENTCERTURL", "_WEBHOST", "_DATAHOST" } },
         { "SPOTIFY", false, {} },
     };
     juce::StringPairArray table(true);
@@ -167,7 +174,13 @@ juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfigur
         table.set(word + "_ENABLED", service.enabled ? "true" : "false");
         for (const auto* suffix : service.credentials)
             table.set(word + suffix, deployment.get(word + suffix));
+        for (const auto* suffix : service.deploymentKeys)
+            if (const auto value = deployment.get(word + suffix); value.isNotEmpty())
+                table.set(word + suffix, value);
     }
+    // The hosts the sign-ins share: the maker's redirect page and Google's accounts and API hosts.
+    for (const auto* key : { "OAUTH_REDIRECTHOST", "GOOGLE_ACCOUNTSHOST", "GOOGLE_APIHOST" })
+        table.set(key, deployment.get(key));
     return table;
 }
 

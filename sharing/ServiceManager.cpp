@@ -3,6 +3,11 @@
 #include "foundation/core/Redaction.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "media/transcode/Manager.h"
+#include "sharing/dailymotion/DailymotionService.h"
+#include "sharing/facebook/FacebookService.h"
+#include "sharing/mixcloud/MixcloudService.h"
+#include "sharing/soundcloud/SoundcloudService.h"
+#include "sharing/youtube/YoutubeService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,8 +56,19 @@ const juce::StringArray& ServiceManager::getServiceWords()
 
 ServiceManager::PluginFactories ServiceManager::getBuiltInPlugins()
 {
-    // The services themselves register here as they are built.
-    return {};
+    // SoundCloud and YouTube make their plug-in only when the configuration names all the hosts they
+    // talk to; the other three are switched on by their _ENABLED key.
+    PluginFactories factories { { "SOUNDCLOUD", makeSoundcloudPlugin }, { "YOUTUBE", makeYoutubePlugin } };
+    factories["MIXCLOUD"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<MixcloudService>>(configuration);
+    };
+    factories["FACEBOOK"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<FacebookService>>(configuration);
+    };
+    factories["DAILYMOTION"] = [](const juce::StringPairArray& configuration) -> std::unique_ptr<ServicePlugin> {
+        return std::make_unique<ServicePluginImplementation<DailymotionService>>(configuration);
+    };
+    return factories;
 }
 
 ServiceManager::ServiceManager(const juce::StringPairArray& serviceConfiguration, const PluginFactories& factories)

@@ -67,6 +67,8 @@ UploadResultDialog::~UploadResultDialog()
     logo = nullptr;
     messageLabel.reset();
     linkButtons.clear();
+    // The look and feel may be the service's, and this may be the service's last holder.
+    setLookAndFeel(nullptr);
     service = nullptr;
 }
 

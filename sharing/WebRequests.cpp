@@ -112,6 +112,16 @@ PreparedRequest prepare(const juce::URL& url, const juce::String& headers, bool 
         }
     }
     request.url = juce::URL(address);
+    if (options.method.isNotEmpty())
+    {
+        // A body sent with another command than POST (a PUT of a file).
+        request.command = options.method;
+        if (body.getSize() > 0)
+            request.url = request.url.withPOSTData(body);
+        else
+            request.headers << "Content-length: 0\r\n";
+        return request;
+    }
     if (body.getSize() > 0)
     {
         // The framework sends it as it stands and adds its "Content-length".
@@ -206,16 +216,18 @@ juce::String postURL(const juce::URL& url, const juce::String& headers, const ju
     return request(url, headers, usePost, options, nullptr, nullptr, nullptr);
 }
 
+juce::var parseJsonReply(const juce::String& reply)
+{
+    juce::var parsed;
+    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
+        return {};
+    return parsed;
+}
+
 juce::var postURLForJSON(const juce::URL& url, const juce::String& headers, const juce::String& contentType,
                          bool usePost, bool parametersInBody)
 {
-    const juce::String reply = postURL(url, headers, contentType, usePost, parametersInBody);
-    if (reply.isEmpty())
-        return {};
-    juce::var parsed;
-    if (juce::JSON::parse(reply, parsed).failed())
-        return {};
-    return parsed;
+    return parseJsonReply(postURL(url, headers, contentType, usePost, parametersInBody));
 }
 
 juce::String sendRequest(const juce::URL& url, RequestProgressCallback progressCallback, void* context,
@@ -228,7 +240,10 @@ juce::String sendRequest(const juce::URL& url, RequestProgressCallback progressC
     options.contentType = contentType;
     options.forceMultipart = forceMultipart;
     options.files = files;
-    return request(url, headers, method == "POST", options, progressCallback, context, responseHeaders);
+    if (method == "PUT")
+        options.method = "PUT";
+    return request(url, headers, method == "POST" || method == "PUT", options, progressCallback, context,
+                   responseHeaders);
 }
 
 std::unique_ptr<juce::InputStream> openURLStream(const juce::URL& url, int streamKind, int retryMode,

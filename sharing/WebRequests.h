@@ -29,6 +29,8 @@ struct RequestOptions
     /** A multipart body even for a single file. */
     bool forceMultipart = false;
     juce::Array<FileToUpload> files;
+    /** The command of a request with a body when it is not POST ("PUT"); empty: POST. */
+    juce::String method;
 };
 
 /** How long one attempt of a request may wait for the server. */
@@ -48,10 +50,14 @@ juce::String readURL(const juce::URL& url, bool usePost);
 /** The same with the caller's headers, a content type and where the parameters go. */
 juce::String postURL(const juce::URL& url, const juce::String& headers, const juce::String& contentType, bool usePost,
                      bool parametersInBody);
+/** A reply parsed as JSON: void when empty or malformed. */
+juce::var parseJsonReply(const juce::String& reply);
+
 /** postURL's reply parsed as JSON (void when empty or malformed). */
 juce::var postURLForJSON(const juce::URL& url, const juce::String& headers, const juce::String& contentType,
                          bool usePost, bool parametersInBody);
-/** A POST when method is exactly "POST", else a GET; the callback hears of the body's progress.
+/** A POST when method is exactly "POST", a PUT (with the same body) when it is exactly "PUT", else a
+    GET; the callback hears of the body's progress.
     The reply's headers replace responseHeaders' content when given. */
 juce::String sendRequest(const juce::URL& url, RequestProgressCallback progressCallback, void* context,
                          const juce::String& headers, const juce::String& contentType, const juce::String& method,

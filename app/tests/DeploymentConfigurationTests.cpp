@@ -163,19 +163,41 @@ TEST(ServiceConfiguration, EnablesSoundCloudAndYouTubeWithTheDeploymentsCredenti
         "MIXCLOUD_CLIENTID",       "MIXCLOUD_CLIENTSECRET",     "RDIO_ENABLED",
         "RDIO_CLIENTID",           "RDIO_CLIENTSECRET",         "RDIO_LEGACYCLIENTID",
         "RDIO_LEGACYCLIENTSECRET", "SOUNDCLOUD_ENABLED",        "SOUNDCLOUD_CLIENTID",
-        "SOUNDCLOUD_CLIENTSECRET", "YOUTUBE_ENABLED",           "YOUTUBE_CLIENTID",
+        "SOUNDCLOUD_CLIENTSECRET", "SOUNDCLOUD_WEBHOST",        "SOUNDCLOUD_APIHOST",
+        "SOUNDCLOUD_APIV2HOST",    "YOUTUBE_ENABLED",           "YOUTUBE_CLIENTID",
         "YOUTUBE_CLIENTSECRET",    "YOUTUBE_CLIENTEMAIL",       "YOUTUBE_CLIENTCERTURL",
-        "SPOTIFY_ENABLED"
+        "YOUTUBE_WEBHOST",         "YOUTUBE_DATAHOST",          "SPOTIFY_ENABLED",
+        "OAUTH_REDIRECTHOST",      "GOOGLE_ACCOUNTSHOST",       "GOOGLE_APIHOST"
     };
     EXPECT_EQ(table.getAllKeys(), expectedKeys);
     juce::StringArray enabled;
     for (const auto& key : table.getAllKeys())
         if (key.endsWith("_ENABLED") && table[key] == "true")
             enabled.add(key);
-    // The flags are the product's: the deployment gives credentials only.
-    EXPECT_EQ(enabled, juce::StringArray({ "SOUNDCLOUD_ENABLED", "YOUTUBE_ENABLED" }));
+    // The flags are the product's, except the three services shipped off, which a deployment may
+    // switch on: the others take credentials only.
+    EXPECT_EQ(enabled, juce::StringArray({ "MIXCLOUD_ENABLED", "SOUNDCLOUD_ENABLED", "YOUTUBE_ENABLED" }));
     EXPECT_EQ(table["SoundCloud_ClientId"], "abc");
     EXPECT_EQ(table["YOUTUBE_CLIENTSECRET"], "s3cret");
     EXPECT_EQ(table["YOUTUBE_CLIENTEMAIL"], "a@b.example");
     EXPECT_EQ(table["SOUNDCLOUD_CLIENTSECRET"], "");
+}
+
+TEST(ServiceConfiguration, TheServicesShippedOffTakeTheirSwitchHostsAndOptionsFromTheDeployment)
+{
+    const auto table = tarvelion_program::makeServiceConfiguration(program::DeploymentConfiguration::parse(
+        "DAILYMOTION_ENABLED=true\nDAILYMOTION_APIHOST=127.0.0.1:9\nDAILYMOTION_PKCE=true\n"
+        "FACEBOOK_ENABLED=true\nFACEBOOK_GRAPHHOST=graph.example\nMIXCLOUD_WEBHOST=mix.example\n"
+        "OAUTH_REDIRECTHOST=127.0.0.1:8\nBEATSMUSIC_ENABLED=true\nSPOTIFY_ENABLED=true\n"));
+    for (const auto* key : { "DAILYMOTION_ENABLED", "FACEBOOK_ENABLED" })
+        EXPECT_EQ(table[key], "true") << key;
+    for (const auto* key : { "MIXCLOUD_ENABLED", "BEATSMUSIC_ENABLED", "SPOTIFY_ENABLED" })
+        EXPECT_EQ(table[key], "false") << key;
+    EXPECT_EQ(table["DAILYMOTION_APIHOST"], "127.0.0.1:9");
+    EXPECT_EQ(table["DAILYMOTION_PKCE"], "true");
+    EXPECT_EQ(table["FACEBOOK_GRAPHHOST"], "graph.example");
+    EXPECT_EQ(table["MIXCLOUD_WEBHOST"], "mix.example");
+    EXPECT_EQ(table["OAUTH_REDIRECTHOST"], "127.0.0.1:8");
+    EXPECT_FALSE(table.containsKey("MIXCLOUD_APIHOST"))
+        << "a host the deployment does not name stays the service's own";
 }

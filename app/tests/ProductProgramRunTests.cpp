@@ -1,14 +1,22 @@
+// run-binaries: a process of its own. Its program runs take several minutes under the sanitizers;
+// with the other program runs of the binary in one process the run came near its time limit.
 // The product program as scripts/run starts it, on a home of its own: its start with the compiled-in
 // skin and its end on a quit request, the documents a second start hands over, and the
-// quit question. Also the editor's and the font chain's own rules, without a run.
+// quit question, the import's chooser and the commands that skin scripts and remote clients send.
+// Also the editor's and the font chain's own rules, without a run.
 #include "app/FontChain.h"
+#include "app/ImportChooser.h"
 #include "app/ProgramEditor.h"
+#include "app/tests/SkinDebugger.h"
+#include "remote/tests/RemoteTestSupport.h"
+#include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +25,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -153,6 +162,22 @@ protected:
             30000);
     }
 
+    /** How many quit questions of the program show, as wc -l counts them. */
+    std::string quitQuestionsShown()
+    {
+        return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                          + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l");
+    }
+
+    /** Called on each poll of a waited-for result: every tenth moves the pointer a pixel, and back
+        on the next tenth. The framework's X event loop can leave an event it read in with a reply
+        it waited for untreated until the next one arrives. */
+    void nudgePointer()
+    {
+        if (++nudges % 10 == 0)
+            runAndRead(std::string("xdotool mousemove_relative -- ") + (nudges % 20 == 0 ? "-1" : "1") + " 0");
+    }
+
     /** Quit requests until the program ends: a question (jobs still running) is answered No and
         asked again later. The exit status, or -1. */
     int quitWhenIdle()
@@ -185,6 +210,75 @@ protected:
         return result;
     }
 
+    /** Clicks the menu bar's title at x (window coordinates) and the menu's row at rowY (from the
+        menu's top) until done holds: the bar is clicked again until the menu shows, the row once the
+        menu has drawn. */
+    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
+    {
+        return pollUntil(
+            [&] {
+                if (done())
+                    return true;
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+                runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
+                std::string menu;
+                if (!pollUntil([&] { return nudgePointer(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
+                    return false;
+                const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
+                std::smatch left, top;
+                if (!std::regex_search(info, left, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
+                    || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)")))
+                    return false;
+                runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
+                           + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
+                return pollUntil([&] { return nudgePointer(), done(); }, 5000);
+            },
+            120000);
+    }
+
+    /** The program's viewable windows without a title other than the main window (its alerts
+        with an empty title). */
+    std::vector<std::string> untitledAlerts()
+    {
+        std::vector<std::string> found;
+        std::istringstream windows(
+            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (candidate != window && runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n"
+                && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
+                found.push_back(candidate);
+        return found;
+    }
+
+    /** The preferences window's page buttons from the left, 62 pixels each: true when the
+        button at that index is the highlighted one (dark, the others light). */
+    static bool showsPageButton(const std::string& preferences, int index)
+    {
+        const auto pixels =
+            runAndRead("import -window " + preferences
+                       + " png:- 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
+        for (int button = 0; button < 5; ++button)
+        {
+            std::smatch match;
+            const std::regex at("\n" + std::to_string(button * 62 + 5) + ",0: \\([^)]*\\)\\s+#([0-9A-F]{2})");
+            if (!std::regex_search(pixels, match, at))
+                return false;
+            // The highlight is a dark grey, the bar a light one.
+            const bool dark = std::stoi(match[1].str(), nullptr, 16) < 0x80;
+            if (dark != (button == index))
+                return false;
+        }
+        return true;
+    }
+
+    /** The plug-in folder the program uses: ".vst" in the user database's home folder, which
+        the test cannot move (so it only reads it). */
+    static std::string pluginFolder()
+    {
+        const auto* entry = ::getpwuid(::getuid());
+        return entry != nullptr && entry->pw_dir != nullptr ? std::string(entry->pw_dir) + "/.vst" : std::string();
+    }
+
     std::string programErrors() { return runAndRead("cat '" + home + "/stderr.log'"); }
     std::string programOutput() { return runAndRead("cat '" + home + "/stdout.log'"); }
     std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
@@ -196,6 +290,7 @@ protected:
 
     std::string home, dataFolder, window;
     pid_t pid = 0;
+    int nudges = 0;
 };
 
 namespace
@@ -279,13 +374,7 @@ TEST_F(ProductProgramRun, WithSecurityModeOnAQuitIsAskedOnceAndNoKeepsTheProgram
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty());
     // A second request while the question is open asks nothing more.
     requestQuit();
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            return runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                              + " --name '^Quit Tarvelion\\?$' 2>/dev/null | wc -l")
-                   == "1\n";
-        },
-        5000));
+    EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
     EXPECT_TRUE(answer("Quit Tarvelion?", "Escape"));
     EXPECT_EQ(::kill(pid, 0), 0);
 
@@ -346,13 +435,8 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
     ::chmod(deployment.getFullPathName().toRawUTF8(), 0600);
     start();
 
-    // A waited-for result comes sooner with the pointer moved by a pixel now and then: the
-    // framework's X event loop can leave events it has read untreated until the next one arrives.
-    int step = 0;
-    const auto nudge = [&] {
-        if (++step % 10 == 0)
-            runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 20 == 0 ? "-1" : "1") + " 0");
-    };
+    // Each poll of a waited-for result nudges the pointer (nudgePointer).
+    const auto nudge = [&] { nudgePointer(); };
     const auto preferencesShown = [&] { return !windowOf("Tarvelion Preferences", 0).empty(); };
     // Ctrl+comma, again until heard: the keyboard is heard once start-up has run.
     ASSERT_TRUE(pollUntil(
@@ -374,12 +458,19 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         30000))
         << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
 
-    // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height.
-    runAndRead("xdotool windowmove " + preferences + " 560 120");
-    runAndRead("xdotool windowsize " + preferences + " 2000 2000");
+    // Moved, then made far too large: it stops at 5/3 of its width and 4/3 of its height. Asked
+    // again now and then: a window that has just shown may still get the place of its own start.
     const std::array<int, 4> limited { 560, 120, 682 * 5 / 3, 640 * 4 / 3 };
-    EXPECT_TRUE(pollUntil([&] { return nudge(), geometryOf(preferences) == limited; }, 30000))
-        << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
+    int asked = 0;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (asked++ % 40 == 0)
+                runAndRead("xdotool windowmove " + preferences + " 560 120 windowsize " + preferences + " 2000 2000");
+            return nudge(), geometryOf(preferences) == limited;
+        },
+        60000))
+        << geometryOf(preferences)[0] << ", " << geometryOf(preferences)[1] << ": " << geometryOf(preferences)[2]
+        << " x " << geometryOf(preferences)[3];
 
     // Ctrl+comma again hides it.
     ASSERT_TRUE(pollUntil(
@@ -391,24 +482,9 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         },
         60000));
 
-    // The program's menu, its second row (FAQ): the bar is clicked until the menu shows, the row
-    // once the menu has drawn.
+    // The program's menu, its second row (FAQ).
     const auto opened = [&] { return runAndRead("cat '" + home + "/opened.log' 2>/dev/null"); };
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            if (!opened().empty())
-                return true;
-            runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
-            runAndRead("xdotool mousemove --window " + window + " 30 10 click 1");
-            std::string menu;
-            if (!pollUntil([&] { return nudge(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
-                return false;
-            const auto at = geometryOf(menu);
-            runAndRead("sleep 1; xdotool mousemove " + std::to_string(at[0] + 40) + " " + std::to_string(at[1] + 34)
-                       + " sleep 0.3 click 1");
-            return pollUntil([&] { return nudge(), !opened().empty(); }, 5000);
-        },
-        120000));
+    EXPECT_TRUE(chooseFromMenu(30, 34, [&] { return !opened().empty(); }));
     EXPECT_EQ(opened(), "https://faq.example/tarvelion\n");
 
     requestQuit();
@@ -452,6 +528,236 @@ TEST_F(ProductProgramRun, AFirstStartInstallsTheDefaultPacksAndAnUpdateDeclinedI
     EXPECT_EQ(quitWhenIdle(), 0);
     EXPECT_EQ(tracks(), "kick\n");
     EXPECT_EQ(storedSetting("Last Installed Pack Version"), "2\n");
+}
+
+TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFile)
+{
+    const std::string sound = home + "/my sounds/Tone.wav";
+    runAndRead("mkdir -p '" + home + "/my sounds'; sox -n -r 44100 -c 1 '" + sound
+               + "' synth 0.3 sine 440 2>/dev/null");
+    ASSERT_TRUE(juce::File(sound).existsAsFile()) << "sox made no sound";
+    start();
+
+    // File, the bar's second title, and its one row.
+    std::string chooser;
+    ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
+        << "no chooser";
+    // The path goes into the folder box at the top: the box clicked (its editor takes the keys, in
+    // the order the events come), its text selected, then replaced. Typed again while the chooser
+    // stays open.
+    const auto typePath = [&] {
+        runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool mousemove --window " + chooser
+                   + " 300 60 click 1 sleep 0.5 key ctrl+a");
+        runAndRead("xdotool type --delay 10 '" + sound + "'; xdotool key Return");
+    };
+    typePath();
+    // Gone for good: a window that is being made again is missing for a moment.
+    int missing = 0;
+    const auto closed = [&] {
+        missing = windowOf("Import Pack/Sample", 0).empty() ? missing + 1 : 0;
+        return missing >= 20;
+    };
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (closed())
+                return true;
+            if (missing > 0)
+                return false;
+            typePath();
+            return pollUntil(closed, 10000);
+        },
+        60000));
+    EXPECT_EQ(quitWhenIdle(), 0);
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/tarvelion.tarveliondb' 'select name from sampleTracks' 2>/dev/null"),
+              "Tone\n");
+}
+
+TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromptlyWithTheLibraryIntact)
+{
+    // A thousand sounds in one archive, handed over by a second start: the import neither waits for
+    // a chooser nor for keys that a busy machine's window may take late.
+    const std::string folder = home + "/thousand";
+    const std::string archive = home + "/thousand.zip";
+    runAndRead("mkdir -p '" + folder + "' && cd '" + folder
+               + "' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
+                 " && for i in $(seq 1 999); do cp s0.wav s$i.wav; done");
+    ASSERT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
+    runAndRead("cd '" + folder
+               + "' && python3 -c 'import sys, zipfile, os\n"
+                 "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                 "    [z.write(n) for n in sorted(os.listdir(\".\"))]' '"
+               + archive + "'");
+    ASSERT_EQ(runAndRead("python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' '"
+                         + archive + "'"),
+              "1000\n");
+    start();
+    EXPECT_EQ(secondStart(archive), "0\n");
+    ASSERT_FALSE(windowOf("Import...", 60000).empty()) << programOutput();
+    EXPECT_TRUE(answer("Import...", "Return"));
+
+    // The import's jobs run: the quit is asked, and a second request while the box is open asks
+    // nothing more.
+    requestQuit();
+    ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty()) << "the import ended before the quit";
+    requestQuit();
+    EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
+    // Yes cuts the jobs short: the program ends before the import would have, its library sound.
+    EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
+    EXPECT_EQ(exitStatus(), 0);
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + library + "' 'PRAGMA integrity_check'"), "ok\n");
+    const auto imported = std::atoi(
+        runAndRead("sqlite3 -batch '" + library + "' 'select count(*) from sampleTracks' 2>/dev/null").c_str());
+    EXPECT_LT(imported, 1000);
+    EXPECT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
+    EXPECT_TRUE(juce::File(archive).existsAsFile());
+}
+
+TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePluginInstallation)
+{
+    if (tarvelion::test::rerunInOwnLoopback())
+        return;
+    const auto folder = pluginFolder();
+    ASSERT_FALSE(folder.empty());
+    const auto folderBefore = runAndRead("ls -la '" + folder + "' 2>&1");
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    // The skin's scripts may still be loading: asked again until they answer.
+    ASSERT_TRUE(pollUntil([] { return tarvelion::test::evaluateInSkin("1 + 1") == "2\n"; }, 60000));
+
+    // Scripts run on a thread of their own: the command reaches the window on the message thread.
+    // Sent again until the window shows: the scripts may answer before the editor's commands have
+    // their names.
+    std::string preferences;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            tarvelion::test::evaluateInSkin("dispatchAppControl('app(Recording preferences)')");
+            return !(preferences = windowOf("Tarvelion Preferences", 5000)).empty();
+        },
+        60000));
+    EXPECT_TRUE(pollUntil([&] { return showsPageButton(preferences, 2); }, 30000)) << "not on the Recording page";
+
+    // The edition names no plug-in: nothing is installed or removed, and the box says so.
+    tarvelion::test::evaluateInSkin("dispatchAppControl('app(Install as plugins (AU and VST) plugin)')");
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return programErrors().find("Plug-in installation: Installation of both AU and VST in '" + folder
+                                        + "' failed.")
+                   != std::string::npos;
+        },
+        30000))
+        << programErrors();
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const auto alerts = untitledAlerts();
+            for (const auto& alert : alerts)
+                typeInto(alert, "Return");
+            return alerts.empty();
+        },
+        30000));
+    if (!juce::File(folder).exists())
+    {
+        tarvelion::test::evaluateInSkin("dispatchAppControl('app(Locate VST plugin)')");
+        ASSERT_FALSE(windowOf("Bad Installation", 30000).empty());
+        EXPECT_TRUE(answer("Bad Installation", "Return"));
+    }
+    EXPECT_EQ(runAndRead("ls -la '" + folder + "' 2>&1"), folderBefore);
+    requestQuit();
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_F(ProductProgramRun, ARemoteClientOpensThePreferencesButCannotImportOrInstall)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    // The settings approve the client's service name, as a headless run must.
+    runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
+    juce::File(settingsFile())
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                         "<VALUE name=\"remoteApprovedClients\" val=\"app\"/></PROPERTIES>\n");
+    const std::string sound = home + "/Tone.wav";
+    runAndRead("sox -n -r 44100 -c 1 '" + sound + "' synth 0.3 sine 440 2>/dev/null");
+    const auto folder = pluginFolder();
+    const auto folderBefore = runAndRead("ls -la '" + folder + "' 2>&1");
+    const std::string dump = home + "/dump";
+    pid_t client = 0, listener = 0;
+    const auto spawnShell = [](pid_t& child, const std::string& command) {
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, args, environ), 0);
+    };
+    spawnShell(listener, "exec oscdump -L 7777 > '" + dump + "'");
+    spawnShell(client, "exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
+    start();
+    // Sent again until answered: the program may not have the client yet.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 /ping s hello");
+            return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
+        },
+        60000));
+    // Sent again until the window shows: the program's aliases are filled once its start-up
+    // registration has ended, a while after the server answers.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 '/app(Preferences)' i 1");
+            return !windowOf("Tarvelion Preferences", 2000).empty();
+        },
+        60000));
+    // The server performs one client's messages in order: the refused commands have been met when
+    // the ping after them is answered.
+    for (const char* command : { "Import Pack/Sample", "Install default sample packs",
+                                 "Install as plugins (AU and VST) plugin", "Locate VST plugin", "FAQ" })
+        runAndRead(std::string("oscsend 127.0.0.1 9002 '/app(") + command + ")' i 1");
+    runAndRead("oscsend 127.0.0.1 9002 /ping s refused");
+    EXPECT_TRUE(pollUntil(
+        [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"refused\"") != std::string::npos; }, 30000));
+    const auto errors = programErrors();
+    for (const char* address : { "app[0x2000a]", "app[0x20009]", "app[0x20006]", "app[0x20007]", "app[0x20005]" })
+        EXPECT_NE(errors.find(std::string("refused @") + address + " .= Trigger from remote client"), std::string::npos)
+            << address << "\n"
+            << errors;
+    EXPECT_EQ(errors.find("Plug-in installation"), std::string::npos);
+    for (const char* title : { "Import Pack/Sample", "Install default sample packs?", "Bad Installation" })
+        EXPECT_EQ(windowOf(title, 0), "") << title;
+    EXPECT_EQ(untitledAlerts().size(), 0u);
+    EXPECT_EQ(runAndRead("ls -la '" + folder + "' 2>&1"), folderBefore);
+    requestQuit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/tarvelion.tarveliondb' 'select count(*) from sampleTracks' 2>/dev/null"),
+              "0\n");
+    for (auto child : { client, listener })
+    {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
+TEST(ImportChooser, TakesATypedPathOnlyWhenItNamesAnExistingFile)
+{
+    const auto folder = juce::File::createTempFile("typed");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("a b.wav");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    const auto path = file.getFullPathName();
+    const struct
+    {
+        juce::String text;
+        juce::File expected;
+    } cases[] = {
+        { path, file },
+        { "  " + path + "\t", file },
+        { path.quoted(), file },
+        { folder.getFullPathName(), {} }, // a folder is opened by the box, not chosen
+        { "a b.wav", {} },                // relative to nothing the user can see
+        { folder.getChildFile("missing.wav").getFullPathName(), {} },
+        { "", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarvelion_program::ImportChooser::getTypedFile(c.text), c.expected) << c.text;
+    folder.deleteRecursively();
 }
 
 TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)

@@ -4,6 +4,7 @@
 #include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
+#include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "foundation/realtime/AudioWorkerPool.h"
@@ -46,6 +47,7 @@ extern char** environ;
 
 namespace
 {
+using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
@@ -214,6 +216,39 @@ protected:
             return -1;
         running = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** Answers the program's alert when one shows within waitMs (OK at its bottom centre, clicked
+        until the alert goes); true when there was one. A start that opened no sound device shows
+        "Couldn't open an output device!" as a modal alert, which takes every click of the other
+        windows until it is answered. */
+    bool answerAlertIfShown(int waitMs)
+    {
+        const std::regex alert(
+            R"((0x[0-9a-f]+) "Tarvelion": \("Tarvelion" "Tarvelion"\)  (\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
+        std::smatch found;
+        std::string tree;
+        if (!pollUntil(
+                [&] {
+                    tree = runAndRead("xwininfo -root -tree 2>/dev/null");
+                    return std::regex_search(tree, found, alert) && std::stoi(found[3].str()) < 400;
+                },
+                waitMs))
+            return false;
+        const std::string id = found[1].str();
+        const int x = std::stoi(found[4].str()) + std::stoi(found[2].str()) / 2;
+        const int y = std::stoi(found[5].str()) + std::stoi(found[3].str()) - 23;
+        const auto gone = [&] {
+            return runAndRead("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") == std::string::npos;
+        };
+        for (int attempt = 0; attempt < 15; ++attempt)
+        {
+            runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            if (pollUntil(gone, 2000))
+                return true;
+        }
+        ADD_FAILURE() << "the alert " << id << " stayed open: " << runAndRead("xwininfo -root -tree");
+        return true;
     }
 
     /** Ctrl+comma on the main window until the preferences show; their window id, empty when they
@@ -600,6 +635,9 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         ASSERT_FALSE(preferences.empty()) << "no \"Preferences\" window";
         ASSERT_GT(settledGeometry(preferences)[2], 0);
         const std::string raise = "xdotool windowraise " + preferences + " windowfocus --sync " + preferences;
+        // The box's pixels are read with the pointer away from it: its hover shows too. Moving away
+        // also brings in a click the framework had read in but not handled yet.
+        const std::string away = " mousemove --window " + preferences + " 5 5";
         const auto tick = [&] {
             runAndRead(raise);
             return windowPixels(preferences, tickX - 7, tickY - 7, 15, 15);
@@ -608,7 +646,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         std::vector<std::string> before, now;
         ASSERT_TRUE(pollUntil(
             [&] {
-                runAndRead(raise + " mousemove --window " + preferences + " 93 31 click 1");
+                runAndRead(raise + " mousemove --window " + preferences + " 93 31 click 1" + away);
                 before = std::exchange(now, tick());
                 return now == before && std::count(now.begin(), now.end(), "#000000") > 0;
             },
@@ -619,8 +657,8 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         for (int attempt = 0; attempt < 3 && !switched; ++attempt)
         {
             runAndRead(raise + " mousemove --window " + preferences + " " + std::to_string(tickX) + " "
-                       + std::to_string(tickY) + " click 1");
-            switched = pollUntil([&] { return tick() != shown; }, 2000);
+                       + std::to_string(tickY) + " click 1" + away);
+            switched = pollUntil([&] { return tick() != shown; }, 5000);
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
         ASSERT_EQ(terminate(), 0);
@@ -1045,31 +1083,6 @@ for line in f:
     EXPECT_EQ(terminate(), 0);
 }
 
-namespace
-{
-/** What the skin's script context gives for the expression, asked through the script debugger
-    (a python3 client on 127.0.0.1:9222); the reply's value as JSON, empty when none came. */
-std::string evaluateInSkin(const std::string& expression)
-{
-    const std::string client = R"(python3 -c '
-import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
-request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
-s.sendall((json.dumps(request) + "\n").encode())
-for line in s.makefile("r", encoding="utf-8"):
-    message = json.loads(line)
-    if message.get("id") == 1:
-        print(json.dumps(message["result"]["result"].get("value")))
-        break
-' )";
-    std::string quoted = "'";
-    for (const char c : expression)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    return runAndRead(client + quoted + " 2>&1");
-}
-} // namespace
-
 TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClosedProgramSetting)
 {
     if (tarvelion::test::rerunInOwnLoopback())
@@ -1139,8 +1152,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesToolbar)
     EXPECT_EQ(terminate(), 0);
 }
 
-// The program needs its sound device here (scripts/test's JACK server): without one an alert holds
-// the window and the click never reaches the list.
+// With or without a sound device: the alert of a start without one is answered before the click.
 TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
     if (tarvelion::test::rerunInOwnLoopback())
@@ -1202,6 +1214,9 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
         << place;
     int x = 0, y = 0, width = 0;
     std::istringstream(place) >> x >> y >> width;
+    // Without a sound device (the machine's JACK server may not take one more client when it is
+    // busy) the start's alert would take the click: it is answered first.
+    const bool alertAnswered = answerAlertIfShown(2000);
     // Three rows of 48 pixels carry their names' pixels in their middle; the fourth is empty.
     const auto coloursOfRow = [&](int row) {
         const std::string shot = home + "/browser.png";
@@ -1227,7 +1242,8 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
             return loaded == std::to_string(packIds[2]) + "\n";
         },
         20000))
-        << loaded;
+        << loaded << (alertAnswered ? " (after the sound-device alert was answered)" : "") << "\n"
+        << runAndRead("xwininfo -root -tree");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + "'SELECT lastLoadedPackId FROM DBInfo'"), std::to_string(packIds[2]) + "\n");
 }

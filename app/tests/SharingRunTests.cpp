@@ -1,5 +1,7 @@
 // The program with the online services' stored tokens and sign-in redirects: started in empty HOME
 // and XDG folders of its own, on a private session bus with an unlocked keyring.
+#include "sharing/tests/ServiceMock.h"
+#include "sharing/tests/UploadServiceMock.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +170,106 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
     EXPECT_EQ(output().find(token), std::string::npos) << output();
     // Nothing under HOME holds the token in the clear (the keyring file is encrypted).
     EXPECT_EQ(runAndRead("grep -r -l -a '" + token + "' '" + home + "' 2>/dev/null"), "");
+}
+
+TEST_F(SharingRun, SoundCloudComesFromTheDeploymentAndRefusesARedirectItDidNotAskFor)
+{
+    sharing_test::ServiceMock mock;
+    ASSERT_GT(mock.port, 0);
+    const std::string base = mock.base().toStdString();
+    const std::string deployment = home + "/deployment.conf";
+    juce::File(deployment)
+        .replaceWithText("SOUNDCLOUD_CLIENTID=cid\nSOUNDCLOUD_WEBHOST=" + base + "\nSOUNDCLOUD_APIHOST=" + base
+                             + "\nSOUNDCLOUD_APIV2HOST=" + base + "\nOAUTH_REDIRECTHOST=redirect.example\n",
+                         false, false, "\n");
+    ASSERT_EQ(::chmod(deployment.c_str(), 0600), 0);
+    saved.emplace_back("TARVELION_DEPLOYMENT",
+                       std::getenv("TARVELION_DEPLOYMENT") != nullptr ? std::getenv("TARVELION_DEPLOYMENT") : "");
+    ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
+    // A SoundCloud token of an earlier sign-in, in the keyring.
+    const std::string token = "sc-" + std::to_string(::getpid()) + "-5e2d";
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoundcloudAuth><VALUE name=\"access_token\" val=\"" + token
+        + "\"/></SoundcloudAuth>";
+    EXPECT_EQ(runAndRead("printf '%s' '" + document
+                         + "' | secret-tool store --label=t application tarvelion key SoundcloudAuthToken; echo $?"),
+              "0\n");
+
+    start();
+    // The service the deployment names asks for its user with the stored token, in the header.
+    ASSERT_TRUE(pollUntil([&] { return mock.requests("/me.json").size() > 0; }, 120000)) << output();
+    const auto me = mock.requests("/me.json")[0];
+    EXPECT_EQ(sharing_test::ServiceMock::header(me, "Authorization"), juce::String("OAuth " + token));
+    EXPECT_EQ(me["query"].size(), 0);
+
+    // A redirect the program did not ask for, handed over by a second start: refused.
+    const std::string state = "applicationID%3Dcom.brennock.tarvelion%26applicationFriendlyName%3DTarvelion";
+    EXPECT_EQ(runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM
+                         + " 'tarvelion://auth/soundcloud/?code=abc&state=" + state + "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return output().find("Sign-in redirect offered: tarvelion://auth/soundcloud/?code=<redacted>")
+                   != std::string::npos;
+        },
+        30000))
+        << output();
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_TRUE(mock.requests("/oauth2/token").isEmpty()) << "no sign-in was pending";
+    EXPECT_EQ(runAndRead("secret-tool lookup application tarvelion key SoundcloudAuthToken"), document);
+    EXPECT_EQ(output().find(token), std::string::npos) << output();
+    EXPECT_EQ(runAndRead("grep -r -l -a '" + token + "' '" + home + "/data' '" + home + "/config' 2>/dev/null"), "");
+}
+
+TEST_F(SharingRun, SignInAddressesFromOutsideLeadToNoRequestAndNoToken)
+{
+    sharing_test::UploadServiceMock mock;
+    ASSERT_TRUE(mock.isRunning());
+    const std::string host = mock.host().toStdString();
+    const std::string folder = home + "/data/tarvelion";
+    runAndRead("mkdir -p '" + folder + "'");
+    const juce::File deployment(folder + "/deployment.conf");
+    ASSERT_TRUE(deployment.replaceWithText(
+        "DAILYMOTION_ENABLED=true\nDAILYMOTION_CLIENTID=cid\nDAILYMOTION_APIHOST=" + host
+            + "\nMIXCLOUD_ENABLED=true\nMIXCLOUD_CLIENTID=mid\nMIXCLOUD_WEBHOST=" + host + "\nMIXCLOUD_APIHOST=" + host
+            + "\nFACEBOOK_ENABLED=true\nFACEBOOK_CLIENTID=fid\nFACEBOOK_WEBHOST=" + host
+            + "\nFACEBOOK_GRAPHHOST=" + host + "\nOAUTH_REDIRECTHOST=" + host + "\n",
+        false, false, "\n"));
+    ASSERT_EQ(::chmod(deployment.getFullPathName().toRawUTF8(), 0600), 0);
+
+    start();
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return !runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null").empty();
+        },
+        120000))
+        << output();
+    for (const char* address :
+         { "tarvelion://auth/mixcloud/?code=abc&state=x", "tarvelion://auth/dailymotion/?code=abc&state=x",
+           "tarvelion://auth/facebook/?access_token=T&expires_in=3600" })
+        EXPECT_EQ(
+            runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + address + "' >/dev/null 2>&1; echo $?"),
+            "0\n")
+            << address;
+    // Each reached the running program, which asked no service for anything.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const auto text = output();
+            return text.find("Sign-in redirect offered: tarvelion://auth/mixcloud/") != std::string::npos
+                   && text.find("Sign-in redirect offered: tarvelion://auth/dailymotion/") != std::string::npos
+                   && text.find("Sign-in redirect offered: tarvelion://auth/facebook/") != std::string::npos;
+        },
+        30000))
+        << output();
+    // The three are switched on, and each refused its address.
+    for (const char* refusal : { "A Mixcloud sign-in redirect without the state of a sign-in under way was refused",
+                                 "A Dailymotion sign-in redirect without the state of a sign-in under way was refused",
+                                 "A Facebook sign-in address from outside the sign-in window was refused" })
+        EXPECT_TRUE(pollUntil([&] { return output().find(refusal) != std::string::npos; }, 30000)) << refusal;
+    EXPECT_EQ(mock.getRequestLines(), juce::StringArray()) << output();
+    EXPECT_EQ(terminate(), 0);
+    for (const char* key : { "DailymotionAuthToken", "MixcloudAuthToken", "FacebookAuthToken" })
+        EXPECT_EQ(runAndRead(std::string("secret-tool lookup application tarvelion key ") + key + " 2>/dev/null"), "")
+            << key;
+    EXPECT_EQ(output().find("access_token=T"), std::string::npos) << "the token is never logged";
 }

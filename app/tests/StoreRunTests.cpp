@@ -1,6 +1,11 @@
+// run-binaries: a process of its own. Its program runs take several minutes under the sanitizers;
+// with the other program runs of the binary in one process the run came near its time limit.
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
-// served catalogue's rows with their artwork, and the program ends cleanly on SIGTERM.
+// served catalogue's rows with their artwork; a row's DOWNLOAD fetches and installs its pack, also
+// when an alert of the program was open before the store; and the program ends cleanly on SIGTERM,
+// within seconds while a download waits on a silent server.
+#include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -31,7 +36,7 @@ using tarvelion::test::runAndRead;
 // Serves the folder given first; writes its port into the file given second and a line per request
 // ("GET <path> range=<Range> if-range=<If-Range>") into the third.
 constexpr const char* storeRunServer = R"PY(
-import http.server, os, sys
+import http.server, os, sys, time
 root, portFile, log = sys.argv[1], sys.argv[2], sys.argv[3]
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
@@ -57,7 +62,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data) - start))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(data[start:])
+        # Archives come in slices, so that a download lasts long enough to be watched.
+        step = 8192 if path.endswith(".zip") else len(data) + 1
+        # Night Drive's archive stops half-way and its connection stays silent.
+        end = len(data) // 2 if "Night" in path else len(data)
+        for at in range(start, end, step):
+            self.wfile.write(data[at:at + step])
+            if step <= len(data):
+                time.sleep(0.04)
+        if end < len(data):
+            time.sleep(120)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 open(portFile + ".part", "w").write(str(server.server_address[1]))
 os.rename(portFile + ".part", portFile)
@@ -80,31 +94,6 @@ with zipfile.ZipFile(archive, "w") as z:
             full = os.path.join(base, name)
             z.write(full, os.path.relpath(full, folder))
 )PY";
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-/** What the skin's script context gives for the expression, through the script debugger. */
-std::string storeEvaluateInSkin(const std::string& expression)
-{
-    const std::string client = R"(python3 -c '
-import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
-request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
-s.sendall((json.dumps(request) + "\n").encode())
-for line in s.makefile("r", encoding="utf-8"):
-    message = json.loads(line)
-    if message.get("id") == 1:
-        print(json.dumps(message["result"]["result"].get("value")))
-        break
-' )";
-    return runAndRead(client + shellQuoted(expression) + " 2>&1");
-}
 
 /** The viewable top-level window of that title; empty after the timeout. */
 std::string storeViewableWindow(const std::string& title, int timeoutMs)
@@ -205,6 +194,10 @@ protected:
         juce::File(home + "/pack.py").replaceWithText(storeRunPack);
         runAndRead("python3 '" + home + "/pack.py' '" + home + "/pack' '" + root
                    + "/quendle/inapp/pack/Deep House/Deep House.zip'");
+        runAndRead("sox -n '" + root + "/p.mp3' synth 3 sine 440 2>/dev/null");
+        runAndRead("mkdir -p '" + root + "/quendle/inapp/pack/Night Drive' && cp '" + root
+                   + "/quendle/inapp/pack/Deep House/Deep House.zip' '" + root
+                   + "/quendle/inapp/pack/Night Drive/Night Drive.zip'");
         serverPid = spawn({ "python3", home + "/server.py", root, home + "/port", serverLog() }, home + "/server.err");
         ASSERT_GT(serverPid, 0);
         ASSERT_TRUE(pollUntil([&] { return juce::File(home + "/port").existsAsFile(); }, 20000));
@@ -220,16 +213,35 @@ protected:
 
     std::string serverLog() const { return home + "/requests.log"; }
 
-    int terminate()
+    int terminate(int withinMs = 30000)
     {
         if (::kill(pid, SIGTERM) != 0)
             return -1;
         int status = 0;
         const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000))
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs))
             return -1;
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** Starts the program and opens the store through the session's command; the store's window. */
+    std::string startAndOpenStore()
+    {
+        ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+        pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
+        ::unsetenv("TARVELION_SKIN_DEBUGGER");
+        if (pid <= 0)
+            return {};
+        // Asked again until the window shows: the program may still be starting its session.
+        std::string answer, store;
+        for (int attempt = 0; attempt < 60 && store.empty(); ++attempt)
+        {
+            answer = tarvelion::test::evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].ShowStore', true); 1");
+            store = storeViewableWindow("Store", 2000);
+        }
+        EXPECT_EQ(answer, "1\n");
+        return store;
     }
 
     std::string home;
@@ -244,18 +256,7 @@ TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
     if (tarvelion::test::rerunInOwnLoopback())
         return;
     serve();
-    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
-    ::unsetenv("TARVELION_SKIN_DEBUGGER");
-    ASSERT_GT(pid, 0);
-    // Asked again until the window shows: the program may still be starting its session.
-    std::string answer, store;
-    for (int attempt = 0; attempt < 60 && store.empty(); ++attempt)
-    {
-        answer = storeEvaluateInSkin("dispatchLogicControl('fam(Session)[0x1].ShowStore', true); 1");
-        store = storeViewableWindow("Store", 2000);
-    }
-    EXPECT_EQ(answer, "1\n");
+    const std::string store = startAndOpenStore();
     ASSERT_FALSE(store.empty());
 
     // 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at x 50, y 15.
@@ -271,4 +272,99 @@ TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
     EXPECT_EQ(storePixel(store, 300, 5), "#FE3824");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead("grep -c 'Deep%20House.zip' '" + serverLog() + "'"), "0\n");
+}
+
+TEST_F(StoreRun, AfterAnEarlierAlertADownloadShowsItsProgressAndInstallsThePackAndQuittingStopsTheNext)
+{
+    if (tarvelion::test::rerunInOwnLoopback())
+        return;
+    serve();
+    // No sound device: the program starts with its alert open, which the store, opened after it,
+    // must leave on top.
+    const std::string cards = runAndRead("cat /proc/asound/cards 2>/dev/null");
+    const bool noSoundCard = cards.empty() || cards.find("no soundcards") != std::string::npos;
+    const std::string jackBefore =
+        std::getenv("JACK_DEFAULT_SERVER") != nullptr ? std::getenv("JACK_DEFAULT_SERVER") : "";
+    ::setenv("JACK_DEFAULT_SERVER", ("no-such-server-" + std::to_string(::getpid())).c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string store = startAndOpenStore();
+    if (jackBefore.empty())
+        ::unsetenv("JACK_DEFAULT_SERVER");
+    else
+        ::setenv("JACK_DEFAULT_SERVER", jackBefore.c_str(), 1);
+    ASSERT_FALSE(store.empty());
+
+    // Top-most first: the alert lies above the store, and its OK answers it.
+    const std::regex alert(R"((0x[0-9a-f]+) "Tarvelion": \("Tarvelion" "Tarvelion"\)  (\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
+    std::smatch found;
+    std::string tree;
+    const bool alertShown = pollUntil(
+        [&] {
+            tree = runAndRead("xwininfo -root -tree 2>/dev/null");
+            return std::regex_search(tree, found, alert);
+        },
+        noSoundCard ? 30000 : 2000);
+    if (noSoundCard)
+    {
+        ASSERT_TRUE(alertShown) << tree;
+    }
+    if (alertShown)
+    {
+        EXPECT_LT(tree.find(found[1].str()), tree.find(store)) << tree;
+        const int x = std::stoi(found[4].str()) + std::stoi(found[2].str()) / 2;
+        const int y = std::stoi(found[5].str()) + std::stoi(found[3].str()) - 23;
+        // Clicked again until it goes: a window just made may not take the first click.
+        const auto gone = [&] {
+            return runAndRead("xwininfo -id " + found[1].str() + " 2>/dev/null").find("IsViewable")
+                   == std::string::npos;
+        };
+        bool answered = false;
+        for (int attempt = 0; attempt < 15 && !answered; ++attempt)
+        {
+            runAndRead("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            answered = pollUntil(gone, 2000);
+        }
+        EXPECT_TRUE(answered) << runAndRead("xwininfo -root -tree");
+    }
+
+    // The first row's button: 600 pixels wide, its right edge at 580, 20 high from y 30 of the row.
+    const int band = 93;
+    ASSERT_TRUE(pollUntil([&] { return storePixel(store, 519, band + 40) == "#0076FF"; }, 30000))
+        << storePixel(store, 519, band + 40);
+    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(geometry, at, std::regex(R"(Position: (-?\d+),(-?\d+))")));
+    const int left = std::stoi(at[1].str());
+    const int top = std::stoi(at[2].str());
+    const auto buttonImage = [&] {
+        return runAndRead("import -window " + store + " png:- 2>/dev/null | convert png:- -crop 70x16+512+"
+                          + std::to_string(band + 32) + " +repage txt:- 2>/dev/null");
+    };
+    const std::string downloadLook = buttonImage();
+    const std::string click =
+        "xdotool mousemove " + std::to_string(left + 545) + " " + std::to_string(top + band + 40) + " click 1";
+    runAndRead(click);
+    // The progress ring (the label's blue gone from the button's left), then a label again.
+    EXPECT_TRUE(pollUntil([&] { return storePixel(store, 519, band + 40) != "#0076FF"; }, 30000));
+    EXPECT_TRUE(pollUntil(
+        [&] { return storePixel(store, 519, band + 40) == "#0076FF" && buttonImage() != downloadLook; }, 60000));
+    const std::string archiveRequests = "grep -c 'Deep%20House.zip' '" + serverLog() + "'";
+    const std::string downloads = home + "/Music/Brennock/Samples/_downloads";
+    EXPECT_TRUE(pollUntil([&] { return runAndRead("ls -A '" + downloads + "' 2>&1") == ""; }, 60000))
+        << runAndRead("ls -A '" + downloads + "' 2>&1");
+    // Installed: OPEN opens the pack, with no second request.
+    runAndRead(click);
+    EXPECT_EQ(runAndRead(archiveRequests), "1\n");
+
+    // Quit during a download: the program ends within seconds and the pack is not installed.
+    runAndRead("xdotool mousemove " + std::to_string(left + 545) + " " + std::to_string(top + band + 80 + 40)
+               + " click 1");
+    EXPECT_TRUE(pollUntil([&] { return storePixel(store, 519, band + 80 + 40) != "#0076FF"; }, 30000))
+        << runAndRead("xwininfo -root -tree");
+    ASSERT_TRUE(
+        pollUntil([&] { return runAndRead("grep -c 'Night%20Drive.zip' '" + serverLog() + "'") == "1\n"; }, 30000));
+    EXPECT_EQ(terminate(10000), 0);
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + home
+                         + "/Music/Brennock/tarvelion.tarveliondb' 'select productId from samplePacks' 2>&1"),
+              "com.brennock.tarvelion.deephouse\n");
 }

@@ -313,6 +313,8 @@ void Session::showStore(bool show)
     }
     storeWindow->setVisible(true);
     storeWindow->toFront(true);
+    // An alert the program showed before stays above the store, where its user can answer it.
+    storeWindow->liftModalWindowsAbove();
 }
 
 bool Session::isStoreShowing() const { return storeWindow != nullptr && storeWindow->isVisible(); }

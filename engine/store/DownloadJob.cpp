@@ -28,6 +28,12 @@ juce::File DownloadJob::validatorFileFor(const juce::File& archive)
     return archive.getSiblingFile(archive.getFileName() + ".validator");
 }
 
+void DownloadJob::stop()
+{
+    signalJobShouldExit();
+    download.cancel();
+}
+
 void DownloadJob::report(double value) { store.notifyItemProgress(productId, value); }
 
 void DownloadJob::finish(double value)

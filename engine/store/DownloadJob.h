@@ -25,6 +25,9 @@ public:
     /** The last reported progress: a fraction, or -2 while importing. Any thread. */
     double getProgress() const noexcept { return progress.load(); }
 
+    /** Asks the job to end and breaks off its transfer at once, from any thread. */
+    void stop();
+
     /** The file beside a partial archive that holds its response's validator. */
     static juce::File validatorFileFor(const juce::File& archive);
 

@@ -111,12 +111,14 @@ DownloadJob* Store::findJob(const juce::String& productId) const
 
 double Store::getItemState(const juce::String& productId)
 {
-    if (storeInstalledProductId(productId).isNotEmpty())
-        return installed;
-    const juce::ScopedLock sl(lock);
-    if (auto* job = findJob(productId))
-        return pool->isJobRunning(job) ? job->getProgress() : waiting;
-    return notDownloaded;
+    // A job's own state first: the library may show the pack's row while its import still runs,
+    // and a read of it that meets the import's writes finds none.
+    {
+        const juce::ScopedLock sl(lock);
+        if (auto* job = findJob(productId))
+            return pool->isJobRunning(job) ? job->getProgress() : waiting;
+    }
+    return storeInstalledProductId(productId).isNotEmpty() ? installed : notDownloaded;
 }
 
 void Store::requestItem(const juce::String& productId)
@@ -170,6 +172,8 @@ void Store::cancelDownload(const juce::String& productId)
             notifyItemProgress(productId, notDownloaded);
             return;
         }
+        // A transfer waiting on a silent server ends now, not at its time-out.
+        job->stop();
     }
     // Without the lock: the stopping job takes it to report -1.
     pool->removeJob(job, true, 5000);
@@ -181,8 +185,13 @@ void Store::cancelAllDownloads()
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Store"),
                                                juce::translate("Your download has been cancelled"),
                                                juce::translate("OK"));
-    // The jobs look at their stop flag after every chunk and give up connecting after 5 s, so
-    // this returns within seconds; the bound is only the last resort.
+    // The running transfers are broken off and the jobs look at their stop flag after every
+    // chunk, so this returns within seconds; the bound is only the last resort.
+    {
+        const juce::ScopedLock sl(lock);
+        for (auto* job : jobs)
+            job->stop();
+    }
     pool->removeAllJobs(true, 300000);
 }
 } // namespace tarvelion_engine

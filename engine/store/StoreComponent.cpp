@@ -96,6 +96,40 @@ void StoreDialogWindow::globalFocusChanged(juce::Component*)
     // which loses the click under way (focus moves on every click): the store window stays on top
     // once the program is active and is never taken off again here.
     if (isVisible() && juce::Process::isForegroundProcess() && !isAlwaysOnTop())
+    {
         setAlwaysOnTop(true);
+        liftModalWindowsAbove();
+    }
+}
+
+void StoreDialogWindow::liftModalWindowsAbove()
+{
+    if (!isVisible() || !isAlwaysOnTop())
+        return;
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::Component>> lifted;
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* window = modal.getModalComponent(i);
+            window != nullptr && window->isOnDesktop() && window != this && !isParentOf(window))
+            lifted.add(window);
+    // Innermost last, so that it ends on top. Each gets a new native window, always on top, which
+    // maps above the store's: without a window manager, asking X11 to bring one forward raises nothing.
+    for (int i = lifted.size(); --i >= 0;)
+        if (auto* window = lifted.getReference(i).getComponent())
+        {
+            if (!window->isAlwaysOnTop())
+            {
+                window->setAlwaysOnTop(true);
+            }
+            else if (auto* peer = window->getPeer())
+            {
+                // Already floating, yet under the store, whose window came later: made anew, as
+                // the framework does to change the flag.
+                const int flags = peer->getStyleFlags();
+                window->removeFromDesktop();
+                window->addToDesktop(flags);
+            }
+            window->toFront(i == 0);
+        }
 }
 } // namespace tarvelion_engine

@@ -44,6 +44,10 @@ public:
     void closeButtonPressed() override;
     int getDesktopWindowStyleFlags() const override;
 
+    /** Puts every modal window of the program that is not part of the store above the store: a
+        modal window left below the floating store would take the store's clicks unseen. */
+    void liftModalWindowsAbove();
+
 private:
     void globalFocusChanged(juce::Component* focused) override;
 

@@ -4,9 +4,12 @@
 #include "control/tests/ControlTestSupport.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/Session.h"
+#include "engine/store/Store.h"
+#include "engine/store/StorePackListCell.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/SessionControlsTestSupport.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "plinth/tests/LoopbackHttpServer.h"
 #include "samples/Collection.h"
 #include "samples/tests/PackFixtures.h"
 #include "tests/MessageLoop.h"
@@ -186,6 +189,90 @@ TEST_F(PreviewPadTest, ShapingTheAuditionChangesNoLibraryRow)
     }
     EXPECT_TRUE(dumps[0].contains("CREATE TABLE"));
     EXPECT_EQ(dumps[1], dumps[0]);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+/** The store's rows auditioning their packs' previews, served over loopback, on the session's pad. */
+class StoreRowPreviewTest : public PreviewPadTest
+{
+protected:
+    void TearDown() override
+    {
+        rows.clear();
+        PreviewPadTest::TearDown();
+        Store::shutdown();
+    }
+
+    StorePackListCell& addRow(const juce::String& id, const juce::String& path)
+    {
+        juce::MemoryBlock wav;
+        samples::test::makeSineWav(scratch.getChildFile(id + ".wav"), 2.0).loadFileAsData(wav);
+        plinth::test::LoopbackHttpServer::Resource resource;
+        resource.body = wav;
+        server.setResource(path, resource);
+        Inapplist::Item item;
+        item.productId = id;
+        item.title = id;
+        item.preview = server.url(path);
+        auto& row = *rows.add(std::make_unique<StorePackListCell>());
+        row.setSize(600, 80);
+        row.setItem(item);
+        return row;
+    }
+
+    int requestsFor(const juce::String& path) const
+    {
+        int count = 0;
+        for (const auto& request : server.getRequests())
+            count += request.path.upToFirstOccurrenceOf("?", false, false) == path ? 1 : 0;
+        return count;
+    }
+
+    plinth::test::LoopbackHttpServer server;
+    juce::OwnedArray<StorePackListCell> rows;
+};
+
+TEST_F(StoreRowPreviewTest, PlayOnAnotherRowSwitchesTheAuditionAndASecondPlayStopsItWithoutALoad)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    openSession();
+    auto& a = addRow("pa", "/a.wav");
+    auto& b = addRow("pb", "/b.wav");
+    using tarvelion::test::pumpUntil;
+
+    a.getPlayButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return a.showsStopImage(); }, 30000));
+    EXPECT_FALSE(b.showsStopImage());
+    EXPECT_EQ(pad().getPlaybackMediaPath(), a.getPreviewAddress());
+    // The position line follows the audition once the media plays: blocks are rendered for as long
+    // as that takes (a loaded machine's media thread may take longer than a count of blocks lasts).
+    ASSERT_TRUE(pumpUntil([&] { return !pad().isMediaLoading() && processor().getMediaSource() != nullptr; }, 30000));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            render(1);
+            return a.getPreviewPosition() > 0.0;
+        },
+        30000));
+    EXPECT_EQ(b.getPreviewPosition(), 0.0);
+
+    b.getPlayButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return b.showsStopImage() && !a.showsStopImage(); }, 30000));
+    EXPECT_EQ(a.getPreviewPosition(), 0.0) << "the line of the row no longer heard goes";
+    EXPECT_EQ(pad().getPlaybackMediaPath(), b.getPreviewAddress());
+    ASSERT_TRUE(pumpUntil([&] { return requestsFor("/b.wav") > 0 && !pad().isMediaLoading(); }, 30000));
+    const int loads = requestsFor("/b.wav");
+
+    b.getPlayButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return !b.showsStopImage(); }, 30000));
+    EXPECT_FALSE(pad().isPreviewPlaying());
+    EXPECT_EQ(pad().getPlaybackMediaPath(), b.getPreviewAddress()) << "stopped, not unloaded";
+    EXPECT_FALSE(pad().isMediaLoading()) << "no new load";
+    EXPECT_EQ(requestsFor("/b.wav"), loads);
 }
 } // namespace
 } // namespace tarvelion_engine

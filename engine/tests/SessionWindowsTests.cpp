@@ -109,5 +109,50 @@ TEST_F(SessionWindowsTest, ShowStoreOpensTheStoreWindowAndHidingDeletesIt)
     Store::shutdown();
     EXPECT_EQ(Store::getInstanceWithoutCreating(), nullptr);
 }
+
+TEST_F(SessionWindowsTest, TheStoreLeavesAnEarlierAlertAboveItEscapeKeepsItAndItsCloseButtonDeletesIt)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    auto& s = openSession();
+    using tarvelion::test::pumpUntil;
+    using tarvelion::test::runAndRead;
+    // An alert of the program, open when the store comes.
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Earlier", "An alert first");
+    juce::Component* alert = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(perform(Session::showStoreId, ControlAction::setLogicKind, ControlValue::logic(true)));
+    auto* store = s.getStoreWindow();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return store->isShowing() && alert->isShowing(); }));
+
+    // The root's children top-most first: the alert's window above the store's.
+    const auto stackIndex = [&](juce::Component& window) {
+        return runAndRead("xwininfo -root -children 2>/dev/null").find(tarvelion::test::windowIdOf(window) + " ");
+    };
+    std::string tree;
+    EXPECT_TRUE(pumpUntil([&] {
+        tree = runAndRead("xwininfo -root -children 2>/dev/null");
+        return stackIndex(*alert) != std::string::npos && stackIndex(*store) != std::string::npos
+               && stackIndex(*alert) < stackIndex(*store);
+    })) << tree;
+    EXPECT_TRUE(alert->isCurrentlyModal());
+    alert->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+
+    // Escape in the store leaves it open; its close button deletes it.
+    store->toFront(true);
+    ASSERT_TRUE(pumpUntil([&] {
+        if (!store->hasKeyboardFocus(true))
+            store->grabKeyboardFocus();
+        return store->hasKeyboardFocus(true);
+    }));
+    tarvelion::test::xdotool("key Escape", 300);
+    EXPECT_EQ(s.getStoreWindow(), store);
+    EXPECT_TRUE(s.isStoreShowing());
+    store->closeButtonPressed();
+    EXPECT_EQ(s.getStoreWindow(), nullptr);
+    EXPECT_FALSE(s.isStoreShowing());
+    Store::shutdown();
+}
 } // namespace
 } // namespace tarvelion_engine

@@ -87,7 +87,15 @@ Download::Download(DownloadOwner* o) : owner(o), buffer(static_cast<size_t>(buff
 
 Download::~Download() = default;
 
-bool Download::shouldStop() { return owner != nullptr && owner->shouldStopDownload(*this); }
+bool Download::shouldStop() { return cancelled.load() || (owner != nullptr && owner->shouldStopDownload(*this)); }
+
+void Download::cancel()
+{
+    cancelled.store(true);
+    const juce::ScopedLock sl(streamLock);
+    if (currentStream != nullptr)
+        currentStream->cancel();
+}
 
 juce::String Download::fileNameFor(const juce::URL& u)
 {
@@ -213,9 +221,33 @@ juce::Result Download::transfer(bool resume)
     // A stream error right after connecting is not checked here: the framework may already hold
     // the first data of a response whose connection then broke. The status (0 without a
     // response) and the transfer loop decide.
+    // Known to cancel while it exists; a cancel that came first stops before connecting.
+    struct CurrentStream
+    {
+        CurrentStream(Download& d, juce::WebInputStream& s) : download(d)
+        {
+            const juce::ScopedLock sl(download.streamLock);
+            download.currentStream = &s;
+        }
+        ~CurrentStream()
+        {
+            const juce::ScopedLock sl(download.streamLock);
+            download.currentStream = nullptr;
+        }
+        Download& download;
+    } current(*this, stream);
+    if (cancelled.load())
+    {
+        stopped = true;
+        return finish(juce::Result::fail("The download of " + getAddressText() + " was stopped"), resume);
+    }
+
     StopListener listener(*this);
     if (!stream.connect(&listener))
+    {
+        stopped = cancelled.load();
         return finish(juce::Result::fail("Cannot connect to " + getAddressText()), resume);
+    }
 
     lastStatusCode = stream.getStatusCode();
     {

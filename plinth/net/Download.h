@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace plinth
 {
 /** Fetches one resource over HTTP(S) into a file of a destination folder, synchronously on the
@@ -52,7 +54,11 @@ public:
     juce::File getFile() const { return destinationFile; }
     /** The HTTP status of the last download's response; 0 when none came. */
     int getLastStatusCode() const noexcept { return lastStatusCode; }
+    /** Whether the owner asks to stop, or cancel was called. */
     bool shouldStop();
+    /** Stops the download under way (or the next one) from any thread: a read waiting on a
+        silent server returns at once instead of after the low-speed time-out. */
+    void cancel();
 
     /** Runs the whole transfer and returns failed or done (also the new state). With resume, an
         existing file is continued from its size; a failure other than a stop keeps it for the
@@ -88,6 +94,9 @@ private:
     juce::String resumeValidator, responseValidator;
     bool deletePartialFile = false;
     bool stopped = false; // the last download ended by the owner's stop: not a failure to log
+    std::atomic<bool> cancelled { false };
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* currentStream = nullptr; // under streamLock, while a transfer runs
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Download)
 };

@@ -1,9 +1,13 @@
 #include "plinth/net/Download.h"
 #include "plinth/tests/LoopbackHttpServer.h"
 #include "tests/ScopedFailureLog.h"
+#include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using plinth::Download;
 using plinth::test::LoopbackHttpServer;
@@ -229,6 +233,43 @@ TEST_F(DownloadTest, StopByOwnerDeletesThePartialFileEvenWithResume)
     EXPECT_EQ(download.download(true), Download::failed);
     EXPECT_FALSE(folder.getChildFile("pack.zip").exists());
     EXPECT_LT(owner.lastFraction, 0.5);
+}
+
+TEST_F(DownloadTest, CancelBreaksOffAStalledTransferAtOnceAsAStopAndACancelFirstSendsNothing)
+{
+    tarvelion::test::ScopedFailureLog log;
+    LoopbackHttpServer::Resource resource;
+    resource.body = randomBytes(512 * 1024, 10);
+    // Half is sent, then the connection stays silent for a minute.
+    resource.cutAfterOnce = 256 * 1024;
+    resource.holdBeforeCloseMs = 60000;
+    server.setResource("/pack.zip", resource);
+    download.setURL(juce::URL(server.url("/pack.zip")));
+
+    std::atomic<int> result { -1 };
+    std::atomic<double> ended { 0.0 };
+    std::thread worker([&] {
+        result = download.download(true);
+        ended = juce::Time::getMillisecondCounterHiRes();
+    });
+    tarvelion::test::ThreadJoiner joiner(worker, [&] { download.cancel(); });
+    // Cancelled once data came: without the break the silence lasts the low-speed time-out (5 s and more).
+    const auto waitStart = juce::Time::getMillisecondCounterHiRes();
+    while (owner.progressCalls == 0 && juce::Time::getMillisecondCounterHiRes() - waitStart < 30000)
+        juce::Thread::sleep(10);
+    ASSERT_GT(owner.progressCalls, 0);
+    const auto cancelled = juce::Time::getMillisecondCounterHiRes();
+    download.cancel();
+    worker.join();
+    EXPECT_EQ(result.load(), Download::failed);
+    EXPECT_LT(ended.load() - cancelled, 3000.0) << "broken off, not timed out";
+    EXPECT_FALSE(folder.getChildFile("pack.zip").exists()) << "a stop discards the partial file";
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().joinIntoString("\n");
+
+    // Cancelled before it starts: no request at all.
+    const auto requests = server.getRequests().size();
+    EXPECT_EQ(download.download(true), Download::failed);
+    EXPECT_EQ(server.getRequests().size(), requests);
 }
 
 TEST_F(DownloadTest, UnknownLengthIsNotAFailureByItself)

@@ -499,4 +499,6 @@ bool Collection::hasPendingJobs() const { return isBusy(); }
 bool Collection::isBusy() const { return getNumJobs() > 0; }
 
 int Collection::getNumJobs() const { return pool.getNumJobs(); }
+
+bool Collection::cancelJobs(int timeoutMs) { return pool.removeAllJobs(true, timeoutMs); }
 } // namespace tarvelion_engine

@@ -84,6 +84,9 @@ public:
     /** The import and export jobs queued or running (a folder's import counts the files still
         to analyse). Any thread. */
     int getNumJobs() const;
+    /** Drops the queued import and export jobs and tells the running ones to stop at their next
+        file; what they have done stays. False when they had not ended within the timeout. */
+    bool cancelJobs(int timeoutMs);
 
     void handleMessage(const juce::Message& message) override;
 

@@ -47,6 +47,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer()
     def do_POST(self):
         self.answer()
+    def do_PUT(self):
+        self.answer()
     def answer(self):
         if self.path == "/log":
             with lock:
@@ -213,6 +215,7 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
         { "POST", true, "content-type: text/plain", "application/json", "POST", "/upload", "title=Set%20one&n=2",
           "text/plain" },
         { "post", true, "", "", "GET", "/upload?title=Set%20one&n=2", "", "" },
+        { "PUT", true, "", "", "PUT", "/upload", "title=Set%20one&n=2", "application/x-www-form-urlencoded" },
     };
     for (const auto& c : cases)
     {
@@ -226,8 +229,10 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
         const auto body = fromBase64(reply["body"]).toString();
         EXPECT_EQ(body, c.body);
         EXPECT_EQ(headerOf(reply, "Content-Type"), c.sentType);
-        if (juce::String(c.sentMethod) == "POST")
+        if (juce::String(c.sentMethod) != "GET")
+        {
             EXPECT_EQ(headerOf(reply, "Content-length"), juce::String(body.getNumBytesAsUTF8()));
+        }
         EXPECT_EQ(responseHeaders["Content-Type"], "application/json");
         EXPECT_FALSE(responseHeaders.containsKey("Stale"));
     }

@@ -352,22 +352,32 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     EXPECT_EQ(page.getSelector()->getBounds().withHeight(0), juce::Rectangle<int>(4, 4, 592, 0));
 
     // The output pair off, then on again: each set-up is stored as the device manager's document, and
-    // storing it opens the device no second time (an open of a changed set-up is a change of the
-    // device manager's; the JACK device's own restarts when its ports connect are none).
-    struct ChangeCounter final : juce::ChangeListener
+    // storing it opens the device no second time. An open of a changed set-up is a change of the
+    // device manager's; the JACK device's ports connecting later may tell the device type its
+    // channels changed, which the manager passes on as a change too. Those are counted apart.
+    struct ChangeCounter final : juce::ChangeListener, juce::AudioIODeviceType::Listener
     {
         int changes = 0;
+        int listChanges = 0;
         void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
+        void audioDeviceListChanged() override { ++listChanges; }
     } counter;
     auto& devices = audio->getDeviceManager();
+    auto* jackType = devices.getCurrentDeviceTypeObject();
+    ASSERT_NE(jackType, nullptr);
     devices.addChangeListener(&counter);
-    const juce::ScopeGuard detach { [&] { devices.removeChangeListener(&counter); } };
+    jackType->addListener(&counter);
+    const juce::ScopeGuard detach { [&] {
+        jackType->removeListener(&counter);
+        devices.removeChangeListener(&counter);
+    } };
     for (const bool on : { false, true })
     {
         auto setup = devices.getAudioDeviceSetup();
         setup.useDefaultOutputChannels = false;
         setup.outputChannels.setRange(0, 2, on);
         const int changesBefore = counter.changes;
+        const int listChangesBefore = counter.listChanges;
         ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), juce::String());
         const auto expected = tarvelion_engine::AudioSettingsComponent::toSettingText(devices.createStateXml().get());
         EXPECT_TRUE(pumpUntil([&] {
@@ -377,7 +387,11 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
         const auto delivered = std::make_shared<std::atomic<bool>>(false);
         juce::MessageManager::callAsync([delivered] { *delivered = true; });
         ASSERT_TRUE(pumpUntil([&] { return delivered->load(); }));
-        EXPECT_EQ(counter.changes - changesBefore, 1) << on;
+        // Change messages sent before one is delivered come as one: a list change's may or may not
+        // have joined the open's.
+        const int listChanges = counter.listChanges - listChangesBefore;
+        EXPECT_GE(counter.changes - changesBefore, 1) << on;
+        EXPECT_LE(counter.changes - changesBefore, 1 + listChanges) << on << ", " << listChanges << " list changes";
     }
     const auto stored = juce::parseXML(program.manager.getValue(ids::soundcardConfiguration).getStringValue());
     ASSERT_NE(stored, nullptr);

@@ -277,3 +277,51 @@ TEST_F(StoreDownloadTest, AnArchiveThatDoesNotImportReportsImportingThenNotDownl
 }
 } // namespace
 } // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+using namespace store_test;
+using plinth::test::LoopbackHttpServer;
+
+juce::AlertWindow* storeCancelledAlert()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            if (alert->getDescription().endsWith("Your download has been cancelled"))
+                return alert;
+    return nullptr;
+}
+
+TEST_F(StoreDownloadTest, StoppingEveryDownloadAtTheEndTellsTheUserAndEndsWithinSecondsWithoutAnInstall)
+{
+    // The archive's connection stalls half-way and stays open for a minute.
+    LoopbackHttpServer::Resource archive;
+    archive.body = packArchive("Deep House", "z");
+    archive.cutAfterOnce = static_cast<juce::int64>(archive.body.getSize() / 2);
+    archive.holdBeforeCloseMs = 60000;
+    server.setResource(deepPath, archive);
+
+    // No download: no word to the user.
+    store->cancelAllDownloads();
+    EXPECT_EQ(storeCancelledAlert(), nullptr);
+
+    store->requestItem(deep);
+    ASSERT_TRUE(tarvelion::test::pollUntil([&] { return store->getItemState(deep) > 0.0; }, storeWaitMs));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    store->cancelAllDownloads();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+    auto* alert = storeCancelledAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isCurrentlyModal());
+    alert->exitModalState(0);
+    tarvelion::test::pumpUntil([] { return storeCancelledAlert() == nullptr; }, storeWaitMs);
+
+    EXPECT_TRUE(waitForState(deep, Store::notDownloaded));
+    const auto values = items.of(deep);
+    EXPECT_EQ(std::count(values.begin(), values.end(), Store::installed), 0);
+    EXPECT_EQ(store->getItemState(deep), Store::notDownloaded);
+}
+} // namespace
+} // namespace tarvelion_engine

@@ -126,6 +126,43 @@ TEST_F(StoreViewTest, TheListShowsItsHeaderRowsAndFooterAndARowFollowsItsDownloa
     EXPECT_EQ(Store::getInstance().getItemState(row->getProductId()), Store::installed);
 }
 
+TEST_F(StoreViewTest, AStoreMadeAgainShowsTheDownloadStillRunning)
+{
+    // The archive stalls half-way, its connection open: the download runs on.
+    plinth::test::LoopbackHttpServer::Resource resource;
+    resource.body = packArchive("Deep House", "inside");
+    resource.cutAfterOnce = static_cast<juce::int64>(resource.body.getSize() / 2);
+    resource.holdBeforeCloseMs = 60000;
+    server.setResource("/quendle/inapp/pack/Deep%20House/Deep%20House.zip", resource);
+    const juce::String id = juce::String(productPrefix) + "deephouse";
+    const auto firstRow = [](StoreComponent& component) -> StorePackListCell* {
+        auto* list = dynamic_cast<StorePackList*>(component.getContent());
+        if (list == nullptr || !list->getListBox().isVisible())
+            return nullptr;
+        return dynamic_cast<StorePackListCell*>(list->getListBox().getComponentForRowNumber(0));
+    };
+    {
+        StoreComponent component;
+        component.setSize(600, 640);
+        ASSERT_TRUE(catalogueSettled());
+        StorePackListCell* row = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (row = firstRow(component)) != nullptr; }, storeViewWaitMs));
+        row->getMainPriceButton().triggerClick();
+        ASSERT_TRUE(pumpUntil([&] { return Store::getInstance().getItemState(id) > 0.0; }, storeViewWaitMs));
+    }
+    // Closed and opened again: the new row shows the ring at the transfer's share.
+    StoreComponent again;
+    again.setSize(600, 640);
+    StorePackListCell* row = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (row = firstRow(again)) != nullptr; }, storeViewWaitMs));
+    EXPECT_GT(row->getMainPriceButton().getState(), 0.0);
+    EXPECT_LT(row->getMainPriceButton().getState(), 1.0);
+    Store::getInstance().cancelDownload(id);
+    EXPECT_TRUE(
+        pumpUntil([&] { return row->getMainPriceButton().getState() == Store::notDownloaded; }, storeViewWaitMs));
+    EXPECT_EQ(row->getMainPriceButton().getDisplayText(), "DOWNLOAD");
+}
+
 TEST_F(StoreViewTest, FailedFetchesCountDownThenShowTheErrorAndRetryListsTheRows)
 {
     server.setResource(Inapplist::cataloguePath, textResource("<html>down</html>"));
