@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <string>
@@ -102,6 +103,19 @@ inline juce::String xGeometryOf(unsigned long window)
     };
     return value("Width:") + "x" + value("Height:") + "+" + value("Absolute upper-left X:") + "+"
            + value("Absolute upper-left Y:");
+}
+
+/** A shell command that writes a PNG of a window's place on the screen to its standard output, and
+    nothing once the window is gone. It reads the root window, cropped: import given a window's id
+    waits, holding the X server, for an event that never comes when the window is destroyed
+    meanwhile, and every other client of the display then waits with it. */
+inline std::string windowShotCommand(const std::string& window)
+{
+    const auto id = std::strtoul(window.c_str(), nullptr, 0);
+    const auto geometry = id == 0 ? juce::String() : xGeometryOf(id);
+    if (geometry.isEmpty() || geometry.startsWith("x"))
+        return "true";
+    return "import -window root -crop " + geometry.toStdString() + " +repage png:-";
 }
 
 /** "Map State" of a window: IsViewable, IsUnMapped or IsUnviewable. */

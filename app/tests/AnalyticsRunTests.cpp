@@ -143,8 +143,9 @@ protected:
             return false;
         preferences.erase(preferences.find_last_not_of('\n') + 1);
         const auto selectedAt = [&](int button) {
-            return runAndRead("xdotool windowraise " + preferences + "; import -window " + preferences
-                              + " png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
+            return runAndRead("xdotool windowraise " + preferences + "; "
+                              + tarvelion::test::windowShotCommand(preferences)
+                              + " 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
                               + "+1 -depth 8 txt:- 2>/dev/null")
                        .find("#515151")
                    != std::string::npos;

@@ -159,7 +159,7 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
     {
         const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
         shots.createDirectory();
-        runAndRead("import -window " + window + " '"
+        runAndRead(tarvelion::test::windowShotCommand(mainWindow(10000)) + " > '"
                    + shots.getChildFile("main-window.png").getFullPathName().toStdString() + "'");
     }
     EXPECT_EQ(terminate(), 0);

@@ -254,9 +254,8 @@ protected:
         button at that index is the highlighted one (dark, the others light). */
     static bool showsPageButton(const std::string& preferences, int index)
     {
-        const auto pixels =
-            runAndRead("import -window " + preferences
-                       + " png:- 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
+        const auto pixels = runAndRead(tarvelion::test::windowShotCommand(preferences)
+                                       + " 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
         for (int button = 0; button < 5; ++button)
         {
             std::smatch match;

@@ -92,9 +92,9 @@ std::array<int, 4> windowGeometry(const std::string& window)
     convert. */
 std::vector<std::string> windowPixels(const std::string& window, int x, int y, int w, int h)
 {
-    const std::string text = runAndRead("import -window " + window + " png:- 2>/dev/null | convert png:- -crop "
-                                        + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
-                                        + std::to_string(y) + " +repage txt:- 2>/dev/null");
+    const std::string text = runAndRead(
+        tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop " + std::to_string(w) + "x"
+        + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
     std::vector<std::string> colours(static_cast<size_t>(w * h));
     const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+(#[0-9A-F]{6}))");
     for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)

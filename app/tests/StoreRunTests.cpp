@@ -119,8 +119,9 @@ std::string storeViewableWindow(const std::string& title, int timeoutMs)
 /** The colour ("#RRGGBB") of one pixel of a window. */
 std::string storePixel(const std::string& window, int x, int y)
 {
-    const std::string text = runAndRead("import -window " + window + " png:- 2>/dev/null | convert png:- -crop 1x1+"
-                                        + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
+    const std::string text =
+        runAndRead(tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop 1x1+"
+                   + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
     std::smatch match;
     return std::regex_search(text, match, std::regex("#[0-9A-F]{6}")) ? match[0].str() : std::string();
 }
@@ -337,7 +338,7 @@ TEST_F(StoreRun, AfterAnEarlierAlertADownloadShowsItsProgressAndInstallsThePackA
     const int left = std::stoi(at[1].str());
     const int top = std::stoi(at[2].str());
     const auto buttonImage = [&] {
-        return runAndRead("import -window " + store + " png:- 2>/dev/null | convert png:- -crop 70x16+512+"
+        return runAndRead(tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop 70x16+512+"
                           + std::to_string(band + 32) + " +repage txt:- 2>/dev/null");
     };
     const std::string downloadLook = buttonImage();

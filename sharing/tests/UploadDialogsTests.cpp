@@ -28,8 +28,8 @@ juce::MemoryBlock pngOf(int width, int height, juce::Colour colour)
 /** The colour of one pixel of a window, as convert writes it ("#RRGGBB"). */
 std::string pixelOf(juce::Component& window, int x, int y)
 {
-    const auto text = runAndRead("import -window " + tarvelion::test::windowIdOf(window)
-                                 + " png:- 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(x) + "+"
+    const auto text = runAndRead(tarvelion::test::windowShotCommand(tarvelion::test::windowIdOf(window))
+                                 + " 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(x) + "+"
                                  + std::to_string(y) + " txt:- 2>/dev/null");
     const auto at = text.find('#', text.find('\n'));
     return at == std::string::npos ? text : text.substr(at, 7);
