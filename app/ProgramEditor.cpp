@@ -48,6 +48,8 @@ ProgramEditor::ProgramEditor(TarvelionProgramer& owner, juce::Component* hostCom
     {
         settings->addListener(this);
         listeningToSettings = true;
+        // Tooltips switched on at an earlier run show from the start.
+        settingChanged(settings, ids::showTooltips);
     }
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
         session->startAudio();
