@@ -53,6 +53,14 @@ inline int skinControlType(const juce::String& alias)
         "VideoKeyColorR", "VideoKeyColorG",  "VideoKeyColorB",  "VideoKeyParam1",     "VideoKeyParam2",
         "VideoXPosition", "VideoYPosition",  "VideoScale"
     };
+    // The mixer strips' controls, as the engine's columns give them.
+    static const juce::StringArray mixerLogics { "ColumnMute", "ColumnSolo" };
+    static const juce::StringArray mixerNormals { "ColumnVolume", "ColumnEqTreb", "ColumnEqMid",
+                                                  "ColumnEqBass", "BiFilter",     "ColumnVuMeter" };
+    if (mixerLogics.contains(name))
+        return control::ControlValue::logicType;
+    if (mixerNormals.contains(name))
+        return control::ControlValue::normalType;
     if (name == "ShowPackDetails")
         return family == "Collection" ? control::ControlValue::stringType : control::ControlValue::triggerType;
     if (strings.contains(name) || name.endsWith("String") || name.endsWith("StringValue"))
@@ -163,8 +171,11 @@ inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
                               "VideoISFBoolControl4" })
         for (const auto* type : { "1", "2" })
             aliases.addIfNotAlreadyThere(juce::String("fam(FocusedPad)[0x") + type + "]." + name);
+    // The mixer strips and meters name their column through a template argument.
     for (int column = 1; column <= 10; ++column)
-        aliases.addIfNotAlreadyThere("fam(Column)[0x" + juce::String::toHexString(column) + "].ColorId");
+        for (const auto* name : { "ColorId", "ColumnVolume", "ColumnMute", "ColumnSolo", "ColumnEqTreb", "ColumnEqMid",
+                                  "ColumnEqBass", "BiFilter", "ColumnVuMeter" })
+            aliases.addIfNotAlreadyThere("fam(Column)[0x" + juce::String::toHexString(column) + "]." + name);
     aliases.sort(false);
     return aliases;
 }
