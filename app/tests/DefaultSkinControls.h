@@ -176,6 +176,16 @@ inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
         for (const auto* name : { "ColorId", "ColumnVolume", "ColumnMute", "ColumnSolo", "ColumnEqTreb", "ColumnEqMid",
                                   "ColumnEqBass", "BiFilter", "ColumnVuMeter" })
             aliases.addIfNotAlreadyThere("fam(Column)[0x" + juce::String::toHexString(column) + "]." + name);
+    // The pads name their family, column and line through template arguments too.
+    for (const auto* family : { "PadColumn", "DrummingPadColumn" })
+        for (int column = 1; column <= 10; ++column)
+            for (int line = 1; line <= 10; ++line)
+                for (const auto* name :
+                     { "State", "Play", "QuantizePending", "Select", "BeatProgress", "MediaName", "MediaId", "MediaPath",
+                       "PlayModeId", "MediaLoading", "MediaBeatsCount", "ColorId", "PlayDenied", "Record", "MediaTypeId",
+                       "QuantizeValueString", "RecordDrumPads" })
+                    aliases.addIfNotAlreadyThere("fam(" + juce::String(family) + juce::String(column) + ")[0x"
+                                                 + juce::String::toHexString(line) + "]." + name);
     aliases.sort(false);
     return aliases;
 }

@@ -66,24 +66,6 @@ static juce::String warnings()
     return lines.joinIntoString("\n");
 }
 
-/** The pads' own controls, which the documents name through their template arguments. */
-static juce::StringArray padAliases()
-{
-    static const char* const names[] = { "State",        "Play",           "QuantizePending", "Select",
-                                         "BeatProgress", "MediaName",      "MediaId",         "MediaPath",
-                                         "PlayModeId",   "MediaLoading",   "MediaBeatsCount", "ColorId",
-                                         "PlayDenied",   "Record",         "MediaTypeId",     "QuantizeValueString",
-                                         "RecordDrumPads" };
-    juce::StringArray aliases;
-    for (const auto* family : { "PadColumn", "DrummingPadColumn" })
-        for (int column = 1; column <= 10; ++column)
-            for (int line = 1; line <= 10; ++line)
-                for (const auto* name : names)
-                    aliases.add("fam(" + juce::String(family) + juce::String(column) + ")[0x"
-                                + juce::String::toHexString(line) + "]." + name);
-    return aliases;
-}
-
 /** The engine's type of the control: its pads' and focused pads' switches are logic, their
     requests triggers; everything else as the package's other tests give it. */
 static int controlType(const juce::String& alias)
@@ -117,7 +99,6 @@ public:
     explicit GridControls(bool withLearning)
     {
         auto all = tarvelion::test::skinPackageAliases(skinFolder);
-        all.addArray(padAliases());
         int number = 1;
         for (const auto& alias : all)
         {
