@@ -63,15 +63,29 @@ public:
     SkinControls()
     {
         auto aliases = tarvelion::test::skinPackageAliases(skinFolder);
-        static const char* const padControls[] = { "State",           "Select",       "MediaName",
-                                                   "BeatProgress",    "MediaId",      "MediaPath",
-                                                   "PlayModeId",      "MediaLoading", "MediaBeatsCount",
-                                                   "QuantizePending", "Play",         "ColorId",
-                                                   "QuantizeValueString", "PlayDenied", "Record",
-                                                   "MediaTypeId",     "RecordDrumPads", "ArtworkThumbPath",
-                                                   "QuantizeValue",   "MuteAudio",    "HasAudioSubstitute" };
+        static const char* const padControls[] = { "State",
+                                                   "Select",
+                                                   "MediaName",
+                                                   "BeatProgress",
+                                                   "MediaId",
+                                                   "MediaPath",
+                                                   "PlayModeId",
+                                                   "MediaLoading",
+                                                   "MediaBeatsCount",
+                                                   "QuantizePending",
+                                                   "Play",
+                                                   "ColorId",
+                                                   "QuantizeValueString",
+                                                   "PlayDenied",
+                                                   "Record",
+                                                   "MediaTypeId",
+                                                   "RecordDrumPads",
+                                                   "ArtworkThumbPath",
+                                                   "QuantizeValue",
+                                                   "MuteAudio",
+                                                   "HasAudioSubstitute" };
         for (const auto* family : { "PadColumn", "DrummingPadColumn" })
-                for (int column = 1; column <= 10; ++column)
+            for (int column = 1; column <= 10; ++column)
                 for (int row = 1; row <= 10; ++row)
                     for (const auto* name : padControls)
                         aliases.addIfNotAlreadyThere("fam(" + juce::String(family) + juce::String(column) + ")[0x"
@@ -475,7 +489,8 @@ TEST_F(DefaultSkinFxVideo, TheChannelSelectorsFocusTheirChannelsEffectAndShowWhi
         for (int channel = 1; channel <= 10; ++channel)
         {
             auto* selector = firstChild(component("channelSelectorButton" + juce::String(channel)));
-            auto* button = selector == nullptr ? nullptr : dynamic_cast<juce::Button*>(selector->getStylableComponent());
+            auto* button =
+                selector == nullptr ? nullptr : dynamic_cast<juce::Button*>(selector->getStylableComponent());
             states.add(button != nullptr && button->getToggleState() ? "1" : "0");
         }
         return states.joinIntoString("");
@@ -525,10 +540,11 @@ TEST_F(DefaultSkinFxVideo, TheVideoEditionsEightByEightPackShowsEightColumnsOfEi
 
     publish("fam(Session)[0x1].GridSize", control::ControlValue::integer((8 << 16) | 8));
     const auto shownPads = [&] {
-        return run("(function () { var n = 0; for (var c = 1; c <= 8; ++c) {"
-                   " if (!getComponent('samplerloopColumn' + c).visible) continue;"
-                   " for (var r = 1; r <= 8; ++r) if (getComponent('padloopC' + c + 'L' + r + 'Wrapper').visible) ++n; }"
-                   " return n; })()");
+        return run(
+            "(function () { var n = 0; for (var c = 1; c <= 8; ++c) {"
+            " if (!getComponent('samplerloopColumn' + c).visible) continue;"
+            " for (var r = 1; r <= 8; ++r) if (getComponent('padloopC' + c + 'L' + r + 'Wrapper').visible) ++n; }"
+            " return n; })()");
     };
     ASSERT_TRUE(waitFor("getComponent('samplerloopColumn8').visible === true"));
     EXPECT_EQ(shownPads(), "64");
@@ -582,8 +598,8 @@ TEST_F(DefaultSkinFxVideo, AVideoPadShowsItsMediasMarksColourAndMutedAudio)
     publish(base + "PlayModeId", control::ControlValue::integer(0));
     const auto marks = [&] {
         return run("['padIsGenerator', 'padIsPicture', 'samplerPadLiveVideoArtwork', 'samplerPadAudioArtwork',"
-                   " 'hasAudioSubstitute'].map(function (m) { return getComponent(m + '" + p
-                   + "').visible ? '1' : '0'; }).join('')");
+                   " 'hasAudioSubstitute'].map(function (m) { return getComponent(m + '"
+                   + p + "').visible ? '1' : '0'; }).join('')");
     };
     // By media type: generator, picture, live input, audio (its artwork while the progress shows).
     const std::pair<int, const char*> types[] = { { 5, "10000" }, { 4, "01000" }, { 3, "00100" },
@@ -642,11 +658,13 @@ TEST_F(DefaultSkinFxVideo, TheVideoPaneWaitsForTheVideoEngineAndItsPreviewGivesW
     EXPECT_TRUE(waitFor("getComponent('video').visible === false && getComponent('videoPaneButton').active === false"
                         " && getSettingValue('videoPaneVisibility', '') === 'false'"));
     run("toggleVideoPane()");
-    EXPECT_TRUE(waitFor("getComponent('video').visible === true && getSettingValue('videoPaneVisibility', '') === 'true'"));
+    EXPECT_TRUE(
+        waitFor("getComponent('video').visible === true && getSettingValue('videoPaneVisibility', '') === 'true'"));
 
     // Until the engine starts the placeholder shows and the output window stays hidden, even asked for.
-    EXPECT_EQ(run("getComponent('videoPreviewInitPlaceholder').visible + ' ' + getComponent('videoMasterWindow').visible"),
-              "true false");
+    EXPECT_EQ(
+        run("getComponent('videoPreviewInitPlaceholder').visible + ' ' + getComponent('videoMasterWindow').visible"),
+        "true false");
     publish("fam(Video)[0x1].ConnectExternalDisplay", control::ControlValue::logic(true));
     EXPECT_TRUE(waitFor("isMasteFullscreen === true"));
     tarvelion::test::pump(200);

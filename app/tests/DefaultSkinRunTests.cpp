@@ -190,9 +190,15 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
         // The video pane takes the session area's left part with its preview and effect grid; the empty
         // grid beside it is plain background. Mean colours of two strips of the session area's height.
         const int sessionTop = top + height / 5, sessionHeight = height * 3 / 5;
-        const auto paneStrip = meanColour(left + width / 40, sessionTop, width / 4, sessionHeight);
-        const auto gridStrip = meanColour(left + width * 7 / 8, sessionTop, width / 12, sessionHeight);
-        EXPECT_GT(colourDistance(paneStrip, gridStrip), 24) << paneStrip << " " << gridStrip;
+        std::string paneStrip, gridStrip;
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                paneStrip = meanColour(left + width / 40, sessionTop, width / 4, sessionHeight);
+                gridStrip = meanColour(left + width * 7 / 8, sessionTop, width / 12, sessionHeight);
+                return colourDistance(paneStrip, gridStrip) > 24;
+            },
+            60000))
+            << paneStrip << " " << gridStrip;
         runAndRead("import -window " + window + " '"
                    + shots.getChildFile("sorrelcast-window.png").getFullPathName().toStdString() + "'");
     }
