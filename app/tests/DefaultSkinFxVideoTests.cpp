@@ -552,6 +552,7 @@ TEST_F(DefaultSkinFxVideo, TheVideoEditionsEightByEightPackShowsEightColumnsOfEi
     auto* last = component("padloopC8L8");
     ASSERT_NE(last, nullptr);
     EXPECT_FALSE(shownBounds(last).isEmpty());
+    keepScreenshot("video-grid");
 
     // The grids do not switch in this edition.
     controls.take();
