@@ -16,23 +16,54 @@ inline int skinControlType(const juce::String& alias)
 {
     const auto name = alias.fromLastOccurrenceOf("].", false, false);
     const auto family = alias.fromFirstOccurrenceOf("fam(", false, false).upToFirstOccurrenceOf(")", false, false);
-    static const juce::StringArray strings { "MediaId",         "MediaPath",          "MediaName",
-                                             "MediaKey",        "ImportState",        "PlayingTrackId",
-                                             "NewSamplePack",   "ShowRecordDetails",  "ImportAndLoadFile",
-                                             "ImportFile",      "DeclareISFControls", "VideoKeyColor",
-                                             "ArtworkPath",     "ArtworkThumbPath",   "MediaVideoResolution",
-                                             "MediaInstrument", "MediaVideoCategory", "AudioSubstituteMediaPath",
-                                             "SamplePackName",  "SpeedFactorValue",   "SamplePackArtworkThumbPath" };
-    static const juce::StringArray logics { "Record",          "Overdub",
-                                            "TimeStretch",     "Reverse",
-                                            "PlayPause",       "ImportRunning",
-                                            "EditLoopBpmMode", "DoubleBpmEnabled",
-                                            "HalveBpmEnabled", "LinkLauncher",
-                                            "MuteAudio",       "TempoFollow",
-                                            "VideoKeyOnOff",   "HasAudioSubstitute",
-                                            "IsMediaEditable", "RecordDrumPads",
-                                            "FreePlayPause" };
+    static const juce::StringArray strings { "MediaId",
+                                             "MediaPath",
+                                             "MediaName",
+                                             "MediaKey",
+                                             "ImportState",
+                                             "PlayingTrackId",
+                                             "NewSamplePack",
+                                             "ShowRecordDetails",
+                                             "ImportAndLoadFile",
+                                             "ImportFile",
+                                             "DeclareISFControls",
+                                             "VideoKeyColor",
+                                             "ArtworkPath",
+                                             "ArtworkThumbPath",
+                                             "MediaVideoResolution",
+                                             "MediaInstrument",
+                                             "MediaVideoCategory",
+                                             "AudioSubstituteMediaPath",
+                                             "SamplePackName",
+                                             "SpeedFactorValue",
+                                             "SamplePackArtworkThumbPath",
+                                             "RecordWarningMessage" };
+    static const juce::StringArray logics { "Record",
+                                            "Overdub",
+                                            "TimeStretch",
+                                            "Reverse",
+                                            "PlayPause",
+                                            "ImportRunning",
+                                            "EditLoopBpmMode",
+                                            "DoubleBpmEnabled",
+                                            "HalveBpmEnabled",
+                                            "LinkLauncher",
+                                            "MuteAudio",
+                                            "TempoFollow",
+                                            "VideoKeyOnOff",
+                                            "HasAudioSubstitute",
+                                            "IsMediaEditable",
+                                            "RecordDrumPads",
+                                            "FreePlayPause",
+                                            "OnOffControl",
+                                            "LockControl",
+                                            "VideoFxOnOff",
+                                            "VideoFxOnLock",
+                                            "ConnectExternalDisplay",
+                                            "VideoEngineStarted",
+                                            "State" };
     static const juce::StringArray triggers { "ShowNewPackDialog",
+                                              "Select",
                                               "ResetADSR",
                                               "ResetADSRFromTrack",
                                               "FlattenADSRIntoTrack",
@@ -48,10 +79,12 @@ inline int skinControlType(const juce::String& alias)
     static const juce::StringArray reals { "QuantizeValue", "ReplaySequenceQuantizeValue", "MediaBpm" };
     // Sliders, knobs and progress: normal values between 0 and 1.
     static const juce::StringArray normals {
-        "Gain",           "Panning",         "MediaProgress",   "ActiveADSRProperty", "VideoHue",
-        "VideoContrast",  "VideoBrightness", "VideoSaturation", "SpeedFactor",        "RecordProgress",
-        "VideoKeyColorR", "VideoKeyColorG",  "VideoKeyColorB",  "VideoKeyParam1",     "VideoKeyParam2",
-        "VideoXPosition", "VideoYPosition",  "VideoScale"
+        "Gain",           "Panning",        "MediaProgress",   "ActiveADSRProperty",
+        "VideoHue",       "VideoContrast",  "VideoBrightness", "VideoSaturation",
+        "SpeedFactor",    "RecordProgress", "VideoKeyColorR",  "VideoKeyColorG",
+        "VideoKeyColorB", "VideoKeyParam1", "VideoKeyParam2",  "VideoXPosition",
+        "VideoYPosition", "VideoScale",     "ParamX",          "ParamY",
+        "VideoFxParamX",  "VideoFxParamY"
     };
     // The mixer strips' controls, as the engine's columns give them.
     static const juce::StringArray mixerLogics { "ColumnMute", "ColumnSolo" };
@@ -65,7 +98,7 @@ inline int skinControlType(const juce::String& alias)
         return family == "Collection" ? control::ControlValue::stringType : control::ControlValue::triggerType;
     if (strings.contains(name) || name.endsWith("String") || name.endsWith("StringValue"))
         return control::ControlValue::stringType;
-    if (logics.contains(name) || name.startsWith("VideoISFBoolControl"))
+    if (logics.contains(name) || name.startsWith("VideoISFBoolControl") || name.startsWith("ToggleRoll"))
         return control::ControlValue::logicType;
     if (triggers.contains(name))
         return control::ControlValue::triggerType;

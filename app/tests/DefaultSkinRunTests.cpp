@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +118,30 @@ protected:
             .toStdString();
     }
 
+    /** The mean colour of a rectangle of the screen, as "RRGGBB". */
+    std::string meanColour(int x, int y, int w, int h)
+    {
+        const std::string shot = home + "/area.png";
+        runAndRead("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x)
+                   + "+" + std::to_string(y) + " '" + shot + "' 2>/dev/null");
+        return juce::String(runAndRead("convert '" + shot
+                                       + "' -scale '1x1!' -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null"))
+            .trim()
+            .toStdString();
+    }
+
+    /** The largest difference of one channel between two "RRGGBB" colours (255 when one is unreadable). */
+    static int colourDistance(const std::string& a, const std::string& b)
+    {
+        if (a.size() < 6 || b.size() < 6)
+            return 255;
+        int distance = 0;
+        for (size_t i = 0; i < 6; i += 2)
+            distance = std::max(
+                distance, std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
+        return distance;
+    }
+
     /** SIGTERM, then the exit status (-1 when it did not end within 60 s or ended by a signal). */
     int terminate()
     {
@@ -155,12 +180,27 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
     ASSERT_GT(height, 300);
     EXPECT_TRUE(pollUntil([&] { return pixel(left + width / 2, top + height * 9 / 10) == "222529"; }, 120000))
         << pixel(left + width / 2, top + height * 9 / 10);
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
     if (!video())
-    {
-        const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
-        shots.createDirectory();
         runAndRead(tarvelion::test::windowShotCommand(mainWindow(10000)) + " > '"
                    + shots.getChildFile("main-window.png").getFullPathName().toStdString() + "'");
+    else
+    {
+        // The video pane takes the session area's left part with its preview and effect grid; the empty
+        // grid beside it is plain background. Mean colours of two strips of the session area's height.
+        const int sessionTop = top + height / 5, sessionHeight = height * 3 / 5;
+        std::string paneStrip, gridStrip;
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                paneStrip = meanColour(left + width / 40, sessionTop, width / 4, sessionHeight);
+                gridStrip = meanColour(left + width * 7 / 8, sessionTop, width / 12, sessionHeight);
+                return colourDistance(paneStrip, gridStrip) > 24;
+            },
+            60000))
+            << paneStrip << " " << gridStrip;
+        runAndRead(tarvelion::test::windowShotCommand(mainWindow(10000)) + " > '"
+                   + shots.getChildFile("sorrelcast-window.png").getFullPathName().toStdString() + "'");
     }
     EXPECT_EQ(terminate(), 0);
     // The program copies the skin console's warnings and errors into its log.
