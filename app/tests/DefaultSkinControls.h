@@ -214,9 +214,9 @@ inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
         for (int column = 1; column <= 10; ++column)
             for (int line = 1; line <= 10; ++line)
                 for (const auto* name :
-                     { "State", "Play", "QuantizePending", "Select", "BeatProgress", "MediaName", "MediaId", "MediaPath",
-                       "PlayModeId", "MediaLoading", "MediaBeatsCount", "ColorId", "PlayDenied", "Record", "MediaTypeId",
-                       "QuantizeValueString", "RecordDrumPads" })
+                     { "State", "Play", "QuantizePending", "Select", "BeatProgress", "MediaName", "MediaId",
+                       "MediaPath", "PlayModeId", "MediaLoading", "MediaBeatsCount", "ColorId", "PlayDenied", "Record",
+                       "MediaTypeId", "QuantizeValueString", "RecordDrumPads" })
                     aliases.addIfNotAlreadyThere("fam(" + juce::String(family) + juce::String(column) + ")[0x"
                                                  + juce::String::toHexString(line) + "]." + name);
     aliases.sort(false);

@@ -429,10 +429,10 @@ TEST_F(DefaultSkinGrid, AStopRequestShowsBlackWithTheColoursBorderUntilTheStopAn
         const char* shadow;
     };
     const Step steps[] = {
-        { true, false, true, "samplerPadNormal3", "false" },       // launch pending: unchanged
-        { true, true, false, "samplerPadPlaying3", "true" },       // playing
+        { true, false, true, "samplerPadNormal3", "false" },        // launch pending: unchanged
+        { true, true, false, "samplerPadPlaying3", "true" },        // playing
         { true, true, true, "samplerPadPlayingWaiting3", "false" }, // stop requested
-        { false, false, false, "samplerPadNormal3", "false" },     // stopped
+        { false, false, false, "samplerPadNormal3", "false" },      // stopped
     };
     const char* const classes[] = { "samplerPadNormal3", "samplerPadPlaying3", "samplerPadPlayingWaiting3" };
     for (const auto& step : steps)
@@ -455,8 +455,8 @@ TEST_F(DefaultSkinGrid, AStopRequestShowsBlackWithTheColoursBorderUntilTheStopAn
             EXPECT_TRUE(tarvelion::test::pumpUntil(
                 [&] {
                     image = snapshotOf("padloopC1L1");
-                    return image.isValid() && near(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2),
-                                                   juce::Colours::black);
+                    return image.isValid()
+                           && near(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2), juce::Colours::black);
                 },
                 30000));
             EXPECT_EQ(run("getComponent('padloopC1L1').borderColor"), "FF00FF68");
@@ -497,9 +497,9 @@ TEST_F(DefaultSkinGrid, TheLinkButtonCountsItsPeersAndTheQuantiseMenuSendsBeatsA
     ASSERT_TRUE(tarvelion::test::pumpUntil(
         [&] {
             std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
-                if (auto* handler = c.getAccessibilityHandler(); handler != nullptr
-                                                                 && handler->getRole() == juce::AccessibilityRole::menuItem
-                                                                 && handler->getTitle() == "1/4")
+                if (auto* handler = c.getAccessibilityHandler();
+                    handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem
+                    && handler->getTitle() == "1/4")
                     quarter = handler;
                 for (auto* child : c.getChildren())
                     walk(*child);

@@ -282,9 +282,10 @@ protected:
 
     juce::String mixerShown()
     {
-        return run("['mixer', 'mixerColumn1', 'mixerColumna', 'volumeSlider1', 'channelNoButton2'].map(function (id) {"
-                   " var c = getComponent(id); return c === undefined ? id + ' -' : id + ' ' + c.visible + ' ' + c.x + ','"
-                   " + c.y + ' ' + c.width + 'x' + c.height; }).join('; ') + ' grid ' + columnCount + 'x' + rowCount");
+        return run(
+            "['mixer', 'mixerColumn1', 'mixerColumna', 'volumeSlider1', 'channelNoButton2'].map(function (id) {"
+            " var c = getComponent(id); return c === undefined ? id + ' -' : id + ' ' + c.visible + ' ' + c.x + ','"
+            " + c.y + ' ' + c.width + 'x' + c.height; }).join('; ') + ' grid ' + columnCount + 'x' + rowCount");
     }
 
     /** The console's lines of level 3 or more, less the pads' controls, which this suite's
@@ -332,8 +333,9 @@ protected:
     juce::String meterRanges(const juce::String& id)
     {
         auto* meter = component(id);
-        auto* progress =
-            meter != nullptr ? dynamic_cast<ormolay::StylableProgressComponent*>(meter->getStylableComponent()) : nullptr;
+        auto* progress = meter != nullptr
+                             ? dynamic_cast<ormolay::StylableProgressComponent*>(meter->getStylableComponent())
+                             : nullptr;
         if (progress == nullptr)
             return "no meter";
         juce::StringArray ranges;
@@ -390,7 +392,8 @@ TEST_P(DefaultSkinMixerEdition, TheMixerHasAStripPerChannelAndEveryChannelAMeter
         for (const auto* prefix : { "mixerColumn", "channelNoButton", "columnEqTreb", "columnEqMid", "columnEqBass",
                                     "biFilter", "volumeSlider", "verticalMixerSeparator" })
             EXPECT_EQ(component(prefix + c) != nullptr, built) << prefix << c;
-        EXPECT_NE(component("vumeter" + c), nullptr) << "every edition has ten meters";
+        // A meter for each of the session's columns: the video edition has eight.
+        EXPECT_EQ(component("vumeter" + c) != nullptr, built) << "vumeter" << c;
         if (!built)
             continue;
         EXPECT_EQ(run("getComponent('channelNoButton" + c + "').text"), juce::String(n));
@@ -515,23 +518,25 @@ TEST_F(DefaultSkinMixer, SoloDimsTheOtherMetersAMutedChannelStaysDimmedAndColour
     };
     // The engine has one solo channel at most: a solo ends before the next begins.
     const Step steps[] = {
-        { "[0x3].ColumnMute", true, "aao" }, { "[0x2].ColumnSolo", true, "oao" },
-        { "[0x2].ColumnSolo", false, "aao" }, { "[0x3].ColumnSolo", true, "ooa" },
-        { "[0x3].ColumnSolo", false, "aao" }, { "[0x3].ColumnMute", false, "aaa" },
+        { "[0x3].ColumnMute", true, "aao" }, { "[0x2].ColumnSolo", true, "oao" },  { "[0x2].ColumnSolo", false, "aao" },
+        { "[0x3].ColumnSolo", true, "ooa" }, { "[0x3].ColumnSolo", false, "aao" }, { "[0x3].ColumnMute", false, "aaa" },
     };
     for (const auto& step : steps)
     {
         publish(juce::String("fam(Column)") + step.control, logic(step.on));
-        EXPECT_TRUE(metersAre(step.meters)) << step.control << " " << step.on << ": " << meters() << " " << run("JSON.stringify(mixerChannels)");
+        EXPECT_TRUE(metersAre(step.meters))
+            << step.control << " " << step.on << ": " << meters() << " " << run("JSON.stringify(mixerChannels)");
     }
 
     // The strip's controls wear the colour's classes, one colour at a time.
-    EXPECT_TRUE(waitFor("hasClass('channelNoButton2', 'channelNoButton5') && hasClass('volumeSlider2', 'sliderVertical5')"
-                        " && hasClass('columnEqMid2', 'eqKnob5') && hasClass('biFilter2', 'filterKnob5')"));
+    EXPECT_TRUE(
+        waitFor("hasClass('channelNoButton2', 'channelNoButton5') && hasClass('volumeSlider2', 'sliderVertical5')"
+                " && hasClass('columnEqMid2', 'eqKnob5') && hasClass('biFilter2', 'filterKnob5')"));
     publish("fam(Column)[0x2].ColorId", control::ControlValue::integer(6));
-    EXPECT_TRUE(waitFor("hasClass('channelNoButton2', 'channelNoButton6') && !hasClass('channelNoButton2', 'channelNoButton5')"
-                        " && hasClass('columnEqTreb2', 'eqKnob6') && !hasClass('columnEqTreb2', 'eqKnob5')"
-                        " && hasClass('volumeSlider2', 'sliderVertical6') && !hasClass('volumeSlider2', 'sliderVertical5')"));
+    EXPECT_TRUE(
+        waitFor("hasClass('channelNoButton2', 'channelNoButton6') && !hasClass('channelNoButton2', 'channelNoButton5')"
+                " && hasClass('columnEqTreb2', 'eqKnob6') && !hasClass('columnEqTreb2', 'eqKnob5')"
+                " && hasClass('volumeSlider2', 'sliderVertical6') && !hasClass('volumeSlider2', 'sliderVertical5')"));
     colours[2] = "6";
     EXPECT_TRUE(metersAre("aaa")) << meters();
     // The drum editor's channel 2 button takes the dimmed colour as background, the accent when active.
@@ -548,7 +553,8 @@ TEST_F(DefaultSkinMixer, SoloDimsTheOtherMetersAMutedChannelStaysDimmedAndColour
     EXPECT_TRUE(waitFor("hasClass('channelNoButton1', 'channelNoButton3')"));
     publish("fam(Column)[0x3].ColumnSolo", logic(true));
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return meterRanges("vumeter2") == expectedRanges(2, 'o'); }, 30000));
-    EXPECT_EQ(meterRanges("vumeter1"), "") << "a meter without a colour stays without ranges when another channel goes solo";
+    EXPECT_EQ(meterRanges("vumeter1"), "")
+        << "a meter without a colour stays without ranges when another channel goes solo";
     EXPECT_EQ(warnings(), "");
 }
 
@@ -572,7 +578,8 @@ TEST_F(DefaultSkinMixer, TheColourButtonsPopoverHoldsSixteenSwatchesAndASwatchSe
     for (const int k : { 0, 9, 15 })
     {
         controls.takeReceived();
-        auto* swatch = dynamic_cast<juce::Button*>(withClass(content, "swatchColor" + juce::String(k))->getStylableComponent());
+        auto* swatch =
+            dynamic_cast<juce::Button*>(withClass(content, "swatchColor" + juce::String(k))->getStylableComponent());
         ASSERT_NE(swatch, nullptr) << k;
         swatch->triggerClick();
         EXPECT_EQ(waitForCommand("ColorId"), "SetInteger(" + juce::String(k) + ")") << k;

@@ -162,24 +162,26 @@ protected:
 TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
 {
     start();
-    // The about window shows first, as a splash screen with the program's class: the main window
-    // is the one that keeps its place on the screen.
-    std::string window;
-    std::array<int, 4> placed {};
-    ASSERT_TRUE(pollUntil(
+    // The about window shows first, as a splash screen with the program's class, and the main
+    // window's first native window may give way to another: the body is read in the main window as
+    // it is at each try.
+    int left = 0, top = 0, width = 0, height = 0;
+    std::string body;
+    EXPECT_TRUE(pollUntil(
         [&] {
-            window = mainWindow(2000);
-            placed = window.empty() ? std::array<int, 4> {} : geometry(window);
-            return placed[2] > 600 && placed[3] > 400;
+            const auto window = mainWindow(2000);
+            const auto placed = window.empty() ? std::array<int, 4> {} : geometry(window);
+            if (placed[2] <= 600 || placed[3] <= 400)
+                return false;
+            left = placed[0];
+            top = placed[1];
+            width = std::min(placed[2], 1280 - left);
+            height = std::min(placed[3], 800 - top);
+            body = pixel(left + width / 2, top + height * 9 / 10);
+            return body == "222529";
         },
         180000))
-        << "no main window";
-    const int left = placed[0], top = placed[1];
-    const int width = std::min(placed[2], 1280 - left), height = std::min(placed[3], 800 - top);
-    ASSERT_GT(width, 400);
-    ASSERT_GT(height, 300);
-    EXPECT_TRUE(pollUntil([&] { return pixel(left + width / 2, top + height * 9 / 10) == "222529"; }, 120000))
-        << pixel(left + width / 2, top + height * 9 / 10);
+        << body << " at " << left + width / 2 << "," << top + height * 9 / 10 << " of " << width << "x" << height;
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     if (!video())

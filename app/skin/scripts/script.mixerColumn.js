@@ -36,10 +36,11 @@
     }
 
     // The colour button, the volume slider and the knobs carry the colour's classes. Without a colour
-    // (-1) they keep the ones they have: no class of that name exists.
+    // (-1) they keep the ones they have: no class of that name exists; nor in the video edition, whose
+    // swatches have no classes for them.
     function updateControlColors() {
         var k = state.colorId;
-        if (k === -1)
+        if (k === -1 || isSorrelcast)
             return;
         var controls = [["channelNoButton" + hex, "channelNoButton"], ["volumeSlider" + hex, "sliderVertical"],
                         ["columnEqTreb" + hex, "eqKnob"], ["columnEqMid" + hex, "eqKnob"],
