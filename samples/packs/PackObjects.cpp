@@ -72,7 +72,9 @@ std::int64_t importPackColumn(ImportContext& context, const juce::var& column, s
     juce::NamedValueSet values;
     values.set("sampleSessionId", static_cast<juce::int64>(sessionId));
     values.set("columnNo", column["col"]);
-    values.set("level", column["level"]);
+    // A column without a level keeps the table's default (full level), not a NULL that plays silent.
+    if (column.hasProperty("level"))
+        values.set("level", column["level"]);
     values.set("effectXParam", column["effect_x"]);
     values.set("effectYParam", column["effect_y"]);
     values.set("effectId", static_cast<juce::int64>(samples::Collection::getInstance().getEffectId(effect)));
