@@ -126,8 +126,11 @@ std::int64_t importPad(ImportContext& context, const juce::var& pad, std::int64_
     values.set("columnNo", pad["col"]);
     values.set("rowNo", pad["line"]);
     values.set("mixerChannel", packObjectValueOr(pad, "mixerChannel", pad["col"]));
+    // A key the pad document leaves out keeps the table's default (full gain, centred, the pack's
+    // quantise), not a zero.
     for (const char* key : { "gain", "quantize", "reverse", "pan", "pitch" })
-        values.set(key, pad[key]);
+        if (pad.hasProperty(key))
+            values.set(key, pad[key]);
     values.set("playModeId", pad["playMode"]);
     values.set("repeat",
                static_cast<double>(repeatBeatsToStored(static_cast<float>(static_cast<double>(pad["repeat"])))));
