@@ -976,11 +976,14 @@ void StylableImageButtonComponent::readPopover(const juce::XmlElement& element)
     if (popoverHolder == nullptr)
         return;
     manager->resolveStyle(popoverStyle, popoverElement->getStringAttribute("class"));
-    // Without a parent the holder sizes itself from its own pixel sizes; its children follow.
+    // Without a parent the holder sizes itself from its own pixel sizes, or else the popover
+    // element's classes' ones; its children follow.
     const auto& holderStyle = popoverHolder->getStyle();
-    popoverHolder->setSize(holderStyle.width.isAbsolute() ? holderStyle.width.getValue() : popoverHolder->getWidth(),
-                           holderStyle.height.isAbsolute() ? holderStyle.height.getValue()
-                                                           : popoverHolder->getHeight());
+    const auto pixels = [](const LayoutPosition& own, const LayoutPosition& popoverLength, int current) {
+        return own.isAbsolute() ? own.getValue() : popoverLength.isAbsolute() ? popoverLength.getValue() : current;
+    };
+    popoverHolder->setSize(pixels(holderStyle.width, popoverStyle.width, popoverHolder->getWidth()),
+                           pixels(holderStyle.height, popoverStyle.height, popoverHolder->getHeight()));
     manager->updateLayout(*popoverHolder, false);
     popover = std::make_unique<StylableCalloutBox>(popoverHolder, popoverStyle);
     visibilityWatcher = std::make_unique<VisibilityWatcher>(*this);
@@ -990,6 +993,16 @@ void StylableImageButtonComponent::showPopover()
 {
     if (popover == nullptr || !juce::ModifierKeys::currentModifiers.isLeftButtonDown())
         return;
+    // Laid out again as it opens, against its own size: a popover built while its skin loaded
+    // missed the layout then (the manager holds every pass back until the skin stands), and its
+    // children had no size.
+    if (auto* manager = LayoutManager::getInstanceWithoutCreating(); manager != nullptr && popoverHolder != nullptr)
+    {
+        auto& shown = popoverHolder->getDisplayedStyle();
+        shown.width = popoverHolder->getWidth();
+        shown.height = popoverHolder->getHeight();
+        manager->updateLayout(*popoverHolder, false);
+    }
     popover->showFor(this, true);
     requestRepaint();
 }

@@ -164,8 +164,10 @@ void LayoutManager::editClasses(LayoutComponent& component, const juce::String& 
     style.applyClasses(styleClasses);
     if (style.cursor.isSet())
         component.applyCursor();
+    // Repainted with or without a new layout: a class that only changes colours (a pad's state)
+    // must show without the next hover.
     if (auto* behaviour = component.getBehaviour())
-        behaviour->applyStyle(style, currentSource, relayout);
+        behaviour->applyStyle(style, currentSource, true);
     component.notifyStyleChanged();
     if (hadEffect || style.effect.isSet())
         component.resetEffect();

@@ -72,7 +72,9 @@ std::int64_t importPackColumn(ImportContext& context, const juce::var& column, s
     juce::NamedValueSet values;
     values.set("sampleSessionId", static_cast<juce::int64>(sessionId));
     values.set("columnNo", column["col"]);
-    values.set("level", column["level"]);
+    // A column without a level keeps the table's default (full level), not a NULL that plays silent.
+    if (column.hasProperty("level"))
+        values.set("level", column["level"]);
     values.set("effectXParam", column["effect_x"]);
     values.set("effectYParam", column["effect_y"]);
     values.set("effectId", static_cast<juce::int64>(samples::Collection::getInstance().getEffectId(effect)));
@@ -124,8 +126,11 @@ std::int64_t importPad(ImportContext& context, const juce::var& pad, std::int64_
     values.set("columnNo", pad["col"]);
     values.set("rowNo", pad["line"]);
     values.set("mixerChannel", packObjectValueOr(pad, "mixerChannel", pad["col"]));
+    // A key the pad document leaves out keeps the table's default (full gain, centred, the pack's
+    // quantise), not a zero.
     for (const char* key : { "gain", "quantize", "reverse", "pan", "pitch" })
-        values.set(key, pad[key]);
+        if (pad.hasProperty(key))
+            values.set(key, pad[key]);
     values.set("playModeId", pad["playMode"]);
     values.set("repeat",
                static_cast<double>(repeatBeatsToStored(static_cast<float>(static_cast<double>(pad["repeat"])))));

@@ -305,8 +305,11 @@ TEST_F(PackDocumentTest, PadAndColumnObjectsTakeTheirDefaultsAndConversions)
     for (const char* column :
          { R"({"col":0,"filter":1.0})", R"({"col":1,"filter":-1.0})", R"({"col":2,"filter":0.0})", R"({"col":3})" })
         EXPECT_NE(tarvelion_engine::importPackColumn(context, juce::JSON::parse(column), sessionId), -1) << column;
-    EXPECT_EQ(sql("SELECT mixerChannel, start, gain, timeStretch, speedFactor FROM samplePads;"), "2|-1.0||1|1.0");
-    EXPECT_EQ(sql("SELECT filter FROM samplePackColumns ORDER BY columnNo;"), lines({ "1.0", "0.0", "0.5", "0.5" }));
+    // Keys a document leaves out keep the tables' defaults: full gain, centred, full level.
+    EXPECT_EQ(sql("SELECT mixerChannel, start, gain, pan, timeStretch, speedFactor FROM samplePads;"),
+              "2|-1.0|1.0|0.5|1|1.0");
+    EXPECT_EQ(sql("SELECT filter, level FROM samplePackColumns ORDER BY columnNo;"),
+              lines({ "1.0|1.0", "0.0|1.0", "0.5|1.0", "0.5|1.0" }));
 
     reopen();
     context.overwrite = true;

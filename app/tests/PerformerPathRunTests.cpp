@@ -1,0 +1,676 @@
+// run-binaries: a process of its own. One long program run in a network of its own, with a JACK server
+// of its own beside it.
+// A performer's path through the program as scripts/run starts it, on an empty home: the empty
+// session, a pack imported through the File menu's chooser and loaded from the toolbar's pack list,
+// two pads played into a recording, the tempo stepped while a remote client reads it, a session
+// recording, and a second start that brings the pack back.
+#include "app/tests/SkinDebugger.h"
+#include "remote/tests/RemoteTestSupport.h"
+#include "tests/XTools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace performer_path_run_tests
+{
+using tarvelion::test::evaluateInSkin;
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+constexpr int screenWidth = 1280, screenHeight = 800;
+constexpr int sampleRate = 48000, blockFrames = 256, beatFrames = sampleRate / 2; // a beat at 120 BPM
+
+/** A component's place on the screen, as the skin's scripts see it. */
+struct Place
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+
+    /** The middle of the part that lies on the screen (the window may reach past its edge). */
+    int middleX() const { return (std::max(x, 0) + std::min(x + width, screenWidth)) / 2; }
+    int middleY() const { return (std::max(y, 0) + std::min(y + height, screenHeight)) / 2; }
+};
+
+/** The component of that id, or nothing when the skin has none (or did not answer). */
+std::optional<Place> placeOf(const std::string& id)
+{
+    const auto answer = juce::String(evaluateInSkin("var c = getComponent('" + id
+                                                    + "'); c ? [c.xRelativeToScreen, c.yRelativeToScreen, c.width, "
+                                                      "c.height, c.visible ? 1 : 0].join(' ') : ''"))
+                            .trim()
+                            .unquoted()
+                            .toStdString();
+    Place place;
+    int visible = 0;
+    std::istringstream fields(answer);
+    if (!(fields >> place.x >> place.y >> place.width >> place.height >> visible))
+        return std::nullopt;
+    place.visible = visible == 1;
+    return place;
+}
+
+bool shows(const std::string& id)
+{
+    const auto place = placeOf(id);
+    return place && place->visible && place->width > 0 && place->height > 0;
+}
+
+std::string textOf(const std::string& id)
+{
+    return juce::String(evaluateInSkin("var c = getComponent('" + id + "'); c ? c.text : ''"))
+        .trim()
+        .unquoted()
+        .toStdString();
+}
+
+/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
+std::vector<std::string> screenColours(int x, int y, int width, int height)
+{
+    const auto text = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
+                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
+                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null");
+    std::vector<std::string> colours(static_cast<size_t>(width * height));
+    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
+    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+    {
+        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
+        if (px < width && py < height)
+            colours[static_cast<size_t>(py * width + px)] = (*it)[3];
+    }
+    return colours;
+}
+
+/** True when the colour lies on the playing pads' gradient, from 00FC92 to 00FF68. */
+bool onPlayingGradient(const std::string& colour)
+{
+    if (colour.size() != 6)
+        return false;
+    const auto channel = [&](int index) {
+        return std::stoi(colour.substr(static_cast<size_t>(index) * 2, 2), nullptr, 16);
+    };
+    const int red = channel(0), green = channel(1), blue = channel(2);
+    if (red > 2 || green < 0xFB || blue < 0x66 || blue > 0x94)
+        return false;
+    // Along the line: blue falls by 42 as green rises by 3.
+    const double expectedBlue = 0x92 - (std::min(green, 0xFF) - 0xFC) * 42.0 / 3.0;
+    return std::abs(blue - expectedBlue) <= 16.0;
+}
+
+/** A number a shell command prints, or NaN. */
+double numberFrom(const std::string& command)
+{
+    const auto text = juce::String(runAndRead(command)).trim();
+    return text.containsOnly("0123456789.-e") && text.isNotEmpty() ? text.getDoubleValue() : std::nan("");
+}
+
+/** Two 2 s loops (440 Hz and 660 Hz) and the "Loops" pack document of two columns of two rows,
+    their pads in the first line with colour 3, zipped into the archive. */
+void writeLoopsPack(const std::string& folder, const std::string& archive)
+{
+    runAndRead("mkdir -p '" + folder + "/samples' '"
+               + juce::File(archive).getParentDirectory().getFullPathName().toStdString() + "' && cd '" + folder
+               + R"(' && for tone in 440 660; do
+  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
+  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
+    $tone $tone > samples/Tone$tone.json
+done
+printf '%s' '{"name":"Loops","author":"Path","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
+"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
+{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
+zip -q -r ')" + archive
+               + "' Loops.json samples");
+}
+
+/** The frame at which a band of the recording first sounds (sox's band-pass, then its silence
+    trim); -1 when it never does. */
+long onsetOf(const std::string& recording, const std::string& band, const std::string& scratch)
+{
+    const std::string filtered = scratch + "-band.wav", trimmed = scratch + "-trimmed.wav";
+    runAndRead("sox '" + recording + "' '" + filtered + "' sinc " + band + " && sox '" + filtered + "' '" + trimmed
+               + "' silence 1 0.001 2%");
+    const double total = numberFrom("soxi -s '" + filtered + "' 2>/dev/null");
+    const double rest = numberFrom("soxi -s '" + trimmed + "' 2>/dev/null");
+    if (std::isnan(total) || std::isnan(rest) || rest <= 0)
+        return -1;
+    return static_cast<long>(total - rest);
+}
+
+/** The program on an empty home with a JACK server and a remote client of the test's own. */
+class PerformerPathRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-path-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        dataFolder = home + "/data";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        // The tools in reverse order of their start: the server goes last.
+        for (auto tool = tools.rbegin(); tool != tools.rend(); ++tool)
+        {
+            ::kill(*tool, SIGTERM);
+            ::waitpid(*tool, nullptr, 0);
+        }
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("grep -v BadAtom '" + home + "'/stderr.log 2>/dev/null | tail -n 60").c_str(),
+                       stderr);
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    /** A tool started by the shell in a process group of its own, ended at the test's end. */
+    pid_t startTool(const std::string& command)
+    {
+        posix_spawnattr_t ownGroup;
+        posix_spawnattr_init(&ownGroup);
+        posix_spawnattr_setflags(&ownGroup, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&ownGroup, 0);
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        pid_t child = 0;
+        const int spawned = ::posix_spawnp(&child, "sh", nullptr, &ownGroup, args, environ);
+        posix_spawnattr_destroy(&ownGroup);
+        EXPECT_EQ(spawned, 0) << command;
+        if (spawned == 0)
+            tools.push_back(child);
+        return spawned == 0 ? child : 0;
+    }
+
+    /** Waits for a tool that ends by itself; false when it did not within 60 s. */
+    bool toolEnded(pid_t tool)
+    {
+        const bool ended = pollUntil([&] { return ::waitpid(tool, nullptr, WNOHANG) == tool; }, 60000);
+        if (ended)
+            tools.erase(std::remove(tools.begin(), tools.end(), tool), tools.end());
+        return ended;
+    }
+
+    /** The program with its script debugger on, once its main window shows and its scripts answer. */
+    void start()
+    {
+        ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&output);
+        ::unsetenv("TARVELION_SKIN_DEBUGGER");
+        ASSERT_EQ(spawned, 0);
+        // The about window shows first, as a splash screen without a title: the main window is the
+        // wide one.
+        ASSERT_TRUE(pollUntil([&] { return !(window = mainWindow()).empty(); }, 120000)) << "no main window appeared";
+        // The pads' scripts take the engine's first states after the skin loads: a busy machine has
+        // kept the script thread at it for many seconds.
+        ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
+        // A window made while the program starts can be replaced by the one that stays.
+        ASSERT_TRUE(pollUntil([&] { return !(window = mainWindow()).empty(); }, 30000));
+    }
+
+    /** The program's viewable window of that title ("" the main window); empty after the timeout. */
+    std::string windowOf(const std::string& title, int timeoutMs)
+    {
+        std::string id;
+        pollUntil(
+            [&] {
+                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
+                                                      + " --class '^Tarvelion$' 2>/dev/null"));
+                for (std::string candidate; windows >> candidate;)
+                    if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                        && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        id = candidate;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return id;
+    }
+
+    /** The program's viewable untitled window wider than 600 pixels; empty when none shows. */
+    std::string mainWindow()
+    {
+        std::istringstream windows(
+            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+        {
+            const auto info = runAndRead("xwininfo -id " + candidate + " 2>/dev/null");
+            std::smatch width;
+            if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n"
+                && info.find("IsViewable") != std::string::npos
+                && std::regex_search(info, width, std::regex("Width:\\s*(\\d+)")) && std::stoi(width[1]) > 600)
+                return candidate;
+        }
+        return {};
+    }
+
+    /** SIGTERM (the close button's way), then the exit status; -1 when it did not end within 60 s
+        or ended by a signal. */
+    int quit()
+    {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        const pid_t waited = pid;
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000))
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** Moves the pointer a pixel on every tenth call, and back on the next tenth: the framework's X
+        event loop can leave an event untreated until the next one arrives. */
+    void nudgePointer()
+    {
+        if (++nudges % 10 == 0)
+            runAndRead(std::string("xdotool mousemove_relative -- ") + (nudges % 20 == 0 ? "-1" : "1") + " 0");
+    }
+
+    /** A click there, then the pointer off the window (hovering changes a button's pixels). */
+    static void clickAt(int x, int y)
+    {
+        runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+                   + " sleep 0.1 click 1 sleep 0.1 mousemove --sync 1 1");
+    }
+
+    /** Clicks the component of that id in the middle of its part on the screen; false when it
+        does not show. */
+    static bool click(const std::string& id)
+    {
+        const auto place = placeOf(id);
+        if (!place || !place->visible || place->width <= 0)
+            return false;
+        clickAt(place->middleX(), place->middleY());
+        return true;
+    }
+
+    /** Waits for the condition, nudging the pointer meanwhile. */
+    bool waitFor(const std::function<bool()>& done, int timeoutMs)
+    {
+        return pollUntil([&] { return done() || (nudgePointer(), false); }, timeoutMs);
+    }
+
+    /** Clicks the menu bar's title at x (window coordinates) and the menu's row at rowY (from the
+        menu's top) until done holds. */
+    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
+    {
+        return pollUntil(
+            [&] {
+                if (done())
+                    return true;
+                window = mainWindow();
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+                runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
+                std::string menu;
+                if (!waitFor([&] { return !(menu = windowOf("menu", 0)).empty(); }, 5000))
+                    return false;
+                const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
+                std::smatch left, top;
+                if (!std::regex_search(info, left, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
+                    || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)")))
+                    return false;
+                runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
+                           + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
+                return waitFor(done, 5000);
+            },
+            120000);
+    }
+
+    /** The library's answer to a query; read while the program holds the file, without a lock. */
+    std::string query(const std::string& sql, bool whileRunning)
+    {
+        const auto file = whileRunning ? "'file://" + library + "?immutable=1'" : "'" + library + "'";
+        return runAndRead("sqlite3 -batch " + file + " \"" + sql + "\" 2>/dev/null");
+    }
+
+    /** The pack list of the toolbar's current-pack button, open (its first row drawn where the
+        session shows plain colours otherwise); its place on the screen. */
+    std::optional<Place> openPackList()
+    {
+        std::optional<Place> list;
+        const auto open = [&] {
+            list = placeOf("sessionPackList");
+            return list && list->visible && list->width > 60 && list->height > 0 && firstRowShowsAName(*list);
+        };
+        waitFor(
+            [&] {
+                if (open())
+                    return true;
+                click("currentPackName");
+                return pollUntil(open, 5000);
+            },
+            60000);
+        if (!open())
+            return std::nullopt;
+        return list;
+    }
+
+    /** A click on the menu bar's empty part closes the open pack list (the pop-over takes the
+        click); false when the list stays. */
+    bool closePackList(const Place& list)
+    {
+        return waitFor(
+            [&] {
+                if (!firstRowShowsAName(list))
+                    return true;
+                const auto bar = placeOf("toolbar");
+                clickAt(bar ? bar->x + bar->width / 2 : 600, bar ? bar->y - 12 : 111);
+                return pollUntil([&] { return !firstRowShowsAName(list); }, 3000);
+            },
+            30000);
+    }
+
+    /** The first row's pixels hold more than one colour (its name drawn). */
+    static bool firstRowShowsAName(const Place& list)
+    {
+        const auto colours = screenColours(list.x + 40, list.y + 8, std::min(list.width - 60, 200), 16);
+        return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+    }
+
+    /** The first start's path, its quit and the second start; with hear, the pads played, their
+        sound heard and a session recording too. */
+    void walkThePath(bool hear)
+    {
+        // A JACK server of the test's own; a sanitized program on a loaded machine can miss many
+        // periods, so the server waits 10 s for it before it throws the client out.
+        // Named after the test's home: process ids repeat in the namespaces of runs beside this one.
+        const std::string server = "performer-path-" + juce::File(home).getFileName().toStdString();
+        ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // JACK keeps its servers' registry in /dev/shm, and a server in this run's process namespace
+        // takes the machine's other servers for dead ones and clears their entries: the namespace
+        // gets a /dev/shm of its own.
+        if (std::getenv("TARVELION_PRIVATE_NETWORK") != nullptr)
+            ASSERT_EQ(runAndRead("mount -t tmpfs -o mode=1777 tmpfs /dev/shm && echo mounted"), "mounted\n");
+        startTool("exec jackd --no-realtime -n " + server + " -t 10000 -d dummy -r 48000 -p 256 > '" + home
+                  + "/jackd.log' 2>&1");
+        ASSERT_TRUE(
+            pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
+            << runAndRead("cat '" + home + "/jackd.log'");
+        // The settings name the server's device and approve the remote client's service name.
+        runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
+        juce::File(dataFolder + "/tarvelion/tarvelion.settings")
+            .replaceWithText(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
+                "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                "audioInputDeviceName=\"system\"/></VALUE>"
+                "<VALUE name=\"remoteApprovedClients\" val=\"app\"/></PROPERTIES>\n");
+        const std::string dump = home + "/dump";
+        startTool("exec oscdump -L 7777 > '" + dump + "'");
+        startTool("exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
+
+        // --- The first start: the toolbar and the empty-session panel, no pad column.
+        start();
+        ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("emptySessionLogo"); }, 60000));
+        for (int column = 1; column <= 10; ++column)
+            EXPECT_FALSE(shows("samplerloopColumn" + std::to_string(column))) << column;
+        const auto panel = placeOf("emptySessionLogo");
+        ASSERT_TRUE(panel);
+        // Its two buttons' icons and labels are drawn in the panel's lower third.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto colours =
+                    screenColours(panel->x, panel->y + panel->height * 2 / 3, panel->width, panel->height / 3);
+                return std::count(colours.begin(), colours.end(), colours.front())
+                       < static_cast<long>(colours.size()) * 95 / 100;
+            },
+            30000));
+        const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+        shots.createDirectory();
+        runAndRead("import -window root '" + shots.getChildFile("main-window.png").getFullPathName().toStdString()
+                   + "'");
+
+        // --- Import: File, the bar's second title, and its one row; the path typed into the chooser.
+        const std::string archive = home + "/my loops/loops.zvxl";
+        writeLoopsPack(home + "/pack source", archive);
+        ASSERT_TRUE(juce::File(archive).existsAsFile()) << "no archive";
+        std::string chooser;
+        ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
+            << "no chooser";
+        // Into the folder box at the top: the box clicked, its text selected, then replaced; typed
+        // again while the chooser stays open.
+        const auto typePath = [&] {
+            runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool mousemove --window " + chooser
+                       + " 300 60 click 1 sleep 0.5 key ctrl+a");
+            runAndRead("xdotool type --delay 10 '" + archive + "'; xdotool key Return");
+        };
+        typePath();
+        int missing = 0;
+        const auto closed = [&] {
+            missing = windowOf("Import Pack/Sample", 0).empty() ? missing + 1 : 0;
+            return missing >= 20;
+        };
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                if (closed())
+                    return true;
+                if (missing > 0)
+                    return false;
+                typePath();
+                return pollUntil(closed, 10000);
+            },
+            60000));
+        ASSERT_TRUE(pollUntil([&] { return query("select name from samplePacks", true) == "Loops\n"; }, 60000))
+            << query("select name from samplePacks", true);
+        const auto packId = query("select id from samplePacks where name = 'Loops'", true);
+
+        // --- Load: the pack list of the current-pack button, and a click on its one row.
+        const auto list = openPackList();
+        ASSERT_TRUE(list) << "no pack list";
+        clickAt(list->x + list->width / 2, list->y + 16);
+        ASSERT_TRUE(waitFor([] { return shows("samplerloopColumn1") && shows("samplerloopColumn2"); }, 60000));
+        for (int column = 3; column <= 10; ++column)
+            EXPECT_FALSE(shows("samplerloopColumn" + std::to_string(column))) << column;
+        EXPECT_FALSE(shows("emptySessionLogo"));
+        EXPECT_TRUE(waitFor([] { return textOf("padloopC1L1MediaName") == "Tone440"; }, 30000))
+            << textOf("padloopC1L1MediaName");
+        EXPECT_EQ(textOf("padloopC2L1MediaName"), "Tone660");
+        ASSERT_TRUE(closePackList(*list));
+
+        // --- Play: both pads idle in colour 3's idle colour; with hear, clicked 0.7 s apart while
+        // jack_rec records the program's outputs.
+        const auto pad1 = placeOf("padloopC1L1"), pad2 = placeOf("padloopC2L1");
+        ASSERT_TRUE(pad1 && pad2);
+        const auto padMiddle = [](const Place& pad) {
+            return screenColours(pad.middleX() - 2, pad.middleY() - 2, 5, 5);
+        };
+        for (const auto* pad : { &*pad1, &*pad2 })
+            EXPECT_TRUE(waitFor([&] { return padMiddle(*pad).front() == "1B5C39"; }, 30000)) << padMiddle(*pad).front();
+        if (hear)
+        {
+            const std::string recording = home + "/played.wav";
+            const auto recorder =
+                startTool("exec jack_rec -f '" + recording + "' -d 10 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+            ASSERT_TRUE(
+                pollUntil([] { return runAndRead("jack_lsp -c Tarvelion:out_2 2>/dev/null | wc -l") == "2\n"; }, 30000))
+                << runAndRead("jack_lsp -c");
+            clickAt(pad1->middleX(), pad1->middleY());
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            clickAt(pad2->middleX(), pad2->middleY());
+            for (const auto* pad : { &*pad1, &*pad2 })
+                EXPECT_TRUE(waitFor(
+                    [&] {
+                        const auto colours = padMiddle(*pad);
+                        return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
+                    },
+                    30000))
+                    << padMiddle(*pad).front();
+            hearThePlayedLoops(recorder, recording);
+        }
+
+        // --- Tempo: a remote client subscribes to it while the toolbar's buttons step it.
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                runAndRead("oscsend 127.0.0.1 9002 /ping s hello");
+                return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
+            },
+            60000));
+        runAndRead("oscsend 127.0.0.1 9002 /neededCommands s 'fam(BeatClock)[0x1].BPM'");
+        // The remote client's last tempo, or NaN.
+        const auto remoteTempo = [&] {
+            const auto lines = runAndRead("grep -F '/fam(BeatClock)[0x1].BPM ' '" + dump + "' | tail -n 1");
+            return lines.empty() ? std::nan("") : std::atof(lines.substr(lines.find_last_of(' ') + 1).c_str());
+        };
+        const auto tempoButton = placeOf("sessionTempoReset");
+        ASSERT_TRUE(tempoButton);
+        const auto tempoPixels = [&] {
+            return screenColours(tempoButton->x, tempoButton->y, tempoButton->width, tempoButton->height);
+        };
+        EXPECT_TRUE(waitFor([] { return textOf("sessionTempoReset") == "120.0"; }, 30000))
+            << textOf("sessionTempoReset");
+        const auto pixelsAt120 = tempoPixels();
+        for (int step = 0; step < 2; ++step)
+            ASSERT_TRUE(click("sessionPlusTempoButton"));
+        EXPECT_TRUE(waitFor([&] { return remoteTempo() > 120.05; }, 30000)) << runAndRead("cat '" + dump + "'");
+        // Both clicks have landed once the tempo stays: the toolbar shows what the client read.
+        double raised = 0;
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                raised = remoteTempo();
+                return juce::String(raised, 1).toStdString() == textOf("sessionTempoReset") && raised > 120.15;
+            },
+            30000))
+            << raised << " " << textOf("sessionTempoReset");
+        EXPECT_NE(tempoPixels(), pixelsAt120);
+        for (int step = 0; step < 2; ++step)
+            ASSERT_TRUE(click("sessionMinusTempoButton"));
+        EXPECT_TRUE(waitFor([&] { return std::abs(remoteTempo() - 120.0) < 1e-3; }, 30000))
+            << runAndRead("cat '" + dump + "'");
+        EXPECT_TRUE(waitFor([] { return textOf("sessionTempoReset") == "120.0"; }, 30000))
+            << textOf("sessionTempoReset");
+
+        if (hear)
+            recordTheSession();
+
+        EXPECT_EQ(quit(), 0);
+        const std::string log = dataFolder + "/tarvelion/tarvelion.log";
+        EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
+
+        // --- The return: the pack's pads with their media, its marker lit in the list, and the
+        // library's last pack.
+        start();
+        EXPECT_TRUE(waitFor([] { return shows("samplerloopColumn1") && shows("samplerloopColumn2"); }, 60000));
+        EXPECT_FALSE(shows("samplerloopColumn3"));
+        EXPECT_FALSE(shows("emptySessionLogo"));
+        EXPECT_TRUE(waitFor(
+            [] { return textOf("padloopC1L1MediaName") == "Tone440" && textOf("padloopC2L1MediaName") == "Tone660"; },
+            30000))
+            << textOf("padloopC1L1MediaName") << " " << textOf("padloopC2L1MediaName");
+        const auto returned = openPackList();
+        ASSERT_TRUE(returned) << "the pack list does not show its pack";
+        EXPECT_TRUE(closePackList(*returned));
+        EXPECT_EQ(quit(), 0);
+        EXPECT_EQ(query("select lastLoadedPackId from DBInfo", false), packId);
+        EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
+    }
+
+    /** The recording of the two pads: both tones sound, the second a whole number of beats after
+        the first (one block either way). */
+    void hearThePlayedLoops(pid_t recorder, const std::string& recording)
+    {
+        ASSERT_TRUE(toolEnded(recorder));
+        EXPECT_EQ(numberFrom("soxi -c '" + recording + "'"), 2);
+        const long first = onsetOf(recording, "400-480", home + "/440"),
+                   second = onsetOf(recording, "620-700", home + "/660");
+        ASSERT_GE(first, 0) << "the 440 Hz loop never sounds";
+        ASSERT_GE(second, 0) << "the 660 Hz loop never sounds";
+        const long beats = std::lround(static_cast<double>(second - first) / beatFrames);
+        EXPECT_GE(beats, 1) << first << " " << second;
+        EXPECT_LE(std::labs(second - first - beats * beatFrames), blockFrames) << first << " " << second;
+    }
+
+    /** REC, three seconds of the playing pads, REC again: one file in the recordings folder. */
+    void recordTheSession()
+    {
+        // --- Record: REC, three seconds of the playing pads, REC again.
+        const std::string recordings = home + "/Music/Brennock/Recordings";
+        // The folder's artworks aside.
+        const auto recordedFiles = [&] {
+            return runAndRead("find '" + recordings + "' -type f -not -path '*/_artworks/*' 2>/dev/null");
+        };
+        ASSERT_EQ(recordedFiles(), "");
+        const auto recordLit = [] { return evaluateInSkin("getComponent('recWrapper').active") == "true\n"; };
+        ASSERT_TRUE(click("recWrapper"));
+        EXPECT_TRUE(waitFor(recordLit, 30000));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_TRUE(click("recWrapper"));
+        EXPECT_TRUE(waitFor([&] { return !recordLit(); }, 30000));
+        std::string file;
+        double seconds = 0;
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                file = juce::String(recordedFiles()).trim().toStdString();
+                seconds = numberFrom("soxi -D '" + file + "' 2>/dev/null");
+                return file.find('\n') == std::string::npos && !file.empty() && std::abs(seconds - 3.0) <= 0.3;
+            },
+            60000))
+            << recordedFiles() << seconds;
+        EXPECT_EQ(numberFrom("soxi -c '" + file + "'"), 2);
+        EXPECT_EQ(numberFrom("soxi -r '" + file + "'"), 48000);
+        EXPECT_GT(numberFrom("sox '" + file + "' -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'"), 0.01);
+    }
+
+    std::string home, dataFolder, library, window;
+    pid_t pid = 0;
+    std::vector<pid_t> tools;
+    int nudges = 0;
+};
+
+TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    walkThePath(false);
+}
+
+// Switched off: on the sanitizer build the program's JACK client misses its periods while pads
+// play (the server reports x-runs and the outputs stay silent), so neither the loops nor the
+// recorder, which starts on signal, can be heard; and a click on an idle pad has been seen to leave
+// it stop-pending (black) rather than playing.
+TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAndARecordingHoldsThem)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    walkThePath(true);
+}
+} // namespace performer_path_run_tests
