@@ -11,8 +11,8 @@ DummyVideoControls::DummyVideoControls() : SessionPart(nullptr, familyCode, devi
     using control::NormalKind;
     using control::StringKind;
     using Self = DummyVideoControls;
-    addValueControl<LogicKind>(1, "ConnectExternalDisplay", "Connect External Display", &Self::setConnectExternalDisplay,
-                               &Self::getConnectExternalDisplay);
+    addValueControl<LogicKind>(1, "ConnectExternalDisplay", "Connect External Display",
+                               &Self::setConnectExternalDisplay, &Self::getConnectExternalDisplay);
     addInputControl(2, "ToggleExternalDisplay", "Toggle External Display", &Self::toggleExternalDisplay);
     addValueControl<LogicKind>(3, "ScreenSharing", "Screen Sharing", &Self::setScreenSharing, &Self::getScreenSharing);
     addValueControl<NormalKind>(4, "MasterBrightness", "Master Brightness", &Self::setMasterBrightness,
