@@ -3,6 +3,7 @@
 // that has loaded no other package before.
 #include "app/src/ProgramSkin.h"
 #include "app/tests/DefaultSkinControls.h"
+#include "app/tests/SkinPackageSupport.h"
 #include "control/AliasTable.h"
 #include "control/ControlAction.h"
 #include "control/ControlCenter.h"
@@ -57,119 +58,6 @@ struct ScopedEdition
     }
     ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
     const tarvelion_engine::ProductFeatures previous;
-};
-
-/** Every control the package binds to, each keeping its value as the engine's would; records the
-    commands it is given as "name action" (name: the alias after "].") and publishes values set by
-    the test as the engine publishes its states. */
-class PackageControls : public control::Controllable
-{
-public:
-    PackageControls()
-    {
-        int number = 1;
-        for (const auto& alias : tarvelion::test::skinPackageAliases(skinFolder))
-        {
-            control::ControlDescription d;
-            d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                                control::Channel<control::Ctl>(number++));
-            d.name = alias;
-            d.owner = "Skin";
-            d.type = tarvelion::test::skinControlType(alias);
-            d.direction = control::ControlDirection::InOut;
-            descriptions.push_back(d);
-            values.push_back(tarvelion::test::initialSkinControlValue(alias, d.type));
-        }
-    }
-
-    void addAliases(control::AliasTable& aliases) const
-    {
-        for (const auto& d : descriptions)
-            aliases.addAlias(d.name, d.address);
-    }
-
-    void publish(control::ControlCenter& centre, const juce::String& alias, const control::ControlValue& value)
-    {
-        const auto index = findName(alias);
-        ASSERT_GE(index, 0) << alias;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            values[static_cast<size_t>(index)] = value;
-        }
-        centre.postState(control::ControlState(descriptions[static_cast<size_t>(index)].address, value));
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(command.address);
-        if (index < 0)
-            return false;
-        command.action.applyTo(values[static_cast<size_t>(index)]);
-        received.add(descriptions[static_cast<size_t>(index)].name.fromFirstOccurrenceOf("].", false, false) + " "
-                     + command.action.toString());
-        return true;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const control::ControlAddress& address, control::ControlDescription& d) override
-    {
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        value = values[static_cast<size_t>(index)];
-        return true;
-    }
-
-    /** The commands since the last call. */
-    juce::StringArray takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received;
-        received.clear();
-        return taken;
-    }
-
-private:
-    int find(const control::ControlAddress& address) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].address == address)
-                return static_cast<int>(i);
-        return -1;
-    }
-    int findName(const juce::String& alias) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].name == alias)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    std::vector<control::ControlDescription> descriptions;
-    std::vector<control::ControlValue> values;
-    std::mutex lock;
-    juce::StringArray received;
 };
 
 /** The package loaded from its folder into a window of the main window's size on a display of the
@@ -320,7 +208,7 @@ protected:
         juce::String action;
         tarvelion::test::pumpUntil(
             [&] {
-                for (const auto& line : controls.takeReceived())
+                for (const auto& line : controls.takeReceivedLines())
                     if (line.upToFirstOccurrenceOf(" ", false, false) == name)
                         action = line.fromFirstOccurrenceOf(" ", false, false);
                 return action.isNotEmpty();
@@ -349,7 +237,7 @@ protected:
     juce::Component window;
     juce::Component host;
     control::ControlCenter centre;
-    PackageControls controls;
+    tarvelion::test::PackageControls controls { skinFolder };
     control::AliasTable aliases;
     ormolay::LayoutManager* manager = nullptr;
     std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
@@ -411,7 +299,7 @@ TEST_F(DefaultSkinMixer, AStripsControlsSendTheirColumnsControlsAndTheFaderFollo
     ScopedEdition edition(false);
     ASSERT_TRUE(load());
     ASSERT_TRUE(showMixer()) << mixerShown();
-    controls.takeReceived();
+    controls.takeReceivedLines();
 
     // Knobs and the fader turned as their slider's value changes; the buttons clicked.
     struct SliderCase
@@ -453,7 +341,7 @@ TEST_F(DefaultSkinMixer, AStripsControlsSendTheirColumnsControlsAndTheFaderFollo
     auto* faderSlider = dynamic_cast<juce::Slider*>(fader->getStylableComponent());
     ASSERT_NE(faderSlider, nullptr);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return faderSlider->getValue() > 0.99; }, 30000));
-    controls.takeReceived();
+    controls.takeReceivedLines();
     const auto bounds = fader->getScreenBounds();
     movePointerTo({ bounds.getCentreX(), bounds.getY() + 8 });
     tarvelion::test::runXdotool({ "mousedown", "1" });
@@ -468,7 +356,7 @@ TEST_F(DefaultSkinMixer, AStripsControlsSendTheirColumnsControlsAndTheFaderFollo
     juce::String last;
     EXPECT_TRUE(tarvelion::test::pumpUntil(
         [&] {
-            for (const auto& line : controls.takeReceived())
+            for (const auto& line : controls.takeReceivedLines())
                 if (line.startsWith("ColumnVolume "))
                     last = line;
             return faderSlider->getValue() < 0.001 && last.isNotEmpty();
@@ -577,7 +465,7 @@ TEST_F(DefaultSkinMixer, TheColourButtonsPopoverHoldsSixteenSwatchesAndASwatchSe
     // Each swatch sets channel 2's colour id to its own.
     for (const int k : { 0, 9, 15 })
     {
-        controls.takeReceived();
+        controls.takeReceivedLines();
         auto* swatch =
             dynamic_cast<juce::Button*>(withClass(content, "swatchColor" + juce::String(k))->getStylableComponent());
         ASSERT_NE(swatch, nullptr) << k;

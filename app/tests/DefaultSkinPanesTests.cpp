@@ -2,6 +2,7 @@
 // suites' script class changes stopped taking effect (both builds); on their own they hold.
 #include "app/src/ProgramSkin.h"
 #include "app/tests/DefaultSkinControls.h"
+#include "app/tests/SkinPackageSupport.h"
 #include "control/AliasTable.h"
 #include "control/ControlAction.h"
 #include "control/ControlCenter.h"
@@ -53,120 +54,6 @@ struct ScopedEdition
     }
     ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
     const tarvelion_engine::ProductFeatures previous;
-};
-
-/** Every control the package binds to, each keeping its value as the engine's would; records the
-    commands it is given as "name action" (name: the alias after "].") and publishes values set by
-    the test as the engine publishes its states. */
-class PackageControls : public control::Controllable
-{
-public:
-    PackageControls()
-    {
-        int number = 1;
-        for (const auto& alias : tarvelion::test::skinPackageAliases(skinFolder))
-        {
-            control::ControlDescription d;
-            d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                                control::Channel<control::Ctl>(number++));
-            d.name = alias;
-            d.owner = "Skin";
-            d.type = tarvelion::test::skinControlType(alias);
-            d.direction = control::ControlDirection::InOut;
-            descriptions.push_back(d);
-            values.push_back(tarvelion::test::initialSkinControlValue(alias, d.type));
-        }
-    }
-
-    void addAliases(control::AliasTable& aliases) const
-    {
-        for (const auto& d : descriptions)
-            aliases.addAlias(d.name, d.address);
-    }
-
-    /** The engine's side: the control takes the value and its state goes to the listeners. */
-    void publish(control::ControlCenter& centre, const juce::String& alias, const control::ControlValue& value)
-    {
-        const auto index = findName(alias);
-        ASSERT_GE(index, 0) << alias;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            values[static_cast<size_t>(index)] = value;
-        }
-        centre.postState(control::ControlState(descriptions[static_cast<size_t>(index)].address, value));
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(command.address);
-        if (index < 0)
-            return false;
-        command.action.applyTo(values[static_cast<size_t>(index)]);
-        received.add(descriptions[static_cast<size_t>(index)].name.fromFirstOccurrenceOf("].", false, false) + " "
-                     + command.action.toString());
-        return true;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const control::ControlAddress& address, control::ControlDescription& d) override
-    {
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        value = values[static_cast<size_t>(index)];
-        return true;
-    }
-
-    /** The commands since the last call, as "a | b". */
-    juce::String takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received.joinIntoString(" | ");
-        received.clear();
-        return taken;
-    }
-
-private:
-    int find(const control::ControlAddress& address) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].address == address)
-                return static_cast<int>(i);
-        return -1;
-    }
-    int findName(const juce::String& alias) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].name == alias)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    std::vector<control::ControlDescription> descriptions;
-    std::vector<control::ControlValue> values;
-    std::mutex lock;
-    juce::StringArray received;
 };
 
 /** The package loaded from its folder into a desktop window of the main window's size (so that
@@ -296,7 +183,7 @@ protected:
     juce::Component window;
     juce::Component host;
     control::ControlCenter centre;
-    PackageControls controls;
+    tarvelion::test::PackageControls controls { skinFolder };
     control::AliasTable aliases;
     ormolay::LayoutManager* manager = nullptr;
     std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
