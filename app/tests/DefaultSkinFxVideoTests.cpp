@@ -1,5 +1,7 @@
-// The default skin's effect pad, channel selector, video pane and video pads, loaded in-process on
-// a control centre whose controls record what the skin sends, with real mouse events under Xvfb.
+// run-binaries: a process of its own. The default skin's effect pad, channel selector, video pane and
+// video pads, loaded in-process on a control centre whose controls record what the skin sends, with
+// real mouse events under Xvfb; as in the panes' suites, the skin's script class changes hold only in
+// a process that has loaded no other package before.
 #include "app/src/ProgramSkin.h"
 #include "app/tests/DefaultSkinControls.h"
 #include "control/AliasTable.h"
