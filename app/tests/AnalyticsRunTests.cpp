@@ -114,6 +114,15 @@ protected:
 
     std::string settingsFile() const { return home + "/data/tarvelion/tarvelion.settings"; }
 
+    /** The program's preferences window as the X server shows it now; empty when there is none. */
+    std::string findPreferences()
+    {
+        auto found = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                                + " --name '^Tarvelion Preferences$' 2>/dev/null | tail -1");
+        found.erase(found.find_last_not_of('\n') + 1);
+        return found;
+    }
+
     /** Opens the preferences with Ctrl+comma (asked again while the program still starts) and
         clicks the page buttons of these indices (62 pixels each from x 0), each until it shows
         selected; false when the window or a page never showed. */
@@ -133,16 +142,17 @@ protected:
                 runAndRead("xdotool windowfocus --sync " + main + " key ctrl+comma 2>/dev/null");
             pollUntil(
                 [&] {
-                    preferences = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
-                                             + " --name '^Tarvelion Preferences$' 2>/dev/null | head -1");
+                    preferences = findPreferences();
                     return !preferences.empty();
                 },
                 2000);
         }
         if (preferences.empty())
             return false;
-        preferences.erase(preferences.find_last_not_of('\n') + 1);
         const auto selectedAt = [&](int button) {
+            // The window as it is now: its first native window may have given way to another.
+            if (const auto now = findPreferences(); !now.empty())
+                preferences = now;
             return runAndRead("xdotool windowraise " + preferences + "; "
                               + tarvelion::test::windowShotCommand(preferences)
                               + " 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
@@ -153,6 +163,8 @@ protected:
         for (const int button : buttons)
             if (!pollUntil(
                     [&] {
+                        if (const auto now = findPreferences(); !now.empty())
+                            preferences = now;
                         runAndRead("xdotool windowraise " + preferences + " mousemove --window " + preferences + " "
                                    + std::to_string(62 * button + 31) + " 31 click 1");
                         return pollUntil([&] { return selectedAt(button); }, 1000);
