@@ -243,7 +243,9 @@ protected:
         };
         for (int attempt = 0; attempt < 15; ++attempt)
         {
-            runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            // Without a window manager the main window can be stacked over the alert: it is raised first.
+            runAndRead("xdotool windowraise " + id + " mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+                       + " click 1");
             if (pollUntil(gone, 2000))
                 return true;
         }
