@@ -376,7 +376,9 @@ TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
     const auto pressF12Until = [&](bool wantShown) {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            runAndRead("xdotool windowfocus --sync " + window + " key F12");
+            // The main window as it is now: its first native window may have given way to another.
+            const auto now = mainWindow(5000);
+            runAndRead("xdotool windowfocus --sync " + (now.empty() ? window : now) + " key F12");
             const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
             if (pollUntil(reached, 10000))
             {
