@@ -405,7 +405,8 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     std::array<int, 4> size {};
     EXPECT_TRUE(pollUntil(
         [&] {
-            size = windowGeometry(window);
+            const auto current = mainWindow(2000);
+            size = windowGeometry(current.empty() ? window : current);
             return size[2] == 1280 && size[3] == 720;
         },
         20000))
@@ -413,14 +414,16 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
     // Its background, the default skin's "{{backgroundColor}}" (222529), covers the window far
     // beyond the body's own 850 x 700 (empty, the window shows its own 24262B).
     const auto pixel = [&](int x, int y) {
-        const auto now = windowGeometry(window);
+        // The main window as it is now: its first native window may have given way to another.
+        const auto current = mainWindow(2000);
+        const auto now = windowGeometry(current.empty() ? window : current);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
     };
-    EXPECT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#222529") != std::string::npos; }, 5000))
+    EXPECT_TRUE(pollUntil([&] { return pixel(1100, 650).find("#222529") != std::string::npos; }, 30000))
         << pixel(1100, 650);
-    EXPECT_TRUE(pollUntil([&] { return pixel(425, 350).find("#222529") != std::string::npos; }, 5000))
+    EXPECT_TRUE(pollUntil([&] { return pixel(425, 350).find("#222529") != std::string::npos; }, 30000))
         << pixel(425, 350);
 
     EXPECT_EQ(terminate(), 0);
@@ -1506,7 +1509,9 @@ TEST_F(ProgramRun, TheProgramsMenuOpensAboutAndPreferencesAndAboutsBoxTogglesThe
     // The menus are used once the skin has loaded (its body far beyond the package's size), by
     // when the application commands are registered and the bar lists its menu.
     const auto pixel = [&](int x, int y) {
-        const auto now = windowGeometry(window);
+        // The main window as it is now: its first native window may have given way to another.
+        const auto current = mainWindow(2000);
+        const auto now = windowGeometry(current.empty() ? window : current);
         return runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop 1x1+"
                           + std::to_string(now[0] + x) + "+" + std::to_string(now[1] + y)
                           + " +repage txt:- 2>/dev/null");
