@@ -40,6 +40,20 @@ namespace
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
+/** Absolute x, y, width and height of a window; zeros when it has none. */
+std::array<int, 4> geometryOf(const std::string& id)
+{
+    const auto info = runAndRead("xwininfo -id " + id + " 2>/dev/null");
+    std::array<int, 4> values {};
+    const char* fields[] = { "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height" };
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        std::smatch match;
+        if (std::regex_search(info, match, std::regex(std::string(fields[i]) + ":\\s*(-?\\d+)")))
+            values[i] = std::stoi(match[1]);
+    }
+    return values;
+}
 } // namespace
 
 /** The program in empty HOME and XDG folders of its own (outside the anonymous namespace: the test
@@ -224,13 +238,11 @@ protected:
                 std::string menu;
                 if (!pollUntil([&] { return nudgePointer(), !(menu = windowOf("menu", 0)).empty(); }, 5000))
                     return false;
-                const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
-                std::smatch left, top;
-                if (!std::regex_search(info, left, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
-                    || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)")))
+                const auto at = geometryOf(menu);
+                if (at[2] == 0)
                     return false;
-                runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
-                           + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
+                runAndRead("sleep 1; xdotool mousemove " + std::to_string(at[0] + 40) + " "
+                           + std::to_string(at[1] + rowY) + " sleep 0.3 click 1");
                 return pollUntil([&] { return nudgePointer(), done(); }, 5000);
             },
             120000);
@@ -404,20 +416,6 @@ struct RestoredVariable
     std::optional<std::string> previous;
 };
 
-/** Absolute x, y, width and height of a window; zeros when it has none. */
-std::array<int, 4> geometryOf(const std::string& id)
-{
-    const auto info = runAndRead("xwininfo -id " + id + " 2>/dev/null");
-    std::array<int, 4> values {};
-    const char* fields[] = { "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height" };
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        std::smatch match;
-        if (std::regex_search(info, match, std::regex(std::string(fields[i]) + ":\\s*(-?\\d+)")))
-            values[i] = std::stoi(match[1]);
-    }
-    return values;
-}
 } // namespace
 
 TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndTheWindowKeepsItsPlace)
@@ -434,8 +432,6 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
     ::chmod(deployment.getFullPathName().toRawUTF8(), 0600);
     start();
 
-    // Each poll of a waited-for result nudges the pointer (nudgePointer).
-    const auto nudge = [&] { nudgePointer(); };
     const auto preferencesShown = [&] { return !windowOf("Tarvelion Preferences", 0).empty(); };
     // Ctrl+comma, again until heard: the keyboard is heard once start-up has run.
     ASSERT_TRUE(pollUntil(
@@ -443,7 +439,7 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
             if (preferencesShown())
                 return true;
             typeInto(window, "ctrl+comma");
-            return pollUntil([&] { return nudge(), preferencesShown(); }, 3000);
+            return pollUntil([&] { return nudgePointer(), preferencesShown(); }, 3000);
         },
         120000));
     const auto preferences = windowOf("Tarvelion Preferences", 0);
@@ -452,7 +448,7 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
     EXPECT_TRUE(pollUntil(
         [&] {
             const auto first = geometryOf(preferences);
-            return nudge(), first[2] == 682 && first[3] == 640;
+            return nudgePointer(), first[2] == 682 && first[3] == 640;
         },
         30000))
         << geometryOf(preferences)[2] << " x " << geometryOf(preferences)[3];
@@ -465,7 +461,7 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
         [&] {
             if (asked++ % 40 == 0)
                 runAndRead("xdotool windowmove " + preferences + " 560 120 windowsize " + preferences + " 2000 2000");
-            return nudge(), geometryOf(preferences) == limited;
+            return nudgePointer(), geometryOf(preferences) == limited;
         },
         60000))
         << geometryOf(preferences)[0] << ", " << geometryOf(preferences)[1] << ": " << geometryOf(preferences)[2]
@@ -477,7 +473,7 @@ TEST_F(ProductProgramRun, TheKeyAndTheMenuReachThePreferencesWindowAndTheFaqAndT
             if (!preferencesShown())
                 return true;
             typeInto(window, "ctrl+comma");
-            return pollUntil([&] { return nudge(), !preferencesShown(); }, 3000);
+            return pollUntil([&] { return nudgePointer(), !preferencesShown(); }, 3000);
         },
         60000));
 
