@@ -1750,7 +1750,11 @@ protected:
         alert has none); empty after the timeout. */
     std::string otherWindow(const std::string& title, int timeoutMs)
     {
-        const std::string main = mainWindow(10000);
+        // The main window shows before any other (the default skin takes a while to load under the
+        // sanitizers); without it, the main window's own empty title would match an untitled alert.
+        const std::string main = mainWindow(std::max(timeoutMs, 30000));
+        if (main.empty())
+            return {};
         std::string id;
         pollUntil(
             [&] {
