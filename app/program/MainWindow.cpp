@@ -31,6 +31,12 @@ Window::Window(Program& owner)
     setLookAndFeel(&content->getLookAndFeel());
     setContentOwned(content, false);
 
+    // Off the desktop while the title bar and the border are settled: on it, each change makes a
+    // new native window and brings it to the front, so the window showed before it was ready and
+    // its first native window vanished under whoever held it. It goes back once, still hidden.
+    const bool onDesktop = isOnDesktop();
+    if (onDesktop)
+        removeFromDesktop();
     setUsingNativeTitleBar(description.nativeTitleBar);
     menuBarModel.reset(program.createMenuBar());
     if (menuBarModel != nullptr)
@@ -39,6 +45,8 @@ Window::Window(Program& owner)
     setResizable(description.resizable, false);
     setResizeLimits(description.minimumWidth, description.minimumHeight, description.maximumWidth,
                     description.maximumHeight);
+    if (onDesktop)
+        addToDesktop();
 
     if (auto* centre = program.getControlCenter())
         if (auto mapping = centre->getControllerMapping(0, 0))

@@ -365,6 +365,7 @@ void Program::MainWindowApplication::initialise(const juce::String&)
         }
     }
 
+    pendingInput = std::make_unique<platform::PendingInputWatch>();
     mainWindow = std::make_unique<Window>(program);
     settings.load(true, true);
     settings.notifyAllSettings();
@@ -401,6 +402,7 @@ void Program::MainWindowApplication::shutdown()
         mainWindow->clearContentComponent();
         mainWindow.reset();
     }
+    pendingInput.reset();
     if (updateNotifier != nullptr)
     {
         updateNotifier->stop(1000);

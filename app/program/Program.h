@@ -2,6 +2,7 @@
 
 #include "app/program/DeploymentConfiguration.h"
 #include "app/program/Version.h"
+#include "platform/windows/PendingInput.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -243,6 +244,8 @@ private:
 
     std::unique_ptr<Window> mainWindow;
     std::unique_ptr<UpdateNotifier> updateNotifier;
+    // Clicks and keys the X library has read in are handled at once, not with the next event.
+    std::unique_ptr<platform::PendingInputWatch> pendingInput;
 };
 
 /** An application without window, control centre or update check. */

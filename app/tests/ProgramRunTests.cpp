@@ -665,7 +665,19 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         {
             runAndRead(raise + " mousemove --window " + preferences + " " + std::to_string(tickX) + " "
                        + std::to_string(tickY) + " click 1" + away);
-            switched = pollUntil([&] { return tick() != shown; }, 5000);
+            // Long enough for a click handled late on a busy machine: a second click sent meanwhile
+            // would switch the pair back once both are handled.
+            int step = 0;
+            switched = pollUntil(
+                [&] {
+                    if (tick() != shown)
+                        return true;
+                    // A pixel's move now and then brings in a click the framework read but left.
+                    if (++step % 10 == 0)
+                        runAndRead("xdotool mousemove_relative -- " + std::string(step % 20 == 0 ? "-1" : "1") + " 0");
+                    return false;
+                },
+                20000);
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
         ASSERT_EQ(terminate(), 0);

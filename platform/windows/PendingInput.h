@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace platform
+{
+/** Hands the framework's event loop the X events its display connection has already read in but not
+    handled. The loop handles X events when the connection's socket has data; a request that waits
+    for the server's reply (a pointer query, a sync after painting) reads every event that came
+    before it into the client's queue, and those then wait for the next thing the server sends: a
+    click with the hand still could take effect only when the mouse moved again. While it lives,
+    the queue is looked at every few milliseconds on the message thread, without a server round
+    trip. Does nothing without an X display. Create and destroy it on the message thread. */
+class PendingInputWatch : private juce::Timer
+{
+public:
+    PendingInputWatch();
+    ~PendingInputWatch() override;
+
+    /** Events read in and not yet handled, now (0 without a display); message thread. */
+    static int queuedEvents();
+
+private:
+    void timerCallback() override;
+};
+} // namespace platform
