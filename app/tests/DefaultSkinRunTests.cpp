@@ -1,4 +1,6 @@
-// The program as scripts/run starts it shows the default skin, with no console warning in its log.
+// The program as scripts/run starts it shows the default skin, with no console warning in its log;
+// its pop-up menus and tooltips take the skin's colours.
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
@@ -155,6 +157,52 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    /** Waits until the main window shows the skin's body colour; its place and size, zero sizes
+        when it did not. The about window shows first, as a splash screen with the program's class,
+        and the main window's first native window may give way to another: the body is read in the
+        main window as it is at each try. */
+    std::array<int, 4> waitForTheBody(std::string& body)
+    {
+        std::array<int, 4> shown {};
+        const bool found = pollUntil(
+            [&] {
+                const auto window = mainWindow(2000);
+                const auto placed = window.empty() ? std::array<int, 4> {} : geometry(window);
+                if (placed[2] <= 600 || placed[3] <= 400)
+                    return false;
+                shown = { placed[0], placed[1], std::min(placed[2], 1280 - placed[0]),
+                          std::min(placed[3], 800 - placed[1]) };
+                body = pixel(shown[0] + shown[2] / 2, shown[1] + shown[3] * 9 / 10);
+                return body == "222529";
+            },
+            180000);
+        return found ? shown : std::array<int, 4> { shown[0], shown[1], 0, 0 };
+    }
+
+    /** The program's viewable window of that name (the framework names its menus and tooltips). */
+    std::string namedWindow(const std::string& windowName)
+    {
+        const auto found = runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^"
+                                      + windowName + "$' 2>/dev/null");
+        return found.substr(0, found.find('\n'));
+    }
+
+    /** The colours of a window's pixels, most frequent first, as "RRGGBB". */
+    std::vector<std::string> coloursOf(const std::string& window)
+    {
+        const auto g = geometry(window);
+        std::istringstream lines(runAndRead("import -window root -crop " + std::to_string(g[2]) + "x"
+                                            + std::to_string(g[3]) + "+" + std::to_string(g[0]) + "+"
+                                            + std::to_string(g[1])
+                                            + " png:- 2>/dev/null | convert png:- -depth 8 "
+                                              "-format %c histogram:info:- | sort -rn"));
+        std::vector<std::string> colours;
+        for (std::string line; std::getline(lines, line);)
+            if (const auto hash = line.find('#'); hash != std::string::npos && line.size() >= hash + 7)
+                colours.push_back(juce::String(line.substr(hash + 1, 6)).toLowerCase().toStdString());
+        return colours;
+    }
+
     std::string home;
     pid_t pid = 0;
 };
@@ -162,26 +210,10 @@ protected:
 TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
 {
     start();
-    // The about window shows first, as a splash screen with the program's class, and the main
-    // window's first native window may give way to another: the body is read in the main window as
-    // it is at each try.
-    int left = 0, top = 0, width = 0, height = 0;
     std::string body;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            const auto window = mainWindow(2000);
-            const auto placed = window.empty() ? std::array<int, 4> {} : geometry(window);
-            if (placed[2] <= 600 || placed[3] <= 400)
-                return false;
-            left = placed[0];
-            top = placed[1];
-            width = std::min(placed[2], 1280 - left);
-            height = std::min(placed[3], 800 - top);
-            body = pixel(left + width / 2, top + height * 9 / 10);
-            return body == "222529";
-        },
-        180000))
-        << body << " at " << left + width / 2 << "," << top + height * 9 / 10 << " of " << width << "x" << height;
+    const auto place = waitForTheBody(body);
+    const int left = place[0], top = place[1], width = place[2], height = place[3];
+    EXPECT_GT(width, 0) << body << " in the body";
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     if (!video())
@@ -212,4 +244,76 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
 
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinRun, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sorrelcast" : "Tarvelion"; });
+
+/** The same program on a display of its own: its window takes the keyboard focus, which the
+    framework's tooltips wait for, and the pointer is the test's alone. */
+class DefaultSkinPopupRun : public DefaultSkinRun
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
+};
+
+TEST_P(DefaultSkinPopupRun, APopUpMenuAndATooltipDrawTheSkinsBackgroundAndActiveColours)
+{
+    const juce::File settings(home + "/data/" + name() + "/" + name() + ".settings");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"Show Tooltips\" val=\"1\"/>\n</PROPERTIES>\n"));
+    start();
+    std::string body;
+    const auto place = waitForTheBody(body);
+    const int left = place[0], top = place[1];
+    ASSERT_GT(place[2], 0) << body << " in the body";
+    const auto at = [&](int x, int y) { return std::to_string(left + x) + " " + std::to_string(top + y); };
+
+    // A right click on the menu bar's first menu opens it; the click is made again while the bar
+    // is not ready for it yet.
+    std::string menu;
+    for (int attempt = 0; attempt < 6 && menu.empty(); ++attempt)
+    {
+        runAndRead("xdotool mousemove " + at(30, 10) + " click 3");
+        pollUntil([&] { return !(menu = namedWindow("menu")).empty(); }, 10000);
+    }
+    ASSERT_FALSE(menu.empty()) << "no menu";
+    std::vector<std::string> colours;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            colours = coloursOf(menu);
+            return !colours.empty() && colours[0] == "222529"
+                   && std::find(colours.begin(), colours.end(), "ffffff") != colours.end();
+        },
+        20000))
+        << (colours.empty() ? "no pixels" : colours[0]) << " first of " << colours.size() << " colours";
+    // A click on the empty body closes it.
+    bool closed = false;
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt)
+    {
+        runAndRead("xdotool mousemove " + at(place[2] / 2, place[3] * 9 / 10) + " click 1");
+        closed = pollUntil([&] { return namedWindow("menu").empty(); }, 5000);
+    }
+    ASSERT_TRUE(closed) << "the menu stayed";
+
+    // Resting over the toolbar's pack button ("Current pack") with the window focused shows its
+    // tooltip.
+    const std::string window = mainWindow(10000);
+    std::string tooltip;
+    for (int attempt = 0; attempt < 6 && tooltip.empty(); ++attempt)
+    {
+        runAndRead("xdotool windowfocus --sync " + window + " mousemove " + at(40, 50) + " mousemove " + at(41, 50));
+        pollUntil([&] { return !(tooltip = namedWindow("tooltip")).empty(); }, 10000);
+    }
+    ASSERT_FALSE(tooltip.empty()) << "no tooltip";
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            colours = coloursOf(tooltip);
+            return !colours.empty() && colours[0] == "222529"
+                   && std::find(colours.begin(), colours.end(), "ffffff") != colours.end();
+        },
+        20000))
+        << (colours.empty() ? "no pixels" : colours[0]) << " first of " << colours.size() << " colours";
+    EXPECT_EQ(terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEdition, DefaultSkinPopupRun, ::testing::Values(false),
+                         [](const auto&) { return "Tarvelion"; });
 } // namespace default_skin_run_tests
