@@ -32,6 +32,9 @@ using tarvelion::test::runAndRead;
 class DefaultSkinRun : public testing::TestWithParam<bool>
 {
 protected:
+    // A display of the main window's size, whatever another suite of the process used before.
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
+
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
@@ -245,12 +248,10 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinRun, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sorrelcast" : "Tarvelion"; });
 
-/** The same program on a display of its own: its window takes the keyboard focus, which the
-    framework's tooltips wait for, and the pointer is the test's alone. */
+/** The same program: its window takes the keyboard focus, which the framework's tooltips wait for,
+    and the pointer is the test's alone (the display is the test process's own). */
 class DefaultSkinPopupRun : public DefaultSkinRun
 {
-protected:
-    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
 };
 
 TEST_P(DefaultSkinPopupRun, APopUpMenuAndATooltipDrawTheSkinsBackgroundAndActiveColours)
