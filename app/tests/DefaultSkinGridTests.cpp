@@ -248,15 +248,17 @@ TEST_F(DefaultSkinGrid, AStopRequestShowsBlackWithTheColoursBorderUntilTheStopAn
 
         if (juce::String(step.padClass) == "samplerPadPlayingWaiting3")
         {
-            // Black inside; the border takes the colour's accent.
+            // Black inside; the border, drawn along the pad's edge, takes the colour's accent.
             juce::Image image;
             EXPECT_TRUE(tarvelion::test::pumpUntil(
                 [&] {
                     image = snapshotOf("padloopC1L1");
                     return image.isValid()
-                           && near(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2), juce::Colours::black);
+                           && near(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2), juce::Colours::black)
+                           && near(image.getPixelAt(0, image.getHeight() / 2), juce::Colour(0xff00ff68));
                 },
-                30000));
+                30000))
+                << (image.isValid() ? image.getPixelAt(0, image.getHeight() / 2).toDisplayString(false) : "no image");
             EXPECT_EQ(run("getComponent('padloopC1L1').borderColor"), "FF00FF68");
         }
     }
@@ -455,6 +457,24 @@ TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocuse
         EXPECT_TRUE(waitFor("getComponent('" + id + "').text === '" + c.text + "'"))
             << id << ": " << run("getComponent('" + id + "').text");
     }
+    // The pop-over shows them on the screen: the preview pad's middle is drawn, not the pop-over's bare ground.
+    auto* preview = component("loopGridPreviewPadC2L3");
+    ASSERT_NE(preview, nullptr);
+    juce::String shown;
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] {
+            const auto middle = preview->getScreenBounds().getCentre();
+            shown = preview->isShowing() && preview->getWidth() > 4 && preview->getHeight() > 4
+                        ? juce::String(tarvelion::test::runAndRead("import -window root -crop 1x1+"
+                                                                   + std::to_string(middle.x) + "+"
+                                                                   + std::to_string(middle.y) + " txt:- | tail -1"))
+                              .fromFirstOccurrenceOf("#", false, false)
+                              .substring(0, 6)
+                        : "not shown " + preview->getScreenBounds().toString();
+            return shown.length() == 6 && shown != "32363B" && shown != "000000";
+        },
+        30000))
+        << shown;
     for (const auto& c : cases)
     {
         const auto id = "loopGridPreviewPadC" + juce::String(c.column) + "L" + juce::String(c.row);

@@ -349,6 +349,15 @@ TEST_F(DefaultSkinMixer, TheColourButtonsPopoverHoldsSixteenSwatchesAndASwatchSe
         swatch->triggerClick();
         EXPECT_EQ(waitForCommand("ColorId"), "SetInteger(" + juce::String(k) + ")") << k;
     }
+
+    // With the pointer: a click on the button opens the swatches beside it, and a click on one sends its id.
+    click(*button);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return content->isShowing() && content->getWidth() > 100; }, 30000));
+    auto* swatch = withClass(content, "swatchColor6");
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return swatch->isShowing() && swatch->getHeight() > 10; }, 30000));
+    controls.takeReceivedLines();
+    click(*swatch);
+    EXPECT_EQ(waitForCommand("ColorId"), "SetInteger(6)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinMixerEdition, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
-// run-binaries: a process of its own. Run in one process after the package's other suites, these
-// suites' script class changes stopped taking effect (both builds); on their own they hold.
+// run-binaries: a process of its own, beside the shards. Run in one process after the package's
+// other suites, these suites' script class changes stopped taking effect (both builds); on their
+// own they hold. They use no pointer or keys, so a busy machine only slows them.
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"

@@ -755,8 +755,14 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     const auto controllerFiles = [&] { return runAndRead("ls '" + folder + "' 2>/dev/null"); };
     ASSERT_EQ(controllerFiles(), "");
     clickAt(40, contentBottom - 14);
-    ASSERT_TRUE(pollUntil([&] { return !controllerFiles().empty(); }, 30000)) << "no controller file";
-    const std::string file = folder + "/" + juce::String(controllerFiles()).trim().toStdString();
+    // The file is written through a temporary one beside it ("<name>_temp<n>.mappings"), renamed
+    // over it: the listing is read once it holds the one file alone.
+    const auto controllerFile = [&] {
+        const auto names = juce::StringArray::fromLines(juce::String(controllerFiles()).trim());
+        return names.size() == 1 && !names[0].contains("_temp") ? names[0].toStdString() : std::string();
+    };
+    ASSERT_TRUE(pollUntil([&] { return !controllerFile().empty(); }, 30000)) << "no controller file";
+    const std::string file = folder + "/" + controllerFile();
     EXPECT_EQ(file.substr(file.size() - 9), ".mappings");
     const auto property = [&](const char* name) {
         const auto read = runAndRead("xmllint --xpath 'string(/main/controller/properties/@" + std::string(name)
