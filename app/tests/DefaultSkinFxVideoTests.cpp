@@ -2,201 +2,69 @@
 // video pads, loaded in-process on a control centre whose controls record what the skin sends, with
 // real mouse events under Xvfb; as in the panes' suites, the skin's script class changes hold only in
 // a process that has loaded no other package before.
-#include "app/src/ProgramSkin.h"
-#include "app/tests/DefaultSkinControls.h"
-#include "control/AliasTable.h"
+#include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
-#include "control/ControlCenter.h"
-#include "control/ControlState.h"
-#include "control/Controllable.h"
 #include "ormolay/components/LayoutComponent.h"
-#include "ormolay/components/TimedRepainter.h"
-#include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/layout/LayoutManager.h"
-#include "ormolay/layout/SkinManager.h"
-#include "ormolay/layout/SkinSource.h"
-#include "ormolay/scripting/GuiActionManager.h"
-#include "ormolay/style/LookAndFeelCatalog.h"
-#include "samples/Collection.h"
-#include "samples/browser/DatabaseColumnNavigationComponent.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
-#include <vector>
 
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_fx_video_tests
 {
 const juce::File skinFolder = juce::File(TARVELION_SOURCE_DIR).getChildFile("app/skin");
 
-static juce::StringArray consoleLinesAtOrAbove(int level)
+using tarvelion::test::consoleLinesAtOrAbove;
+using tarvelion::test::ScopedEdition;
+
+/** The grid pads' controls beyond those the package's other tests serve (the pad documents name
+    theirs through template arguments), and the effect slots' switches. */
+static juce::StringArray padAndEffectAliases()
 {
-    juce::StringArray lines;
-    for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
-        if (line.level >= level)
-            lines.add(juce::String(line.level) + " " + line.text);
-    return lines;
+    static const char* const padControls[] = { "State",
+                                               "Select",
+                                               "MediaName",
+                                               "BeatProgress",
+                                               "MediaId",
+                                               "MediaPath",
+                                               "PlayModeId",
+                                               "MediaLoading",
+                                               "MediaBeatsCount",
+                                               "QuantizePending",
+                                               "Play",
+                                               "ColorId",
+                                               "QuantizeValueString",
+                                               "PlayDenied",
+                                               "Record",
+                                               "MediaTypeId",
+                                               "RecordDrumPads",
+                                               "ArtworkThumbPath",
+                                               "QuantizeValue",
+                                               "MuteAudio",
+                                               "HasAudioSubstitute" };
+    juce::StringArray aliases;
+    for (const auto* family : { "PadColumn", "DrummingPadColumn" })
+        for (int column = 1; column <= 10; ++column)
+            for (int row = 1; row <= 10; ++row)
+                for (const auto* name : padControls)
+                    aliases.add("fam(" + juce::String(family) + juce::String(column) + ")[0x"
+                                + juce::String::toHexString(row) + "]." + name);
+    for (int slot = 1; slot <= 11; ++slot)
+        aliases.add("fam(Fx)[0x" + juce::String::toHexString(slot) + "].OnOffControl");
+    return aliases;
 }
 
-/** The edition for the test's duration: the video edition has the feature "Sorrelcast". */
-struct ScopedEdition
+/** Every control the package and its pads name, each command recorded as "alias action". */
+static tarvelion::test::PackageControlsOptions padAndEffectControls()
 {
-    explicit ScopedEdition(bool video) : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
-    {
-        auto features = previous;
-        features.sorrelcast = video;
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
-    }
-    ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
-    const tarvelion_engine::ProductFeatures previous;
-};
-
-/** The package's controls and every grid pad's (the pad documents name theirs through template
-    arguments), each keeping its value as the engine's would; records the commands it is given as
-    "alias action" and publishes the values the test sets as the engine publishes its states. */
-class SkinControls : public control::Controllable
-{
-public:
-    SkinControls()
-    {
-        auto aliases = tarvelion::test::skinPackageAliases(skinFolder);
-        static const char* const padControls[] = { "State",
-                                                   "Select",
-                                                   "MediaName",
-                                                   "BeatProgress",
-                                                   "MediaId",
-                                                   "MediaPath",
-                                                   "PlayModeId",
-                                                   "MediaLoading",
-                                                   "MediaBeatsCount",
-                                                   "QuantizePending",
-                                                   "Play",
-                                                   "ColorId",
-                                                   "QuantizeValueString",
-                                                   "PlayDenied",
-                                                   "Record",
-                                                   "MediaTypeId",
-                                                   "RecordDrumPads",
-                                                   "ArtworkThumbPath",
-                                                   "QuantizeValue",
-                                                   "MuteAudio",
-                                                   "HasAudioSubstitute" };
-        for (const auto* family : { "PadColumn", "DrummingPadColumn" })
-            for (int column = 1; column <= 10; ++column)
-                for (int row = 1; row <= 10; ++row)
-                    for (const auto* name : padControls)
-                        aliases.addIfNotAlreadyThere("fam(" + juce::String(family) + juce::String(column) + ")[0x"
-                                                     + juce::String::toHexString(row) + "]." + name);
-        for (int slot = 1; slot <= 11; ++slot)
-            aliases.addIfNotAlreadyThere("fam(Fx)[0x" + juce::String::toHexString(slot) + "].OnOffControl");
-        int number = 1;
-        for (const auto& alias : aliases)
-        {
-            control::ControlDescription d;
-            d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                                control::Channel<control::Ctl>(number++));
-            d.name = alias;
-            d.owner = "Skin";
-            d.type = tarvelion::test::skinControlType(alias);
-            d.direction = control::ControlDirection::InOut;
-            descriptions.push_back(d);
-            values.push_back(tarvelion::test::initialSkinControlValue(alias, d.type));
-        }
-    }
-
-    void addAliases(control::AliasTable& table) const
-    {
-        for (const auto& d : descriptions)
-            table.addAlias(d.name, d.address);
-    }
-
-    void publish(control::ControlCenter& centre, const juce::String& alias, const control::ControlValue& value)
-    {
-        const auto index = findName(alias);
-        ASSERT_GE(index, 0) << alias;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            values[static_cast<size_t>(index)] = value;
-        }
-        centre.postState(control::ControlState(descriptions[static_cast<size_t>(index)].address, value));
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(command.address);
-        if (index < 0)
-            return false;
-        command.action.applyTo(values[static_cast<size_t>(index)]);
-        received.add(descriptions[static_cast<size_t>(index)].name + " " + command.action.toString());
-        return true;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const control::ControlAddress& address, control::ControlDescription& d) override
-    {
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        value = values[static_cast<size_t>(index)];
-        return true;
-    }
-
-    /** The commands since the last call, each "alias action". */
-    juce::StringArray take()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received;
-        received.clear();
-        return taken;
-    }
-
-private:
-    int find(const control::ControlAddress& address) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].address == address)
-                return static_cast<int>(i);
-        return -1;
-    }
-    int findName(const juce::String& alias) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].name == alias)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    std::vector<control::ControlDescription> descriptions;
-    std::vector<control::ControlValue> values;
-    std::mutex lock;
-    juce::StringArray received;
-};
+    tarvelion::test::PackageControlsOptions options;
+    options.moreAliases = padAndEffectAliases();
+    options.wholeAliases = true;
+    return options;
+}
 
 /** Releases the mouse buttons a test pressed, on every exit path. */
 struct MouseRelease
@@ -210,92 +78,27 @@ struct MouseRelease
 
 /** The package loaded from its folder into a desktop window at the screen's top left, on a control
     centre holding every control the package and its pads name. */
-class DefaultSkinFxVideo : public ::testing::Test
+class DefaultSkinFxVideo : public tarvelion::test::DefaultSkinFixture
 {
 protected:
-    DefaultSkinFxVideo()
+    DefaultSkinFxVideo() : DefaultSkinFixture(skinFolder, padAndEffectControls())
     {
-        ormolay::DeveloperConsole::getInstance().clear();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        centre.setMainControllable(&controls);
-        centre.finishStartUpRegistration();
-        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }, 30000));
-        controls.addAliases(aliases);
-        host.setSize(1024, 640);
-        manager = &ormolay::LayoutManager::getInstance();
-        manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setControlCenter(&centre);
-        manager->setAliasTranslator(&aliases);
-        samples::registerComponentPlugins();
-        keywords = std::make_unique<tarvelion_program::ProgramSkinKeywords>();
+        attachCentre();
+        startLayout();
     }
-    ~DefaultSkinFxVideo() override
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tarvelion::test::pump(20);
-        keywords.reset();
-        if (window.isOnDesktop())
-        {
-            window.removeChildComponent(&host);
-            window.removeFromDesktop();
-        }
-        manager->setAliasTranslator(nullptr);
-        ormolay::LayoutManager::deleteInstance();
-        ormolay::LookAndFeelCatalog::deleteInstance();
-        ormolay::ColorIdRegistry::deleteInstance();
-        samples::Collection::deleteInstance();
-        ormolay::TimedRepainter::deleteInstance();
-        centre.setMainControllable(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        ormolay::DeveloperConsole::getInstance().clear();
-    }
+    ~DefaultSkinFxVideo() override { takeDown(); }
 
     /** Loads the package in a window on the screen and waits for the body's load handler, the
         stored page's return and the controls' first states. */
     bool load()
     {
-        auto& skins = ormolay::SkinManager::getInstance();
-        skins.setCurrentSkin(new ormolay::SkinSourceFile(skinFolder.getFullPathName(), -1), -1);
-        if (!skins.loadCurrentSkin())
-            return false;
-        const bool ready = tarvelion::test::pumpUntil(
-            [] { return consoleLinesAtOrAbove(1).contains("1 Default skin loaded"); }, 30000);
-        const bool settled = ready
-                             && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
-                                        " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true"
-                                        " && lastMediaPathloop === '' && lastMediaTypeIdloop === 0");
-        tarvelion::test::pump(300);
+        const bool settled = loadAndSettle();
         // On the screen once built, for the pointer's events.
-        window.setBounds(0, 0, 1024, 640);
-        window.addAndMakeVisible(host);
-        host.setBounds(window.getLocalBounds());
-        window.addToDesktop(0);
-        window.setVisible(true);
-        const std::string query = "xwininfo -id " + tarvelion::test::windowIdOf(window);
-        const bool mapped = tarvelion::test::pumpUntil(
-            [&] { return tarvelion::test::runAndRead(query).find("IsViewable") != std::string::npos; }, 30000);
+        showWindow();
+        const bool mapped = waitUntilMapped();
         tarvelion::test::pump(300);
-        controls.take();
+        controls.takeReceivedLines();
         return settled && mapped;
-    }
-
-    juce::String run(const juce::String& script) { return manager->runScript(script, "test", 0); }
-
-    /** Pumps until the script's value is "true" (30 s at most). */
-    bool waitFor(const juce::String& condition)
-    {
-        return tarvelion::test::pumpUntil([&] { return run("String(" + condition + ")") == "true"; }, 30000);
-    }
-
-    void publish(const juce::String& alias, const control::ControlValue& value)
-    {
-        controls.publish(centre, alias, value);
-    }
-
-    ormolay::LayoutComponent* component(const juce::String& id) const
-    {
-        return dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
     }
 
     /** The component's first layout-component child (a template's unnamed inner widget). */
@@ -324,13 +127,13 @@ protected:
         juce::StringArray all;
         tarvelion::test::pumpUntil(
             [&] {
-                const auto fresh = controls.take();
+                const auto fresh = controls.takeReceivedLines();
                 all.addArray(fresh);
                 return fresh.isEmpty() && !all.isEmpty();
             },
             5000);
         tarvelion::test::pump(100);
-        all.addArray(controls.take());
+        all.addArray(controls.takeReceivedLines());
         return all;
     }
 
@@ -344,7 +147,7 @@ protected:
     {
         movePointerTo(point);
         tarvelion::test::pump(100);
-        controls.take();
+        controls.takeReceivedLines();
         tarvelion::test::xdotool("click " + std::to_string(button), 100);
         return settledCommands();
     }
@@ -359,15 +162,6 @@ protected:
             tarvelion::test::runAndRead(std::string("import -window root ") + shots + "/" + name + ".png");
         }
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component window;
-    juce::Component host;
-    control::ControlCenter centre;
-    SkinControls controls;
-    control::AliasTable aliases;
-    ormolay::LayoutManager* manager = nullptr;
-    std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
 };
 
 static juce::StringArray startingWith(const juce::StringArray& commands, const juce::String& alias)
@@ -401,7 +195,7 @@ TEST_F(DefaultSkinFxVideo, DraggingOnTheEffectPadSendsTheFocusedEffectsXAndYWith
     // on past its bottom left one: every value stays within 0..1, and each corner reaches its end.
     movePointerTo(pad.getCentre());
     tarvelion::test::pump(100);
-    controls.take();
+    controls.takeReceivedLines();
     tarvelion::test::xdotool("mousedown 1");
     juce::StringArray sent;
     for (int step = 1; step <= 8; ++step)
@@ -557,13 +351,13 @@ TEST_F(DefaultSkinFxVideo, TheVideoEditionsEightByEightPackShowsEightColumnsOfEi
     keepScreenshot("video-grid");
 
     // The grids do not switch in this edition.
-    controls.take();
+    controls.takeReceivedLines();
     run("setGridViewType('drum'); toggleFingerDrumGrid()");
     tarvelion::test::pump(300);
     EXPECT_EQ(run("currentGridType"), "loop");
     EXPECT_EQ(component("loopGrid")->getX(), 0);
     EXPECT_EQ(run("getComponent('sampler').visible + ' ' + getComponent('loopGrid').visible"), "true true");
-    EXPECT_TRUE(controls.take().isEmpty());
+    EXPECT_TRUE(controls.takeReceivedLines().isEmpty());
 }
 
 TEST_F(DefaultSkinFxVideo, AVideoPadSendsItsStateOnEveryButtonAndSelectOnTheRightOne)

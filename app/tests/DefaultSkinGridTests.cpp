@@ -1,12 +1,7 @@
 // run-binaries: a process of its own. The package's pads, toolbar, menu and sequence recording tools
 // in a window of the test's own display: what they show for the engine's states and what they send.
-#include "app/src/ProgramSkin.h"
-#include "app/tests/DefaultSkinControls.h"
-#include "control/AliasTable.h"
+#include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
-#include "control/ControlCenter.h"
-#include "control/ControlState.h"
-#include "control/Controllable.h"
 #include "control/ControllerFactory.h"
 #include "controlui/learn/LayoutControlLearningSkin.h"
 #include "engine/session/ControlLearning.h"
@@ -18,18 +13,8 @@
 #include "midi/MidiSetup.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
-#include "ormolay/components/TimedRepainter.h"
-#include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/layout/LayoutManager.h"
-#include "ormolay/layout/SkinManager.h"
-#include "ormolay/layout/SkinSource.h"
-#include "ormolay/scripting/GuiActionManager.h"
-#include "ormolay/style/LookAndFeelCatalog.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "remote/ykm/Module.h"
-#include "samples/Collection.h"
-#include "samples/browser/DatabaseColumnNavigationComponent.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -38,22 +23,12 @@
 
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
-
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_grid_tests
 {
 const juce::File skinFolder = juce::File(TARVELION_SOURCE_DIR).getChildFile("app/skin");
 
-static juce::StringArray consoleLinesAtOrAbove(int level)
-{
-    juce::StringArray lines;
-    for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
-        if (line.level >= level)
-            lines.add(juce::String(line.level) + " " + line.text);
-    return lines;
-}
+using tarvelion::test::consoleLinesAtOrAbove;
 
 /** The console's warnings, but the pad editor's touch bar picture of a pad without a colour yet
     (the editor's own matter, not these pages'). */
@@ -90,185 +65,41 @@ static int controlType(const juce::String& alias)
     return tarvelion::test::skinControlType(alias);
 }
 
-/** Every control the package binds to (but learn mode's, when a real learn mode serves them), each
-    keeping its value as the engine's would; records the commands it is given as "name action"
-    (name: the alias after "].") and publishes values set by the test as the engine publishes states. */
-class GridControls : public control::Controllable
+/** The package's controls with the grid's types; with a real learn mode, the package's learn mode
+    controls are left to it. */
+static tarvelion::test::PackageControlsOptions gridControls(bool withLearning)
 {
-public:
-    explicit GridControls(bool withLearning)
-    {
-        auto all = tarvelion::test::skinPackageAliases(skinFolder);
-        int number = 1;
-        for (const auto& alias : all)
-        {
-            if (!withLearning && alias.startsWith("fam(ControlLearning)"))
-                continue;
-            control::ControlDescription d;
-            d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                                control::Channel<control::Ctl>(number++));
-            d.name = alias;
-            d.owner = "Skin";
-            d.type = controlType(alias);
-            d.direction = control::ControlDirection::InOut;
-            byAddress[d.address] = descriptions.size();
-            byName[alias] = descriptions.size();
-            descriptions.push_back(d);
-            values.push_back(tarvelion::test::initialSkinControlValue(alias, d.type));
-        }
-    }
-
-    void addAliases(control::AliasTable& aliases) const
-    {
-        for (const auto& d : descriptions)
-            aliases.addAlias(d.name, d.address);
-    }
-
-    void publish(control::ControlCenter& centre, const juce::String& alias, const control::ControlValue& value)
-    {
-        const auto found = byName.find(alias);
-        ASSERT_NE(found, byName.end()) << alias;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            values[found->second] = value;
-        }
-        centre.postState(control::ControlState(descriptions[found->second].address, value));
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto found = byAddress.find(command.address);
-        if (found == byAddress.end())
-            return false;
-        command.action.applyTo(values[found->second]);
-        received.add(descriptions[found->second].name.fromFirstOccurrenceOf("].", false, false) + " "
-                     + command.action.toString());
-        return true;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const control::ControlAddress& address, control::ControlDescription& d) override
-    {
-        const auto found = byAddress.find(address);
-        if (found == byAddress.end())
-            return false;
-        d = descriptions[found->second];
-        return true;
-    }
-    bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto found = byAddress.find(address);
-        if (found == byAddress.end())
-            return false;
-        value = values[found->second];
-        return true;
-    }
-
-    /** The commands since the last call, as "a | b". */
-    juce::String takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received.joinIntoString(" | ");
-        received.clear();
-        return taken;
-    }
-
-private:
-    std::vector<control::ControlDescription> descriptions;
-    std::vector<control::ControlValue> values;
-    std::map<control::ControlAddress, size_t> byAddress;
-    std::map<juce::String, size_t> byName;
-    std::mutex lock;
-    juce::StringArray received;
-};
+    tarvelion::test::PackageControlsOptions options;
+    if (withLearning)
+        options.serves = [](const juce::String& alias) { return !alias.startsWith("fam(ControlLearning)"); };
+    options.typeOf = controlType;
+    return options;
+}
 
 /** The package loaded from its folder (audio edition) into a window of the main window's size at
     the display's corner, on the program's control centre with every control the package names. */
-class DefaultSkinGrid : public ::testing::Test
+class DefaultSkinGrid : public tarvelion::test::DefaultSkinFixture
 {
 protected:
     static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
 
-    explicit DefaultSkinGrid(bool withLearning = false) : controls(!withLearning)
+    explicit DefaultSkinGrid(bool withLearning = false) : DefaultSkinFixture(skinFolder, gridControls(withLearning))
     {
-        auto features = previousFeatures;
-        features.sorrelcast = false;
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
-        ormolay::DeveloperConsole::getInstance().clear();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        centre.setMainControllable(&controls);
+        attachCentre();
     }
 
-    void SetUp() override
-    {
-        centre.finishStartUpRegistration();
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }, 30000));
-        controls.addAliases(aliases);
-        host.setSize(1024, 640);
-        manager = &ormolay::LayoutManager::getInstance();
-        manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setControlCenter(&centre);
-        manager->setAliasTranslator(&aliases);
-        samples::registerComponentPlugins();
-        keywords = std::make_unique<tarvelion_program::ProgramSkinKeywords>();
-    }
+    void SetUp() override { startLayout(); }
 
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tarvelion::test::pump(20);
-        keywords.reset();
-        if (window != nullptr)
-        {
-            window->removeChildComponent(&host);
-            window.reset();
-        }
-        if (manager != nullptr)
-            manager->setAliasTranslator(nullptr);
-        ormolay::LayoutManager::deleteInstance();
-        ormolay::LookAndFeelCatalog::deleteInstance();
-        ormolay::ColorIdRegistry::deleteInstance();
-        samples::Collection::deleteInstance();
-        ormolay::TimedRepainter::deleteInstance();
-        centre.setMainControllable(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        ormolay::DeveloperConsole::getInstance().clear();
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previousFeatures);
-    }
+    void TearDown() override { takeDown(); }
 
     /** Loads the package, waits for its scripts' first states, shows it in the window and gives
         the session a grid of the size. */
     bool load(int columns, int rows)
     {
-        auto& skins = ormolay::SkinManager::getInstance();
-        skins.setCurrentSkin(new ormolay::SkinSourceFile(skinFolder.getFullPathName(), -1), -1);
-        if (!skins.loadCurrentSkin())
+        if (!loadAndSettle())
             return false;
-        const bool ready = tarvelion::test::pumpUntil(
-            [] { return consoleLinesAtOrAbove(1).contains("1 Default skin loaded"); }, 30000);
-        const bool settled = ready
-                             && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
-                                        " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true"
-                                        " && lastMediaPathloop === '' && lastMediaTypeIdloop === 0");
-        if (!settled)
-            return false;
-        window = std::make_unique<tarvelion::test::DesktopWindow>(host, 0, 0, 1024, 640);
-        if (!window->waitUntilMapped())
+        showWindow();
+        if (!waitUntilMapped())
             return false;
         tarvelion::test::runXdotool({ "mousemove", "--sync", "1100", "700" });
         return setGridSize(columns, rows);
@@ -278,35 +109,6 @@ protected:
     {
         publish("fam(Session)[0x1].GridSize", control::ControlValue::integer(columns * 65536 + rows));
         return waitFor("columnCount === " + juce::String(columns) + " && rowCount === " + juce::String(rows));
-    }
-
-    juce::String run(const juce::String& script) { return manager->runScript(script, "test", 0); }
-
-    bool waitFor(const juce::String& condition)
-    {
-        return tarvelion::test::pumpUntil([&] { return run("String(" + condition + ")") == "true"; }, 30000);
-    }
-
-    void publish(const juce::String& alias, const control::ControlValue& value)
-    {
-        controls.publish(centre, alias, value);
-    }
-
-    ormolay::LayoutComponent* find(const juce::String& id) const
-    {
-        return dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
-    }
-
-    /** The first layout component under the root (or the root) that has the class. */
-    static ormolay::LayoutComponent* findByClass(juce::Component& root, const juce::String& className)
-    {
-        if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(&root);
-            layout != nullptr && layout->getStyle().classes.contains(className))
-            return layout;
-        for (auto* child : root.getChildren())
-            if (auto* found = findByClass(*child, className))
-                return found;
-        return nullptr;
     }
 
     /** Waits until the commands received since the last call contain the text; all of them. */
@@ -327,16 +129,16 @@ protected:
     /** Presses and releases a mouse button (1 left, 3 right) over the middle of the component. */
     bool clickOn(const juce::String& id, int button = 1)
     {
-        auto* component = find(id);
-        return component != nullptr && clickOn(*component, button);
+        auto* found = component(id);
+        return found != nullptr && clickOn(*found, button);
     }
 
-    bool clickOn(juce::Component& component, int button = 1)
+    bool clickOn(juce::Component& target, int button = 1)
     {
         if (!tarvelion::test::pumpUntil(
-                [&] { return component.isShowing() && component.getWidth() > 2 && component.getHeight() > 2; }, 30000))
+                [&] { return target.isShowing() && target.getWidth() > 2 && target.getHeight() > 2; }, 30000))
             return false;
-        const auto centre = component.getScreenBounds().getCentre();
+        const auto centre = target.getScreenBounds().getCentre();
         tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x + 2), juce::String(centre.y) });
         tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
         tarvelion::test::xdotool("click " + std::to_string(button), 200);
@@ -346,22 +148,14 @@ protected:
     /** The component's pixels as the window draws them. */
     juce::Image snapshotOf(const juce::String& id)
     {
-        auto* component = find(id);
-        if (component == nullptr)
+        auto* found = component(id);
+        if (found == nullptr)
             return {};
-        return window->createComponentSnapshot(window->getLocalArea(component, component->getLocalBounds()));
+        return window.createComponentSnapshot(window.getLocalArea(found, found->getLocalBounds()));
     }
 
-    const tarvelion_engine::ProductFeatures previousFeatures =
-        tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component host;
-    std::unique_ptr<tarvelion::test::DesktopWindow> window;
-    control::ControlCenter centre;
-    GridControls controls;
-    control::AliasTable aliases;
-    ormolay::LayoutManager* manager = nullptr;
-    std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
+    // The audio edition.
+    const tarvelion::test::ScopedEdition edition { false };
 };
 
 static bool near(juce::Colour a, juce::Colour b)
@@ -376,7 +170,7 @@ TEST_F(DefaultSkinGrid, ATenColumnPackShowsItsTenthColumnBoundToItsOwnPads)
     ASSERT_TRUE(waitFor("getComponent('emptySessionLogo').visible === true"));
 
     // The new-pack dialog asks the engine for a pack of ten columns; its grid size comes back.
-    auto* name = find("newGridName");
+    auto* name = component("newGridName");
     ASSERT_NE(name, nullptr);
     auto* nameEditor = dynamic_cast<juce::TextEditor*>(name->getStylableComponent());
     ASSERT_NE(nameEditor, nullptr);
@@ -444,9 +238,13 @@ TEST_F(DefaultSkinGrid, AStopRequestShowsBlackWithTheColoursBorderUntilTheStopAn
                             + "') && getComponent('padloopC1L1Shadow').visible === " + step.shadow))
             << step.padClass << " " << shadowShown();
         for (const auto* other : classes)
+        {
             if (juce::String(other) != step.padClass)
+            {
                 EXPECT_EQ(run("String(hasClass('padloopC1L1', '" + juce::String(other) + "'))"), "false")
                     << step.padClass << " also has " << other;
+            }
+        }
 
         if (juce::String(step.padClass) == "samplerPadPlayingWaiting3")
         {
@@ -516,7 +314,7 @@ TEST_F(DefaultSkinGrid, TheLinkButtonCountsItsPeersAndTheQuantiseMenuSendsBeatsA
     EXPECT_TRUE(sent.contains("QuantizeValue SetReal(0.25)")) << sent;
 
     // A value the loop menu does not offer selects its index, which no option shows.
-    auto* menu = find("packLoopQuantizeValue");
+    auto* menu = component("packLoopQuantizeValue");
     ASSERT_NE(menu, nullptr);
     auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(menu->getStylableComponent());
     ASSERT_NE(button, nullptr);
@@ -566,9 +364,9 @@ TEST_F(DefaultSkinGrid, TheGridButtonsAreDisabledWhileAFocusedPadRecords)
 TEST_F(DefaultSkinGrid, TheSequenceToolsSlideInOnTheDrumGridSendTheirControlsAndGiveBackThePageAndGrid)
 {
     ASSERT_TRUE(load(3, 3));
-    auto* tools = find("selectorRecordMode");
+    auto* tools = component("selectorRecordMode");
     ASSERT_NE(tools, nullptr);
-    auto* selector = find("selector");
+    auto* selector = component("selector");
     ASSERT_NE(selector, nullptr);
     // Out of sight to the right of the pane selector until opened.
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return tools->getX() >= selector->getWidth(); }, 30000))
@@ -607,10 +405,10 @@ TEST_F(DefaultSkinGrid, TheSequenceToolsSlideInOnTheDrumGridSendTheirControlsAnd
     {
         const juce::String button(id);
         // The record button has a class and no id.
-        auto* component = button == "startSequencePadRecording" ? findByClass(*tools, button) : find(button);
-        ASSERT_NE(component, nullptr) << button;
+        auto* target = button == "startSequencePadRecording" ? withClass(tools, button) : component(button);
+        ASSERT_NE(target, nullptr) << button;
         controls.takeReceived();
-        ASSERT_TRUE(clickOn(*component)) << button;
+        ASSERT_TRUE(clickOn(*target)) << button;
         const auto sent = receivedContaining(juce::String(control) + " ");
         EXPECT_TRUE(sent.startsWith(juce::String(control) + " ") || sent.contains("| " + juce::String(control) + " "))
             << button << ": " << sent;
@@ -642,7 +440,7 @@ TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocuse
     publish("fam(PadColumn10)[0xa].MediaName", control::ControlValue::string("Lead"));
     run("togglePaneSelectorRecordMode()");
     ASSERT_TRUE(waitFor("paneSelectorRecordModeIsVisible === true"));
-    auto* tools = find("selectorRecordMode");
+    auto* tools = component("selectorRecordMode");
     ASSERT_NE(tools, nullptr);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tools->getX() == 0; }, 30000));
     ASSERT_TRUE(clickOn("gridFocusSelector"));
@@ -660,7 +458,7 @@ TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocuse
             << id << ": " << run("getComponent('" + id + "').text");
     }
     // The pop-over shows them on the screen: the preview pad's middle is drawn, not the pop-over's bare ground.
-    auto* preview = find("loopGridPreviewPadC2L3");
+    auto* preview = component("loopGridPreviewPadC2L3");
     ASSERT_NE(preview, nullptr);
     juce::String shown;
     EXPECT_TRUE(tarvelion::test::pumpUntil(
@@ -763,9 +561,9 @@ TEST_F(DefaultSkinLearning, MidiLearnIsOfferedOnlyWithAControllerPluggedAndItsLa
     EXPECT_EQ(menuShows(), "true true");
 
     // The entry's action switches the real learn mode on: the layer shows, and with it "EXIT".
-    auto* toolbar = find("toolbar");
+    auto* toolbar = component("toolbar");
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_NE(findByClass(*toolbar, "popupMenu"), nullptr);
+    EXPECT_NE(withClass(toolbar, "popupMenu"), nullptr);
     run("showControlLearningLayer()");
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return learning->isControlLearningLayerShown(); }, 30000));
     EXPECT_TRUE(waitFor("getComponent('exitLearningButton').visible === true"));

@@ -1,167 +1,53 @@
 // run-binaries: a process of its own. The pointer's clicks and drags go to a private display of the
 // main window's size; as in the panes' suites, the skin's script class changes hold only in a process
 // that has loaded no other package before.
-#include "app/src/ProgramSkin.h"
-#include "app/tests/DefaultSkinControls.h"
-#include "app/tests/SkinPackageSupport.h"
-#include "control/AliasTable.h"
+#include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
-#include "control/ControlCenter.h"
-#include "control/ControlState.h"
-#include "control/Controllable.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 #include "ormolay/components/StylableProgressComponent.h"
-#include "ormolay/components/TimedRepainter.h"
-#include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/layout/LayoutManager.h"
-#include "ormolay/layout/SkinManager.h"
-#include "ormolay/layout/SkinSource.h"
-#include "ormolay/scripting/GuiActionManager.h"
-#include "ormolay/style/LookAndFeelCatalog.h"
-#include "samples/Collection.h"
-#include "samples/browser/DatabaseColumnNavigationComponent.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_mixer_tests
 {
 const juce::File skinFolder = juce::File(TARVELION_SOURCE_DIR).getChildFile("app/skin");
 
-static juce::StringArray consoleLinesAtOrAbove(int level)
-{
-    juce::StringArray lines;
-    for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
-        if (line.level >= level)
-            lines.add(juce::String(line.level) + " " + line.text);
-    return lines;
-}
+using tarvelion::test::consoleLinesAtOrAbove;
+using tarvelion::test::ScopedEdition;
 
 static juce::String hex(int channel) { return juce::String::toHexString(channel); }
 
-/** The edition for the test's duration: the video edition has the feature "Sorrelcast". */
-struct ScopedEdition
-{
-    explicit ScopedEdition(bool video) : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
-    {
-        auto features = previous;
-        features.sorrelcast = video;
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
-    }
-    ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
-    const tarvelion_engine::ProductFeatures previous;
-};
-
 /** The package loaded from its folder into a window of the main window's size on a display of the
     suite's own, on the program's control centre with every control the package names. */
-class DefaultSkinMixer : public ::testing::Test
+class DefaultSkinMixer : public tarvelion::test::DefaultSkinFixture
 {
 protected:
     static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1100, 720); }
 
-    DefaultSkinMixer()
+    DefaultSkinMixer() : DefaultSkinFixture(skinFolder)
     {
-        ormolay::DeveloperConsole::getInstance().clear();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        centre.setMainControllable(&controls);
-        centre.finishStartUpRegistration();
-        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }, 30000));
-        controls.addAliases(aliases);
-        host.setSize(1024, 640);
-        manager = &ormolay::LayoutManager::getInstance();
-        manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setControlCenter(&centre);
-        manager->setAliasTranslator(&aliases);
-        samples::registerComponentPlugins();
-        keywords = std::make_unique<tarvelion_program::ProgramSkinKeywords>();
+        attachCentre();
+        startLayout();
     }
     ~DefaultSkinMixer() override
     {
         tarvelion::test::runXdotool({ "mouseup", "1" });
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tarvelion::test::pump(20);
-        keywords.reset();
-        if (window.isOnDesktop())
-        {
-            window.removeChildComponent(&host);
-            window.removeFromDesktop();
-        }
-        manager->setAliasTranslator(nullptr);
-        ormolay::LayoutManager::deleteInstance();
-        ormolay::LookAndFeelCatalog::deleteInstance();
-        ormolay::ColorIdRegistry::deleteInstance();
-        samples::Collection::deleteInstance();
-        ormolay::TimedRepainter::deleteInstance();
-        centre.setMainControllable(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        ormolay::DeveloperConsole::getInstance().clear();
+        takeDown();
     }
 
     /** Loads the package and waits for its load handler, the stored page and the first states. */
-    bool load()
-    {
-        auto& skins = ormolay::SkinManager::getInstance();
-        skins.setCurrentSkin(new ormolay::SkinSourceFile(skinFolder.getFullPathName(), -1), -1);
-        if (!skins.loadCurrentSkin())
-            return false;
-        const bool ready = tarvelion::test::pumpUntil(
-            [] { return consoleLinesAtOrAbove(1).contains("1 Default skin loaded"); }, 30000);
-        const bool settled = ready
-                             && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
-                                        " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true"
-                                        " && mixerChannels[1].colorId === -1");
-        tarvelion::test::pump(300);
-        return settled;
-    }
-
-    juce::String run(const juce::String& script) { return manager->runScript(script, "test", 0); }
-
-    bool waitFor(const juce::String& condition)
-    {
-        return tarvelion::test::pumpUntil([&] { return run("String(" + condition + ")") == "true"; }, 30000);
-    }
-
-    void publish(const juce::String& alias, const control::ControlValue& value)
-    {
-        controls.publish(centre, alias, value);
-    }
-
-    ormolay::LayoutComponent* component(const juce::String& id)
-    {
-        return dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById(id, false));
-    }
-
-    /** The first layout component under parent (itself included) that has the class. */
-    static ormolay::LayoutComponent* withClass(juce::Component* parent, const juce::String& name)
-    {
-        if (parent == nullptr)
-            return nullptr;
-        if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(parent);
-            layout != nullptr && layout->getStyle().classes.contains(name))
-            return layout;
-        for (auto* child : parent->getChildren())
-            if (auto* found = withClass(child, name))
-                return found;
-        return nullptr;
-    }
+    bool load() { return loadAndSettle("mixerChannels[1].colorId === -1"); }
 
     /** The window takes the host, the grid gets ten columns and the mixer page is shown. */
     bool showMixer()
     {
-        window.setBounds(0, 0, 1024, 640);
-        window.addToDesktop(0);
-        window.setVisible(true);
-        window.addAndMakeVisible(host);
-        host.setBounds(window.getLocalBounds());
+        showWindow();
         publish("fam(Session)[0x1].GridSize", control::ControlValue::integer((10 << 16) | 8));
         run("showMixer()");
         return waitFor("getComponent('mixer').visible && getComponent('mixerColumna').visible"
@@ -232,15 +118,6 @@ protected:
                        + range.colour.toDisplayString(false));
         return ranges.joinIntoString(" ");
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component window;
-    juce::Component host;
-    control::ControlCenter centre;
-    tarvelion::test::PackageControls controls { skinFolder };
-    control::AliasTable aliases;
-    ormolay::LayoutManager* manager = nullptr;
-    std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
 };
 
 class DefaultSkinMixerEdition : public DefaultSkinMixer, public ::testing::WithParamInterface<bool>

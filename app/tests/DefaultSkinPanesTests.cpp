@@ -1,147 +1,40 @@
 // run-binaries: a process of its own, beside the shards. Run in one process after the package's
 // other suites, these suites' script class changes stopped taking effect (both builds); on their
 // own they hold. They use no pointer or keys, so a busy machine only slows them.
-#include "app/src/ProgramSkin.h"
-#include "app/tests/DefaultSkinControls.h"
-#include "app/tests/SkinPackageSupport.h"
-#include "control/AliasTable.h"
+#include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
-#include "control/ControlCenter.h"
-#include "control/ControlState.h"
-#include "control/Controllable.h"
 #include "ormolay/components/LayoutComponent.h"
-#include "ormolay/components/TimedRepainter.h"
-#include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/layout/LayoutManager.h"
-#include "ormolay/layout/SkinManager.h"
-#include "ormolay/layout/SkinSource.h"
-#include "ormolay/scripting/GuiActionManager.h"
-#include "ormolay/style/LookAndFeelCatalog.h"
 #include "ormolay/touchbar/TouchbarItems.h"
 #include "ormolay/touchbar/TouchbarManager.h"
-#include "samples/Collection.h"
-#include "samples/browser/DatabaseColumnNavigationComponent.h"
 #include "samples/browser/FilesColumnNavigationComponent.h"
 #include "samples/browser/FilesView.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_panes_tests
 {
 const juce::File skinFolder = juce::File(TARVELION_SOURCE_DIR).getChildFile("app/skin");
 
-static juce::StringArray consoleLinesAtOrAbove(int level)
-{
-    juce::StringArray lines;
-    for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
-        if (line.level >= level)
-            lines.add(juce::String(line.level) + " " + line.text);
-    return lines;
-}
-
-/** The edition for the test's duration: the video edition has the feature "Sorrelcast". */
-struct ScopedEdition
-{
-    explicit ScopedEdition(bool video) : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
-    {
-        auto features = previous;
-        features.sorrelcast = video;
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
-    }
-    ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
-    const tarvelion_engine::ProductFeatures previous;
-};
+using tarvelion::test::consoleLinesAtOrAbove;
+using tarvelion::test::ScopedEdition;
 
 /** The package loaded from its folder into a desktop window of the main window's size (so that
     the touch bar pages are built), on the program's control centre with every control the
     package names, the library browsers' tags and the program's skin keywords. */
-class DefaultSkinPanes : public ::testing::Test
+class DefaultSkinPanes : public tarvelion::test::DefaultSkinFixture
 {
 protected:
-    DefaultSkinPanes()
+    DefaultSkinPanes() : DefaultSkinFixture(skinFolder)
     {
-        ormolay::DeveloperConsole::getInstance().clear();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        centre.setMainControllable(&controls);
-        centre.finishStartUpRegistration();
-        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }, 30000));
-        controls.addAliases(aliases);
-        host.setSize(1024, 640);
-        manager = &ormolay::LayoutManager::getInstance();
-        manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setControlCenter(&centre);
-        manager->setAliasTranslator(&aliases);
-        samples::registerComponentPlugins();
-        keywords = std::make_unique<tarvelion_program::ProgramSkinKeywords>();
+        attachCentre();
+        startLayout();
     }
-    ~DefaultSkinPanes() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tarvelion::test::pump(20);
-        keywords.reset();
-        // Off the screen first: nothing of the skin lays itself out again while it is taken down.
-        if (window.isOnDesktop())
-        {
-            window.removeChildComponent(&host);
-            window.removeFromDesktop();
-        }
-        manager->setAliasTranslator(nullptr);
-        ormolay::LayoutManager::deleteInstance();
-        ormolay::LookAndFeelCatalog::deleteInstance();
-        ormolay::ColorIdRegistry::deleteInstance();
-        // The library browsers open the library on first use, as the program editor does.
-        samples::Collection::deleteInstance();
-        // Progress bars repaint through the shared repainter, which the program ends at shut-down.
-        ormolay::TimedRepainter::deleteInstance();
-        centre.setMainControllable(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        ormolay::DeveloperConsole::getInstance().clear();
-    }
+    ~DefaultSkinPanes() override { takeDown(); }
 
     /** Loads the package and waits for the body's load handler and the stored page's return. */
-    bool load()
-    {
-        auto& skins = ormolay::SkinManager::getInstance();
-        skins.setCurrentSkin(new ormolay::SkinSourceFile(skinFolder.getFullPathName(), -1), -1);
-        if (!skins.loadCurrentSkin())
-            return false;
-        return loaded();
-    }
-
-    bool loaded()
-    {
-        const bool ready = tarvelion::test::pumpUntil(
-            [] { return consoleLinesAtOrAbove(1).contains("1 Default skin loaded"); }, 30000);
-        // The stored page comes back 500 ms after the load: wait for that page's button. The controls'
-        // first states reach the handlers after the load: wait until the editor has had its pad's.
-        const bool settled = ready
-                             && waitFor("getComponent(paneSelectorButtons[paneSelectorMode]) !== undefined"
-                                        " && getComponent(paneSelectorButtons[paneSelectorMode]).active === true"
-                                        " && lastMediaPathloop === '' && lastMediaTypeIdloop === 0");
-        tarvelion::test::pump(300);
-        return settled;
-    }
-
-    /** Runs the script in the skin's context and waits for its value. */
-    juce::String run(const juce::String& script) { return manager->runScript(script, "test", 0); }
-
-    /** Pumps until the script's value is "true" (30 s at most). */
-    bool waitFor(const juce::String& condition)
-    {
-        return tarvelion::test::pumpUntil([&] { return run("String(" + condition + ")") == "true"; }, 30000);
-    }
-
-    void publish(const juce::String& alias, const control::ControlValue& value)
-    {
-        controls.publish(centre, alias, value);
-    }
+    bool load() { return loadAndSettle(); }
 
     /** The page components as "sampler mixer fx edit sampleCollection" with 1 for shown, 0 for hidden. */
     juce::String pages()
@@ -159,17 +52,6 @@ protected:
             " }).join(' ')");
     }
 
-    /** A desktop window takes the host: the layout manager hands its peer to the touch bars, which
-        build the pages the skin's head gave them. */
-    void show()
-    {
-        window.setBounds(0, 0, 1024, 640);
-        window.addToDesktop(0);
-        window.setVisible(true);
-        window.addAndMakeVisible(host);
-        host.setBounds(window.getLocalBounds());
-    }
-
     ormolay::TouchbarManager& touchbars() const { return *manager->getTouchbarManager(); }
 
     ormolay::Touchbar* touchbarNamed(const juce::String& name) const
@@ -179,15 +61,6 @@ protected:
                 return touchbar;
         return nullptr;
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component window;
-    juce::Component host;
-    control::ControlCenter centre;
-    tarvelion::test::PackageControls controls { skinFolder };
-    control::AliasTable aliases;
-    ormolay::LayoutManager* manager = nullptr;
-    std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
 };
 
 class DefaultSkinPanesEdition : public DefaultSkinPanes, public ::testing::WithParamInterface<bool>
@@ -291,7 +164,7 @@ TEST_P(DefaultSkinPanesEdition, TheNewPackDialogKeepsItsCountsInRangeAndSendsThe
 
     // "Ok" hides the dialog and sends the pack's name and size, in that order.
     // The name as the user types it into the editor.
-    auto* name = dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById("newGridName", false));
+    auto* name = component("newGridName");
     ASSERT_NE(name, nullptr);
     auto* nameEditor = dynamic_cast<juce::TextEditor*>(name->getStylableComponent());
     ASSERT_NE(nameEditor, nullptr);
@@ -431,8 +304,7 @@ TEST_F(DefaultSkinPanes, AShaderDeclaringSixControlsGetsTheFirstFourUsableOnes)
     tarvelion::test::pump(500);
     publish("fam(FocusedPad)[0x1].DeclareISFControls", control::ControlValue::string(controlsJson));
     // The wrapper's children, by the ids the script gives them: the unusable third control is skipped.
-    auto* wrapper = dynamic_cast<ormolay::LayoutComponent*>(
-        manager->getRegistry().getComponentById("isfControlsWrapperloop", false));
+    auto* wrapper = component("isfControlsWrapperloop");
     ASSERT_NE(wrapper, nullptr);
     const auto childIds = [&] {
         juce::StringArray ids;
@@ -457,7 +329,7 @@ TEST_P(DefaultSkinPanesEdition, TheTouchBarPagesLoadStartOnPlayModeAndFollowTheF
     const bool video = GetParam();
     ScopedEdition edition(video);
     ASSERT_TRUE(load());
-    show();
+    showWindow();
     for (const auto& file : skinFolder.findChildFiles(juce::File::findFiles, false, "touchbar*.xml"))
     {
         juce::ChildProcess lint;
@@ -523,12 +395,11 @@ TEST_F(DefaultSkinPanes, TheFilesBrowsersRootListsTheTopFolderWithOnlyFoldersAnd
 {
     ScopedEdition edition(true);
     ASSERT_TRUE(load());
-    show();
+    showWindow();
     run("showSampleCollection(); browse('Files')");
     ASSERT_TRUE(
         waitFor("getComponent('browseByFiles').visible === true && getComponent('browseFilesActiveMenu').visible"));
-    auto* holder =
-        dynamic_cast<ormolay::LayoutComponent*>(manager->getRegistry().getComponentById("browseByFiles", false));
+    auto* holder = component("browseByFiles");
     ASSERT_NE(holder, nullptr);
     auto* files = dynamic_cast<samples::FilesColumnNavigationComponent*>(holder->getStylableComponent());
     ASSERT_NE(files, nullptr);

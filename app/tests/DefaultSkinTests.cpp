@@ -1,27 +1,12 @@
 #include "app/src/ColorProviders.h"
-#include "app/src/ProgramSkin.h"
 #include "app/src/ZvxLookAndFeel.h"
-#include "app/tests/DefaultSkinControls.h"
-#include "control/AliasTable.h"
-#include "control/ControlAction.h"
-#include "control/ControlCenter.h"
-#include "control/Controllable.h"
-#include "ormolay/components/LayoutComponent.h"
-#include "ormolay/components/TimedRepainter.h"
+#include "app/tests/skin/DefaultSkinFixture.h"
 #include "ormolay/layout/DeveloperConsole.h"
-#include "ormolay/layout/LayoutManager.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/layout/SkinSource.h"
-#include "ormolay/scripting/GuiActionManager.h"
-#include "ormolay/style/LookAndFeelCatalog.h"
-#include "samples/Collection.h"
-#include "settings/TarvelionSettingsProvider.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <mutex>
 
 // Named, not anonymous: the test classes derive from the fixtures.
 namespace default_skin_tests
@@ -57,181 +42,30 @@ static std::pair<int, juce::String> runChecker(const juce::File& skin)
                         skin.getFullPathName(), juce::String(TARVELION_SOURCE_DIR) + "/ormolay" });
 }
 
-static juce::StringArray consoleLinesAtOrAbove(int level)
+using tarvelion::test::consoleLinesAtOrAbove;
+using tarvelion::test::ScopedEdition;
+
+/** The engine's controls the package's scripts send to, beside every other control it binds to. */
+static tarvelion::test::PackageControlsOptions scriptTargets()
 {
-    juce::StringArray lines;
-    for (const auto& line : ormolay::DeveloperConsole::getInstance().getLines())
-        if (line.level >= level)
-            lines.add(juce::String(line.level) + " " + line.text);
-    return lines;
+    tarvelion::test::PackageControlsOptions options;
+    options.moreAliases = { "fam(PreviewPad)[0x1].MediaId", "fam(PreviewPad)[0x1].PlayPause",
+                            "fam(PreviewPad)[0x1].UnloadWithoutRemovingFromPack",
+                            "fam(Collection)[0x1].ImportAndLoadFile" };
+    return options;
 }
-
-/** The edition for the test's duration: the video edition has the feature "Sorrelcast". */
-struct ScopedEdition
-{
-    explicit ScopedEdition(bool video) : previous(tarvelion_engine::TarvelionSettingsProvider::getProductFeatures())
-    {
-        auto features = previous;
-        features.sorrelcast = video;
-        tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features);
-    }
-    ~ScopedEdition() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(previous); }
-    const tarvelion_engine::ProductFeatures previous;
-};
-
-/** The engine's controls the package's scripts send to, each keeping its value; records the
-    commands it is given as "name action". */
-class SkinControls : public control::Controllable
-{
-public:
-    SkinControls()
-    {
-        const std::pair<const char*, int> controls[] = {
-            { "fam(PreviewPad)[0x1].MediaId", control::ControlValue::stringType },
-            { "fam(PreviewPad)[0x1].PlayPause", control::ControlValue::logicType },
-            { "fam(PreviewPad)[0x1].UnloadWithoutRemovingFromPack", control::ControlValue::triggerType },
-            { "fam(Collection)[0x1].ImportAndLoadFile", control::ControlValue::stringType },
-        };
-        std::vector<std::pair<juce::String, int>> all(std::begin(controls), std::end(controls));
-        // Every other control the package binds to, so that the skin loads as on the engine's controls.
-        for (const auto& alias : tarvelion::test::skinPackageAliases(skinFolder))
-            if (std::none_of(std::begin(controls), std::end(controls), [&](const auto& c) { return alias == c.first; }))
-                all.emplace_back(alias, tarvelion::test::skinControlType(alias));
-        int number = 1;
-        for (const auto& [name, type] : all)
-        {
-            control::ControlDescription d;
-            d.address = control::ControlAddress(control::Channel<control::Fam>(7), control::Channel<control::Dev>(1),
-                                                control::Channel<control::Ctl>(number++));
-            d.name = name;
-            d.owner = "Skin";
-            d.type = type;
-            d.direction = control::ControlDirection::InOut;
-            descriptions.push_back(d);
-            values.push_back(tarvelion::test::initialSkinControlValue(name, type));
-        }
-    }
-
-    void addAliases(control::AliasTable& aliases) const
-    {
-        for (const auto& d : descriptions)
-            aliases.addAlias(d.name, d.address);
-    }
-
-    int getNumControls() override { return static_cast<int>(descriptions.size()); }
-    bool getControlDescription(int index, control::ControlDescription& d) override
-    {
-        if (index < 0 || index >= static_cast<int>(descriptions.size()))
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool performCommand(const control::ControlCommand& command, const control::Modifiers& modifiers) override
-    {
-        return performOwnCommand(command, modifiers);
-    }
-    bool performOwnCommand(const control::ControlCommand& command, const control::Modifiers&) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(command.address);
-        if (index < 0)
-            return false;
-        command.action.applyTo(values[static_cast<size_t>(index)]);
-        received.add(descriptions[static_cast<size_t>(index)].name.fromFirstOccurrenceOf("].", false, false) + " "
-                     + command.action.toString());
-        return true;
-    }
-    Controllable* getNextControllable() override { return nullptr; }
-    bool findControlDescription(const control::ControlAddress& address, control::ControlDescription& d) override
-    {
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        d = descriptions[static_cast<size_t>(index)];
-        return true;
-    }
-    bool getControlValue(const control::ControlAddress& address, control::ControlValue& value) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto index = find(address);
-        if (index < 0)
-            return false;
-        value = values[static_cast<size_t>(index)];
-        return true;
-    }
-
-    /** The commands since the last call, as "a | b". */
-    juce::String takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        auto taken = received.joinIntoString(" | ");
-        received.clear();
-        return taken;
-    }
-
-private:
-    int find(const control::ControlAddress& address) const
-    {
-        for (size_t i = 0; i < descriptions.size(); ++i)
-            if (descriptions[i].address == address)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    std::vector<control::ControlDescription> descriptions;
-    std::vector<control::ControlValue> values;
-    std::mutex lock;
-    juce::StringArray received;
-};
 
 /** The program's control centre with the skin's controls and their aliases, and the layout manager
     on a host component of the window's size, with the program's skin keywords. */
-class DefaultSkin : public ::testing::Test
+class DefaultSkin : public tarvelion::test::DefaultSkinFixture
 {
 protected:
-    DefaultSkin()
+    DefaultSkin() : DefaultSkinFixture(skinFolder, scriptTargets())
     {
-        ormolay::DeveloperConsole::getInstance().clear();
-        control::ControlCenter::setProgramControlCenter(&centre);
-        centre.setMainControllable(&controls);
-        centre.finishStartUpRegistration();
-        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        controls.addAliases(aliases);
-        host.setSize(1024, 640);
-        manager = &ormolay::LayoutManager::getInstance();
-        manager->initialise(&host, nullptr, -1, -1, false, true);
-        manager->getGuiActionManager()->setControlCenter(&centre);
-        manager->setAliasTranslator(&aliases);
-        keywords = std::make_unique<tarvelion_program::ProgramSkinKeywords>();
+        attachCentre();
+        startLayout(false);
     }
-    ~DefaultSkin() override
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tarvelion::test::pump(20);
-        keywords.reset();
-        manager->setAliasTranslator(nullptr);
-        ormolay::LayoutManager::deleteInstance();
-        ormolay::LookAndFeelCatalog::deleteInstance();
-        ormolay::ColorIdRegistry::deleteInstance();
-        // The library browsers open the library on first use, as the program editor does.
-        samples::Collection::deleteInstance();
-        // Progress bars repaint through the shared repainter, which the program ends at shut-down.
-        ormolay::TimedRepainter::deleteInstance();
-        centre.setMainControllable(nullptr);
-        control::ControlCenter::setProgramControlCenter(nullptr);
-        ormolay::DeveloperConsole::getInstance().clear();
-    }
-
-    /** Loads the package from its folder through the skin manager. */
-    bool load()
-    {
-        auto& skins = ormolay::SkinManager::getInstance();
-        skins.setCurrentSkin(new ormolay::SkinSourceFile(skinFolder.getFullPathName(), -1), -1);
-        return skins.loadCurrentSkin();
-    }
-
-    /** Runs the script in the skin's context and waits for its value. */
-    juce::String run(const juce::String& script) { return manager->runScript(script, "test", 0); }
+    ~DefaultSkin() override { takeDown(); }
 
     /** The colour of the body's pixel at (x, y) as the window shows it. */
     juce::String bodyPixel(int x, int y, const juce::String& saveAs = {})
@@ -252,14 +86,6 @@ protected:
         }
         return image.getPixelAt(x, y).toDisplayString(false);
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component host;
-    control::ControlCenter centre;
-    SkinControls controls;
-    control::AliasTable aliases;
-    ormolay::LayoutManager* manager = nullptr;
-    std::unique_ptr<tarvelion_program::ProgramSkinKeywords> keywords;
 };
 
 TEST(DefaultSkinFiles, ThePackagePassesItsStaticChecks)
@@ -298,7 +124,7 @@ TEST(DefaultSkinFiles, TheChecksFindABrokenSliceMapAColourAQueryCannotReplaceAnd
 TEST_F(DefaultSkin, EveryScriptCompilesAndASyntaxErrorNamesItsFileAndLine)
 {
     ScopedEdition edition(false);
-    ASSERT_TRUE(load());
+    ASSERT_TRUE(loadPackage());
     ASSERT_EQ(run("'ready'"), "ready");
     // Wrapped in a function that is never called: compiled, not run.
     const auto compile = [&](const juce::String& name, const juce::String& text) {
@@ -332,7 +158,7 @@ TEST_P(DefaultSkinEdition, LoadsWithoutWarningsRunsOnLoadLastAndSetsTheSharedSta
 {
     const bool video = GetParam();
     ScopedEdition edition(video);
-    ASSERT_TRUE(load()) << consoleLinesAtOrAbove(0).joinIntoString("\n");
+    ASSERT_TRUE(loadPackage()) << consoleLinesAtOrAbove(0).joinIntoString("\n");
     ASSERT_TRUE(tarvelion::test::pumpUntil([] { return !consoleLinesAtOrAbove(1).isEmpty(); }));
     tarvelion::test::pump(100);
     EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
@@ -364,7 +190,7 @@ TEST_F(DefaultSkin, TheBodyAndTheProgramsLookAndFeelShowTheColourParameters)
     tarvelion_program::registerColorProviders();
     tarvelion_program::ZvxLookAndFeel lookAndFeel;
     tarvelion_program::ZvxLookAndFeel::attachToCatalog(lookAndFeel);
-    ASSERT_TRUE(load());
+    ASSERT_TRUE(loadPackage());
     // Menus and tooltips: the background and active colours.
     EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::backgroundColourId).toDisplayString(true), "FF222529");
     EXPECT_EQ(lookAndFeel.findColour(juce::PopupMenu::textColourId).toDisplayString(true), "FFFFFFFF");
@@ -385,7 +211,7 @@ TEST_F(DefaultSkin, TheBodyAndTheProgramsLookAndFeelShowTheColourParameters)
 TEST_F(DefaultSkin, QuantiseIndicesPreviewsDropsShaderControlsAndMessagesBehaveAsTheModulesExpect)
 {
     ScopedEdition edition(false);
-    ASSERT_TRUE(load());
+    ASSERT_TRUE(loadPackage());
 
     EXPECT_EQ(run("[0, 0.0625, 0.125, 0.25, 0.5, 1, 4, 8, 16, 32, 64, -1].map(getQuantizeIndex).join(' ')"),
               "1 2 3 4 5 6 7 8 9 10 11 12");
