@@ -664,10 +664,9 @@ TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
     walkThePath(false);
 }
 
-// Switched off: on the sanitizer build the program's JACK client misses its periods while pads
-// play (the server reports x-runs and the outputs stay silent), so neither the loops nor the
-// recorder, which starts on signal, can be heard; and a click on an idle pad has been seen to leave
-// it stop-pending (black) rather than playing.
+// Switched off: the program's outputs stay all but silent while both pads show their playing
+// colours (a few milliseconds of sound in ten seconds, in the sanitizer and the Release build
+// alike), so neither the loops nor the session recording can be heard yet.
 TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAndARecordingHoldsThem)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
