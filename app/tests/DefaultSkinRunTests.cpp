@@ -276,15 +276,22 @@ TEST_P(DefaultSkinPopupRun, APopUpMenuAndATooltipDrawTheSkinsBackgroundAndActive
         pollUntil([&] { return !(menu = namedWindow("menu")).empty(); }, 10000);
     }
     ASSERT_FALSE(menu.empty()) << "no menu";
+    // Mostly the skin's background (222529), with text in its active colour (FFFFFF).
     std::vector<std::string> colours;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            colours = coloursOf(menu);
-            return !colours.empty() && colours[0] == "222529"
-                   && std::find(colours.begin(), colours.end(), "ffffff") != colours.end();
-        },
-        20000))
-        << (colours.empty() ? "no pixels" : colours[0]) << " first of " << colours.size() << " colours";
+    const auto drawsTheSkinsColours = [&](const std::string& window) {
+        return pollUntil(
+            [&] {
+                colours = coloursOf(window);
+                return !colours.empty() && colours[0] == "222529"
+                       && std::find(colours.begin(), colours.end(), "ffffff") != colours.end();
+            },
+            20000);
+    };
+    const auto colourReport = [&] {
+        return (colours.empty() ? std::string("no pixels") : colours[0]) + " first of " + std::to_string(colours.size())
+               + " colours";
+    };
+    EXPECT_TRUE(drawsTheSkinsColours(menu)) << colourReport();
     // A click on the empty body closes it.
     bool closed = false;
     for (int attempt = 0; attempt < 4 && !closed; ++attempt)
@@ -304,14 +311,7 @@ TEST_P(DefaultSkinPopupRun, APopUpMenuAndATooltipDrawTheSkinsBackgroundAndActive
         pollUntil([&] { return !(tooltip = namedWindow("tooltip")).empty(); }, 10000);
     }
     ASSERT_FALSE(tooltip.empty()) << "no tooltip";
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            colours = coloursOf(tooltip);
-            return !colours.empty() && colours[0] == "222529"
-                   && std::find(colours.begin(), colours.end(), "ffffff") != colours.end();
-        },
-        20000))
-        << (colours.empty() ? "no pixels" : colours[0]) << " first of " << colours.size() << " colours";
+    EXPECT_TRUE(drawsTheSkinsColours(tooltip)) << colourReport();
     EXPECT_EQ(terminate(), 0);
 }
 
