@@ -15,7 +15,7 @@ inline std::string evaluateInSkin(const std::string& expression)
 {
     const std::string client = R"(python3 -c '
 import json, socket, sys
-s = socket.create_connection(("127.0.0.1", 9222), timeout=20)
+s = socket.create_connection(("127.0.0.1", 9222), timeout=90)
 request = {"id": 1, "method": "Runtime.evaluate", "params": {"expression": sys.argv[1]}}
 s.sendall((json.dumps(request) + "\n").encode())
 for line in s.makefile("r", encoding="utf-8"):

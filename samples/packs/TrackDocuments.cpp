@@ -108,9 +108,14 @@ std::int64_t importTrackDocument(ImportContext& context, const juce::var& docume
     values.set("styleId", static_cast<juce::int64>(collection.getSampleStyleId(document["style"].toString())));
     values.set("instrumentId", document.hasProperty("instrumentId") ? document["instrumentId"] : juce::var(0));
     values.set("keyId", static_cast<juce::int64>(collection.getSampleKeyId(document["key"].toString())));
-    for (const char* key : { "start", "end", "attack", "decay", "sustain" })
-        values.set(key, document[key]);
-    values.set("release", document["releas"]); // the documents' spelling
+    // An envelope key the document leaves out keeps the table's default (the whole file at full
+    // sustain), not a NULL that reads as an end and a sustain of 0 and plays a pad silent.
+    for (const auto& [key, column] :
+         { std::pair { "start", "start" }, std::pair { "end", "end" }, std::pair { "attack", "attack" },
+           std::pair { "decay", "decay" }, std::pair { "sustain", "sustain" },
+           std::pair { "releas", "release" } }) // the documents' spelling
+        if (const auto value = document[key]; !value.isVoid() && !value.isUndefined())
+            values.set(column, value);
     values.set("sampleSourceId", sampleSourceId);
     values.set("resetFile", documentPath);
     values.set("isSilent", document.hasProperty("isSilent") ? static_cast<bool>(document["isSilent"]) : false);

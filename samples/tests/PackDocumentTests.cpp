@@ -85,12 +85,13 @@ TEST_F(PackDocumentTest, ASessionDocumentPackGivesItsRowsWithTracksInsideItsFold
     EXPECT_EQ(count("samplePads"), 4);
     EXPECT_EQ(count("samplePackColumns"), 3);
 
-    // Kick: its document's names, "releas" and the type "user"; Loop.1: the name up to its last point.
+    // Kick: its document's names, "releas" and the type "user"; Loop.1: the name up to its last point,
+    // and, without envelope keys, the table's envelope (the whole file, full sustain), not NULLs.
     const auto samplesFolder = folder.getChildFile("samples");
-    EXPECT_EQ(sql("SELECT name, filePath, release, typeId, isUser, sampleSourceId "
+    EXPECT_EQ(sql("SELECT name, filePath, start, \"end\", decay, sustain, release, typeId, isUser, sampleSourceId "
                   "FROM sampleTracks ORDER BY id;"),
-              lines({ "Kick|" + samplesFolder.getChildFile("Kick.wav").getFullPathName() + "|0.3|1|1|4",
-                      "Loop.1|" + samplesFolder.getChildFile("Loop.1.wav").getFullPathName() + "||"
+              lines({ "Kick|" + samplesFolder.getChildFile("Kick.wav").getFullPathName() + "|0.0|1.0|0.5|1.0|0.3|1|1|4",
+                      "Loop.1|" + samplesFolder.getChildFile("Loop.1.wav").getFullPathName() + "|0.0|1.0|0.5|1.0|0.0|"
                           + sql("SELECT id FROM sampleType WHERE name = 'User';").trim() + "|0|4" }));
     const auto artworkId = sql("SELECT artworkId FROM sampleTracks WHERE name='Kick';");
     EXPECT_TRUE(samples::trackfiles::getTrackArtworksFolder().getChildFile(artworkId + ".png").existsAsFile());
