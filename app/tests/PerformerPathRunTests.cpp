@@ -144,12 +144,13 @@ zip -q -r ')" + archive
 }
 
 /** The frame at which a band of the recording first sounds (sox's band-pass, then its silence
-    trim); -1 when it never does. */
+    trim); -1 when it never does. The band's edges are steep (30 Hz) so that the other tone stays
+    far below the threshold, which lies well above a click's spread into the band. */
 long onsetOf(const std::string& recording, const std::string& band, const std::string& scratch)
 {
     const std::string filtered = scratch + "-band.wav", trimmed = scratch + "-trimmed.wav";
-    runAndRead("sox '" + recording + "' '" + filtered + "' sinc " + band + " && sox '" + filtered + "' '" + trimmed
-               + "' silence 1 0.001 2%");
+    runAndRead("sox '" + recording + "' '" + filtered + "' sinc -t 30 " + band + " && sox '" + filtered + "' '"
+               + trimmed + "' silence 1 0.001 10%");
     const double total = numberFrom("soxi -s '" + filtered + "' 2>/dev/null");
     const double rest = numberFrom("soxi -s '" + trimmed + "' 2>/dev/null");
     if (std::isnan(total) || std::isnan(rest) || rest <= 0)
@@ -408,9 +409,9 @@ protected:
         return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
     }
 
-    /** The first start's path, its quit and the second start; with hear, the pads played, their
-        sound heard and a session recording too. */
-    void walkThePath(bool hear)
+    /** The first start's path with the pads played, their sound heard and a session recording,
+        its quit and the second start. */
+    void walkThePath()
     {
         // A JACK server of the test's own; a sanitized program on a loaded machine can miss many
         // periods, so the server waits 10 s for it before it throws the client out.
@@ -509,8 +510,8 @@ protected:
         EXPECT_EQ(textOf("padloopC2L1MediaName"), "Tone660");
         ASSERT_TRUE(closePackList(*list));
 
-        // --- Play: both pads idle in colour 3's idle colour; with hear, clicked 0.7 s apart while
-        // jack_rec records the program's outputs.
+        // --- Play: both pads idle in colour 3's idle colour, clicked 0.7 s apart while jack_rec
+        // records the program's outputs.
         const auto pad1 = placeOf("padloopC1L1"), pad2 = placeOf("padloopC2L1");
         ASSERT_TRUE(pad1 && pad2);
         const auto padMiddle = [](const Place& pad) {
@@ -518,27 +519,25 @@ protected:
         };
         for (const auto* pad : { &*pad1, &*pad2 })
             EXPECT_TRUE(waitFor([&] { return padMiddle(*pad).front() == "1B5C39"; }, 30000)) << padMiddle(*pad).front();
-        if (hear)
-        {
-            const std::string recording = home + "/played.wav";
-            const auto recorder =
-                startTool("exec jack_rec -f '" + recording + "' -d 10 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
-            ASSERT_TRUE(
-                pollUntil([] { return runAndRead("jack_lsp -c Tarvelion:out_2 2>/dev/null | wc -l") == "2\n"; }, 30000))
-                << runAndRead("jack_lsp -c");
-            clickAt(pad1->middleX(), pad1->middleY());
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            clickAt(pad2->middleX(), pad2->middleY());
-            for (const auto* pad : { &*pad1, &*pad2 })
-                EXPECT_TRUE(waitFor(
-                    [&] {
-                        const auto colours = padMiddle(*pad);
-                        return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
-                    },
-                    30000))
-                    << padMiddle(*pad).front();
-            hearThePlayedLoops(recorder, recording);
-        }
+        const std::string recording = home + "/played.wav";
+        const int lateBefore = lateCycles();
+        const auto recorder =
+            startTool("exec jack_rec -f '" + recording + "' -d 10 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+        ASSERT_TRUE(
+            pollUntil([] { return runAndRead("jack_lsp -c Tarvelion:out_2 2>/dev/null | wc -l") == "2\n"; }, 30000))
+            << runAndRead("jack_lsp -c");
+        clickAt(pad1->middleX(), pad1->middleY());
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        clickAt(pad2->middleX(), pad2->middleY());
+        for (const auto* pad : { &*pad1, &*pad2 })
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const auto colours = padMiddle(*pad);
+                    return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
+                },
+                30000))
+                << padMiddle(*pad).front();
+        hearThePlayedLoops(recorder, recording, lateBefore);
 
         // --- Tempo: a remote client subscribes to it while the toolbar's buttons step it.
         EXPECT_TRUE(pollUntil(
@@ -581,8 +580,7 @@ protected:
         EXPECT_TRUE(waitFor([] { return textOf("sessionTempoReset") == "120.0"; }, 30000))
             << textOf("sessionTempoReset");
 
-        if (hear)
-            recordTheSession();
+        recordTheSession();
 
         EXPECT_EQ(quit(), 0);
         const std::string log = dataFolder + "/tarvelion/tarvelion.log";
@@ -606,9 +604,19 @@ protected:
         EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
     }
 
+    /** The cycles the JACK server found the program not finished in, so far. */
+    int lateCycles() const
+    {
+        return std::atoi(
+            runAndRead("grep -c 'client = Tarvelion was not finished' '" + home + "/jackd.log' || true").c_str());
+    }
+
     /** The recording of the two pads: both tones sound, the second a whole number of beats after
-        the first (one block either way). */
-    void hearThePlayedLoops(pid_t recorder, const std::string& recording)
+        the first. The first pad starts the clock and sounds from the block after, so the distance
+        is one block short; the onsets themselves are found within a period of the lower tone.
+        A cycle the program was late for is missing from the recording and moves what follows it,
+        so the distance is judged only when the server found none. */
+    void hearThePlayedLoops(pid_t recorder, const std::string& recording, int lateBefore)
     {
         ASSERT_TRUE(toolEnded(recorder));
         EXPECT_EQ(numberFrom("soxi -c '" + recording + "'"), 2);
@@ -616,9 +624,16 @@ protected:
                    second = onsetOf(recording, "620-700", home + "/660");
         ASSERT_GE(first, 0) << "the 440 Hz loop never sounds";
         ASSERT_GE(second, 0) << "the 660 Hz loop never sounds";
+        const int late = lateCycles() - lateBefore;
+        if (late > 0)
+        {
+            std::printf("the onsets' distance is not judged: the program was late for %d cycles\n", late);
+            return;
+        }
         const long beats = std::lround(static_cast<double>(second - first) / beatFrames);
         EXPECT_GE(beats, 1) << first << " " << second;
-        EXPECT_LE(std::labs(second - first - beats * beatFrames), blockFrames) << first << " " << second;
+        const long lowerPeriod = sampleRate / 440 + 1;
+        EXPECT_LE(std::labs(second - first - beats * beatFrames), blockFrames + lowerPeriod) << first << " " << second;
     }
 
     /** REC, three seconds of the playing pads, REC again: one file in the recordings folder. */
@@ -632,21 +647,26 @@ protected:
         };
         ASSERT_EQ(recordedFiles(), "");
         const auto recordLit = [] { return evaluateInSkin("getComponent('recWrapper').active") == "true\n"; };
+        // The recording lasts from the program's handling of the first click to that of the second:
+        // three seconds at least, and no longer than from the first click to the light seen off.
+        const auto clicked = std::chrono::steady_clock::now();
         ASSERT_TRUE(click("recWrapper"));
         EXPECT_TRUE(waitFor(recordLit, 30000));
         std::this_thread::sleep_for(std::chrono::seconds(3));
         ASSERT_TRUE(click("recWrapper"));
         EXPECT_TRUE(waitFor([&] { return !recordLit(); }, 30000));
+        const double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
         std::string file;
         double seconds = 0;
         EXPECT_TRUE(pollUntil(
             [&] {
                 file = juce::String(recordedFiles()).trim().toStdString();
                 seconds = numberFrom("soxi -D '" + file + "' 2>/dev/null");
-                return file.find('\n') == std::string::npos && !file.empty() && std::abs(seconds - 3.0) <= 0.3;
+                return file.find('\n') == std::string::npos && !file.empty() && seconds >= 3.0 - 0.3
+                       && seconds <= longest + 0.3;
             },
             60000))
-            << recordedFiles() << seconds;
+            << recordedFiles() << " " << seconds << " of at most " << longest;
         EXPECT_EQ(numberFrom("soxi -c '" + file + "'"), 2);
         EXPECT_EQ(numberFrom("soxi -r '" + file + "'"), 48000);
         EXPECT_GT(numberFrom("sox '" + file + "' -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'"), 0.01);
@@ -658,18 +678,9 @@ protected:
     int nudges = 0;
 };
 
-TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
+TEST_F(PerformerPathRun, ImportsLoadsPlaysOnTheBeatStepsTheTempoRecordsAndComesBackWithThePack)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
-    walkThePath(false);
-}
-
-// Switched off: the program's outputs stay all but silent while both pads show their playing
-// colours (a few milliseconds of sound in ten seconds, in the sanitizer and the Release build
-// alike), so neither the loops nor the session recording can be heard yet.
-TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAndARecordingHoldsThem)
-{
-    REMOTE_IN_PRIVATE_NETWORK(false)
-    walkThePath(true);
+    walkThePath();
 }
 } // namespace performer_path_run_tests

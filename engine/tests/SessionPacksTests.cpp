@@ -318,3 +318,77 @@ TEST_F(SessionPacksTest, RecordingsAreNamedInsideTheFolderAndFiledOneRowAFile)
 }
 } // namespace
 } // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+TEST_F(SessionPacksTest, XXX_SecondPadOnBoundary)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    openNewLibrary();
+    const auto loopA = samples::test::makeSineWav(scratch.getChildFile("loops/a.wav"), 2.0);
+    const auto loopB = samples::test::makeSineWav(scratch.getChildFile("loops/b.wav"), 2.0);
+    const auto pack = insertPack("Loops", 2, 2);
+    database().executeAll(juce::StringArray("UPDATE samplePacks SET bpm = 120, quantize = 1;"));
+    insertCell(loopA, 0, 0);
+    insertCell(loopB, 1, 0);
+    database().executeAll(juce::StringArray("UPDATE samplePads SET mixerChannel = columnNo;"));
+    auto& s = openSession();
+    test::OfflineAudioDevice device(48000.0, 256);
+    s.getDriver().setProcessor(&s.getAudioProcessor());
+    device.start(&s.getDriver());
+    s.loadSamplePack(pack);
+    auto& pad1 = *s.getGridPad(0, 0, 0);
+    auto& pad2 = *s.getGridPad(0, 1, 0);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return !pad1.isMediaLoading() && pad1.getAudioProcessor()->getMediaSource() != nullptr && !pad2.isMediaLoading()
+               && pad2.getAudioProcessor()->getMediaSource() != nullptr;
+    }));
+    device.renderWithMessages(100);
+    const auto press = [&](Pad& pad) {
+        juce::uint8 family = 0, dev = 0;
+        juce::String name;
+        pad.getFamily(family, dev, name);
+        const ControlAddress state(family, dev, 0, Pad::stateId);
+        for (bool down : { true, false })
+            centre.performCommand(
+                control::ControlCommand(state, ControlAction(ControlAction::setLogicKind, ControlValue::logic(down))),
+                control::Modifiers());
+    };
+    const long from = (long) device.rendered.at(0).size();
+    press(pad1);
+    device.renderWithMessages(131); // 0.7 s
+    press(pad2);
+    long started2 = -1;
+    for (int b = 0; b < 600; ++b)
+    {
+        device.renderWithMessages(1);
+        if (started2 < 0 && pad2.getAudioProcessor()->isPlaying())
+            started2 = (long) device.rendered.at(0).size() - from;
+    }
+    std::printf("pad2 processor playing from about frame %ld (%f beats)\n", started2, started2 / 24000.0);
+    std::printf("pad1 playing=%d quant=%f pad2 playing=%d\n", (int) pad1.isPlaying(), pad1.getQuantizeValue(),
+                (int) pad2.isPlaying());
+    const auto& left = device.rendered.at(0);
+    long first = -1;
+    for (long i = from; i < (long) left.size(); ++i)
+        if (std::abs(left[(size_t) i]) > 0.01f)
+        {
+            first = i - from;
+            break;
+        }
+    // the two loops are the same tone: find where the level doubles
+    long second = -1;
+    for (long i = from + first + 2400; i < (long) left.size(); ++i)
+        if (std::abs(left[(size_t) i]) > 0.6f)
+        {
+            second = i - from;
+            break;
+        }
+    std::printf("first=%ld second=%ld diff=%ld beats=%f\n", first, second, second - first, (second - first) / 24000.0);
+    device.stop();
+    s.getDriver().setProcessor(nullptr);
+}
+} // namespace
+} // namespace tarvelion_engine
