@@ -323,70 +323,69 @@ namespace tarvelion_engine
 {
 namespace
 {
-TEST_F(SessionPacksTest, XXX_SecondPadOnBoundary)
+// The first pad pressed starts the stopped clock and sounds at once; one pressed 0.7 s later
+// waits for the next beat of that clock (the pack's quantise of a beat at 120 BPM).
+TEST_F(SessionPacksTest, ASecondPadPressedWhileTheFirstPlaysStartsOnTheNextBeatOfItsClock)
 {
     const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
     openNewLibrary();
-    const auto loopA = samples::test::makeSineWav(scratch.getChildFile("loops/a.wav"), 2.0);
-    const auto loopB = samples::test::makeSineWav(scratch.getChildFile("loops/b.wav"), 2.0);
     const auto pack = insertPack("Loops", 2, 2);
-    database().executeAll(juce::StringArray("UPDATE samplePacks SET bpm = 120, quantize = 1;"));
-    insertCell(loopA, 0, 0);
-    insertCell(loopB, 1, 0);
-    database().executeAll(juce::StringArray("UPDATE samplePads SET mixerChannel = columnNo;"));
+    insertCell(samples::test::makeSineWav(scratch.getChildFile("loops/a.wav"), 2.0), 0, 0);
+    insertCell(samples::test::makeSineWav(scratch.getChildFile("loops/b.wav"), 2.0), 1, 0);
+    ASSERT_TRUE(database().executeAll(juce::StringArray { "UPDATE samplePacks SET bpm = 120, quantize = 1;",
+                                                          "UPDATE sampleTracks SET bpm = 120, beats = 4;",
+                                                          "UPDATE samplePads SET mixerChannel = columnNo;" }));
     auto& s = openSession();
-    test::OfflineAudioDevice device(48000.0, 256);
+    constexpr int block = 256, beat = 24000;
+    test::OfflineAudioDevice device(48000.0, block);
     s.getDriver().setProcessor(&s.getAudioProcessor());
     device.start(&s.getDriver());
     s.loadSamplePack(pack);
-    auto& pad1 = *s.getGridPad(0, 0, 0);
-    auto& pad2 = *s.getGridPad(0, 1, 0);
+    Pad* pads[] = { s.getGridPad(0, 0, 0), s.getGridPad(0, 1, 0) };
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
-        return !pad1.isMediaLoading() && pad1.getAudioProcessor()->getMediaSource() != nullptr && !pad2.isMediaLoading()
-               && pad2.getAudioProcessor()->getMediaSource() != nullptr;
+        return std::all_of(std::begin(pads), std::end(pads), [](Pad* pad) {
+            return !pad->isMediaLoading() && pad->getAudioProcessor()->getMediaSource() != nullptr;
+        });
     }));
-    device.renderWithMessages(100);
+    device.renderWithMessages(20);
+
+    // As the pad's button sends it: State on, then off.
     const auto press = [&](Pad& pad) {
-        juce::uint8 family = 0, dev = 0;
+        juce::uint8 family = 0, deviceCode = 0;
         juce::String name;
-        pad.getFamily(family, dev, name);
-        const ControlAddress state(family, dev, 0, Pad::stateId);
-        for (bool down : { true, false })
+        pad.getFamily(family, deviceCode, name);
+        for (const bool down : { true, false })
             centre.performCommand(
-                control::ControlCommand(state, ControlAction(ControlAction::setLogicKind, ControlValue::logic(down))),
+                control::ControlCommand(ControlAddress(family, deviceCode, 0, Pad::stateId),
+                                        ControlAction(ControlAction::setLogicKind, ControlValue::logic(down))),
                 control::Modifiers());
     };
-    const long from = (long) device.rendered.at(0).size();
-    press(pad1);
-    device.renderWithMessages(131); // 0.7 s
-    press(pad2);
-    long started2 = -1;
-    for (int b = 0; b < 600; ++b)
-    {
-        device.renderWithMessages(1);
-        if (started2 < 0 && pad2.getAudioProcessor()->isPlaying())
-            started2 = (long) device.rendered.at(0).size() - from;
-    }
-    std::printf("pad2 processor playing from about frame %ld (%f beats)\n", started2, started2 / 24000.0);
-    std::printf("pad1 playing=%d quant=%f pad2 playing=%d\n", (int) pad1.isPlaying(), pad1.getQuantizeValue(),
-                (int) pad2.isPlaying());
+    // The frame (from the first press) of the block in which each pad's processor first played.
+    const auto pressed = (long) device.rendered.at(0).size();
+    long started[2] = { -1, -1 };
+    const auto renderBlocks = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const long frame = (long) device.rendered.at(0).size() - pressed;
+            device.renderWithMessages(1);
+            for (int p = 0; p < 2; ++p)
+                if (started[p] < 0 && pads[p]->getAudioProcessor()->isPlaying())
+                    started[p] = frame;
+        }
+    };
+    press(*pads[0]);
+    renderBlocks(beat * 7 / 5 / block); // 0.7 s
+    ASSERT_GE(started[0], 0);
+    EXPECT_LE(started[0], 2 * block) << "the first pad sounds at once";
+    EXPECT_EQ(started[1], -1);
+    press(*pads[1]);
+    renderBlocks(2 * beat / block);
+    ASSERT_GE(started[1], 0);
+    // The clock started a block before the first pad; the second starts on its beat 2 (1 s).
+    EXPECT_LE(std::labs(started[1] - (started[0] - block + 2 * beat)), block) << started[0] << " " << started[1];
     const auto& left = device.rendered.at(0);
-    long first = -1;
-    for (long i = from; i < (long) left.size(); ++i)
-        if (std::abs(left[(size_t) i]) > 0.01f)
-        {
-            first = i - from;
-            break;
-        }
-    // the two loops are the same tone: find where the level doubles
-    long second = -1;
-    for (long i = from + first + 2400; i < (long) left.size(); ++i)
-        if (std::abs(left[(size_t) i]) > 0.6f)
-        {
-            second = i - from;
-            break;
-        }
-    std::printf("first=%ld second=%ld diff=%ld beats=%f\n", first, second, second - first, (second - first) / 24000.0);
+    const float loudest = juce::FloatVectorOperations::findMaximum(&*(left.end() - block), block);
+    EXPECT_GT(loudest, 0.7f) << "both pads sound (one alone peaks below 0.5)";
     device.stop();
     s.getDriver().setProcessor(nullptr);
 }
