@@ -74,6 +74,9 @@ void PreviewPad::playImmediately(bool play)
     auto* session = Session::getInstance();
     if (session == nullptr)
         return;
+    playWhenLoaded = play && isFreePlaying() && isMediaLoading();
+    if (playWhenLoaded)
+        return;
     session->requestPreviewPlay(play, isFreePlaying());
     notePlayRequested(play);
     if (play)
@@ -97,8 +100,21 @@ void PreviewPad::loadMedia(const juce::String& path)
 {
     // Cleared before too: the old media's stop, reported while loading, is not the preview's end.
     setFreePlaying(false);
+    playWhenLoaded = false;
     Pad::loadMedia(path);
     setFreePlaying(false);
+}
+
+void PreviewPad::refreshFromLibrary()
+{
+    Pad::refreshFromLibrary();
+    // After the refresh, which may install the media again (a change of time stretching), and with
+    // the media there: the start is asked for while the pad polls for its report (a start made in a
+    // block reports to no listener).
+    auto* processor = getAudioProcessor();
+    if (playWhenLoaded && !isMediaLoading() && processor != nullptr && processor->getMediaSource() != nullptr
+        && isFreePlaying())
+        playImmediately(true);
 }
 
 void PreviewPad::padPlayStateChanged(Pad*, bool playing)

@@ -44,10 +44,14 @@ public:
 
     /** The pad's loading; a free preview ends silently (no listener is told). */
     void loadMedia(const juce::String& path) override;
+    /** The pad's refresh; a free preview asked for while its media loaded starts now. */
+    void refreshFromLibrary() override;
 
 protected:
     void handlePress(bool isPressed) override;
-    /** Asks the session processor to start or stop the preview processor at its next block. */
+    /** Asks the session processor to start or stop the preview processor at its next block. A
+        free preview asked for while the media loads waits for it: the processor has nothing to
+        start before, and drops the start. */
     void playImmediately(bool play) override;
 
 private:
@@ -58,6 +62,8 @@ private:
     void padPlayStateChanged(Pad*, bool playing) override;
 
     std::vector<Listener*> previewListeners;
+    /** A free preview waits for the media being loaded. */
+    bool playWhenLoaded = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PreviewPad)
 };

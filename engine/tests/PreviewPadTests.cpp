@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvelion_engine
 {
 namespace
@@ -273,6 +276,61 @@ TEST_F(StoreRowPreviewTest, PlayOnAnotherRowSwitchesTheAuditionAndASecondPlaySto
     EXPECT_EQ(pad().getPlaybackMediaPath(), b.getPreviewAddress()) << "stopped, not unloaded";
     EXPECT_FALSE(pad().isMediaLoading()) << "no new load";
     EXPECT_EQ(requestsFor("/b.wav"), loads);
+}
+
+// Play clicked before the row's preview is loaded: the audition sounds once its media is in and
+// the row follows it to its end, both with blocks running during the load (as the sound card's do;
+// a start served before the media arrives has nothing to start) and with the load's news delivered
+// before any block runs (as a busy machine's relay may do; the start then made in a block reports
+// to no listener, so the pad has to be polling for it still).
+TEST_F(StoreRowPreviewTest, APlayClickedWhileThePreviewLoadsSoundsOnceItIsIn)
+{
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    using tarvelion::test::pumpUntil;
+    for (const bool blocksWhileLoading : { true, false })
+    {
+        SCOPED_TRACE(blocksWhileLoading ? "blocks while loading" : "news delivered before any block");
+        openSession();
+        auto& row = addRow(blocksWhileLoading ? "pl" : "pn", blocksWhileLoading ? "/l.wav" : "/n.wav");
+        row.getPlayButton().triggerClick();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (blocksWhileLoading)
+                    render(1);
+                return !pad().isMediaLoading() && processor().getMediaSource() != nullptr;
+            },
+            30000));
+        if (!blocksWhileLoading)
+            for (int i = 0; i < 4; ++i)
+                realtime::AudioToMessageRelay::deliverPending();
+        // The media plays silence at first until its buffering thread has read ahead (slow when the
+        // machine is busy).
+        device.rendered.clear();
+        float peak = 0.0f;
+        bool shown = false;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                const size_t from = device.rendered.empty() ? 0 : device.rendered[0].size();
+                render(1);
+                for (const auto& channel : device.rendered)
+                    for (size_t i = from; i < channel.size(); ++i)
+                        peak = std::max(peak, std::abs(channel[i]));
+                shown = shown || row.getPreviewPosition() > 0.0;
+                return shown && peak > 0.01f;
+            },
+            30000))
+            << "position shown " << shown << ", peak " << peak;
+        // Two seconds of media played as a one-shot: the row shows Play again at its end.
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                render(1);
+                return !row.showsStopImage();
+            },
+            30000));
+        EXPECT_FALSE(pad().isPreviewPlaying());
+        rows.clear();
+        closeSession();
+    }
 }
 } // namespace
 } // namespace tarvelion_engine
