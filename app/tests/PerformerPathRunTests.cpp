@@ -751,10 +751,9 @@ TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
     walkThePath(false);
 }
 
-// Switched off: the pads sound and the rest holds in the Release build, but in the sanitizer
-// build about every other run draws a playing pad without its button (the black of its shadow
-// shows where its colours should be) and, in some of those runs, the pad left of it shows its
-// playing colours while its loop is not heard.
+// Switched off: the walk holds in the Release build, but in the sanitizer build about one run in
+// three leaves the first pad silent for the whole recording while it shows its playing colours
+// (the one that started the clock; the second pad sounds).
 TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecordingHoldsThem)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)

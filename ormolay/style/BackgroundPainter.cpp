@@ -201,8 +201,13 @@ void BackgroundPainter::setActive(bool isNowActive)
 
 void BackgroundPainter::rebuildGradient()
 {
-    const auto& first = active ? activeBackgroundColour : backgroundColour;
-    const auto& second = active ? activeGradientColour : gradientColour;
+    // The pair paint() fills with: the active one when the active state has both colours, else the
+    // normal one, which paint() also takes while active without an active background. Taking the
+    // active pair alone left an active component that got a gradient after it became active (a
+    // playing pad's button) with no gradient at all, so it painted nothing.
+    const bool activePair = active && activeBackgroundColour.isSet() && activeGradientColour.isSet();
+    const auto& first = activePair ? activeBackgroundColour : backgroundColour;
+    const auto& second = activePair ? activeGradientColour : gradientColour;
     if (!first.isSet() || !second.isSet())
         return;
     const bool radial = gradientIsRadial.getValue();

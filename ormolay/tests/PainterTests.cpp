@@ -240,6 +240,32 @@ TEST_F(BackgroundPainterTest, AVerticalGradientRunsFromTopToBottom)
     EXPECT_EQ(pixel(canvas, 0, 50), pixel(canvas, 9, 50));
 }
 
+// A component made active before its style brings a gradient without active colours (a pad's
+// button that plays, then takes its playing class) fills with that gradient, as one styled first.
+TEST_F(BackgroundPainterTest, AGradientWithoutActiveColoursFillsAnActiveComponentWhicheverCameFirst)
+{
+    const auto gradientStyle = styleWith({ { "background-color", "ff00fc92" },
+                                           { "background-color-gradient", "ff00ff68" },
+                                           { "background-color-gradient-is-radial", "true" } });
+    for (const bool activeFirst : { true, false })
+    {
+        BackgroundPainter painter;
+        painter.setSize(40, 20);
+        if (activeFirst)
+            painter.setActive(true);
+        painter.applyStyle(gradientStyle, &source());
+        painter.setActive(true);
+        auto canvas = blankCanvas(40, 20);
+        {
+            juce::Graphics g(canvas);
+            painter.paint(g);
+        }
+        const auto middle = pixel(canvas, 20, 10);
+        EXPECT_EQ(middle.getAlpha(), 255) << activeFirst;
+        EXPECT_GT(middle.getGreen(), 240) << activeFirst;
+    }
+}
+
 TEST_F(BackgroundPainterTest, PicturesArePlacedByRepeatAlignAndStretch)
 {
     writePicture("small.png", pictureOf(10, 20, [](int, int) { return juce::Colour(0xffff0000); }));
