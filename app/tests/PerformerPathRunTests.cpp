@@ -121,6 +121,31 @@ bool onPlayingGradient(const std::string& colour)
     return std::abs(blue - expectedBlue) <= 16.0;
 }
 
+/** The colours of the 5 x 5 pixels in the middle of a pad's part on the screen. */
+std::vector<std::string> padMiddleColours(const Place& pad)
+{
+    return screenColours(pad.middleX() - 2, pad.middleY() - 2, 5, 5);
+}
+
+/** True when the pad's middle shows its playing colours. */
+bool showsPlayingColours(const Place& pad)
+{
+    const auto colours = padMiddleColours(pad);
+    return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
+}
+
+/** The whole screen into build/screenshots/<name>. */
+void saveScreenshot(const std::string& name)
+{
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead("import -window root '" + shots.getChildFile(name).getFullPathName().toStdString() + "'");
+}
+
+/** sox's band-pass for one tone's band ("400-480"): edges of 30 Hz, steep enough that the other
+    tone stays far below the thresholds the run compares with. */
+std::string bandPass(const std::string& band) { return "sinc -t 30 " + band; }
+
 /** A number a shell command prints, or NaN. */
 double numberFrom(const std::string& command)
 {
@@ -147,13 +172,12 @@ zip -q -r ')" + archive
 }
 
 /** The frame at which a band of the recording first sounds (sox's band-pass, then its silence
-    trim); -1 when it never does. The band's edges are steep (30 Hz) so that the other tone stays
-    far below the threshold, which lies well above a click's spread into the band. */
+    trim); -1 when it never does. The threshold lies well above a click's spread into the band. */
 long onsetOf(const std::string& recording, const std::string& band, const std::string& scratch)
 {
     const std::string filtered = scratch + "-band.wav", trimmed = scratch + "-trimmed.wav";
-    runAndRead("sox '" + recording + "' '" + filtered + "' sinc -t 30 " + band + " && sox '" + filtered + "' '"
-               + trimmed + "' silence 1 0.001 10%");
+    runAndRead("sox '" + recording + "' '" + filtered + "' " + bandPass(band) + " && sox '" + filtered + "' '" + trimmed
+               + "' silence 1 0.001 10%");
     const double total = numberFrom("soxi -s '" + filtered + "' 2>/dev/null");
     const double rest = numberFrom("soxi -s '" + trimmed + "' 2>/dev/null");
     if (std::isnan(total) || std::isnan(rest) || rest <= 0)
@@ -464,10 +488,7 @@ protected:
                        < static_cast<long>(colours.size()) * 95 / 100;
             },
             30000));
-        const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
-        shots.createDirectory();
-        runAndRead("import -window root '" + shots.getChildFile("main-window.png").getFullPathName().toStdString()
-                   + "'");
+        saveScreenshot("main-window.png");
 
         // --- Import: File, the bar's second title, and its one row; the path typed into the chooser.
         const std::string archive = home + "/my loops/loops.zvxl";
@@ -520,11 +541,9 @@ protected:
         // jack_rec records the program's outputs.
         const auto pad1 = placeOf("padloopC1L1"), pad2 = placeOf("padloopC2L1");
         ASSERT_TRUE(pad1 && pad2);
-        const auto padMiddle = [](const Place& pad) {
-            return screenColours(pad.middleX() - 2, pad.middleY() - 2, 5, 5);
-        };
         for (const auto* pad : { &*pad1, &*pad2 })
-            EXPECT_TRUE(waitFor([&] { return padMiddle(*pad).front() == "1B5C39"; }, 30000)) << padMiddle(*pad).front();
+            EXPECT_TRUE(waitFor([&] { return padMiddleColours(*pad).front() == "1B5C39"; }, 30000))
+                << padMiddleColours(*pad).front();
         if (hear)
         {
             const std::string recording = home + "/played.wav";
@@ -538,13 +557,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             clickAt(pad2->middleX(), pad2->middleY());
             for (const auto* pad : { &*pad1, &*pad2 })
-                EXPECT_TRUE(waitFor(
-                    [&] {
-                        const auto colours = padMiddle(*pad);
-                        return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
-                    },
-                    30000))
-                    << padMiddle(*pad).front();
+                EXPECT_TRUE(waitFor([&] { return showsPlayingColours(*pad); }, 30000))
+                    << padMiddleColours(*pad).front();
             hearThePlayedLoops(recorder, recording, lateBefore);
             pullTheFirstFaderDown(recording);
         }
@@ -655,15 +669,11 @@ protected:
         // The playing first pad's colours where it lies on the screen: shown by the grid only.
         const auto pad = placeOf("padloopC1L1");
         ASSERT_TRUE(pad);
-        const auto padShows = [&] {
-            const auto colours = screenColours(pad->middleX() - 2, pad->middleY() - 2, 5, 5);
-            return std::all_of(colours.begin(), colours.end(), onPlayingGradient);
-        };
+        const auto padShows = [&] { return showsPlayingColours(*pad); };
         ASSERT_TRUE(padShows());
         ASSERT_TRUE(click("mixerSelectorButton"));
         ASSERT_TRUE(waitFor([&] { return shows("volumeSlider1") && shows("volumeSlider2") && !padShows(); }, 30000));
-        const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
-        runAndRead("import -window root '" + shots.getChildFile("mixer.png").getFullPathName().toStdString() + "'");
+        saveScreenshot("mixer.png");
         const auto fader = placeOf("volumeSlider1");
         ASSERT_TRUE(fader);
         const auto volume = [] {
@@ -689,7 +699,7 @@ protected:
         ASSERT_TRUE(toolEnded(recorder));
         // The last two seconds of the first recording, where both loops play, against the second.
         const auto level = [&](const std::string& file, const std::string& band, const std::string& trim) {
-            return numberFrom("sox '" + file + "' -n sinc -t 30 " + band + " trim " + trim
+            return numberFrom("sox '" + file + "' -n " + bandPass(band) + " trim " + trim
                               + " stat 2>&1 | awk '/RMS +amplitude/ {print $3}'");
         };
         const double before440 = level(played, "400-480", "-2"), before660 = level(played, "620-700", "-2");

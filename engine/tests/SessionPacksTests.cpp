@@ -316,13 +316,7 @@ TEST_F(SessionPacksTest, RecordingsAreNamedInsideTheFolderAndFiledOneRowAFile)
               "../../x %Y|120.0|1500.0|" + juce::String(a.getSize()) + "|" + a.getFullPathName() + "\n"
                   + "../../x %Y (1)|120.0|1500.0|" + juce::String(b.getSize()) + "|" + b.getFullPathName());
 }
-} // namespace
-} // namespace tarvelion_engine
 
-namespace tarvelion_engine
-{
-namespace
-{
 // The first pad pressed starts the stopped clock and sounds at once; one pressed 0.7 s later
 // waits for the next beat of that clock (the pack's quantise of a beat at 120 BPM).
 TEST_F(SessionPacksTest, ASecondPadPressedWhileTheFirstPlaysStartsOnTheNextBeatOfItsClock)
