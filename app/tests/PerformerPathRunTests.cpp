@@ -127,6 +127,14 @@ std::vector<std::string> padMiddleColours(const Place& pad)
     return screenColours(pad.middleX() - 2, pad.middleY() - 2, 5, 5);
 }
 
+/** True when the first row of the open pack list shows its lit marker: the active colour in the
+    row's leftmost pixels (rows are drawn from a template, without ids of their own). */
+bool firstPackMarkerLit(const Place& list)
+{
+    const auto colours = screenColours(std::max(list.x, 0), list.y + 4, 8, 24);
+    return std::count(colours.begin(), colours.end(), "FFFFFF") >= 24;
+}
+
 /** True when the pad's middle shows its playing colours. */
 bool showsPlayingColours(const Place& pad)
 {
@@ -527,6 +535,7 @@ protected:
         // --- Load: the pack list of the current-pack button, and a click on its one row.
         const auto list = openPackList();
         ASSERT_TRUE(list) << "no pack list";
+        EXPECT_FALSE(firstPackMarkerLit(*list)) << "lit before the pack is loaded";
         clickAt(list->x + list->width / 2, list->y + 16);
         ASSERT_TRUE(waitFor([] { return shows("samplerloopColumn1") && shows("samplerloopColumn2"); }, 60000));
         for (int column = 3; column <= 10; ++column)
@@ -536,6 +545,13 @@ protected:
             << textOf("padloopC1L1MediaName");
         EXPECT_EQ(textOf("padloopC2L1MediaName"), "Tone660");
         ASSERT_TRUE(closePackList(*list));
+        {
+            const auto loaded = openPackList();
+            ASSERT_TRUE(loaded) << "no pack list";
+            EXPECT_TRUE(waitFor([&] { return firstPackMarkerLit(*loaded); }, 30000));
+            saveScreenshot("pack-list.png");
+            ASSERT_TRUE(closePackList(*loaded));
+        }
 
         // --- Play: both pads idle in colour 3's idle colour; with hear, clicked 0.7 s apart while
         // jack_rec records the program's outputs.
@@ -623,10 +639,33 @@ protected:
             << textOf("padloopC1L1MediaName") << " " << textOf("padloopC2L1MediaName");
         const auto returned = openPackList();
         ASSERT_TRUE(returned) << "the pack list does not show its pack";
+        EXPECT_TRUE(waitFor([&] { return firstPackMarkerLit(*returned); }, 30000));
         EXPECT_TRUE(closePackList(*returned));
         EXPECT_EQ(quit(), 0);
         EXPECT_EQ(query("select lastLoadedPackId from DBInfo", false), packId);
         EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
+    }
+
+    /** What the skin reads of the two pads and their columns, to tell a silent pad's cause. */
+    std::string padsAndColumns() const
+    {
+        std::string text;
+        for (const char* family : { "PadColumn1)[0x1]", "PadColumn2)[0x1]" })
+            for (const char* control : { "PadState", "PlayPosition", "BeatProgress", "MediaLoading", "Volume",
+                                         "MuteAudio", "StartPosition", "EndPosition", "SustainControl" })
+                text += std::string(family) + "." + control + " "
+                        + evaluateInSkin(std::string(control == std::string("PlayPosition") ? "getStringControlState"
+                                                                                            : "getNormalControlState")
+                                         + "('fam(" + family + "." + control + "')");
+        for (const char* column : { "0x1", "0x2" })
+            for (const char* control : { "ColumnVolume", "ColumnGain", "ColumnVuMeter", "ColumnMute" })
+                text += std::string(column) + "." + control + " "
+                        + evaluateInSkin("getNormalControlState('fam(Column)[" + std::string(column) + "]." + control
+                                         + "')");
+        for (const char* control : { "MasterVuMeterLeft", "MasterVolume" })
+            text += std::string(control) + " "
+                    + evaluateInSkin("getNormalControlState('fam(Session)[0x1]." + std::string(control) + "')");
+        return text + runAndRead("jack_lsp -c 2>&1; tail -n 30 '" + home + "/jackd.log'");
     }
 
     /** The cycles the JACK server found the program not finished in, so far. */
@@ -647,7 +686,7 @@ protected:
         EXPECT_EQ(numberFrom("soxi -c '" + recording + "'"), 2);
         const long first = onsetOf(recording, "400-480", home + "/440"),
                    second = onsetOf(recording, "620-700", home + "/660");
-        ASSERT_GE(first, 0) << "the 440 Hz loop never sounds";
+        ASSERT_GE(first, 0) << "the 440 Hz loop never sounds: " << padsAndColumns();
         ASSERT_GE(second, 0) << "the 660 Hz loop never sounds";
         const int late = lateCycles() - lateBefore;
         if (late > 0)

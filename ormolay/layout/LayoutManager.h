@@ -284,6 +284,10 @@ public:
         none) and the desktop components out. Another thread posts the call to the message thread. */
     void updateLayout(LayoutComponent* component, bool animate, bool fromParent, bool forced, juce::uint32 pass);
     void updateBodyLayout(juce::uint32 pass, bool animate);
+    /** Gives the component and its subtree the current values of the controls they show. A tree
+        built without registering (a list's rows) hears no control change: its owner calls this
+        when it refreshes it. */
+    void readControlInputs(LayoutComponent& root) const;
     void layoutComponent(juce::uint32 pass, LayoutComponent* component, bool animate, LayoutComponent* parent,
                          bool recursive, bool forced);
     /** Shows or hides the component now (a 300 ms fade when animated and animations are on). */
@@ -326,6 +330,9 @@ private:
     void sizeMainComponent(int width, int height);
     void setUpComponent(LayoutComponent& component, const juce::XmlElement& element, const juce::String& switchId,
                         const juce::String& caseId);
+    /** The component's widget set to the current values of its input controls; an address that
+        names no control is reported to the console with reportUnknown. */
+    void readOwnControlInputs(LayoutComponent& component, bool reportUnknown) const;
     void runOnLoad(const juce::XmlElement& element);
     /** True when the element was an include that was taken (or refused); false: build it as it stands. */
     bool includeDocument(const juce::XmlElement& element, LayoutComponent* parent, CaseMap& defaults);

@@ -161,21 +161,7 @@ void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlEl
             component.restoreState(saved.get());
     elementAttributes::apply(component, element);
     // The widget starts from the controls' current values rather than waiting for their next change.
-    if (auto* behaviour = component.getBehaviour(); behaviour != nullptr && aliasTranslator != nullptr)
-        for (const auto& text : component.addresses.inputs)
-        {
-            control::ControlAddress address;
-            if (!aliasTranslator->translate(text, address)
-                || address.getSpace() == control::ControlAddress::applicationSpace)
-            {
-                DeveloperConsole::getInstance().log("Using unregistered control: " + text, 3);
-                continue;
-            }
-            control::ControlValue value;
-            if (auto* centre = control::ControlCenter::getProgramControlCenter();
-                centre != nullptr && centre->getControlValue(address, value))
-                behaviour->setControlValue(address, value);
-        }
+    readOwnControlInputs(component, true);
     // The sheet's highlight classes (the attribute's spelling "dragHighlighClass" is the skins').
     if (element.hasAttribute("dropHighlightClass"))
         setDropHighlightClass(component, element.getStringAttribute("dropHighlightClass"));
@@ -260,4 +246,35 @@ void LayoutManager::switchCase(const juce::String& switchId, const juce::String&
     // cases are laid out all the same.
     updateLayout(getParentLayoutComponent(oldCase), false, false, loading, juce::Time::getMillisecondCounter());
 }
+void LayoutManager::readOwnControlInputs(LayoutComponent& component, bool reportUnknown) const
+{
+    auto* behaviour = component.getBehaviour();
+    if (behaviour == nullptr || aliasTranslator == nullptr)
+        return;
+    for (const auto& text : component.addresses.inputs)
+    {
+        control::ControlAddress address;
+        if (!aliasTranslator->translate(text, address)
+            || address.getSpace() == control::ControlAddress::applicationSpace)
+        {
+            if (reportUnknown)
+                DeveloperConsole::getInstance().log("Using unregistered control: " + text, 3);
+            continue;
+        }
+        control::ControlValue value;
+        if (auto* centre = control::ControlCenter::getProgramControlCenter();
+            centre != nullptr && centre->getControlValue(address, value))
+            behaviour->setControlValue(address, value);
+    }
+}
+
+void LayoutManager::readControlInputs(LayoutComponent& root) const
+{
+    // Reported once, when the tree was built.
+    readOwnControlInputs(root, false);
+    for (auto* child : root.getLayoutChildren())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
+            readControlInputs(*layout);
+}
+
 } // namespace ormolay

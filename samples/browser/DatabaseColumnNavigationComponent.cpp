@@ -189,6 +189,9 @@ void DatabaseColumnNavigationComponent::addStep(const StepParameters& parameters
     step->listBox = std::make_unique<DatabaseViewListBoxComponent>(*view);
     auto& listBox = *step->listBox;
     listBox.setName(getName() + "-" + parameters.tableName);
+    // The list under the rows shows the style's background, not the look and feel's white.
+    if (isColourSpecified(juce::ListBox::backgroundColourId))
+        listBox.setListBackground(findColour(juce::ListBox::backgroundColourId));
     listBox.setCellTemplate(parameters.cellTemplate);
     listBox.setSortColumns(parameters.sortColumns);
     listBox.setUserFilterableColumns(parameters.userFilterableColumns);

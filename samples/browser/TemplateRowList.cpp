@@ -74,6 +74,11 @@ std::unique_ptr<ormolay::LayoutComponent> TemplateRowList::buildRowComponent(boo
     return built;
 }
 
+void TemplateRowList::setListBackground(juce::Colour colour)
+{
+    listBox->setColour(juce::ListBox::backgroundColourId, colour);
+}
+
 void TemplateRowList::setCellTemplate(const juce::String& text)
 {
     cellTemplate = text;
@@ -161,6 +166,9 @@ juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Co
         return rowComponent;
     }
     fitRow(*rowComponent, false);
+    // The row hears no control change of its own (it is not registered): it shows the controls'
+    // values as they are now, before its arguments pick among them (a marker of the loaded pack).
+    ormolay::LayoutManager::getInstance().readControlInputs(*rowComponent);
     const bool changed = rowComponent->setTemplateArguments(arguments);
     if (changed)
         fitRow(*rowComponent, true);
@@ -223,6 +231,18 @@ void TemplateRowList::timerCallback()
 }
 
 void TemplateRowList::handleAsyncUpdate() { listBox->updateContent(); }
+
+void TemplateRowList::visibilityChanged()
+{
+    if (isShowing())
+        triggerAsyncUpdate();
+}
+
+void TemplateRowList::parentHierarchyChanged()
+{
+    if (isShowing())
+        triggerAsyncUpdate();
+}
 
 void TemplateRowList::resized()
 {

@@ -31,6 +31,8 @@ public:
 
     /** Builds the prototype row from the template (the first element of a row template, as XML). */
     void setCellTemplate(const juce::String& text);
+    /** The colour the list shows where it has no rows and under transparent ones. */
+    void setListBackground(juce::Colour colour);
     juce::String getCellTemplate() const { return cellTemplate; }
     void setShowControls(bool show);
 
@@ -63,6 +65,10 @@ public:
     void handleAsyncUpdate() override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void resized() override;
+    /** Shown again (a pop-over opened): the rows are refreshed, so that they show the controls'
+        values of now. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 protected:
     /** The value of one template name for a row. */
