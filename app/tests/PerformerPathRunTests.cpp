@@ -553,6 +553,19 @@ protected:
             ASSERT_TRUE(closePackList(*loaded));
         }
 
+        // The pads' titles are drawn: more than one colour where the first one's name lies.
+        const auto title = placeOf("padloopC1L1MediaName");
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(title->visible && title->width > 20 && title->height > 8)
+            << title->x << " " << title->y << " " << title->width << "x" << title->height;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto colours = screenColours(std::max(title->x, 0), std::max(title->y, 0),
+                                                   std::max(title->width, 1), std::max(title->height, 1));
+                return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+            },
+            30000));
+
         // --- Play: both pads idle in colour 3's idle colour; with hear, clicked 0.7 s apart while
         // jack_rec records the program's outputs.
         const auto pad1 = placeOf("padloopC1L1"), pad2 = placeOf("padloopC2L1");
