@@ -579,9 +579,7 @@ protected:
             const int lateBefore = lateCycles();
             const auto recorder =
                 startTool("exec jack_rec -f '" + recording + "' -d 10 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
-            ASSERT_TRUE(
-                pollUntil([] { return runAndRead("jack_lsp -c Tarvelion:out_2 2>/dev/null | wc -l") == "2\n"; }, 30000))
-                << runAndRead("jack_lsp -c");
+            ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("jack_lsp -c");
             clickAt(pad1->middleX(), pad1->middleY());
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             clickAt(pad2->middleX(), pad2->middleY());
@@ -659,6 +657,15 @@ protected:
         EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
     }
 
+    /** True when both outputs of the program feed a client besides the server's own playback
+        ports (the program connects to those as it opens the device): the recorder. */
+    static bool recorderConnected()
+    {
+        return runAndRead("for port in Tarvelion:out_1 Tarvelion:out_2; do jack_lsp -c $port 2>/dev/null"
+                          " | sed 1d | grep -vc 'system:'; done")
+               == "1\n1\n";
+    }
+
     /** What the skin reads of the two pads and their columns, to tell a silent pad's cause. */
     std::string padsAndColumns() const
     {
@@ -678,6 +685,9 @@ protected:
         for (const char* control : { "MasterVuMeterLeft", "MasterVolume" })
             text += std::string(control) + " "
                     + evaluateInSkin("getNormalControlState('fam(Session)[0x1]." + std::string(control) + "')");
+        // A second of what the program plays now.
+        runAndRead("jack_rec -f '" + home + "/now.wav' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+        text += "now: " + runAndRead("sox '" + home + "/now.wav' -n stat 2>&1 | grep 'RMS *amplitude'");
         return text + runAndRead("jack_lsp -c 2>&1; tail -n 30 '" + home + "/jackd.log'");
     }
 
@@ -748,6 +758,7 @@ protected:
         const std::string recording = home + "/faded.wav";
         const auto recorder =
             startTool("exec jack_rec -f '" + recording + "' -d 3 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+        ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("jack_lsp -c");
         ASSERT_TRUE(toolEnded(recorder));
         // The last two seconds of the first recording, where both loops play, against the second.
         const auto level = [&](const std::string& file, const std::string& band, const std::string& trim) {
