@@ -824,9 +824,9 @@ TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
     walkThePath(false);
 }
 
-// Switched off: the walk holds in the Release build, but in the sanitizer build about one run in
-// three leaves the first pad silent for the whole recording while it shows its playing colours
-// (the one that started the clock; the second pad sounds).
+// Switched off: the walk holds in the Release build, but in the sanitizer build some runs record
+// ten seconds of silence while both pads show their playing colours and the columns' and the
+// master's meters read their tones (on some days one run in three, on others none in fifteen).
 TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecordingHoldsThem)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
