@@ -1,5 +1,7 @@
 #include "remote/OscCodec.h"
 
+#include "foundation/core/Utf8.h"
+
 namespace osc
 {
 namespace
@@ -19,9 +21,8 @@ public:
         const auto length = static_cast<size_t>(end - begin);
         const auto padded = (length + 4) & ~static_cast<size_t>(3);
         // Text that is not valid UTF-8 makes the packet unreadable (the framework's strings would
-        // read past such bytes).
-        if (padded > size - position
-            || !juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(begin), static_cast<int>(length)))
+        // read past such bytes, an overlong zero too).
+        if (padded > size - position || !core::isWellFormedUtf8(reinterpret_cast<const char*>(begin), length))
             return false;
         text = juce::String::fromUTF8(reinterpret_cast<const char*>(begin), static_cast<int>(length));
         position += padded;

@@ -3,6 +3,7 @@
 // input must parse or fail cleanly, and whatever parses must write a text that reads back the same.
 
 #include "control/tests/ControlTextChecks.h"
+#include "foundation/core/Utf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,7 @@ juce::String textOf(const uint8_t* data, size_t size)
     const int length = static_cast<int>(zero != nullptr ? zero - bytes : static_cast<std::ptrdiff_t>(size));
     if (length == 0)
         return {};
-    if (juce::CharPointer_UTF8::isValidString(bytes, length))
+    if (core::isWellFormedUtf8(bytes, static_cast<size_t>(length)))
         return juce::String::fromUTF8(bytes, length);
 
     juce::String text;

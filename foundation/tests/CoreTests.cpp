@@ -4,6 +4,7 @@
 #include "foundation/core/Interval.h"
 #include "foundation/core/OwnedPtr.h"
 #include "foundation/core/RefCounted.h"
+#include "foundation/core/Utf8.h"
 #include "tests/ScopedFailureLog.h"
 #include "tests/ThreadJoiner.h"
 
@@ -297,4 +298,36 @@ TEST(FailureLog, WritesFailuresMaskedToTheFileSetAndNothingElse)
     EXPECT_EQ(core::getFailureLogFile(), juce::File());
     core::logFailure("Writing a.zip", juce::Result::fail("disk full"));
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(WellFormedUtf8, TakesTheStandardsFormsAndRefusesTheRest)
+{
+    const struct
+    {
+        const char* bytes;
+        size_t length;
+        bool wellFormed;
+    } cases[] = {
+        { "", 0, true },
+        { "plain ascii", 11, true },
+        { "\xC3\xA9t\xC3\xA9", 5, true }, // été
+        { "\xE2\x82\xAC", 3, true },      // the euro sign
+        { "\xF0\x9F\x8E\xB5", 4, true },  // a musical note, past the basic plane
+        { "\xF4\x8F\xBF\xBF", 4, true },  // U+10FFFF, the last code point
+        { "a\0b", 3, false },             // a zero byte
+        { "\xC0\x80", 2, false },         // an overlong zero
+        { "\xC1\xBF", 2, false },         // an overlong two-byte form
+        { "\xE0\x80\xAF", 3, false },     // an overlong three-byte form of '/'
+        { "\xF0\x80\x80\xAF", 4, false }, // an overlong four-byte form
+        { "\xED\xA0\x80", 3, false },     // a surrogate half
+        { "\xF4\x90\x80\x80", 4, false }, // past U+10FFFF
+        { "\xF5\x80\x80\x80", 4, false }, // a lead byte past F4
+        { "\x80", 1, false },             // a lone continuation byte
+        { "\xC3", 1, false },             // cut short
+        { "\xE2\x82", 2, false },         // cut short
+        { "\xC3\x28", 2, false },         // a continuation byte missing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::isWellFormedUtf8(c.bytes, c.length), c.wellFormed)
+            << juce::String::toHexString(c.bytes, static_cast<int>(c.length));
 }

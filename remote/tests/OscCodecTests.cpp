@@ -70,6 +70,7 @@ TEST(OscCodec, PacketsThatAreNotOneWellFormedMessageAreRefused)
         { "a length that is no multiple of 4", juce::MemoryBlock(ping.getData(), ping.getSize() - 1) },
         { "the address alone", juce::MemoryBlock(ping.getData(), 8) },
         { "a string that is not UTF-8", codecRaw({ '/', 'a', 0, 0, ',', 's', 0, 0, 'd', '=', 0xff, 0 }) },
+        { "a string with an overlong zero", codecRaw({ '/', 'a', 0, 0, ',', 's', 0, 0, 'd', 0xc0, 0x80, 0 }) },
     };
     for (const auto& c : cases)
         EXPECT_FALSE(osc::decodeMessage(c.packet.getData(), c.packet.getSize()).has_value()) << c.what;
