@@ -6,6 +6,7 @@
 // recording, and a second start that brings the pack back.
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "tests/Sanitizers.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
@@ -824,11 +825,14 @@ TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
     walkThePath(false);
 }
 
-// Switched off: the walk holds in the Release build, but in the sanitizer build some runs record
-// ten seconds of silence while both pads show their playing colours and the columns' and the
-// master's meters read their tones (on some days one run in three, on others none in fifteen).
-TEST_F(PerformerPathRun, DISABLED_ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecordingHoldsThem)
+// Heard through the sound server in real time, so only where the program keeps up with it: a
+// sanitized build falls behind for many cycles on a busy machine (some such runs recorded ten
+// seconds of silence while the meters read both tones).
+TEST_F(PerformerPathRun, ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecordingHoldsThem)
 {
+#if defined(TARVELION_ADDRESS_SANITIZER) || defined(TARVELION_THREAD_SANITIZER)
+    GTEST_SKIP() << "a sanitized program does not keep up with the sound server in real time";
+#endif
     REMOTE_IN_PRIVATE_NETWORK(false)
     walkThePath(true);
 }
