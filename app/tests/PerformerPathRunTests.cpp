@@ -122,6 +122,12 @@ bool onPlayingGradient(const std::string& colour)
     return std::abs(blue - expectedBlue) <= 16.0;
 }
 
+/** True when the pixels hold more than one colour: something is drawn there. */
+bool holdsMoreThanOneColour(const std::vector<std::string>& colours)
+{
+    return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+}
+
 /** The colours of the 5 x 5 pixels in the middle of a pad's part on the screen. */
 std::vector<std::string> padMiddleColours(const Place& pad)
 {
@@ -441,8 +447,7 @@ protected:
     /** The first row's pixels hold more than one colour (its name drawn). */
     static bool firstRowShowsAName(const Place& list)
     {
-        const auto colours = screenColours(list.x + 40, list.y + 8, std::min(list.width - 60, 200), 16);
-        return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+        return holdsMoreThanOneColour(screenColours(list.x + 40, list.y + 8, std::min(list.width - 60, 200), 16));
     }
 
     /** The first start's path, its quit and the second start; with hear, the pads played, their
@@ -561,9 +566,8 @@ protected:
             << title->x << " " << title->y << " " << title->width << "x" << title->height;
         EXPECT_TRUE(waitFor(
             [&] {
-                const auto colours = screenColours(std::max(title->x, 0), std::max(title->y, 0),
-                                                   std::max(title->width, 1), std::max(title->height, 1));
-                return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+                return holdsMoreThanOneColour(screenColours(std::max(title->x, 0), std::max(title->y, 0),
+                                                            std::max(title->width, 1), std::max(title->height, 1)));
             },
             30000));
 

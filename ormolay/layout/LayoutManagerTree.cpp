@@ -246,6 +246,7 @@ void LayoutManager::switchCase(const juce::String& switchId, const juce::String&
     // cases are laid out all the same.
     updateLayout(getParentLayoutComponent(oldCase), false, false, loading, juce::Time::getMillisecondCounter());
 }
+
 void LayoutManager::readOwnControlInputs(LayoutComponent& component, bool reportUnknown) const
 {
     auto* behaviour = component.getBehaviour();
