@@ -336,10 +336,20 @@ void LayoutComponent::setComponentValue(const control::ControlAddress& address, 
     if (behaviour == nullptr)
         return;
     behaviour->setControlValue(address, value);
+    if (valueWatcher != nullptr)
+        valueWatcher->componentValueSet(*this, address, value);
     // A text-sized component changes its width with its text.
     if (value.isString() && style.width.isSet() && style.width.getUnit() == LayoutPosition::text)
         if (auto* parent = findParentLayoutComponent(); parent != nullptr && getHost() != nullptr)
             getHost()->updateLayout(*parent, true);
+}
+
+void LayoutComponent::setValueWatcherOfTree(ValueWatcher* watcher)
+{
+    valueWatcher = watcher;
+    for (auto* child : getLayoutChildren())
+        if (auto* layout = dynamic_cast<LayoutComponent*>(child))
+            layout->setValueWatcherOfTree(watcher);
 }
 
 control::ControlValue LayoutComponent::getComponentValue(const control::ControlAddress& address) const

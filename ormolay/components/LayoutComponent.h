@@ -126,6 +126,17 @@ public:
     VirtualDataSource* getVirtualDataSource() const noexcept { return virtualDataSource.get(); }
 
     void setComponentValue(const control::ControlAddress& address, const control::ControlValue& value);
+    /** Told of every control value a component takes (a list's row template, whose rows are
+        built without registering and so hear their controls only through it). */
+    class ValueWatcher
+    {
+    public:
+        virtual ~ValueWatcher() = default;
+        virtual void componentValueSet(LayoutComponent& component, const control::ControlAddress& address,
+                                       const control::ControlValue& value) = 0;
+    };
+    /** Watches this component and the layout components under it; null stops it. */
+    void setValueWatcherOfTree(ValueWatcher* watcher);
     control::ControlValue getComponentValue(const control::ControlAddress& address) const;
     bool setTemplateArgument(const juce::String& name, const juce::String& value);
     /** False when the arguments equal the last ones or nothing holds placeholders. */
@@ -345,6 +356,7 @@ private:
     juce::StringPairArray templateArguments { true };
     bool hasTemplateArguments = false;
     juce::String text, tooltip, dataSourceUri, switchId, switchCaseId;
+    ValueWatcher* valueWatcher = nullptr;
     juce::Array<Listener*> listeners;
     bool ownsAllChildren = false;
     std::unique_ptr<VirtualDataSource> virtualDataSource;

@@ -87,6 +87,7 @@ void TemplateRowList::setCellTemplate(const juce::String& text)
     templateComponent = buildRowComponent(true);
     if (templateComponent != nullptr)
     {
+        templateComponent->setValueWatcherOfTree(this);
         templateStyle = templateComponent->getStyle();
         templateComponent->getTemplateArgumentNames(templateArgumentNames);
         for (const char* attribute : { "onClick", "onDblClick", "onLeftMouseUp" })
@@ -131,31 +132,33 @@ void TemplateRowList::fitRow(ormolay::LayoutComponent& rowComponent, bool argume
                                                               nullptr, true, true);
 }
 
+ormolay::LayoutComponent* TemplateRowList::makeRowComponent()
+{
+    auto made = buildRowComponent(false);
+    if (made == nullptr)
+        return nullptr;
+    made->setInterceptsMouseClicks(false, false);
+    made->addComponentListener(this);
+    rows.add(made.get());
+    return made.release();
+}
+
 juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
     if (row >= getNumRows())
     {
         if (existing != nullptr)
             return existing;
-        auto made = buildRowComponent(false);
-        if (made != nullptr)
-        {
-            made->setInterceptsMouseClicks(false, false);
-            made->addComponentListener(this);
-        }
-        return made.release();
+        return makeRowComponent();
     }
 
     auto* rowComponent = dynamic_cast<ormolay::LayoutComponent*>(existing);
     if (rowComponent == nullptr)
     {
         delete existing;
-        auto made = buildRowComponent(false);
-        if (made == nullptr)
+        rowComponent = makeRowComponent();
+        if (rowComponent == nullptr)
             return nullptr;
-        made->setInterceptsMouseClicks(false, false);
-        made->addComponentListener(this);
-        rowComponent = made.release();
     }
 
     juce::StringPairArray arguments(true);
@@ -181,6 +184,38 @@ void TemplateRowList::componentMovedOrResized(juce::Component& component, bool, 
         return;
     if (auto* rowComponent = dynamic_cast<ormolay::LayoutComponent*>(&component))
         fitRow(*rowComponent, false);
+}
+
+void TemplateRowList::componentBeingDeleted(juce::Component& component)
+{
+    rows.removeFirstMatchingValue(dynamic_cast<ormolay::LayoutComponent*>(&component));
+}
+
+namespace
+{
+void setValueWhereBound(ormolay::LayoutComponent& tree, const juce::StringArray& inputs,
+                        const control::ControlAddress& address, const control::ControlValue& value)
+{
+    if (tree.addresses.inputs == inputs)
+        tree.setComponentValue(address, value);
+    for (auto* child : tree.getLayoutChildren())
+        if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
+            setValueWhereBound(*layout, inputs, address, value);
+}
+} // namespace
+
+void TemplateRowList::componentValueSet(ormolay::LayoutComponent& component, const control::ControlAddress& address,
+                                        const control::ControlValue& value)
+{
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        // The rows read the values again when the list refreshes them.
+        triggerAsyncUpdate();
+        return;
+    }
+    const auto inputs = component.addresses.inputs;
+    for (auto* row : juce::Array<ormolay::LayoutComponent*>(rows))
+        setValueWhereBound(*row, inputs, address, value);
 }
 
 void TemplateRowList::runScript(int row, const juce::String& attribute)

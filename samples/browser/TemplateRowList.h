@@ -23,7 +23,8 @@ class TemplateRowList : public juce::Component,
                         public juce::ComboBox::Listener,
                         public juce::Timer,
                         public juce::AsyncUpdater,
-                        public juce::ComponentListener
+                        public juce::ComponentListener,
+                        private ormolay::LayoutComponent::ValueWatcher
 {
 public:
     TemplateRowList();
@@ -64,6 +65,7 @@ public:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted(juce::Component& component) override;
     void resized() override;
     /** Shown again (a pop-over opened): the rows are refreshed, so that they show the controls'
         values of now. */
@@ -107,9 +109,18 @@ protected:
 
 private:
     std::unique_ptr<ormolay::LayoutComponent> buildRowComponent(bool registerComponents) const;
+    /** A row component for the list box, kept in the rows. */
+    ormolay::LayoutComponent* makeRowComponent();
+    /** The prototype is registered and hears its controls; each row's components bound to the
+        same addresses take the value too (a marker lit while the loaded pack is its row's). */
+    void componentValueSet(ormolay::LayoutComponent& component, const control::ControlAddress& address,
+                           const control::ControlValue& value) override;
     /** The template style at the row's size given to the row; laid out again when that or the
         arguments changed something. */
     void fitRow(ormolay::LayoutComponent& rowComponent, bool argumentsChanged);
+
+    /** The row components the list box holds now. */
+    juce::Array<ormolay::LayoutComponent*> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TemplateRowList)
 };

@@ -24,6 +24,7 @@ const char* const browserSkin = R"skin(<application><head><style>
            button-normal="back.svg"/>
   <row width="100%" height="26px" background-color="ff2c3e50" color="ffffffff" font-height="15px"
        border-color="ff101010"/>
+  <marker xPositionning="left" width="4px" height="100%" background-color-active="ff00ff00"/>
 </style><script source="browser.js"/></head>
 <body class="page">
   <databaseColumnNavigation id="packs" class="browser">
@@ -33,7 +34,9 @@ const char* const browserSkin = R"skin(<application><head><style>
       <param name="filterColumn" value="samplePacks.name"/>
       <param name="sortColumns" value="Name:samplePacks.name,Date:samplePacks.dateAdded"/>
       <cellTemplate><block class="row" onClick="loadPack('{{samplePacks.name}}')"
-          onLeftMouseUp="loadPack({{samplePacks.id}})">{{samplePacks.name}}</block></cellTemplate>
+          onLeftMouseUp="loadPack({{samplePacks.id}})">{{samplePacks.name}}<button id="marker{{samplePacks.id}}"
+          class="marker" controlAddressIn="fam(Session)[0x1].SamplePackId"><param name="controlValue"
+          value="{{samplePacks.id}}"/></button></block></cellTemplate>
     </navigationStep>
     <navigationStep>
       <param name="tableName" value="samplePacks"/>
@@ -135,6 +138,33 @@ protected:
     {
         if (const char* shots = std::getenv("TARVELION_SCREENSHOTS"))
             tarvelion::test::runAndRead(std::string("import -window root ") + shots + "/" + name + ".png");
+    }
+
+    /** The first layout component under the tree bound to a control. */
+    static ormolay::LayoutComponent* findBound(ormolay::LayoutComponent& tree)
+    {
+        if (!tree.addresses.inputs.isEmpty())
+            return &tree;
+        for (auto* child : tree.getLayoutChildren())
+            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
+                if (auto* found = findBound(*layout))
+                    return found;
+        return nullptr;
+    }
+
+    /** Whether the row's marker shows itself lit: its button's state and its colour on screen. */
+    bool markerLit(int row) const
+    {
+        auto* rowComponent =
+            dynamic_cast<ormolay::LayoutComponent*>(firstList().getListBox().getComponentForRowNumber(row));
+        auto* marker = rowComponent != nullptr ? findBound(*rowComponent) : nullptr;
+        auto* button = marker != nullptr ? dynamic_cast<juce::Button*>(marker->getStylableComponent()) : nullptr;
+        if (button == nullptr || marker->getWidth() < 1 || marker->getHeight() < 3)
+            return false;
+        const auto drawn = marker->createComponentSnapshot(marker->getLocalBounds(), true, 1.0f);
+        const bool green = drawn.getPixelAt(0, marker->getHeight() / 2) == juce::Colour(0xff00ff00);
+        EXPECT_EQ(button->getToggleState(), green) << "row " << row;
+        return button->getToggleState();
     }
 
     browsertest::Scratch scratch;
@@ -261,4 +291,21 @@ TEST_F(BrowserWindowTest, ABusyLibraryLeavesTheWindowFreeAndTheRowsComeAfter)
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return firstList().getView().getNumRows() == 5; }));
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return rowText(1) == "Arrived late"; })) << rowText(1);
 }
+TEST_F(BrowserWindowTest, ARowsMarkerFollowsItsControlWhileTheListStaysOnScreen)
+{
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return listIds() == byName && rowText(3).isNotEmpty(); }));
+    auto* prototype = firstList().getPrototype();
+    ASSERT_NE(prototype, nullptr);
+    // The registered prototype is what hears the control; the rows are built unregistered.
+    auto* bound = findBound(*prototype);
+    ASSERT_NE(bound, nullptr);
+    for (int lit : { 1, 2, -1 })
+    {
+        const int packId = lit >= 0 ? byName[lit] : 0;
+        bound->setComponentValue({}, control::ControlValue::integer(packId));
+        for (int row = 0; row < byName.size(); ++row)
+            EXPECT_EQ(markerLit(row), row == lit) << "pack " << packId << ", row " << row;
+    }
+}
+
 } // namespace samples
