@@ -2,7 +2,8 @@
 // of its own beside it.
 // A performer's path through the program as scripts/run starts it, on an empty home: the empty
 // session, a pack imported through the File menu's chooser and loaded from the toolbar's pack list,
-// two pads played into a recording, the tempo stepped while a remote client reads it, a session
+// a pad started and stopped by its key while a remote client reads its state, two pads played into
+// a recording, the tempo stepped while a remote client reads it, a session
 // recording, and a second start that brings the pack back.
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
@@ -472,7 +473,8 @@ protected:
         ASSERT_TRUE(
             pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
             << runAndRead("cat '" + home + "/jackd.log'");
-        // The settings name the server's device and approve the remote client's service name.
+        // The settings name the server's device, approve the remote client's service name and keep
+        // "Mac QWERTY" as the keyboard (a French-speaking user's first start would take AZERTY).
         runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
         juce::File(dataFolder + "/tarvelion/tarvelion.settings")
             .replaceWithText(
@@ -480,6 +482,8 @@ protected:
                 "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
                 "audioInputDeviceName=\"system\"/></VALUE>"
                 "<VALUE name=\"remoteApprovedClients\" val=\"app\"/>"
+                "<VALUE name=\"keyboardControllerMapping\" "
+                "val=\"in: out: useIn:0 useOut:0 forced:0 controllerId:2030492488\"/>"
                 + std::string(hear ? "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>" : "") + "</PROPERTIES>\n");
         parkedPointer = hear ? std::to_string(screenWidth - 1) + " " + std::to_string(screenHeight - 1) : "1 1";
         const std::string dump = home + "/dump";
@@ -572,12 +576,14 @@ protected:
             30000));
 
         // --- Play: both pads idle in colour 3's idle colour; with hear, clicked 0.7 s apart while
-        // jack_rec records the program's outputs.
+        // jack_rec records the program's outputs, without, the first started and stopped by its key.
         const auto pad1 = placeOf("padloopC1L1"), pad2 = placeOf("padloopC2L1");
         ASSERT_TRUE(pad1 && pad2);
         for (const auto* pad : { &*pad1, &*pad2 })
             EXPECT_TRUE(waitFor([&] { return padMiddleColours(*pad).front() == "1B5C39"; }, 30000))
                 << padMiddleColours(*pad).front();
+        if (!hear)
+            playTheFirstPadByItsKey(*pad1, dump);
         if (hear)
         {
             const std::string recording = home + "/played.wav";
@@ -660,6 +666,50 @@ protected:
         EXPECT_EQ(quit(), 0);
         EXPECT_EQ(query("select lastLoadedPackId from DBInfo", false), packId);
         EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
+    }
+
+    /** The built-in keyboard's "1" (a holder on fam(PadColumn1)[0x1].State) starts the first pad,
+        and a second "1" stops it: a remote client subscribed to the pad's state hears it loaded,
+        playing and loaded again, and the pad shows its playing colours meanwhile. */
+    void playTheFirstPadByItsKey(const Place& pad, const std::string& dump)
+    {
+        // The server performs one client's messages in order: once the ping is answered, the
+        // client is known and the subscription that follows is made before the status is sent.
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                runAndRead("oscsend 127.0.0.1 9002 /ping s pad");
+                return runAndRead("cat '" + dump + "'").find("/pong s \"pad\"") != std::string::npos;
+            },
+            60000))
+            << runAndRead("cat '" + dump + "'");
+        runAndRead("oscsend 127.0.0.1 9002 /neededCommands s 'fam(PadColumn1)[0x1].PadState'");
+        runAndRead("oscsend 127.0.0.1 9002 /commandStatus s all");
+        // The pad's last state the client heard (0 empty, 1 loaded, 2 waiting for the beat,
+        // 3 playing), or -1.
+        const auto heard = [&] {
+            const auto line = runAndRead("grep -F '/fam(PadColumn1)[0x1].PadState ' '" + dump + "' | tail -n 1");
+            return line.empty() ? -1 : std::atoi(line.substr(line.find_last_of(' ') + 1).c_str());
+        };
+        ASSERT_TRUE(waitFor([&] { return heard() == 1; }, 30000)) << runAndRead("cat '" + dump + "'");
+        // The key goes again while the pad stays where it was: one typed before the window had
+        // the keyboard focus is lost.
+        const auto typeOneUntil = [&](int from, int to) {
+            return waitFor(
+                [&] {
+                    if (heard() == from)
+                    {
+                        runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+                        runAndRead("xdotool key 1");
+                    }
+                    return pollUntil([&] { return heard() == to; }, 5000);
+                },
+                60000);
+        };
+        ASSERT_TRUE(typeOneUntil(1, 3)) << runAndRead("cat '" + dump + "'");
+        EXPECT_TRUE(waitFor([&] { return showsPlayingColours(pad); }, 30000)) << padMiddleColours(pad).front();
+        ASSERT_TRUE(typeOneUntil(3, 1)) << runAndRead("cat '" + dump + "'");
+        EXPECT_TRUE(waitFor([&] { return padMiddleColours(pad).front() == "1B5C39"; }, 30000))
+            << padMiddleColours(pad).front();
     }
 
     /** True when both outputs of the program feed a client besides the server's own playback
