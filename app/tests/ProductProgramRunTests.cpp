@@ -54,6 +54,64 @@ std::array<int, 4> geometryOf(const std::string& id)
     }
     return values;
 }
+
+/** A program started in the background with the test's environment (its display), ended with
+    SIGTERM and waited for when it goes out of scope, whatever way the test ends. */
+struct BackgroundProgram
+{
+    explicit BackgroundProgram(std::vector<std::string> arguments)
+    {
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&pid, argv[0], &output, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&output);
+    }
+    ~BackgroundProgram()
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+    pid_t pid = 0;
+};
+
+/** A small window manager on the test's display: Xvfb alone has none, and so nothing keeps
+    _NET_ACTIVE_WINDOW. It reparents the windows into frames (window-relative and absolute
+    coordinates stay right) and gives the focus to the window under the pointer. Its default font
+    is not among Xvfb's built-in ones. */
+struct WindowManager : BackgroundProgram
+{
+    WindowManager() : BackgroundProgram({ "evilwm", "-fn", "fixed" }) {}
+    bool running() const
+    {
+        return pid > 0
+               && pollUntil(
+                   [] {
+                       return runAndRead("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id")
+                              != std::string::npos;
+                   },
+                   10000);
+    }
+};
+
+/** The active window as xdotool names it (its decimal id), empty when none is. */
+std::string activeWindow()
+{
+    auto id = runAndRead("xdotool getactivewindow 2>/dev/null");
+    if (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
 } // namespace
 
 /** The program in empty HOME and XDG folders of its own (outside the anonymous namespace: the test
@@ -349,21 +407,53 @@ TEST_F(ProductProgramRun, StartsWithTheBuiltInSkinAndEndsOnAQuitRequest)
 
 TEST_F(ProductProgramRun, ASecondStartsPackIsOfferedForImportAndOtherArgumentsAreIgnored)
 {
+    const WindowManager windowManager;
+    ASSERT_TRUE(windowManager.running()) << "evilwm did not start";
     start();
     const std::string folder = home + "/my packs";
     runAndRead("mkdir -p '" + folder + "'");
     writePackArchive(folder + "/pack.zvxl");
     runAndRead("cp '" + folder + "/pack.zvxl' '" + folder + "/PACK.ZVXL'; echo text > '" + folder + "/x.txt'");
 
+    // Each start brings the running window to the front as the active one, away from another
+    // program's window that was active. The pointer rests in that window, outside the main window:
+    // the focus follows the pointer, and the main window raised over it would take the focus without
+    // having asked for it.
+    const auto mainWindow = geometryOf(window);
+    const int otherY = mainWindow[1] >= 60 ? 0 : mainWindow[1] + mainWindow[3] + 2;
+    ASSERT_LE(otherY + 50, 800) << "no room beside the main window";
+    const BackgroundProgram other(
+        { "xmessage", "-title", "Other program", "-geometry", "150x40+0+" + std::to_string(otherY), "other" });
+    std::string otherWindow;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            otherWindow = runAndRead("xdotool search --onlyvisible --name '^Other program$' 2>/dev/null");
+            return !otherWindow.empty();
+        },
+        30000));
+    otherWindow.pop_back();
+    const auto startMakesActive = [&](const std::string& document, const std::function<std::string()>& active) {
+        runAndRead("xdotool mousemove --window " + otherWindow + " 20 20 windowactivate --sync " + otherWindow
+                   + " 2>/dev/null");
+        ASSERT_EQ(activeWindow(), otherWindow) << document;
+        EXPECT_EQ(secondStart(folder + document), "0\n");
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                const auto expected = active();
+                return !expected.empty() && activeWindow() == expected;
+            },
+            30000))
+            << document << ": " << activeWindow() << ", expected " << active();
+    };
     // Neither is offered: had the first been, its question would be open when the second arrives.
-    EXPECT_EQ(secondStart(folder + "/PACK.ZVXL"), "0\n");
-    EXPECT_EQ(secondStart(folder + "/x.txt"), "0\n");
+    startMakesActive("/PACK.ZVXL", [&] { return window; });
+    startMakesActive("/x.txt", [&] { return window; });
     EXPECT_TRUE(pollUntil([&] { return programOutput().find("x.txt") != std::string::npos; }, 30000))
         << programOutput();
     EXPECT_EQ(windowOf("Import...", 0), "");
 
-    // The path holds a blank: it comes quoted.
-    EXPECT_EQ(secondStart(folder + "/pack.zvxl"), "0\n");
+    // The path holds a blank: it comes quoted. The question comes to the front as the active window.
+    startMakesActive("/pack.zvxl", [&] { return windowOf("Import...", 0); });
     ASSERT_FALSE(windowOf("Import...", 30000).empty()) << programOutput();
     EXPECT_TRUE(answer("Import...", "Return"));
     // The library is the program's alone while it runs: it is read once the import has ended and
