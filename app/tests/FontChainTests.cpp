@@ -14,8 +14,8 @@ namespace
 using tarvelion_program::FontChain;
 
 // Liberation Sans (fontconfig's face for "Arial") has no glyph for these; DejaVu Sans has.
-const juce::String forAll = juce::String::charToString(0x2200);   // in DejaVu Sans Mono too
-const juce::String scriptL = juce::String::charToString(0x2113);  // in Liberation Sans, not DejaVu Sans Mono
+const juce::String forAll = juce::String::charToString(0x2200);    // in DejaVu Sans Mono too
+const juce::String scriptL = juce::String::charToString(0x2113);   // in Liberation Sans, not DejaVu Sans Mono
 const juce::String capitalDz = juce::String::charToString(0x01c4); // in DejaVu Sans alone
 const juce::String cjkOne = juce::String::charToString(0x4e00);    // in none of them
 
@@ -26,10 +26,12 @@ class FontChainFallbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const juce::File folder(juce::String(TARVELION_SOURCE_DIR) + "/.deps/fonts/usr/share/fonts/truetype/liberation");
+        const juce::File folder(juce::String(TARVELION_SOURCE_DIR)
+                                + "/.deps/fonts/usr/share/fonts/truetype/liberation");
         ASSERT_TRUE(folder.getChildFile("LiberationSans-Regular.ttf").existsAsFile())
             << folder.getFullPathName() << " is missing: run scripts/install-deps";
-        ASSERT_TRUE(FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.getFullPathName().toRawUTF8())));
+        ASSERT_TRUE(
+            FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.getFullPathName().toRawUTF8())));
         FontChain::clear();
     }
 
@@ -187,7 +189,8 @@ TEST_F(FontChainFallbackTest, TheFirstFaceOfTheChainWithTheGlyphServesIt)
         juce::Path outline;
         EXPECT_TRUE(chained->getOutlineForGlyph(glyphs[0], outline));
         EXPECT_EQ(outline.getBounds(), expectedOutline);
-        std::unique_ptr<juce::EdgeTable> edges(chained->getEdgeTableForGlyph(glyphs[0], juce::AffineTransform::scale(40.0f), 40.0f));
+        std::unique_ptr<juce::EdgeTable> edges(
+            chained->getEdgeTableForGlyph(glyphs[0], juce::AffineTransform::scale(40.0f), 40.0f));
         ASSERT_NE(edges, nullptr);
         EXPECT_FALSE(edges->isEmpty());
     }
