@@ -279,7 +279,9 @@ int TarvelionProgramer::initialiseServices()
     setProgramServices(programServices.get());
     // The signal library, the pools and the control centre, in the order ProcessWideObjects.h states.
     tarvelion_engine::startProcessWideObjects();
-    // Before anything draws a framework widget, and before the skin names the colours it sets.
+    // Before anything draws a framework widget, and before the skin names the colours it sets; the
+    // framework keeps laid-out text, so the chain its faces fall back to is there before that too.
+    FontChain::setUp();
     lookAndFeel = installApplicationLookAndFeel();
     // Libraries of earlier builds lay in the music folder's "Tarvelion".
     moveEarlierLibrary(juce::File::getSpecialLocation(juce::File::userMusicDirectory).getChildFile("Tarvelion"),
@@ -347,7 +349,6 @@ juce::Component* TarvelionProgramer::createMainComponent(plinth::WindowKioskMode
     if (window == nullptr)
         return nullptr;
     mainWindow = window;
-    FontChain::setUp();
     // Learn mode's overlay and the focused pads' drawn timelines, before the session reads them.
     learningSkin = std::make_unique<tarvelion_engine::LayoutControlLearningSkin>();
     tarvelion_engine::ControlLearningSkin::set(learningSkin.get());

@@ -1,5 +1,6 @@
 #include "app/src/ZvxLookAndFeel.h"
 
+#include "app/FontChain.h"
 #include "app/src/ColorProviders.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
 
@@ -83,11 +84,23 @@ void ZvxLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, 
     }
 }
 
+juce::Typeface::Ptr ZvxLookAndFeel::getTypefaceForFont(const juce::Font& font)
+{
+    auto face = juce::LookAndFeel_V3::getTypefaceForFont(font);
+    // The framework's fallback face is what a face asks when it lacks a glyph: chained, it would
+    // ask itself again.
+    if (font.getTypefaceName() == juce::Font::getFallbackFontName())
+        return face;
+    return FontChain::withFallback(face);
+}
+
 std::unique_ptr<ZvxLookAndFeel> installApplicationLookAndFeel()
 {
     auto lookAndFeel = std::make_unique<ZvxLookAndFeel>();
     ZvxLookAndFeel::attachToCatalog(*lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+    // The framework keeps the typefaces it made before, which have no chain behind them.
+    juce::Typeface::clearTypefaceCache();
     registerColorProviders();
     return lookAndFeel;
 }
@@ -96,6 +109,7 @@ void removeApplicationLookAndFeel(std::unique_ptr<ZvxLookAndFeel>& lookAndFeel)
 {
     lookAndFeel.reset(); // still the default: the framework allows that one reference
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    juce::Typeface::clearTypefaceCache();
     ormolay::LookAndFeelCatalog::deleteInstance();
     ormolay::ColorIdRegistry::deleteInstance();
 }

@@ -8,7 +8,9 @@ namespace tarvelion_program
 {
 /** The program's look and feel for the framework widgets the skin does not paint: the third
     generation's drawing with flat buttons, a drawn tick box and no alert sound; its colours and
-    sans-serif face come from the skin's "lookAndFeel" definition. Message thread only. */
+    sans-serif face come from the skin's "lookAndFeel" definition. As the desktop's default it makes
+    every typeface the framework's text layer uses, whatever look and feel a widget has, so its
+    faces fall back to the font chain. Message thread only, but getTypefaceForFont. */
 class ZvxLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
@@ -29,6 +31,9 @@ public:
     /** A white box with a black outline and a tick in the button's text colour (grey when disabled). */
     void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
                      bool isEnabled, bool isMouseOver, bool isButtonDown) override;
+    /** The framework's face for the font, falling back to the font chain (FontChain) for the
+        characters it lacks; the framework's own fallback face stays as it is. Any thread. */
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZvxLookAndFeel)
