@@ -3,8 +3,8 @@
 // A performer's path through the program as scripts/run starts it, on an empty home: the empty
 // session, a pack imported through the File menu's chooser and loaded from the toolbar's pack list,
 // a pad started and stopped by its key while a remote client reads its state, two pads played into
-// a recording, the tempo stepped while a remote client reads it, a session
-// recording, and a second start that brings the pack back.
+// a recording, the tempo stepped while a remote client reads it, a session recording, and a second
+// start that brings the pack back and quits while a recording runs.
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/Sanitizers.h"
@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -199,6 +201,87 @@ long onsetOf(const std::string& recording, const std::string& band, const std::s
     if (std::isnan(total) || std::isnan(rest) || rest <= 0)
         return -1;
     return static_cast<long>(total - rest);
+}
+
+/** What an uncompressed recording's header says of it (WAV's RIFF chunks or AIFF's FORM
+    chunks), read as the bytes lie. */
+struct AudioFileLayout
+{
+    bool known = false; // a RIFF WAVE or a FORM AIFF
+    long fileSize = 0, containerSize = -1;
+    int channels = 0, bytesPerFrame = 0;
+    double sampleRate = 0;
+    long headerFrames = -1; // the frames the header counts (WAV: the data chunk's length in frames)
+    long dataOffset = -1, dataSize = -1;
+};
+
+AudioFileLayout readAudioFileLayout(const std::string& path)
+{
+    AudioFileLayout layout;
+    juce::MemoryBlock bytes;
+    if (!juce::File(path).loadFileAsData(bytes))
+        return layout;
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
+    const long size = static_cast<long>(bytes.getSize());
+    layout.fileSize = size;
+    const auto idAt = [&](long at, const char* id) { return at + 4 <= size && std::memcmp(data + at, id, 4) == 0; };
+    const bool wav = idAt(0, "RIFF") && idAt(8, "WAVE"), aiff = idAt(0, "FORM") && idAt(8, "AIFF");
+    if (!wav && !aiff)
+        return layout;
+    layout.known = true;
+    const auto word = [&](long at) -> long {
+        if (at + 4 > size)
+            return -1;
+        return static_cast<long>(wav ? juce::ByteOrder::littleEndianInt(data + at)
+                                     : juce::ByteOrder::bigEndianInt(data + at));
+    };
+    const auto half = [&](long at) -> int {
+        if (at + 2 > size)
+            return 0;
+        return wav ? juce::ByteOrder::littleEndianShort(data + at) : juce::ByteOrder::bigEndianShort(data + at);
+    };
+    layout.containerSize = word(4);
+    // Chunks from the twelfth byte on, each padded to an even length; the samples' chunk ends the walk.
+    for (long at = 12; at + 8 <= size;)
+    {
+        const long length = word(at + 4);
+        if (length < 0)
+            break;
+        if (wav && idAt(at, "fmt "))
+        {
+            layout.channels = half(at + 10);
+            layout.sampleRate = static_cast<double>(word(at + 12));
+            layout.bytesPerFrame = half(at + 20);
+        }
+        else if (aiff && idAt(at, "COMM") && at + 26 <= size)
+        {
+            layout.channels = half(at + 8);
+            layout.headerFrames = word(at + 10);
+            layout.bytesPerFrame = layout.channels * ((half(at + 14) + 7) / 8);
+            // An 80-bit extended float: a sign and 15-bit exponent, then a 64-bit mantissa.
+            const int exponent = (half(at + 16) & 0x7fff) - 16383 - 63;
+            const auto mantissa = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(word(at + 18))) << 32)
+                                  | static_cast<std::uint32_t>(word(at + 22));
+            layout.sampleRate = std::ldexp(static_cast<double>(mantissa), exponent);
+        }
+        else if (wav && idAt(at, "data"))
+        {
+            layout.dataOffset = at + 8;
+            layout.dataSize = length;
+            if (layout.bytesPerFrame > 0)
+                layout.headerFrames = length / layout.bytesPerFrame;
+            break;
+        }
+        else if (aiff && idAt(at, "SSND"))
+        {
+            // The offset and block size before the samples.
+            layout.dataOffset = at + 16 + word(at + 8);
+            layout.dataSize = length - 8 - word(at + 8);
+            break;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return layout;
 }
 
 /** The program on an empty home with a JACK server and a remote client of the test's own. */
@@ -451,9 +534,10 @@ protected:
         return holdsMoreThanOneColour(screenColours(list.x + 40, list.y + 8, std::min(list.width - 60, 200), 16));
     }
 
-    /** The first start's path, its quit and the second start; with hear, the pads played, their
-        sound heard, a fader pulled down and a session recording too, the window in the top left
-        corner, where the whole of it (the mixer's faders too) lies on the screen. */
+    /** The first start's path, its quit and the second start, which quits while it records; with
+        hear, the pads played, their sound heard, a fader pulled down and a session recording too,
+        the window in the top left corner, where the whole of it (the mixer's faders too) lies on
+        the screen. */
     void walkThePath(bool hear)
     {
         // A JACK server of the test's own; a sanitized program on a loaded machine can miss many
@@ -663,7 +747,12 @@ protected:
         ASSERT_TRUE(returned) << "the pack list does not show its pack";
         EXPECT_TRUE(waitFor([&] { return firstPackMarkerLit(*returned); }, 30000));
         EXPECT_TRUE(closePackList(*returned));
-        EXPECT_EQ(quit(), 0);
+        quitWhileRecording();
+        // Still running when the recording's checks stopped short of the quit.
+        if (pid > 0)
+        {
+            EXPECT_EQ(quit(), 0);
+        }
         EXPECT_EQ(query("select lastLoadedPackId from DBInfo", false), packId);
         EXPECT_EQ(runAndRead("grep -c 'Skin console' '" + log + "' || true"), "0\n") << runAndRead("cat '" + log + "'");
     }
@@ -766,7 +855,7 @@ protected:
                    second = onsetOf(recording, "620-700", home + "/660");
         ASSERT_GE(first, 0) << "the 440 Hz loop never sounds: " << padsAndColumns();
         ASSERT_GE(second, 0) << "the 660 Hz loop never sounds";
-        const int late = lateCycles() - lateBefore;
+        [[maybe_unused]] const int late = lateCycles() - lateBefore;
         if (late > 0)
         {
             std::printf("the onsets' distance is not judged: the program was late for %d cycles\n", late);
@@ -831,17 +920,110 @@ protected:
         EXPECT_TRUE(waitFor(padShows, 30000));
     }
 
+    /** The files in the recordings folder, one a line, the folder's artworks aside; without
+        those of the earlier list. */
+    std::string recordedFiles(const std::string& earlier = {}) const
+    {
+        juce::StringArray files, known;
+        files.addLines(
+            runAndRead("find '" + home + "/Music/Brennock/Recordings' -type f -not -path '*/_artworks/*' 2>/dev/null"));
+        known.addLines(earlier);
+        files.removeEmptyStrings();
+        for (const auto& file : known)
+            files.removeString(file);
+        return files.joinIntoString("\n").toStdString() + (files.isEmpty() ? "" : "\n");
+    }
+
+    static bool recordLit() { return evaluateInSkin("getComponent('recWrapper').active") == "true\n"; }
+
+    /** REC with a pad playing, then the quit while the recording runs: the program ends well and
+        leaves one whole file, its header finished for every frame written, nothing that reached
+        the disk before the quit lost, and no longer than the time from REC to the program's end. */
+    void quitWhileRecording()
+    {
+        // The run that hears its pads has left its session recording there.
+        const auto earlier = recordedFiles();
+        // The second pad: the run that hears its pads has left the first one's fader down.
+        const auto pad = placeOf("padloopC2L1");
+        ASSERT_TRUE(pad);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (showsPlayingColours(*pad))
+                    return true;
+                clickAt(pad->middleX(), pad->middleY());
+                return pollUntil([&] { return showsPlayingColours(*pad); }, 5000);
+            },
+            60000))
+            << padMiddleColours(*pad).front();
+        const auto clicked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(click("recWrapper"));
+        ASSERT_TRUE(waitFor(recordLit, 30000));
+        const auto lit = std::chrono::steady_clock::now();
+        const int lateBefore = lateCycles();
+        // Two seconds' worth of 16-bit stereo frames on the disk beyond any header, then the quit.
+        constexpr long twoSeconds = 2L * sampleRate * 4;
+        std::string file;
+        long sizeAtQuit = 0;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                file = juce::String(recordedFiles(earlier)).trim().toStdString();
+                sizeAtQuit = file.empty() || file.find('\n') != std::string::npos
+                                 ? 0
+                                 : static_cast<long>(juce::File(file).getSize());
+                return sizeAtQuit > twoSeconds + 4096;
+            },
+            60000))
+            << recordedFiles(earlier) << " " << sizeAtQuit;
+        const auto quitAt = std::chrono::steady_clock::now();
+        [[maybe_unused]] const int late = lateCycles() - lateBefore;
+        EXPECT_EQ(quit(), 0);
+        const double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+        const double recordingBeforeQuit = std::chrono::duration<double>(quitAt - lit).count();
+
+        EXPECT_EQ(juce::String(recordedFiles(earlier)).trim().toStdString(), file);
+        const auto layout = readAudioFileLayout(file);
+        ASSERT_TRUE(layout.known) << file;
+        EXPECT_EQ(layout.containerSize, layout.fileSize - 8);
+        EXPECT_EQ(layout.channels, 2);
+        EXPECT_EQ(layout.sampleRate, sampleRate);
+        ASSERT_GT(layout.bytesPerFrame, 0);
+        ASSERT_GT(layout.dataOffset, 0) << "no chunk of samples";
+        // The samples' chunk is the last: it reaches the file's end (a pad byte after an odd length),
+        // and the header counts every frame it holds.
+        EXPECT_EQ(layout.dataOffset + layout.dataSize + (layout.dataSize & 1), layout.fileSize);
+        EXPECT_EQ(layout.headerFrames * layout.bytesPerFrame, layout.dataSize);
+        EXPECT_GE(layout.dataSize, sizeAtQuit - layout.dataOffset) << "frames on the disk before the quit were lost";
+
+        // sox reads what the header says, to the end and without a warning.
+        EXPECT_EQ(numberFrom("soxi -c '" + file + "'"), 2);
+        EXPECT_EQ(numberFrom("soxi -r '" + file + "'"), sampleRate);
+        EXPECT_EQ(numberFrom("soxi -s '" + file + "'"), static_cast<double>(layout.headerFrames));
+        const auto read = runAndRead("sox -V2 '" + file + "' -n stat 2>&1");
+        EXPECT_EQ(read.find("WARN"), std::string::npos) << read;
+        EXPECT_EQ(read.find("FAIL"), std::string::npos) << read;
+        const double seconds = numberFrom("soxi -D '" + file + "'");
+        EXPECT_LE(seconds, longest + 0.3) << recordingBeforeQuit;
+#if !defined(TARVELION_ADDRESS_SANITIZER) && !defined(TARVELION_THREAD_SANITIZER)
+        // A sanitized program misses cycles of the sound server, each one missing from the
+        // recording, and may play silence; a plain one records every cycle from REC to the quit
+        // unless the server found it late.
+        if (late > 0)
+        {
+            std::printf("the recording's least length is not judged: the program was late for %d cycles\n", late);
+        }
+        else
+        {
+            EXPECT_GE(seconds, recordingBeforeQuit - 0.3) << longest;
+        }
+        EXPECT_GT(numberFrom("sox '" + file + "' -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'"), 0.01);
+#endif
+    }
+
     /** REC, three seconds of the playing pads, REC again: one file in the recordings folder. */
     void recordTheSession()
     {
         // --- Record: REC, three seconds of the playing pads, REC again.
-        const std::string recordings = home + "/Music/Brennock/Recordings";
-        // The folder's artworks aside.
-        const auto recordedFiles = [&] {
-            return runAndRead("find '" + recordings + "' -type f -not -path '*/_artworks/*' 2>/dev/null");
-        };
         ASSERT_EQ(recordedFiles(), "");
-        const auto recordLit = [] { return evaluateInSkin("getComponent('recWrapper').active") == "true\n"; };
         // The recording lasts from the program's handling of the first click to that of the second:
         // three seconds at least, and no longer than from the first click to the light seen off.
         const auto clicked = std::chrono::steady_clock::now();
