@@ -36,10 +36,10 @@ std::string geometryOf(const Place& area)
 /** The share of the rectangle's pixels that differ between two screenshots. */
 double differingShare(const std::string& before, const std::string& after, const Place& area)
 {
-    const auto text = runAndRead("convert '" + before + "' -crop " + geometryOf(area) + " +repage '" + before
-                                 + ".crop.png' && convert '" + after + "' -crop " + geometryOf(area) + " +repage '"
-                                 + after + ".crop.png' && compare -metric AE '" + before + ".crop.png' '" + after
-                                 + ".crop.png' null: 2>&1");
+    const auto text =
+        runAndRead("convert '" + before + "' -crop " + geometryOf(area) + " +repage '" + before
+                   + ".crop.png' && convert '" + after + "' -crop " + geometryOf(area) + " +repage '" + after
+                   + ".crop.png' && compare -metric AE '" + before + ".crop.png' '" + after + ".crop.png' null: 2>&1");
     const auto pixels = static_cast<double>(area.width) * area.height;
     return text.empty() || pixels <= 0 ? -1.0 : std::atof(text.c_str()) / pixels;
 }
@@ -48,7 +48,8 @@ double differingShare(const std::string& before, const std::string& after, const
 int coloursIn(const std::string& shot, const Place& area)
 {
     return std::atoi(
-        runAndRead("convert '" + shot + "' -crop " + geometryOf(area) + " +repage -format %k info: 2>/dev/null").c_str());
+        runAndRead("convert '" + shot + "' -crop " + geometryOf(area) + " +repage -format %k info: 2>/dev/null")
+            .c_str());
 }
 
 /** The part of the rectangle that lies on the screen. */
@@ -76,7 +77,10 @@ protected:
     }
 
     /** The skin's current page, unquoted. */
-    static std::string pageShown() { return juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted().toStdString(); }
+    static std::string pageShown()
+    {
+        return juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted().toStdString();
+    }
 
     /** Waits for the page to be the current one, shown, and drawn over its area: pixels there that
         differ from the grid's screenshot and are more than a plain fill. */
@@ -183,8 +187,8 @@ protected:
             },
             60000))
             << share << " of the zone's pixels still differ";
-        EXPECT_TRUE(pollUntil([&] { return query("select name from sampleTracks order by name") == "Held\nOne\n"; },
-                              30000))
+        EXPECT_TRUE(
+            pollUntil([&] { return query("select name from sampleTracks order by name") == "Held\nOne\n"; }, 30000))
             << query("select name from sampleTracks order by name");
     }
 
@@ -231,8 +235,8 @@ protected:
             [&] {
                 if (windowNamed("New Pack").empty())
                     return true;
-                runAndRead("xdotool mousemove --window " + dialog + " " + std::to_string(std::stoi(width[1]) - 95)
-                           + " " + std::to_string(std::stoi(height[1]) - 40) + " sleep 0.1 click 1 sleep 0.1 mousemove "
+                runAndRead("xdotool mousemove --window " + dialog + " " + std::to_string(std::stoi(width[1]) - 95) + " "
+                           + std::to_string(std::stoi(height[1]) - 40) + " sleep 0.1 click 1 sleep 0.1 mousemove "
                            + parkedPointer);
                 return pollUntil([] { return windowNamed("New Pack").empty(); }, 5000);
             },
@@ -262,6 +266,20 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
         },
         30000));
     saveScreenshot("grid.png");
+
+    // The selector's buttons each show their whole icon: plain margins along their top and bottom
+    // edges (a button lower than its icon shows a slice of it edge to edge), the icon inside.
+    for (const char* button :
+         { "samplerSelectorButton", "mixerSelectorButton", "editSelectorButton", "sampleCollectionSelectorButton" })
+    {
+        const auto place = placeOf(button);
+        ASSERT_TRUE(place && place->visible) << button;
+        const auto row = [&](int y) { return screenColours(place->x + 1, y, place->width - 2, 1); };
+        EXPECT_FALSE(holdsMoreThanOneColour(row(place->y + 1))) << button << " " << geometryOf(*place);
+        EXPECT_FALSE(holdsMoreThanOneColour(row(place->y + place->height - 2))) << button << " " << geometryOf(*place);
+        // A third down: the grid's icon has a gap between its squares in the middle.
+        EXPECT_TRUE(holdsMoreThanOneColour(row(place->y + place->height / 3))) << button << " " << geometryOf(*place);
+    }
 
     ASSERT_NO_FATAL_FAILURE(importRaisesTheNotificationZone());
 

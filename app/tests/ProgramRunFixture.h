@@ -313,10 +313,11 @@ protected:
     {
         runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
         juce::File(settingsFile())
-            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
-                             "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                             "audioInputDeviceName=\"system\"/></VALUE>"
-                             + values + "</PROPERTIES>\n");
+            .replaceWithText(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
+                "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                "audioInputDeviceName=\"system\"/></VALUE>"
+                + values + "</PROPERTIES>\n");
     }
 
     std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
