@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace panes_run_tests
 {
