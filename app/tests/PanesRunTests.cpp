@@ -1,0 +1,312 @@
+// run-binaries: a process of its own. One program run in a network of its own (the script debugger's
+// fixed port), with a JACK server of its own beside it; it clicks on the private display.
+// The default skin's panes in the program as scripts/run starts it, on an empty home: the pane
+// selector's buttons show their pages, the last page comes back after a restart, the packs list's
+// "Create new pack" opens the "New Pack" window, and an import raises the notification zone for as
+// long as it runs.
+#include "app/tests/ProgramRunFixture.h"
+#include "remote/tests/RemoteTestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace panes_run_tests
+{
+using namespace tarvelion::test::program_run;
+using tarvelion::test::evaluateInSkin;
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+/** The rectangle as ImageMagick's crop geometry. */
+std::string geometryOf(const Place& area)
+{
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+"
+           + std::to_string(area.y);
+}
+
+/** The share of the rectangle's pixels that differ between two screenshots. */
+double differingShare(const std::string& before, const std::string& after, const Place& area)
+{
+    const auto text =
+        runAndRead("convert '" + before + "' -crop " + geometryOf(area) + " +repage '" + before
+                   + ".crop.png' && convert '" + after + "' -crop " + geometryOf(area) + " +repage '" + after
+                   + ".crop.png' && compare -metric AE '" + before + ".crop.png' '" + after + ".crop.png' null: 2>&1");
+    const auto pixels = static_cast<double>(area.width) * area.height;
+    return text.empty() || pixels <= 0 ? -1.0 : std::atof(text.c_str()) / pixels;
+}
+
+/** The number of colours in the rectangle of a screenshot. */
+int coloursIn(const std::string& shot, const Place& area)
+{
+    return std::atoi(
+        runAndRead("convert '" + shot + "' -crop " + geometryOf(area) + " +repage -format %k info: 2>/dev/null")
+            .c_str());
+}
+
+/** The part of the rectangle that lies on the screen. */
+Place onScreen(Place area)
+{
+    const int right = std::min(area.x + area.width, screenWidth), bottom = std::min(area.y + area.height, screenHeight);
+    area.x = std::max(area.x, 0);
+    area.y = std::max(area.y, 0);
+    area.width = std::max(right - area.x, 1);
+    area.height = std::max(bottom - area.y, 1);
+    return area;
+}
+
+/** The program with its main window in the top left corner, where the whole of it lies on the
+    screen. */
+class PanesRun : public ProgramRun
+{
+protected:
+    /** The whole screen into the home's file of that name; its path. */
+    std::string shoot(const std::string& name)
+    {
+        const auto file = home + "/" + name;
+        runAndRead("import -window root '" + file + "'");
+        return file;
+    }
+
+    /** The skin's current page, unquoted. */
+    static std::string pageShown()
+    {
+        return juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted().toStdString();
+    }
+
+    /** Waits for the page to be the current one, shown, and drawn over its area: pixels there that
+        differ from the grid's screenshot and are more than a plain fill. */
+    bool showsPageDrawn(const std::string& page, const std::string& gridShot)
+    {
+        double share = 0;
+        int colours = 0;
+        std::optional<Place> area;
+        const bool drawn = waitFor(
+            [&] {
+                area = placeOf(page);
+                if (pageShown() != page || !area || !area->visible || area->width <= 0 || area->height <= 0)
+                    return false;
+                const auto shot = shoot("now.png");
+                share = differingShare(gridShot, shot, onScreen(*area));
+                colours = coloursIn(shot, onScreen(*area));
+                return share >= 0.03 && colours >= 16;
+            },
+            60000);
+        EXPECT_TRUE(drawn) << page << ": " << pageShown() << ", " << (area ? geometryOf(*area) : "no place") << ", "
+                           << share << " of the pixels differ from the grid's, " << colours << " colours";
+        return drawn;
+    }
+
+    /** The skin's own setting of that name as the settings file keeps it (xmllint: a line), empty when
+        none: the skin layer's store is a document of its own inside one program setting. */
+    std::string skinSetting(const std::string& name) const
+    {
+        return runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]"
+                          "/ormolayInternalSettings/VALUE[@name=\""
+                          + name + "\"]/@val)' '" + settingsFile() + "' 2>/dev/null");
+    }
+
+    /** The skin layer's store in the settings file, to tell a missing setting's cause. */
+    std::string skinStore() const
+    {
+        return runAndRead("xmllint --xpath '/PROPERTIES/VALUE[@name=\"Ormolay Internal Settings\"]' '" + settingsFile()
+                          + "' 2>&1");
+    }
+
+    /** The log's failure lines (each starts with its time); the program writes warnings and errors
+        there, the skin console's too. */
+    std::string failureLines() const
+    {
+        return runAndRead("grep -E '^[0-9]{4}-[0-9]{2}-[0-9]{2}T' '" + logFile() + "' 2>/dev/null");
+    }
+
+    /** The viewable window of that exact title, through xdotool's name search; empty when none. */
+    static std::string windowNamed(const std::string& title)
+    {
+        std::istringstream windows(runAndRead("xdotool search --name '^" + title + "$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
+                return candidate;
+        return {};
+    }
+
+    /** An import of a folder of two sox-made files, one of them a named pipe that holds the import
+        at its file until the test writes the sound into it: the zone rises with the import's start,
+        shows the file it takes, and goes back down once the import ends. */
+    void importRaisesTheNotificationZone()
+    {
+        const auto zone = placeOf("notificationZone");
+        ASSERT_TRUE(zone);
+        // At rest the zone lies below the window's bottom edge; risen, it takes the height it has
+        // above that edge. Its inside, leaving out a pixel's rounding at each side.
+        Place risen = *zone;
+        risen.y = zone->y - zone->height + 2;
+        risen.height = zone->height - 3;
+        risen.width = zone->width - 2;
+        risen = onScreen(risen);
+        const auto resting = shoot("resting.png");
+
+        const std::string folder = home + "/import", sound = home + "/Held.wav";
+        runAndRead("mkdir -p '" + folder + "' && sox -n -r 48000 -c 2 -b 16 '" + folder
+                   + "/One.wav' synth 1 sine 300 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + sound
+                   + "' synth 1 sine 500 gain -6");
+        ASSERT_EQ(::mkfifo((folder + "/Held.wav").c_str(), 0644), 0);
+        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + folder + "')");
+
+        double share = 0;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                share = differingShare(resting, shoot("now.png"), risen);
+                return share > 0.9;
+            },
+            60000))
+            << share << " of the zone's pixels changed, its place " << geometryOf(*placeOf("notificationZone"));
+        saveScreenshot("notification-zone.png");
+        EXPECT_TRUE(waitFor([] { return textOf("notificationZone") == "Importing Held"; }, 30000))
+            << textOf("notificationZone");
+        // Still up while the import waits at its file.
+        EXPECT_GT(differingShare(resting, shoot("now.png"), risen), 0.9);
+
+        // The sound into the pipe, then the pipe replaced by the file itself for later readers.
+        const auto writer = startTool("exec cat '" + sound + "' > '" + folder + "/Held.wav'");
+        ASSERT_TRUE(toolEnded(writer));
+        runAndRead("cp '" + sound + "' '" + folder + "/Held.tmp' && mv '" + folder + "/Held.tmp' '" + folder
+                   + "/Held.wav'");
+        EXPECT_TRUE(waitFor(
+            [&] {
+                share = differingShare(resting, shoot("now.png"), risen);
+                return share >= 0 && share < 0.01;
+            },
+            60000))
+            << share << " of the zone's pixels still differ";
+        EXPECT_TRUE(
+            pollUntil([&] { return query("select name from sampleTracks order by name") == "Held\nOne\n"; }, 30000))
+            << query("select name from sampleTracks order by name");
+    }
+
+    /** The library's answer to a query, read without a lock while the program holds the file. */
+    std::string query(const std::string& sql) const
+    {
+        return runAndRead("sqlite3 -batch 'file://" + home + "/Music/Brennock/tarvelion.tarveliondb?immutable=1' \""
+                          + sql + "\" 2>/dev/null");
+    }
+
+    /** The packs list from the empty session's "Sample packs", its "Create new pack", the "New
+        Pack" window, and its "Cancel". */
+    void createNewPackOpensItsWindow()
+    {
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (shows("listsPage"))
+                    return true;
+                click("emptySessionPacksButton");
+                return pollUntil([] { return shows("listsPage"); }, 5000);
+            },
+            60000));
+        std::string dialog;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (!(dialog = windowNamed("New Pack")).empty())
+                    return true;
+                click("listsNewPackButton");
+                return pollUntil([&] { return !(dialog = windowNamed("New Pack")).empty(); }, 10000);
+            },
+            60000))
+            << "no \"New Pack\" window";
+        if (dialog.empty())
+            return;
+        saveScreenshot("new-pack.png");
+        // "Cancel" lies 95 and 40 pixels from the window's right and bottom edges, in the middle of
+        // its 150 x 40 pixels.
+        const auto info = runAndRead("xwininfo -id " + dialog + " 2>/dev/null");
+        std::smatch width, height;
+        ASSERT_TRUE(std::regex_search(info, width, std::regex("Width:\\s*(\\d+)"))
+                    && std::regex_search(info, height, std::regex("Height:\\s*(\\d+)")))
+            << info;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (windowNamed("New Pack").empty())
+                    return true;
+                runAndRead("xdotool mousemove --window " + dialog + " " + std::to_string(std::stoi(width[1]) - 95) + " "
+                           + std::to_string(std::stoi(height[1]) - 40) + " sleep 0.1 click 1 sleep 0.1 mousemove "
+                           + parkedPointer);
+                return pollUntil([] { return windowNamed("New Pack").empty(); }, 5000);
+            },
+            60000))
+            << "the \"New Pack\" window stays";
+    }
+};
+
+TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImportRaisesTheNotificationZone)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startSoundServer("panes-run-"));
+    writeSettings("<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>");
+    parkedPointer = std::to_string(screenWidth - 1) + " " + std::to_string(screenHeight - 1);
+
+    // --- The grid, the first start's page, with the empty session's panel drawn.
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler") && shows("emptySessionLogo"); }, 60000));
+    EXPECT_EQ(pageShown(), "sampler");
+    const auto panel = placeOf("emptySessionLogo");
+    ASSERT_TRUE(panel);
+    std::string gridShot;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            gridShot = shoot("grid.png");
+            return coloursIn(gridShot, onScreen(*panel)) >= 16;
+        },
+        30000));
+    saveScreenshot("grid.png");
+
+    // The selector's buttons each show their whole icon: plain margins along their top and bottom
+    // edges (a button lower than its icon shows a slice of it edge to edge), the icon inside.
+    for (const char* button :
+         { "samplerSelectorButton", "mixerSelectorButton", "editSelectorButton", "sampleCollectionSelectorButton" })
+    {
+        const auto place = placeOf(button);
+        ASSERT_TRUE(place && place->visible) << button;
+        const auto row = [&](int y) { return screenColours(place->x + 1, y, place->width - 2, 1); };
+        EXPECT_FALSE(holdsMoreThanOneColour(row(place->y + 1))) << button << " " << geometryOf(*place);
+        EXPECT_FALSE(holdsMoreThanOneColour(row(place->y + place->height - 2))) << button << " " << geometryOf(*place);
+        // A third down: the grid's icon has a gap between its squares in the middle.
+        EXPECT_TRUE(holdsMoreThanOneColour(row(place->y + place->height / 3))) << button << " " << geometryOf(*place);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(importRaisesTheNotificationZone());
+
+    // --- The pane selector's buttons, each showing its page over the grid's pixels.
+    const std::pair<const char*, const char*> pages[] = { { "mixerSelectorButton", "mixer" },
+                                                          { "editSelectorButton", "edit" },
+                                                          { "sampleCollectionSelectorButton", "sampleCollection" } };
+    for (const auto& [button, page] : pages)
+    {
+        ASSERT_TRUE(click(button)) << button;
+        if (showsPageDrawn(page, gridShot))
+            saveScreenshot(std::string(page) + ".png");
+    }
+
+    createNewPackOpensItsWindow();
+
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
+    EXPECT_EQ(failureLines(), "") << runAndRead("cat '" + logFile() + "'");
+
+    // --- The return: the collection, the last page, shown again.
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(showsPageDrawn("sampleCollection", gridShot));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
+    EXPECT_EQ(failureLines(), "") << runAndRead("cat '" + logFile() + "'");
+}
+} // namespace panes_run_tests

@@ -1,0 +1,331 @@
+#pragma once
+
+// A program run as scripts/run starts it, on an empty home with a JACK server of the test's own:
+// the fixture starts it with its script debugger on, finds its windows, clicks with xdotool and
+// reads the screen's pixels with ImageMagick. The runs that use it (tests that own the display)
+// are marked for a process of their own in tests/run-binaries.
+#include "app/tests/SkinDebugger.h"
+#include "tests/XTools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tarvelion::test::program_run
+{
+constexpr int screenWidth = 1280, screenHeight = 800;
+// Where the pointer waits between clicks, off the window: the screen's corner above it at its
+// first-start place (100, 100), the one below it when the walk places it in the top left corner.
+inline std::string parkedPointer = "1 1";
+
+/** A component's place on the screen, as the skin's scripts see it. */
+struct Place
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+
+    /** The middle of the part that lies on the screen (the window may reach past its edge). */
+    int middleX() const { return (std::max(x, 0) + std::min(x + width, screenWidth)) / 2; }
+    int middleY() const { return (std::max(y, 0) + std::min(y + height, screenHeight)) / 2; }
+};
+
+/** The component of that id, or nothing when the skin has none (or did not answer). */
+inline std::optional<Place> placeOf(const std::string& id)
+{
+    const auto answer = juce::String(evaluateInSkin("var c = getComponent('" + id
+                                                    + "'); c ? [c.xRelativeToScreen, c.yRelativeToScreen, c.width, "
+                                                      "c.height, c.visible ? 1 : 0].join(' ') : ''"))
+                            .trim()
+                            .unquoted()
+                            .toStdString();
+    Place place;
+    int visible = 0;
+    std::istringstream fields(answer);
+    if (!(fields >> place.x >> place.y >> place.width >> place.height >> visible))
+        return std::nullopt;
+    place.visible = visible == 1;
+    return place;
+}
+
+inline bool shows(const std::string& id)
+{
+    const auto place = placeOf(id);
+    return place && place->visible && place->width > 0 && place->height > 0;
+}
+
+inline std::string textOf(const std::string& id)
+{
+    return juce::String(evaluateInSkin("var c = getComponent('" + id + "'); c ? c.text : ''"))
+        .trim()
+        .unquoted()
+        .toStdString();
+}
+
+/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
+inline std::vector<std::string> screenColours(int x, int y, int width, int height)
+{
+    const auto text = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
+                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
+                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null");
+    std::vector<std::string> colours(static_cast<size_t>(width * height));
+    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
+    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+    {
+        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
+        if (px < width && py < height)
+            colours[static_cast<size_t>(py * width + px)] = (*it)[3];
+    }
+    return colours;
+}
+
+/** True when the pixels hold more than one colour: something is drawn there. */
+inline bool holdsMoreThanOneColour(const std::vector<std::string>& colours)
+{
+    return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
+}
+
+/** The whole screen into build/screenshots/<name>. */
+inline void saveScreenshot(const std::string& name)
+{
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead("import -window root '" + shots.getChildFile(name).getFullPathName().toStdString() + "'");
+}
+
+/** The program on an empty home (HOME and the XDG folders in a new temporary folder) with the
+    tools a test starts beside it, each ended at the test's end. */
+class ProgramRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
+        char folder[] = "/tmp/tarvelion-run-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home = folder;
+        dataFolder = home + "/data";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        // The tools in reverse order of their start: the server goes last.
+        for (auto tool = tools.rbegin(); tool != tools.rend(); ++tool)
+        {
+            ::kill(*tool, SIGTERM);
+            ::waitpid(*tool, nullptr, 0);
+        }
+        if (HasFailure() && !home.empty())
+            std::fputs(runAndRead("grep -v BadAtom '" + home + "'/stderr.log 2>/dev/null | tail -n 60").c_str(),
+                       stderr);
+        runAndRead("rm -rf '" + home + "'");
+    }
+
+    /** A tool started by the shell in a process group of its own, ended at the test's end. */
+    pid_t startTool(const std::string& command)
+    {
+        posix_spawnattr_t ownGroup;
+        posix_spawnattr_init(&ownGroup);
+        posix_spawnattr_setflags(&ownGroup, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&ownGroup, 0);
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        pid_t child = 0;
+        const int spawned = ::posix_spawnp(&child, "sh", nullptr, &ownGroup, args, environ);
+        posix_spawnattr_destroy(&ownGroup);
+        EXPECT_EQ(spawned, 0) << command;
+        if (spawned == 0)
+            tools.push_back(child);
+        return spawned == 0 ? child : 0;
+    }
+
+    /** Waits for a tool that ends by itself; false when it did not within 60 s. */
+    bool toolEnded(pid_t tool)
+    {
+        const bool ended = pollUntil([&] { return ::waitpid(tool, nullptr, WNOHANG) == tool; }, 60000);
+        if (ended)
+            tools.erase(std::remove(tools.begin(), tools.end(), tool), tools.end());
+        return ended;
+    }
+
+    /** The program with its script debugger on, once its main window shows and its scripts answer. */
+    void start()
+    {
+        ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        posix_spawn_file_actions_t output;
+        posix_spawn_file_actions_init(&output);
+        posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&output);
+        ::unsetenv("TARVELION_SKIN_DEBUGGER");
+        ASSERT_EQ(spawned, 0);
+        // The about window shows first, as a splash screen without a title: the main window is the
+        // wide one.
+        ASSERT_TRUE(pollUntil([&] { return !(window = mainWindow()).empty(); }, 120000)) << "no main window appeared";
+        // The pads' scripts take the engine's first states after the skin loads: a busy machine has
+        // kept the script thread at it for many seconds.
+        ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
+        // A window made while the program starts can be replaced by the one that stays.
+        ASSERT_TRUE(pollUntil([&] { return !(window = mainWindow()).empty(); }, 30000));
+    }
+
+    /** The program's viewable window of that title ("" the main window); empty after the timeout. */
+    std::string windowOf(const std::string& title, int timeoutMs)
+    {
+        std::string id;
+        pollUntil(
+            [&] {
+                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
+                                                      + " --class '^Tarvelion$' 2>/dev/null"));
+                for (std::string candidate; windows >> candidate;)
+                    if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                        && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
+                               != std::string::npos)
+                    {
+                        id = candidate;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return id;
+    }
+
+    /** The program's viewable untitled window wider than 600 pixels; empty when none shows. */
+    std::string mainWindow()
+    {
+        std::istringstream windows(
+            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+        {
+            const auto info = runAndRead("xwininfo -id " + candidate + " 2>/dev/null");
+            std::smatch width;
+            if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n"
+                && info.find("IsViewable") != std::string::npos
+                && std::regex_search(info, width, std::regex("Width:\\s*(\\d+)")) && std::stoi(width[1]) > 600)
+                return candidate;
+        }
+        return {};
+    }
+
+    /** SIGTERM (the close button's way), then the exit status; -1 when it did not end within 60 s
+        or ended by a signal. */
+    int quit()
+    {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        const pid_t waited = pid;
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000))
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /** Moves the pointer a pixel on every tenth call, and back on the next tenth: the framework's X
+        event loop can leave an event untreated until the next one arrives. */
+    void nudgePointer()
+    {
+        if (++nudges % 10 == 0)
+            runAndRead(std::string("xdotool mousemove_relative -- ") + (nudges % 20 == 0 ? "-1" : "1") + " 0");
+    }
+
+    /** A click there, then the pointer off the window (hovering changes a button's pixels). */
+    static void clickAt(int x, int y)
+    {
+        runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+                   + " sleep 0.1 click 1 sleep 0.1 mousemove --sync " + parkedPointer);
+    }
+
+    /** Clicks the component of that id in the middle of its part on the screen; false when it
+        does not show. */
+    static bool click(const std::string& id)
+    {
+        const auto place = placeOf(id);
+        if (!place || !place->visible || place->width <= 0)
+            return false;
+        clickAt(place->middleX(), place->middleY());
+        return true;
+    }
+
+    /** Waits for the condition, nudging the pointer meanwhile. */
+    bool waitFor(const std::function<bool()>& done, int timeoutMs)
+    {
+        return pollUntil([&] { return done() || (nudgePointer(), false); }, timeoutMs);
+    }
+
+    /** A JACK server of the test's own, named after its home (process ids repeat in the namespaces
+        of runs beside this one), for the program's device; a sanitized program on a loaded machine
+        can miss many periods, so the server waits 10 s for it before it throws the client out. */
+    void startSoundServer(const std::string& prefix)
+    {
+        const std::string server = prefix + juce::File(home).getFileName().toStdString();
+        ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // JACK keeps its servers' registry in /dev/shm, and a server in this run's process namespace
+        // takes the machine's other servers for dead ones and clears their entries: the namespace
+        // gets a /dev/shm of its own.
+        if (std::getenv("TARVELION_PRIVATE_NETWORK") != nullptr)
+            ASSERT_EQ(runAndRead("mount -t tmpfs -o mode=1777 tmpfs /dev/shm && echo mounted"), "mounted\n");
+        startTool("exec jackd --no-realtime -n " + server + " -t 10000 -d dummy -r 48000 -p 256 > '" + home
+                  + "/jackd.log' 2>&1");
+        ASSERT_TRUE(
+            pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
+            << runAndRead("cat '" + home + "/jackd.log'");
+    }
+
+    /** The settings file before the first start: the server's device, and the given values
+        ("<VALUE .../>" elements). */
+    void writeSettings(const std::string& values)
+    {
+        runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
+        juce::File(settingsFile())
+            .replaceWithText(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
+                "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                "audioInputDeviceName=\"system\"/></VALUE>"
+                + values + "</PROPERTIES>\n");
+    }
+
+    std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
+    std::string logFile() const { return dataFolder + "/tarvelion/tarvelion.log"; }
+
+    std::string home, dataFolder, library, window;
+    pid_t pid = 0;
+    std::vector<pid_t> tools;
+    int nudges = 0;
+};
+} // namespace tarvelion::test::program_run
