@@ -1,10 +1,11 @@
 // run-binaries: a process of its own. Its program runs take several minutes under the sanitizers;
 // with the other program runs of the binary in one process the run came near its time limit.
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
-// (python3, Range- and If-Range-aware, logging its requests): the store opens and shows the
-// served catalogue's rows with their artwork; a row's DOWNLOAD fetches and installs its pack, also
-// when an alert of the program was open before the store; and the program ends cleanly on SIGTERM,
-// within seconds while a download waits on a silent server.
+// (python3, Range- and If-Range-aware, logging its requests): the empty-session panel's Store button
+// opens the store, which counts down to a new fetch while the server is stopped and shows the
+// served catalogue's rows with their artwork once it is back; a row's DOWNLOAD fetches and installs
+// the whole pack, also when an alert of the program was open before the store; and the program ends
+// cleanly on SIGTERM, within seconds while a download waits on a silent server.
 #include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,12 @@ using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
 // Serves the folder given first; writes its port into the file given second and a line per request
-// ("GET <path> range=<Range> if-range=<If-Range>") into the third.
+// ("GET <path> range=<Range> if-range=<If-Range>") into the third. A fourth names the port to take
+// (a server started again after a stop), else any free one is taken.
 constexpr const char* storeRunServer = R"PY(
 import http.server, os, sys, time
 root, portFile, log = sys.argv[1], sys.argv[2], sys.argv[3]
+port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -72,7 +76,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.04)
         if end < len(data):
             time.sleep(120)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
 open(portFile + ".part", "w").write(str(server.server_address[1]))
 os.rename(portFile + ".part", portFile)
 server.serve_forever()
@@ -124,6 +128,15 @@ std::string storePixel(const std::string& window, int x, int y)
                    + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
     std::smatch match;
     return std::regex_search(text, match, std::regex("#[0-9A-F]{6}")) ? match[0].str() : std::string();
+}
+
+/** The window's image into build/screenshots/<name>, to be looked at after the run. */
+void saveStoreShot(const std::string& window, const std::string& name)
+{
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead(tarvelion::test::windowShotCommand(window) + " > '"
+               + shots.getChildFile(name).getFullPathName().toStdString() + "'");
 }
 
 /** The program in empty HOME and XDG folders of its own, in a network of its own (the script
@@ -199,10 +212,7 @@ protected:
         runAndRead("mkdir -p '" + root + "/quendle/inapp/pack/Night Drive' && cp '" + root
                    + "/quendle/inapp/pack/Deep House/Deep House.zip' '" + root
                    + "/quendle/inapp/pack/Night Drive/Night Drive.zip'");
-        serverPid = spawn({ "python3", home + "/server.py", root, home + "/port", serverLog() }, home + "/server.err");
-        ASSERT_GT(serverPid, 0);
-        ASSERT_TRUE(pollUntil([&] { return juce::File(home + "/port").existsAsFile(); }, 20000));
-        const std::string port = juce::File(home + "/port").loadFileAsString().toStdString();
+        ASSERT_TRUE(startServer());
         const std::string deployment = home + "/deployment.conf";
         juce::File(deployment)
             .replaceWithText("STORE_HOST=http://127.0.0.1:" + port
@@ -210,6 +220,33 @@ protected:
                                "STORE_LEGACY_PRODUCTID_PREFIX=com.brennock.legacy.\n");
         ::chmod(deployment.c_str(), 0600);
         ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
+    }
+
+    /** The resource server, on the port it had before when it had one; false when it did not
+        start listening. */
+    bool startServer()
+    {
+        const juce::File portFile(home + "/port");
+        std::vector<std::string> arguments { "python3", home + "/server.py", home + "/served",
+                                             portFile.getFullPathName().toStdString(), serverLog() };
+        if (!port.empty())
+        {
+            arguments.push_back(port);
+            portFile.deleteFile();
+        }
+        serverPid = spawn(arguments, home + "/server.err");
+        if (serverPid <= 0 || !pollUntil([&] { return portFile.existsAsFile(); }, 20000))
+            return false;
+        port = portFile.loadFileAsString().toStdString();
+        return true;
+    }
+
+    /** The server ended: its port refuses connections until it starts again. */
+    void stopServer()
+    {
+        ::kill(serverPid, SIGTERM);
+        ::waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
     }
 
     std::string serverLog() const { return home + "/requests.log"; }
@@ -246,21 +283,84 @@ protected:
     }
 
     std::string home;
+    std::string port;
     pid_t pid = 0;
     pid_t serverPid = 0;
 };
 
 } // namespace
 
-TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
+TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogueShowsTheArtworkAndInstallsAPack)
 {
     if (tarvelion::test::rerunInOwnLoopback())
         return;
     serve();
-    const std::string store = startAndOpenStore();
-    ASSERT_FALSE(store.empty());
+    // The catalogue's first fetches find the server's port closed.
+    stopServer();
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_GT(pid, 0);
 
-    // 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at x 50, y 15.
+    // The empty-session panel's Store button, clicked where the skin's scripts place it on the
+    // screen, again until the window shows: the program may still be starting its session.
+    std::string store;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const auto middle = juce::StringArray::fromTokens(
+                juce::String(
+                    tarvelion::test::evaluateInSkin(
+                        "var c = getComponent('emptySessionStoreButton'); c && c.visible ? [c.xRelativeToScreen "
+                        "+ c.width / 2, c.yRelativeToScreen + c.height / 2].map(Math.round).join(' ') : ''"))
+                    .trim()
+                    .unquoted(),
+                " ", "");
+            if (middle.size() == 2)
+                runAndRead("xdotool mousemove --sync " + middle[0].toStdString() + " " + middle[1].toStdString()
+                           + " click 1 mousemove --sync 1 1");
+            return pollUntil(
+                [&] {
+                    // Within a time limit: once in a sanitized run the tool's connection to the X
+                    // server waited for its setup reply for minutes.
+                    store =
+                        juce::String(runAndRead("timeout 10 xdotool search --onlyvisible --name '^Store$' 2>/dev/null"))
+                            .trim()
+                            .toStdString();
+                    return !store.empty() && store.find('\n') == std::string::npos;
+                },
+                3000);
+        },
+        120000))
+        << runAndRead("xwininfo -root -tree");
+
+    // The countdown to the next fetch, in the line beneath the list's spinner: its words drawn, and
+    // their number changing from second to second (the spinner's spokes stay out of the line).
+    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
+    const std::string countdownLine = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
+                                      + size[1].str() + "x26+0+" + std::to_string(std::stoi(size[2].str()) / 2 + 87)
+                                      + " +repage txt:- 2>/dev/null | tail -n +2";
+    std::set<std::string> countdownLooks;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const std::string look = runAndRead(countdownLine);
+            std::set<std::string> colours;
+            const std::regex colour("#[0-9A-F]{6}");
+            for (std::sregex_iterator it(look.begin(), look.end(), colour), end; it != end && colours.size() < 2; ++it)
+                colours.insert(it->str());
+            if (colours.size() > 1)
+                countdownLooks.insert(look);
+            return countdownLooks.size() >= 3;
+        },
+        15000))
+        << countdownLooks.size();
+    saveStoreShot(store, "store-retrying.png");
+
+    // The server back on its port: the next attempt, with no click, lists the rows with their
+    // artwork. 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at
+    // x 50, y 15.
+    ASSERT_TRUE(startServer());
     const int band = 93;
     EXPECT_TRUE(pollUntil(
         [&] {
@@ -268,11 +368,44 @@ TEST_F(StoreRun, TheStoreWindowShowsTheServedPacksWithTheirArtwork)
         },
         30000))
         << storePixel(store, 75, band + 40) << " " << storePixel(store, 75, band + 80 + 40);
-
-    // The header band's red above the rows.
+    saveStoreShot(store, "store-rows.png");
+    // The header band's red above the rows; no archive fetched before a DOWNLOAD.
     EXPECT_EQ(storePixel(store, 300, 5), "#FE3824");
-    EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead("grep -c 'Deep%20House.zip' '" + serverLog() + "'"), "0\n");
+
+    // The first row's DOWNLOAD (its right edge at 580, 20 high from y 30 of the row): the pack is
+    // installed once the library lists it (read while the program holds the file, without a lock)
+    // and its downloads folder is empty again.
+    ASSERT_TRUE(pollUntil([&] { return storePixel(store, 519, band + 40) == "#0076FF"; }, 30000))
+        << storePixel(store, 519, band + 40);
+    std::smatch at;
+    const std::string position = runAndRead("xdotool getwindowgeometry " + store);
+    ASSERT_TRUE(std::regex_search(position, at, std::regex(R"(Position: (-?\d+),(-?\d+))"))) << position;
+    runAndRead("xdotool mousemove --sync " + std::to_string(std::stoi(at[1].str()) + 545) + " "
+               + std::to_string(std::stoi(at[2].str()) + band + 40) + " click 1");
+    ASSERT_TRUE(
+        pollUntil([&] { return runAndRead("grep -c 'Deep%20House.zip' '" + serverLog() + "'") == "1\n"; }, 30000));
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    const std::string samples = home + "/Music/Brennock/Samples";
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return runAndRead("sqlite3 -batch 'file://" + library
+                              + "?immutable=1' 'select productId from samplePacks' 2>/dev/null")
+                       == "com.brennock.tarvelion.deephouse\n"
+                   && runAndRead("ls -A '" + samples + "/_downloads' 2>&1") == "";
+        },
+        60000))
+        << runAndRead("ls -A '" + samples + "/_downloads' 2>&1");
+    saveStoreShot(store, "store-installed.png");
+    EXPECT_EQ(terminate(), 0);
+    // The whole archive the server sent is installed: each of its files, byte for byte.
+    const std::string archive = home + "/served/quendle/inapp/pack/Deep House/Deep House.zip";
+    EXPECT_EQ(runAndRead("cd '" + samples + "/Deep House' && unzip -Z1 '" + archive
+                         + "' | sort | while read -r entry; do unzip -p '" + archive
+                         + "' \"$entry\" | cmp -s - \"$entry\" && echo \"$entry\" || echo \"$entry differs\"; done"),
+              "2x2.json\nDeep House.json\nsamples/Kick.json\nsamples/Kick.wav\n");
+    EXPECT_EQ(runAndRead("sqlite3 -batch '" + library + "' 'select productId from samplePacks' 2>&1"),
+              "com.brennock.tarvelion.deephouse\n");
 }
 
 TEST_F(StoreRun, AfterAnEarlierAlertADownloadShowsItsProgressAndInstallsThePackAndQuittingStopsTheNext)

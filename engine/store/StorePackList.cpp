@@ -215,12 +215,16 @@ void StoreListComponent::paint(juce::Graphics& g)
         return;
     const int x3 = w / 3;
     const int y3 = h / 3;
-    getLookAndFeel().drawSpinningWaitAnimation(g, storeListGrey, x3, y3, juce::jmax(0, w - 2 * x3),
-                                               juce::jmax(0, h - 2 * y3));
+    const int spinnerWidth = juce::jmax(0, w - 2 * x3);
+    const int spinnerHeight = juce::jmax(0, h - 2 * y3);
+    getLookAndFeel().drawSpinningWaitAnimation(g, storeListGrey, x3, y3, spinnerWidth, spinnerHeight);
     if (counting)
     {
+        // Beneath the spinner, whose spokes reach 0.4 of its smaller side from its middle: across
+        // them the words could not be read.
+        const int below = h / 2 + juce::roundToInt(juce::jmin(spinnerWidth, spinnerHeight) * 0.4f) + 8;
         g.setColour(storeListGrey);
-        g.drawText(juce::translate("Retrying in ") + juce::String(getCountdown()) + "s", getLocalBounds(),
+        g.drawText(juce::translate("Retrying in ") + juce::String(getCountdown()) + "s", 0, below, w, 20,
                    juce::Justification::centred, true);
     }
 }
