@@ -2,6 +2,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TARVELION_FONT_CHAIN_LEAK_CHECKS 1
+#endif
+#endif
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,11 +37,25 @@ std::vector<std::pair<int, juce::String>>& fontChainEntries()
     return entries;
 }
 
+/** Loads fontconfig's configuration once, before any look-up. Its loader leaves a few blocks of
+    what it parsed unreferenced; they are the library's own, made once, and are not reported. */
+void loadFontconfig()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+#if TARVELION_FONT_CHAIN_LEAK_CHECKS
+        const __lsan::ScopedDisabler loaderBlocks;
+#endif
+        FcInit();
+    });
+}
+
 /** The best fontconfig match for a family, or null; the caller destroys it. */
 FcPattern* matchFamily(const juce::String& name, const juce::String& style)
 {
     if (name.isEmpty())
         return nullptr;
+    loadFontconfig();
     auto* pattern = FcPatternCreate();
     if (pattern == nullptr)
         return nullptr;
