@@ -245,6 +245,83 @@ protected:
             60000))
             << "the \"New Pack\" window stays";
     }
+
+    /** A click at that place inside the window, then the pointer parked. */
+    static void clickIn(const std::string& window, int x, int y)
+    {
+        runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y)
+                   + " sleep 0.1 click 1 sleep 0.1 mousemove " + parkedPointer);
+    }
+
+    /** The window's width and height from xwininfo; zeros when it has none. */
+    static std::pair<int, int> sizeOf(const std::string& window)
+    {
+        const auto info = runAndRead("xwininfo -id " + window + " 2>/dev/null");
+        std::smatch width, height;
+        if (!std::regex_search(info, width, std::regex("Width:\\s*(\\d+)"))
+            || !std::regex_search(info, height, std::regex("Height:\\s*(\\d+)")))
+            return { 0, 0 };
+        return { std::stoi(width[1]), std::stoi(height[1]) };
+    }
+
+    /** How many windows show (a box's list is a window of its own). */
+    static int viewableWindows()
+    {
+        std::istringstream windows(runAndRead("xdotool search --onlyvisible --name '' 2>/dev/null"));
+        int count = 0;
+        for (std::string id; windows >> id;)
+            ++count;
+        return count;
+    }
+
+    /** "Create new pack" again, 4 columns and 2 rows chosen in the size boxes with the keyboard,
+        and "Ok": the window goes. */
+    void createFourByTwoPack()
+    {
+        std::string dialog;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!(dialog = windowNamed("New Pack")).empty())
+                    return true;
+                click("listsNewPackButton");
+                return pollUntil([&] { return !(dialog = windowNamed("New Pack")).empty(); }, 10000);
+            },
+            60000))
+            << "no \"New Pack\" window";
+        const auto size = sizeOf(dialog);
+        const int width = size.first, height = size.second;
+        ASSERT_GT(width, 0);
+        // The size row lies above the preview, 40 pixels down: the columns box 201 pixels from the
+        // window's right edge, the rows box 73 (the middles of their 104 pixels). A click opens a
+        // box's list, Escape closes it with the box focused, and the arrow keys step its count: up
+        // to 1 first, whatever the count was.
+        const std::pair<int, int> choices[] = { { width - 201, 4 }, { width - 73, 2 } };
+        for (const auto& [x, count] : choices)
+        {
+            const auto before = viewableWindows();
+            clickIn(dialog, x, 40);
+            EXPECT_TRUE(pollUntil([&] { return viewableWindows() > before; }, 10000)) << "no list for " << count;
+            runAndRead("xdotool key Escape");
+            EXPECT_TRUE(pollUntil([&] { return viewableWindows() == before; }, 10000)) << "the list stays";
+            std::string keys = "xdotool key --delay 50";
+            for (int i = 0; i < 9; ++i)
+                keys += " Up";
+            for (int i = 1; i < count; ++i)
+                keys += " Down";
+            runAndRead(keys);
+        }
+        saveScreenshot("new-pack-4x2.png");
+        // "Ok" lies 265 and 40 pixels from the window's right and bottom edges.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (windowNamed("New Pack").empty())
+                    return true;
+                clickIn(dialog, width - 265, height - 40);
+                return pollUntil([] { return windowNamed("New Pack").empty(); }, 5000);
+            },
+            60000))
+            << "the \"New Pack\" window stays";
+    }
 };
 
 TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImportRaisesTheNotificationZone)
@@ -297,10 +374,16 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
     }
 
     createNewPackOpensItsWindow();
+    ASSERT_NO_FATAL_FAILURE(createFourByTwoPack());
+    // The new pack loaded into the session before the program is told to end.
+    EXPECT_TRUE(waitFor([] { return textOf("packListCurrentPackName") == "New pack"; }, 60000))
+        << textOf("packListCurrentPackName");
 
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
     EXPECT_EQ(failureLines(), "") << runAndRead("cat '" + logFile() + "'");
+    // The pack written with its default session of the chosen size.
+    EXPECT_EQ(query("select columnCount,rowCount,isDefault from sampleSessions order by id desc limit 1"), "4|2|1\n");
 
     // --- The return: the collection, the last page, shown again.
     ASSERT_NO_FATAL_FAILURE(start());

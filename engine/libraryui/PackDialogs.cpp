@@ -387,14 +387,16 @@ void NewPackDetails::resized()
     const int L = X - P - 20;
     const int A = roundHalfEven(L / 2.0);
     const int B = L - A;
-    const int C = B / 3;
     const int R = X - P + 40;
-    preview->setBounds(R, 20, P - 20, H - 40);
+    // The size row above the preview: a short caption and "X", the two boxes wide enough for the
+    // largest count beside their arrows.
+    const int S = P - 20, T = S / 4, Q = 24, C = (S - T - Q) / 2;
+    preview->setBounds(R, 20, S, H - 40);
     nameLabel.setBounds(20, 20, L, 40);
-    sizeCaption.setBounds(R, 20, A, 40);
-    columnSelector.setBounds(R + A, 20, C, 40);
-    timesCaption.setBounds(R + A + C, 20, C, 40);
-    rowSelector.setBounds(R + A + 2 * C, 20, C, 40);
+    sizeCaption.setBounds(R, 20, T, 40);
+    columnSelector.setBounds(R + T, 20, C, 40);
+    timesCaption.setBounds(R + T + C, 20, Q, 40);
+    rowSelector.setBounds(R + T + C + Q, 20, C, 40);
     tempoCaption.setBounds(20, 60, A, 40);
     tempoLabel.setBounds(A + 40, 60, B, 40);
     keyCaption.setBounds(20, 100, A, 40);

@@ -183,6 +183,28 @@ TEST_F(LibraryDialogsTest, ANewPackIsWrittenWholeWithItsSessionColumnsAndGridsAn
     EXPECT_TRUE(runUntil([&] { return session->getPackId() == packId.getLargeIntValue(); }));
 }
 
+TEST_F(LibraryDialogsTest, TheSizeBoxesShowTheirLargestCountWhole)
+{
+    // A box too narrow for its text shows "." or a squashed number in its place.
+    for (const bool extended : { false, true })
+    {
+        NewPackDetails dialog(extended);
+        for (auto* box : { &dialog.getColumnSelector(), &dialog.getRowSelector() })
+        {
+            ASSERT_GT(box->getNumItems(), 0);
+            box->setSelectedItemIndex(box->getNumItems() - 1, juce::dontSendNotification);
+            juce::Label* text = nullptr;
+            for (auto* child : box->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child))
+                    text = label;
+            ASSERT_NE(text, nullptr);
+            const auto room = text->getBorderSize().subtractedFrom(text->getLocalBounds()).getWidth();
+            EXPECT_LE(text->getFont().getStringWidthFloat(text->getText()), static_cast<float>(room))
+                << (extended ? "extended " : "") << text->getText() << " in " << box->getWidth() << " px";
+        }
+    }
+}
+
 TEST_F(LibraryDialogsTest, ARefusedGridRowLeavesNoPartOfThePackAndTheDialogOpenWithItsMessage)
 {
     const auto packsBefore = sql("select count(*) from samplePacks");
