@@ -194,6 +194,24 @@ protected:
             << query("select name from sampleTracks order by name");
     }
 
+    /** The pad editor on the empty session's focused pad, which holds no media: no pad
+        information (name, colour, unload button), the tool tabs along the pane's top and the
+        record tool below them, all inside the pane. */
+    void editPaneShowsTheEmptyPadsTools()
+    {
+        const auto pane = placeOf("edit");
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(waitFor([] { return shows("editRecordToolloop") && !shows("padInfoButtonloop"); }, 30000))
+            << "the record tool shows: " << shows("editRecordToolloop")
+            << ", the pad information shows: " << shows("padInfoButtonloop");
+        const auto tab = placeOf("editRecordTabloop"), tool = placeOf("editRecordToolloop");
+        ASSERT_TRUE(tab && tool);
+        EXPECT_GE(tab->y, pane->y) << geometryOf(*tab) << " in " << geometryOf(*pane);
+        EXPECT_LE(tab->y + tab->height, tool->y) << geometryOf(*tab) << " above " << geometryOf(*tool);
+        EXPECT_LT(tab->y, pane->y + pane->height / 4) << geometryOf(*tab) << " in " << geometryOf(*pane);
+        EXPECT_LE(tool->y + tool->height, pane->y + pane->height) << geometryOf(*tool) << " in " << geometryOf(*pane);
+    }
+
     /** The library's answer to a query, read without a lock while the program holds the file. */
     std::string query(const std::string& sql) const
     {
@@ -371,6 +389,23 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
         ASSERT_TRUE(click(button)) << button;
         if (showsPageDrawn(page, gridShot))
             saveScreenshot(std::string(page) + ".png");
+        // The lit button shows its drawing: its middle (the disc, or the gap between the grid's
+        // squares) differs from the frame up and left of it. Lit in the active colour, white, on
+        // a frame of that colour, the icon was one plain square.
+        const auto place = placeOf(button);
+        ASSERT_TRUE(place) << button;
+        std::string middle, frame;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const int x = place->x + place->width / 2, y = place->y + place->height / 2;
+                middle = screenColours(x, y, 1, 1).front();
+                frame = screenColours(x - 16, y - 16, 1, 1).front();
+                return !middle.empty() && middle != frame;
+            },
+            30000))
+            << button << " " << geometryOf(*place) << ": " << middle << " in the middle, " << frame << " on the frame";
+        if (std::string(page) == "edit")
+            editPaneShowsTheEmptyPadsTools();
     }
 
     createNewPackOpensItsWindow();

@@ -235,6 +235,38 @@ protected:
         return runAndRead("sqlite3 -batch " + file + " \"" + sql + "\" 2>/dev/null");
     }
 
+    /** The first pad selected by a right click, then the pad editor: the pad's information on
+        top, the tool tabs under it and the basic tool under them, inside the pane; back to the
+        grid afterwards. The pages are switched through the selector's own handlers: without
+        hear the window's right edge, where the selector lies, is off the screen. */
+    void theEditorShowsTheLoadedPad()
+    {
+        const auto pad = placeOf("padloopC1L1");
+        ASSERT_TRUE(pad);
+        runAndRead("xdotool mousemove --sync " + std::to_string(pad->middleX()) + " " + std::to_string(pad->middleY())
+                   + " sleep 0.1 click 3 sleep 0.1 mousemove --sync " + parkedPointer);
+        evaluateInSkin("showEdit()");
+        EXPECT_TRUE(
+            waitFor([] { return shows("edit") && shows("padInfoButtonloop") && shows("editBasicToolloop"); }, 30000))
+            << "the pad information shows: " << shows("padInfoButtonloop")
+            << ", the basic tool shows: " << shows("editBasicToolloop");
+        const auto pane = placeOf("edit"), info = placeOf("padInfoButtonloop"), tab = placeOf("editBasicTabloop"),
+                   tool = placeOf("editBasicToolloop");
+        ASSERT_TRUE(pane && info && tab && tool);
+        const auto where = [](const Place& p) {
+            return std::to_string(p.width) + "x" + std::to_string(p.height) + "+" + std::to_string(p.x) + "+"
+                   + std::to_string(p.y);
+        };
+        EXPECT_GE(info->y, pane->y) << where(*info) << " in " << where(*pane);
+        EXPECT_LE(info->y + info->height, tab->y) << where(*info) << " above " << where(*tab);
+        EXPECT_LT(tab->y, pane->y + pane->height / 3) << where(*tab) << " in " << where(*pane);
+        EXPECT_LE(tab->y + tab->height, tool->y) << where(*tab) << " above " << where(*tool);
+        EXPECT_LE(tool->y + tool->height, pane->y + pane->height) << where(*tool) << " in " << where(*pane);
+        saveScreenshot("edit-pad.png");
+        evaluateInSkin("showSampler()");
+        EXPECT_TRUE(waitFor([] { return shows("samplerloopColumn1"); }, 30000));
+    }
+
     /** The pack list of the toolbar's current-pack button, open (its first row drawn where the
         session shows plain colours otherwise); its place on the screen. */
     std::optional<Place> openPackList()
@@ -450,6 +482,8 @@ protected:
 
         if (hear)
             recordTheSession();
+
+        theEditorShowsTheLoadedPad();
 
         EXPECT_EQ(quit(), 0);
         const std::string log = logFile();

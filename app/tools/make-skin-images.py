@@ -218,8 +218,11 @@ def drawing(path, w, h):
     if "menu" in name or "settings" in name or "news" in name or "text" in name:
         return "".join(line(f"M{cx - s:.2f} {cy + dy * s * 0.6:.2f} H{cx + s:.2f}", WHITE if dy else tone)
                        for dy in (-1, 0, 1))
-    # The other pictures: a rounded frame in white around a disc in the second tone.
-    return rect(w * 0.1, h * 0.1, w * 0.8, h * 0.8, WHITE, m * 0.15) + circle(m * 0.22, tone)
+    # The other pictures: a rounded frame in white around a disc in the second tone. The pane
+    # selector's lit buttons recolour their cyan to the active colour, white by default: their frame
+    # is grey, so the lit disc shows on it.
+    frame = GREY if name.startswith("tabbutton_") and tone == CYAN else WHITE
+    return rect(w * 0.1, h * 0.1, w * 0.8, h * 0.8, frame, m * 0.15) + circle(m * 0.22, tone)
 
 
 def svg_text(path, width, height, vb_w, vb_h):

@@ -256,6 +256,9 @@ function mediaPathChanged{{focusedName}}(address, value) {
         return;
     lastMediaPath{{focusedName}} = path;
     var empty = path === "";
+    // The pad's name, figures, colour and unload button are its media's: an empty pad shows the
+    // tools alone.
+    setComponentsVisibility("padInfoButton{{focusedName}}", !empty);
     if (empty) {
         if (toolBeforeEmptyPad{{focusedName}} === undefined)
             toolBeforeEmptyPad{{focusedName}} = currentTool{{focusedName}};
