@@ -219,6 +219,35 @@ protected:
                           + sql + "\" 2>/dev/null");
     }
 
+    /** The first strip as the mixer page draws it: each knob's middle row crosses its round
+        background (knob_background.svg's grey) over most of the knob's width, not a thin bar, and
+        the fader's middle column shows its track below the thumb, which stays a small part of the
+        fader's height. */
+    void mixerStripsShowRoundKnobsAndAFaderTrack()
+    {
+        ASSERT_EQ(pageShown(), "mixer");
+        for (const char* knob : { "columnEqTreb1", "columnEqMid1", "columnEqBass1", "biFilter1" })
+        {
+            const auto place = placeOf(knob);
+            ASSERT_TRUE(place && place->visible && place->width > 0) << knob;
+            const auto row = screenColours(place->x, place->middleY(), place->width, 1);
+            const auto round = std::count(row.begin(), row.end(), "4E5053");
+            EXPECT_GE(round, std::min(place->width, place->height) * 6 / 10)
+                << knob << " " << geometryOf(*place) << ": " << round << " pixels of its background across its middle";
+        }
+        const auto fader = placeOf("volumeSlider1");
+        ASSERT_TRUE(fader && fader->visible && fader->height > 40) << (fader ? geometryOf(*fader) : "no place");
+        // At its default position (the top) the thumb takes the fader's width at its picture's
+        // proportions (66 x 40); the track runs from under it to the bottom edge.
+        const int thumb = fader->width * 40 / 66;
+        EXPECT_LE(thumb, fader->height / 4) << geometryOf(*fader);
+        const auto background = screenColours(fader->x - 4, fader->middleY(), 1, 1).front();
+        const auto column = screenColours(fader->middleX(), fader->y + thumb + 2, 1, fader->height - thumb - 4);
+        const auto track = std::count_if(column.begin(), column.end(), [&](const auto& c) { return c != background; });
+        EXPECT_GE(track, static_cast<long>(column.size()) * 9 / 10)
+            << geometryOf(*fader) << ": " << track << " of " << column.size() << " pixels below the thumb are drawn";
+    }
+
     /** The packs list from the empty session's "Sample packs", its "Create new pack", the "New
         Pack" window, and its "Cancel". */
     void createNewPackOpensItsWindow()
@@ -406,6 +435,8 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
             << button << " " << geometryOf(*place) << ": " << middle << " in the middle, " << frame << " on the frame";
         if (std::string(page) == "edit")
             editPaneShowsTheEmptyPadsTools();
+        if (std::string(page) == "mixer")
+            mixerStripsShowRoundKnobsAndAFaderTrack();
     }
 
     createNewPackOpensItsWindow();

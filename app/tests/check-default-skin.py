@@ -62,7 +62,7 @@ IMAGES = {
     "tabbutton_video_on_indicator 100x100",
     "images/sequence": "sequence_clear 70x70, sequence_padSelect 70x70, sequence_undo 70x70",
     "images/slider": "slider_h_thumb 30x50, slider_h_thumbAlpha 30x50, slider_h_thumb_round 41x42, slider_h_track 400x400, "
-    "slider_v_progress_thumb 400x400, slider_v_progress_track 400x400, slider_v_thumb 66x40, slider_v_track 400x400",
+    "slider_v_progress_thumb 400x400, slider_v_progress_track 400x400, slider_v_thumb 66x40, slider_v_track 36x400",
     "images/titler": "titler_font vb 100 100, titler_image 70x70, titler_imageFile 70x70, titler_text 70x70",
     "images/topbar": "bpm_minus 16x16, bpm_plus 16x16, record_fdToLoop 70x70, record_liveToAudio 70x70, record_mic 70x70, "
     "record_micToLoop 70x70, record_sequence 70x70, topbar_bpm 26x34, topbar_dropdown_closed 18x12, "
@@ -80,6 +80,7 @@ FOLDER_COUNTS = {"images": 4, "images/collection": 53, "images/edit": 22, "image
 SLICED = {"images/slider/slider_h_track.svg", "images/slider/slider_v_progress_track.svg",
           "images/slider/slider_v_track.svg"}
 SLICE_MAP = "80, 160, 240, 320, 80, 160, 240, 320"
+SLICE_MAPS = {"images/slider/slider_v_track.svg": "0, 0, 36, 36, 12, 200, 200, 388"}
 
 ROOT_FILES = {"application.xml", "manifest.xml", "touchbar.xml", "touchbar_info.xml", "touchbar_playmode.xml",
               "touchbar_tune.xml", "touchbar_tune_video.xml", "touchbar_wave.xml", "touchbar_recording.xml"}
@@ -346,7 +347,7 @@ class Checker:
             maps = re.findall(r'<brennock-data\s+slice-map="([^"]*)"\s*/>', text)
             if maps:
                 sliced.add(path)
-                if maps != [SLICE_MAP]:
+                if maps != [SLICE_MAPS.get(path, SLICE_MAP)]:
                     self.fault(path + ": slice map " + ", ".join(maps))
             if "<text" in text:
                 self.fault(path + ": draws font text")
@@ -357,6 +358,8 @@ class Checker:
         return {p.name[len("style."):-len(".xml")]: p.read_text() for p in sorted((self.skin / "styles").glob("style.*.xml"))}
 
     def recolouring(self):
+        # A sheet that recolours one picture in several classes has its fault told once.
+        told = set()
         for path in sorted((self.skin / "styles").glob("*.xml")):
             text = path.read_text()
             for image, query in re.findall(r'([\w./-]+\.svg)\?([^"\s]*)', text):
@@ -367,8 +370,10 @@ class Checker:
                 drawing = target.read_text().lower()
                 for pair in query.replace("&amp;", "&").split("&"):
                     name = pair.split("=", 1)[0]
-                    if name.startswith("#") and name.lower() not in drawing:
-                        self.fault("%s: %s holds no %s" % (path.name, image, name))
+                    message = "%s: %s holds no %s" % (path.name, image, name)
+                    if name.startswith("#") and name.lower() not in drawing and message not in told:
+                        told.add(message)
+                        self.fault(message)
 
     def property_names(self):
         header = (self.ormolay / "style" / "LayoutComponentStyle.h").read_text()

@@ -61,7 +61,7 @@ IMAGES = {
     "tabbutton_video_on_indicator 100x100",
     "images/sequence": "sequence_clear 70x70, sequence_padSelect 70x70, sequence_undo 70x70",
     "images/slider": "slider_h_thumb 30x50, slider_h_thumbAlpha 30x50, slider_h_thumb_round 41x42, slider_h_track 400x400, "
-    "slider_v_progress_thumb 400x400, slider_v_progress_track 400x400, slider_v_thumb 66x40, slider_v_track 400x400",
+    "slider_v_progress_thumb 400x400, slider_v_progress_track 400x400, slider_v_thumb 66x40, slider_v_track 36x400",
     "images/titler": "titler_font vb 100 100, titler_image 70x70, titler_imageFile 70x70, titler_text 70x70",
     "images/topbar": "bpm_minus 16x16, bpm_plus 16x16, record_fdToLoop 70x70, record_liveToAudio 70x70, record_mic 70x70, "
     "record_micToLoop 70x70, record_sequence 70x70, topbar_bpm 26x34, topbar_dropdown_closed 18x12, "
@@ -76,6 +76,9 @@ IMAGES = {
 
 SLICED = {"images/slider/slider_h_track", "images/slider/slider_v_progress_track", "images/slider/slider_v_track"}
 SLICE_MAP = "80, 160, 240, 320, 80, 160, 240, 320"
+# The vertical fader's track keeps its width (its middle column spans it) and stretches along
+# between its end caps.
+SLICE_MAPS = {"images/slider/slider_v_track": "0, 0, 36, 36, 12, 200, 200, 388"}
 
 WHITE, GREY, CYAN, NEEDLE, TRACK, RED = "#FFFFFF", "#4E5053", "#02fbf3", "#4F5B64", "#4D5A63", "#FF0000"
 
@@ -162,16 +165,24 @@ def drawing(path, w, h):
         return logo("TARVELION", w, h)
     if name == "logo_sorrelcast":
         return logo("SORRELCAST", w, h)
+    if name == "slider_v_track":
+        # The vertical fader's track: a bar down the middle in the track colour with white end caps,
+        # on a frame the size of the picture (a drawable is fitted by what it draws).
+        return (f'<rect x="0" y="0" width="{w:g}" height="{h:g}" fill="none"/>' + rect(12, 0, 12, h, TRACK, 6)
+                + rect(12, 0, 12, 12, WHITE, 6) + rect(12, h - 12, 12, 12, WHITE, 6))
     if path in SLICED:
         # A rounded bar in the track colour with white end caps, nine-sliced by the map.
         return (rect(0, 160, w, 80, TRACK, 40) + rect(0, 160, 80, 80, WHITE, 40) + rect(w - 80, 160, 80, 80, WHITE, 40))
     if name.startswith("knob_"):
+        # The rotary slider's layers share one square, and a drawable is fitted by what it draws: each
+        # layer spans the square with an unfilled frame, so the needle and the gauge keep their place.
+        frame = f'<rect x="0" y="0" width="{w:g}" height="{h:g}" fill="none"/>'
         if name == "knob_needle":
-            return line(f"M{cx:.2f} {cy:.2f} L{cx:.2f} {h * 0.08:.2f}", NEEDLE, m * 0.06)
+            return frame + line(f"M{cx:.2f} {cy:.2f} L{cx:.2f} {h * 0.08:.2f}", NEEDLE, m * 0.06)
         if name == "knob_background":
-            return circle(m * 0.45, GREY)
+            return frame + circle(m * 0.45, GREY)
         if name == "knob_gauge":
-            return circle(m * 0.42, WHITE, False)
+            return frame + circle(m * 0.42, WHITE, False)
         return circle(m * 0.42, WHITE, False) + line(f"M{cx:.2f} {cy:.2f} L{cx:.2f} {h * 0.1:.2f}", GREY)
     if name.startswith("slider_"):
         return rect(w * 0.1, h * 0.1, w * 0.8, h * 0.8, WHITE, m * 0.2) + rect(w * 0.3, cy - m * 0.04, w * 0.4, m * 0.08, GREY)
@@ -230,7 +241,7 @@ def svg_text(path, width, height, vb_w, vb_h):
     size = f' width="{width}" height="{height}"' if width is not None else ""
     head = (f'<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" version="1.1"{size} '
             f'viewBox="0 0 {vb_w} {vb_h}">\n')
-    extra = f'  <brennock-data slice-map="{SLICE_MAP}"/>\n' if path in SLICED else ""
+    extra = f'  <brennock-data slice-map="{SLICE_MAPS.get(path, SLICE_MAP)}"/>\n' if path in SLICED else ""
     return head + extra + "  " + drawing(path, w, h) + "\n</svg>\n"
 
 
