@@ -4,13 +4,22 @@
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableImageButtonComponent.h"
+#include "ormolay/components/StylableProgressComponent.h"
 #include "ormolay/touchbar/TouchbarItems.h"
 #include "ormolay/touchbar/TouchbarManager.h"
+#include "samples/Collection.h"
+#include "samples/Database.h"
+#include "samples/browser/DatabaseColumnNavigationComponent.h"
+#include "samples/browser/DatabaseViewListBoxComponent.h"
 #include "samples/browser/FilesColumnNavigationComponent.h"
 #include "samples/browser/FilesView.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_panes_tests
@@ -31,7 +40,11 @@ protected:
         attachCentre();
         startLayout();
     }
-    ~DefaultSkinPanes() override { takeDown(); }
+    ~DefaultSkinPanes() override
+    {
+        takeDown();
+        libraryFolder.deleteRecursively(false);
+    }
 
     /** Loads the package and waits for the body's load handler and the stored page's return. */
     bool load() { return loadAndSettle(); }
@@ -51,6 +64,75 @@ protected:
             " var c = getComponent(paneSelectorButtons[p]); return c === undefined ? '-' : (c.active ? '1' : '0');"
             " }).join(' ')");
     }
+
+    /** A library of the edition's own tables and the statements' rows, written by the sqlite3
+        program and opened as the program's library before the skin loads (the take-down closes it). */
+    bool openLibrary(const juce::String& rows)
+    {
+        libraryFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("tarvelion-panes-library", {}, false);
+        libraryFolder.createDirectory();
+        const auto file = libraryFolder.getChildFile("fixture.tarveliondb");
+        juce::StringArray statements;
+        {
+            samples::Database schema(libraryFolder.getChildFile("schema.tarveliondb"));
+            statements = schema.collectCreateStatements();
+        }
+        juce::String sql;
+        for (const auto& statement : statements)
+            sql << statement.trimCharactersAtEnd(";") << ";\n";
+        sql << "INSERT INTO authors (id, name) VALUES (0, '');\nINSERT INTO sampleKey (id, name) VALUES (0, '');\n"
+            << rows;
+        const auto script = libraryFolder.getChildFile("fixture.sql");
+        script.replaceWithText(sql);
+        juce::ChildProcess sqlite;
+        sqlite.start(juce::StringArray { "sh", "-c",
+                                         "sqlite3 -batch '" + file.getFullPathName() + "' < '"
+                                             + script.getFullPathName() + "'" },
+                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        const auto output = sqlite.readAllProcessOutput().trim();
+        EXPECT_TRUE(sqlite.waitForProcessToFinish(30000));
+        EXPECT_EQ(output, "");
+        auto& collection = samples::Collection::getInstance();
+        if (!collection.openDatabase(file, false))
+            return false;
+        collection.getDatabase()->setReady();
+        return output.isEmpty();
+    }
+
+    /** The browser of the id, once its step has rows. */
+    samples::DatabaseColumnNavigationComponent* browser(const juce::String& id) const
+    {
+        auto* holder = component(id);
+        return holder != nullptr
+                   ? dynamic_cast<samples::DatabaseColumnNavigationComponent*>(holder->getStylableComponent())
+                   : nullptr;
+    }
+
+    /** The rows a browser's step shows, by the row id, once each has its component. */
+    static std::map<int, ormolay::LayoutComponent*> shownRows(samples::DatabaseColumnNavigationComponent& from,
+                                                              int step, int count)
+    {
+        std::map<int, ormolay::LayoutComponent*> rows;
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [&] {
+                rows.clear();
+                auto& list = *from.getStep(step)->listBox;
+                if (list.getView().getNumRows() != count)
+                    return false;
+                for (int row = 0; row < count; ++row)
+                    if (auto* made =
+                            dynamic_cast<ormolay::LayoutComponent*>(list.getListBox().getComponentForRowNumber(row));
+                        made != nullptr && made->getWidth() > 0)
+                        rows[list.getView().getRowId(row)] = made;
+                return static_cast<int>(rows.size()) == count;
+            },
+            30000))
+            << from.getStep(step)->listBox->getView().getNumRows() << " rows";
+        return rows;
+    }
+
+    juce::File libraryFolder;
 
     ormolay::TouchbarManager& touchbars() const { return *manager->getTouchbarManager(); }
 
@@ -434,6 +516,187 @@ TEST_F(DefaultSkinPanes, TheFilesBrowsersRootListsTheTopFolderWithOnlyFoldersAnd
         [&] { return view.getRootFolder() == empty.getFullPathName() && view.getNumRows() == 0; }, 30000));
     tarvelion::test::pump(100);
     empty.deleteRecursively();
+}
+
+TEST_F(DefaultSkinPanes, APacksResetIsEnabledInItsMenuOnlyWhenThePackHasAResetFile)
+{
+    ScopedEdition edition(false);
+    ASSERT_TRUE(openLibrary("INSERT INTO samplePacks (id, name, dateAdded, resetFile) VALUES"
+                            " (1, 'Factory', 100, '/packs/factory.tarvelionpack'), (2, 'Emptied', 200, ''),"
+                            " (3, 'Own', 300, NULL);\n"));
+    ASSERT_TRUE(load());
+    showWindow();
+    run("showList('packs')");
+    ASSERT_TRUE(waitFor("getComponent('listsPage').visible === true"));
+    auto* packs = browser("listsPacksBrowser");
+    ASSERT_NE(packs, nullptr);
+    const auto rows = shownRows(*packs, 0, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& [packId, enabled] : { std::pair { 1, true }, std::pair { 2, false }, std::pair { 3, false } })
+    {
+        auto* dots = withClass(rows.at(packId), "moreDotsCell");
+        ASSERT_NE(dots, nullptr) << packId;
+        auto* menu = dynamic_cast<ormolay::StylableImageButtonComponent*>(dots->getStylableComponent());
+        ASSERT_NE(menu, nullptr) << packId;
+        ASSERT_NE(menu->findEntry(1), nullptr) << packId;
+        EXPECT_EQ(menu->findEntry(1)->text, "Reset");
+        EXPECT_EQ(menu->findEntry(1)->isEnabled(), enabled) << "pack " << packId;
+        ASSERT_NE(menu->findEntry(2), nullptr) << packId;
+        EXPECT_TRUE(menu->findEntry(2)->isEnabled()) << "\"Edit\" of pack " << packId;
+    }
+    EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
+}
+
+TEST_F(DefaultSkinPanes, ALoopsPreviewLightsOnlyItsOwnRowAndMovesItsProgressOnlyWhileItPlays)
+{
+    ScopedEdition edition(false);
+    ASSERT_TRUE(openLibrary("INSERT INTO sampleType (id, name) VALUES (1, 'loop'), (2, 'fx'), (3, 'drum');\n"
+                            "INSERT INTO sampleInstrument (id, name) VALUES (1, 'Bass'), (2, 'Keys');\n"
+                            "INSERT INTO sampleTracks (id, name, filePath, typeId, instrumentId) VALUES"
+                            " (11, 'loop a', '/f/a.wav', 1, 1), (12, 'fx b', '/f/b.wav', 2, 2),"
+                            " (13, 'loop c', '/f/c.wav', 1, 2), (14, 'drum d', '/f/d.wav', 3, 1);\n"));
+    ASSERT_TRUE(load());
+    showWindow();
+    run("showSampleCollection(); browse('Loops')");
+    ASSERT_TRUE(waitFor("getComponent('browseByLoops').visible === true"));
+    auto* loops = browser("browseByLoops");
+    ASSERT_NE(loops, nullptr);
+    // "All Loops/FXs" and the two instruments; the wildcard leads to every loop and effect.
+    ASSERT_EQ(shownRows(*loops, 0, 3).size(), 3u);
+    loops->getStep(0)->listBox->getListBox().selectRow(0);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return loops->getCurrentStep() == 1; }, 30000));
+    const auto rows = shownRows(*loops, 1, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.count(14), 0u);
+
+    const auto partOf = [](ormolay::LayoutComponent* row, const char* className) {
+        return withClass(row, className)->getStylableComponent();
+    };
+    const auto lit = [&](int trackId) {
+        return dynamic_cast<juce::Button&>(*partOf(rows.at(trackId), "previewSampleButtonWithIcon")).getToggleState();
+    };
+    const auto progressOf = [&](int trackId) {
+        return dynamic_cast<ormolay::StylableProgressComponent*>(partOf(rows.at(trackId), "previewProgress"));
+    };
+    for (const auto& [trackId, row] : rows)
+    {
+        ASSERT_NE(withClass(row, "previewSampleButtonWithIcon"), nullptr) << trackId;
+        ASSERT_NE(dynamic_cast<juce::Button*>(partOf(row, "previewSampleButtonWithIcon")), nullptr) << trackId;
+        ASSERT_NE(withClass(row, "previewProgress"), nullptr) << trackId;
+        ASSERT_NE(progressOf(trackId), nullptr) << trackId;
+    }
+    // What the progress line draws, as its pixels.
+    const auto drawn = [&](int trackId) {
+        auto* progress = progressOf(trackId);
+        const auto image = progress->createComponentSnapshot(progress->getLocalBounds(), true, 1.0f);
+        juce::Array<juce::uint32> pixels;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                pixels.add(image.getPixelAt(x, y).getARGB());
+        return pixels;
+    };
+    const auto progressReached = [&](double value) {
+        return tarvelion::test::pumpUntil(
+            [&] {
+                for (const auto& entry : rows)
+                    if (std::abs(progressOf(entry.first)->getValue() - value) > 0.001)
+                        return false;
+                return true;
+            },
+            30000);
+    };
+    const auto progressValues = [&] {
+        juce::String text;
+        for (const auto& entry : rows)
+            text << entry.first << ": " << progressOf(entry.first)->getValue()
+                 << (progressOf(entry.first)->isShown() ? " shown " : " hidden ");
+        return text;
+    };
+    for (auto* progress : { progressOf(11), progressOf(12), progressOf(13) })
+        ASSERT_GT(progress->getWidth(), 10);
+
+    const juce::String pad = "fam(PreviewPad)[0x1].";
+    const auto separator = run("databaseSeparator");
+    for (const int playing : { 12, 11, 0 })
+    {
+        publish(pad + "MediaProgress", control::ControlValue::normal(0.2));
+        publish(pad + "PlayingTrackId",
+                control::ControlValue::string(playing != 0 ? "sampleTracks" + separator + juce::String(playing)
+                                                           : juce::String()));
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [&] {
+                for (const auto& entry : rows)
+                    if (lit(entry.first) != (entry.first == playing))
+                        return false;
+                return true;
+            },
+            30000))
+            << "playing " << playing;
+        ASSERT_TRUE(progressReached(0.2)) << progressValues();
+        std::map<int, juce::Array<juce::uint32>> before;
+        for (const auto& entry : rows)
+            before[entry.first] = drawn(entry.first);
+        publish(pad + "MediaProgress", control::ControlValue::normal(0.7));
+        ASSERT_TRUE(progressReached(0.7)) << progressValues();
+        for (const auto& entry : rows)
+        {
+            EXPECT_EQ(lit(entry.first), entry.first == playing) << "track " << entry.first << ", playing " << playing;
+            EXPECT_EQ(drawn(entry.first) != before[entry.first], entry.first == playing)
+                << "the line of track " << entry.first << " moved, playing " << playing;
+        }
+    }
+}
+
+TEST_F(DefaultSkinPanes, TheSequenceToolsClosedReturnToTheEditorAndToTheGridViewShownBefore)
+{
+    ScopedEdition edition(false);
+    ASSERT_TRUE(load());
+    const juce::String loop = "fam(FocusedPad)[0x1].";
+    publish(loop + "MediaTypeId", control::ControlValue::integer(1));
+    publish(loop + "MediaPath", control::ControlValue::string("/samples/a.wav"));
+    ASSERT_TRUE(waitFor("currentToolloop === 'Basic'"));
+    run("showEdit()");
+    ASSERT_TRUE(waitFor("paneSelectorMode === 'edit' && getComponent('edit').visible === true"));
+    run("setActiveEditToolloop('Quick')");
+    ASSERT_TRUE(waitFor("getComponent('editQuickToolloop').visible === true"));
+    const auto tools = [&] { return run("String(getComponent('selectorRecordMode').x)"); };
+    const auto toolsHidden = tools();
+
+    // The engine takes the grid view the skin sends and hands it back as the view's state.
+    const juce::String gridView = "fam(Session)[0x1].GridViewIndex";
+    const auto gridViewSent = [&](int view) {
+        juce::StringArray sent;
+        for (const auto& line : controls.takeReceivedLines())
+            if (line.startsWith("GridViewIndex "))
+                sent.add(line);
+        publish(gridView, control::ControlValue::integer(view));
+        return sent.joinIntoString(" | ");
+    };
+    for (const int before : { 0, 1 })
+    {
+        publish(gridView, control::ControlValue::integer(before));
+        ASSERT_TRUE(waitFor("currentGridType === '" + juce::String(before == 0 ? "loop" : "drum") + "'")) << before;
+        controls.takeReceived();
+
+        // The toolbar's record button, in its finger drumming mode: the grids and the drum view.
+        run("recPadButtonClicked()");
+        ASSERT_TRUE(waitFor("paneSelectorRecordModeIsVisible === true && paneSelectorMode === 'sampler'"));
+        EXPECT_EQ(pages(), "1 0 0 0 0");
+        EXPECT_EQ(gridViewSent(1), "GridViewIndex SetInteger(1)") << before;
+        ASSERT_TRUE(waitFor("currentGridType === 'drum'"));
+        EXPECT_TRUE(waitFor("getComponent('selectorRecordMode').x === 0")) << tools();
+
+        run("recPadButtonClicked()");
+        ASSERT_TRUE(waitFor("paneSelectorRecordModeIsVisible === false && paneSelectorMode === 'edit'"));
+        EXPECT_EQ(pages(), "1 0 0 1 0");
+        EXPECT_EQ(buttons(), "0 0 0 1 0");
+        EXPECT_EQ(gridViewSent(before), "GridViewIndex SetInteger(" + juce::String(before) + ")") << before;
+        EXPECT_TRUE(waitFor("currentGridType === '" + juce::String(before == 0 ? "loop" : "drum") + "'")) << before;
+        EXPECT_EQ(run("currentToolloop"), "Quick");
+        EXPECT_TRUE(waitFor("getComponent('editQuickToolloop').visible === true"));
+        EXPECT_TRUE(waitFor("String(getComponent('selectorRecordMode').x) === '" + toolsHidden + "'")) << tools();
+    }
+    EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinPanesEdition, ::testing::Values(false, true),

@@ -379,6 +379,16 @@ void StylableImageButtonComponent::getTemplateArgumentNames(juce::StringArray& n
     names.addArray(backgroundImageEnabled.getTemplateArgumentNames());
     names.addArray(controlValueText.getTemplateArgumentNames());
     names.addArray(stringControlValueText.getTemplateArgumentNames());
+    // A list row's menu entries take the row's values too ("Reset" enabled when the pack has a reset file).
+    const std::function<void(const juce::OwnedArray<Option>&)> addEntries = [&](const juce::OwnedArray<Option>& list) {
+        for (const auto* entry : list)
+        {
+            names.addArray(entry->enabled.getTemplateArgumentNames());
+            names.addArray(entry->onSelected.getTemplateArgumentNames());
+            addEntries(entry->children);
+        }
+    };
+    addEntries(entries);
 }
 
 void StylableImageButtonComponent::setToggleQuietly(bool on)

@@ -193,14 +193,36 @@ void TemplateRowList::componentBeingDeleted(juce::Component& component)
 
 namespace
 {
-void setValueWhereBound(ormolay::LayoutComponent& tree, const juce::StringArray& inputs,
-                        const control::ControlAddress& address, const control::ControlValue& value)
+// The rows are built from the template's text as the registered template is, so a component of the
+// template and its counterpart in a row sit at the same layout child indices. The addresses do not
+// tell them apart: registration puts the translated addresses in place of the template's aliases.
+bool findLayoutPath(ormolay::LayoutComponent& root, const ormolay::LayoutComponent& component, juce::Array<int>& path)
 {
-    if (tree.addresses.inputs == inputs)
-        tree.setComponentValue(address, value);
-    for (auto* child : tree.getLayoutChildren())
-        if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
-            setValueWhereBound(*layout, inputs, address, value);
+    if (&root == &component)
+        return true;
+    for (int index = 0; index < root.getNumLayoutChildComponents(); ++index)
+        if (auto* child = dynamic_cast<ormolay::LayoutComponent*>(root.getLayoutChildComponent(index)))
+        {
+            path.add(index);
+            if (findLayoutPath(*child, component, path))
+                return true;
+            path.removeLast();
+        }
+    return false;
+}
+
+ormolay::LayoutComponent* followLayoutPath(ormolay::LayoutComponent& root, const juce::Array<int>& path)
+{
+    auto* at = &root;
+    for (const int index : path)
+    {
+        if (!juce::isPositiveAndBelow(index, at->getNumLayoutChildComponents()))
+            return nullptr;
+        at = dynamic_cast<ormolay::LayoutComponent*>(at->getLayoutChildComponent(index));
+        if (at == nullptr)
+            return nullptr;
+    }
+    return at;
 }
 } // namespace
 
@@ -213,9 +235,12 @@ void TemplateRowList::componentValueSet(ormolay::LayoutComponent& component, con
         triggerAsyncUpdate();
         return;
     }
-    const auto inputs = component.addresses.inputs;
+    juce::Array<int> path;
+    if (templateComponent == nullptr || !findLayoutPath(*templateComponent, component, path))
+        return;
     for (auto* row : juce::Array<ormolay::LayoutComponent*>(rows))
-        setValueWhereBound(*row, inputs, address, value);
+        if (auto* counterpart = followLayoutPath(*row, path))
+            counterpart->setComponentValue(address, value);
 }
 
 void TemplateRowList::runScript(int row, const juce::String& attribute)

@@ -111,8 +111,8 @@ private:
     std::unique_ptr<ormolay::LayoutComponent> buildRowComponent(bool registerComponents) const;
     /** A row component for the list box, kept in the rows. */
     ormolay::LayoutComponent* makeRowComponent();
-    /** The prototype is registered and hears its controls; each row's components bound to the
-        same addresses take the value too (a marker lit while the loaded pack is its row's). */
+    /** The prototype is registered and hears its controls; the component at the same place in
+        each row takes the value too (a marker lit while the loaded pack is its row's). */
     void componentValueSet(ormolay::LayoutComponent& component, const control::ControlAddress& address,
                            const control::ControlValue& value) override;
     /** The template style at the row's size given to the row; laid out again when that or the
