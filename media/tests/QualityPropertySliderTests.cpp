@@ -57,13 +57,15 @@ TEST(QualityPropertySlider, ShowsTheFormatsQualityNames)
     const auto shot = media::test::scratchFolder().getParentDirectory().getChildFile(
         "tarvelion-media-quality-slider-" + juce::String((int) getpid()) + ".png");
     // Until the window is on the screen and painted (a busy machine maps it late).
-    const bool painted = tarvelion::test::pumpUntil([&] {
-        tarvelion::test::runXTool(
-            { "import", "-window", tarvelion::test::xId(tarvelion::test::xWindowOf(window)), shot.getFullPathName() });
-        return tarvelion::test::runXTool({ "convert", shot.getFullPathName(), "-format", "%[mean]", "info:" })
-                   .getDoubleValue()
-               > 0.0;
-    });
+    const bool painted = tarvelion::test::pumpUntil(
+        [&] {
+            tarvelion::test::runXTool({ "import", "-window", tarvelion::test::xId(tarvelion::test::xWindowOf(window)),
+                                        shot.getFullPathName() });
+            return tarvelion::test::runXTool({ "convert", shot.getFullPathName(), "-format", "%[mean]", "info:" })
+                       .getDoubleValue()
+                   > 0.0;
+        },
+        30000);
     EXPECT_TRUE(painted) << "the screenshot shows nothing";
     shot.deleteFile();
 
