@@ -260,16 +260,8 @@ protected:
                 return pollUntil([] { return shows("listsPage"); }, 5000);
             },
             60000));
-        std::string dialog;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                if (!(dialog = windowNamed("New Pack")).empty())
-                    return true;
-                click("listsNewPackButton");
-                return pollUntil([&] { return !(dialog = windowNamed("New Pack")).empty(); }, 10000);
-            },
-            60000))
-            << "no \"New Pack\" window";
+        const std::string dialog = openNewPackWindow();
+        EXPECT_FALSE(dialog.empty()) << "no \"New Pack\" window";
         if (dialog.empty())
             return;
         saveScreenshot("new-pack.png");
@@ -321,20 +313,28 @@ protected:
         return count;
     }
 
-    /** "Create new pack" again, 4 columns and 2 rows chosen in the size boxes with the keyboard,
-        and "Ok": the window goes. */
-    void createFourByTwoPack()
+    /** The lists page's "Create new pack" clicked until the window "New Pack" shows; its id, or
+        empty. */
+    std::string openNewPackWindow()
     {
         std::string dialog;
-        ASSERT_TRUE(waitFor(
+        waitFor(
             [&] {
                 if (!(dialog = windowNamed("New Pack")).empty())
                     return true;
                 click("listsNewPackButton");
                 return pollUntil([&] { return !(dialog = windowNamed("New Pack")).empty(); }, 10000);
             },
-            60000))
-            << "no \"New Pack\" window";
+            60000);
+        return dialog;
+    }
+
+    /** "Create new pack" again, 4 columns and 2 rows chosen in the size boxes with the keyboard,
+        and "Ok": the window goes. */
+    void createFourByTwoPack()
+    {
+        const std::string dialog = openNewPackWindow();
+        ASSERT_FALSE(dialog.empty()) << "no \"New Pack\" window";
         const auto size = sizeOf(dialog);
         const int width = size.first, height = size.second;
         ASSERT_GT(width, 0);
