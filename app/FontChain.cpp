@@ -118,15 +118,22 @@ public:
 
 JUCE_IMPLEMENT_SINGLETON(ChainFaces)
 
+/** The file of a match; none for a null match or one without a file. */
+juce::File fileOf(FcPattern* match)
+{
+    FcChar8* path = nullptr;
+    if (match == nullptr || FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch || path == nullptr)
+        return {};
+    return juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path)));
+}
+
 std::unique_ptr<ChainFace> makeFace(const juce::String& name)
 {
     auto made = std::make_unique<ChainFace>();
     auto* match = matchFamily(name, {});
-    FcChar8* path = nullptr;
+    const auto file = fileOf(match);
     juce::MemoryBlock data;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr
-        && juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path))).loadFileAsData(data)
-        && !data.isEmpty())
+    if (file != juce::File() && file.loadFileAsData(data) && !data.isEmpty())
     {
         made->face = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
         made->coverage = coverageOf(match);
@@ -388,10 +395,7 @@ juce::Typeface::Ptr FontChain::withFallback(juce::Typeface::Ptr face)
 juce::File FontChain::resolveFile(const juce::String& name)
 {
     auto* match = matchFamily(name, {});
-    juce::File file;
-    FcChar8* path = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
-        file = juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path)));
+    const auto file = fileOf(match);
     if (match != nullptr)
         FcPatternDestroy(match);
     return file;
