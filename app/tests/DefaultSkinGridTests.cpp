@@ -433,6 +433,29 @@ TEST_F(DefaultSkinGrid, TheSequenceToolsSlideInOnTheDrumGridSendTheirControlsAnd
     EXPECT_EQ(warnings(), "");
 }
 
+TEST_F(DefaultSkinGrid, TheRecordButtonInMicModeOpensTheEditorOnItsRecordToolAndTakesItAway)
+{
+    ASSERT_TRUE(load(3, 3));
+    // A focused pad with media: the editor keeps its Basic tool.
+    publish("fam(FocusedPad)[0x1].MediaPath", control::ControlValue::string("/tmp/loop.wav"));
+    ASSERT_TRUE(waitFor("currentToolloop === 'Basic' && paneSelectorMode !== 'edit'"));
+
+    // Choosing the microphone opens the editor on its Record tool, and the button shows it.
+    run("setPadRecordMode(0)");
+    EXPECT_TRUE(waitFor("paneSelectorMode === 'edit' && currentToolloop === 'Record'"
+                        " && getComponent('recordTypeButton').active === true"
+                        " && hasClass('recordMicToLoopIcon', 'recTypeButtonActive')"))
+        << run("[paneSelectorMode, currentToolloop].join(' ')");
+
+    // The button takes the editor away again, and brings it back on the Record tool.
+    ASSERT_TRUE(clickOn("recordTypeButton"));
+    EXPECT_TRUE(waitFor("paneSelectorMode === 'sampler' && getComponent('recordTypeButton').active === false"));
+    run("setActiveEditToolloop('Basic')");
+    ASSERT_TRUE(clickOn("recordTypeButton"));
+    EXPECT_TRUE(waitFor("paneSelectorMode === 'edit' && currentToolloop === 'Record'"));
+    EXPECT_EQ(warnings(), "");
+}
+
 TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocusesThatLoopPad)
 {
     ASSERT_TRUE(load(10, 10));

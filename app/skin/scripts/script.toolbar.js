@@ -137,9 +137,22 @@ function masterClockNumBeatsHandler(name, value) {
 
 // --- pad recording ---
 
+// The pad editor keeps a tool per grid ("loop", "drum"): currentTool<grid> and setActiveEditTool<grid>
+// in script.edit.js, whose copies are named after the grid they edit.
+function getCurrentEditTool(gridType) {
+    var tool = globalThis["currentTool" + gridType];
+    return typeof tool === "string" ? tool : "";
+}
+
+function selectEditTool(gridType, tool) {
+    var select = globalThis["setActiveEditTool" + gridType];
+    if (typeof select === "function")
+        select(tool);
+}
+
 function isEditRecordToolShown() {
     return typeof paneSelectorMode !== "undefined" && paneSelectorMode === "edit"
-           && typeof getCurrentEditTool === "function" && getCurrentEditTool(currentGridType) === "Record";
+           && getCurrentEditTool(currentGridType) === "Record";
 }
 
 function isSequenceToolShown() {
@@ -149,8 +162,7 @@ function isSequenceToolShown() {
 function showEditRecordTool() {
     if (typeof showPage === "function")
         showPage("edit");
-    if (typeof selectEditTool === "function")
-        selectEditTool(currentGridType, "Record");
+    selectEditTool(currentGridType, "Record");
 }
 
 function setPadRecordMode(mode) {
