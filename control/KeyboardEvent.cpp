@@ -57,7 +57,7 @@ bool KeyboardEvent::fromXml(const juce::XmlElement& element)
 
 void KeyboardEventPin::setEvent(const KeyboardEvent& newEvent)
 {
-    event.setKeyPress(newEvent.getKeyPress());
+    setEventSilently(newEvent);
     traverse();
 }
 
@@ -78,6 +78,7 @@ bool KeyboardEventPin::copyFrom(const mapping::ChipPin* other)
 bool KeyboardEventPin::setValueFromString(const juce::String& text, bool shouldTraverse)
 {
     event.setKeyPress(juce::KeyPress::createFromDescription(text));
+    event.setKeyState(KeyboardEvent::KeyState::unknown);
     if (shouldTraverse)
         traverse();
     return event.getKeyPress().getKeyCode() != 0;
@@ -96,13 +97,23 @@ KeyboardEventPool::KeyboardEventPool() : output(mapping::addOutput<KeyboardEvent
 
 KeyboardEventPool::~KeyboardEventPool() { juce::Desktop::getInstance().removeFocusChangeListener(this); }
 
+namespace
+{
+KeyboardEvent makeKeyEvent(const juce::KeyPress& key, KeyboardEvent::KeyState state)
+{
+    KeyboardEvent event(key);
+    event.setKeyState(state);
+    return event;
+}
+} // namespace
+
 bool KeyboardEventPool::keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent)
 {
     if (originatingComponent != nullptr)
         window = originatingComponent->getTopLevelComponent();
     if (!held.emplace(key.getKeyCode(), key).second)
         return true; // a system repeat, or the same key again with other modifiers
-    output->setEvent(KeyboardEvent(key));
+    output->setEvent(makeKeyEvent(key, KeyboardEvent::KeyState::down));
     return true;
 }
 
@@ -112,7 +123,7 @@ bool KeyboardEventPool::keyStateChanged(bool, juce::Component*)
     {
         if (juce::KeyPress::isKeyCurrentlyDown(entry->first))
             continue;
-        const KeyboardEvent release(entry->second);
+        const auto release = makeKeyEvent(entry->second, KeyboardEvent::KeyState::up);
         held.erase(entry);
         output->setEvent(release);
         return true;
@@ -126,7 +137,7 @@ void KeyboardEventPool::releaseAllKeys()
     auto released = std::move(held);
     held.clear();
     for (const auto& entry : released)
-        output->setEvent(KeyboardEvent(entry.second));
+        output->setEvent(makeKeyEvent(entry.second, KeyboardEvent::KeyState::up));
 }
 
 void KeyboardEventPool::globalFocusChanged(juce::Component* focusedComponent)
@@ -147,8 +158,5 @@ KeyboardEventSource::KeyboardEventSource()
 {
 }
 
-void KeyboardEventSource::inputChanged(mapping::ChipPin*)
-{
-    output->setValue(input->getEvent().getKeyPress().isCurrentlyDown());
-}
+void KeyboardEventSource::inputChanged(mapping::ChipPin*) { output->setValue(input->getEvent().isDown()); }
 } // namespace control

@@ -15,10 +15,24 @@ class KeyboardEvent : public Event
 public:
     KeyboardEvent() = default;
     explicit KeyboardEvent(const juce::KeyPress& press) : keyPress(press) {}
-    KeyboardEvent(const KeyboardEvent& other) : Event(other), keyPress(other.keyPress) {}
+    KeyboardEvent(const KeyboardEvent& other) : Event(other), keyPress(other.keyPress), state(other.state) {}
 
     const juce::KeyPress& getKeyPress() const noexcept { return keyPress; }
     void setKeyPress(const juce::KeyPress& press) { keyPress = press; }
+
+    /** Whether the key went down or came up, as the window's key callbacks told it. */
+    enum class KeyState
+    {
+        unknown, // not from a key callback: the system's key state decides
+        down,
+        up
+    };
+    KeyState getKeyState() const noexcept { return state; }
+    void setKeyState(KeyState newState) noexcept { state = newState; }
+    /** Down by the callbacks' word, else as the system sees the key (and its modifiers) now. A key
+        the windowing layer translated (a keypad digit comes as the main row's digit) is never down
+        as far as the system knows, so events from key callbacks carry their state. */
+    bool isDown() const { return state == KeyState::unknown ? keyPress.isCurrentlyDown() : state == KeyState::down; }
 
     KeyboardEvent* clone() const override { return new KeyboardEvent(*this); }
     /** (modifier flags << 24) + key code, a letter's in upper case; the text character does not count. */
@@ -36,6 +50,7 @@ public:
 
 private:
     juce::KeyPress keyPress;
+    KeyState state = KeyState::unknown;
 
     JUCE_LEAK_DETECTOR(KeyboardEvent)
 };
@@ -47,7 +62,11 @@ public:
     explicit KeyboardEventPin(mapping::Chip* owner) : ControlEventPin(owner) {}
 
     void setEvent(const KeyboardEvent& newEvent);
-    void setEventSilently(const KeyboardEvent& newEvent) { event.setKeyPress(newEvent.getKeyPress()); }
+    void setEventSilently(const KeyboardEvent& newEvent)
+    {
+        event.setKeyPress(newEvent.getKeyPress());
+        event.setKeyState(newEvent.getKeyState());
+    }
     const KeyboardEvent& getEvent() const noexcept { return event; }
 
     bool isCompatibleWith(const mapping::ChipPin* other) const override;

@@ -17,10 +17,15 @@ class KeyboardEventRecorder : public mapping::Chip
 {
 public:
     KeyboardEventRecorder() : input(mapping::addInput<KeyboardEventPin>(*this, "input")) {}
-    void inputChanged(mapping::ChipPin*) override { events.push_back(input->getEvent().getKeyPress()); }
+    void inputChanged(mapping::ChipPin*) override
+    {
+        events.push_back(input->getEvent().getKeyPress());
+        downs.push_back(input->getEvent().isDown());
+    }
 
     KeyboardEventPin* input;
     std::vector<juce::KeyPress> events;
+    std::vector<bool> downs;
 };
 
 juce::KeyPress keyboardTestKey(int code, int modifiers = 0)
@@ -142,6 +147,31 @@ TEST_F(KeyboardEventPoolTest, RepeatsSendNothingAndReleasesComeOnePerStateChange
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[2].getKeyCode(), 'A'); // ascending key code
     EXPECT_EQ(events[3], keyboardTestKey('B'));
+}
+
+// The windowing layer hands a keypad digit over as the main row's digit, whose key is up as far as
+// the system knows: the pool's press must still read as down, and its release as up.
+TEST_F(KeyboardEventPoolTest, APressTheSystemSeesUpStillDrivesAMappingDownThenUp)
+{
+    auto& pool = *fixture.pool;
+    core::Ref<KeyboardEventSource> source(new KeyboardEventSource());
+    source->setPrototype(KeyboardEvent(keyboardTestKey('5')));
+    auto* output = dynamic_cast<mapping::LogicPin*>(source->getOutputPin("output"));
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(pool.getOutputPin()->connect(source->getInputPin("input")));
+
+    ASSERT_FALSE(keyboardTestKey('5').isCurrentlyDown());
+    EXPECT_TRUE(pool.keyPressed(keyboardTestKey('5'), nullptr));
+    EXPECT_TRUE(output->getValue());
+    EXPECT_TRUE(pool.keyStateChanged(false, nullptr));
+    EXPECT_FALSE(output->getValue());
+    EXPECT_EQ(fixture.recorder->downs, (std::vector<bool> { true, false }));
+
+    // Released when the focus leaves the window, too.
+    EXPECT_TRUE(pool.keyPressed(keyboardTestKey('5'), nullptr));
+    EXPECT_TRUE(output->getValue());
+    pool.releaseAllKeys();
+    EXPECT_FALSE(output->getValue());
 }
 
 TEST_F(KeyboardEventPoolTest, SourceFollowsTheFedEvent)
