@@ -1072,6 +1072,223 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     }
 }
 
+// What a user of this system sees of the parts it does not have here, in one start (the sanitized
+// start is slow): nothing leaves the machine, no Touch Bar page shows, a numpad digit fires no
+// mapping, no default sample packs are found, the store without a deployment file fails its
+// attempts and offers "Retry", no plug-in bridge is looked for, and the remote client is served.
+TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetryAndANumpadDigitFiresNoMapping)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    // A display of the test's own: its keyboard map is changed and the store's pixels are read.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    ::unsetenv("TARVELION_DEPLOYMENT");
+    const std::string settingsFolder = dataFolder + "/tarvelion";
+    runAndRead("mkdir -p '" + settingsFolder + "'");
+    juce::File(settingsFolder + "/tarvelion.settings")
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                         "<VALUE name=\"remoteApprovedClients\" val=\"app\"/></PROPERTIES>\n");
+    const std::string dump = home + "/dump";
+    const std::string trace = home + "/connects";
+    pid_t client = 0, listener = 0, tracer = 0;
+    const auto spawnShell = [](pid_t& child, const std::string& command) {
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, args, environ), 0);
+    };
+    spawnShell(listener, "exec oscdump -L 7777 > '" + dump + "'");
+    spawnShell(client, "exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
+
+    // The program under strace, which ends with the program's own exit status (the leak check
+    // cannot run under ptrace).
+    const auto started = std::chrono::steady_clock::now();
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    spawnShell(tracer, "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -e trace=connect -o '" + trace
+                           + "' " + TARVELION_PROGRAM + " 2>'" + home + "/stderr-1.log' >/dev/null");
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    otherPid = tracer; // ended by the tear-down on an early exit
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            pid = std::atoi(runAndRead("pgrep -P " + std::to_string(tracer) + " -x tarvelion").c_str());
+            return pid > 0;
+        },
+        30000));
+    const std::string window = mainWindow(120000);
+    ASSERT_FALSE(window.empty());
+
+    // One visible window once started, the untitled main one: no Touch Bar page shows anywhere.
+    std::string visible;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            visible =
+                runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --class . 2>/dev/null");
+            return std::count(visible.begin(), visible.end(), '\n') == 1;
+        },
+        30000))
+        << visible;
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(std::stoul(visible), std::stoul(window, nullptr, 16));
+    EXPECT_EQ(runAndRead("xdotool getwindowname " + window), "\n");
+
+    // The remote client is served: its ping is answered, and the subscription that follows it
+    // reports column 1's mute and the focused effect's "Two" roll.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("oscsend 127.0.0.1 9002 /ping s abc");
+            return runAndRead("cat '" + dump + "'").find("/pong s \"abc\"") != std::string::npos;
+        },
+        60000))
+        << runAndRead("cat '" + dump + "'");
+    runAndRead(
+        "oscsend 127.0.0.1 9002 /neededCommands s 'fam(Column)[0x1].ColumnMute,fam(FocusedFx)[0x1].ToggleRollTwo'");
+    runAndRead("oscsend 127.0.0.1 9002 /commandStatus s all");
+    const auto heardMute = [&] {
+        const auto line = runAndRead("grep -F '/fam(Column)[0x1].ColumnMute ' '" + dump + "' | tail -n 1");
+        return line.empty() ? -1 : std::atoi(line.substr(line.find_last_of(' ') + 1).c_str());
+    };
+    ASSERT_TRUE(pollUntil([&] { return heardMute() == 0; }, 30000)) << runAndRead("cat '" + dump + "'");
+
+    // 9 is column 1's mute on the built-in keyboard, numpad 9 the "Two" roll. The key goes again
+    // while the mute stays where it was: one typed before the window had the focus is lost.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            if (heardMute() == 0)
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key 9");
+            return pollUntil([&] { return heardMute() == 1; }, 5000);
+        },
+        60000))
+        << runAndRead("cat '" + dump + "'");
+    // The keypad's 9 (xdotool gives it Num Lock, as a user's keypad with Num Lock on sends it) comes
+    // to the program as the main row's 9, but with the main row's key up: no mapping takes it for
+    // a press. The main row's 9 typed right after it is the one change of the mute; had the
+    // keypad's 9 toggled it, the 9 would toggle it back.
+    const auto muteLines = [&] { return runAndRead("grep -cF '/fam(Column)[0x1].ColumnMute ' '" + dump + "'"); };
+    const std::string linesBefore = muteLines();
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (heardMute() == 1)
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key KP_9 key 9");
+            return pollUntil([&] { return heardMute() == 0; }, 5000);
+        },
+        60000))
+        << runAndRead("cat '" + dump + "'");
+    EXPECT_EQ(std::stoi(muteLines()), std::stoi(linesBefore) + 1) << runAndRead("cat '" + dump + "'");
+    EXPECT_EQ(runAndRead("grep -cF '/fam(FocusedFx)[0x1].ToggleRollTwo i 1' '" + dump + "'"), "0\n");
+
+    // No default sample packs come with the program: "Install default sample packs" asks whether to
+    // update them (none was installed before), and Yes installs nothing.
+    std::string question;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            tarvelion::test::evaluateInSkin("dispatchAppControl('app(Install default sample packs)')");
+            return !(question = viewableWindow("Update default sample packs\\?", 5000)).empty();
+        },
+        60000));
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("xdotool windowraise " + question + " windowfocus --sync " + question + " key Return");
+            return pollUntil(
+                [&] {
+                    return runAndRead("xwininfo -id " + question + " 2>/dev/null").find("IsViewable")
+                           == std::string::npos;
+                },
+                2000);
+        },
+        30000));
+    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
+    EXPECT_EQ(runAndRead("sqlite3 -batch 'file://" + library + "?immutable=1' 'select count(*) from samplePacks' 2>&1"),
+              "0\n");
+
+    // The empty-session panel's Store, clicked where the skin places it, opens the window "Store".
+    std::string store;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const auto middle = juce::StringArray::fromTokens(
+                juce::String(
+                    tarvelion::test::evaluateInSkin(
+                        "var c = getComponent('emptySessionStoreButton'); c && c.visible ? [c.xRelativeToScreen "
+                        "+ c.width / 2, c.yRelativeToScreen + c.height / 2].map(Math.round).join(' ') : ''"))
+                    .trim()
+                    .unquoted(),
+                " ", "");
+            if (middle.size() == 2)
+                runAndRead("xdotool mousemove --sync " + middle[0].toStdString() + " " + middle[1].toStdString()
+                           + " click 1 mousemove --sync 1 1");
+            return pollUntil(
+                [&] {
+                    store =
+                        juce::String(runAndRead("timeout 10 xdotool search --onlyvisible --name '^Store$' 2>/dev/null"))
+                            .trim()
+                            .toStdString();
+                    return !store.empty() && store.find('\n') == std::string::npos;
+                },
+                3000);
+        },
+        120000))
+        << runAndRead("xwininfo -root -tree");
+    // With no deployment file there is no catalogue: after its five failed attempts the store
+    // shows its 100 x 100 "Retry" button in the middle of its window. Below the error's line the
+    // button is all that differs from the background (the countdown beneath the spinner has gone).
+    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
+    const int storeWidth = std::stoi(size[1].str()), storeHeight = std::stoi(size[2].str());
+    const int below = 150;
+    const std::string retryBox = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
+                                 + std::to_string(storeWidth) + "x" + std::to_string(storeHeight - below) + "+0+"
+                                 + std::to_string(below) + " +repage -format '%@' info:- 2>/dev/null";
+    const std::string centred =
+        "100x100+" + std::to_string((storeWidth - 100) / 2) + "+" + std::to_string((storeHeight - 100) / 2 - below);
+    std::string box;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            box = runAndRead(retryBox);
+            return box == centred;
+        },
+        120000))
+        << box << " " << geometry;
+    // Its face is the store's grey, its label white.
+    const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
+    const auto colours = windowPixels(store, left + 10, top + 10, 80, 80);
+    EXPECT_EQ(colours.front(), "#555555");
+    EXPECT_NE(std::find(colours.begin(), colours.end(), "#FFFFFF"), colours.end());
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead(tarvelion::test::windowShotCommand(store) + " > '"
+               + shots.getChildFile("store-without-deployment.png").getFullPathName().toStdString() + "'");
+
+    // No plug-in bridge is looked for; the remote client is still answered.
+    EXPECT_EQ(runAndRead("grep -c 'libYkm' '" + settingsFolder + "/tarvelion.log'"), "0\n");
+    runAndRead("oscsend 127.0.0.1 9002 /ping s still");
+    EXPECT_TRUE(pollUntil(
+        [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"still\"") != std::string::npos; }, 20000));
+
+    // A run of 30 s at least; then every connection it made was to a Unix socket or a loopback
+    // address, and none to a name server (an AF_UNSPEC connect only dissolves a datagram socket's
+    // association).
+    pollUntil([&] { return std::chrono::steady_clock::now() - started >= std::chrono::seconds(30); }, 60000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    EXPECT_TRUE(pollUntil([&] { return ::waitpid(tracer, &status, WNOHANG) == tracer; }, 30000));
+    pid = otherPid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string connects = runAndRead("grep -F 'connect(' '" + trace + "'");
+    EXPECT_NE(connects.find("AF_UNIX"), std::string::npos) << connects;
+    EXPECT_EQ(
+        runAndRead("grep -F 'connect(' '" + trace
+                   + "' | grep -vE 'sa_family=AF_(UNIX|UNSPEC)' | grep -vE "
+                     "'sa_family=AF_INET, sin_port=htons\\([0-9]+\\), sin_addr=inet_addr\\(\"127\\.' | grep -vE "
+                     "'sa_family=AF_INET6, sin6_port=htons\\([0-9]+\\), sin6_flowinfo=[^,]*, inet_pton\\(AF_INET6, "
+                     "\"::1\"' || true"),
+        "")
+        << connects;
+    EXPECT_EQ(runAndRead("grep -cF 'htons(53)' '" + trace + "'"), "0\n");
+    for (auto child : { client, listener })
+    {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
 TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsStartedWithIt)
 {
     if (tarvelion::test::rerunInOwnLoopback())
