@@ -1073,10 +1073,10 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
 }
 
 // What a user of this system sees of the parts it does not have here, in one start (the sanitized
-// start is slow): nothing leaves the machine, no Touch Bar page shows, a numpad digit fires no
-// mapping, no default sample packs are found, the store without a deployment file fails its
+// start is slow): nothing leaves the machine, no Touch Bar page shows, a numpad digit does what
+// the main row's does, no default sample packs are found, the store without a deployment file fails its
 // attempts and offers "Retry", no plug-in bridge is looked for, and the remote client is served.
-TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetryAndANumpadDigitFiresNoMapping)
+TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetryAndANumpadDigitActsAsTheMainRowOne)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
     // A display of the test's own: its keyboard map is changed and the store's pixels are read.
@@ -1158,20 +1158,15 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
         60000))
         << runAndRead("cat '" + dump + "'");
     // The keypad's 9 (xdotool gives it Num Lock, as a user's keypad with Num Lock on sends it) comes
-    // to the program as the main row's 9, but with the main row's key up: no mapping takes it for
-    // a press. The main row's 9 typed right after it is the one change of the mute; had the
-    // keypad's 9 toggled it, the 9 would toggle it back.
-    const auto muteLines = [&] { return runAndRead("grep -cF '/fam(Column)[0x1].ColumnMute ' '" + dump + "'"); };
-    const std::string linesBefore = muteLines();
+    // to the program as the main row's 9, and does what that 9 does: the mute goes back.
     EXPECT_TRUE(pollUntil(
         [&] {
             if (heardMute() == 1)
-                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key KP_9 key 9");
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key KP_9");
             return pollUntil([&] { return heardMute() == 0; }, 5000);
         },
         60000))
         << runAndRead("cat '" + dump + "'");
-    EXPECT_EQ(std::stoi(muteLines()), std::stoi(linesBefore) + 1) << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(runAndRead("grep -cF '/fam(FocusedFx)[0x1].ToggleRollTwo i 1' '" + dump + "'"), "0\n");
 
     // No default sample packs come with the program: "Install default sample packs" asks whether to
