@@ -7,6 +7,7 @@
 #include "engine/libraryui/RecordDetails.h"
 #include "engine/tests/LoadedPadTestSupport.h"
 #include "media/tests/MediaTestSupport.h"
+#include "media/transcode/MuxerQdVideo.h"
 #include "platform/files/ExclusiveFiles.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryDialogs.h"
@@ -817,6 +818,84 @@ TEST_F(LibraryDialogsTest, TheOpenerGivesTheNextFreeDefaultNameAndWithAltHeldThe
         closeDialog();
     }
     installLibraryDialogs(false);
+}
+
+TEST_F(LibraryDialogsTest, AReplacementFailingAtItsLastStepOrCancelledWhileItMuxesLeavesAWholeVideo)
+{
+    const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
+                                                     { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
+                                                       "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
+    ASSERT_TRUE(video.existsAsFile());
+    const auto folder = scratch.getChildFile("replaced");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto copy = folder.getChildFile("take.webm");
+    ASSERT_TRUE(video.copyFileTo(copy));
+    const auto audio = makeLoop(1.0);
+    const auto recordingId =
+        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                          { "name", "video take" },
+                                                                          { "filePath", copy.getFullPathName() },
+                                                                          { "duration", 2000.0 },
+                                                                      }));
+    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    struct NoHook
+    {
+        ~NoHook() { transcode::MuxerQdVideo::setReplacementHookForTests({}); }
+    } noHook;
+    const auto probe = [&](const char* entries) {
+        return juce::String(tarvelion::test::runAndRead("ffprobe -v error -show_entries " + std::string(entries)
+                                                        + " -of csv=p=0 '" + copy.getFullPathName().toStdString()
+                                                        + "' 2>&1"))
+            .trim();
+    };
+    const auto alertShows = [] {
+        return !juce::String(tarvelion::test::runAndRead("xdotool search --name '^Replace Audio$'")).trim().isEmpty();
+    };
+
+    // The new file written whole, then refused just before it takes the video's place.
+    juce::MemoryBlock original;
+    ASSERT_TRUE(copy.loadFileAsData(original));
+    std::atomic<bool> reachedTheLastStep { false };
+    transcode::MuxerQdVideo::setReplacementHookForTests([&](const juce::String& muxed) {
+        reachedTheLastStep = juce::File(muxed).getSize() > 0;
+        return false;
+    });
+    EXPECT_FALSE(dialog.replaceAudio(copy, audio));
+    EXPECT_TRUE(reachedTheLastStep);
+    juce::MemoryBlock now;
+    ASSERT_TRUE(copy.loadFileAsData(now));
+    EXPECT_TRUE(now == original);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "the muxed file stays beside the video";
+    EXPECT_TRUE(audio.existsAsFile());
+    EXPECT_TRUE(pumpUntil(alertShows, 30000));
+    keepScreenshot("replace-audio-refused");
+    // The alert alone goes (the dialog under it is modal too).
+    if (auto* alert =
+            dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0)))
+        alert->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return !alertShows(); }, 30000));
+
+    // "Cancel" in the progress window while the muxer works: the window waits for it, and the
+    // muxer, never cut short, puts the whole new file in place.
+    std::atomic<bool> cancelSeen { false };
+    transcode::MuxerQdVideo::setReplacementHookForTests([&](const juce::String&) {
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (!juce::Thread::currentThreadShouldExit() && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep(5);
+        cancelSeen = juce::Thread::currentThreadShouldExit();
+        return true;
+    });
+    {
+        BoxAnswerer answerer({ "Cancel" });
+        EXPECT_TRUE(dialog.replaceAudio(copy, audio));
+        EXPECT_EQ(answerer.asked.size(), 1);
+    }
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_EQ(probe("stream=codec_type"), "video\naudio");
+    EXPECT_NEAR(probe("format=duration").getDoubleValue(), 2.0, 0.3) << probe("format=duration");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_TRUE(audio.existsAsFile());
+    EXPECT_FALSE(alertShows());
 }
 } // namespace
 } // namespace tarvelion_engine
