@@ -3,7 +3,8 @@
 // The default skin's panes in the program as scripts/run starts it, on an empty home: the pane
 // selector's buttons show their pages, the last page comes back after a restart, the packs list's
 // "Create new pack" opens the "New Pack" window, the new pack's row opens its "Pack" window from its
-// "..." menu, and an import raises the notification zone for as long as it runs.
+// "..." menu, an import raises the notification zone for as long as it runs, and a quit while a new
+// pack loads leaves the log clean.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -329,9 +330,9 @@ protected:
         return dialog;
     }
 
-    /** "Create new pack" again, 4 columns and 2 rows chosen in the size boxes with the keyboard,
-        and "Ok": the window goes. */
-    void createFourByTwoPack()
+    /** "Create new pack" again, the columns and rows (each up to 9) chosen in the size boxes with
+        the keyboard, and "Ok": the window goes. */
+    void createPackOfSize(int columns, int rows)
     {
         const std::string dialog = openNewPackWindow();
         ASSERT_FALSE(dialog.empty()) << "no \"New Pack\" window";
@@ -342,7 +343,7 @@ protected:
         // window's right edge, the rows box 73 (the middles of their 104 pixels). A click opens a
         // box's list, Escape closes it with the box focused, and the arrow keys step its count: up
         // to 1 first, whatever the count was.
-        const std::pair<int, int> choices[] = { { width - 201, 4 }, { width - 73, 2 } };
+        const std::pair<int, int> choices[] = { { width - 201, columns }, { width - 73, rows } };
         for (const auto& [x, count] : choices)
         {
             const auto before = viewableWindows();
@@ -357,7 +358,7 @@ protected:
                 keys += " Down";
             runAndRead(keys);
         }
-        saveScreenshot("new-pack-4x2.png");
+        saveScreenshot("new-pack-" + std::to_string(columns) + "x" + std::to_string(rows) + ".png");
         // "Ok" lies 265 and 40 pixels from the window's right and bottom edges.
         EXPECT_TRUE(waitFor(
             [&] {
@@ -524,7 +525,7 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
     }
 
     createNewPackOpensItsWindow();
-    ASSERT_NO_FATAL_FAILURE(createFourByTwoPack());
+    ASSERT_NO_FATAL_FAILURE(createPackOfSize(4, 2));
     // The new pack loaded into the session before the program is told to end.
     EXPECT_TRUE(waitFor([] { return textOf("packListCurrentPackName") == "New pack"; }, 60000))
         << textOf("packListCurrentPackName");
@@ -539,8 +540,15 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
     // --- The return: the collection, the last page, shown again.
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(showsPageDrawn("sampleCollection", gridShot));
+    // A pack of another size, and the program told to end while it loads: the load's grid-size
+    // change reaches the skin's scripts no more once its components are going (a script ran
+    // against deleted components and wrote a TypeError to the log).
+    evaluateInSkin("showList('packs')");
+    ASSERT_TRUE(waitFor([] { return shows("listsPage"); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(createPackOfSize(3, 2));
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
     EXPECT_EQ(failureLines(), "") << runAndRead("cat '" + logFile() + "'");
+    EXPECT_EQ(query("select columnCount,rowCount,isDefault from sampleSessions order by id desc limit 1"), "3|2|1\n");
 }
 } // namespace panes_run_tests
