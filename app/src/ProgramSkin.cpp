@@ -68,6 +68,13 @@ ProgramSkin::ProgramSkin(juce::Component& mainWindow, settings::SettingsManager&
 
 ProgramSkin::~ProgramSkin()
 {
+    // The skin's scripts end before its components do: the body goes with the window's content
+    // below, while the manager, and with it the script engine, lives on until the end of this
+    // destructor. A control change heard in between (the grid size of a pack still loading when
+    // the program is told to end) ran its handler against components already deleted.
+    if (auto* layout = ormolay::LayoutManager::getInstanceWithoutCreating())
+        if (auto* actions = layout->getGuiActionManager())
+            actions->resetScripting();
     // The body leaves the window before the manager goes.
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*>(window.getComponent()))
         resizable->clearContentComponent();

@@ -2,8 +2,9 @@
 // fixed port), with a JACK server of its own beside it; it clicks on the private display.
 // The default skin's panes in the program as scripts/run starts it, on an empty home: the pane
 // selector's buttons show their pages, the last page comes back after a restart, the packs list's
-// "Create new pack" opens the "New Pack" window, and an import raises the notification zone for as
-// long as it runs.
+// "Create new pack" opens the "New Pack" window, the new pack's row opens its "Pack" window from its
+// "..." menu, an import raises the notification zone for as long as it runs, and a quit while a new
+// pack loads leaves the log clean.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -329,9 +330,9 @@ protected:
         return dialog;
     }
 
-    /** "Create new pack" again, 4 columns and 2 rows chosen in the size boxes with the keyboard,
-        and "Ok": the window goes. */
-    void createFourByTwoPack()
+    /** "Create new pack" again, the columns and rows (each up to 9) chosen in the size boxes with
+        the keyboard, and "Ok": the window goes. */
+    void createPackOfSize(int columns, int rows)
     {
         const std::string dialog = openNewPackWindow();
         ASSERT_FALSE(dialog.empty()) << "no \"New Pack\" window";
@@ -342,7 +343,7 @@ protected:
         // window's right edge, the rows box 73 (the middles of their 104 pixels). A click opens a
         // box's list, Escape closes it with the box focused, and the arrow keys step its count: up
         // to 1 first, whatever the count was.
-        const std::pair<int, int> choices[] = { { width - 201, 4 }, { width - 73, 2 } };
+        const std::pair<int, int> choices[] = { { width - 201, columns }, { width - 73, rows } };
         for (const auto& [x, count] : choices)
         {
             const auto before = viewableWindows();
@@ -357,7 +358,7 @@ protected:
                 keys += " Down";
             runAndRead(keys);
         }
-        saveScreenshot("new-pack-4x2.png");
+        saveScreenshot("new-pack-" + std::to_string(columns) + "x" + std::to_string(rows) + ".png");
         // "Ok" lies 265 and 40 pixels from the window's right and bottom edges.
         EXPECT_TRUE(waitFor(
             [&] {
@@ -368,6 +369,90 @@ protected:
             },
             60000))
             << "the \"New Pack\" window stays";
+    }
+
+    /** The window's own pixels as "x,y: #RRGGBB" lines of ImageMagick's text form, one row or column
+        of them. */
+    static std::vector<std::string> windowColours(const std::string& window, int x, int y, int width, int height)
+    {
+        const auto text =
+            runAndRead("import -window " + window + " -crop " + std::to_string(width) + "x" + std::to_string(height)
+                       + "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
+        std::vector<std::string> colours;
+        const std::regex pixel(R"(\d+,\d+: \([^)]*\)\s+#([0-9A-F]{6}))");
+        for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+            colours.push_back((*it)[1]);
+        return colours;
+    }
+
+    /** The runs of white pixels along a line of colours. */
+    static int whiteRuns(const std::vector<std::string>& colours)
+    {
+        int runs = 0;
+        for (size_t i = 0; i < colours.size(); ++i)
+            if (colours[i] == "FFFFFF" && (i == 0 || colours[i - 1] != "FFFFFF"))
+                ++runs;
+        return runs;
+    }
+
+    /** The new pack's row in the packs list, its "..." button and "Edit": the "Pack" window shows
+        the pack's name and its one session, whose grid icon is 4 by 2 squares. */
+    void theNewPackReadsBackInThePackDialog()
+    {
+        const auto list = placeOf("listsPacksBrowser");
+        ASSERT_TRUE(list && list->visible);
+        // The list's rows are built from their template without ids: the first lies under the
+        // list's 30-pixel search bar, 48 pixels high (the "tableRow" style), its "..." button the
+        // rightmost 40 pixels.
+        const int dotsX = list->x + list->width - 20, dotsY = list->y + 30 + 24;
+        std::string pack;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (!(pack = windowNamed("Pack")).empty())
+                    return true;
+                const auto before = viewableWindows();
+                clickAt(dotsX, dotsY);
+                if (!pollUntil([&] { return viewableWindows() > before; }, 10000))
+                    return false;
+                saveScreenshot("pack-row-menu.png");
+                // "Edit", the menu's first entry.
+                runAndRead("xdotool key --delay 100 Down Return");
+                return pollUntil([&] { return !(pack = windowNamed("Pack")).empty(); }, 10000);
+            },
+            60000))
+            << "no \"Pack\" window";
+        if (pack.empty())
+            return;
+        runAndRead("xdotool mousemove " + parkedPointer);
+        saveScreenshot("pack-details.png");
+        // The window alone, as an X client may lie under the main window without a manager to raise it.
+        runAndRead("import -window " + pack + " '" + TARVELION_SOURCE_DIR
+                   + "/build/screenshots/pack-details-window.png'");
+        // The session list's first row at (20, 20), 120 x 38 pixels: the icon's squares (6 pixels
+        // and a gap) from 6 pixels in along its middle row and 13 pixels down its second column.
+        int across = 0, down = 0;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                across = whiteRuns(windowColours(pack, 20, 20 + 15, 40, 1));
+                down = whiteRuns(windowColours(pack, 20 + 8, 20, 1, 38));
+                return across == 4 && down == 2;
+            },
+            30000))
+            << across << " squares across, " << down << " down";
+        // The name in the label right of the artwork: white text on the dialog's background.
+        const auto name = windowColours(pack, 320, 20, 200, 28);
+        EXPECT_GE(std::count(name.begin(), name.end(), "FFFFFF"), 20) << "no name drawn";
+        // Escape closes it, with the focus in it (the tempo caption takes a click).
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (windowNamed("Pack").empty())
+                    return true;
+                clickIn(pack, 330, 20 + 28 + 14);
+                runAndRead("xdotool key Escape");
+                return pollUntil([] { return windowNamed("Pack").empty(); }, 5000);
+            },
+            60000))
+            << "the \"Pack\" window stays";
     }
 };
 
@@ -440,10 +525,11 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
     }
 
     createNewPackOpensItsWindow();
-    ASSERT_NO_FATAL_FAILURE(createFourByTwoPack());
+    ASSERT_NO_FATAL_FAILURE(createPackOfSize(4, 2));
     // The new pack loaded into the session before the program is told to end.
     EXPECT_TRUE(waitFor([] { return textOf("packListCurrentPackName") == "New pack"; }, 60000))
         << textOf("packListCurrentPackName");
+    ASSERT_NO_FATAL_FAILURE(theNewPackReadsBackInThePackDialog());
 
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
@@ -454,8 +540,15 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
     // --- The return: the collection, the last page, shown again.
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(showsPageDrawn("sampleCollection", gridShot));
+    // A pack of another size, and the program told to end while it loads: the load's grid-size
+    // change reaches the skin's scripts no more once its components are going (a script ran
+    // against deleted components and wrote a TypeError to the log).
+    evaluateInSkin("showList('packs')");
+    ASSERT_TRUE(waitFor([] { return shows("listsPage"); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(createPackOfSize(3, 2));
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(skinSetting("paneSelectorMode"), "sampleCollection\n") << skinStore();
     EXPECT_EQ(failureLines(), "") << runAndRead("cat '" + logFile() + "'");
+    EXPECT_EQ(query("select columnCount,rowCount,isDefault from sampleSessions order by id desc limit 1"), "3|2|1\n");
 }
 } // namespace panes_run_tests

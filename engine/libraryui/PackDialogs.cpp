@@ -599,10 +599,7 @@ void PackDetailsSessionRow::mouseUp(const juce::MouseEvent& event)
         return;
     if (event.mods.isRightButtonDown() || event.mods.isPopupMenu())
     {
-        juce::PopupMenu menu;
-        menu.addItem(1, juce::translate("Delete"));
-        menu.addSubMenu(juce::translate("Duplicate to"), createGridSizeMenu(pack.get(), 100));
-        menu.addSubMenu(juce::translate("Resize to"), createGridSizeMenu(pack.get(), 300));
+        auto menu = createMenu();
         juce::Component::SafePointer<PackDetailsSessionRow> self(this);
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int result) {
             if (self != nullptr && result > 0)
@@ -613,6 +610,15 @@ void PackDetailsSessionRow::mouseUp(const juce::MouseEvent& event)
     if (session->isDefault())
         return;
     pack->setDefaultSession(session.get());
+}
+
+juce::PopupMenu PackDetailsSessionRow::createMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, juce::translate("Delete"));
+    menu.addSubMenu(juce::translate("Duplicate to"), createGridSizeMenu(pack.get(), 100));
+    menu.addSubMenu(juce::translate("Resize to"), createGridSizeMenu(pack.get(), 300));
+    return menu;
 }
 
 void PackDetailsSessionRow::performMenuResult(int result)
@@ -951,26 +957,8 @@ void PackDetails::buttonClicked(juce::Button* button)
     }
     else if (button == &addButton)
     {
-        struct Size
-        {
-            const char* text;
-            int columns, rows;
-        };
-        static const Size sizes[] = {
-            { "4 x 4", 4, 4 }, { "8 x 8", 8, 8 }, { "6 x 4 (phone app)", 6, 4 }, { "8 x 6 (tablet app)", 8, 6 }
-        };
-        juce::PopupMenu menu;
-        for (const auto& size : sizes)
-        {
-            juce::PopupMenu::Item item(juce::translate(size.text));
-            item.itemID = size.columns * 65536 + size.rows;
-            item.image = std::make_unique<juce::DrawableImage>(createGridIcon(size.columns, size.rows));
-            item.isEnabled = !pack->hasSessionWithGridSize(size.columns, size.rows);
-            menu.addItem(std::move(item));
-        }
-        menu.addSubMenu(juce::translate("Custom"), createGridSizeMenu(pack.get(), 0));
         juce::Component::SafePointer<PackDetails> self(this);
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&addButton), [self](int result) {
+        createAddMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&addButton), [self](int result) {
             if (self != nullptr && result > 0)
             {
                 self->addSession(result / 65536, result % 65536);
@@ -978,6 +966,29 @@ void PackDetails::buttonClicked(juce::Button* button)
             }
         });
     }
+}
+
+juce::PopupMenu PackDetails::createAddMenu() const
+{
+    struct Size
+    {
+        const char* text;
+        int columns, rows;
+    };
+    static const Size sizes[] = {
+        { "4 x 4", 4, 4 }, { "8 x 8", 8, 8 }, { "6 x 4 (phone app)", 6, 4 }, { "8 x 6 (tablet app)", 8, 6 }
+    };
+    juce::PopupMenu menu;
+    for (const auto& size : sizes)
+    {
+        juce::PopupMenu::Item item(juce::translate(size.text));
+        item.itemID = size.columns * 65536 + size.rows;
+        item.image = std::make_unique<juce::DrawableImage>(createGridIcon(size.columns, size.rows));
+        item.isEnabled = pack == nullptr || !pack->hasSessionWithGridSize(size.columns, size.rows);
+        menu.addItem(std::move(item));
+    }
+    menu.addSubMenu(juce::translate("Custom"), createGridSizeMenu(pack.get(), 0));
+    return menu;
 }
 
 std::int64_t PackDetails::addSession(int columns, int rows)

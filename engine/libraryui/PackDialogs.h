@@ -120,6 +120,8 @@ public:
     ~PackDetailsSessionRow() override;
 
     void setSession(const samples::SamplePack* packRecord, const samples::SampleSession* sessionRecord);
+    /** The right button's menu: "Delete" (id 1), "Duplicate to" and "Resize to" sub-menus. */
+    juce::PopupMenu createMenu() const;
     /** What the menu's id asks: 1 deletes (after the two questions), a resize id resizes, any
         other id above 1 duplicates. */
     void performMenuResult(int result);
@@ -185,6 +187,8 @@ public:
 
     /** Adds a new, non-default session of that size to the pack (one transaction). */
     std::int64_t addSession(int columns, int rows);
+    /** The add button's menu: the usual sizes (those the pack has disabled), then "Custom". */
+    juce::PopupMenu createAddMenu() const;
     void chooseArtwork();
     void refreshArtwork();
 

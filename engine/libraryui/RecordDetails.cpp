@@ -42,6 +42,7 @@ public:
         : juce::ThreadWithProgressWindow(juce::translate("Replacing Audio..."), true, true, -1, {}, nullptr),
           videoPath(video), audioPath(audio)
     {
+        relay.startTimer(50);
     }
 
     void run() override
@@ -53,7 +54,9 @@ public:
         replaced = muxer->mux(audioPath, videoPath);
     }
 
-    void setMuxProgress(double progress) override { setProgress(progress); }
+    // The window's bar reads its progress on the message thread: the muxer's thread leaves its
+    // figure here, and a timer on the message thread hands it on.
+    void setMuxProgress(double progress) override { muxProgress = progress; }
     bool keepsAudioFile() override { return true; }
     bool usesSystemMuxer() override
     {
@@ -65,7 +68,16 @@ public:
     std::atomic<bool> replaced { false };
 
 private:
+    struct ProgressRelay : juce::Timer
+    {
+        explicit ProgressRelay(MuxerWindow& owner) : window(owner) {}
+        void timerCallback() override { window.setProgress(window.muxProgress.load()); }
+        MuxerWindow& window;
+    };
+
     juce::String videoPath, audioPath;
+    std::atomic<double> muxProgress { 0.0 };
+    ProgressRelay relay { *this };
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/files/ExclusiveFiles.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace transcode
 {
@@ -26,7 +27,26 @@ double muxerStreamSeconds(const AVFormatContext& context, const AVStream& stream
         return (double) context.duration / AV_TIME_BASE;
     return 0.0;
 }
+std::mutex replacementHookLock;
+std::function<bool(const juce::String&)> replacementHook;
+
+/** The test hook's answer for the new file; true without a hook. */
+bool replacementAllowed(const juce::String& muxedPath)
+{
+    std::function<bool(const juce::String&)> hook;
+    {
+        const std::lock_guard<std::mutex> held(replacementHookLock);
+        hook = replacementHook;
+    }
+    return hook == nullptr || hook(muxedPath);
+}
 } // namespace
+
+void MuxerQdVideo::setReplacementHookForTests(std::function<bool(const juce::String& muxedPath)> hook)
+{
+    const std::lock_guard<std::mutex> held(replacementHookLock);
+    replacementHook = std::move(hook);
+}
 
 MuxerQdVideo::MuxerQdVideo(MuxerOwner* ownerToReport) : Muxer(ownerToReport) {}
 
@@ -143,7 +163,7 @@ bool MuxerQdVideo::muxFiles()
 
     // One rename replaces the video: until it succeeds the video is untouched, and a failed
     // rename leaves it as it was.
-    if (std::rename(muxedPath.toRawUTF8(), videoPath.toRawUTF8()) != 0)
+    if (!replacementAllowed(muxedPath) || std::rename(muxedPath.toRawUTF8(), videoPath.toRawUTF8()) != 0)
     {
         muxed.deleteFile();
         return false;

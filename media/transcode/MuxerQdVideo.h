@@ -3,6 +3,8 @@
 #include "media/ffmpeg/FfmpegHeaders.h"
 #include "media/transcode/Muxer.h"
 
+#include <functional>
+
 namespace transcode
 {
 /** Puts the sound of an audio file into a video file by copying both inputs' packets, interleaved
@@ -27,6 +29,11 @@ public:
     /** Writes this container (an FFmpeg short name such as "mov") instead of the one the video's
         name suggests. */
     void setOutputContainer(const juce::String& shortName) { outputContainer = shortName; }
+
+    /** For tests only (nothing in the program sets it): called on the muxing thread once the new
+        file is whole, just before it takes the video's place, with its path; false fails the
+        replacement there. An empty function removes it. */
+    static void setReplacementHookForTests(std::function<bool(const juce::String& muxedPath)> hook);
 
 private:
     enum Input

@@ -1,5 +1,6 @@
 #include "samples/browser/TemplateRowList.h"
 
+#include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/style/TemplatedString.h"
 #include "samples/browser/RowScripts.h"
@@ -258,8 +259,40 @@ void TemplateRowList::runScript(int row, const juce::String& attribute)
                                                     getScriptSourceName(), 0);
 }
 
+namespace
+{
+/** The innermost shown button with menu entries under the point (in the component's
+    coordinates), looked for whatever the components' mouse flags say: a row takes no clicks. */
+ormolay::StylableImageButtonComponent* menuButtonAt(juce::Component& component, juce::Point<int> point)
+{
+    for (int i = component.getNumChildComponents(); --i >= 0;)
+    {
+        auto& child = *component.getChildComponent(i);
+        if (!child.isVisible() || !child.getBounds().contains(point))
+            continue;
+        if (auto* inner = menuButtonAt(child, point - child.getPosition()))
+            return inner;
+        auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(&child);
+        if (button == nullptr)
+            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(&child))
+                button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent());
+        if (button != nullptr && button->isShowing() && button->isEnabled() && button->getNumEntries() > 0)
+            return button;
+    }
+    return nullptr;
+}
+} // namespace
+
 void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)
 {
+    // A click on a row's menu button (a "..." with its entries) opens that menu, as it would if
+    // the row took clicks; the row's own scripts do not run.
+    if (auto* rowComponent = listBox->getComponentForRowNumber(row))
+        if (auto* menuButton = menuButtonAt(*rowComponent, event.getEventRelativeTo(rowComponent).getPosition()))
+        {
+            menuButton->showEntryMenu();
+            return;
+        }
     runScript(row, "onClick");
     // The rows take no mouse events of their own (the list selects and drags them), so the list
     // runs the left mouse-up script too, as the click ends. A click may drill into the next step,

@@ -7,6 +7,7 @@
 #include "engine/libraryui/RecordDetails.h"
 #include "engine/tests/LoadedPadTestSupport.h"
 #include "media/tests/MediaTestSupport.h"
+#include "media/transcode/MuxerQdVideo.h"
 #include "platform/files/ExclusiveFiles.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryDialogs.h"
@@ -587,6 +588,314 @@ TEST_F(LibraryDialogsTest, AnUploadHandsTheServiceItsDetailsAndAMissingRecording
     again.uploadTo("Dailymotion"); // no such service
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(count(), 1u);
+}
+} // namespace
+} // namespace tarvelion_engine
+
+namespace tarvelion_engine
+{
+namespace
+{
+/** The menu's entries as "text" lines (a disabled one in brackets, a sub-menu's name with ">",
+    a section header with "#"), top level only. */
+juce::StringArray entriesOf(const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        auto text = item.text;
+        if (item.isSectionHeader)
+            text = "#" + text;
+        else if (item.subMenu != nullptr)
+            text << " >";
+        else if (!item.isEnabled)
+            text = "(" + text + ")";
+        texts.add(text);
+    }
+    return texts;
+}
+
+/** The sub-menu of that text in the menu, or null. */
+const juce::PopupMenu* subMenuOf(const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text == text && it.getItem().subMenu != nullptr)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+/** Answers the modal alert boxes that open while it lives, one answer (a button's text) per box,
+    in order, and keeps what each box said: "title. message" and its buttons' texts. */
+class BoxAnswerer : private juce::Timer
+{
+public:
+    explicit BoxAnswerer(juce::StringArray answersInOrder) : answers(std::move(answersInOrder)) { startTimer(20); }
+    ~BoxAnswerer() override { stopTimer(); }
+
+    juce::StringArray asked, buttons;
+
+private:
+    void timerCallback() override
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+        if (box == nullptr || box == answered.getComponent() || !box->isShowing() || answers.isEmpty())
+            return;
+        answered = box;
+        asked.add(box->getDescription());
+        juce::StringArray texts;
+        juce::Button* chosen = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            {
+                texts.add(button->getButtonText());
+                if (button->getButtonText() == answers[0])
+                    chosen = button;
+            }
+        buttons.add(texts.joinIntoString("/"));
+        answers.remove(0);
+        if (chosen != nullptr)
+            chosen->triggerClick();
+        else
+            box->exitModalState(0);
+    }
+
+    juce::StringArray answers;
+    juce::Component::SafePointer<juce::AlertWindow> answered;
+};
+
+TEST_F(LibraryDialogsTest, TheSessionMenusOfferTheirSizesAndADeleteAsksTwiceBeforeItRemovesTheTracks)
+{
+    const auto packId = juce::String(session->getPackId());
+    loadLoop(0, 1.0);
+    auto& dialog = launch(new PackDetails(packId, false), "Pack");
+
+    // The add button's sizes, each disabled once the pack has it.
+    const juce::StringArray sizes { "4 x 4", "8 x 8", "6 x 4 (phone app)", "8 x 6 (tablet app)", "Custom >" };
+    EXPECT_EQ(entriesOf(dialog.createAddMenu()), sizes);
+    ASSERT_GT(dialog.addSession(6, 4), 0);
+    EXPECT_EQ(entriesOf(dialog.createAddMenu())[2], "(6 x 4 (phone app))");
+
+    auto rowOf = [&](const juce::String& text) -> PackDetailsSessionRow* {
+        for (int r = 0; r < dialog.getNumRows(); ++r)
+            if (auto* row = dynamic_cast<PackDetailsSessionRow*>(dialog.getSessionList().getComponentForRowNumber(r)))
+                if (row->getGridSizeText() == text)
+                    return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return rowOf("10x10") != nullptr && rowOf("6x4") != nullptr; }));
+    const auto menu = rowOf("10x10")->createMenu();
+    EXPECT_EQ(entriesOf(menu), juce::StringArray({ "Delete", "Duplicate to >", "Resize to >" }));
+    for (const auto& [name, base] : { std::pair { "Duplicate to", 100 }, std::pair { "Resize to", 300 } })
+    {
+        const auto* sub = subMenuOf(menu, name);
+        ASSERT_NE(sub, nullptr) << name;
+        const auto columns = entriesOf(*sub);
+        EXPECT_EQ(columns.size(), 11) << name;
+        EXPECT_EQ(columns[0], "#Column count") << name;
+        EXPECT_EQ(columns[1], "1 x >") << name;
+        EXPECT_EQ(columns[10], "10 x >") << name;
+        // The pack's own sizes are disabled: 6 x 4 under "6 x", 10 x 10 under "10 x".
+        for (const auto& [column, row] : { std::pair { 6, 4 }, std::pair { 10, 10 } })
+        {
+            const auto* counts = subMenuOf(*sub, juce::String(column) + " x");
+            ASSERT_NE(counts, nullptr) << name << " " << column;
+            const auto rows = entriesOf(*counts);
+            EXPECT_EQ(rows[0], "#Row count");
+            EXPECT_EQ(rows[row], "(" + juce::String(row) + ")") << name << " " << column;
+            EXPECT_EQ(rows[1], "1") << name << " " << column;
+            for (juce::PopupMenu::MenuItemIterator it(*counts); it.next();)
+                if (it.getItem().text == juce::String(row))
+                    EXPECT_EQ(it.getItem().itemID, (column + base) * 65536 + base + row) << name;
+        }
+    }
+
+    // The copy uses the original's track; the original's pads were its only users before.
+    const auto copy = rowOf("10x10")->duplicateTo(4, 4);
+    ASSERT_GT(copy, 0);
+    ASSERT_TRUE(pumpUntil([&] { return rowOf("4x4") != nullptr; }));
+    const int tracks = sql("select count(*) from sampleTracks").getIntValue();
+    struct Case
+    {
+        const char* row;
+        juce::StringArray answers;
+        const char* sessionLeft; // the deleted row's session id still there: "1", gone: "0"
+        int tracksLeft;
+    };
+    const Case cases[] = {
+        { "10x10", { "Cancel" }, "1", tracks },           // the first box's Cancel deletes nothing
+        { "4x4", { "OK", "Keep" }, "0", tracks },         // the copy goes, its tracks stay
+        { "10x10", { "OK", "Remove" }, "0", tracks - 1 }, // the track only its pads used goes with it
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return rowOf(c.row) != nullptr; })) << c.row;
+        auto* row = rowOf(c.row);
+        const auto id = juce::String(row->getSession()->getId());
+        BoxAnswerer answerer(c.answers);
+        row->performMenuResult(1);
+        EXPECT_EQ(answerer.asked.size(), c.answers.size()) << c.row;
+        EXPECT_EQ(answerer.asked[0],
+                  "Delete session ?. Are you sure you want to delete the " + juce::String(c.row) + " session?")
+            << c.row;
+        EXPECT_EQ(answerer.buttons[0], "OK/Cancel") << c.row;
+        if (c.answers.size() > 1)
+        {
+            EXPECT_EQ(answerer.asked[1], "Remove tracks. Remove tracks from database ?") << c.row;
+            EXPECT_EQ(answerer.buttons[1], "Remove/Keep") << c.row;
+        }
+        EXPECT_EQ(sql("select count(*) from sampleSessions where id = " + id), c.sessionLeft) << c.row;
+        EXPECT_EQ(sql("select count(*) from sampleTracks").getIntValue(), c.tracksLeft) << c.row;
+    }
+}
+
+TEST_F(LibraryDialogsTest, TheOpenerGivesTheNextFreeDefaultNameAndWithAltHeldTheExtendedFormWithoutTheAccountsName)
+{
+    installLibraryDialogs(true);
+    ASSERT_GT(session->createSamplePack(R"({"name":"New pack","columnCount":4,"rowCount":4})"), 0);
+    ASSERT_TRUE(runUntil([&] { return !session->isGridAnimationRunning(); }));
+    const auto gecos =
+        juce::String(tarvelion::test::runAndRead("getent passwd \"$USER\" | cut -d: -f5 | cut -d, -f1")).trim();
+    // A window of the test's own takes the key: the framework keeps the modifier keys' state from
+    // the key events its windows receive.
+    struct KeyWindow : juce::Component
+    {
+        KeyWindow()
+        {
+            setSize(200, 100);
+            setWantsKeyboardFocus(true);
+            addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            setVisible(true);
+        }
+        ~KeyWindow() override { removeFromDesktop(); }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::grey); }
+    } keys;
+    ASSERT_TRUE(pumpUntil(
+        [&] { return tarvelion::test::xMapStateOf(tarvelion::test::xWindowOf(keys)).contains("IsViewable"); }));
+    for (const bool alt : { false, true })
+    {
+        if (alt)
+        {
+            click(keys);
+            keys.grabKeyboardFocus();
+            ASSERT_TRUE(pumpUntil([&] { return keys.hasKeyboardFocus(false); }));
+        }
+        // The key held on the display, as the opener reads the keyboard's state of now.
+        struct HeldAlt
+        {
+            explicit HeldAlt(bool held) : held(held)
+            {
+                if (held)
+                    tarvelion::test::xdotool("keydown alt");
+            }
+            ~HeldAlt()
+            {
+                if (held)
+                    tarvelion::test::xdotool("keyup alt");
+            }
+            bool held;
+        } holding(alt);
+        if (alt)
+        {
+            ASSERT_TRUE(pumpUntil([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown(); }));
+        }
+        session->getCollection()->showNewPackDialog();
+        ASSERT_TRUE(pumpUntil([] { return dialogTitled("New Pack") != nullptr; }, 30000)) << alt;
+        window = dialogTitled("New Pack");
+        auto* dialog = dynamic_cast<NewPackDetails*>(window->getContentComponent());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getNameLabel().getText(), "New pack (1)") << alt;
+        EXPECT_EQ(dialog->getField(7).isShowing(), alt);
+        if (alt)
+        {
+            const auto productId = dialog->getField(7).getText();
+            EXPECT_TRUE(productId.startsWith("user.New%20pack%20(1).")) << productId;
+            EXPECT_TRUE(gecos.isEmpty() || !productId.containsIgnoreCase(juce::URL::addEscapeChars(gecos, false)))
+                << productId << " " << gecos;
+            for (const auto& part : juce::StringArray::fromTokens(gecos, " ", ""))
+                EXPECT_FALSE(productId.containsIgnoreCase(part)) << productId << " holds " << part;
+        }
+        closeDialog();
+    }
+    installLibraryDialogs(false);
+}
+
+TEST_F(LibraryDialogsTest, AReplacementFailingAtItsLastStepOrCancelledWhileItMuxesLeavesAWholeVideo)
+{
+    const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
+                                                     { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
+                                                       "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
+    ASSERT_TRUE(video.existsAsFile());
+    const auto folder = scratch.getChildFile("replaced");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto copy = folder.getChildFile("take.webm");
+    ASSERT_TRUE(video.copyFileTo(copy));
+    const auto audio = makeLoop(1.0);
+    const auto recordingId =
+        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                          { "name", "video take" },
+                                                                          { "filePath", copy.getFullPathName() },
+                                                                          { "duration", 2000.0 },
+                                                                      }));
+    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    struct NoHook
+    {
+        ~NoHook() { transcode::MuxerQdVideo::setReplacementHookForTests({}); }
+    } noHook;
+    const auto probe = [&](const char* entries) {
+        return juce::String(tarvelion::test::runAndRead("ffprobe -v error -show_entries " + std::string(entries)
+                                                        + " -of csv=p=0 '" + copy.getFullPathName().toStdString()
+                                                        + "' 2>&1"))
+            .trim();
+    };
+    const auto alertShows = [] {
+        return !juce::String(tarvelion::test::runAndRead("xdotool search --name '^Replace Audio$'")).trim().isEmpty();
+    };
+
+    // The new file written whole, then refused just before it takes the video's place.
+    juce::MemoryBlock original;
+    ASSERT_TRUE(copy.loadFileAsData(original));
+    std::atomic<bool> reachedTheLastStep { false };
+    transcode::MuxerQdVideo::setReplacementHookForTests([&](const juce::String& muxed) {
+        reachedTheLastStep = juce::File(muxed).getSize() > 0;
+        return false;
+    });
+    EXPECT_FALSE(dialog.replaceAudio(copy, audio));
+    EXPECT_TRUE(reachedTheLastStep);
+    juce::MemoryBlock now;
+    ASSERT_TRUE(copy.loadFileAsData(now));
+    EXPECT_TRUE(now == original);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "the muxed file stays beside the video";
+    EXPECT_TRUE(audio.existsAsFile());
+    EXPECT_TRUE(pumpUntil(alertShows, 30000));
+    keepScreenshot("replace-audio-refused");
+    // The alert alone goes (the dialog under it is modal too).
+    if (auto* alert =
+            dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0)))
+        alert->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return !alertShows(); }, 30000));
+
+    // "Cancel" in the progress window while the muxer works: the window waits for it, and the
+    // muxer, never cut short, puts the whole new file in place.
+    std::atomic<bool> cancelSeen { false };
+    transcode::MuxerQdVideo::setReplacementHookForTests([&](const juce::String&) {
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (!juce::Thread::currentThreadShouldExit() && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep(5);
+        cancelSeen = juce::Thread::currentThreadShouldExit();
+        return true;
+    });
+    {
+        BoxAnswerer answerer({ "Cancel" });
+        EXPECT_TRUE(dialog.replaceAudio(copy, audio));
+        EXPECT_EQ(answerer.asked.size(), 1);
+    }
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_EQ(probe("stream=codec_type"), "video\naudio");
+    EXPECT_NEAR(probe("format=duration").getDoubleValue(), 2.0, 0.3) << probe("format=duration");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_TRUE(audio.existsAsFile());
+    EXPECT_FALSE(alertShows());
 }
 } // namespace
 } // namespace tarvelion_engine
