@@ -41,10 +41,11 @@ inline std::string shellQuoted(const std::string& value)
     return quoted + "'";
 }
 
-/** What the keyring holds under the program's key; empty when nothing. */
-inline std::string keyringValue(const std::string& key)
+/** What the keyring holds under the edition's key ("sorrelcast" for the video edition); empty
+    when nothing. */
+inline std::string keyringValue(const std::string& key, const std::string& application = "tarvelion")
 {
-    return runAndRead("secret-tool lookup application tarvelion key " + shellQuoted(key) + " 2>/dev/null");
+    return runAndRead("secret-tool lookup application " + application + " key " + shellQuoted(key) + " 2>/dev/null");
 }
 
 /** Stores the value under the program's key, as the program stores its tokens; true when stored. */
@@ -214,26 +215,26 @@ protected:
         return *browserStub;
     }
 
-    /** Starts the program without its script debugger and without waiting for its windows; its
-        output goes where ProgramRun keeps it. */
-    void launch()
+    /** Starts the program (or the video edition's, SORRELCAST_PROGRAM) without its script debugger
+        and without waiting for its windows; its output goes where ProgramRun keeps it. */
+    void launch(const char* program = TARVELION_PROGRAM)
     {
-        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        std::vector<char*> argv { const_cast<char*>(program), nullptr };
         const std::string output = home + "/stderr.log";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_EQ(spawned, 0);
     }
 
     /** A second start of the program with the address, as a browser hands a redirect over; its
         exit status ("0\n" when it handed the address to the running program and ended). */
-    std::string startSecond(const std::string& address)
+    std::string startSecond(const std::string& address, const char* program = TARVELION_PROGRAM)
     {
-        return runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " " + shellQuoted(address)
+        return runAndRead(std::string("timeout 60 ") + program + " " + shellQuoted(address)
                           + " >/dev/null 2>&1; echo $?");
     }
 

@@ -8,17 +8,18 @@ namespace remote_media
 namespace
 {
 // The add drawing, 60 × 60: a plus on a plate; the remove drawing, 18 × 18: a cross on a disc.
-// "ACCENT" becomes the accent colour in the drawings shown under the pointer.
-const char* const artworkAddDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60" viewBox="0 0 60 60">
+// "PLATE" and "MARK" take the colours of each state (the accent's under the pointer).
+const char* const artworkAddDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60" viewBox="0 0 60 60">
 <rect x="0" y="0" width="60" height="60" fill="#PLATE"/><path d="M27 16h6v11h11v6H33v11h-6V33H16v-6h11z" fill="#MARK"/></svg>)";
-const char* const artworkRemoveDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="18" height="18" viewBox="0 0 18 18">
+const char* const artworkRemoveDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="18" height="18" viewBox="0 0 18 18">
 <circle cx="9" cy="9" r="9" fill="#PLATE"/><path d="M5 6l1-1 3 3 3-3 1 1-3 3 3 3-1 1-3-3-3 3-1-1 3-3z" fill="#MARK"/></svg>)";
 
 std::unique_ptr<juce::Drawable> artworkDrawing(const char* svg, juce::Colour plate, juce::Colour mark)
 {
-    const auto text = juce::String(svg)
-                          .replace("PLATE", plate.toDisplayString(false))
-                          .replace("MARK", mark.toDisplayString(false));
+    const auto text =
+        juce::String(svg).replace("PLATE", plate.toDisplayString(false)).replace("MARK", mark.toDisplayString(false));
     const auto document = juce::parseXML(text);
     return document != nullptr ? juce::Drawable::createFromSVG(*document) : nullptr;
 }

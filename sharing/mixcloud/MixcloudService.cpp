@@ -189,8 +189,9 @@ MixcloudUploadDetailsForm::MixcloudUploadDetailsForm(ServiceInfos& serviceInfos,
     userName.setText(token.getUserName(), juce::dontSendNotification);
     setUpMixcloudEditor(titleEditor, details.title, TRANS("Title"));
     setUpMixcloudEditor(tagsEditor, details.tags.joinIntoString(","), TRANS("Tags (comma separated)"));
-    setUpMixcloudEditor(descriptionEditor, details.description, TRANS("Description"));
+    // Multi-line before its text: the recordings' descriptions hold line breaks.
     descriptionEditor.setMultiLine(true, true);
+    setUpMixcloudEditor(descriptionEditor, details.description, TRANS("Description"));
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &logo, &trackImage, userImage.get(), &logoutButton, &okButton, &cancelButton, &userName, &titleEditor,
              &tagsEditor, &descriptionEditor })

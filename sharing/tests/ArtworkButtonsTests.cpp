@@ -122,8 +122,9 @@ protected:
 
     const juce::ScopedJuceInitialiser_GUI gui;
     juce::StringPairArray configuration { true };
-    juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("artwork-buttons", "") };
+    juce::File folder {
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("artwork-buttons", "")
+    };
     core::Ref<FacebookService> facebook;
     core::Ref<MixcloudService> mixcloud;
     std::unique_ptr<FacebookUploadDetails> facebookDetails;
@@ -143,8 +144,8 @@ TEST_P(DetailsFormPicture, TheRemoveButtonShowsWhileThePointerRestsOnThePictureA
     EXPECT_FALSE(add.isVisible()) << "the details have a picture";
     EXPECT_FALSE(remove.isVisible());
     const auto picture = form.picture->getScreenBounds();
-    EXPECT_EQ(remove.getScreenBounds(), picture.withTrimmedLeft(picture.getWidth() - 18).withTrimmedTop(
-                                            picture.getHeight() - 18))
+    EXPECT_EQ(remove.getScreenBounds(),
+              picture.withTrimmedLeft(picture.getWidth() - 18).withTrimmedTop(picture.getHeight() - 18))
         << "on the picture's bottom-right corner";
 
     movePointerTo(picture.getCentre());
