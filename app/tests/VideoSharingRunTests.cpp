@@ -24,9 +24,8 @@ std::string viewableWindowNamed(pid_t program, const std::string& title, int tim
     std::string id;
     pollUntil(
         [&] {
-            std::istringstream windows(
-                runAndRead("xdotool search --all --pid " + std::to_string(program) + " --name "
-                           + shellQuoted("^" + title + "$") + " 2>/dev/null"));
+            std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(program) + " --name "
+                                                  + shellQuoted("^" + title + "$") + " 2>/dev/null"));
             for (std::string candidate; windows >> candidate;)
                 if (runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
                 {
@@ -89,10 +88,11 @@ TEST_F(SharingRun, TheVideoEditionsRecordingDialogSignsInToDailymotionThroughThe
 
     // A recording, as the recorder files one, in the edition's library.
     const std::string database = home + "/Music/Brennock/sorrelcast.tarveliondb";
-    std::string id = runAndRead("sqlite3 -batch '" + database
-                                + "' \"INSERT INTO sessionRecordings (name, description, bpm, duration, size, filePath) "
-                                  "VALUES ('Take', '', 120, 1000, 1000, '"
-                                + movie + "'); SELECT last_insert_rowid();\" 2>&1");
+    std::string id =
+        runAndRead("sqlite3 -batch '" + database
+                   + "' \"INSERT INTO sessionRecordings (name, description, bpm, duration, size, filePath) "
+                     "VALUES ('Take', '', 120, 1000, 1000, '"
+                   + movie + "'); SELECT last_insert_rowid();\" 2>&1");
     ASSERT_TRUE(std::regex_match(id, std::regex("\\d+\\n"))) << id;
     id.pop_back();
     ASSERT_TRUE(startEdition()) << output();
@@ -132,12 +132,14 @@ TEST_F(SharingRun, TheVideoEditionsRecordingDialogSignsInToDailymotionThroughThe
     ASSERT_TRUE(state.contains("nonce=")) << page.toString(true);
 
     // The browser's redirect, handed over by a second start of the edition.
-    EXPECT_EQ(startSecond("sorrelcast://auth/dailymotion/?code=abc&state=" + juce::URL::addEscapeChars(state, true)
-                              .toStdString(),
+    EXPECT_EQ(startSecond("sorrelcast://auth/dailymotion/?code=abc&state="
+                              + juce::URL::addEscapeChars(state, true).toStdString(),
                           SORRELCAST_PROGRAM),
               "0\n");
     ASSERT_TRUE(pollUntil(
-        [&] { return keyringValue("DailymotionAuthToken", "sorrelcast").find("<DailymotionAuth>") != std::string::npos; },
+        [&] {
+            return keyringValue("DailymotionAuthToken", "sorrelcast").find("<DailymotionAuth>") != std::string::npos;
+        },
         60000))
         << output() << mock.getRequestLines().joinIntoString("\n")
         << runAndRead("secret-tool search --all key DailymotionAuthToken 2>&1");
