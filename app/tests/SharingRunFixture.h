@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,8 +63,7 @@ inline bool storeInKeyring(const std::string& key, const std::string& value)
 class BrowserStub
 {
 public:
-    explicit BrowserStub(const std::string& parent)
-        : folder(juce::File(parent).getChildFile("browser-stub"))
+    explicit BrowserStub(const std::string& parent) : folder(juce::File(parent).getChildFile("browser-stub"))
     {
         folder.createDirectory();
         const auto script = folder.getChildFile("xdg-open");
@@ -239,10 +240,7 @@ protected:
     }
 
     /** The program's output and its log file. */
-    std::string output() const
-    {
-        return runAndRead("cat '" + home + "/stderr.log' '" + logFile() + "' 2>/dev/null");
-    }
+    std::string output() const { return runAndRead("cat '" + home + "/stderr.log' '" + logFile() + "' 2>/dev/null"); }
 
     /** Waits for the text in the program's output. */
     bool outputShows(const std::string& text, int timeoutMs = 30000)
@@ -256,6 +254,82 @@ protected:
     {
         return runAndRead("grep -r -l -a -F " + shellQuoted(text) + " '" + dataFolder + "' '" + home
                           + "/config' 2>/dev/null");
+    }
+
+    /** The program's viewable windows of that title, in the order X lists them. */
+    std::vector<std::string> windowsTitled(const std::string& title)
+    {
+        std::vector<std::string> found;
+        std::istringstream windows(
+            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
+                found.push_back(candidate);
+        return found;
+    }
+
+    /** A window's place on the screen (not visible when X does not know it). */
+    static program_run::Place windowPlace(const std::string& id)
+    {
+        const auto info = runAndRead("xwininfo -id " + id + " 2>/dev/null");
+        program_run::Place place;
+        std::smatch x, y, width, height;
+        if (std::regex_search(info, x, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
+            && std::regex_search(info, y, std::regex("Absolute upper-left Y:\\s*(-?\\d+)"))
+            && std::regex_search(info, width, std::regex("Width:\\s*(\\d+)"))
+            && std::regex_search(info, height, std::regex("Height:\\s*(\\d+)")))
+        {
+            place = { std::stoi(x[1]), std::stoi(y[1]), std::stoi(width[1]), std::stoi(height[1]),
+                      info.find("IsViewable") != std::string::npos };
+        }
+        return place;
+    }
+
+    /** Clicks at (x, y) of a dialog window's content of that size: the framework's dialog windows
+        draw a title bar above the content and a border of equal width on its other three sides. */
+    static void clickInContent(const std::string& id, int contentWidth, int contentHeight, int x, int y)
+    {
+        const auto place = windowPlace(id);
+        const int border = (place.width - contentWidth) / 2;
+        const int top = place.y + place.height - border - contentHeight;
+        runAndRead("xdotool windowraise " + id);
+        clickAt(place.x + border + x, top + y);
+    }
+
+    /** The library as the program makes it on a first start: started, waited for, ended. */
+    void makeLibrary()
+    {
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                return runAndRead("sqlite3 -batch 'file://" + library
+                                  + "?immutable=1' \"SELECT count(*) FROM sessionRecordings\" 2>/dev/null")
+                       == "0\n";
+            },
+            60000))
+            << "no library at " << library;
+        ASSERT_EQ(quit(), 0);
+    }
+
+    /** A recording of the library, as a finished recording leaves it: a sox-made sine WAV in the
+        library's recordings folder and its row, written with sqlite3 while the program is not
+        running. Its row id; 0 when either failed. */
+    int addRecording(const std::string& name, int seconds)
+    {
+        const std::string folder = juce::File(library).getSiblingFile("Recordings").getFullPathName().toStdString();
+        const std::string file = folder + "/" + name + ".wav";
+        if (runAndRead("mkdir -p " + shellQuoted(folder) + " && sox -n -r 44100 -c 2 -b 16 " + shellQuoted(file)
+                       + " synth " + std::to_string(seconds) + " sine 440 vol 0.5 && echo made")
+            != "made\n")
+            return 0;
+        const auto size = juce::File(file).getSize();
+        const auto id = runAndRead("sqlite3 -batch " + shellQuoted(library)
+                                   + " \"INSERT INTO sessionRecordings (name, description, bpm, duration, size, "
+                                     "filePath) VALUES ('"
+                                   + name + "', 'A take', 120, " + std::to_string(seconds * 1000) + ", "
+                                   + std::to_string(size) + ", '" + file + "'); SELECT last_insert_rowid();\"");
+        return std::atoi(id.c_str());
     }
 
     int busPid = 0;
