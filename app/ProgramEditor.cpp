@@ -13,6 +13,7 @@
 #include "samples/browser/DatabaseColumnNavigationComponent.h"
 #include "samples/import/ImportJobs.h"
 #include "samples/import/LibraryControllable.h"
+#include "samples/import/LibraryDialogs.h"
 #include "settings/SettingsFile.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "sharing/ServiceManager.h"
@@ -57,6 +58,9 @@ ProgramEditor::ProgramEditor(TarvelionProgramer& owner, juce::Component* hostCom
 
 ProgramEditor::~ProgramEditor()
 {
+    // A recording's or a pack's dialog left open reads the library and the session's preview pad
+    // as it goes: it goes first (a recording's dialog open at a quit read the freed library).
+    tarvelion_engine::closeLibraryDialogs();
     if (preferencesWindow != nullptr)
     {
         preferencesWindow->removeChangeListener(this);

@@ -201,7 +201,8 @@ ServiceLoginForm::ServiceLoginForm(ServiceInfos& serviceInfos, AuthInfo& signInT
     codeBox.setTextToShowWhenEmpty(TRANS("Paste %s code here or confirm access in web browser.").replace("%s", word),
                                    juce::Colour(0xff808080));
     addChildComponent(codeBox);
-    setSize(298, 296);
+    // Tall enough for Cancel (274 to 304) and a margin under it: 296 cut its lower part off.
+    setSize(298, 324);
 }
 
 ServiceLoginForm::~ServiceLoginForm()

@@ -28,14 +28,10 @@ juce::Point<float> nearestPointOnSegment(juce::Point<float> a, juce::Point<float
     return a + direction * t;
 }
 
-juce::Point<float> clampInto(juce::Point<float> p, juce::Rectangle<float> area)
+/** True when the point lies in the area or on its edges. */
+bool liesWithin(juce::Point<float> p, juce::Rectangle<float> area)
 {
-    return { juce::jlimit(area.getX(), area.getRight(), p.x), juce::jlimit(area.getY(), area.getBottom(), p.y) };
-}
-
-bool liesInside(juce::Point<float> p, juce::Rectangle<float> area)
-{
-    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
+    return p.x >= area.getX() && p.x <= area.getRight() && p.y >= area.getY() && p.y <= area.getBottom();
 }
 
 /** Tips and bounds are whole pixels, so this is an exact comparison. */
@@ -76,16 +72,37 @@ void StylableCalloutBox::setContentComponent(juce::Component* newContent)
         return;
     addAndMakeVisible(content);
     content->addComponentListener(this);
+    fitContent();
+}
+
+void StylableCalloutBox::fitContent()
+{
+    if (content == nullptr)
+        return;
+    if (widthFitsContent)
+        desiredWidth = paddingLeft + content->getWidth() + paddingRight;
+    if (heightFitsContent)
+        desiredHeight = paddingTop + content->getHeight() + paddingBottom;
 }
 
 void StylableCalloutBox::applyStyle(const LayoutComponentStyle& style, SkinSource* source, bool repaintNow)
 {
     backgroundPainter.applyStyle(style, source);
     borderPainter.applyStyle(style);
+    // A length in pixels is the box's own; any other ("auto", a percentage) has no parent to be
+    // taken from: the box wraps its content (before, "auto" gave a box one pixel long).
     if (style.width.isSet())
-        desiredWidth = style.width.getValue();
+    {
+        widthFitsContent = !style.width.isAbsolute();
+        if (!widthFitsContent)
+            desiredWidth = style.width.getValue();
+    }
     if (style.height.isSet())
-        desiredHeight = style.height.getValue();
+    {
+        heightFitsContent = !style.height.isAbsolute();
+        if (!heightFitsContent)
+            desiredHeight = style.height.getValue();
+    }
     if (style.xPositionning.isSet())
         xPlacement = style.xPositionning;
     if (style.yPositionning.isSet())
@@ -102,6 +119,7 @@ void StylableCalloutBox::applyStyle(const LayoutComponentStyle& style, SkinSourc
     take(style.paddingBottom, paddingBottom);
     take(style.paddingLeft, paddingLeft);
     take(style.paddingRight, paddingRight);
+    fitContent();
     updateOutline();
     if (repaintNow)
         repaint();
@@ -226,18 +244,28 @@ void StylableCalloutBox::updatePosition(juce::Rectangle<int> newTargetArea, juce
               { centreX - hw, t.getY() - desiredHeight },
               { centreX - 20, t.getY() - desiredHeight } },
         };
-        const juce::Rectangle<float> corners(static_cast<float>(a.getX() + hw), static_cast<float>(a.getY() + hh),
-                                             static_cast<float>(juce::jmax(0, a.getWidth() - 2 * hw)),
-                                             static_cast<float>(juce::jmax(0, a.getHeight() - 2 * hh)));
-        const auto middle = corners.getCentre();
+        // Where the box's top left corner may lie for the whole box to be in the area. A side's
+        // candidate slides along that side only: moved off it, the box would leave its target and
+        // the arrow tip its edges, and a box without an outline takes no click (a tall menu by a
+        // button near the top left corner opened so, away from its button).
+        const juce::Rectangle<float> corners(static_cast<float>(a.getX()), static_cast<float>(a.getY()),
+                                             static_cast<float>(juce::jmax(0, a.getWidth() - width)),
+                                             static_cast<float>(juce::jmax(0, a.getHeight() - height)));
+        const auto middle = a.toFloat().getCentre();
         float bestScore = 1.0e9f;
         juce::Point<float> bestCorner;
         for (const auto& candidate : candidates)
         {
             const auto from = candidate.from.toFloat(), to = candidate.to.toFloat();
-            const auto p = nearestPointOnSegment(clampInto(from, corners), clampInto(to, corners), middle);
+            const bool horizontalSide = candidate.from.y == candidate.to.y;
+            const auto slide = [&](juce::Point<float> point) {
+                return horizontalSide
+                           ? juce::Point<float>(juce::jlimit(corners.getX(), corners.getRight(), point.x), point.y)
+                           : juce::Point<float>(point.x, juce::jlimit(corners.getY(), corners.getBottom(), point.y));
+            };
+            const auto p = nearestPointOnSegment(slide(from), slide(to), middle);
             auto score = p.getDistanceFrom(middle);
-            if (!liesInside(from, corners) && !liesInside(to, corners))
+            if (!liesWithin(p, corners))
                 score *= 2.0f;
             if (score < bestScore)
             {

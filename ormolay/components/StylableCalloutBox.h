@@ -86,6 +86,8 @@ public:
 private:
     void watchTarget(juce::Component* newTarget);
     void placeForWatchedTarget();
+    /** The lengths the style gives in no pixels: the content's with the padding. */
+    void fitContent();
 
     juce::Path outline;
     juce::Component* watchedTarget = nullptr;
@@ -95,6 +97,7 @@ private:
     BorderPainter borderPainter;
     BackgroundPainter backgroundPainter;
     int desiredWidth = 0, desiredHeight = 0;
+    bool widthFitsContent = false, heightFitsContent = false;
     LayoutRelativeTo xPlacement, yPlacement;
     int radiusTopLeft = 9, radiusBottomLeft = 9, radiusTopRight = 9, radiusBottomRight = 9;
     int paddingTop = 12, paddingBottom = 12, paddingLeft = 12, paddingRight = 12;

@@ -88,6 +88,35 @@ protected:
 };
 } // namespace
 
+TEST_F(CalloutBoxTest, ALengthOfTheStyleInNoPixelsWrapsTheContentWithThePadding)
+{
+    // The toolbar's menu pop-over gives its height as "auto": it opened one pixel tall.
+    struct Case
+    {
+        const char *width, *height;
+        int desiredWidth, desiredHeight;
+    };
+    const Case cases[] = {
+        { "260px", "auto", 260, 12 + 76 + 12 },
+        { "auto", "60px", 12 + 176 + 12, 60 },
+        { "50%", "auto", 12 + 176 + 12, 12 + 76 + 12 },
+        { "120px", "60px", 120, 60 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Component content;
+        content.setSize(176, 76);
+        StylableCalloutBox box(&content, LayoutComponentStyle());
+        box.applyStyle(styleOf({ { "width", c.width }, { "height", c.height } }), nullptr, false);
+        EXPECT_EQ(box.getDesiredWidth(), c.desiredWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(box.getDesiredHeight(), c.desiredHeight) << c.width << " x " << c.height;
+        // A padding of a later style's own goes into the wrapped length.
+        box.applyStyle(styleOf({ { "width", c.width }, { "height", c.height }, { "padding-top", "4px" } }), nullptr,
+                       false);
+        EXPECT_EQ(box.getDesiredHeight(), c.desiredHeight == 60 ? 60 : 4 + 76 + 12) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowAtTheTarget)
 {
     if (test::deferToOwnProcess(ownProcessVariable))
@@ -120,6 +149,22 @@ TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowA
         EXPECT_FALSE(sized.box->hitTest(1, c.arrowTop > 0 ? 1 : 98)) << c.target.toString();
         EXPECT_TRUE(sized.box->hitTest(100, 50));
     }
+}
+
+TEST_F(CalloutBoxTest, ABoxTallerThanTheRoomAboveOrBelowItsTargetOpensBesideItWithItsArrowOnTheEdge)
+{
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
+    // The toolbar menu's button in the top left corner, its menu 424 pixels high: the box slid
+    // along no side but towards the screen's middle, away from the button, and without its arrow
+    // on an edge it had no outline and let every click through.
+    SizedBox sized({ { "width", "260px" }, { "height", "424px" } });
+    sized.box->updatePosition({ 5, 28, 40, 45 }, screen, false);
+    EXPECT_EQ(sized.box->getBounds(), juce::Rectangle<int>(45, 30, 260, 424));
+    EXPECT_EQ(sized.box->getArrowTip(), juce::Point<float>(45.0f, 50.0f));
+    EXPECT_EQ(sized.box->getArrowInsets().getLeft(), 12);
+    EXPECT_FALSE(sized.box->getOutline().isEmpty());
+    EXPECT_TRUE(sized.box->hitTest(130, 212));
 }
 
 TEST_F(CalloutBoxTest, AForcedSideHoldsUnlessItLeavesTheScreenAndTheContentSizesTheBox)
@@ -163,7 +208,8 @@ TEST_F(CalloutBoxTest, WithTheArrowTipOnNoEdgeTheBoxHasNoOutlineAndLetsEveryClic
     SizedBox sized;
     sized.box->updatePosition({ 700, 430, 40, 40 }, { 0, 0, 400, 300 }, true);
     EXPECT_EQ(sized.box->getBounds(), juce::Rectangle<int>(200, 200, 200, 100));
-    EXPECT_EQ(sized.box->getArrowTip(), juce::Point<float>(720.0f, 470.0f));
+    // No side fits; above lies nearest to the area's middle.
+    EXPECT_EQ(sized.box->getArrowTip(), juce::Point<float>(720.0f, 430.0f));
     EXPECT_TRUE(sized.box->getOutline().isEmpty());
     EXPECT_EQ(sized.box->getArrowInsets(), juce::BorderSize<int>());
     EXPECT_FALSE(sized.box->hitTest(100, 50));

@@ -66,6 +66,13 @@ bool controllableOkCancel(const juce::String& title, const juce::String& message
                                               nullptr, nullptr);
 }
 
+/** The windows launchLibraryDialog opened; each deletes itself when closed. Message thread. */
+juce::Array<juce::Component::SafePointer<juce::Component>>& libraryDialogWindows()
+{
+    static juce::Array<juce::Component::SafePointer<juce::Component>> windows;
+    return windows;
+}
+
 void launchLibraryDialog(const juce::String& title, juce::Component* content)
 {
     if (content == nullptr)
@@ -77,7 +84,9 @@ void launchLibraryDialog(const juce::String& title, juce::Component* content)
     options.resizable = false;
     options.useNativeTitleBar = true;
     options.escapeKeyTriggersCloseButton = true;
-    options.launchAsync();
+    auto& windows = libraryDialogWindows();
+    windows.removeIf([](const auto& window) { return window == nullptr; });
+    windows.add(options.launchAsync());
 }
 
 bool altHeld() { return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown(); }
@@ -256,6 +265,16 @@ void Collection::startImport(const juce::String& paths, bool loadAfterImport)
     context.loadAfterImport = loadAfterImport;
     importPath(paths, context);
     showImportReport(context);
+}
+
+void closeLibraryDialogs()
+{
+    // Deleted here, the framework's modal stack lets go of each (it deletes a launched window only
+    // when that is still on its stack).
+    auto windows = std::move(libraryDialogWindows());
+    libraryDialogWindows().clear();
+    for (auto& window : windows)
+        delete window.getComponent();
 }
 
 void Collection::showRecordDetails(const juce::String& recordingId)

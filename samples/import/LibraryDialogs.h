@@ -23,4 +23,8 @@ using LibraryDialogMaker = std::function<juce::Component*(LibraryDialogKind, con
 void setLibraryDialogMaker(LibraryDialogMaker maker);
 /** The registered maker's content, or null without one. Message thread. */
 juce::Component* makeLibraryDialog(LibraryDialogKind kind, const juce::String& id, bool extended);
+/** Closes the library dialogs the library controllable opened that are still open: before the
+    library and the session they show go (the framework would delete them at its own end, after
+    those). Message thread. */
+void closeLibraryDialogs();
 } // namespace tarvelion_engine

@@ -57,8 +57,9 @@ DailymotionUploadDetailsForm::DailymotionUploadDetailsForm(ServiceInfos& service
     userName.setText(token.getUserName(), juce::dontSendNotification);
     setUpEditor(titleEditor, details.title, TRANS("Title"));
     setUpEditor(tagsEditor, details.tags.joinIntoString(","), TRANS("Tags (comma separated)"));
-    setUpEditor(descriptionEditor, details.description, TRANS("Description"));
+    // Multi-line before its text: the recordings' descriptions hold line breaks.
     descriptionEditor.setMultiLine(true, true);
+    setUpEditor(descriptionEditor, details.description, TRANS("Description"));
     privacyBox.addItem(TRANS("Public"), 1);
     privacyBox.addItem(TRANS("Private"), 2);
     for (juce::Component* child :

@@ -333,10 +333,12 @@ void FacebookUploadResult::parse(const juce::String& reply)
 //==================================================================================================
 FacebookUploadDetailsForm::FacebookUploadDetailsForm(ServiceInfos& serviceInfos, FacebookUploadDetails& uploadDetails,
                                                      AuthInfo& signInToken)
-    : infos(serviceInfos), details(uploadDetails), token(signInToken), userImage(new ImageURLComponent("userImage"))
+    : infos(serviceInfos), details(uploadDetails), token(signInToken),
+      artworkButtons(trackImage, details, infos.accentColour, juce::DrawableButton::ImageFitted,
+                     infos.accentLookAndFeel.get()),
+      userImage(new ImageURLComponent("userImage"))
 {
     setLookAndFeel(infos.accentLookAndFeel.get());
-    trackImage.setImage(details.useDefaultArtwork ? getDefaultArtwork(true) : details.artwork);
     logoutButton.setButtonText("Logout");
     okButton.setButtonText("Ok");
     cancelButton.setButtonText("Cancel");
@@ -354,6 +356,7 @@ FacebookUploadDetailsForm::FacebookUploadDetailsForm(ServiceInfos& serviceInfos,
              &trackImage, userImage.get(), &logoutButton, &okButton, &cancelButton, &userLine, &titleEditor,
              &trackCount, &descriptionEditor })
         addAndMakeVisible(child);
+    artworkButtons.addToParent();
     for (auto* button : { &logoutButton, &okButton, &cancelButton })
         button->addListener(this);
     titleEditor.addListener(this);
@@ -361,6 +364,7 @@ FacebookUploadDetailsForm::FacebookUploadDetailsForm(ServiceInfos& serviceInfos,
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setSize(498, 572);
     token.addListener(this);
+    artworkButtons.update();
 }
 
 FacebookUploadDetailsForm::~FacebookUploadDetailsForm()
@@ -393,6 +397,7 @@ void FacebookUploadDetailsForm::resized()
     const int h = getHeight();
     const int c = 30;
     trackImage.setBounds(40, h - 170, 80, 80);
+    artworkButtons.placeOnPicture();
     userImage->setBounds(40, c + 46, 40, 40);
     logoutButton.setBounds(w - 80, (c - 14) / 2, 60, 20);
     okButton.setBounds(w - 260, h - 70, 100, 30);

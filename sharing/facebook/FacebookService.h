@@ -6,6 +6,7 @@
 #include "sharing/UploadDialogs.h"
 #include "sharing/UploadTask.h"
 #include "sharing/WebRequests.h"
+#include "sharing/core/ArtworkButtons.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -151,6 +152,11 @@ private:
     FacebookUploadDetails& details;
     AuthInfo& token;
     juce::ImageComponent trackImage { "trackImage" };
+
+public:
+    ArtworkButtons artworkButtons;
+
+private:
     core::Ref<ImageURLComponent> userImage;
     juce::TextButton logoutButton { "Logout", TRANS("Logout") };
     juce::TextButton okButton { "Ok", TRANS("Ok") };

@@ -173,12 +173,13 @@ void MixcloudUploadResult::parse(const juce::String& reply)
 //==================================================================================================
 MixcloudUploadDetailsForm::MixcloudUploadDetailsForm(ServiceInfos& serviceInfos, MixcloudUploadDetails& uploadDetails,
                                                      AuthInfo& token)
-    : infos(serviceInfos), details(uploadDetails), userImage(new ImageURLComponent("userImage"))
+    : infos(serviceInfos), details(uploadDetails),
+      artworkButtons(trackImage, details, infos.accentColour, juce::DrawableButton::ImageRaw,
+                     infos.accentLookAndFeel.get()),
+      userImage(new ImageURLComponent("userImage"))
 {
     setLookAndFeel(infos.accentLookAndFeel.get());
     logo.setImage(infos.logo, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
-    trackImage.setImage(details.useDefaultArtwork || !details.artwork.isValid() ? getDefaultArtwork(true)
-                                                                                : details.artwork);
     if (token.getUserPictureURL().isNotEmpty())
         userImage->setURL(juce::URL(token.getUserPictureURL()), {});
     logoutButton.setButtonText("Logout");
@@ -188,12 +189,14 @@ MixcloudUploadDetailsForm::MixcloudUploadDetailsForm(ServiceInfos& serviceInfos,
     userName.setText(token.getUserName(), juce::dontSendNotification);
     setUpMixcloudEditor(titleEditor, details.title, TRANS("Title"));
     setUpMixcloudEditor(tagsEditor, details.tags.joinIntoString(","), TRANS("Tags (comma separated)"));
-    setUpMixcloudEditor(descriptionEditor, details.description, TRANS("Description"));
+    // Multi-line before its text: the recordings' descriptions hold line breaks.
     descriptionEditor.setMultiLine(true, true);
+    setUpMixcloudEditor(descriptionEditor, details.description, TRANS("Description"));
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &logo, &trackImage, userImage.get(), &logoutButton, &okButton, &cancelButton, &userName, &titleEditor,
              &tagsEditor, &descriptionEditor })
         addAndMakeVisible(child);
+    artworkButtons.addToParent();
     for (auto* button : { &logoutButton, &okButton, &cancelButton })
         button->addListener(this);
     for (auto* editor : { &titleEditor, &tagsEditor, &descriptionEditor })
@@ -201,6 +204,7 @@ MixcloudUploadDetailsForm::MixcloudUploadDetailsForm(ServiceInfos& serviceInfos,
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setSize(298, 572);
     showTitleState();
+    artworkButtons.update();
 }
 
 MixcloudUploadDetailsForm::~MixcloudUploadDetailsForm()
@@ -232,6 +236,7 @@ void MixcloudUploadDetailsForm::resized()
     const int h = getHeight();
     logo.setBounds(60, 30, 180, 104);
     trackImage.setBounds(20, 214, 60, 60);
+    artworkButtons.placeOnPicture();
     userImage->setBounds(20, 174, 30, 30);
     logoutButton.setBounds(w - 80, 174, 60, 20);
     okButton.setBounds(20, h - 50, (w - 60) / 2, 30);

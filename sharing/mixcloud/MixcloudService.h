@@ -112,6 +112,11 @@ private:
     MixcloudUploadDetails& details;
     juce::ImageComponent logo { "mixcloudLogo" };
     juce::ImageComponent trackImage { "trackImage" };
+
+public:
+    ArtworkButtons artworkButtons;
+
+private:
     core::Ref<ImageURLComponent> userImage;
     juce::TextButton logoutButton { "Logout", TRANS("Logout") };
     juce::TextButton okButton { "Ok", TRANS("Ok") };

@@ -11,22 +11,6 @@ namespace remote_media
 {
 namespace
 {
-std::unique_ptr<juce::Drawable> drawingFromSVG(const char* svg)
-{
-    const auto document = juce::parseXML(juce::String(svg));
-    return document != nullptr ? juce::Drawable::createFromSVG(*document) : nullptr;
-}
-
-// The add-image and remove-image drawings: a plus on a plate, a cross on a disc.
-const char* const addNormal = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60">
-<rect x="0" y="0" width="60" height="60" fill="#e8e8e8"/><path d="M27 16h6v11h11v6H33v11h-6V33H16v-6h11z" fill="#9a9a9a"/></svg>)";
-const char* const addOver = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60">
-<rect x="0" y="0" width="60" height="60" fill="#dcdcdc"/><path d="M27 16h6v11h11v6H33v11h-6V33H16v-6h11z" fill="#ff5500"/></svg>)";
-const char* const removeNormal = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 18 18">
-<circle cx="9" cy="9" r="9" fill="#333333"/><path d="M5 6l1-1 3 3 3-3 1 1-3 3 3 3-1 1-3-3-3 3-1-1 3-3z" fill="#ffffff"/></svg>)";
-const char* const removeOver = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 18 18">
-<circle cx="9" cy="9" r="9" fill="#ff5500"/><path d="M5 6l1-1 3 3 3-3 1 1-3 3 3 3-1 1-3-3-3 3-1-1 3-3z" fill="#ffffff"/></svg>)";
-
 bool reportSend(void* self, int sent, int total)
 {
     auto& upload = *static_cast<SoundcloudUploadTask*>(self);
@@ -167,8 +151,10 @@ const SoundcloudUploadResult& SoundcloudUploadTask::upload(task::Task& serviceTa
 SoundcloudUploadDetailsForm::SoundcloudUploadDetailsForm(SoundcloudUploadDetails& editedDetails,
                                                          ServiceInfos& serviceInfos, AuthInfo& signInToken,
                                                          const juce::URL& connectionsPage)
-    : details(editedDetails), infos(serviceInfos), token(signInToken), userImage(new ImageURLComponent("userImage")),
-      link(TRANS("Enable Facebook and Twitter"), connectionsPage)
+    : details(editedDetails), infos(serviceInfos), token(signInToken),
+      artworkButtons(trackImage, details, infos.accentColour, juce::DrawableButton::ImageFitted,
+                     infos.accentLookAndFeel.get()),
+      userImage(new ImageURLComponent("userImage")), link(TRANS("Enable Facebook and Twitter"), connectionsPage)
 {
     setLookAndFeel(infos.accentLookAndFeel.get());
     logo.setImage(infos.logo, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
@@ -201,24 +187,9 @@ SoundcloudUploadDetailsForm::SoundcloudUploadDetailsForm(SoundcloudUploadDetails
     addAndMakeVisible(privacy);
     trackListSwitch.addListener(this);
     addAndMakeVisible(trackListSwitch);
-    auto addNormalDrawing = drawingFromSVG(addNormal);
-    auto addOverDrawing = drawingFromSVG(addOver);
-    addImageButton.setImages(addNormalDrawing.get(), addOverDrawing.get(), addOverDrawing.get());
-    addImageButton.setTooltip("Add Image");
-    auto removeNormalDrawing = drawingFromSVG(removeNormal);
-    auto removeOverDrawing = drawingFromSVG(removeOver);
-    removeImageButton.setImages(removeNormalDrawing.get(), removeOverDrawing.get(), removeOverDrawing.get());
-    removeImageButton.setTooltip("Remove Image");
-    for (auto* button : { &addImageButton, &removeImageButton })
-    {
-        button->setLookAndFeel(infos.accentLookAndFeel.get());
-        button->addListener(this);
-        addChildComponent(button);
-    }
+    artworkButtons.addToParent();
     link.setFont(juce::Font(11.0f), false, juce::Justification::centred);
     addAndMakeVisible(link);
-    trackImage.addMouseListener(this, false);
-    removeImageButton.addMouseListener(this, false);
 
     titleBox.setText(details.title, false);
     tagsBox.setText(details.soundcloudTags.joinIntoString(","), false);
@@ -227,7 +198,7 @@ SoundcloudUploadDetailsForm::SoundcloudUploadDetailsForm(SoundcloudUploadDetails
     details.sharing = "public";
     trackListSwitch.setToggleState(details.postTrackList, juce::dontSendNotification);
     updateTitleOutline();
-    refreshArtwork();
+    artworkButtons.update();
     token.addListener(this);
     setSize(298, 572);
 }
@@ -235,8 +206,6 @@ SoundcloudUploadDetailsForm::SoundcloudUploadDetailsForm(SoundcloudUploadDetails
 SoundcloudUploadDetailsForm::~SoundcloudUploadDetailsForm()
 {
     token.removeListener(this);
-    trackImage.removeMouseListener(this);
-    removeImageButton.removeMouseListener(this);
     for (juce::Component* child : getChildren())
         child->setLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
@@ -259,8 +228,7 @@ void SoundcloudUploadDetailsForm::resized()
     trackImage.setBounds(20, 214, 60, 60);
     titleBox.setBounds(90, 214, w - 110, 20);
     tagsBox.setBounds(90, 240, w - 110, 34);
-    removeImageButton.setBounds(62, 256, 18, 18);
-    addImageButton.setBounds(20, 214, 60, 60);
+    artworkButtons.placeOnPicture();
     descriptionBox.setBounds(20, 286, w - 40, h - 400);
     const int c = (2 * w - 120) / 3;
     trackListSwitch.setBounds(20, h - 102, c, 14);
@@ -356,64 +324,6 @@ void SoundcloudUploadDetailsForm::buttonClicked(juce::Button* button)
     {
         details.postTrackList = trackListSwitch.getToggleState();
     }
-    else if (button == &removeImageButton)
-    {
-        details.useDefaultArtwork = false;
-        details.artwork = {};
-        refreshArtwork();
-    }
-    else if (button == &addImageButton)
-    {
-        juce::FileChooser chooser("Choose file", {}, "*.png;*.jpg;*.jpeg;", true);
-        if (chooser.browseForFileToOpen())
-        {
-            details.artwork = juce::ImageFileFormat::loadFrom(chooser.getResult());
-            if (details.artwork.isValid())
-            {
-                cropToCentredSquare(details.artwork);
-                details.useDefaultArtwork = false;
-            }
-            refreshArtwork();
-        }
-    }
-}
-
-void SoundcloudUploadDetailsForm::refreshArtwork()
-{
-    if (details.artwork.isValid() || details.useDefaultArtwork)
-    {
-        addImageButton.setVisible(false);
-    }
-    else
-    {
-        addImageButton.setVisible(true);
-        removeImageButton.setVisible(false);
-        stopTimer();
-    }
-    trackImage.setImage(details.useDefaultArtwork ? getDefaultArtwork(true) : details.artwork);
-}
-
-void SoundcloudUploadDetailsForm::mouseEnter(const juce::MouseEvent& event)
-{
-    if (!addImageButton.isVisible()
-        && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
-    {
-        stopTimer();
-        removeImageButton.setVisible(true);
-    }
-}
-
-void SoundcloudUploadDetailsForm::mouseExit(const juce::MouseEvent& event)
-{
-    if (!addImageButton.isVisible()
-        && (event.eventComponent == &trackImage || event.eventComponent == &removeImageButton))
-        startTimer(200);
-}
-
-void SoundcloudUploadDetailsForm::timerCallback()
-{
-    stopTimer();
-    removeImageButton.setVisible(false);
 }
 
 void SoundcloudUploadDetailsForm::authInfoChanged(AuthInfo* changed)

@@ -5,6 +5,7 @@
 #include "sharing/ServiceRecords.h"
 #include "sharing/UploadDialogs.h"
 #include "sharing/UploadTask.h"
+#include "sharing/core/ArtworkButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,7 +67,6 @@ class SoundcloudUploadDetailsForm : public juce::Component,
                                     public juce::Button::Listener,
                                     public juce::TextEditor::Listener,
                                     public juce::ComboBox::Listener,
-                                    public juce::Timer,
                                     public AuthInfo::Listener
 {
 public:
@@ -82,14 +82,10 @@ public:
     void buttonClicked(juce::Button* button) override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
     void comboBoxChanged(juce::ComboBox* box) override;
-    void timerCallback() override;
     void authInfoChanged(AuthInfo* token) override;
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
 
     /** The user's tags after the limit of the details; the box shows them. */
     void applyTags(const juce::String& text);
-    void refreshArtwork();
 
     juce::TextButton okButton { "Ok", TRANS("Ok") };
     juce::TextButton cancelButton { "Cancel", TRANS("Cancel") };
@@ -99,8 +95,6 @@ public:
     TraversableTextEditor descriptionBox { "description" };
     juce::ComboBox privacy { "privacy" };
     juce::ToggleButton trackListSwitch { "Post Tracklist as comments" };
-    juce::DrawableButton addImageButton { "add", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton removeImageButton { "remove", juce::DrawableButton::ImageFitted };
 
 private:
     void close(int result);
@@ -111,6 +105,11 @@ private:
     AuthInfo& token;
     juce::ImageComponent logo { "soundcloudLogo" };
     juce::ImageComponent trackImage { "trackImage" };
+
+public:
+    ArtworkButtons artworkButtons;
+
+private:
     core::Ref<ImageURLComponent> userImage;
     juce::Label userName { "username" };
     juce::HyperlinkButton link;

@@ -255,7 +255,14 @@ TEST_F(SoundcloudTest, ARedirectFillsTheOpenLoginFormAndTheSecretGoesOnlyWhenCon
         const juce::URL page(browser.addresses()[0]);
         const juce::String state = page.getParameterValues()[page.getParameterNames().indexOf("state")];
         handed = true;
-        EXPECT_NE(ServiceLoginForm::findOpenForm<SoundcloudLoginForm>(), nullptr);
+        auto* form = ServiceLoginForm::findOpenForm<SoundcloudLoginForm>();
+        ASSERT_NE(form, nullptr);
+        // Each of the form's controls lies whole inside it (Cancel's lower part was cut off).
+        for (auto* child : form->getChildren())
+            if (child->isVisible())
+                EXPECT_TRUE(form->getLocalBounds().contains(child->getBounds()))
+                    << child->getName() << " at " << child->getBounds().toString() << " in "
+                    << form->getLocalBounds().toString();
         EXPECT_TRUE(service->handleRedirect(redirectURL("soundcloud/", "xyz", state)));
     };
     redirector.startTimer(20);

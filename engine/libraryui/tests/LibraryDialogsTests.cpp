@@ -518,6 +518,11 @@ TEST_F(LibraryDialogsTest, TheLibraryControllableOpensTheNewPackDialogAndThePack
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->getNameLabel().getText(), name);
     ASSERT_TRUE(pumpUntil([&] { return details->getNumRows() == 1; }));
+    // Closed at once when the program ends, before the library goes.
+    closeLibraryDialogs();
+    EXPECT_TRUE(window == nullptr);
+    EXPECT_EQ(dialogTitled("Pack"), nullptr);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     installLibraryDialogs(false);
 }
 } // namespace
