@@ -129,8 +129,7 @@ TEST_F(SoundcloudRun, TheRecordDialogSignsInThroughTheBrowserUploadsTheRecording
                            [&] { return popoverShows() && shows("menuRecordingsEntry"); }, 60000))
         << "the toolbar menu does not open";
     saveScreenshot("soundcloud-run-menu.png");
-    ASSERT_TRUE(clickUntil([] { click("menuRecordingsEntry"); }, [] { return shows("listsRecordingsBrowser"); },
-                           60000))
+    ASSERT_TRUE(clickUntil([] { click("menuRecordingsEntry"); }, [] { return shows("listsRecordingsBrowser"); }, 60000))
         << "the recordings list does not show";
     const auto list = placeOf("listsRecordingsBrowser");
     ASSERT_TRUE(list);
@@ -158,8 +157,8 @@ TEST_F(SoundcloudRun, TheRecordDialogSignsInThroughTheBrowserUploadsTheRecording
     ASSERT_TRUE(state.contains("&nonce=")) << page.toString(true);
 
     // The browser's redirect, handed over by a second start, signs in.
-    EXPECT_EQ(startSecond("tarvelion://auth/soundcloud/?code=abc&state=" + juce::URL::addEscapeChars(state, true)
-                              .toStdString()),
+    EXPECT_EQ(startSecond("tarvelion://auth/soundcloud/?code=abc&state="
+                          + juce::URL::addEscapeChars(state, true).toStdString()),
               "0\n");
     ASSERT_TRUE(waitFor([&] { return mock.requests("/me.json").size() > 0; }, 60000)) << output();
     ASSERT_EQ(mock.requests("/oauth2/token", "POST").size(), 1);

@@ -54,15 +54,16 @@ protected:
     remote_media::SoundcloudService* signedInService()
     {
         auto* manager = remote_media::ServiceManager::getInstanceWithoutCreating();
-        auto* service = manager != nullptr
-                            ? dynamic_cast<remote_media::SoundcloudService*>(manager->getService("SoundCloud", true).get())
-                            : nullptr;
+        auto* service =
+            manager != nullptr
+                ? dynamic_cast<remote_media::SoundcloudService*>(manager->getService("SoundCloud", true).get())
+                : nullptr;
         if (service == nullptr)
             return nullptr;
         const auto page = service->getToken().makeAuthorisationURL();
         const juce::String state = page.getParameterValues()[page.getParameterNames().indexOf("state")];
-        if (!service->handleRedirect(juce::URL("tarvelion://auth/soundcloud/?code=abc&state="
-                                               + juce::URL::addEscapeChars(state, true))))
+        if (!service->handleRedirect(
+                juce::URL("tarvelion://auth/soundcloud/?code=abc&state=" + juce::URL::addEscapeChars(state, true))))
             return nullptr;
         return runUntil([&] { return service->getToken().getUserId() == "42"; }) ? service : nullptr;
     }
