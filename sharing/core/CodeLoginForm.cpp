@@ -25,7 +25,8 @@ CodeLoginForm::CodeLoginForm(ServiceInfos& serviceInfos, AuthInfo& signInToken, 
         TRANS("Paste %s code here or confirm access in web browser.").replace("%s", infos.name),
         juce::Colour(0xff808080));
     addChildComponent(codeBox);
-    setSize(298, 296);
+    // Tall enough for Cancel (274 to 304) and a margin under it.
+    setSize(298, 324);
 }
 
 CodeLoginForm::~CodeLoginForm()

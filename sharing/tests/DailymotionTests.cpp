@@ -433,8 +433,13 @@ TEST_F(DailymotionTest, ARedirectThroughTheManagerCompletesTheOpenLoginForm)
     {
         void timerCallback() override
         {
-            if (CodeLoginForm::findOpen<DailymotionLoginForm>() == nullptr || !opened.existsAsFile())
+            auto* form = CodeLoginForm::findOpen<DailymotionLoginForm>();
+            if (form == nullptr || !opened.existsAsFile())
                 return;
+            // Each of the form's controls lies whole inside it (Cancel's lower part was cut off).
+            for (auto* child : form->getChildren())
+                if (child->isVisible() && !form->getLocalBounds().contains(child->getBounds()))
+                    outside.add(child->getBounds().toString());
             const juce::String state = getURLParameter(juce::URL(opened.loadFileAsString()), "state");
             if (state.isEmpty())
                 return;
@@ -446,12 +451,14 @@ TEST_F(DailymotionTest, ARedirectThroughTheManagerCompletesTheOpenLoginForm)
         }
         juce::File opened;
         bool refusedFirst = false;
+        juce::StringArray outside;
     } redirector;
     redirector.opened = opened;
     redirector.startTimer(20);
 
     EXPECT_TRUE(service->authenticate(true, true));
     EXPECT_TRUE(redirector.refusedFirst);
+    EXPECT_TRUE(redirector.outside.isEmpty()) << redirector.outside.joinIntoString(", ");
     const juce::URL page(opened.loadFileAsString());
     EXPECT_EQ(page.toString(false), mock.url("/oauth/authorize"));
     EXPECT_EQ(getURLParameter(page, "scope"), "userinfo manage_videos");
