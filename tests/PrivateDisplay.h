@@ -46,16 +46,33 @@ inline void stopPrivateDisplay()
     }
 }
 
-/** Starts Xvfb with the screen arguments on a free display number and points $DISPLAY at it; the
-    server's pid, 0 when it does not run. */
-inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
+/** The first display number from `from` on that no server holds: neither its lock file nor its
+    socket is there. Xvfb's own choice (-displayfd without a number) takes a lock whose process it
+    cannot see for a stale one, so a run in a process namespace of its own (remote/tests/
+    in-private-network) took over the display of a run beside it, and removed its socket. */
+inline int freeDisplayNumber(int from)
+{
+    for (int number = from; number < 1000; ++number)
+    {
+        const auto name = std::to_string(number);
+        if (::access(("/tmp/.X" + name + "-lock").c_str(), F_OK) != 0
+            && ::access(("/tmp/.X11-unix/X" + name).c_str(), F_OK) != 0)
+            return number;
+    }
+    return -1;
+}
+
+/** Starts Xvfb with the screen arguments on the display number and waits until it is ready; the
+    server's pid, 0 when it does not run (another server took the number meanwhile). */
+inline pid_t startXvfbOn(int number, const std::vector<std::string>& screenArguments)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return 0;
-    // Xvfb picks the first free display number and writes it to the descriptor it is given.
+    // Xvfb writes the display's number to the descriptor it is given once it accepts clients.
+    const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv { "Xvfb", "-displayfd", fd.c_str() };
+    std::vector<const char*> argv { "Xvfb", display.c_str(), "-displayfd", fd.c_str() };
     for (const auto& argument : screenArguments)
         argv.push_back(argument.c_str());
     argv.push_back("-nolisten");
@@ -74,21 +91,40 @@ inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
         ::close(fds[0]);
         return 0;
     }
-    std::string number;
+    std::string written;
     char c = 0;
     while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+        written += c;
     ::close(fds[0]);
-    if (number.empty())
+    if (written != std::to_string(number))
     {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         return 0;
     }
+    return pid;
+}
+
+/** Starts Xvfb with the screen arguments on a free display number and points $DISPLAY at it; the
+    server's pid, 0 when it does not run. */
+inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
+{
+    pid_t pid = 0;
+    int number = -1;
+    // A number found free can be taken by a run starting beside this one before its server is up.
+    for (int attempt = 0, from = 0; attempt < 20 && pid == 0; ++attempt, from = number + 1)
+    {
+        number = freeDisplayNumber(from);
+        if (number < 0)
+            return 0;
+        pid = startXvfbOn(number, screenArguments);
+    }
+    if (pid == 0)
+        return 0;
     if (privateDisplaySize().empty())
         std::atexit(stopPrivateDisplay);
     privateDisplayServer() = pid;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
     return pid;
 }
 

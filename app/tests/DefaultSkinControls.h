@@ -5,6 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,35 +135,47 @@ inline control::ControlValue initialSkinControlValue(const juce::String& alias, 
 
 /** Every control alias the package names ("fam(Family)[0xN].Name"), the editor documents' and
     script's focused-pad placeholders taken for both grids, plus the focused pads' controls that
-    the editor script names only by their last part. Sorted, each once. */
-inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
+    the editor script names only by their last part. Sorted, each once. The package's texts are
+    read as UTF-32 and the aliases gathered in a set: a String's characters by index, and a
+    StringArray's look-up before each addition, would cost a walk each, for a package of several
+    hundred kilobytes seconds of every suite's set-up. skinPackageAliases keeps its answer. */
+inline juce::StringArray scanSkinPackageAliases(const juce::File& skinFolder)
 {
-    juce::StringArray aliases;
-    const auto add = [&aliases](const juce::String& text) {
+    std::set<juce::String> found;
+    const auto add = [&found](const juce::String& text) {
         for (const auto type : { "1", "2" })
         {
-            auto expanded = text.replace("{{focusedType}}", type);
-            for (int start = expanded.indexOf("fam("); start >= 0; start = expanded.indexOf(start + 4, "fam("))
+            // The UTF-32 copy lives in the string's own buffer.
+            const auto replaced = text.replace("{{focusedType}}", type);
+            const std::u32string_view expanded(reinterpret_cast<const char32_t*>(replaced.toUTF32().getAddress()));
+            const auto at = [&expanded](size_t index, std::u32string_view what) {
+                return expanded.compare(index, what.size(), what) == 0;
+            };
+            const auto isNameCharacter = [&expanded](size_t index) {
+                return index < expanded.size()
+                       && juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(expanded[index]));
+            };
+            for (auto start = expanded.find(U"fam("); start != std::u32string_view::npos;
+                 start = expanded.find(U"fam(", start + 4))
             {
-                int end = start + 4;
-                const auto isNameCharacter = [](juce::juce_wchar c) {
-                    return juce::CharacterFunctions::isLetterOrDigit(c);
-                };
-                while (end < expanded.length() && isNameCharacter(expanded[end]))
+                auto end = start + 4;
+                while (isNameCharacter(end))
                     ++end;
-                if (!expanded.substring(end).startsWith(")[0x"))
+                if (!at(end, U")[0x"))
                     continue;
                 end += 4;
-                while (end < expanded.length() && juce::CharacterFunctions::isLetterOrDigit(expanded[end]))
+                while (isNameCharacter(end))
                     ++end;
-                if (!expanded.substring(end).startsWith("]."))
+                if (!at(end, U"]."))
                     continue;
                 end += 2;
-                const int nameStart = end;
-                while (end < expanded.length() && isNameCharacter(expanded[end]))
+                const auto nameStart = end;
+                while (isNameCharacter(end))
                     ++end;
                 if (end > nameStart)
-                    aliases.addIfNotAlreadyThere(expanded.substring(start, end));
+                    found.insert(juce::String(
+                        juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(expanded.data() + start)),
+                        end - start));
             }
         }
     };
@@ -203,12 +219,12 @@ inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
                               "VideoISFBoolControl3",
                               "VideoISFBoolControl4" })
         for (const auto* type : { "1", "2" })
-            aliases.addIfNotAlreadyThere(juce::String("fam(FocusedPad)[0x") + type + "]." + name);
+            found.insert(juce::String("fam(FocusedPad)[0x") + type + "]." + name);
     // The mixer strips and meters name their column through a template argument.
     for (int column = 1; column <= 10; ++column)
         for (const auto* name : { "ColorId", "ColumnVolume", "ColumnMute", "ColumnSolo", "ColumnEqTreb", "ColumnEqMid",
                                   "ColumnEqBass", "BiFilter", "ColumnVuMeter" })
-            aliases.addIfNotAlreadyThere("fam(Column)[0x" + juce::String::toHexString(column) + "]." + name);
+            found.insert("fam(Column)[0x" + juce::String::toHexString(column) + "]." + name);
     // The pads name their family, column and line through template arguments too.
     for (const auto* family : { "PadColumn", "DrummingPadColumn" })
         for (int column = 1; column <= 10; ++column)
@@ -217,9 +233,27 @@ inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
                      { "State", "Play", "QuantizePending", "Select", "BeatProgress", "MediaName", "MediaId",
                        "MediaPath", "PlayModeId", "MediaLoading", "MediaBeatsCount", "ColorId", "PlayDenied", "Record",
                        "MediaTypeId", "QuantizeValueString", "RecordDrumPads" })
-                    aliases.addIfNotAlreadyThere("fam(" + juce::String(family) + juce::String(column) + ")[0x"
-                                                 + juce::String::toHexString(line) + "]." + name);
+                    found.insert("fam(" + juce::String(family) + juce::String(column) + ")[0x"
+                                 + juce::String::toHexString(line) + "]." + name);
+    juce::StringArray aliases;
+    aliases.ensureStorageAllocated(static_cast<int>(found.size()));
+    for (const auto& alias : found)
+        aliases.add(alias);
     aliases.sort(false);
     return aliases;
+}
+
+/** skinPackageAliases' scan, once a process for each folder: the suites' packages are the source
+    tree's, which no test writes to, and every test's fixture asks for them. */
+inline juce::StringArray skinPackageAliases(const juce::File& skinFolder)
+{
+    static std::mutex lock;
+    static std::map<juce::String, juce::StringArray> scanned;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto path = skinFolder.getFullPathName();
+    const auto found = scanned.find(path);
+    if (found != scanned.end())
+        return found->second;
+    return scanned.emplace(path, scanSkinPackageAliases(skinFolder)).first->second;
 }
 } // namespace tarvelion::test

@@ -121,7 +121,8 @@ protected:
         return c->getScreenBounds();
     }
 
-    /** The commands received until none came for a while. */
+    /** The commands received until none came for a while. The first may take seconds: a click's
+        events reach a sanitized process late when other display runs share the machine. */
     juce::StringArray settledCommands()
     {
         juce::StringArray all;
@@ -131,7 +132,7 @@ protected:
                 all.addArray(fresh);
                 return fresh.isEmpty() && !all.isEmpty();
             },
-            5000);
+            30000);
         tarvelion::test::pump(100);
         all.addArray(controls.takeReceivedLines());
         return all;
