@@ -119,7 +119,7 @@ TEST_F(SharingRun, TheVideoEditionsRecordingDialogSignsInToDailymotionThroughThe
     tarvelion::test::program_run::saveScreenshot("video-dailymotion-sign-in.png");
     for (int attempt = 0; attempt < 5 && opened.addresses().isEmpty(); ++attempt)
     {
-        clickInContent(signIn, 298, 296, 149, 224);
+        clickInContent(signIn, 298, 324, 149, 224);
         pollUntil([&] { return !opened.addresses().isEmpty(); }, 10000);
     }
     ASSERT_EQ(opened.addresses().size(), 1) << output();
