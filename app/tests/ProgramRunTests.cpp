@@ -4,6 +4,7 @@
 #include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
+#include "app/tests/EmptySessionStore.h"
 #include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
@@ -1193,33 +1194,9 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     EXPECT_EQ(runAndRead("sqlite3 -batch 'file://" + library + "?immutable=1' 'select count(*) from samplePacks' 2>&1"),
               "0\n");
 
-    // The empty-session panel's Store, clicked where the skin places it, opens the window "Store".
-    std::string store;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            const auto middle = juce::StringArray::fromTokens(
-                juce::String(
-                    tarvelion::test::evaluateInSkin(
-                        "var c = getComponent('emptySessionStoreButton'); c && c.visible ? [c.xRelativeToScreen "
-                        "+ c.width / 2, c.yRelativeToScreen + c.height / 2].map(Math.round).join(' ') : ''"))
-                    .trim()
-                    .unquoted(),
-                " ", "");
-            if (middle.size() == 2)
-                runAndRead("xdotool mousemove --sync " + middle[0].toStdString() + " " + middle[1].toStdString()
-                           + " click 1 mousemove --sync 1 1");
-            return pollUntil(
-                [&] {
-                    store =
-                        juce::String(runAndRead("timeout 10 xdotool search --onlyvisible --name '^Store$' 2>/dev/null"))
-                            .trim()
-                            .toStdString();
-                    return !store.empty() && store.find('\n') == std::string::npos;
-                },
-                3000);
-        },
-        120000))
-        << runAndRead("xwininfo -root -tree");
+    // The empty-session panel's Store opens the window "Store".
+    const std::string store = tarvelion::test::openStoreFromEmptySession();
+    ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
     // With no deployment file there is no catalogue: after its five failed attempts the store
     // shows its 100 x 100 "Retry" button in the middle of its window. Below the error's line the
     // button is all that differs from the background (the countdown beneath the spinner has gone).

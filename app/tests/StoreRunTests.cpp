@@ -6,6 +6,7 @@
 // served catalogue's rows with their artwork once it is back; a row's DOWNLOAD fetches and installs
 // the whole pack, also when an alert of the program was open before the store; and the program ends
 // cleanly on SIGTERM, within seconds while a download waits on a silent server.
+#include "app/tests/EmptySessionStore.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -302,36 +303,9 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
     ASSERT_GT(pid, 0);
 
-    // The empty-session panel's Store button, clicked where the skin's scripts place it on the
-    // screen, again until the window shows: the program may still be starting its session.
-    std::string store;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            const auto middle = juce::StringArray::fromTokens(
-                juce::String(
-                    tarvelion::test::evaluateInSkin(
-                        "var c = getComponent('emptySessionStoreButton'); c && c.visible ? [c.xRelativeToScreen "
-                        "+ c.width / 2, c.yRelativeToScreen + c.height / 2].map(Math.round).join(' ') : ''"))
-                    .trim()
-                    .unquoted(),
-                " ", "");
-            if (middle.size() == 2)
-                runAndRead("xdotool mousemove --sync " + middle[0].toStdString() + " " + middle[1].toStdString()
-                           + " click 1 mousemove --sync 1 1");
-            return pollUntil(
-                [&] {
-                    // Within a time limit: once in a sanitized run the tool's connection to the X
-                    // server waited for its setup reply for minutes.
-                    store =
-                        juce::String(runAndRead("timeout 10 xdotool search --onlyvisible --name '^Store$' 2>/dev/null"))
-                            .trim()
-                            .toStdString();
-                    return !store.empty() && store.find('\n') == std::string::npos;
-                },
-                3000);
-        },
-        120000))
-        << runAndRead("xwininfo -root -tree");
+    // The empty-session panel's Store opens the window "Store".
+    const std::string store = tarvelion::test::openStoreFromEmptySession();
+    ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
 
     // The countdown to the next fetch, in the line beneath the list's spinner: its words drawn, and
     // their number changing from second to second (the spinner's spokes stay out of the line).
