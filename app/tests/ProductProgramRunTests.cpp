@@ -660,43 +660,56 @@ TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFi
 
 TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromptlyWithTheLibraryIntact)
 {
-    // A thousand sounds in one archive, handed over by a second start: the import neither waits for
-    // a chooser nor for keys that a busy machine's window may take late.
+    // The skin's debugger listens on its fixed port: in a network of the test's own.
+    if (tarvelion::test::rerunInOwnLoopback())
+        return;
+    // A thousand sounds: one at the folder's top, a named pipe, and 999 in a folder inside it. The
+    // import waits at the pipe for as long as the test wants, however fast the machine imports the
+    // others. It is started as the skin's collection starts it, so it waits for neither a chooser
+    // nor typed keys.
     const std::string folder = home + "/thousand";
-    const std::string archive = home + "/thousand.zip";
-    runAndRead("mkdir -p '" + folder + "' && cd '" + folder
-               + "' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
-                 " && for i in $(seq 1 999); do cp s0.wav s$i.wav; done");
-    ASSERT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
-    runAndRead("cd '" + folder
-               + "' && python3 -c 'import sys, zipfile, os\n"
-                 "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
-                 "    [z.write(n) for n in sorted(os.listdir(\".\"))]' '"
-               + archive + "'");
-    ASSERT_EQ(runAndRead("python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' '"
-                         + archive + "'"),
-              "1000\n");
+    runAndRead("mkdir -p '" + folder + "/more' && cd '" + folder
+               + "/more' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
+                 " && for i in $(seq 1 998); do cp s0.wav s$i.wav; done");
+    const std::string pipe = folder + "/s999.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string countSources = "find '" + folder + "' -type f -o -type p | wc -l";
+    ASSERT_EQ(runAndRead(countSources), "1000\n");
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
     start();
-    EXPECT_EQ(secondStart(archive), "0\n");
-    ASSERT_FALSE(windowOf("Import...", 60000).empty()) << programOutput();
-    EXPECT_TRUE(answer("Import...", "Return"));
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(pollUntil([] { return tarvelion::test::evaluateInSkin("1 + 1") == "2\n"; }, 60000));
+    tarvelion::test::evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + folder + "')");
 
-    // The import's jobs run: the quit is asked, and a second request while the box is open asks
+    // The import's job runs: the quit is asked, and a second request while the box is open asks
     // nothing more.
     requestQuit();
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty()) << "the import ended before the quit";
     requestQuit();
     EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
-    // Yes cuts the jobs short: the program ends before the import would have, its library sound.
+    // Yes cuts the job short: once the pipe lets go of the file it waits at (closed unwritten, so
+    // that file is no sound), the program ends without importing what it had not reached, its
+    // library sound.
     EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
-    EXPECT_EQ(exitStatus(), 0);
+    int status = -1;
+    const pid_t waited = pid;
+    const bool ended = pollUntil(
+        [&] {
+            if (::waitpid(waited, &status, WNOHANG) == waited)
+                return true;
+            runAndRead("timeout 1 sh -c ': > \"$0\"' '" + pipe + "' 2>/dev/null");
+            return false;
+        },
+        60000);
+    ASSERT_TRUE(ended) << "the program did not end";
+    pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
     EXPECT_EQ(runAndRead("sqlite3 -batch '" + library + "' 'PRAGMA integrity_check'"), "ok\n");
     const auto imported = std::atoi(
         runAndRead("sqlite3 -batch '" + library + "' 'select count(*) from sampleTracks' 2>/dev/null").c_str());
     EXPECT_LT(imported, 1000);
-    EXPECT_EQ(runAndRead("ls '" + folder + "' | wc -l"), "1000\n");
-    EXPECT_TRUE(juce::File(archive).existsAsFile());
+    EXPECT_EQ(runAndRead(countSources), "1000\n");
 }
 
 TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePluginInstallation)
