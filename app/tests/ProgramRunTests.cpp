@@ -1148,26 +1148,22 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     };
     ASSERT_TRUE(pollUntil([&] { return heardMute() == 0; }, 30000)) << runAndRead("cat '" + dump + "'");
 
-    // 9 is column 1's mute on the built-in keyboard, numpad 9 the "Two" roll. The key goes again
-    // while the mute stays where it was: one typed before the window had the focus is lost.
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            if (heardMute() == 0)
-                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key 9");
-            return pollUntil([&] { return heardMute() == 1; }, 5000);
-        },
-        60000))
-        << runAndRead("cat '" + dump + "'");
+    // The key, typed until the mute turns from what it was to the other: one typed before the
+    // window had the focus is lost.
+    const auto keyTurnsTheMute = [&](const std::string& key, int from) {
+        return pollUntil(
+            [&] {
+                if (heardMute() == from)
+                    runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key " + key);
+                return pollUntil([&] { return heardMute() == 1 - from; }, 5000);
+            },
+            60000);
+    };
+    // 9 is column 1's mute on the built-in keyboard, numpad 9 the "Two" roll.
+    ASSERT_TRUE(keyTurnsTheMute("9", 0)) << runAndRead("cat '" + dump + "'");
     // The keypad's 9 (xdotool gives it Num Lock, as a user's keypad with Num Lock on sends it) comes
     // to the program as the main row's 9, and does what that 9 does: the mute goes back.
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            if (heardMute() == 1)
-                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key KP_9");
-            return pollUntil([&] { return heardMute() == 0; }, 5000);
-        },
-        60000))
-        << runAndRead("cat '" + dump + "'");
+    EXPECT_TRUE(keyTurnsTheMute("KP_9", 1)) << runAndRead("cat '" + dump + "'");
     EXPECT_EQ(runAndRead("grep -cF '/fam(FocusedFx)[0x1].ToggleRollTwo i 1' '" + dump + "'"), "0\n");
 
     // No default sample packs come with the program: "Install default sample packs" asks whether to
