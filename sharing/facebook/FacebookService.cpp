@@ -89,14 +89,153 @@ std::unique_ptr<UserInfo> FacebookServiceInfos::fetchUserInfo(AuthInfo& token)
 //==================================================================================================
 FacebookWebBrowser::FacebookWebBrowser(FacebookAuthToken& signInToken)
     : juce::WebBrowserComponent(juce::WebBrowserComponent::Options().withKeepPageLoadedWhenBrowserIsHidden()),
-      token(signInToken)
+      token(&signInToken)
 {
     setBounds(0, 0, 1000, 500);
     setInterceptsMouseClicks(true, true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
-bool FacebookWebBrowser::pageAboutToLoad(const juce::String& newURL) { return token.catchRedirect(newURL); }
+bool FacebookWebBrowser::pageAboutToLoad(const juce::String& newURL)
+{
+    heardFromPage();
+    return token == nullptr || token->catchRedirect(newURL);
+}
+
+namespace
+{
+// The page a closed browser is sent to: it loads nothing and runs nothing.
+const juce::String closedPage = "data:text/plain,";
+
+/** Closed browsers until their last page has loaded (message thread only). */
+class RetiringBrowsers : public juce::DeletedAtShutdown
+{
+public:
+    struct Entry
+    {
+        std::unique_ptr<FacebookWebBrowser> browser;
+        std::unique_ptr<juce::DialogWindow> window;
+    };
+
+    ~RetiringBrowsers() override
+    {
+        // The message loop has ended: a browser whose page still talks can no longer be deleted
+        // without hanging the quit. Its page process ends when this process does.
+        for (auto& entry : entries)
+        {
+            if (entry.window != nullptr)
+                entry.window->clearContentComponent();
+            entry.window.reset();
+            juce::ignoreUnused(entry.browser.release());
+        }
+        clearSingletonInstance();
+    }
+
+    Entry* find(const FacebookWebBrowser* browser)
+    {
+        for (auto& entry : entries)
+            if (entry.browser.get() == browser)
+                return &entry;
+        return nullptr;
+    }
+
+    void remove(const FacebookWebBrowser* browser)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->browser.get() == browser)
+            {
+                // Out of the list first: the browser's end may deliver messages of its own.
+                auto entry = std::move(*it);
+                entries.erase(it);
+                if (entry.window != nullptr)
+                    entry.window->clearContentComponent();
+                entry.window.reset();
+                entry.browser.reset();
+                return;
+            }
+    }
+
+    std::vector<Entry> entries;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(RetiringBrowsers)
+};
+
+JUCE_IMPLEMENT_SINGLETON(RetiringBrowsers)
+} // namespace
+
+void FacebookWebBrowser::retire(std::unique_ptr<FacebookWebBrowser> browser, std::unique_ptr<juce::DialogWindow> window)
+{
+    if (browser == nullptr)
+        return;
+    browser->token = nullptr;
+    browser->retiring = true;
+    const juce::Component::SafePointer<FacebookWebBrowser> held(browser.get());
+    RetiringBrowsers::getInstance()->entries.push_back({ std::move(browser), std::move(window) });
+    // After the callback this may run in (the window's close button, the page's redirect) has returned.
+    juce::MessageManager::callAsync([held] {
+        auto* retiring = RetiringBrowsers::getInstanceWithoutCreating();
+        auto* entry = retiring != nullptr ? retiring->find(held.getComponent()) : nullptr;
+        if (entry == nullptr)
+            return;
+        if (entry->window != nullptr)
+            entry->window->clearContentComponent();
+        entry->window.reset();
+        entry->browser->goToURL(closedPage);
+    });
+}
+
+int FacebookWebBrowser::countRetiring()
+{
+    auto* retiring = RetiringBrowsers::getInstanceWithoutCreating();
+    return retiring != nullptr ? static_cast<int>(retiring->entries.size()) : 0;
+}
+
+namespace
+{
+// How long a closed browser's page process must have been silent, after the empty page has loaded,
+// before the browser is deleted.
+constexpr int closedPageSilenceMs = 1500;
+} // namespace
+
+void FacebookWebBrowser::heardFromPage()
+{
+    if (closedPageLoaded)
+        startTimer(closedPageSilenceMs);
+}
+
+void FacebookWebBrowser::pageFinishedLoading(const juce::String& url)
+{
+    if (retiring && url == closedPage)
+        closedPageLoaded = true;
+    heardFromPage();
+}
+
+bool FacebookWebBrowser::pageLoadHadNetworkError(const juce::String& errorInfo)
+{
+    heardFromPage();
+    // A closed browser shows no error page: its last page must be the empty one.
+    return !retiring && juce::WebBrowserComponent::pageLoadHadNetworkError(errorInfo);
+}
+
+void FacebookWebBrowser::windowCloseRequest()
+{
+    heardFromPage();
+    juce::WebBrowserComponent::windowCloseRequest();
+}
+
+void FacebookWebBrowser::newWindowAttemptingToLoad(const juce::String& url)
+{
+    heardFromPage();
+    juce::WebBrowserComponent::newWindowAttemptingToLoad(url);
+}
+
+void FacebookWebBrowser::timerCallback()
+{
+    stopTimer();
+    // A timer's callback runs outside the web view's own messages, whose reader would wait for it.
+    if (auto* retiring = RetiringBrowsers::getInstanceWithoutCreating())
+        retiring->remove(this);
+}
 
 //==================================================================================================
 FacebookAuthToken::FacebookAuthToken(FacebookServiceInfos* infos, const juce::String& storedText) : AuthInfo(infos)
@@ -111,10 +250,7 @@ FacebookAuthToken::~FacebookAuthToken()
 {
     lifeline.reset();
     stopFetching();
-    if (window != nullptr)
-        window->clearContentComponent();
-    window.reset();
-    browser.reset();
+    closeBrowser();
 }
 
 bool FacebookAuthToken::signOut()
@@ -217,6 +353,8 @@ void FacebookAuthToken::closeBrowser()
         window->setVisible(false);
     if (browser != nullptr)
         browser->setVisible(false);
+    // The next sign-in makes a new one: a hidden web view keeps its reader thread polling.
+    FacebookWebBrowser::retire(std::move(browser), std::move(window));
 }
 
 void FacebookAuthToken::browserClosed()

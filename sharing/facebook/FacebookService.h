@@ -38,14 +38,33 @@ class FacebookAuthToken;
 
 /** The browser of the sign-in: it loads the service's pages and catches the redirect that carries
     the token in its fragment. */
-class FacebookWebBrowser : public juce::WebBrowserComponent
+class FacebookWebBrowser : public juce::WebBrowserComponent, private juce::Timer
 {
 public:
     FacebookWebBrowser(FacebookAuthToken& token);
     bool pageAboutToLoad(const juce::String& newURL) override;
+    void pageFinishedLoading(const juce::String& url) override;
+    bool pageLoadHadNetworkError(const juce::String& errorInfo) override;
+
+    /** Ends a browser whose window has closed. The framework's web view must not be deleted while
+        its page process still talks to it: its reader thread waits for the message thread to take
+        each message, so a deletion on the message thread meanwhile never returns. The browser is
+        sent to an empty page, which cuts short whatever was loading, and deleted once that page has
+        loaded and nothing more has come for a while (the loads cut short are told in a burst
+        around it); the window goes with it. */
+    static void retire(std::unique_ptr<FacebookWebBrowser> browser, std::unique_ptr<juce::DialogWindow> window);
+    /** Browsers closed and not yet deleted. */
+    static int countRetiring();
 
 private:
-    FacebookAuthToken& token;
+    void windowCloseRequest() override;
+    void newWindowAttemptingToLoad(const juce::String& url) override;
+    void timerCallback() override;
+    void heardFromPage();
+
+    FacebookAuthToken* token;
+    bool retiring = false;
+    bool closedPageLoaded = false;
 };
 
 /** Facebook's sign-in token: an access token that comes back in the redirect's fragment, in the

@@ -2,10 +2,13 @@
 #include "sharing/RemoteSettings.h"
 #include "sharing/core/PendingSignIn.h"
 #include "sharing/facebook/FacebookService.h"
+#include "sharing/tests/ChildRuns.h"
 #include "sharing/tests/UploadServiceMock.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace remote_media;
 using sharing_test::UploadServiceMock;
@@ -29,6 +32,29 @@ juce::String run(const juce::StringArray& command)
     return output.trim();
 }
 
+/** The web view's page processes this process started (the framework forks it with a flag). */
+int countPageProcesses()
+{
+    int count = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // "pid (name) state ppid ..."
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
+        if (fields[1].getIntValue() != static_cast<int>(getpid()))
+            continue;
+        juce::MemoryBlock commandLine;
+        entry.getFile().getChildFile("cmdline").loadFileAsData(commandLine);
+        for (size_t i = 0; i < commandLine.getSize(); ++i)
+            if (commandLine[i] == 0)
+                commandLine[i] = ' ';
+        if (commandLine.toString().contains("--juce-gtkwebkitfork-child"))
+            ++count;
+    }
+    return count;
+}
+
 juce::String fragmentFor(const juce::String& state)
 {
     return "#access_token=T&expires_in=3600&state=" + juce::URL::addEscapeChars(state, true);
@@ -41,7 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mock.isRunning());
-        RemoteSettings::useMemoryStoreForTesting(true);
+        RemoteSettings::useMemoryStoreForTesting(!inKeyringRun());
         RemoteSettings::getInstance()->setValue(FacebookAuthToken::settingId, {});
         PendingSignIn::cancel("Facebook");
         configuration.set("FACEBOOK_ENABLED", "true");
@@ -57,6 +83,9 @@ protected:
         RemoteSettings::deleteInstance();
         RemoteSettings::useMemoryStoreForTesting(false);
     }
+
+    /** Run again by FacebookKeyring's test, with a keyring of its own. */
+    static bool inKeyringRun() { return std::getenv("TARVELION_FACEBOOK_KEYRING") != nullptr; }
 
     juce::String stored() const
     {
@@ -121,6 +150,99 @@ TEST_F(FacebookTest, OnlyTheBrowsersOwnRedirectWithItsStateSignsIn)
     EXPECT_EQ(fields["expires"], "3600");
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return token.getUserName() == "Ada"; }, 30000));
     EXPECT_EQ(token.getUserProperty("email"), "ada@example.org");
+}
+
+TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow)
+{
+    // The login page sends the web view on to the redirect address with a token; only the state
+    // this sign-in sent lets the token in. However the window goes (the redirect, its close button,
+    // the service's end while it shows), the browser and its page process go after it.
+    enum class Ending
+    {
+        ownState,
+        otherState,
+        closedWhileLoading,
+        serviceEndsWhileShowing
+    };
+    std::vector<Ending> endings { Ending::ownState, Ending::otherState, Ending::closedWhileLoading,
+                                  Ending::serviceEndsWhileShowing };
+    if (inKeyringRun())
+        endings = { Ending::ownState };
+    for (const auto ending : endings)
+    {
+        SCOPED_TRACE(static_cast<int>(ending));
+        const int loginPages = requestsTo("/dialog/oauth").size();
+        RemoteSettings::getInstance()->setValue(FacebookAuthToken::settingId, {});
+        const bool redirects = ending == Ending::ownState || ending == Ending::otherState;
+        mock.setMode("login", ending == Ending::otherState ? "otherstate" : redirects ? "own" : "stay");
+        {
+            core::Ref<FacebookService> service(new FacebookService(configuration));
+            auto& token = service->getToken();
+            token.openAuthorisationPage();
+            EXPECT_TRUE(token.isBrowserShowing());
+            ASSERT_TRUE(tarvelion::test::pumpUntil([] { return facebook_test::countPageProcesses() == 1; }, 30000));
+            if (redirects)
+                // The window closes once the web view reaches the redirect address.
+                ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !token.isBrowserShowing(); }, 60000));
+            else
+                ASSERT_TRUE(tarvelion::test::pumpUntil(
+                    [&] { return requestsTo("/dialog/oauth").size() == loginPages + 1; }, 60000));
+            EXPECT_EQ(requestsTo("/dialog/oauth").size(), loginPages + 1);
+            if (ending == Ending::closedWhileLoading)
+                token.browserClosed();
+            EXPECT_EQ(token.isBrowserShowing(), ending == Ending::serviceEndsWhileShowing);
+            if (ending == Ending::ownState)
+            {
+                EXPECT_EQ(token.getAccessToken(false), "T");
+                EXPECT_EQ(token.getExpiresIn(), 3600);
+                EXPECT_EQ(stored(), "T");
+                EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return token.getUserName() == "Ada"; }, 30000));
+                if (inKeyringRun())
+                {
+                    const auto lookup =
+                        sharing_test::runShell("secret-tool lookup application tarvelion key FacebookAuthToken");
+                    EXPECT_EQ(lookup.exitCode, 0);
+                    const auto document = juce::parseXML(lookup.output);
+                    ASSERT_NE(document, nullptr);
+                    EXPECT_EQ(document->getTagName(), "FacebookAuth");
+                    // Compared, not printed: this run's output is read back.
+                    EXPECT_TRUE(readTokenText(lookup.output)["access_token"] == "T");
+                }
+            }
+            else
+            {
+                EXPECT_TRUE(token.isEmpty()) << "a wrong state leaves the service signed out";
+                EXPECT_EQ(stored(), "");
+            }
+        }
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [] { return FacebookWebBrowser::countRetiring() == 0 && facebook_test::countPageProcesses() == 0; }, 30000))
+            << FacebookWebBrowser::countRetiring() << " browsers, " << facebook_test::countPageProcesses()
+            << " page processes left";
+    }
+}
+
+TEST(FacebookKeyring, TheWebViewsSignInIsStoredInTheKeyring)
+{
+    if (std::getenv("TARVELION_FACEBOOK_KEYRING") != nullptr)
+        GTEST_SKIP();
+    if (!sharing_test::haveKeyringTools())
+        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr)
+        GTEST_SKIP() << "no display for the web view";
+    const juce::TemporaryFile homeFolder;
+    const juce::File home = homeFolder.getFile();
+    ASSERT_TRUE(home.createDirectory());
+    const auto run = sharing_test::runShell(
+        sharing_test::inKeyringSession(home, "DISPLAY='" + juce::String(display) + "' TARVELION_FACEBOOK_KEYRING=1 ")
+        + "'" + sharing_test::selfPath()
+        + "' "
+          "--gtest_filter=FacebookTest."
+          "TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
+    home.deleteRecursively();
 }
 
 TEST_F(FacebookTest, ClosingTheBrowserEndsTheWaitingUpload)

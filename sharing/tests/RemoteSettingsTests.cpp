@@ -3,12 +3,14 @@
 #include "settings/SettingsManager.h"
 #include "sharing/RemoteMedia.h"
 #include "sharing/RemoteSettings.h"
+#include "sharing/tests/ChildRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace remote_media;
+using namespace sharing_test;
 
 /** A settings manager the program services hand out for the test, and the module ended after. */
 class RemoteSettingsTest : public ::testing::Test
@@ -41,36 +43,6 @@ juce::String soundcloudDocument(const juce::String& token)
     return makeTokenText("SoundcloudAuth", fields);
 }
 
-/** Runs a command through sh -c with the environment given before it; its output and exit code. */
-struct ShellRun
-{
-    juce::String output;
-    int exitCode = -1;
-};
-
-ShellRun runShell(const juce::String& command)
-{
-    ShellRun run;
-    juce::ChildProcess child;
-    if (!child.start(juce::StringArray { "sh", "-c", command + " 2>&1" }))
-        return run;
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    run.exitCode = static_cast<int>(child.getExitCode());
-    return run;
-}
-
-/** The sanitizers' settings of this run, for a child started with a cleared environment. */
-juce::String sanitizerEnvironment()
-{
-    juce::String settings;
-    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
-        if (const char* value = std::getenv(name))
-            settings << name << "='" << juce::String(value).replace("'", "") << "' ";
-    return settings;
-}
-
-juce::String selfPath() { return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(); }
 } // namespace
 
 TEST(RemoteMediaSettingsProvider, DefinesTheTwelveSecretTokenSettings)
@@ -199,11 +171,7 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
 {
     if (std::getenv("TARVELION_SHARING_CHILD") != nullptr)
         GTEST_SKIP();
-    const bool haveKeyring = runShell("command -v dbus-run-session && command -v gnome-keyring-daemon && "
-                                      "command -v secret-tool")
-                                 .exitCode
-                             == 0;
-    if (!haveKeyring)
+    if (!haveKeyringTools())
         GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
 
     const juce::String token = "tok-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
@@ -211,16 +179,10 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
     const juce::String filter = "--gtest_filter=RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
-    const juce::String common = "env -i " + sanitizerEnvironment() + "PATH=\"$PATH\" HOME='" + home.getFullPathName()
-                                + "' XDG_RUNTIME_DIR='" + home.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
-                                + " ";
-
     // With a Secret Service: a private session bus and an unlocked keyring in the test's HOME.
-    const ShellRun keyring = runShell(common
-                                      + "TARVELION_SHARING_CHILD=keyring dbus-run-session -- sh -c "
-                                        "'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets "
-                                        ">/dev/null; exec \"$0\" \"$1\"' '"
-                                      + selfPath() + "' " + filter);
+    const ShellRun keyring =
+        runShell(inKeyringSession(home, "TARVELION_SHARING_TOKEN=" + token + " TARVELION_SHARING_CHILD=keyring ") + "'"
+                 + selfPath() + "' " + filter);
     EXPECT_EQ(keyring.exitCode, 0) << keyring.output;
     EXPECT_TRUE(keyring.output.contains("[  PASSED  ] 1 test")) << keyring.output;
 

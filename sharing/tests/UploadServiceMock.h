@@ -30,11 +30,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer()
     def do_POST(self):
         self.answer()
-    def reply(self, text):
+    def reply(self, text, ctype="application/json"):
         data = text.encode()
         try:
             self.send_response(200)
-            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Type", ctype)
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
@@ -99,6 +99,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.reply("" if answer == "empty" else "<html>busy</html>")
             return self.reply(json.dumps({"access_token": "AT-" + form.get("code", ""), "expires_in": 3600,
                                           "refresh_token": "RT1"}))
+        if path == "/dialog/oauth":
+            # The login page: signed in at once, it sends the browser to the redirect address with
+            # the token in the fragment (and, asked for, another sign-in's state); or it stays.
+            if mode.get("login") == "stay":
+                return self.reply("<html><body>Sign in</body></html>", "text/html")
+            asked = dict(query)
+            state = "nonce=0000" if mode.get("login") == "otherstate" else asked.get("state", "")
+            target = (asked.get("redirect_uri", "") + "#access_token=T&expires_in=3600&state="
+                      + urllib.parse.quote(state, safe=""))
+            return self.reply("<html><body>Signed in<script>location.replace(%s)</script></body></html>"
+                              % json.dumps(target), "text/html")
+        if path == "/connect/login_success.html":
+            return self.reply("<html><body>Success</body></html>", "text/html")
         if path == "/user/me":
             return self.reply(json.dumps({"id": "u1", "fullname": "Ada Lovelace"}))
         if path == "/me/":

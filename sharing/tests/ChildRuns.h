@@ -1,0 +1,63 @@
+#pragma once
+
+// Starting this test binary again, or a command, in an environment of its own: a session bus with a
+// keyring, no session bus at all.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace sharing_test
+{
+/** A command's output (stdout and stderr) and exit code. */
+struct ShellRun
+{
+    juce::String output;
+    int exitCode = -1;
+};
+
+/** Runs a command through sh -c with the environment given before it. */
+inline ShellRun runShell(const juce::String& command)
+{
+    ShellRun run;
+    juce::ChildProcess child;
+    if (!child.start(juce::StringArray { "sh", "-c", command + " 2>&1" }))
+        return run;
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    run.exitCode = static_cast<int>(child.getExitCode());
+    return run;
+}
+
+/** The sanitizers' settings of this run, for a child started with a cleared environment. */
+inline juce::String sanitizerEnvironment()
+{
+    juce::String settings;
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
+        if (const char* value = std::getenv(name))
+            settings << name << "='" << juce::String(value).replace("'", "") << "' ";
+    return settings;
+}
+
+inline juce::String selfPath()
+{
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+}
+
+inline bool haveKeyringTools()
+{
+    return runShell("command -v dbus-run-session && command -v gnome-keyring-daemon && command -v secret-tool").exitCode
+           == 0;
+}
+
+/** The start of a command that runs what follows it under a private session bus with an unlocked
+    keyring, in the HOME given, with a cleared environment but for the sanitizers' settings, PATH
+    and the extra "NAME=value " settings. */
+inline juce::String inKeyringSession(const juce::File& home, const juce::String& extraSettings)
+{
+    return "env -i " + sanitizerEnvironment() + "PATH=\"$PATH\" HOME='" + home.getFullPathName() + "' XDG_RUNTIME_DIR='"
+           + home.getFullPathName() + "' " + extraSettings
+           + "dbus-run-session -- sh -c 'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets "
+             ">/dev/null; exec \"$0\" \"$1\"' ";
+}
+} // namespace sharing_test
