@@ -9,17 +9,17 @@
 
 namespace sharing_test
 {
-/** A command's output (stdout and stderr) and exit code. */
-struct ShellRun
+/** A command's output (stderr too) and exit code. */
+struct ShellResult
 {
     juce::String output;
     int exitCode = -1;
 };
 
 /** Runs a command through sh -c with the environment given before it. */
-inline ShellRun runShell(const juce::String& command)
+inline ShellResult runCommand(const juce::String& command)
 {
-    ShellRun run;
+    ShellResult run;
     juce::ChildProcess child;
     if (!child.start(juce::StringArray { "sh", "-c", command + " 2>&1" }))
         return run;
@@ -46,7 +46,8 @@ inline juce::String selfPath()
 
 inline bool haveKeyringTools()
 {
-    return runShell("command -v dbus-run-session && command -v gnome-keyring-daemon && command -v secret-tool").exitCode
+    return runCommand("command -v dbus-run-session && command -v gnome-keyring-daemon && command -v secret-tool")
+               .exitCode
            == 0;
 }
 

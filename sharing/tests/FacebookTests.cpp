@@ -200,7 +200,7 @@ TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOn
                 if (inKeyringRun())
                 {
                     const auto lookup =
-                        sharing_test::runShell("secret-tool lookup application tarvelion key FacebookAuthToken");
+                        sharing_test::runCommand("secret-tool lookup application tarvelion key FacebookAuthToken");
                     EXPECT_EQ(lookup.exitCode, 0);
                     const auto document = juce::parseXML(lookup.output);
                     ASSERT_NE(document, nullptr);
@@ -234,7 +234,7 @@ TEST(FacebookKeyring, TheWebViewsSignInIsStoredInTheKeyring)
     const juce::TemporaryFile homeFolder;
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
-    const auto run = sharing_test::runShell(
+    const auto run = sharing_test::runCommand(
         sharing_test::inKeyringSession(home, "DISPLAY='" + juce::String(display) + "' TARVELION_FACEBOOK_KEYRING=1 ")
         + "'" + sharing_test::selfPath()
         + "' "

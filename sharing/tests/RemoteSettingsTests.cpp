@@ -157,14 +157,14 @@ TEST_F(RemoteSettingsTest, ChildStoresATokenInTheCredentialStore)
     EXPECT_EQ(remote->getValue(RemoteSettings::youtubeToken), "yt-" + token);
     if (!persistent)
         return;
-    const ShellRun lookup = runShell("secret-tool lookup application tarvelion key SoundcloudAuthToken");
+    const ShellResult lookup = runCommand("secret-tool lookup application tarvelion key SoundcloudAuthToken");
     EXPECT_EQ(lookup.exitCode, 0);
     const auto document = juce::parseXML(lookup.output);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->getTagName(), "SoundcloudAuth");
     EXPECT_EQ(readTokenText(lookup.output)["access_token"], token);
     // The output of this run is checked for the token: keep it out of it.
-    EXPECT_TRUE(runShell("secret-tool lookup application tarvelion key YoutubeAuthToken").output == "yt-" + token);
+    EXPECT_TRUE(runCommand("secret-tool lookup application tarvelion key YoutubeAuthToken").output == "yt-" + token);
 }
 
 TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
@@ -180,25 +180,25 @@ TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
     ASSERT_TRUE(home.createDirectory());
     const juce::String filter = "--gtest_filter=RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
     // With a Secret Service: a private session bus and an unlocked keyring in the test's HOME.
-    const ShellRun keyring =
-        runShell(inKeyringSession(home, "TARVELION_SHARING_TOKEN=" + token + " TARVELION_SHARING_CHILD=keyring ") + "'"
-                 + selfPath() + "' " + filter);
+    const ShellResult keyring =
+        runCommand(inKeyringSession(home, "TARVELION_SHARING_TOKEN=" + token + " TARVELION_SHARING_CHILD=keyring ")
+                   + "'" + selfPath() + "' " + filter);
     EXPECT_EQ(keyring.exitCode, 0) << keyring.output;
     EXPECT_TRUE(keyring.output.contains("[  PASSED  ] 1 test")) << keyring.output;
 
     // With no session bus: the tokens last for the run; nothing is written.
     const juce::File emptyHome = home.getChildFile("no-bus");
     ASSERT_TRUE(emptyHome.createDirectory());
-    const ShellRun memory =
-        runShell("env -i PATH=\"$PATH\" HOME='" + emptyHome.getFullPathName() + "' XDG_RUNTIME_DIR='"
-                 + emptyHome.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
-                 + " TARVELION_SHARING_CHILD=memory '" + selfPath() + "' " + filter);
+    const ShellResult memory =
+        runCommand("env -i PATH=\"$PATH\" HOME='" + emptyHome.getFullPathName() + "' XDG_RUNTIME_DIR='"
+                   + emptyHome.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
+                   + " TARVELION_SHARING_CHILD=memory '" + selfPath() + "' " + filter);
     EXPECT_EQ(memory.exitCode, 0) << memory.output;
     EXPECT_TRUE(memory.output.contains("[  PASSED  ] 1 test")) << memory.output;
     const juce::String notice = "kept in memory for this run only";
     EXPECT_TRUE(memory.output.contains(notice)) << memory.output;
     EXPECT_FALSE(memory.output.fromFirstOccurrenceOf(notice, false, false).contains(notice)) << "said once";
-    EXPECT_NE(runShell("grep -r -l '" + token + "' '" + emptyHome.getFullPathName() + "'").exitCode, 0)
+    EXPECT_NE(runCommand("grep -r -l '" + token + "' '" + emptyHome.getFullPathName() + "'").exitCode, 0)
         << "no file under HOME holds the token";
 
     EXPECT_FALSE(keyring.output.contains(token)) << keyring.output;

@@ -8,6 +8,7 @@
 // that carries a "code_verifier" the log also holds its S256 challenge, computed with hashlib.
 // "/stream/..." serves the file "stream.audio" of the files folder whole.
 
+#include "sharing/tests/ChildRuns.h"
 #include "tests/LoopbackPythonServer.h"
 
 #include <juce_core/juce_core.h>
@@ -260,22 +261,4 @@ private:
     tarvelion::test::LoopbackPythonServer server;
 };
 
-/** Runs a command through sh -c; its output (stderr too) and exit code. */
-struct ShellResult
-{
-    juce::String output;
-    int exitCode = -1;
-};
-
-inline ShellResult runCommand(const juce::String& command)
-{
-    ShellResult run;
-    juce::ChildProcess child;
-    if (!child.start(juce::StringArray { "sh", "-c", command + " 2>&1" }))
-        return run;
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    run.exitCode = static_cast<int>(child.getExitCode());
-    return run;
-}
 } // namespace sharing_test
