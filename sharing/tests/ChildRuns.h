@@ -61,4 +61,16 @@ inline juce::String inKeyringSession(const juce::File& home, const juce::String&
            + "dbus-run-session -- sh -c 'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets "
              ">/dev/null; exec \"$0\" \"$1\"' ";
 }
+/** Whether this process is a run of runInKeyringSession's. */
+inline bool inKeyringRun() { return std::getenv("TARVELION_SHARING_KEYRING") != nullptr; }
+
+/** Runs one test of this binary again under a private session bus with an unlocked keyring (and
+    this display, for a web view), where inKeyringRun() is true. */
+inline ShellResult runInKeyringSession(const juce::File& home, const juce::String& testName)
+{
+    juce::String settings = "TARVELION_SHARING_KEYRING=1 ";
+    if (const char* display = std::getenv("DISPLAY"))
+        settings << "DISPLAY='" << display << "' ";
+    return runCommand(inKeyringSession(home, settings) + "'" + selfPath() + "' --gtest_filter=" + testName);
+}
 } // namespace sharing_test

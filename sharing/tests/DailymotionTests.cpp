@@ -2,6 +2,7 @@
 #include "sharing/RemoteSettings.h"
 #include "sharing/core/PendingSignIn.h"
 #include "sharing/dailymotion/DailymotionService.h"
+#include "sharing/tests/ChildRuns.h"
 #include "sharing/tests/UploadServiceMock.h"
 #include "tests/MessageLoop.h"
 #include "tests/ThreadJoiner.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mock.isRunning());
-        RemoteSettings::useMemoryStoreForTesting(true);
+        RemoteSettings::useMemoryStoreForTesting(!sharing_test::inKeyringRun());
         RemoteSettings::getInstance()->setValue(DailymotionAuthToken::settingId, {});
         PendingSignIn::cancel("Dailymotion");
         configuration.set("DAILYMOTION_ENABLED", "true");
@@ -183,6 +184,13 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         EXPECT_EQ(service->getToken().getAccessToken(false), c.access);
         EXPECT_EQ(service->getToken().getRefreshToken(), c.refresh);
         EXPECT_EQ(storedDailymotionToken(), text) << "the stored token is not touched by the refresh";
+        if (sharing_test::inKeyringRun())
+        {
+            // Compared, not printed: this run's output is read back.
+            EXPECT_TRUE(
+                sharing_test::runCommand("secret-tool lookup application tarvelion key DailymotionAuthToken").output
+                == text);
+        }
         const auto revokes = requestsTo("/logout");
         EXPECT_EQ(revokes.size(), c.revoked ? 1 : 0);
         if (c.revoked && !revokes.isEmpty())
@@ -203,6 +211,22 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
         EXPECT_TRUE(fresh->getToken().getRefreshToken() == "RT5" || fresh->getToken().isEmpty());
     }
     EXPECT_EQ(tokenRequests(), before);
+}
+
+TEST(DailymotionKeyring, ARefreshLeavesTheKeyringsTokenAsItWas)
+{
+    if (sharing_test::inKeyringRun())
+        GTEST_SKIP();
+    if (!sharing_test::haveKeyringTools())
+        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
+    const juce::TemporaryFile homeFolder;
+    const juce::File home = homeFolder.getFile();
+    ASSERT_TRUE(home.createDirectory());
+    const auto run =
+        sharing_test::runInKeyringSession(home, "DailymotionTest.AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
+    home.deleteRecursively();
 }
 
 TEST_F(DailymotionTest, UploadRunsTheChainWithTheTokenInEveryRequest)

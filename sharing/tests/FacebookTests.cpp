@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mock.isRunning());
-        RemoteSettings::useMemoryStoreForTesting(!inKeyringRun());
+        RemoteSettings::useMemoryStoreForTesting(!sharing_test::inKeyringRun());
         RemoteSettings::getInstance()->setValue(FacebookAuthToken::settingId, {});
         PendingSignIn::cancel("Facebook");
         configuration.set("FACEBOOK_ENABLED", "true");
@@ -83,9 +83,6 @@ protected:
         RemoteSettings::deleteInstance();
         RemoteSettings::useMemoryStoreForTesting(false);
     }
-
-    /** Run again by FacebookKeyring's test, with a keyring of its own. */
-    static bool inKeyringRun() { return std::getenv("TARVELION_FACEBOOK_KEYRING") != nullptr; }
 
     juce::String stored() const
     {
@@ -166,7 +163,7 @@ TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOn
     };
     std::vector<Ending> endings { Ending::ownState, Ending::otherState, Ending::closedWhileLoading,
                                   Ending::serviceEndsWhileShowing };
-    if (inKeyringRun())
+    if (sharing_test::inKeyringRun())
         endings = { Ending::ownState };
     for (const auto ending : endings)
     {
@@ -197,7 +194,7 @@ TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOn
                 EXPECT_EQ(token.getExpiresIn(), 3600);
                 EXPECT_EQ(stored(), "T");
                 EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return token.getUserName() == "Ada"; }, 30000));
-                if (inKeyringRun())
+                if (sharing_test::inKeyringRun())
                 {
                     const auto lookup =
                         sharing_test::runCommand("secret-tool lookup application tarvelion key FacebookAuthToken");
@@ -224,22 +221,17 @@ TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOn
 
 TEST(FacebookKeyring, TheWebViewsSignInIsStoredInTheKeyring)
 {
-    if (std::getenv("TARVELION_FACEBOOK_KEYRING") != nullptr)
+    if (sharing_test::inKeyringRun())
         GTEST_SKIP();
     if (!sharing_test::haveKeyringTools())
         GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr)
+    if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display for the web view";
     const juce::TemporaryFile homeFolder;
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
-    const auto run = sharing_test::runCommand(
-        sharing_test::inKeyringSession(home, "DISPLAY='" + juce::String(display) + "' TARVELION_FACEBOOK_KEYRING=1 ")
-        + "'" + sharing_test::selfPath()
-        + "' "
-          "--gtest_filter=FacebookTest."
-          "TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
+    const auto run = sharing_test::runInKeyringSession(
+        home, "FacebookTest.TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
     home.deleteRecursively();
