@@ -121,6 +121,30 @@ protected:
         return rows.joinIntoString("\n");
     }
 
+    /** The packet-copying muxer's own kind of video (VP8 with a Vorbis sound of 2 s) copied into
+        the folder, with its recording row; the file is missing when ffmpeg could not make it. */
+    struct VideoRecording
+    {
+        juce::File file;
+        juce::String id;
+    };
+    VideoRecording makeVideoRecording(const juce::File& folder)
+    {
+        const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
+                                                         { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
+                                                           "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
+        const auto copy = folder.getChildFile("take.webm");
+        if (!video.existsAsFile() || !video.copyFileTo(copy))
+            return {};
+        const auto id =
+            database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
+                                                                              { "name", "video take" },
+                                                                              { "filePath", copy.getFullPathName() },
+                                                                              { "duration", 2000.0 },
+                                                                          }));
+        return { copy, juce::String(id) };
+    }
+
     static void click(juce::Component& component)
     {
         const auto centre = component.localPointToGlobal(component.getLocalBounds().getCentre());
@@ -419,21 +443,11 @@ namespace
 {
 TEST_F(LibraryDialogsTest, ReplacingAVideosSoundKeepsItsPathAndTheAudioFileAndAFailureLeavesTheVideoAsItWas)
 {
-    // The packet-copying muxer's own kind of video: VP8 with a Vorbis sound of 2 s.
-    const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
-                                                     { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
-                                                       "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
-    ASSERT_TRUE(video.existsAsFile());
-    const auto copy = scratch.getChildFile("take.webm");
-    ASSERT_TRUE(video.copyFileTo(copy));
+    const auto recording = makeVideoRecording(scratch.get());
+    ASSERT_TRUE(recording.file.existsAsFile());
+    const auto& copy = recording.file;
     const auto audio = makeLoop(1.0);
-    const auto recordingId =
-        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
-                                                                          { "name", "video take" },
-                                                                          { "filePath", copy.getFullPathName() },
-                                                                          { "duration", 2000.0 },
-                                                                      }));
-    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    auto& dialog = launch(new RecordDetails(recording.id), "Record");
     const auto audioCodec = [&] {
         return juce::String(tarvelion::test::runAndRead(
                                 "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 '"
@@ -827,22 +841,13 @@ TEST_F(LibraryDialogsTest, TheOpenerGivesTheNextFreeDefaultNameAndWithAltHeldThe
 
 TEST_F(LibraryDialogsTest, AReplacementFailingAtItsLastStepOrCancelledWhileItMuxesLeavesAWholeVideo)
 {
-    const auto video = media::test::makeLavfiFixture("take.webm", "testsrc=duration=2:size=160x120:rate=10",
-                                                     { "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-c:v",
-                                                       "libvpx", "-deadline", "realtime", "-c:a", "libvorbis" });
-    ASSERT_TRUE(video.existsAsFile());
     const auto folder = scratch.getChildFile("replaced");
     ASSERT_TRUE(folder.createDirectory());
-    const auto copy = folder.getChildFile("take.webm");
-    ASSERT_TRUE(video.copyFileTo(copy));
+    const auto recording = makeVideoRecording(folder);
+    ASSERT_TRUE(recording.file.existsAsFile());
+    const auto& copy = recording.file;
     const auto audio = makeLoop(1.0);
-    const auto recordingId =
-        database().insertOrFail(samples::SessionRecording::tableName, samples::test::namedValues({
-                                                                          { "name", "video take" },
-                                                                          { "filePath", copy.getFullPathName() },
-                                                                          { "duration", 2000.0 },
-                                                                      }));
-    auto& dialog = launch(new RecordDetails(juce::String(recordingId)), "Record");
+    auto& dialog = launch(new RecordDetails(recording.id), "Record");
     struct NoHook
     {
         ~NoHook() { transcode::MuxerQdVideo::setReplacementHookForTests({}); }
