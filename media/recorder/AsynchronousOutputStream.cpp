@@ -2,6 +2,7 @@
 
 #include "qorv/readers/ReaderSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace rec
@@ -41,7 +42,8 @@ struct AsynchronousOutputStream::DataRequest final : WriteRequest
 
 AsynchronousOutputStream::AsynchronousOutputStream(juce::OutputStream* stream, bool owns,
                                                    std::function<void()> failureCallback)
-    : OutputStreamDecorator(stream, owns), position(stream->getPosition()), onFailure(std::move(failureCallback))
+    : OutputStreamDecorator(stream, owns), wrappedPosition(stream->getPosition()), writtenEnd(wrappedPosition),
+      position(wrappedPosition), onFailure(std::move(failureCallback))
 {
     SharedAsynchronousOutputStreamThread::registerStream(this);
 }
@@ -55,18 +57,19 @@ AsynchronousOutputStream::~AsynchronousOutputStream()
 
 bool AsynchronousOutputStream::write(const void* data, size_t numBytes)
 {
-    if (hasFailed())
-        return false;
     if (numBytes == 0)
-        return true;
+        return !hasFailed();
+    const juce::int64 start = getPosition();
+    // Queued after a failure too, for a rewrite of bytes already written (a header's patch).
     append(std::make_unique<DataRequest>(data, numBytes));
-    return !hasFailed();
+    // True for such a rewrite: writers stop patching their header at the first false.
+    return !hasFailed() || start + (juce::int64) numBytes <= writtenEnd.load(std::memory_order_acquire);
 }
 
 bool AsynchronousOutputStream::setPosition(juce::int64 newPosition)
 {
-    // True even after a failure (the request is dropped then): writers that patch their header when
-    // they end treat a refused repositioning as a programming error, and write already says false.
+    // True even after a failure: writers that patch their header when they end treat a refused
+    // repositioning as a programming error, and write already says false.
     append(std::make_unique<PositionRequest>(newPosition));
     return true;
 }
@@ -130,12 +133,46 @@ bool AsynchronousOutputStream::performNextRequest()
         request = std::move(queue.front());
         queue.pop_front();
     }
-    if (!hasFailed() && !request->performOn(*wrapped))
-        fail();
+    if (!hasFailed())
+    {
+        if (request->performOn(*wrapped))
+            noteWritten(*request);
+        else
+        {
+            wrappedPositionKnown = false;
+            fail();
+        }
+    }
+    else if (rewritesWrittenBytes(*request) && request->performOn(*wrapped))
+        // After a failure only what lands on bytes already written goes on: a format writer's
+        // header, patched as it ends, then tells the length of what the file holds up to there.
+        noteWritten(*request);
+    else if (request->isData())
+        wrappedPositionKnown = false;
     // Counted until written, so that the bound covers the request in progress too.
     const juce::ScopedLock ql(queueLock);
     queuedBytes -= request->size();
     return true;
+}
+
+bool AsynchronousOutputStream::rewritesWrittenBytes(const WriteRequest& request) const
+{
+    if (!request.isData())
+        return static_cast<const PositionRequest&>(request).target <= writtenEnd.load();
+    return wrappedPositionKnown && wrappedPosition + (juce::int64) request.size() <= writtenEnd.load();
+}
+
+void AsynchronousOutputStream::noteWritten(const WriteRequest& request)
+{
+    if (!request.isData())
+    {
+        wrappedPosition = static_cast<const PositionRequest&>(request).target;
+        wrappedPositionKnown = true;
+        return;
+    }
+    wrappedPosition += (juce::int64) request.size();
+    if (wrappedPosition > writtenEnd.load())
+        writtenEnd.store(wrappedPosition, std::memory_order_release);
 }
 
 void AsynchronousOutputStream::fail()

@@ -31,9 +31,11 @@ protected:
 /** Queues every write and repositioning of the stream it wraps and returns at once; the shared
     writer thread performs the queued requests, one per stream in turn. Flushing or destroying the
     stream performs what is left on the calling thread. A write or repositioning of the wrapped
-    stream that fails is kept: from then on write returns false, the rest of the queue is dropped and onFailure (when
-   given) is called once, on the thread that performed it. At most maxQueuedBytes wait: a producer that would queue more
-   performs the oldest requests itself first, so it waits for the disk instead of filling the memory. */
+    stream that fails is kept: from then on write returns false, onFailure (when given) is called once, on the thread
+   that performed it, and of the rest of the queue only what rewrites bytes already written reaches the wrapped
+   stream (a writer's header patch, which needs no more room), the rest is dropped. At most maxQueuedBytes wait: a
+   producer that would queue more performs the oldest requests itself first, so it waits for the disk instead of filling
+   the memory. */
 class AsynchronousOutputStream : public OutputStreamDecorator
 {
 public:
@@ -42,9 +44,11 @@ public:
     AsynchronousOutputStream(juce::OutputStream* wrapped, bool ownsWrapped, std::function<void()> onFailure = {});
     ~AsynchronousOutputStream() override;
 
-    /** Queues a copy of the bytes; false once a request has failed. */
+    /** Queues a copy of the bytes; false once a request has failed, but for a rewrite of bytes
+        already written, the only writes that then reach the wrapped stream. */
     bool write(const void* data, size_t numBytes) override;
-    /** Queues the repositioning (dropped once a request has failed); always true. */
+    /** Queues the repositioning (after a failure, performed only within the bytes written); always
+        true. */
     bool setPosition(juce::int64 newPosition) override;
     /** The position with every queued write counted. */
     juce::int64 getPosition() override;
@@ -72,10 +76,15 @@ private:
 
     void append(std::unique_ptr<WriteRequest> request);
     void fail();
+    bool rewritesWrittenBytes(const WriteRequest& request) const;
+    void noteWritten(const WriteRequest& request);
 
     mutable juce::CriticalSection queueLock;
     juce::CriticalSection writeLock;
-    juce::int64 position = 0;                        // under queueLock
+    juce::int64 wrappedPosition = 0;           // under writeLock: where the wrapped stream stands
+    std::atomic<juce::int64> writtenEnd { 0 }; // set under writeLock: the end of the bytes it took
+    bool wrappedPositionKnown = true;          // under writeLock: false after a write it refused or that was dropped
+    juce::int64 position = 0;                  // under queueLock
     std::deque<std::unique_ptr<WriteRequest>> queue; // under queueLock
     size_t queuedBytes = 0;                          // under queueLock
     std::atomic<bool> failed { false };

@@ -103,6 +103,64 @@ TEST(AsynchronousOutputStream, KeepsAFailureAndReportsItOnce)
     EXPECT_EQ(reports.load(), 1);
 }
 
+/** A disk that fills up: a write reaching past its capacity fails, a rewrite of bytes it holds
+    does not (it needs no more room). */
+class FillingDiskStream final : public juce::MemoryOutputStream
+{
+public:
+    explicit FillingDiskStream(size_t capacityBytes) : capacity(capacityBytes) {}
+
+    bool write(const void* data, size_t n) override
+    {
+        if (static_cast<size_t>(getPosition()) + n > capacity)
+            return false;
+        return juce::MemoryOutputStream::write(data, n);
+    }
+
+private:
+    size_t capacity;
+};
+
+TEST(AsynchronousOutputStream, AWavFilesHeaderIsPatchedAfterTheDiskFilledUp)
+{
+    // Blocks of 1024 stereo 16-bit frames (4 KB), each a different constant, until the disk is full.
+    constexpr int frames = 1024;
+    FillingDiskStream disk(64 * 1024 + 100);
+    int held = 0;
+    {
+        auto* stream = new AsynchronousOutputStream(&disk, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream, 48000.0, 2, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        juce::AudioBuffer<float> block(2, frames);
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(block.getWritePointer(c), static_cast<float>(b + 1) / 64.0f, frames);
+            if (!writer->writeFromAudioSampleBuffer(block, 0, frames))
+                break;
+            stream->flush(); // the disk's answer before the next block
+            if (!stream->hasFailed())
+                held = b + 1;
+        }
+        EXPECT_TRUE(stream->hasFailed());
+    }
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, 40);
+
+    // The header names the frames the file holds (and those of the block the disk refused, which
+    // had been taken before the failure was known), not none.
+    std::unique_ptr<juce::AudioFormatReader> reader(juce::WavAudioFormat().createReaderFor(
+        new juce::MemoryInputStream(disk.getData(), disk.getDataSize(), false), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_GE(reader->lengthInSamples, static_cast<juce::int64>(held) * frames);
+    EXPECT_LE(reader->lengthInSamples, static_cast<juce::int64>(held + 1) * frames);
+    juce::AudioBuffer<float> readBack(2, held * frames);
+    ASSERT_TRUE(reader->read(&readBack, 0, held * frames, 0, true, true));
+    for (int b = 0; b < held; ++b)
+        EXPECT_NEAR(readBack.getSample(1, b * frames + frames / 2), static_cast<float>(b + 1) / 64.0f, 1.0e-4f) << b;
+}
+
 TEST(AsynchronousOutputStream, AFullQueueMakesTheProducerWaitForTheDisk)
 {
     ProbeOutputStream target(0, nullptr, nullptr);
