@@ -15,6 +15,7 @@
 #include "samples/browser/FilesColumnNavigationComponent.h"
 #include "samples/browser/FilesView.h"
 #include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -544,6 +545,40 @@ TEST_F(DefaultSkinPanes, APacksResetIsEnabledInItsMenuOnlyWhenThePackHasAResetFi
         ASSERT_NE(menu->findEntry(2), nullptr) << packId;
         EXPECT_TRUE(menu->findEntry(2)->isEnabled()) << "\"Edit\" of pack " << packId;
     }
+    EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
+}
+
+TEST_F(DefaultSkinPanes, ARightClickOnAPackRowOpensItsMenuAndLoadsNothing)
+{
+    ScopedEdition edition(false);
+    ASSERT_TRUE(
+        openLibrary("INSERT INTO samplePacks (id, name, dateAdded) VALUES (1, 'First', 100), (2, 'Second', 200);\n"));
+    ASSERT_TRUE(load());
+    showWindow();
+    run("showList('packs')");
+    ASSERT_TRUE(waitFor("getComponent('listsPage').visible === true"));
+    auto* packs = browser("listsPacksBrowser");
+    ASSERT_NE(packs, nullptr);
+    const auto rows = shownRows(*packs, 0, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto openMenu = [] {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->getName() == "menu" && modal->isShowing();
+    };
+    ASSERT_FALSE(openMenu());
+
+    // On the row's name, away from its "..." button, with the real pointer.
+    auto* name = withClass(rows.at(2), "tableCell");
+    ASSERT_NE(name, nullptr);
+    const auto at = name->getScreenBounds().getCentre();
+    controls.takeReceived();
+    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(at.x), juce::String(at.y) });
+    tarvelion::test::pump(100);
+    tarvelion::test::xdotool("click 3", 100);
+    EXPECT_TRUE(tarvelion::test::pumpUntil(openMenu, 30000)) << "the row's menu";
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    tarvelion::test::pump(300);
+    EXPECT_FALSE(controls.takeReceived().contains("SamplePackId")) << "a right click loads no pack";
     EXPECT_EQ(consoleLinesAtOrAbove(3).joinIntoString("\n"), "");
 }
 

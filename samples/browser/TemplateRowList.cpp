@@ -91,7 +91,7 @@ void TemplateRowList::setCellTemplate(const juce::String& text)
         templateComponent->setValueWatcherOfTree(this);
         templateStyle = templateComponent->getStyle();
         templateComponent->getTemplateArgumentNames(templateArgumentNames);
-        for (const char* attribute : { "onClick", "onDblClick", "onLeftMouseUp" })
+        for (const char* attribute : { "onClick", "onDblClick", "onLeftMouseUp", "onRightMouseUp" })
             ormolay::TemplatedString::extractTemplateArgumentNames(templateComponent->getHandlerName(attribute),
                                                                    templateArgumentNames);
         templateArgumentNames.removeDuplicates(false);
@@ -281,10 +281,42 @@ ormolay::StylableImageButtonComponent* menuButtonAt(juce::Component& component, 
     }
     return nullptr;
 }
+/** The first shown button with menu entries anywhere in the component. */
+ormolay::StylableImageButtonComponent* firstMenuButtonIn(juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(child);
+        if (button == nullptr)
+            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
+                button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent());
+        if (button != nullptr && button->isShowing() && button->isEnabled() && button->getNumEntries() > 0)
+            return button;
+        if (auto* inner = firstMenuButtonIn(*child))
+            return inner;
+    }
+    return nullptr;
+}
 } // namespace
 
 void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)
 {
+    // A right click anywhere on a row opens the row's menu, which is what the rows' right-click
+    // scripts ask for: they name the menu button by an id, and a row's parts, drawn from the
+    // template, are registered under none.
+    if (event.mods.isPopupMenu())
+    {
+        if (auto* rowComponent = listBox->getComponentForRowNumber(row))
+            if (auto* menuButton = firstMenuButtonIn(*rowComponent))
+            {
+                menuButton->showEntryMenu();
+                return;
+            }
+        runScript(row, "onRightMouseUp");
+        return;
+    }
     // A click on a row's menu button (a "..." with its entries) opens that menu, as it would if
     // the row took clicks; the row's own scripts do not run.
     if (auto* rowComponent = listBox->getComponentForRowNumber(row))
