@@ -133,6 +133,18 @@ protected:
         return rows;
     }
 
+    /** The packs list shown in the window, and its rows once there are that many. */
+    std::map<int, ormolay::LayoutComponent*> showPackRows(int count)
+    {
+        showWindow();
+        run("showList('packs')");
+        if (!waitFor("getComponent('listsPage').visible === true"))
+            return {};
+        auto* packs = browser("listsPacksBrowser");
+        EXPECT_NE(packs, nullptr);
+        return packs != nullptr ? shownRows(*packs, 0, count) : std::map<int, ormolay::LayoutComponent*>();
+    }
+
     juce::File libraryFolder;
 
     ormolay::TouchbarManager& touchbars() const { return *manager->getTouchbarManager(); }
@@ -526,12 +538,7 @@ TEST_F(DefaultSkinPanes, APacksResetIsEnabledInItsMenuOnlyWhenThePackHasAResetFi
                             " (1, 'Factory', 100, '/packs/factory.tarvelionpack'), (2, 'Emptied', 200, ''),"
                             " (3, 'Own', 300, NULL);\n"));
     ASSERT_TRUE(load());
-    showWindow();
-    run("showList('packs')");
-    ASSERT_TRUE(waitFor("getComponent('listsPage').visible === true"));
-    auto* packs = browser("listsPacksBrowser");
-    ASSERT_NE(packs, nullptr);
-    const auto rows = shownRows(*packs, 0, 3);
+    const auto rows = showPackRows(3);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& [packId, enabled] : { std::pair { 1, true }, std::pair { 2, false }, std::pair { 3, false } })
     {
@@ -554,12 +561,7 @@ TEST_F(DefaultSkinPanes, ARightClickOnAPackRowOpensItsMenuAndLoadsNothing)
     ASSERT_TRUE(
         openLibrary("INSERT INTO samplePacks (id, name, dateAdded) VALUES (1, 'First', 100), (2, 'Second', 200);\n"));
     ASSERT_TRUE(load());
-    showWindow();
-    run("showList('packs')");
-    ASSERT_TRUE(waitFor("getComponent('listsPage').visible === true"));
-    auto* packs = browser("listsPacksBrowser");
-    ASSERT_NE(packs, nullptr);
-    const auto rows = shownRows(*packs, 0, 2);
+    const auto rows = showPackRows(2);
     ASSERT_EQ(rows.size(), 2u);
     const auto openMenu = [] {
         auto* modal = juce::Component::getCurrentlyModalComponent();
