@@ -2,7 +2,6 @@
 
 #include "qorv/readers/ReaderSupport.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace rec

@@ -261,6 +261,18 @@ void TemplateRowList::runScript(int row, const juce::String& attribute)
 
 namespace
 {
+/** The component as a shown, enabled button with menu entries (itself, or the button a layout
+    holds); null otherwise. */
+ormolay::StylableImageButtonComponent* asMenuButton(juce::Component& component)
+{
+    auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(&component);
+    if (button == nullptr)
+        if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(&component))
+            button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent());
+    return button != nullptr && button->isShowing() && button->isEnabled() && button->getNumEntries() > 0 ? button
+                                                                                                          : nullptr;
+}
+
 /** The innermost shown button with menu entries under the point (in the component's
     coordinates), looked for whatever the components' mouse flags say: a row takes no clicks. */
 ormolay::StylableImageButtonComponent* menuButtonAt(juce::Component& component, juce::Point<int> point)
@@ -272,15 +284,12 @@ ormolay::StylableImageButtonComponent* menuButtonAt(juce::Component& component, 
             continue;
         if (auto* inner = menuButtonAt(child, point - child.getPosition()))
             return inner;
-        auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(&child);
-        if (button == nullptr)
-            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(&child))
-                button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent());
-        if (button != nullptr && button->isShowing() && button->isEnabled() && button->getNumEntries() > 0)
+        if (auto* button = asMenuButton(child))
             return button;
     }
     return nullptr;
 }
+
 /** The first shown button with menu entries anywhere in the component. */
 ormolay::StylableImageButtonComponent* firstMenuButtonIn(juce::Component& component)
 {
@@ -288,11 +297,7 @@ ormolay::StylableImageButtonComponent* firstMenuButtonIn(juce::Component& compon
     {
         if (!child->isVisible())
             continue;
-        auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(child);
-        if (button == nullptr)
-            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
-                button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent());
-        if (button != nullptr && button->isShowing() && button->isEnabled() && button->getNumEntries() > 0)
+        if (auto* button = asMenuButton(*child))
             return button;
         if (auto* inner = firstMenuButtonIn(*child))
             return inner;

@@ -115,6 +115,14 @@ public:
     {
         std::unique_ptr<FacebookWebBrowser> browser;
         std::unique_ptr<juce::DialogWindow> window;
+
+        /** Deletes the window, which shows the browser without owning it. */
+        void dropWindow()
+        {
+            if (window != nullptr)
+                window->clearContentComponent();
+            window.reset();
+        }
     };
 
     ~RetiringBrowsers() override
@@ -123,9 +131,7 @@ public:
         // without hanging the quit. Its page process ends when this process does.
         for (auto& entry : entries)
         {
-            if (entry.window != nullptr)
-                entry.window->clearContentComponent();
-            entry.window.reset();
+            entry.dropWindow();
             juce::ignoreUnused(entry.browser.release());
         }
         clearSingletonInstance();
@@ -147,9 +153,7 @@ public:
                 // Out of the list first: the browser's end may deliver messages of its own.
                 auto entry = std::move(*it);
                 entries.erase(it);
-                if (entry.window != nullptr)
-                    entry.window->clearContentComponent();
-                entry.window.reset();
+                entry.dropWindow();
                 entry.browser.reset();
                 return;
             }
@@ -168,7 +172,6 @@ void FacebookWebBrowser::retire(std::unique_ptr<FacebookWebBrowser> browser, std
     if (browser == nullptr)
         return;
     browser->token = nullptr;
-    browser->retiring = true;
     const juce::Component::SafePointer<FacebookWebBrowser> held(browser.get());
     RetiringBrowsers::getInstance()->entries.push_back({ std::move(browser), std::move(window) });
     // After the callback this may run in (the window's close button, the page's redirect) has returned.
@@ -177,9 +180,7 @@ void FacebookWebBrowser::retire(std::unique_ptr<FacebookWebBrowser> browser, std
         auto* entry = retiring != nullptr ? retiring->find(held.getComponent()) : nullptr;
         if (entry == nullptr)
             return;
-        if (entry->window != nullptr)
-            entry->window->clearContentComponent();
-        entry->window.reset();
+        entry->dropWindow();
         entry->browser->goToURL(closedPage);
     });
 }
@@ -205,7 +206,7 @@ void FacebookWebBrowser::heardFromPage()
 
 void FacebookWebBrowser::pageFinishedLoading(const juce::String& url)
 {
-    if (retiring && url == closedPage)
+    if (isRetiring() && url == closedPage)
         closedPageLoaded = true;
     heardFromPage();
 }
@@ -214,7 +215,7 @@ bool FacebookWebBrowser::pageLoadHadNetworkError(const juce::String& errorInfo)
 {
     heardFromPage();
     // A closed browser shows no error page: its last page must be the empty one.
-    return !retiring && juce::WebBrowserComponent::pageLoadHadNetworkError(errorInfo);
+    return !isRetiring() && juce::WebBrowserComponent::pageLoadHadNetworkError(errorInfo);
 }
 
 void FacebookWebBrowser::windowCloseRequest()

@@ -61,9 +61,10 @@ private:
     void newWindowAttemptingToLoad(const juce::String& url) override;
     void timerCallback() override;
     void heardFromPage();
+    /** Closed and on its way out: retire let go of its token. */
+    bool isRetiring() const noexcept { return token == nullptr; }
 
     FacebookAuthToken* token;
-    bool retiring = false;
     bool closedPageLoaded = false;
 };
 
