@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace sharing_test
@@ -61,6 +63,7 @@ inline juce::String inKeyringSession(const juce::File& home, const juce::String&
            + "dbus-run-session -- sh -c 'printf tarvelion-test | gnome-keyring-daemon --unlock --components=secrets "
              ">/dev/null; exec \"$0\" \"$1\"' ";
 }
+
 /** Whether this process is a run of runInKeyringSession's. */
 inline bool inKeyringRun() { return std::getenv("TARVELION_SHARING_KEYRING") != nullptr; }
 
@@ -72,5 +75,22 @@ inline ShellResult runInKeyringSession(const juce::File& home, const juce::Strin
     if (const char* display = std::getenv("DISPLAY"))
         settings << "DISPLAY='" << display << "' ";
     return runCommand(inKeyringSession(home, settings) + "'" + selfPath() + "' --gtest_filter=" + testName);
+}
+
+/** The body of a test that runs another test of this binary under a keyring of its own (in a
+    temporary HOME) and expects it to pass; it skips in that run itself, and without the tools. */
+inline void expectPassesWithAKeyring(const juce::String& testName)
+{
+    if (inKeyringRun())
+        GTEST_SKIP();
+    if (!haveKeyringTools())
+        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
+    const juce::TemporaryFile homeFolder;
+    const juce::File home = homeFolder.getFile();
+    ASSERT_TRUE(home.createDirectory());
+    const auto run = runInKeyringSession(home, testName);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
+    home.deleteRecursively();
 }
 } // namespace sharing_test

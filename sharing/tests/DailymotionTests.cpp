@@ -215,18 +215,7 @@ TEST_F(DailymotionTest, AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt)
 
 TEST(DailymotionKeyring, ARefreshLeavesTheKeyringsTokenAsItWas)
 {
-    if (sharing_test::inKeyringRun())
-        GTEST_SKIP();
-    if (!sharing_test::haveKeyringTools())
-        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
-    const juce::TemporaryFile homeFolder;
-    const juce::File home = homeFolder.getFile();
-    ASSERT_TRUE(home.createDirectory());
-    const auto run =
-        sharing_test::runInKeyringSession(home, "DailymotionTest.AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
-    home.deleteRecursively();
+    sharing_test::expectPassesWithAKeyring("DailymotionTest.AnExpiredStoredTokenRefreshesAsTheServiceIsBuilt");
 }
 
 TEST_F(DailymotionTest, UploadRunsTheChainWithTheTokenInEveryRequest)

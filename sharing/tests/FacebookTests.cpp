@@ -221,20 +221,10 @@ TEST_F(FacebookTest, TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOn
 
 TEST(FacebookKeyring, TheWebViewsSignInIsStoredInTheKeyring)
 {
-    if (sharing_test::inKeyringRun())
-        GTEST_SKIP();
-    if (!sharing_test::haveKeyringTools())
-        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display for the web view";
-    const juce::TemporaryFile homeFolder;
-    const juce::File home = homeFolder.getFile();
-    ASSERT_TRUE(home.createDirectory());
-    const auto run = sharing_test::runInKeyringSession(
-        home, "FacebookTest.TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output;
-    home.deleteRecursively();
+    sharing_test::expectPassesWithAKeyring(
+        "FacebookTest.TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
 }
 
 TEST_F(FacebookTest, ClosingTheBrowserEndsTheWaitingUpload)
