@@ -136,20 +136,21 @@ bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
 {
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
         return pool.waitForJobToFinish(&job, limitMs);
-    double counted = 0.0;
+    double counted = 0.0, queued = 0.0;
     auto last = juce::Time::getMillisecondCounterHiRes();
     while (pool.contains(&job))
     {
         const bool called = messageThreadCalls->waitForCall(2);
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        // Time spent at a breakpoint of the debugger is its user's, not the script's.
+        // Time spent at a breakpoint of the debugger is its user's, not the script's; the wait
+        // behind the scripts queued before it is theirs.
         if (debugger == nullptr || !debugger->isPaused())
-            counted += now - last;
+            (pool.isJobRunning(&job) ? counted : queued) += now - last;
         if (called)
             messageThreadCalls->serve();
         // What the script asked of the message thread is not the script's time either.
         last = juce::Time::getMillisecondCounterHiRes();
-        if (limitMs >= 0 && counted >= limitMs && pool.contains(&job))
+        if (limitMs >= 0 && (counted >= limitMs || queued >= messageThreadQueueLimitMs) && pool.contains(&job))
             return false;
     }
     return true;

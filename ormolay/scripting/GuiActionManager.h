@@ -62,6 +62,9 @@ class GuiActionManager : public juce::KeyListener,
 public:
     /** The longest a synchronous run started on the message thread may take before it is ended. */
     static constexpr int messageThreadRunLimitMs = 5000;
+    /** The longest such a run may wait behind other scripts before it is abandoned and the script
+        that holds the engine is ended: a busy machine's scripts take seconds, a runaway one for ever. */
+    static constexpr int messageThreadQueueLimitMs = 30000;
 
     /** The process-wide action manager, made on first use. */
     static GuiActionManager& getInstance();
@@ -260,8 +263,9 @@ private:
         it spends paused in the debugger left out. */
     bool waitWithinRunLimit(juce::ThreadPoolJob& job);
     /** Waits for the job. On the message thread the calls of callOnMessageThread are served
-        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long,
-        the time spent serving and paused in the debugger left out. */
+        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long
+        (or waited messageThreadQueueLimitMs to start), the time spent serving and paused in the
+        debugger left out. */
     bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
     /** Message thread: one watcher per URI calls the selection handlers. */
     void watchSelection(const juce::String& uri);

@@ -201,6 +201,21 @@ TEST_F(ScriptHostTest, AResetDropsPendingDelayedScripts)
     EXPECT_FALSE(logged("too late"));
 }
 
+TEST_F(ScriptHostTest, ASynchronousRunWaitingBehindABusyScriptIsNotEnded)
+{
+    // A queued script keeps the engine for longer than a synchronous run may take; the run waits
+    // its turn and then runs whole (a busy machine's scripts take seconds).
+    actions().loadScript("var done = 0;", "skin.js");
+    juce::String ignored;
+    ASSERT_EQ(actions().runScript("var t = Date.now(); while (Date.now() - t < 6500) {} done = 1;", ignored, "busy", 0,
+                                  false),
+              1);
+    juce::String result;
+    EXPECT_EQ(actions().runScript("String(done + 1)", result, "click", 0, true), 0);
+    EXPECT_EQ(result, "2");
+    EXPECT_TRUE(linesAt(4).empty()) << linesAt(4).front();
+}
+
 TEST_F(ScriptHostTest, ARunawaySynchronousRunIsEndedAndTheEngineGoesOn)
 {
     actions().loadScript("var before = 1;", "skin.js");
