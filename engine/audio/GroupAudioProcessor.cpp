@@ -66,6 +66,11 @@ GroupAudioProcessor::GroupAudioProcessor(const juce::String& name, int index, in
     for (int k = 1; k <= padCount; ++k)
     {
         ownedPads.push_back(std::make_unique<PadAudioProcessor>(name + "Pad" + juce::String(k), !drumming));
+        // Pads launched together at one tempo stretch in step; each column's stretchers compute
+        // at their own point of the hop cycle, so the columns' hops fall in different blocks. The
+        // golden ratio's multiples spread the first columns of a pack of any width.
+        if (!drumming)
+            ownedPads.back()->setStretchPhase((float) std::fmod(index * 0.6180339887498949, 1.0));
         pads.push_back(ownedPads.back().get());
     }
     rowCount = activePads = (int) pads.size();

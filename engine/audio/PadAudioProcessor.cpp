@@ -79,11 +79,13 @@ void PadPlayer::setStretchMode(int mode) { padStretchMode.store(mode); }
 
 int PadPlayer::getStretchMode() { return padStretchMode.load(); }
 
-PadPlayer::PadPlayer(bool withTimeStretching, float pitch)
+PadPlayer::PadPlayer(bool withTimeStretching, float pitch, float stretchPhase)
     : timeStretching(withTimeStretching), warping(withTimeStretching, padStretchMode.load())
 {
     warping.setWarpingMode(withTimeStretching ? 1 : 0);
     warping.setPitchRatio(pitch);
+    if (auto* stretcher = warping.getStretcher())
+        stretcher->getStretcher().setLookAheadPhase(stretchPhase);
 }
 
 PadPlayer::~PadPlayer() { warping.setSource(nullptr, false); }
@@ -270,7 +272,7 @@ void PadAudioProcessor::ensurePlayer(bool stretching)
 {
     if (newestPlayer != nullptr && newestPlayer->timeStretching == stretching)
         return;
-    auto* fresh = new PadPlayer(stretching, transposeValueToRatio(param(transposeKeyParameter)));
+    auto* fresh = new PadPlayer(stretching, transposeValueToRatio(param(transposeKeyParameter)), stretchPhase);
     if (prepared)
         fresh->prepare(maximumBlockSize, sampleRate);
     newestPlayer = fresh;
@@ -1165,7 +1167,7 @@ void PadAudioProcessor::rebuildPlayerForPitch()
     const float pitch = wantedPitch.load();
     if (media == nullptr || !timeStretching || pitch == playerPitch)
         return;
-    auto fresh = std::make_unique<PadPlayer>(true, pitch);
+    auto fresh = std::make_unique<PadPlayer>(true, pitch, stretchPhase);
     if (prepared)
         fresh->prepare(maximumBlockSize, sampleRate);
 

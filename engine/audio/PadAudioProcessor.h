@@ -44,7 +44,8 @@ enum class PadPlayState : int
 class PadPlayer
 {
 public:
-    explicit PadPlayer(bool withTimeStretching, float pitch = 1.0f);
+    /** stretchPhase: the stretcher's look-ahead phase (platform::stretch::TimeStretchKit's). */
+    explicit PadPlayer(bool withTimeStretching, float pitch = 1.0f, float stretchPhase = 0.0f);
     /** Detaches the media first, then deletes the transport and the warping source. */
     ~PadPlayer();
 
@@ -165,6 +166,11 @@ public:
     int getColumnsInBlock(uint32_t stamp) const { return columnStamp == stamp ? columnsInBlock : 0; }
 
     // Media (message thread).
+    /** The look-ahead phase of the stretchers of the players made from now on (see
+        platform::stretch::TimeStretchKit::setLookAheadPhase): the column sets it from its index,
+        so that the columns' stretchers compute their hops in different blocks. */
+    void setStretchPhase(float phase) { stretchPhase = phase; }
+    float getStretchPhase() const { return stretchPhase; }
     /** Installs media (owned; null unloads) with its beat count and tempo. */
     void setSource(qorv::MediaSource* media, bool timeStretching, int beats, double bpm);
     /** True when nothing was loaded or the old media was deleted at once. */
@@ -381,6 +387,7 @@ private:
     // stretcher is settled at the new pitch and hands it over.
     std::atomic<float> wantedPitch { 1.0f };
     float playerPitch = 1.0f; // the pitch of the player the audio thread plays
+    float stretchPhase = 0.0f;
     realtime::AudioToMessageRelay::Client pitchRelay { [this] { rebuildPlayerForPitch(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PadAudioProcessor)

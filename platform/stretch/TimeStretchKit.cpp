@@ -99,6 +99,7 @@ juce::Result TimeStretchKit::build()
     feedPiece = mode != faster ? maxProcessSize : 128 * rateMultiple;
     maxPieceOutput = 8192 * rateMultiple;
     reserve = 1024 * rateMultiple;
+    lookAheadSpan = 512 * rateMultiple;
     stretcher->setMaxProcessSize(static_cast<size_t>(maxProcessSize));
 
     const int scratchFrames = std::max(maxProcessSize, maxPieceOutput);
@@ -139,9 +140,9 @@ void TimeStretchKit::warmUp()
             runSilence(warmUpRounds);
         }
 
-    maxFramesNeeded =
-        static_cast<int>(std::ceil((outputBlockSize + reserve + longestDelay) / static_cast<double>(minFactor)))
-        + longestLookAhead;
+    maxFramesNeeded = static_cast<int>(std::ceil((outputBlockSize + reserve + lookAheadSpan + longestDelay)
+                                                 / static_cast<double>(minFactor)))
+                      + longestLookAhead;
     float one = 1.0f;
     setFactors(one, 1.0f);
     reset();
@@ -231,7 +232,7 @@ int TimeStretchKit::framesNeeded(int outputFrames) const
         return -1;
     if (outputFrames == 0)
         return 0;
-    const double deficit = static_cast<double>(outputFrames) + discardPending + reserve
+    const double deficit = static_cast<double>(outputFrames) + discardPending + reserve + lookAhead
                            - static_cast<double>(std::max(stretcher->available(), 0));
     if (deficit <= 0.0)
         return 0;
@@ -247,6 +248,7 @@ int TimeStretchKit::process(const float* const* input, int inputFrames, float* c
 
     untouched = false;
     lookAheadPending = 0;
+    madeInProcess = 0;
     int written = 0;
     if (padPending > 0)
     {
@@ -289,7 +291,10 @@ int TimeStretchKit::feed(const float* const* input, int frames, float* const* ou
     stretcher->process(input, static_cast<size_t>(frames), false);
     const int made = std::max(stretcher->available(), 0) - before;
     if (made > 0)
+    {
         producedInput += made / stretch;
+        madeInProcess += made;
+    }
     return drain(output, offset, outputFrames);
 }
 
@@ -322,6 +327,12 @@ void TimeStretchKit::updateProcessedInput()
     const double queued = static_cast<double>(std::max(stretcher->available(), 0)) / stretch;
     const auto count = static_cast<juce::int64>(std::floor(producedInput - discardedInput - queued));
     processedInput = std::max(processedInput, count);
+}
+
+void TimeStretchKit::setLookAheadPhase(float phase)
+{
+    lookAheadPhase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0f;
+    lookAhead = std::min(static_cast<int>(std::lround(lookAheadPhase * lookAheadSpan)), lookAheadSpan);
 }
 
 void TimeStretchKit::reset()

@@ -80,6 +80,19 @@ public:
     /** Clears all internal state; the next output starts in time with the next input. */
     void reset();
 
+    /** Where in the engine's hop cycle this instance computes, phase in [0, 1): it keeps phase x
+        getLookAheadSpan() more output frames ahead than it needs. Instances that play in step
+        (pads launched together at one tempo) each compute their hop in the same block; given
+        phases spread over [0, 1), they compute in different blocks instead, so no block carries
+        them all. The output is the sound of phase 0, made earlier (the faster engine's samples are
+        the same; the finer engine's differ by less than -50 dB, as it computes from other pieces of
+        input), and a factor change reaches the output that many frames later. On the caller's
+        thread; no allocation. */
+    void setLookAheadPhase(float phase);
+    float getLookAheadPhase() const noexcept { return lookAheadPhase; }
+    /** The output frames a phase of 1 would keep ahead: about one hop of the engines. */
+    int getLookAheadSpan() const noexcept { return lookAheadSpan; }
+
     /** The most input frames framesNeeded returns for outputBlockSize frames at any factor. */
     int getMaxFramesNeeded() const noexcept { return maxFramesNeeded; }
     int getOutputBlockSize() const noexcept { return outputBlockSize; }
@@ -92,6 +105,9 @@ public:
         output frame k belongs to input frame k / stretch with no added delay. */
     int getStartPad() const noexcept { return startPad; }
     int getStartDelay() const noexcept { return startDelay; }
+
+    /** Output frames the engine made in the last process call (0 when it computed nothing). */
+    int getFramesMadeInLastProcess() const noexcept { return madeInProcess; }
 
     /** Underfilled process calls since creation (output that had to be padded with silence). */
     int getUnderruns() const noexcept { return underruns; }
@@ -125,6 +141,9 @@ private:
     int maxPieceOutput = 0; // output frames one such call may produce
     int feedPiece = 0;      // input frames per call in playback
     int reserve = 0;        // output frames kept ahead to cover the engine's hop granularity
+    int lookAheadSpan = 0;  // the most output frames a look-ahead phase adds to it
+    int lookAhead = 0;      // the frames this instance's phase adds
+    float lookAheadPhase = 0.0f;
     int maxFramesNeeded = 0;
     int startPad = 0, startDelay = 0;
     int padPending = 0;       // silent frames still to feed before the next input
@@ -138,6 +157,7 @@ private:
     double discardedInput = 0.0;
     juce::int64 processedInput = 0;
     int underruns = 0;
+    int madeInProcess = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimeStretchKit)
 };

@@ -24,6 +24,7 @@ struct Driver
     std::unique_ptr<TimeStretchKit> kit;
     std::vector<float> in, out0, out1;
     std::vector<float> output; // left channel of everything produced
+    std::vector<int> made;     // per block: the output frames the engine made
     long long inputPosition = 0;
 
     Driver(int mode, int block) : kit(TimeStretchKit::create(block, 2, rate, mode, 0.1f))
@@ -48,6 +49,7 @@ struct Driver
             const float* ins[] { in.data(), in.data(), nullptr };
             float* outs[] { out0.data(), out1.data(), nullptr };
             ASSERT_EQ(kit->process(ins, n, outs, block), 0);
+            made.push_back(kit->getFramesMadeInLastProcess());
             output.insert(output.end(), out0.begin(), out0.end());
         }
     }
@@ -214,5 +216,67 @@ TEST(TimeStretchKit, ReportsItsStartCompensation)
         EXPECT_GT(kit->getStartDelay(), 0);
         // Right after a reset the first request covers the delay that is dropped.
         EXPECT_GE(kit->framesNeeded(256), 256 + kit->getStartDelay() - kit->getStartPad());
+    }
+}
+
+TEST(TimeStretchKit, InstancesAtOtherLookAheadPhasesComputeInOtherBlocksAndSoundTheSame)
+{
+    // Four instances in step (one input, one factor) at four phases: they compute in blocks of their
+    // own, and hand out the sound of phase 0.
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        constexpr int blocks = 400;
+        std::vector<std::unique_ptr<Driver>> drivers;
+        for (float phase : { 0.0f, 0.25f, 0.5f, 0.75f })
+        {
+            drivers.push_back(std::make_unique<Driver>(mode, 256));
+            auto& kit = *drivers.back()->kit;
+            kit.setLookAheadPhase(phase);
+            EXPECT_EQ(kit.getLookAheadPhase(), phase);
+            float pitch = 1.0f;
+            kit.setFactors(pitch, 0.96f);
+            drivers.back()->run(blocks, sine);
+            EXPECT_EQ(kit.getUnderruns(), 0);
+            const auto& output = drivers.back()->output;
+            const auto& reference = drivers.front()->output;
+            ASSERT_EQ(output.size(), reference.size());
+            float difference = 0.0f;
+            for (size_t i = 0; i < output.size(); ++i)
+                difference = std::max(difference, std::abs(output[i] - reference[i]));
+            // The faster engine's samples are the same; the finer one's differ far below the sine.
+            EXPECT_LE(difference, mode == TimeStretchKit::faster ? 0.0f : 0.5f * 0.003f) << "phase " << phase;
+        }
+        int spreadPeak = 0, alonePeak = 0;
+        for (size_t b = 100; b < blocks; ++b)
+        {
+            int sum = 0;
+            for (const auto& d : drivers)
+                sum += d->made[b];
+            spreadPeak = std::max(spreadPeak, sum);
+            alonePeak = std::max(alonePeak, drivers.front()->made[b]);
+        }
+        // The short window's hops, the default engine's, no longer fall all in one block: the most
+        // output made in a block is well below four instances in step.
+        if (mode == TimeStretchKit::finerShortWindow)
+            EXPECT_LE(spreadPeak, 3 * alonePeak);
+    }
+}
+
+TEST(TimeStretchKit, ALookAheadPhaseIsKeptWithinOneSpan)
+{
+    auto kit = TimeStretchKit::create(256, 2, rate, TimeStretchKit::finerShortWindow, 0.1f);
+    ASSERT_NE(kit, nullptr);
+    const int atZero = kit->framesNeeded(256);
+    const struct
+    {
+        float phase, kept;
+    } cases[] { { 0.5f, 0.5f }, { 1.25f, 0.25f }, { -0.25f, 0.75f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+    for (const auto& c : cases)
+    {
+        kit->setLookAheadPhase(c.phase);
+        EXPECT_EQ(kit->getLookAheadPhase(), c.kept) << c.phase;
+        EXPECT_NEAR(kit->framesNeeded(256) - atZero, c.kept * kit->getLookAheadSpan(), 1.0) << c.phase;
+        EXPECT_LE(kit->framesNeeded(256), kit->getMaxFramesNeeded());
     }
 }

@@ -65,6 +65,7 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
     auto fresh = created.takeValue();
     if (fresh != nullptr)
     {
+        fresh->setLookAheadPhase(lookAheadPhase.load(std::memory_order_relaxed));
         // Meeting the current factors here spares the first block any set-up for them.
         float p = pitch;
         fresh->settle(p, stretch);
@@ -86,6 +87,14 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
     }
     fresh.reset(); // the old instance, destroyed outside the lock
     return created.getResult();
+}
+
+void ElastiqueStretcher::setLookAheadPhase(float phase)
+{
+    lookAheadPhase.store(phase, std::memory_order_relaxed);
+    const std::lock_guard<realtime::RealtimeSpinLock> guard(lock);
+    if (instance != nullptr)
+        instance->setLookAheadPhase(phase);
 }
 
 void ElastiqueStretcher::setTempo(float t)

@@ -40,6 +40,10 @@ public:
     juce::Result tryPrepare(int blockSize, double sampleRate);
     juce::Result tryPrepare(int blockSize, double sampleRate, float tempo, float pitch);
 
+    /** The kit's look-ahead phase (TimeStretchKit::setLookAheadPhase), kept for every instance
+        prepare makes. Not for the processing thread. */
+    void setLookAheadPhase(float phase);
+
     /** Tempo factor (2 plays twice as fast, same pitch). */
     void setTempo(float t);
     /** Pitch factor, limited so that pitch x stretch stays in [0.1, 10]. */
@@ -113,6 +117,7 @@ private:
     float stretchFactor = 1.0f;
     // Copies of the two factors for prepare, which may run on another thread.
     std::atomic<float> pitchForPrepare { 1.0f }, stretchForPrepare { 1.0f };
+    std::atomic<float> lookAheadPhase { 0.0f };
     double sampleRate = 44100.0;
     const int channels;
     int kitBlockSize = 0;
