@@ -241,7 +241,7 @@ void SoundcloudUploadDetailsForm::resized()
 
 void SoundcloudUploadDetailsForm::paint(juce::Graphics& g)
 {
-    g.setColour(userName.findColour(juce::Label::outlineWhenEditingColourId));
+    g.setColour(userName.findColour(juce::TextEditor::outlineColourId));
     g.drawRect(trackImage.getBounds().expanded(1), 1);
 }
 

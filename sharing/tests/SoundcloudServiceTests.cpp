@@ -637,6 +637,22 @@ TEST_F(SoundcloudTest, TheDetailsFormKeepsTagsWithinTheLimitAndWantsATitle)
     // Ok does nothing without a title: the form stays.
     juce::DialogWindow window("SoundCloud", juce::Colours::white, true, false);
     window.setContentNonOwned(&form, true);
+    // The track picture's frame, one pixel outside it, in the name label's editor outline colour
+    // (a colour the look and feel knows: an unknown id is a framework assertion).
+    const auto child = [&form](const juce::String& name) {
+        for (auto* c : form.getChildren())
+            if (c->getName() == name)
+                return c;
+        return static_cast<juce::Component*>(nullptr);
+    };
+    ASSERT_NE(child("trackImage"), nullptr);
+    ASSERT_NE(child("username"), nullptr);
+    const auto shot = form.createComponentSnapshot(form.getLocalBounds(), true, 1.0f);
+    const auto frame = child("trackImage")->getBounds().expanded(1);
+    const auto outline = child("username")->findColour(juce::TextEditor::outlineColourId);
+    for (const auto& at : { frame.getTopLeft(), juce::Point<int>(frame.getX(), frame.getCentreY()) })
+        EXPECT_EQ(shot.getPixelAt(at.x, at.y).withAlpha(1.0f).toString(), outline.withAlpha(1.0f).toString())
+            << at.toString();
     form.okButton.triggerClick();
     tarvelion::test::pump(20);
     EXPECT_TRUE(form.isVisible());
