@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvelion::test
 {
@@ -142,6 +144,29 @@ inline juce::StringArray xChildrenOf(unsigned long window)
             children.add(juce::String(m[1].str()) + " " + juce::String(m[2].str()));
     }
     return children;
+}
+
+/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
+inline std::vector<std::string> screenColours(int x, int y, int width, int height)
+{
+    const auto text = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
+                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
+                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null");
+    std::vector<std::string> colours(static_cast<size_t>(width * height));
+    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
+    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+    {
+        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
+        if (px < width && py < height)
+            colours[static_cast<size_t>(py * width + px)] = (*it)[3];
+    }
+    return colours;
+}
+
+/** True when the pixels hold more than one colour: something is drawn there. */
+inline bool holdsMoreThanOneColour(const std::vector<std::string>& colours)
+{
+    return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
 }
 
 /** Runs xdotool with the arguments as given, without a shell and without running the message loop. */

@@ -572,33 +572,28 @@ TEST_F(DefaultSkinPanes, ARightClickOnAPackRowOpensItsMenuAndLoadsNothing)
     // The row's "..." button shows one line of dots on the row's ground (its picture once filled the
     // button, and its dots were drawn twice).
     const auto cell = withClass(rows.at(2), "moreDotsCell")->getScreenBounds();
-    int read = 0, light = 0, top = 0, bottom = 0;
+    int light = 0, top = 0, bottom = 0;
     const auto readCell = [&] {
-        juce::StringArray pixels;
-        pixels.addLines(tarvelion::test::runAndRead(
-            "import -window root -crop " + std::to_string(cell.getWidth()) + "x" + std::to_string(cell.getHeight())
-            + "+" + std::to_string(cell.getX()) + "+" + std::to_string(cell.getY()) + " +repage txt:-"));
-        read = light = 0;
+        const auto colours =
+            tarvelion::test::screenColours(cell.getX(), cell.getY(), cell.getWidth(), cell.getHeight());
+        light = 0;
         top = cell.getHeight();
         bottom = -1;
-        for (const auto& line : pixels)
+        for (size_t i = 0; i < colours.size(); ++i)
         {
-            const auto hex = line.fromFirstOccurrenceOf("#", false, false).substring(0, 6);
-            if (hex.length() != 6 || line.startsWith("#"))
-                continue;
-            ++read;
-            const auto rgb = hex.getHexValue32();
-            if (((rgb >> 16) & 0xff) > 0xa0 && ((rgb >> 8) & 0xff) > 0xa0 && (rgb & 0xff) > 0xa0)
+            const auto rgb = juce::String(colours[i]).getHexValue32();
+            if (colours[i].size() == 6 && ((rgb >> 16) & 0xff) > 0xa0 && ((rgb >> 8) & 0xff) > 0xa0
+                && (rgb & 0xff) > 0xa0)
             {
                 ++light;
-                const int y = line.fromFirstOccurrenceOf(",", false, false).getIntValue();
+                const int y = (int) i / cell.getWidth();
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
         }
         return light > 0;
     };
-    EXPECT_TRUE(tarvelion::test::pumpUntil(readCell, 30000)) << "the dots drawn, " << read << " pixels read";
+    EXPECT_TRUE(tarvelion::test::pumpUntil(readCell, 30000)) << "the dots drawn";
     EXPECT_LT(light, cell.getWidth() * cell.getHeight() / 10);
     EXPECT_LE(bottom - top, 4) << "dots from row " << top << " to " << bottom;
 

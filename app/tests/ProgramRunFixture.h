@@ -80,28 +80,9 @@ inline std::string textOf(const std::string& id)
         .toStdString();
 }
 
-/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
-inline std::vector<std::string> screenColours(int x, int y, int width, int height)
-{
-    const auto text = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
-                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
-                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null");
-    std::vector<std::string> colours(static_cast<size_t>(width * height));
-    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
-    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
-    {
-        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
-        if (px < width && py < height)
-            colours[static_cast<size_t>(py * width + px)] = (*it)[3];
-    }
-    return colours;
-}
-
-/** True when the pixels hold more than one colour: something is drawn there. */
-inline bool holdsMoreThanOneColour(const std::vector<std::string>& colours)
-{
-    return std::any_of(colours.begin(), colours.end(), [&](const auto& c) { return c != colours.front(); });
-}
+// The screen's pixels, shared with the in-process suites (tests/XTools.h).
+using tarvelion::test::holdsMoreThanOneColour;
+using tarvelion::test::screenColours;
 
 /** The whole screen into build/screenshots/<name>. */
 inline void saveScreenshot(const std::string& name)

@@ -170,7 +170,6 @@ public:
         platform::stretch::TimeStretchKit::setLookAheadPhase): the column sets it from its index,
         so that the columns' stretchers compute their hops in different blocks. */
     void setStretchPhase(float phase) { stretchPhase = phase; }
-    float getStretchPhase() const { return stretchPhase; }
     /** Installs media (owned; null unloads) with its beat count and tempo. */
     void setSource(qorv::MediaSource* media, bool timeStretching, int beats, double bpm);
     /** True when nothing was loaded or the old media was deleted at once. */
