@@ -146,12 +146,10 @@ inline juce::StringArray xChildrenOf(unsigned long window)
     return children;
 }
 
-/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
-inline std::vector<std::string> screenColours(int x, int y, int width, int height)
+/** The colours of a width x height picture that ImageMagick's "txt:-" printed, row by row, as
+    RRGGBB hexadecimal digits. */
+inline std::vector<std::string> txtColours(const std::string& text, int width, int height)
 {
-    const auto text = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
-                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
-                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null");
     std::vector<std::string> colours(static_cast<size_t>(width * height));
     const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
     for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
@@ -161,6 +159,15 @@ inline std::vector<std::string> screenColours(int x, int y, int width, int heigh
             colours[static_cast<size_t>(py * width + px)] = (*it)[3];
     }
     return colours;
+}
+
+/** The screen's colours ("RRGGBB") in a rectangle, row by row. */
+inline std::vector<std::string> screenColours(int x, int y, int width, int height)
+{
+    return txtColours(runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
+                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
+                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null"),
+                      width, height);
 }
 
 /** True when the pixels hold more than one colour: something is drawn there. */

@@ -12,6 +12,7 @@
 #include "midi/MidiPresetCatalogue.h"
 #include "midi/MidiSetup.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableCalloutBox.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "remote/ykm/Module.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_grid_tests
@@ -454,6 +458,38 @@ TEST_F(DefaultSkinGrid, TheRecordButtonInMicModeOpensTheEditorOnItsRecordToolAnd
     ASSERT_TRUE(clickOn("recordTypeButton"));
     EXPECT_TRUE(waitFor("paneSelectorMode === 'edit' && currentToolloop === 'Record'"));
     EXPECT_EQ(warnings(), "");
+}
+
+TEST_F(DefaultSkinGrid, ThePopoversShowTheirContentInsideTheirOutline)
+{
+    ASSERT_TRUE(load(2, 2));
+    std::vector<std::pair<juce::String, ormolay::StylableImageButtonComponent*>> buttons;
+    std::function<void(juce::Component&)> collect = [&](juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* layout = dynamic_cast<ormolay::LayoutComponent*>(child))
+                if (auto* button = dynamic_cast<ormolay::StylableImageButtonComponent*>(layout->getStylableComponent()))
+                    if (button->hasPopover() && button->isShowing())
+                        buttons.emplace_back(layout->getId(), button);
+            collect(*child);
+        }
+    };
+    collect(host);
+    // The toolbar's menu, pack list, tap tempo and recording type at least.
+    ASSERT_GE(buttons.size(), 4u);
+    for (const auto& [id, button] : buttons)
+    {
+        auto* box = button->getPopover();
+        auto* content = button->getPopoverHolder();
+        box->showFor(button, false);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen() && content->isShowing(); })) << id;
+        // The outline is the box less the arrow's side; the content sits within it.
+        const auto inside = box->getArrowInsets().subtractedFrom(box->getLocalBounds());
+        EXPECT_FALSE(content->getBounds().isEmpty()) << id;
+        EXPECT_TRUE(inside.contains(content->getBounds()))
+            << id << ": content " << content->getBounds().toString() << " in " << inside.toString();
+        box->dismiss();
+    }
 }
 
 TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocusesThatLoopPad)

@@ -93,17 +93,13 @@ std::array<int, 4> windowGeometry(const std::string& window)
     convert. */
 std::vector<std::string> windowPixels(const std::string& window, int x, int y, int w, int h)
 {
-    const std::string text = runAndRead(
-        tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop " + std::to_string(w) + "x"
-        + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
-    std::vector<std::string> colours(static_cast<size_t>(w * h));
-    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+(#[0-9A-F]{6}))");
-    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
-    {
-        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
-        if (px < w && py < h)
-            colours[static_cast<size_t>(py * w + px)] = (*it)[3];
-    }
+    auto colours = tarvelion::test::txtColours(runAndRead(tarvelion::test::windowShotCommand(window)
+                                                          + " 2>/dev/null | convert png:- -crop " + std::to_string(w)
+                                                          + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
+                                                          + std::to_string(y) + " +repage txt:- 2>/dev/null"),
+                                               w, h);
+    for (auto& colour : colours)
+        colour = "#" + colour;
     return colours;
 }
 

@@ -186,6 +186,11 @@ def drawing(path, w, h):
         return circle(m * 0.42, WHITE, False) + line(f"M{cx:.2f} {cy:.2f} L{cx:.2f} {h * 0.1:.2f}", GREY)
     if name.startswith("slider_"):
         return rect(w * 0.1, h * 0.1, w * 0.8, h * 0.8, WHITE, m * 0.2) + rect(w * 0.3, cy - m * 0.04, w * 0.4, m * 0.08, GREY)
+    if name in ("record_micToLoop", "record_fdToLoop"):
+        # The recording pop-over's rows draw these at their own size, left in a 48-pixel row: a
+        # smaller disc in the middle of the canvas.
+        return circle(m * 0.18, RED) + (f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{m * 0.23:.2f}" fill="none" '
+                                        f'stroke="{WHITE}" stroke-width="{m * 0.04:.2f}"/>')
     if "rec_" in name or name == "topbar_rec_warning" or name.startswith("record_"):
         colour = GREY if name == "topbar_rec_off" else RED
         return circle(m * 0.4, colour) + circle(m * 0.46, WHITE, False)
@@ -205,6 +210,9 @@ def drawing(path, w, h):
         back = name.endswith("back")
         x0, x1 = (cx + s * 0.5, cx - s * 0.5) if back else (cx - s * 0.5, cx + s * 0.5)
         return line(f"M{x0:.2f} {cy - s:.2f} L{x1:.2f} {cy:.2f} L{x0:.2f} {cy + s:.2f}")
+    if name == "collection_more":
+        # Drawn at its own size in the middle of its button: dots of a 24-pixel glyph at the canvas's centre.
+        s = 24 * 0.35
     if name.endswith("more") or "more" in name:
         return "".join(f'<circle cx="{cx + dx * s * 0.7:.2f}" cy="{cy:.2f}" r="{s * 0.18:.2f}" fill="{WHITE}"/>'
                        for dx in (-1, 0, 1))

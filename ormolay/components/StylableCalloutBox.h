@@ -21,6 +21,8 @@ class StylableCalloutBox : public juce::Component, public juce::FocusChangeListe
 public:
     /** The command the box posts itself to close after a click on its target. */
     static constexpr int dismissCommandId = 0x4f83a04b;
+    /** The margin around the content on each side where the style sets none. */
+    static constexpr int defaultPadding = 12;
 
     /** The painters take the style now; its size, placement, radii and paddings are read only by
         applyStyle. The content is added as a visible child. */
@@ -100,7 +102,8 @@ private:
     bool widthFitsContent = false, heightFitsContent = false;
     LayoutRelativeTo xPlacement, yPlacement;
     int radiusTopLeft = 9, radiusBottomLeft = 9, radiusTopRight = 9, radiusBottomRight = 9;
-    int paddingTop = 12, paddingBottom = 12, paddingLeft = 12, paddingRight = 12;
+    int paddingTop = defaultPadding, paddingBottom = defaultPadding, paddingLeft = defaultPadding,
+        paddingRight = defaultPadding;
     juce::BorderSize<int> arrowInsets;
     juce::Time shownTime;
     bool listensToFocus = false;

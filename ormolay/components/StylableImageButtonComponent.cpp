@@ -986,14 +986,22 @@ void StylableImageButtonComponent::readPopover(const juce::XmlElement& element)
     if (popoverHolder == nullptr)
         return;
     manager->resolveStyle(popoverStyle, popoverElement->getStringAttribute("class"));
-    // Without a parent the holder sizes itself from its own pixel sizes, or else the popover
-    // element's classes' ones; its children follow.
+    // Without a parent the holder sizes itself from its own pixel sizes, or else fills the box the
+    // popover element's classes give, within the box's padding; its children follow.
     const auto& holderStyle = popoverHolder->getStyle();
-    const auto pixels = [](const LayoutPosition& own, const LayoutPosition& popoverLength, int current) {
-        return own.isAbsolute() ? own.getValue() : popoverLength.isAbsolute() ? popoverLength.getValue() : current;
+    const auto padding = [](const LayoutInt& side) {
+        return side.isSet() ? side.getValue() : StylableCalloutBox::defaultPadding;
     };
-    popoverHolder->setSize(pixels(holderStyle.width, popoverStyle.width, popoverHolder->getWidth()),
-                           pixels(holderStyle.height, popoverStyle.height, popoverHolder->getHeight()));
+    const auto pixels = [](const LayoutPosition& own, const LayoutPosition& popoverLength, int paddings, int current) {
+        return own.isAbsolute()             ? own.getValue()
+               : popoverLength.isAbsolute() ? juce::jmax(0, popoverLength.getValue() - paddings)
+                                            : current;
+    };
+    popoverHolder->setSize(
+        pixels(holderStyle.width, popoverStyle.width,
+               padding(popoverStyle.paddingLeft) + padding(popoverStyle.paddingRight), popoverHolder->getWidth()),
+        pixels(holderStyle.height, popoverStyle.height,
+               padding(popoverStyle.paddingTop) + padding(popoverStyle.paddingBottom), popoverHolder->getHeight()));
     manager->updateLayout(*popoverHolder, false);
     popover = std::make_unique<StylableCalloutBox>(popoverHolder, popoverStyle);
     visibilityWatcher = std::make_unique<VisibilityWatcher>(*this);

@@ -190,7 +190,8 @@ protected:
         if (auto* alert = findAlert())
             alert->exitModalState(0);
         tarvelion::test::pump(50);
-        manager->setAliasTranslator(nullptr);
+        if (manager != nullptr)
+            manager->setAliasTranslator(nullptr);
         LayoutManager::deleteInstance();
         DataSourceRegistry::getInstance().unregisterDataSource(&source);
         window.reset();
