@@ -130,9 +130,11 @@ protected:
         ASSERT_NE(window->getPeer(), nullptr);
         const auto id = reinterpret_cast<juce::uint64>(window->getPeer()->getNativeHandle());
         ASSERT_TRUE(pumpUntil([id] { return isMapped(id); }));
-        // The window takes the X focus now: when it arrives later, the window takes the keyboard
-        // focus from whatever the test gave it to.
+        // The window takes the X focus now, and the test waits until the toolkit has handled it
+        // (the window then holds the keyboard focus): a focus gain handled later gives the keyboard
+        // focus to the window, taking it from whatever the test gave it to.
         ASSERT_TRUE(xdo("windowfocus --sync " + std::to_string(id)));
+        ASSERT_TRUE(pumpUntil([this] { return window->hasKeyboardFocus(true); }));
     }
 
     bool focus(juce::Component& component)
