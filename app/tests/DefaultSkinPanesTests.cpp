@@ -1,6 +1,7 @@
-// run-binaries: a process of its own, beside the shards. Run in one process after the package's
-// other suites, these suites' script class changes stopped taking effect (both builds); on their
-// own they hold. They use no pointer or keys, so a busy machine only slows them.
+// run-binaries: a process of its own. Run in one process after the package's other suites, these
+// suites' script class changes stopped taking effect (both builds); on their own they hold. The
+// pack row's right click uses the real pointer on the shared display, so they run with no other
+// process there.
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"
