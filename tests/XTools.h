@@ -114,10 +114,15 @@ inline juce::String xGeometryOf(unsigned long window)
 inline std::string windowShotCommand(const std::string& window)
 {
     const auto id = std::strtoul(window.c_str(), nullptr, 0);
-    const auto geometry = id == 0 ? juce::String() : xGeometryOf(id);
-    if (geometry.isEmpty() || geometry.startsWith("x"))
+    if (id == 0)
         return "true";
-    return "import -window root -crop " + geometry.toStdString() + " +repage png:-";
+    // The geometry is read when the command runs, by the shell's own xwininfo: a command kept and
+    // run again in a poll sees the window as it is then, and a single failed look at it (a busy
+    // server) costs one attempt, not every one after it.
+    return "{ g=$(xwininfo -id " + xId(id).toStdString()
+           + " 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } "
+             "/Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w != \"\") print w \"x\" h \"+\" x \"+\" y }'); "
+             "[ -n \"$g\" ] && import -window root -crop \"$g\" +repage png:-; }";
 }
 
 /** "Map State" of a window: IsViewable, IsUnMapped or IsUnviewable. */

@@ -93,11 +93,17 @@ std::array<int, 4> windowGeometry(const std::string& window)
     convert. */
 std::vector<std::string> windowPixels(const std::string& window, int x, int y, int w, int h)
 {
-    auto colours = tarvelion::test::txtColours(runAndRead(tarvelion::test::windowShotCommand(window)
-                                                          + " 2>/dev/null | convert png:- -crop " + std::to_string(w)
-                                                          + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
-                                                          + std::to_string(y) + " +repage txt:- 2>/dev/null"),
-                                               w, h);
+    const std::string shot = tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop "
+                             + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
+                             + std::to_string(y) + " +repage txt:- 2>/dev/null";
+    // A shot the busy server failed to give is taken again, for a few seconds.
+    std::vector<std::string> colours;
+    pollUntil(
+        [&] {
+            colours = tarvelion::test::txtColours(runAndRead(shot), w, h);
+            return std::none_of(colours.begin(), colours.end(), [](const auto& colour) { return colour.empty(); });
+        },
+        10000);
     for (auto& colour : colours)
         colour = "#" + colour;
     return colours;
