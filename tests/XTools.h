@@ -175,6 +175,27 @@ inline std::vector<std::string> screenColours(int x, int y, int width, int heigh
                       width, height);
 }
 
+/** The colours ("#RRGGBB") of a window's pixels in a rectangle, row by row, from the window's shot;
+    a pixel that could not be read is empty. A shot the busy server failed to give is taken again,
+    for a few seconds. */
+inline std::vector<std::string> windowColours(const std::string& window, int x, int y, int width, int height)
+{
+    const std::string shot = windowShotCommand(window) + " 2>/dev/null | convert png:- -crop " + std::to_string(width)
+                             + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y)
+                             + " +repage txt:- 2>/dev/null";
+    std::vector<std::string> colours;
+    pollUntil(
+        [&] {
+            colours = txtColours(runAndRead(shot), width, height);
+            return std::none_of(colours.begin(), colours.end(), [](const auto& colour) { return colour.empty(); });
+        },
+        10000);
+    for (auto& colour : colours)
+        if (!colour.empty())
+            colour = "#" + colour;
+    return colours;
+}
+
 /** True when the pixels hold more than one colour: something is drawn there. */
 inline bool holdsMoreThanOneColour(const std::vector<std::string>& colours)
 {

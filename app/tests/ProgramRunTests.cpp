@@ -51,6 +51,7 @@ namespace
 using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
+using tarvelion::test::windowColours;
 
 /** The id of the top-level window with that title once the X server shows it; empty after the timeout. */
 std::string viewableWindow(const std::string& title, int timeoutMs)
@@ -87,26 +88,6 @@ std::array<int, 4> windowGeometry(const std::string& window)
     const std::string info = runAndRead("xwininfo -id " + window);
     return { geometryField(info, "Absolute upper-left X"), geometryField(info, "Absolute upper-left Y"),
              geometryField(info, "Width"), geometryField(info, "Height") };
-}
-
-/** The colours ("#RRGGBB") of a window's pixels in a rectangle, row by row: a screenshot read by
-    convert. */
-std::vector<std::string> windowPixels(const std::string& window, int x, int y, int w, int h)
-{
-    const std::string shot = tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop "
-                             + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+"
-                             + std::to_string(y) + " +repage txt:- 2>/dev/null";
-    // A shot the busy server failed to give is taken again, for a few seconds.
-    std::vector<std::string> colours;
-    pollUntil(
-        [&] {
-            colours = tarvelion::test::txtColours(runAndRead(shot), w, h);
-            return std::none_of(colours.begin(), colours.end(), [](const auto& colour) { return colour.empty(); });
-        },
-        10000);
-    for (auto& colour : colours)
-        colour = "#" + colour;
-    return colours;
 }
 
 /** The program in empty HOME and XDG folders of its own. */
@@ -572,8 +553,8 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaWithTheirPageButtonsAndAChangeReach
     // The buttons' top-left and bottom-right pixels: the selected one's are its colour (81, 81, 81).
     const auto selectedButtons = [&] {
         runAndRead(raise);
-        const auto top = windowPixels(preferences, 0, 1, 62 * 6, 1);
-        const auto bottom = windowPixels(preferences, 0, 60, 62 * 6, 1);
+        const auto top = windowColours(preferences, 0, 1, 62 * 6, 1);
+        const auto bottom = windowColours(preferences, 0, 60, 62 * 6, 1);
         std::vector<int> buttons;
         for (int i = 0; i < 6; ++i)
             if (top[static_cast<size_t>(62 * i + 1)] == selected
@@ -599,17 +580,17 @@ TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaWithTheirPageButtonsAndAChangeReach
     // black across the row's middle (y 67 + 30).
     const auto width = windowGeometry(preferences)[2];
     const int rowY = 67 + 30;
-    const auto row = windowPixels(preferences, width - 40, rowY, 30, 1);
+    const auto row = windowColours(preferences, width - 40, rowY, 30, 1);
     std::vector<int> outline;
     for (int x = 0; x < 30; ++x)
         if (row[static_cast<size_t>(x)] == "#000000")
             outline.push_back(width - 40 + x);
     ASSERT_GE(outline.size(), 2u) << "no check box across the first row";
     const int boxX = (outline.front() + outline.back()) / 2;
-    EXPECT_EQ(windowPixels(preferences, boxX, rowY, 1, 1)[0], "#FFFFFF") << "the box's inside";
+    EXPECT_EQ(windowColours(preferences, boxX, rowY, 1, 1)[0], "#FFFFFF") << "the box's inside";
     const auto box = [&] {
         runAndRead(raise);
-        return windowPixels(preferences, outline.front(), rowY - 8, outline.back() - outline.front() + 1, 17);
+        return windowColours(preferences, outline.front(), rowY - 8, outline.back() - outline.front() + 1, 17);
     };
     const auto unticked = box();
     bool ticked = false;
@@ -650,7 +631,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
         const std::string away = " mousemove --window " + preferences + " 5 5";
         const auto tick = [&] {
             runAndRead(raise);
-            return windowPixels(preferences, tickX - 7, tickY - 7, 15, 15);
+            return windowColours(preferences, tickX - 7, tickY - 7, 15, 15);
         };
         // The Audio page, the second button; the tick box once the page has drawn it twice alike.
         std::vector<std::string> before, now;
@@ -712,13 +693,13 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         runAndRead("xdotool mousemove --window " + preferences + " " + std::to_string(x) + " " + std::to_string(y)
                    + " click 1");
     };
-    const auto pixel = [&](int x, int y) { return windowPixels(preferences, x, y, 1, 1)[0]; };
+    const auto pixel = [&](int x, int y) { return windowColours(preferences, x, y, 1, 1)[0]; };
 
     // The editor fills the page below the 67-pixel button row: its "Controller" frame's side lines
     // are drawn 10 pixels inside each of its edges, below the list and its toolbar.
     const int pageTop = 67, pageBottom = 640, rowY = pageBottom - 11;
     const auto frameLines = [&] {
-        const auto row = windowPixels(preferences, 0, rowY, 682, 1);
+        const auto row = windowColours(preferences, 0, rowY, 682, 1);
         std::vector<int> lines;
         for (int x = 1; x < 682; ++x)
             if (row[static_cast<size_t>(x)] != row[5])
@@ -739,7 +720,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     // The toolbar is 50 pixels high: its search field starts 50 pixels above the frame's content
     // bottom (15 pixels above the page's), its buttons end 2 pixels above that bottom.
     const int contentBottom = pageBottom - 15, columnX = 40; // through the "+" button
-    const auto column = windowPixels(preferences, columnX, 300, 1, contentBottom - 300);
+    const auto column = windowColours(preferences, columnX, 300, 1, contentBottom - 300);
     const std::string empty = column[0];
     int top = -1, bottom = -1;
     for (int y = 0; y < static_cast<int>(column.size()); ++y)
@@ -803,7 +784,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     ASSERT_GT(learnSize[2], 0);
     // The message under the title reads the learnt key once the window has it; the key is sent
     // again until it does, and OK clicked until the window goes.
-    const auto message = [&] { return windowPixels(learnWindow, 0, 80, learnSize[2], 20); };
+    const auto message = [&] { return windowColours(learnWindow, 0, 80, learnSize[2], 20); };
     const auto asking = message();
     bool learnt = false;
     for (int attempt = 0; attempt < 5 && !learnt; ++attempt)
@@ -1218,7 +1199,7 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
         << box << " " << geometry;
     // Its face is the store's grey, its label white.
     const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
-    const auto colours = windowPixels(store, left + 10, top + 10, 80, 80);
+    const auto colours = windowColours(store, left + 10, top + 10, 80, 80);
     EXPECT_EQ(colours.front(), "#555555");
     EXPECT_NE(std::find(colours.begin(), colours.end(), "#FFFFFF"), colours.end());
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");

@@ -121,14 +121,10 @@ std::string storeViewableWindow(const std::string& title, int timeoutMs)
     return id;
 }
 
-/** The colour ("#RRGGBB") of one pixel of a window. */
+/** The colour ("#RRGGBB") of one pixel of a window; empty when it could not be read. */
 std::string storePixel(const std::string& window, int x, int y)
 {
-    const std::string text =
-        runAndRead(tarvelion::test::windowShotCommand(window) + " 2>/dev/null | convert png:- -crop 1x1+"
-                   + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
-    std::smatch match;
-    return std::regex_search(text, match, std::regex("#[0-9A-F]{6}")) ? match[0].str() : std::string();
+    return tarvelion::test::windowColours(window, x, y, 1, 1).front();
 }
 
 /** The window's image into build/screenshots/<name>, to be looked at after the run. */

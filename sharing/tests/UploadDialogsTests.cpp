@@ -25,14 +25,10 @@ juce::MemoryBlock pngOf(int width, int height, juce::Colour colour)
     return out.getMemoryBlock();
 }
 
-/** The colour of one pixel of a window, as convert writes it ("#RRGGBB"). */
+/** The colour of one pixel of a window ("#RRGGBB"); empty when it could not be read. */
 std::string pixelOf(juce::Component& window, int x, int y)
 {
-    const auto text = runAndRead(tarvelion::test::windowShotCommand(tarvelion::test::windowIdOf(window))
-                                 + " 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(x) + "+"
-                                 + std::to_string(y) + " txt:- 2>/dev/null");
-    const auto at = text.find('#', text.find('\n'));
-    return at == std::string::npos ? text : text.substr(at, 7);
+    return tarvelion::test::windowColours(tarvelion::test::windowIdOf(window), x, y, 1, 1).front();
 }
 
 /** Serves one PNG file from any path after a pause (ms), logging each path to a file. */
