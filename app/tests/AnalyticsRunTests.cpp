@@ -153,12 +153,8 @@ protected:
             // The window as it is now: its first native window may have given way to another.
             if (const auto now = findPreferences(); !now.empty())
                 preferences = now;
-            return runAndRead("xdotool windowraise " + preferences + "; "
-                              + tarvelion::test::windowShotCommand(preferences)
-                              + " 2>/dev/null | convert png:- -crop 1x1+" + std::to_string(62 * button + 1)
-                              + "+1 -depth 8 txt:- 2>/dev/null")
-                       .find("#515151")
-                   != std::string::npos;
+            runAndRead("xdotool windowraise " + preferences);
+            return tarvelion::test::windowColours(preferences, 62 * button + 1, 1, 1, 1).front() == "#515151";
         };
         for (const int button : buttons)
             if (!pollUntil(

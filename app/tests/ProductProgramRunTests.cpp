@@ -324,16 +324,14 @@ protected:
         button at that index is the highlighted one (dark, the others light). */
     static bool showsPageButton(const std::string& preferences, int index)
     {
-        const auto pixels = runAndRead(tarvelion::test::windowShotCommand(preferences)
-                                       + " 2>/dev/null | convert png:- -crop 310x1+0+5 +repage txt:- 2>/dev/null");
+        const auto pixels = tarvelion::test::windowColours(preferences, 0, 5, 310, 1);
         for (int button = 0; button < 5; ++button)
         {
-            std::smatch match;
-            const std::regex at("\n" + std::to_string(button * 62 + 5) + ",0: \\([^)]*\\)\\s+#([0-9A-F]{2})");
-            if (!std::regex_search(pixels, match, at))
+            const auto& colour = pixels[static_cast<size_t>(button * 62 + 5)];
+            if (colour.empty())
                 return false;
             // The highlight is a dark grey, the bar a light one.
-            const bool dark = std::stoi(match[1].str(), nullptr, 16) < 0x80;
+            const bool dark = std::stoi(colour.substr(1, 2), nullptr, 16) < 0x80;
             if (dark != (button == index))
                 return false;
         }
