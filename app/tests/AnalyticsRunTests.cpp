@@ -1,8 +1,11 @@
+// run-binaries: a process of its own, beside the shards. Its keys and clicks go to a private display,
+// where no window of another suite running meanwhile can take them or cover the preferences.
 // Runs the real program with a deployment file naming a capture server on loopback as its analytics
 // host: at the stored default nothing reaches it, and once the user has opted in the program's
 // start, type and end arrive with its identity, the User-Agent and a client id that stays (the
 // server sends no "HTTPStatusCode" header, so its 200 counts); a refused hit silences the run.
 #include "app/tests/HitCaptureServer.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,8 @@ using tarvelion::test::runAndRead;
 class AnalyticsRun : public testing::Test
 {
 protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
+
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";

@@ -309,7 +309,6 @@ void Session::showStore(bool show)
         options.resizable = true;
         options.useBottomRightCornerResizer = false;
         storeWindow = std::make_unique<StoreDialogWindow>(options);
-        storeWindow->setAlwaysOnTop(true);
     }
     storeWindow->setVisible(true);
     storeWindow->toFront(true);

@@ -50,7 +50,7 @@ void StoreComponent::resized()
 
 StoreDialogWindow::StoreDialogWindow(juce::DialogWindow::LaunchOptions& options)
     : juce::DialogWindow(options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton,
-                         true)
+                         false)
 {
     if (options.content.get() != nullptr)
     {
@@ -62,7 +62,12 @@ StoreDialogWindow::StoreDialogWindow(juce::DialogWindow::LaunchOptions& options)
     setResizable(options.resizable, options.useBottomRightCornerResizer);
     if (!plinth::centreAroundMainWindow(this))
         centreWithSize(getWidth(), getHeight());
+    // Put on the desktop once, floating and hidden: on X11 the framework makes a new native window
+    // for each change of the title bar or the floating flag, and shows the one the title bar's
+    // change makes, so a store built on the desktop flashed up a window that vanished at once.
     setUsingNativeTitleBar(options.useNativeTitleBar);
+    setAlwaysOnTop(true);
+    addToDesktop();
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
