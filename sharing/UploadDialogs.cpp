@@ -8,7 +8,7 @@ namespace remote_media
 ResultDialogWindow::ResultDialogWindow(const juce::String& title, juce::Component* content,
                                        juce::Component* centreAround, juce::Colour background, bool escapeKeyCloses,
                                        bool resizable, bool cornerResizer)
-    : juce::DialogWindow(title, background, escapeKeyCloses, true)
+    : juce::DialogWindow(title, background, escapeKeyCloses, false)
 {
     setContentNonOwned(content, true);
     centreAroundComponent(centreAround, getWidth(), getHeight());
@@ -161,6 +161,9 @@ void UploadResultDialog::show()
     window->centreAroundComponent(focused != nullptr ? focused->getTopLevelComponent() : nullptr, window->getWidth(),
                                   window->getHeight());
     window->setAlwaysOnTop(true);
+    // On the desktop once all is set: on X11 each change of the title bar or the floating flag of a
+    // window there makes a new native window, and the title bar's change shows its own at once.
+    window->addToDesktop();
     window->setVisible(true);
     if (result->thumbnailUrl.isNotEmpty() && logo->isTimerRunning() && !isTimerRunning(0))
         startTimer(0, 5000);

@@ -10,9 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace tarvelion_engine
@@ -54,79 +51,6 @@ int showingWindowsTitled(const juce::String& title)
     return count;
 }
 
-/** The windows made, mapped and destroyed on the display's root while it lives, as xev reports them. */
-class RootWindowEvents
-{
-public:
-    RootWindowEvents()
-    {
-        const std::string command = "exec stdbuf -oL xev -root -event substructure > '"
-                                    + log.getFile().getFullPathName().toStdString() + "' 2>/dev/null";
-        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
-                         nullptr };
-        if (::posix_spawnp(&pid, "sh", nullptr, nullptr, args, environ) != 0)
-            pid = 0;
-    }
-
-    ~RootWindowEvents()
-    {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    /** True once xev reports the windows a probe of ours maps (it selects its events after it starts). */
-    bool waitUntilListening()
-    {
-        juce::Component probe;
-        probe.setSize(10, 10);
-        return pid > 0 && tarvelion::test::pumpUntil([&] {
-                   probe.addToDesktop(0);
-                   probe.setVisible(true);
-                   const bool heard =
-                       windows("MapNotify").count(tarvelion::test::xId(tarvelion::test::xWindowOf(probe)).toStdString())
-                       > 0;
-                   probe.removeFromDesktop();
-                   if (!heard)
-                       tarvelion::test::pump(100);
-                   return heard;
-               });
-    }
-
-    /** From here on windows() counts only the events reported after this call. */
-    void mark() { from = lines().size(); }
-
-    /** The windows of the events of this kind ("MapNotify", "DestroyNotify"): xev names each on the
-        line after the event's. */
-    std::set<std::string> windows(const std::string& kind) const
-    {
-        std::set<std::string> found;
-        const auto lines = this->lines();
-        for (int i = from; i + 1 < lines.size(); ++i)
-            if (lines[i].startsWith(juce::String(kind) + " event"))
-                found.insert(lines[i + 1]
-                                 .fromLastOccurrenceOf("window ", false, false)
-                                 .upToFirstOccurrenceOf(",", false, false)
-                                 .trim()
-                                 .toStdString());
-        return found;
-    }
-
-private:
-    juce::StringArray lines() const
-    {
-        juce::StringArray read;
-        read.addLines(log.getFile().loadFileAsString());
-        return read;
-    }
-
-    juce::TemporaryFile log { ".xev" };
-    pid_t pid = 0;
-    int from = 0;
-};
-
 TEST_F(SessionWindowsTest, TheVideoEditionWarnsOfNonExclusiveColumnsOnlyOnceTheApplicationRuns)
 {
     const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false, true) };
@@ -166,7 +90,7 @@ TEST_F(SessionWindowsTest, ShowStoreOpensTheStoreWindowAndHidingDeletesIt)
     EXPECT_TRUE(perform(Session::showStoreId, ControlAction::setLogicKind, ControlValue::logic(false)));
     EXPECT_EQ(s.getStoreWindow(), nullptr);
 
-    RootWindowEvents events;
+    tarvelion::test::RootWindowEvents events;
     ASSERT_TRUE(events.waitUntilListening());
     events.mark();
     EXPECT_TRUE(perform(Session::showStoreId, ControlAction::setLogicKind, ControlValue::logic(true)));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace remote_media;
 using sharing_test::TestServiceScript;
 using tarvelion::test::pumpUntil;
@@ -152,9 +154,12 @@ TEST_F(UploadDialogsTest, ResultWindowsTakeTheirSizeFromLinksAndImageAndShowFail
         { 0, 100, false, "300x310", "Your file is available:" },
         { 2, 0, true, "300x280", "Completed with error: Unauthorized (code:401)." },
     };
+    tarvelion::test::RootWindowEvents events;
+    ASSERT_TRUE(events.waitUntilListening());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.size + juce::String(c.failed ? " failed" : ""));
+        events.mark();
         UploadResult result(!c.failed);
         for (int i = 0; i < c.links; ++i)
             result.links.set("Link " + juce::String(i), "https://example.invalid/" + juce::String(i));
@@ -170,9 +175,13 @@ TEST_F(UploadDialogsTest, ResultWindowsTakeTheirSizeFromLinksAndImageAndShowFail
         EXPECT_EQ(dialog.createLinkButtons().size(), c.failed ? 0 : c.links);
         EXPECT_FALSE(dialog.isReloadingThumbnail());
         EXPECT_EQ(juce::String(dialog.getWidth()) + "x" + juce::String(dialog.getHeight()), c.size);
-        showAndInspect(dialog, [&c](ResultDialogWindow& window) {
+        showAndInspect(dialog, [&c, &events](ResultDialogWindow& window) {
             const auto geometry = tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(window));
             EXPECT_TRUE(geometry.startsWith(c.size + juce::String("+"))) << geometry;
+            // The one native window shown is the one kept.
+            const auto shown = tarvelion::test::windowIdOf(window);
+            EXPECT_TRUE(tarvelion::test::pollUntil([&] { return events.windows("MapNotify").count(shown) > 0; }, 5000));
+            EXPECT_EQ(events.windows("MapNotify"), std::set<std::string> { shown });
         });
         EXPECT_FALSE(dialog.isShowing());
     }
