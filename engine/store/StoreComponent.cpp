@@ -68,10 +68,7 @@ StoreDialogWindow::StoreDialogWindow(juce::DialogWindow::LaunchOptions& options)
     setUsingNativeTitleBar(options.useNativeTitleBar);
     setAlwaysOnTop(true);
     addToDesktop();
-    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
-
-StoreDialogWindow::~StoreDialogWindow() { juce::Desktop::getInstance().removeFocusChangeListener(this); }
 
 StoreComponent* StoreDialogWindow::getStoreComponent() const
 {
@@ -90,26 +87,14 @@ int StoreDialogWindow::getDesktopWindowStyleFlags() const
 {
     // Title bar, resizable border and close button. A temporary window would be an
     // override-redirect window on X11, with no frame and no focus of its own, and the floating
-    // level has no X11 flag: the window is kept on top while the program is active instead.
+    // level has no X11 flag: the window is made always on top instead.
     return juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable
            | juce::ComponentPeer::windowHasCloseButton;
 }
 
-void StoreDialogWindow::globalFocusChanged(juce::Component*)
-{
-    // On X11 the framework changes a window's always-on-top only by making a new native window,
-    // which loses the click under way (focus moves on every click): the store window stays on top
-    // once the program is active and is never taken off again here.
-    if (isVisible() && juce::Process::isForegroundProcess() && !isAlwaysOnTop())
-    {
-        setAlwaysOnTop(true);
-        liftModalWindowsAbove();
-    }
-}
-
 void StoreDialogWindow::liftModalWindowsAbove()
 {
-    if (!isVisible() || !isAlwaysOnTop())
+    if (!isVisible())
         return;
     auto& modal = *juce::ModalComponentManager::getInstance();
     juce::Array<juce::Component::SafePointer<juce::Component>> lifted;

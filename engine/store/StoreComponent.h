@@ -32,12 +32,11 @@ private:
 
 /** The store's window, made from dialog launch options; it owns the store component. The close
     button asks the session to hide the store, which deletes the window. It floats above the
-    program's windows while the program is active. */
-class StoreDialogWindow : public juce::DialogWindow, private juce::FocusChangeListener
+    program's windows from the start. */
+class StoreDialogWindow : public juce::DialogWindow
 {
 public:
     explicit StoreDialogWindow(juce::DialogWindow::LaunchOptions& options);
-    ~StoreDialogWindow() override;
 
     /** The store component it holds, or null. */
     StoreComponent* getStoreComponent() const;
@@ -49,8 +48,6 @@ public:
     void liftModalWindowsAbove();
 
 private:
-    void globalFocusChanged(juce::Component* focused) override;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StoreDialogWindow)
 };
 } // namespace tarvelion_engine
