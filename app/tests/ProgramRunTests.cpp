@@ -1083,11 +1083,15 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     spawnShell(client, "exec avahi-publish -s app _BrennockGantryRemoteClient._udp 7777 >/dev/null 2>&1");
 
     // The program under strace, which ends with the program's own exit status (the leak check
-    // cannot run under ptrace).
+    // cannot run under ptrace). Its seccomp filter stops a thread only at the calls traced, but
+    // strace 6.1 stops a new thread at every call until its first traced one: without rseq, which
+    // the C library calls first in every thread it starts, the engine's threads, never connecting,
+    // would stop at each of theirs, and on two cores the program could take a minute to answer.
     const auto started = std::chrono::steady_clock::now();
     ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-    spawnShell(tracer, "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -e trace=connect -o '" + trace
-                           + "' " + TARVELION_PROGRAM + " 2>'" + home + "/stderr-1.log' >/dev/null");
+    spawnShell(tracer, "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace --seccomp-bpf -f -qq -e "
+                       "trace=connect,rseq -o '"
+                           + trace + "' " + TARVELION_PROGRAM + " 2>'" + home + "/stderr-1.log' >/dev/null");
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
     otherPid = tracer; // ended by the tear-down on an early exit
     ASSERT_TRUE(pollUntil(
@@ -1151,13 +1155,15 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
 
     // No default sample packs come with the program: "Install default sample packs" asks whether to
     // update them (none was installed before), and Yes installs nothing.
-    std::string question;
+    // Dispatched until the debugger answers, and no more: a second dispatch would open a second box.
     ASSERT_TRUE(pollUntil(
         [&] {
-            tarvelion::test::evaluateInSkin("dispatchAppControl('app(Install default sample packs)')");
-            return !(question = viewableWindow("Update default sample packs\\?", 5000)).empty();
+            return tarvelion::test::evaluateInSkin("dispatchAppControl('app(Install default sample packs)')")
+                   == "null\n";
         },
         60000));
+    const std::string question = viewableWindow("Update default sample packs\\?", 60000);
+    ASSERT_FALSE(question.empty()) << runAndRead("xwininfo -root -tree");
     EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead("xdotool windowraise " + question + " windowfocus --sync " + question + " key Return");
