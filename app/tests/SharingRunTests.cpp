@@ -36,6 +36,9 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
     launch();
     const std::string lookup = "secret-tool lookup application tarvelion key YoutubeAuthToken 2>/dev/null";
     ASSERT_TRUE(pollUntil([&] { return runAndRead(lookup) == token; }, 120000)) << output();
+    // The token moves while the program starts; the redirect comes, as a browser's does, once the
+    // program is up (on a busy machine its start can hold it from its events for a minute more).
+    ASSERT_TRUE(pollUntil([&] { return !mainWindow().empty(); }, 120000)) << output();
 
     // A second start with a sign-in redirect hands it to the running program and ends.
     const std::string second = runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM
@@ -80,6 +83,7 @@ TEST_F(SharingRun, SoundCloudComesFromTheDeploymentAndRefusesARedirectItDidNotAs
     const auto me = mock.requests("/me.json")[0];
     EXPECT_EQ(sharing_test::ServiceMock::header(me, "Authorization"), juce::String("OAuth " + token));
     EXPECT_EQ(me["query"].size(), 0);
+    ASSERT_TRUE(pollUntil([&] { return !mainWindow().empty(); }, 120000)) << output();
 
     // A redirect the program did not ask for, handed over by a second start: refused.
     const std::string state = "applicationID%3Dcom.brennock.tarvelion%26applicationFriendlyName%3DTarvelion";
