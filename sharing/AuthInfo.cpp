@@ -4,13 +4,13 @@
 
 namespace remote_media
 {
-AuthInfo::AuthInfo(ServiceInfos* infos) : juce::Thread("AuthInfo"), serviceInfos(infos) {}
-
-AuthInfo::~AuthInfo()
+AuthInfo::AuthInfo(ServiceInfos* infos)
+    : juce::Thread("AuthInfo"), serviceInfos(infos), posted(std::make_shared<PostedNotification>())
 {
-    stopFetching();
-    cancelPendingUpdate();
+    posted->owner = this;
 }
+
+AuthInfo::~AuthInfo() { stopFetching(); }
 
 void AuthInfo::stopFetching()
 {
@@ -20,6 +20,11 @@ void AuthInfo::stopFetching()
     }
     signalThreadShouldExit();
     waitForThreadToExit(-1);
+    // The thread is gone, so nothing of ours posts again; wait for a call telling the listeners.
+    const std::lock_guard<std::recursive_mutex> calling(posted->callLock);
+    const std::lock_guard<std::mutex> held(posted->stateLock);
+    posted->owner = nullptr;
+    posted->pending = false;
 }
 
 void AuthInfo::run()
@@ -140,9 +145,35 @@ void AuthInfo::removeListener(Listener* listener)
 void AuthInfo::notifyListeners()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         notifyListenersNow();
-    else
-        triggerAsyncUpdate();
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> held(posted->stateLock);
+        if (posted->owner == nullptr || posted->pending)
+            return;
+        posted->pending = true;
+    }
+    // The call holds the shared part, not the token: it may outlive the token.
+    if (!juce::MessageManager::callAsync([notification = posted] { deliver(*notification); }))
+    {
+        const std::lock_guard<std::mutex> held(posted->stateLock);
+        posted->pending = false;
+    }
+}
+
+void AuthInfo::deliver(PostedNotification& notification)
+{
+    const std::lock_guard<std::recursive_mutex> calling(notification.callLock);
+    AuthInfo* owner = nullptr;
+    {
+        const std::lock_guard<std::mutex> held(notification.stateLock);
+        notification.pending = false; // a change from now on posts again
+        owner = notification.owner;
+    }
+    if (owner != nullptr)
+        owner->notifyListenersNow();
 }
 
 void AuthInfo::notifyListenersNow()
@@ -151,6 +182,4 @@ void AuthInfo::notifyListenersNow()
     for (size_t i = 0; i < listeners.size(); ++i)
         listeners[i]->authInfoChanged(this);
 }
-
-void AuthInfo::handleAsyncUpdate() { notifyListenersNow(); }
 } // namespace remote_media

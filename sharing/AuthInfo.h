@@ -16,8 +16,12 @@ namespace remote_media
 
     The user information is published as an immutable record swapped under a lock: the token's
     thread makes a new record and swaps it in, readers on any thread take a counted copy. A fetch
-    that a sign-out or a token change overtook does not publish its now stale record. */
-class AuthInfo : public juce::Thread, public juce::AsyncUpdater
+    that a sign-out or a token change overtook does not publish its now stale record.
+
+    A token may go on any thread (a service made for one request on a worker goes there): a
+    notification posted to the message thread finds it gone, or the token waits for the listeners
+    being told to finish before it goes. */
+class AuthInfo : public juce::Thread
 {
 public:
     class Listener
@@ -75,15 +79,26 @@ public:
     std::shared_ptr<const UserInfo> getUserInfo() const;
     ServiceInfos* getServiceInfos() const noexcept { return serviceInfos; }
 
-    void handleAsyncUpdate() override;
-
 protected:
     void setServiceInfos(ServiceInfos* infos) noexcept { serviceInfos = infos; }
-    /** Waits for the token's thread to end; concrete tokens call it first in their destructors, so
-        that no fetch runs while their fields go. */
+    /** Waits for the token's thread to end and for listeners being told from a posted
+        notification, and lets later posted ones find nothing; concrete tokens call it first in
+        their destructors, so that neither runs while their fields go. */
     void stopFetching();
 
 private:
+    /** What a notification posted from another thread reaches the token through. */
+    struct PostedNotification
+    {
+        std::mutex stateLock; // guards owner and pending; held only briefly
+        AuthInfo* owner = nullptr;
+        bool pending = false;
+        // Held while the listeners are told from the posted call, and by the token on its way out.
+        // Recursive: a listener may let the token go from within the call.
+        std::recursive_mutex callLock;
+    };
+    static void deliver(PostedNotification& notification);
+
     /** Asks fetchUserInfo and publishes the record unless the generation moved on meanwhile. */
     void fetchOnce(juce::uint64 generationAtStart);
 
@@ -94,6 +109,7 @@ private:
     juce::uint64 generation = 0;
     bool fetchPending = false;
     bool threadActive = false;
+    const std::shared_ptr<PostedNotification> posted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AuthInfo)
 };

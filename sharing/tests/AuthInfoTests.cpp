@@ -142,3 +142,71 @@ TEST(AuthInfo, ASignOutOrANewTokenDuringAFetchWins)
     reader.join();
     token->removeListener(&listener);
 }
+
+TEST(AuthInfo, ATokenGoingOnAnotherThreadWaitsForTheListenersBeingToldAndLeavesLaterNotificationsNothing)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    // A worker changes the token and lets it go while the message thread is telling its listener.
+    struct SlowListener : public AuthInfo::Listener
+    {
+        void authInfoChanged(AuthInfo*) override
+        {
+            if (++calls < 2)
+                return; // addListener's call
+            entered.signal();
+            goingStarted.wait(30000);
+            juce::Thread::sleep(100); // a token that did not wait is gone by now
+            ended = true;
+        }
+        std::atomic<int> calls { 0 };
+        juce::WaitableEvent entered, goingStarted;
+        std::atomic<bool> ended { false };
+    } slow;
+    auto* token = new sharing_test::TestToken(nullptr);
+    token->addListener(&slow);
+    std::atomic<bool> endedBeforeGone { false };
+    std::thread worker([&] {
+        token->setAccessToken("ann", false);
+        slow.entered.wait(30000);
+        slow.goingStarted.signal();
+        delete token;
+        endedBeforeGone = slow.ended.load();
+    });
+    tarvelion::test::ThreadJoiner joiner(worker, [&] {
+        slow.entered.signal();
+        slow.goingStarted.signal();
+    });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return slow.ended.load(); }, 30000));
+    worker.join();
+    EXPECT_TRUE(endedBeforeGone) << "the token went while its listener was being told";
+
+    // A notification still queued when the token goes reaches nobody.
+    RecordingListener recorder;
+    token = new sharing_test::TestToken(nullptr);
+    token->addListener(&recorder);
+    std::thread quick([&] {
+        token->setAccessToken("bob", false);
+        delete token;
+    });
+    quick.join();
+    std::atomic<bool> marker { false };
+    juce::MessageManager::callAsync([&] { marker = true; }); // queued after the token's notification
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return marker.load(); }, 30000));
+    EXPECT_EQ(recorder.calls, 1);
+
+    // Tokens made, changed and let go on a worker while the message thread delivers: a service made
+    // for one request does this.
+    std::atomic<bool> done { false };
+    std::thread maker([&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            sharing_test::TestToken made(nullptr);
+            made.setAccessToken("t" + juce::String(i), false);
+        }
+        done = true;
+    });
+    tarvelion::test::ThreadJoiner makerJoiner(maker);
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return done.load(); }, 60000));
+    maker.join();
+}
