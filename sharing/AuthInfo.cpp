@@ -24,7 +24,6 @@ void AuthInfo::stopFetching()
     const std::lock_guard<std::recursive_mutex> calling(posted->callLock);
     const std::lock_guard<std::mutex> held(posted->stateLock);
     posted->owner = nullptr;
-    posted->pending = false;
 }
 
 void AuthInfo::run()

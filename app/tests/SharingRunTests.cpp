@@ -41,9 +41,7 @@ TEST_F(SharingRun, AStoredTokenMovesIntoTheKeyringAndARedirectReachesTheRunningP
     ASSERT_TRUE(pollUntil([&] { return !mainWindow().empty(); }, 120000)) << output();
 
     // A second start with a sign-in redirect hands it to the running program and ends.
-    const std::string second = runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM
-                                          + " 'tarvelion://auth/test/?code=abc' >/dev/null 2>&1; echo $?");
-    EXPECT_EQ(second, "0\n");
+    EXPECT_EQ(startSecond("tarvelion://auth/test/?code=abc"), "0\n");
     EXPECT_TRUE(pollUntil(
         [&] {
             return output().find("Sign-in redirect offered: tarvelion://auth/test/?code=<redacted>")
