@@ -6,6 +6,7 @@
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "tests/MessageLoop.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ struct MouseRelease
 class DefaultSkinFxVideo : public tarvelion::test::DefaultSkinFixture
 {
 protected:
+    // Real mouse events: a display of the process's own.
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
+
     DefaultSkinFxVideo() : DefaultSkinFixture(skinFolder, padAndEffectControls())
     {
         attachCentre();

@@ -1,7 +1,6 @@
 // run-binaries: a process of its own. Run in one process after the package's other suites, these
 // suites' script class changes stopped taking effect (both builds); on their own they hold. The
-// pack row's right click uses the real pointer on the shared display, so they run with no other
-// process there.
+// pack row's right click uses the real pointer, on a display of the process's own.
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"
@@ -16,6 +15,7 @@
 #include "samples/browser/FilesColumnNavigationComponent.h"
 #include "samples/browser/FilesView.h"
 #include "tests/MessageLoop.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,8 @@ using tarvelion::test::ScopedEdition;
 class DefaultSkinPanes : public tarvelion::test::DefaultSkinFixture
 {
 protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1280, 800); }
+
     DefaultSkinPanes() : DefaultSkinFixture(skinFolder)
     {
         attachCentre();

@@ -459,6 +459,8 @@ protected:
 TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImportRaisesTheNotificationZone)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
+    // It clicks with the pointer: a display of its own, the program's screen size.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("panes-run-"));
     writeSettings("<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>");
     parkedPointer = std::to_string(screenWidth - 1) + " " + std::to_string(screenHeight - 1);

@@ -809,6 +809,8 @@ protected:
 TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
+    // It clicks with the pointer: a display of its own, the program's screen size.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     walkThePath(false);
 }
 
@@ -821,6 +823,8 @@ TEST_F(PerformerPathRun, ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecord
     GTEST_SKIP() << "a sanitized program does not keep up with the sound server in real time";
 #endif
     REMOTE_IN_PRIVATE_NETWORK(false)
+    // It clicks with the pointer: a display of its own, the program's screen size.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     walkThePath(true);
 }
 } // namespace performer_path_run_tests

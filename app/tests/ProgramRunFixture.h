@@ -5,6 +5,7 @@
 // reads the screen's pixels with ImageMagick. The runs that use it (tests that own the display)
 // are marked for a process of their own in tests/run-binaries.
 #include "app/tests/SkinDebugger.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
