@@ -174,7 +174,7 @@ protected:
         return id;
     }
 
-    /** SIGTERM, then the exit status (-1 when it did not end within 30 s or ended by a signal). A
+    /** SIGTERM, then the exit status (-1 when it did not end within 120 s or ended by a signal). A
         sanitized build's shut-down takes about a second alone and several on a loaded machine. */
     /** The listening TCP sockets on port 9222, as "address:port" each. */
     static std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
@@ -195,7 +195,8 @@ protected:
             return -1;
         int status = 0;
         const pid_t waited = running;
-        const bool ended = pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 30000);
+        // A sanitized program's end (its leak check among it) takes seconds; on a busy machine many.
+        const bool ended = pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000);
         if (!ended)
             return -1;
         running = 0;
