@@ -774,12 +774,15 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     // store one mapping in the new controller's file.
     clickAt(307, pageTop + 15 + 28 + 14); // the second header node's open button
     const std::string learnTitle = "Keyboard control mapping for \"Start / Stop\"";
+    // Each step is tried again until it takes or a minute has gone: a busy machine's clicks and keys
+    // can arrive before the program has drawn what they are meant for.
     std::string learnWindow;
-    for (int attempt = 0; attempt < 3 && learnWindow.empty(); ++attempt)
-    {
-        clickAt(635, pageTop + 15 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
-        learnWindow = viewableWindow(learnTitle, 3000);
-    }
+    pollUntil(
+        [&] {
+            clickAt(635, pageTop + 15 + 2 * 28 + 10); // left of the tree's 18-pixel scroll bar
+            return !(learnWindow = viewableWindow(learnTitle, 3000)).empty();
+        },
+        60000);
     ASSERT_FALSE(learnWindow.empty()) << "no learn window";
     const auto learnSize = settledGeometry(learnWindow);
     ASSERT_GT(learnSize[2], 0);
@@ -787,27 +790,27 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
     // again until it does, and OK clicked until the window goes.
     const auto message = [&] { return windowColours(learnWindow, 0, 80, learnSize[2], 20); };
     const auto asking = message();
-    bool learnt = false;
-    for (int attempt = 0; attempt < 5 && !learnt; ++attempt)
-    {
-        runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow + " key q");
-        learnt = pollUntil([&] { return message() != asking; }, 2000);
-    }
+    const bool learnt = pollUntil(
+        [&] {
+            runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow + " key q");
+            return pollUntil([&] { return message() != asking; }, 2000);
+        },
+        60000);
     EXPECT_TRUE(learnt) << "the learn window never showed the key";
     // OK is clicked again only while the window stays: a click just after it went would land on
     // the preferences beneath, whose export button opens a modal window.
     const auto learnShown = [&] {
         return runAndRead("xwininfo -id " + learnWindow + " 2>/dev/null").find("IsViewable") != std::string::npos;
     };
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt)
-    {
-        if (learnShown())
-            runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
-                       + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
-                       + std::to_string(learnSize[3] - 51) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
-        closed = pollUntil([&] { return !learnShown(); }, 4000);
-    }
+    const bool closed = pollUntil(
+        [&] {
+            if (learnShown())
+                runAndRead("xdotool windowraise " + learnWindow + " windowfocus --sync " + learnWindow
+                           + " mousemove --window " + learnWindow + " " + std::to_string(learnSize[2] / 2 - 53) + " "
+                           + std::to_string(learnSize[3] - 51) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1");
+            return pollUntil([&] { return !learnShown(); }, 4000);
+        },
+        60000);
     EXPECT_TRUE(closed) << "the learn window stayed";
     const auto mappings = [&] {
         return juce::String(
@@ -823,7 +826,7 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
             clickAt(150, secondRow);
             return pixel(150, secondRow) == orange;
         },
-        10000));
+        60000));
     EXPECT_EQ(terminate(), 0);
     const std::string keyboard =
         runAndRead("xmllint --xpath 'string(/PROPERTIES/VALUE[@name=\"keyboardControllerMapping\"]/@val)' '"

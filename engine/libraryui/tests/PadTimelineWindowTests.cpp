@@ -76,7 +76,9 @@ TEST_F(PadTimelineWindowTest, TheEnvelopeIsDrawnAndItsSustainHandleGoesBackTo1On
     // Inset 11: the decay point's dot (20 wide) at (200, 50), white over the red waveform.
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(204, 52)) == "#FFFFFF"; }))
         << screenPixelAt(onScreen(204, 52));
-    EXPECT_EQ(screenPixelAt(onScreen(120, 60)), "#FF0000"); // the waveform, clear of the lines
+    // The waveform, clear of the lines: its thumbnail is read on a thread of its own and may come later.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(120, 60)) == "#FF0000"; }))
+        << screenPixelAt(onScreen(120, 60));
     keepScreenshot("pad-timeline-envelope");
 
     // The sustain handle spans x 230 to 350 between the decay and release dots; its thumb at half
