@@ -482,13 +482,14 @@ TEST_F(ProgramRun, ReloadsTheLastPackOfItsLibraryAndLeavesItsRowsAsTheyWere)
     EXPECT_EQ(before, std::to_string(packId) + "|Loop Pack|2|2|" + std::to_string(packId) + "|1|2\n");
 
     // The reloaded pack's pad opens its loop. A short loop is read whole and closed, maybe before
-    // the window shows, so the open is watched for from before the start.
+    // the window shows, so the open is watched for from before the start (for up to five minutes: a
+    // sanitized start on a busy machine has taken two).
     const std::string opened = home + "/loop-opened";
-    runAndRead("nohup inotifywait -e open -t 60 '" + loop + "' >'" + opened + "' 2>&1 &");
+    runAndRead("nohup inotifywait -e open -t 300 '" + loop + "' >'" + opened + "' 2>&1 &");
     ASSERT_TRUE(
         pollUntil([&] { return runAndRead("cat '" + opened + "'").find("established") != std::string::npos; }, 10000));
     start();
-    EXPECT_TRUE(pollUntil([&] { return runAndRead("cat '" + opened + "'").find("OPEN") != std::string::npos; }, 20000))
+    EXPECT_TRUE(pollUntil([&] { return runAndRead("cat '" + opened + "'").find("OPEN") != std::string::npos; }, 120000))
         << "the loop was never opened";
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + rows), before);
