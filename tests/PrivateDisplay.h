@@ -77,6 +77,9 @@ inline pid_t startXvfbOn(int number, const std::vector<std::string>& screenArgum
         argv.push_back(argument.c_str());
     argv.push_back("-nolisten");
     argv.push_back("tcp");
+    // The server otherwise resets when its last client leaves (between two suites, or two tools'
+    // connections), and a client connecting meanwhile was seen to wait for ever for its set-up.
+    argv.push_back("-noreset");
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -164,7 +167,7 @@ inline constexpr int threeScreenAreas[3][4] = { { 0, 0, 800, 600 }, { 800, 0, 64
     runs. The toolkit finds displays through RandR, then Xinerama, then one per X screen from the
     work area on its root window. Xinerama would put every screen at 0, 0 and RandR gives one output
     per screen, so the server runs without both and each root gets a work area that places its screen
-    beside the one before (kept only with -noreset: the server would drop the properties when xprop
+    beside the one before (kept since the server never resets: it would drop the properties when xprop
     disconnects). For a process of its own: the toolkit keeps the first display it connects to. */
 inline bool useThreeScreenDisplay()
 {
@@ -176,7 +179,7 @@ inline bool useThreeScreenDisplay()
         arguments.insert(arguments.end(), { "-screen", std::to_string(screen),
                                             std::to_string(area[2]) + "x" + std::to_string(area[3]) + "x24" });
     }
-    arguments.insert(arguments.end(), { "-extension", "RANDR", "-noreset" });
+    arguments.insert(arguments.end(), { "-extension", "RANDR" });
     if (detail::startXvfb(arguments) == 0)
         return false;
     detail::privateDisplaySize() = "three screens";
