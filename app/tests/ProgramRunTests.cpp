@@ -747,8 +747,11 @@ TEST_F(ProgramRun, TheKeyboardPreferencesListTheKeyboardsAddOneAndLearnAKeyForIt
         const auto names = juce::StringArray::fromLines(juce::String(controllerFiles()).trim());
         return names.size() == 1 && !names[0].contains("_temp") ? names[0].toStdString() : std::string();
     };
-    ASSERT_TRUE(pollUntil([&] { return !controllerFile().empty(); }, 30000)) << "no controller file";
-    const std::string file = folder + "/" + controllerFile();
+    // The name is kept as it was read: the file is written again at once, through another
+    // temporary file, and a second look could find two names.
+    std::string name;
+    ASSERT_TRUE(pollUntil([&] { return !(name = controllerFile()).empty(); }, 30000)) << "no controller file";
+    const std::string file = folder + "/" + name;
     EXPECT_EQ(file.substr(file.size() - 9), ".mappings");
     const auto property = [&](const char* name) {
         const auto read = runAndRead("xmllint --xpath 'string(/main/controller/properties/@" + std::string(name)
