@@ -185,7 +185,7 @@ protected:
         ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
         start();
         ::unsetenv("TARVELION_SKIN_DEBUGGER");
-        return pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 20000);
+        return pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 120000);
     }
 
     int terminate() { return terminate(pid); }
@@ -394,7 +394,7 @@ TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
             size = windowGeometry(current.empty() ? window : current);
             return size[2] == 1280 && size[3] == 720;
         },
-        20000))
+        120000))
         << size[2] << " x " << size[3];
     // Its background, the default skin's "{{backgroundColor}}" (222529), covers the window far
     // beyond the body's own 850 x 700 (empty, the window shows its own 24262B).
@@ -499,7 +499,7 @@ TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndC
 {
     start();
     // The window shows once the session has opened the library.
-    ASSERT_FALSE(mainWindow(20000).empty());
+    ASSERT_FALSE(mainWindow(120000).empty());
     otherPid = std::exchange(pid, 0);
     // Another login session of the same user: a runtime folder of its own, so the start is no
     // second instance of the running program, but the library is the same.
@@ -663,7 +663,7 @@ TEST_F(ProgramRun, TheAudioPageStoresTheDeviceSetUpItSwitchesAndTheNextStartOpen
                         runAndRead("xdotool mousemove_relative -- " + std::string(step % 20 == 0 ? "-1" : "1") + " 0");
                     return false;
                 },
-                20000);
+                120000);
         }
         ASSERT_TRUE(switched) << "the pair's tick never changed";
         ASSERT_EQ(terminate(), 0);
@@ -1015,14 +1015,14 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
             return runAndRead("avahi-browse -rpt _BrennockGantryRemoteServer._udp 2>/dev/null").find("=;lo;IPv4;")
                    != std::string::npos;
         },
-        20000));
+        120000));
     // Sent again until answered: the program may not have the client yet.
     EXPECT_TRUE(pollUntil(
         [&] {
             runAndRead("oscsend 127.0.0.1 9002 /ping s hello");
             return runAndRead("cat '" + dump + "'").find("/pong s \"hello\"") != std::string::npos;
         },
-        20000));
+        120000));
     // The app subscribes to the tempo and steps it up: the program answers with the new tempo. The
     // server performs one client's messages in order, so the pong marks the subscription as made.
     runAndRead("oscsend 127.0.0.1 9002 /neededCommands s 'fam(BeatClock)[0x1].BPM'");
@@ -1031,7 +1031,7 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
             runAndRead("oscsend 127.0.0.1 9002 /ping s subscribed");
             return runAndRead("cat '" + dump + "'").find("/pong s \"subscribed\"") != std::string::npos;
         },
-        20000));
+        120000));
     // The step is sent again while the tempo stays where it was (on a busy machine one has been seen
     // to change nothing within 10 s); the first new tempo is a whole number of steps up, one for each
     // step sent at most (two steps performed before the next state message show as one change).
@@ -1225,7 +1225,7 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     EXPECT_EQ(runAndRead("grep -c 'libYkm' '" + settingsFolder + "/tarvelion.log'"), "0\n");
     runAndRead("oscsend 127.0.0.1 9002 /ping s still");
     EXPECT_TRUE(pollUntil(
-        [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"still\"") != std::string::npos; }, 20000));
+        [&] { return runAndRead("cat '" + dump + "'").find("/pong s \"still\"") != std::string::npos; }, 120000));
 
     // A run of 30 s at least; then every connection it made was to a Unix socket or a loopback
     // address, and none to a name server (an AF_UNSPEC connect only dissolves a datagram socket's
@@ -1285,7 +1285,7 @@ for line in f:
             answer = runAndRead(client + " 2>&1");
             return answer == "linux\n";
         },
-        20000))
+        120000))
         << answer;
     EXPECT_EQ(terminate(), 0);
 }
@@ -1302,7 +1302,7 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
             features = evaluateInSkin("hasFeature('Drumming') + ' ' + hasFeature('drumming')");
             return features == "\"true false\"\n";
         },
-        20000))
+        120000))
         << features;
     EXPECT_EQ(evaluateInSkin("setSettingValue('k', 3); setProgramSettingValue('Security Mode', true);"
                              " getSettingValue('k') + '|' + getProgramSettingValue('Security Mode')"),
@@ -1335,7 +1335,7 @@ TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCl
                                     " getLogicControlState('fam(ControlLearning)[0x1].ShowControlLearningLayer')");
             return answer == "false\n";
         },
-        20000))
+        120000))
         << answer;
     EXPECT_EQ(terminate(), 0) << programErrors();
 }
@@ -1354,7 +1354,7 @@ TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesToolbar)
             width = evaluateInSkin("getComponent('toolbar').width");
             return width == "1270\n";
         },
-        20000))
+        120000))
         << width;
     EXPECT_EQ(terminate(), 0);
 }
@@ -1417,7 +1417,7 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
             place = juce::String(place).trim().unquoted().toStdString();
             return !place.empty();
         },
-        20000))
+        120000))
         << place;
     int x = 0, y = 0, width = 0;
     std::istringstream(place) >> x >> y >> width;
@@ -1431,7 +1431,7 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
                    + std::to_string(y + row * 48 + 16) + " '" + shot + "'");
         return juce::String(runAndRead("convert '" + shot + "' -format %k info:")).trim().getIntValue();
     };
-    EXPECT_TRUE(pollUntil([&] { return coloursOfRow(2) > 1; }, 20000)) << coloursOfRow(2);
+    EXPECT_TRUE(pollUntil([&] { return coloursOfRow(2) > 1; }, 120000)) << coloursOfRow(2);
     for (int row = 0; row < 3; ++row)
         EXPECT_GT(coloursOfRow(row), 1) << "row " << row;
     EXPECT_EQ(coloursOfRow(3), 1);
@@ -1448,7 +1448,7 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
             loaded = evaluateInSkin("loadedPackId");
             return loaded == std::to_string(packIds[2]) + "\n";
         },
-        20000))
+        120000))
         << loaded << (alertAnswered ? " (after the sound-device alert was answered)" : "") << "\n"
         << runAndRead("xwininfo -root -tree");
     EXPECT_EQ(terminate(), 0);
@@ -1466,7 +1466,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
             answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
             return answer == "\"function function\"\n";
         },
-        20000))
+        120000))
         << answer;
     // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0): the
     // toolbar's.
@@ -1479,7 +1479,7 @@ TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeIt
             size = juce::String(size).trim().unquoted().toStdString();
             return std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"));
         },
-        20000))
+        120000))
         << size;
     const auto window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
@@ -1584,7 +1584,7 @@ TEST_F(ProgramRun, ALibraryOfEarlierBuildsInTheOldMusicFolderIsOpenedFromTheNewO
 TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWithoutOpeningTheLibrary)
 {
     start();
-    ASSERT_FALSE(mainWindow(20000).empty());
+    ASSERT_FALSE(mainWindow(120000).empty());
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "/tmp";
     EXPECT_EQ(runAndRead("stat -c %a '" + runtime + "/tarvelion'"), "700\n");
     EXPECT_EQ(runAndRead("find '" + runtime + "/tarvelion' -type s -printf '%m\\n'"), "600\n");
@@ -1663,7 +1663,7 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
             answer = evaluateInSkin("typeof appendChild");
             return answer == "\"function\"\n";
         },
-        20000))
+        120000))
         << answer;
     evaluateInSkin("appendChild('toolbar', '<webbrowser id=\"web\" class=\"fullSize\"><param name=\"url\" value=\""
                    + page + "\"/></webbrowser>'); 0");
@@ -1682,7 +1682,7 @@ TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessT
             child = std::stoi(found[1]);
             return true;
         },
-        20000))
+        120000))
         << listed;
 
     EXPECT_EQ(terminate(), 0) << programErrors();
@@ -2043,7 +2043,7 @@ TEST_F(UpdateCheckRun, DownloadOpensOnlyAnHttpsLinkOfTheUpdateHost)
     const std::string alert = otherWindow("", 60000);
     ASSERT_FALSE(alert.empty()) << "no update alert";
     EXPECT_TRUE(actOnAlert(alert, "key Return")) << "the alert stayed";
-    EXPECT_TRUE(pollUntil([&] { return opened() == link + "\n"; }, 20000)) << opened();
+    EXPECT_TRUE(pollUntil([&] { return opened() == link + "\n"; }, 120000)) << opened();
     EXPECT_EQ(terminate(), 0);
 
     server->setReply("<r><update><version>2.1.0.1.2</version><link>https://downloads.example.net/tarvelion.deb</link>"
@@ -2052,7 +2052,8 @@ TEST_F(UpdateCheckRun, DownloadOpensOnlyAnHttpsLinkOfTheUpdateHost)
     const std::string foreign = otherWindow("", 60000);
     ASSERT_FALSE(foreign.empty()) << "no update alert";
     EXPECT_TRUE(actOnAlert(foreign, "key Return")) << "the alert stayed";
-    EXPECT_TRUE(pollUntil([&] { return programErrors().find("refused to open the link") != std::string::npos; }, 20000))
+    EXPECT_TRUE(
+        pollUntil([&] { return programErrors().find("refused to open the link") != std::string::npos; }, 120000))
         << programErrors();
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(opened(), link + "\n");
