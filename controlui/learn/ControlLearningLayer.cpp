@@ -171,9 +171,13 @@ void ControlLearningLayer::evaluate()
         candidateNames = newNames;
         changeTime = juce::Time::getCurrentTime();
     }
-    if ((juce::Time::getCurrentTime() - changeTime).inMilliseconds() <= restMs || shownNames == candidateNames)
+    // A control that cannot be learnt offers nothing, as no control does: once that has been said,
+    // resting on it says nothing more.
+    const bool offersNothing = candidateNames.isEmpty() || (candidateNames.size() == 1 && candidateNames[0].isEmpty());
+    if ((juce::Time::getCurrentTime() - changeTime).inMilliseconds() <= restMs || shownNames == candidateNames
+        || (offersNothing && shownNames.isEmpty()))
         return;
-    if (candidateNames.isEmpty() || (candidateNames.size() == 1 && candidateNames[0].isEmpty()))
+    if (offersNothing)
     {
         shownRectangles.clear();
         shownNames.clear();

@@ -204,6 +204,7 @@ TEST_F(ControlLearningLayerTest, WhatThePointerRestsOnDecidesTheSelection)
     ASSERT_TRUE(nextReport({}));
     EXPECT_TRUE(layer->getShownNames().isEmpty());
     EXPECT_TRUE(layer->getShownRectangles().empty());
+    EXPECT_TRUE(noReportFor(1200)) << "said once while the pointer rests on it";
 
     // The child without an address selects its learnable button, a grandchild nothing.
     movePointerOnto("lampInner", { 2, 2 });
