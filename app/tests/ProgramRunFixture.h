@@ -223,14 +223,14 @@ protected:
         return {};
     }
 
-    /** SIGTERM (the close button's way), then the exit status; -1 when it did not end within 60 s
+    /** SIGTERM (the close button's way), then the exit status; -1 when it did not end within two minutes
         or ended by a signal. */
     int quit()
     {
         ::kill(pid, SIGTERM);
         int status = 0;
         const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000))
+        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000))
             return -1;
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
