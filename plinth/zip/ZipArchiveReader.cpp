@@ -30,7 +30,8 @@ bool exceedsRatio(juce::int64 bytes, juce::int64 packed, const ZipArchiveLimits&
     return packed < leastPacked;
 }
 
-// The stated and packed sizes of an entry, or the reason it is refused by the per-entry limits.
+// Why an entry breaks the per-entry limits (no stated size, over the cap, unpacking beyond the
+// ratio); ok when it keeps them.
 juce::Result entryLimitFailure(const zip_stat_t& info, const juce::String& name, const ZipArchiveLimits& limits)
 {
     if ((info.valid & ZIP_STAT_SIZE) == 0)

@@ -127,7 +127,7 @@ public:
         addCustomComponent(&list);
         addButton(juce::translate("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey),
                   juce::KeyPress(juce::KeyPress::escapeKey));
-        // Read aloud whole, as the message used to be.
+        // What a screen reader reads: the whole list, as the message held it before.
         setDescription(getName() + ". " + juce::translate("These files could not be imported:") + "\n"
                        + lines.joinIntoString("\n"));
     }
