@@ -19,6 +19,13 @@ ImportContext::ProgressHandler& importProgressHandler()
 }
 } // namespace
 
+void ImportContext::addFailedFile(const juce::String& path, const juce::String& reason)
+{
+    failedFiles.addIfNotAlreadyThere(path);
+    if (reason.isNotEmpty())
+        failureReasons.set(path, reason);
+}
+
 void ImportContext::setProgressText(const juce::String& text) const
 {
     ProgressHandler handler;

@@ -17,6 +17,9 @@ struct ImportContext
     juce::StringArray importedFiles;
     juce::StringArray importedPacks;
     juce::StringArray failedFiles;
+    /** Why a failed file was refused, by its path (case counts), where there is more to say than
+        its name: the import's report gives it beside the path. */
+    juce::StringPairArray failureReasons { false };
     juce::StringArray conflictingPacks;
     bool overwrite = false;
     bool installDefaults = false;
@@ -36,6 +39,9 @@ struct ImportContext
     std::int32_t packVersion = 2;
     /** The job that owns this copy; not owned. */
     juce::ThreadPoolJob* job = nullptr;
+
+    /** Lists the path among the failed files (once) with the reason the report gives for it. */
+    void addFailedFile(const juce::String& path, const juce::String& reason);
 
     /** True when the owning job has been asked to stop. */
     bool isCancelled() const { return job != nullptr && job->shouldExit(); }

@@ -310,3 +310,77 @@ TEST(ZipArchiveReader, OtherFailuresNameTheirCause)
     EXPECT_TRUE(missing.getOpenResult().getErrorMessage().endsWith("missing.zip: No such file"))
         << missing.getOpenResult().getErrorMessage();
 }
+
+TEST(ZipArchiveReader, ArchivesBreakingTheLimitsAreRefusedBeforeAnythingIsWritten)
+{
+    ScratchFolder scratch;
+    // Zeros deflate about 1000 : 1: three entries of 16 MiB are an archive of a few dozen KB, and
+    // forty of 1 MiB each stay within one entry's allowance but not within the archive's.
+    const std::string zeros16(size_t(16) << 20, '\0'), zeros1(size_t(1) << 20, '\0');
+    ASSERT_TRUE(
+        makeArchive(scratch / "bomb.zip", { { "a.wav", zeros16 }, { "b.wav", zeros16 }, { "c.wav", zeros16 } }));
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace_back("zeros-" + std::to_string(i) + ".wav", zeros1);
+    ASSERT_TRUE(makeArchive(scratch / "many.zip", many));
+    const auto noise = randomBlock(300000, 21);
+    ASSERT_TRUE(makeArchive(scratch / "fine.zip", { { "pack.json", std::string(4000, ' ') + "{}" },
+                                                    { "kick.wav", std::string(static_cast<const char*>(noise.getData()),
+                                                                              noise.getSize()) } }));
+
+    const auto limited = [](auto change) {
+        plinth::ZipArchiveLimits limits;
+        change(limits);
+        return limits;
+    };
+    const plinth::ZipArchiveLimits defaults;
+    const struct
+    {
+        const char* archive;
+        plinth::ZipArchiveLimits limits;
+        const char* reason; // the start of the refusal, paths taken from the scratch folder; empty for none
+    } cases[] = {
+        { "bomb.zip", defaults, "The entry a.wav would unpack 16777216 bytes from " },
+        { "many.zip", defaults, "many.zip would unpack to 41943040 bytes from a file of " },
+        { "fine.zip", defaults, "" },
+        { "fine.zip", limited([](auto& l) { l.maxEntries = 1; }), "fine.zip holds 2 entries, more than the 1 allowed" },
+        { "fine.zip", limited([](auto& l) { l.maxEntryBytes = 100000; }), "The entry kick.wav states " },
+        { "fine.zip", limited([](auto& l) { l.maxTotalBytes = 300001; }), "fine.zip would unpack to " },
+        { "fine.zip", limited([](auto& l) { l.reserveBytes = std::numeric_limits<juce::int64>::max() / 2; }),
+          "No space left on the disk writing Samples/pack (" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String expected(c.reason);
+        SCOPED_TRACE(c.archive + (" " + expected));
+        tarvelion::test::ScopedFailureLog log;
+        const juce::File destination = scratch / "Samples/pack";
+        destination.deleteRecursively();
+        ZipArchiveReader reader(scratch / c.archive, {});
+        reader.setDestination(destination);
+        reader.setLimits(c.limits);
+        const auto checked = reader.checkArchive();
+        if (expected.isEmpty())
+        {
+            EXPECT_TRUE(checked.wasOk()) << checked.getErrorMessage();
+            EXPECT_FALSE(extractAll(reader, destination).failed);
+            EXPECT_EQ(treeOf(destination), "kick.wav, pack.json");
+            continue;
+        }
+        const auto reason = checked.getErrorMessage();
+        EXPECT_TRUE(reason.replace(scratch.root.getFullPathName() + "/", "").startsWith(expected)) << reason;
+        EXPECT_TRUE(reader.hasFailed());
+        EXPECT_TRUE(log.text().contains(reason)) << log.text();
+        juce::File file;
+        EXPECT_EQ(reader.tryExtractNextEntry(file).getErrorMessage(), reason) << "the refusal holds";
+        EXPECT_FALSE(destination.exists());
+    }
+
+    // Without the whole archive's check, each entry is still held to the ratio as it comes.
+    ZipArchiveReader reader(scratch / "bomb.zip", {});
+    const juce::File destination = scratch / "Samples/unchecked";
+    const auto result = extractAll(reader, destination, true);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.extracted.size(), 0);
+    EXPECT_FALSE(destination.exists());
+}

@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -17,6 +18,53 @@ constexpr size_t chunkSize = 65536; // bytes per read from an entry
 constexpr int writeBufferSize = 16384;
 
 juce::String bytesText(juce::int64 bytes) { return juce::String(bytes) + " bytes"; }
+
+// Whether bytes unpacked from packed bytes exceed the allowance plus the ratio times the packed
+// bytes (without overflowing for any sizes an archive states).
+bool exceedsRatio(juce::int64 bytes, juce::int64 packed, const ZipArchiveLimits& limits)
+{
+    if (limits.maxRatio <= 0 || bytes <= limits.ratioAllowanceBytes)
+        return false;
+    const juce::int64 excess = bytes - std::max<juce::int64>(limits.ratioAllowanceBytes, 0);
+    const juce::int64 leastPacked = excess / limits.maxRatio + (excess % limits.maxRatio != 0 ? 1 : 0);
+    return packed < leastPacked;
+}
+
+// Why an entry breaks the per-entry limits (no stated size, over the cap, unpacking beyond the
+// ratio); ok when it keeps them.
+juce::Result entryLimitFailure(const zip_stat_t& info, const juce::String& name, const ZipArchiveLimits& limits)
+{
+    if ((info.valid & ZIP_STAT_SIZE) == 0)
+        return juce::Result::fail("The entry " + name + " does not state its size");
+    if (info.size > static_cast<zip_uint64_t>(std::max<juce::int64>(limits.maxEntryBytes, 0)))
+        return juce::Result::fail("The entry " + name + " states " + juce::String(static_cast<juce::uint64>(info.size))
+                                  + " bytes, more than the " + bytesText(limits.maxEntryBytes)
+                                  + " allowed for one entry");
+    const auto size = static_cast<juce::int64>(info.size);
+    // An entry that does not state its packed size may unpack only the allowance.
+    const auto packed = (info.valid & ZIP_STAT_COMP_SIZE) != 0
+                            ? static_cast<juce::int64>(std::min<zip_uint64_t>(info.comp_size, info.size))
+                            : juce::int64(0);
+    if (exceedsRatio(size, packed, limits))
+        return juce::Result::fail("The entry " + name + " would unpack " + bytesText(size) + " from "
+                                  + bytesText(packed) + ", more than " + juce::String(limits.maxRatio)
+                                  + " times as many");
+    return juce::Result::ok();
+}
+
+// The nearest folder of f (f itself included) that exists: the volume a new folder would be on.
+juce::File existingFolderOf(const juce::File& f)
+{
+    juce::File folder = f;
+    while (!folder.isDirectory())
+    {
+        const juce::File parent = folder.getParentDirectory();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
 
 // Why an entry could not be opened or read, from libzip's error record.
 juce::Result entryFailure(const juce::String& name, zip_error_t* error, bool encrypted)
@@ -178,8 +226,70 @@ bool ZipArchiveReader::extractNextEntry(juce::File& extracted)
     return tryExtractNextEntry(extracted).wasOk() && entryLeft;
 }
 
+juce::Result ZipArchiveReader::checkArchive()
+{
+    if (archive == nullptr)
+        return openResult.failed() ? openResult : juce::Result::fail("No archive is open");
+    if (destination == juce::File())
+        return juce::Result::fail("No destination folder for " + archiveFile.getFullPathName());
+    if (refusal.failed())
+        return refusal;
+    refusal = findArchiveRefusal();
+    if (refusal.failed())
+    {
+        failed = true;
+        core::logFailure(getLogContext(), refusal);
+    }
+    return refusal;
+}
+
+juce::Result ZipArchiveReader::findArchiveRefusal() const
+{
+    const auto path = archiveFile.getFullPathName();
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0)
+        return juce::Result::fail("Cannot read the entries of " + path + ": "
+                                  + zip_detail::textOf(zip_get_error(archive)));
+    if (count > limits.maxEntries)
+        return juce::Result::fail(path + " holds " + juce::String(static_cast<juce::int64>(count))
+                                  + " entries, more than the " + juce::String(limits.maxEntries) + " allowed");
+    constexpr auto most = std::numeric_limits<juce::int64>::max();
+    juce::int64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i)
+    {
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0 || info.name == nullptr)
+            return juce::Result::fail("Cannot read entry " + juce::String(static_cast<juce::int64>(i + 1)) + " of "
+                                      + path + ": " + zip_detail::textOf(zip_get_error(archive)));
+        if (const auto refused = entryLimitFailure(info, juce::String::fromUTF8(info.name), limits); refused.failed())
+            return refused;
+        const auto size = static_cast<juce::int64>(info.size);
+        total = size > most - total ? most : total + size;
+    }
+    if (total > limits.maxTotalBytes)
+        return juce::Result::fail(path + " would unpack to " + bytesText(total) + ", more than the "
+                                  + bytesText(limits.maxTotalBytes) + " allowed");
+    const auto archiveBytes = archiveFile.getSize();
+    if (exceedsRatio(total, archiveBytes, limits))
+        return juce::Result::fail(path + " would unpack to " + bytesText(total) + " from a file of "
+                                  + bytesText(archiveBytes) + ", more than " + juce::String(limits.maxRatio)
+                                  + " times as many");
+    const auto reserve = std::max<juce::int64>(limits.reserveBytes, 0);
+    const auto needed = total > most - reserve ? most : total + reserve;
+    const auto freeBytes = existingFolderOf(destination).getBytesFreeOnVolume();
+    if (needed > freeBytes)
+        return noSpaceFor(destination, needed, freeBytes);
+    return juce::Result::ok();
+}
+
 juce::Result ZipArchiveReader::tryExtractNextEntry(juce::File& extracted)
 {
+    if (refusal.failed())
+    {
+        extracted = juce::File();
+        return refusal; // failed and logged already
+    }
     const auto result = extractEntry(extracted);
     if (result.failed())
     {
@@ -216,6 +326,8 @@ juce::Result ZipArchiveReader::extractEntry(juce::File& extracted)
         return juce::Result::fail("Refused the entry name " + name + ": it would leave the destination folder");
     if (relative.isEmpty())
         return juce::Result::ok(); // a folder entry with folders ignored: nothing to create
+    if (const auto refused = entryLimitFailure(info, name, limits); refused.failed())
+        return refused;
 
     // The target must lie inside the destination on the resolved path, before anything is
     // deleted or written. The path is joined by hand: getChildFile would treat "~x" as absolute.
@@ -242,11 +354,7 @@ juce::Result ZipArchiveReader::extractEntry(juce::File& extracted)
                                                     + created.getErrorMessage());
     }
 
-    if ((info.valid & ZIP_STAT_SIZE) == 0)
-        return juce::Result::fail("The entry " + name + " does not state its size");
-    const auto declaredSize = static_cast<juce::int64>(info.size);
-    if (declaredSize < 0)
-        return juce::Result::fail("The entry " + name + " states a negative size");
+    const auto declaredSize = static_cast<juce::int64>(info.size); // within the entry cap, so not negative
     const auto freeBytes = destination.getBytesFreeOnVolume();
     if (declaredSize >= freeBytes)
         return noSpaceFor(target, declaredSize, freeBytes);

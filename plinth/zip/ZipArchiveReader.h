@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <vector>
 
 struct zip;      // libzip's archive handle (zip_t)
@@ -10,6 +11,21 @@ struct zip_file; // libzip's open entry (zip_file_t)
 
 namespace plinth
 {
+/** What an archive may hold to be unpacked. Deflate packs a run of one byte about 1000 : 1 and
+    real files far less, so an entry may unpack to at most ratioAllowanceBytes plus maxRatio times
+    its packed bytes, and the whole archive to at most ratioAllowanceBytes plus maxRatio times the
+    archive file's size. The defaults bound only the ratio. */
+struct ZipArchiveLimits
+{
+    juce::int64 maxEntries = std::numeric_limits<juce::int64>::max();
+    juce::int64 maxEntryBytes = std::numeric_limits<juce::int64>::max();
+    juce::int64 maxTotalBytes = std::numeric_limits<juce::int64>::max();
+    juce::int64 maxRatio = 200;
+    juce::int64 ratioAllowanceBytes = juce::int64(1) << 20;
+    /** Room that must stay free on the destination's volume once every entry is unpacked. */
+    juce::int64 reserveBytes = 0;
+};
+
 /** Extracts a zip archive into a folder one entry at a time, so that the caller can check for
     cancellation and report progress between entries. Entries encrypted with the traditional zip
     method are read with the password. Names that would leave the destination (absolute, or with
@@ -33,6 +49,17 @@ public:
     void setIgnoreFolders(bool shouldIgnoreFolders) noexcept { ignoreFolders = shouldIgnoreFolders; }
     /** The folder into which entries are extracted. */
     void setDestination(const juce::File& folder) { destination = folder; }
+    /** The bounds of the archive's contents; each entry is held to the per-entry ones as it is
+        extracted, checkArchive holds the whole archive to all of them. */
+    void setLimits(const ZipArchiveLimits& newLimits) noexcept { limits = newLimits; }
+
+    /** Reads the whole archive's directory before anything is written and refuses it when it
+        breaks the limits: too many entries, an entry over the size cap or unpacking more than
+        the ratio allows, a total over the cap or the ratio, or more than the destination's volume
+        has free (reserveBytes kept). A refusal ("<archive> would unpack to ...", "The entry <name>
+        would unpack ...", "No space left on the disk writing <folder> ...") is logged, makes
+        hasFailed true and is the answer of every extraction after it. Needs the destination. */
+    juce::Result checkArchive();
 
     /** Number of entries; 0 when no archive is open. */
     juce::int64 getNumEntries() const;
@@ -63,6 +90,7 @@ public:
 private:
     bool lookUpCurrentEntry(struct zip_stat& info, juce::String& name) const;
     juce::Result extractEntry(juce::File& extracted);
+    juce::Result findArchiveRefusal() const;
     juce::Result writeEntry(zip_file* entry, const juce::String& name, juce::int64 declaredSize, bool encrypted,
                             const juce::File& target);
     juce::String getLogContext() const;
@@ -74,6 +102,8 @@ private:
     juce::File destination;
     zip* archive = nullptr;
     bool failed = false;
+    ZipArchiveLimits limits;
+    juce::Result refusal = juce::Result::ok(); // checkArchive's, kept for the extractions after it
     juce::Result openResult = juce::Result::ok();
     std::vector<char> chunk; // the one transfer buffer, allocated on first use
 

@@ -103,7 +103,7 @@ bool ImportAnalyser::readTiming()
     };
     if (auto* reader = engine != nullptr ? engine->openReader(file, false) : ownReader.get())
     {
-        if (reader->lengthInSamples > 0 && reader->sampleRate > 0.0)
+        if (reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0)
         {
             silent = false;
             duration = static_cast<double>(reader->lengthInSamples) / reader->sampleRate;

@@ -92,6 +92,50 @@ void exportJobRun(ImportContext& context, const juce::File& target, const std::f
     importMarkRunning(false);
 }
 
+/** The warning of the files an import could not take: the list, one file a line with its reason
+    where there is one, in a box of bounded height that scrolls, above the OK button, so that a
+    long list never pushes the button off the screen or under the text. */
+class ImportReportWindow final : public juce::AlertWindow
+{
+public:
+    explicit ImportReportWindow(const juce::StringArray& lines)
+        : juce::AlertWindow(juce::translate("Import"), juce::translate("These files could not be imported:"),
+                            juce::MessageBoxIconType::WarningIcon)
+    {
+        const auto font = getLookAndFeel().getAlertWindowMessageFont();
+        list.setMultiLine(true, false);
+        list.setReadOnly(true);
+        list.setCaretVisible(false);
+        list.setScrollbarsShown(true);
+        list.setFont(font);
+        list.setText(lines.joinIntoString("\n"), false);
+
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto screen = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1024, 768);
+        int widest = 0;
+        for (const auto& line : lines)
+            widest = juce::jmax(widest, juce::roundToInt(font.getStringWidthFloat(line)));
+        // Half the screen's width at most (the window takes 0.7 of it, and the box 0.8 of the window).
+        const int scrollBar = getLookAndFeel().getDefaultScrollbarWidth();
+        const int sides = list.getLeftIndent() * 2 + list.getBorder().getLeftAndRight() + scrollBar;
+        const int width = juce::jlimit(300, juce::jmax(300, screen.getWidth() / 2), widest + sides);
+        const int lineHeight = juce::roundToInt(font.getHeight());
+        const int allLines = lines.size() * lineHeight + list.getTopIndent() * 2 + list.getBorder().getTopAndBottom()
+                             + (widest + sides > width ? scrollBar : 0);
+        const int height = juce::jmin(allLines, juce::jlimit(lineHeight * 3, 320, screen.getHeight() / 3));
+        list.setSize(width, height);
+        addCustomComponent(&list);
+        addButton(juce::translate("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey),
+                  juce::KeyPress(juce::KeyPress::escapeKey));
+        // What a screen reader reads: the whole list, as the message held it before.
+        setDescription(getName() + ". " + juce::translate("These files could not be imported:") + "\n"
+                       + lines.joinIntoString("\n"));
+    }
+
+private:
+    juce::TextEditor list;
+};
+
 /** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
 juce::File importFileOfPiece(const juce::String& piece)
 {
@@ -200,13 +244,15 @@ void showImportReport(const ImportContext& context)
     juce::StringArray failed;
     for (const auto& path : context.failedFiles)
         if (!juce::File(path).isDirectory())
-            failed.add(path);
+        {
+            const auto reason = context.failureReasons[path];
+            failed.add(reason.isEmpty() ? path : path + ": " + reason);
+        }
     if (failed.isEmpty() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
     juce::MessageManager::callAsync([failed] {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
-                                               juce::translate("These files could not be imported:") + "\n"
-                                                   + failed.joinIntoString("\n"));
+        auto* window = new ImportReportWindow(failed);
+        window->enterModalState(true, nullptr, true);
     });
 }
 

@@ -17,8 +17,9 @@ bool importSingleFile(const juce::File& file, ImportContext& context);
 /** Imports a folder on the calling thread, one short transaction per file, so that the library is
     never held for the whole folder; false only when the folder is to be skipped. */
 bool importFolder(const juce::File& folder, ImportContext& context);
-/** Shows the files that could not be imported in a box that does not block; nothing when none
-    failed. Any thread. */
+/** Shows the files that could not be imported, each with its reason where the context has one,
+    in a window that does not block: the list scrolls in a box of bounded height above the OK
+    button. Nothing when none failed. Any thread. */
 void showImportReport(const ImportContext& context);
 
 /** Whether the file name matches the edition's media patterns (letter case ignored). */

@@ -12,36 +12,21 @@
 
 #include <cstdlib>
 #include <functional>
-#include <zip.h>
 
 namespace tarvelion_engine
 {
 namespace
 {
-/** Whether the archive's central directory keeps the caps: checked before anything is written. */
-bool packArchiveKeepsCaps(const juce::File& archive)
+plinth::ZipArchiveLimits packArchiveLimits()
 {
-    int error = 0;
-    zip_t* handle = zip_open(archive.getFullPathName().toRawUTF8(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (handle == nullptr)
-        return false;
-    const zip_int64_t count = zip_get_num_entries(handle, 0);
-    bool keeps = count >= 0 && count <= PackArchiveCaps::maxEntries;
-    juce::int64 total = 0;
-    for (zip_int64_t i = 0; keeps && i < count; ++i)
-    {
-        zip_stat_t info;
-        zip_stat_init(&info);
-        keeps = zip_stat_index(handle, static_cast<zip_uint64_t>(i), 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) != 0
-                && info.size <= static_cast<zip_uint64_t>(PackArchiveCaps::maxEntryBytes);
-        if (keeps)
-        {
-            total += static_cast<juce::int64>(info.size);
-            keeps = total <= PackArchiveCaps::maxTotalBytes;
-        }
-    }
-    zip_discard(handle);
-    return keeps;
+    plinth::ZipArchiveLimits limits;
+    limits.maxEntries = PackArchiveCaps::maxEntries;
+    limits.maxEntryBytes = PackArchiveCaps::maxEntryBytes;
+    limits.maxTotalBytes = PackArchiveCaps::maxTotalBytes;
+    limits.maxRatio = PackArchiveCaps::maxRatio;
+    limits.ratioAllowanceBytes = PackArchiveCaps::ratioAllowanceBytes;
+    limits.reserveBytes = PackArchiveCaps::reserveBytes;
+    return limits;
 }
 
 /** A new folder only this user can enter, made by mkdtemp inside the private temporary folder
@@ -77,38 +62,44 @@ bool importPackArchive(ImportContext& context, const juce::File& archive)
     const auto samples = samples::trackfiles::getSamplesFolder();
     samples.createDirectory();
     const auto target = packfiles::fileInsideFolder(samples, archive.getFileNameWithoutExtension());
-    const auto fail = [&context, &archive] {
-        context.failedFiles.addIfNotAlreadyThere(archive.getFullPathName());
+    const auto fail = [&context, &archive](const juce::String& reason) {
+        context.addFailedFile(archive.getFullPathName(), reason);
         return false;
     };
     if (target == juce::File() || (target.exists() && !target.isDirectory()))
-        return fail();
+        return fail("Cannot unpack into " + samples.getFullPathName() + "/" + archive.getFileNameWithoutExtension()
+                    + ": a file is there, or it leads outside the library's folder");
+
+    // The whole archive is checked before its folder is made: a refused one writes nothing.
+    plinth::ZipArchiveReader reader(archive, plinth::ZipPassword::getPackPassword());
+    if (!reader.isOpen())
+        return fail(reader.getOpenResult().getErrorMessage());
+    reader.setDestination(target);
+    reader.setLimits(packArchiveLimits());
+    if (const auto checked = reader.checkArchive(); checked.failed())
+        return fail(checked.getErrorMessage());
+
     const bool created = !target.exists();
-    if (created && target.createDirectory().failed())
-        return fail();
+    if (created)
+        if (const auto made = target.createDirectory(); made.failed())
+            return fail("Cannot create the folder " + target.getFullPathName() + ": " + made.getErrorMessage());
     const auto removeIfCreated = [&] {
         if (created)
             target.deleteRecursively(false);
     };
-    if (!packArchiveKeepsCaps(archive))
-    {
-        removeIfCreated();
-        return fail();
-    }
-
-    plinth::ZipArchiveReader reader(archive, plinth::ZipPassword::getPackPassword());
-    reader.setDestination(target);
     juce::File extracted;
-    while (!context.isCancelled() && reader.extractNextEntry(extracted)) {}
+    auto unpacked = juce::Result::ok();
+    while (!context.isCancelled() && !reader.isAtEnd() && unpacked.wasOk())
+        unpacked = reader.tryExtractNextEntry(extracted);
     if (context.isCancelled())
     {
         removeIfCreated();
         return false;
     }
-    if (reader.hasFailed())
+    if (unpacked.failed())
     {
         removeIfCreated();
-        return fail();
+        return fail(unpacked.getErrorMessage());
     }
 
     context.skipPaths.add(target.getChildFile("artworks").getFullPathName());

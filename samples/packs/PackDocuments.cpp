@@ -11,6 +11,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tarvelion_engine
@@ -295,6 +296,14 @@ std::int64_t importPackVersion1(ImportContext& context, const juce::var& documen
 
 std::int64_t importPackVersion2(ImportContext& context, const juce::var& document, const juce::File& documentFile)
 {
+    if (const auto* sessionNames = document["sessions"].getArray();
+        sessionNames != nullptr && sessionNames->size() > maxPackDocumentSessions)
+    {
+        context.addFailedFile(documentFile.getFullPathName(),
+                              "It lists " + juce::String(sessionNames->size()) + " sessions, more than the "
+                                  + juce::String(maxPackDocumentSessions) + " a pack may have");
+        return -1;
+    }
     auto settled = settlePack(context, document, documentFile, false);
     if (settled.record == nullptr)
         return -1;
@@ -314,12 +323,16 @@ std::int64_t importPackVersion2(ImportContext& context, const juce::var& documen
         juce::var object;
     };
     std::vector<SessionDocument> sessionDocuments;
+    std::map<juce::String, juce::var> readByName; // a name listed again is not read again
     if (const auto* sessionNames = document["sessions"].getArray())
         for (const auto& entry : *sessionNames)
         {
             const auto name = entry.toString();
             const auto sessionFile = packfiles::fileInsideFolder(packFolder, name);
-            auto session = sessionFile == juce::File() ? juce::var() : packfiles::readJsonObject(sessionFile);
+            auto [known, isNew] = readByName.try_emplace(name);
+            if (isNew && sessionFile != juce::File())
+                known->second = packfiles::readJsonObject(sessionFile);
+            auto session = known->second;
             if (session.getDynamicObject() == nullptr)
             {
                 context.failedFiles.addIfNotAlreadyThere(sessionFile == juce::File()

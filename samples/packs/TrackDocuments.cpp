@@ -20,6 +20,20 @@ bool hasTrackPictureKind(int mediaType)
            || mediaType == SampleTrack::liveMedia || mediaType == SampleTrack::generatorMedia;
 }
 
+/** Whether a media file whose analysis found nothing to measure is refused: it is no sound (or
+    sequence) that could play. In the video edition only sound files are; its videos and pictures
+    keep a track without timing. */
+bool isRefusedWhenUnmeasured(const juce::File& mediaFile)
+{
+    if (!trackDocumentsVideoEdition())
+        return true;
+    const auto name = mediaFile.getFileName();
+    for (const char* pattern : { "*.wav", "*.aif", "*.aiff", "*.mp3", "*.m4a", "*.aac", "*.flac", "*.ogg", "*.wma" })
+        if (name.matchesWildcard(pattern, true))
+            return true;
+    return false;
+}
+
 juce::NamedValueSet trackCondition(const char* column, const juce::var& value)
 {
     juce::NamedValueSet condition;
@@ -195,6 +209,11 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
         id = findTrackByPath(*database, storedPath);
         if (id != -1)
             context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
+        else if (const auto analysis = analyseTrackMedia(mediaFile);
+                 !analysis.analysed && isRefusedWhenUnmeasured(mediaFile))
+            context.addFailedFile(mediaFile.getFullPathName(), analysis.mediaType == samples::SampleTrack::sequenceMedia
+                                                                   ? "Not a readable MIDI file"
+                                                                   : "Not a readable audio file");
         else
         {
             juce::NamedValueSet values;
@@ -203,7 +222,6 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
             values.set("typeId", 1);
             values.set("isUser", 1);
             values.set("sampleSourceId", 3);
-            const auto analysis = analyseTrackMedia(mediaFile);
             if (analysis.analysed)
             {
                 values.set("duration", analysis.duration);

@@ -13,7 +13,9 @@ namespace tarvelion_engine
 std::int64_t importTrackDocument(ImportContext& context, const juce::var& document, const juce::File& documentFile,
                                  int sampleSourceId);
 /** The track of a media file alone, analysed on import; a ".json" file goes through its track
-    document. Returns the track id, -1 when cancelled or not stored. */
+    document. A file that reads as no sound (or sequence) is refused and listed in failedFiles as
+    unreadable; in the video edition only sound files are. Returns the track id, -1 when
+    cancelled, refused or not stored. */
 std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFile);
 /** Copies an artwork picture (and its thumbnail, or one made from it) into the library's track
     artworks under the hash of the track's path; the id, empty when the picture is not a file. */

@@ -6,8 +6,14 @@
 #include "ImportFixtures.h"
 #include "PackFixtures.h"
 #include "SamplesTestSupport.h"
+#include "tests/MessageLoop.h"
+#include "tests/PrivateDisplay.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 namespace samples::import_tests
 {
@@ -151,6 +157,68 @@ TEST_F(FolderImportTest, FilesAreSortedIntoImportedSkippedAndFailed)
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "3|3");
 }
 
+/** A PCM WAV of 16-bit frames whose header states the channels and the rate, with 4000 bytes of data. */
+juce::MemoryBlock wavWithHeader(int channels, int rate)
+{
+    juce::MemoryOutputStream out;
+    const int blockAlign = channels * 2;
+    out.write("RIFF", 4);
+    out.writeInt(36 + 4000);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(rate);
+    out.writeInt(rate * blockAlign);
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(4000);
+    juce::Random random(7);
+    for (int i = 0; i < 4000; ++i)
+        out.writeByte(static_cast<char>(random.nextInt(256)));
+    return out.getMemoryBlock();
+}
+
+TEST_F(FolderImportTest, FilesThatReadAsNoSoundAreRefusedAsUnreadableAndListed)
+{
+    const auto folder = scratch.getChildFile("unreadable");
+    folder.createDirectory();
+    juce::MemoryBlock noise(20000);
+    juce::Random(5).fillBitsRandomly(noise.getData(), noise.getSize());
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "noise.wav", noise },
+        { "noise.mp3", noise },
+        { "noise.flac", noise },
+        { "empty.wav", {} },
+        { "empty.mp3", {} },
+        { "no-channels.wav", wavWithHeader(0, 44100) },
+        { "no-rate.wav", wavWithHeader(2, 0) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile(c.name);
+        ASSERT_TRUE(c.bytes.isEmpty() ? file.create().wasOk()
+                                      : file.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+    }
+    const auto sound = samples::test::makeSineWav(folder.getChildFile("sound.wav"), 0.5);
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    EXPECT_EQ(context.importedFiles, juce::StringArray(sound.getFullPathName()));
+    for (const auto& c : cases)
+    {
+        const auto path = folder.getChildFile(c.name).getFullPathName();
+        EXPECT_TRUE(context.failedFiles.contains(path)) << c.name;
+        EXPECT_EQ(context.failureReasons[path], "Not a readable audio file") << c.name;
+    }
+    EXPECT_EQ(sql("SELECT filePath, duration FROM sampleTracks;"), sound.getFullPathName() + "|0.5");
+}
+
 // A sound track has no picture: analysing it clears a stale artwork (pictures and videos get theirs
 // from the session's preview, which the program's session gives).
 TEST_F(FolderImportTest, AnalysingASoundTrackClearsItsArtworkAndAMissingTrackChangesNothing)
@@ -212,5 +280,77 @@ TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASec
     ImportContext again;
     tarvelion_engine::importFolder(wavs, again);
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
+}
+class ImportReportTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { tarvelion::test::usePrivateDisplay(1024, 768); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+TEST_F(ImportReportTest, AListLongerThanTheScreenScrollsInABoxAboveTheOkButton)
+{
+    ImportContext context;
+    for (int i = 0; i < 305; ++i)
+        context.failedFiles.add("/home/user/Music/Crate " + juce::String(i / 20) + "/take-" + juce::String(i) + ".wav");
+    context.addFailedFile("/home/user/Downloads/Bomb.zvxl", "The entry a.wav would unpack 2000000000 bytes");
+    context.failedFiles.add(juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName());
+    tarvelion_engine::showImportReport(context);
+
+    juce::Component::SafePointer<juce::AlertWindow> report;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows() && report == nullptr; ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+                if (window->isShowing()
+                    && tarvelion::test::xMapStateOf(tarvelion::test::xWindowOf(*window)) == "IsViewable")
+                    report = window;
+        return report != nullptr;
+    }));
+    juce::TextEditor* box = nullptr;
+    juce::Button* ok = nullptr;
+    for (auto* child : report->getChildren())
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*>(child))
+            box = editor;
+        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == "OK")
+            ok = button;
+    }
+    ASSERT_NE(box, nullptr) << "the list is in a box of its own";
+    ASSERT_NE(ok, nullptr);
+    if (const char* folder = std::getenv("TARVELION_SCREENSHOTS"))
+    {
+        tarvelion::test::pump(500); // painted
+        tarvelion::test::runAndRead(tarvelion::test::windowShotCommand(tarvelion::test::windowIdOf(*report)) + " > "
+                                    + folder + "/import-report.png");
+    }
+
+    // Every file is in the box, which scrolls rather than grows; the folder is not a file.
+    const auto text = box->getText();
+    EXPECT_TRUE(text.startsWith("/home/user/Music/Crate 0/take-0.wav\n")) << text.substring(0, 200);
+    EXPECT_TRUE(text.endsWith("\n/home/user/Downloads/Bomb.zvxl: The entry a.wav would unpack 2000000000 bytes"));
+    EXPECT_EQ(juce::StringArray::fromLines(text).size(), 306);
+    EXPECT_GT(box->getTextHeight(), box->getHeight() * 2);
+    EXPECT_TRUE(report->getDescription().contains("take-304.wav")) << "read aloud whole";
+
+    // On the X screen: the box, then the OK button below it, all of the window inside the screen.
+    const auto sizes = [](const juce::String& geometry) {
+        juce::StringArray parts;
+        parts.addTokens(geometry, "x+", "");
+        return juce::Rectangle<int>(parts[2].getIntValue(), parts[3].getIntValue(), parts[0].getIntValue(),
+                                    parts[1].getIntValue());
+    };
+    const auto root = tarvelion::test::runXTool({ "xwininfo", "-root" });
+    const auto screen =
+        sizes(root.fromFirstOccurrenceOf("-geometry ", false, false).upToFirstOccurrenceOf("\n", false, false));
+    const auto window = sizes(tarvelion::test::xGeometryOf(tarvelion::test::xWindowOf(*report)));
+    ASSERT_FALSE(screen.isEmpty()) << root;
+    EXPECT_TRUE(screen.contains(window)) << window.toString() << " on " << screen.toString();
+    const auto boxArea = box->getBounds() + window.getPosition(), okArea = ok->getBounds() + window.getPosition();
+    EXPECT_GE(okArea.getY(), boxArea.getBottom()) << okArea.toString() << " under " << boxArea.toString();
+    EXPECT_TRUE(window.contains(okArea) && screen.contains(okArea)) << okArea.toString();
+
+    ok->triggerClick();
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return report == nullptr; }));
 }
 } // namespace samples::import_tests

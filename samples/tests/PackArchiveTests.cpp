@@ -155,14 +155,19 @@ TEST_F(PackArchiveTest, HostileArchivesWriteNothingOutsideSamplesAndFail)
     const auto outside = scratch.getChildFile("outside");
     outside.createDirectory();
     // Each archive holds "ok.json" and one hostile entry; "big" declares 3 GiB for its entry in both
-    // of its headers (a zip bomb's claim). One python3 writes them all: it is slow to start.
+    // of its headers (a zip bomb's claim), "zeros" is a real one: three entries that each inflate
+    // 32 MiB of zeros from a few dozen KB. One python3 writes them all: it is slow to start.
     const juce::String writeZips = "import sys, zipfile\n"
                                    "args = sys.argv[1:]\n"
-                                   "for path, entry, big in zip(args[0::3], args[1::3], args[2::3]):\n"
-                                   "    with zipfile.ZipFile(path, 'w') as z:\n"
+                                   "for path, entry, kind in zip(args[0::3], args[1::3], args[2::3]):\n"
+                                   "    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
                                    "        z.writestr('ok.json', '{}')\n"
                                    "        z.writestr(entry, b'x' * 16)\n"
-                                   "    if big == '1':\n"
+                                   "        for n in range(3 if kind == 'zeros' else 0):\n"
+                                   "            with z.open('zeros-%d.wav' % n, 'w') as out:\n"
+                                   "                for _ in range(32):\n"
+                                   "                    out.write(bytes(1 << 20))\n"
+                                   "    if kind == 'big':\n"
                                    "        d = bytearray(open(path, 'rb').read())\n"
                                    "        for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
                                    "            i = d.rfind(sig)\n"
@@ -172,14 +177,16 @@ TEST_F(PackArchiveTest, HostileArchivesWriteNothingOutsideSamplesAndFail)
     {
         const char* archive;
         const char* entry;
-        bool oversized;
-    } cases[] = { { "Evil.zvxl", "../evil", false },
-                  { "Deep.zip", "a/../../../outside/evil", false },
-                  { "Big.zvxl", "big.wav", true },
-                  { "Link.zvxl", "evil", false } };
+        const char* kind;
+        const char* reason; // part of the reason given for the archive
+    } cases[] = { { "Evil.zvxl", "../evil", "-", "Refused the entry name ../evil" },
+                  { "Deep.zip", "a/../../../outside/evil", "-", "Refused the entry name a/../../../outside/evil" },
+                  { "Big.zvxl", "big.wav", "big", "The entry big.wav states 3221225472 bytes, more than the" },
+                  { "Bomb.zvxl", "bomb.txt", "zeros", "The entry zeros-0.wav would unpack 33554432 bytes from" },
+                  { "Link.zvxl", "evil", "-", "leads outside the library's folder" } };
     juce::StringArray arguments;
     for (const auto& c : cases)
-        arguments.addArray({ scratch.getChildFile(c.archive).getFullPathName(), c.entry, c.oversized ? "1" : "0" });
+        arguments.addArray({ scratch.getChildFile(c.archive).getFullPathName(), c.entry, c.kind });
     ASSERT_EQ(python(writeZips, arguments), 0);
     samples.createDirectory();
     ASSERT_TRUE(outside.createSymbolicLink(samples.getChildFile("Link"), true));
@@ -190,11 +197,14 @@ TEST_F(PackArchiveTest, HostileArchivesWriteNothingOutsideSamplesAndFail)
         ImportContext context;
         EXPECT_FALSE(tarvelion_engine::importPackArchive(context, archive));
         EXPECT_EQ(context.failedFiles, juce::StringArray(archive.getFullPathName()));
+        EXPECT_TRUE(context.failureReasons[archive.getFullPathName()].contains(c.reason))
+            << context.failureReasons.getDescription();
         EXPECT_FALSE(scratch.getChildFile("evil").exists());
         EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
         if (juce::String(c.archive) != "Link.zvxl")
             EXPECT_FALSE(samples.getChildFile(archive.getFileNameWithoutExtension()).exists());
     }
+    EXPECT_EQ(samples.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "only the planted link";
 }
 
 TEST_F(PackArchiveTest, ALinkPlantedAsTheOldTemporaryFolderNameIsLeftUntouched)

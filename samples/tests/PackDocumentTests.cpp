@@ -151,6 +151,8 @@ TEST_F(PackDocumentTest, EachReadableSessionDocumentBecomesASessionAndTheLastOfT
         { { "gone.json", "broken.json", "4x8.json" }, "4|8|1|0", { "gone.json", "broken.json" } },
         { { "4x8.json", "broken.json" }, "4|8|1|0", { "broken.json" } },
         { { "2x2.json", "2x2 again.json" }, lines({ "2|2|0|1", "2|2|1|1" }), {} },
+        // A name listed again gives a session again, a missing one is listed once.
+        { { "2x2.json", "gone.json", "2x2.json", "gone.json" }, lines({ "2|2|0|1", "2|2|1|1" }), { "gone.json" } },
         { { "4x8.json", "2x2.json", "2x2 again.json", "gone.json" },
           lines({ "4|8|0|0", "2|2|0|1", "2|2|1|1" }),
           { "gone.json" } },
@@ -184,6 +186,24 @@ TEST_F(PackDocumentTest, EachReadableSessionDocumentBecomesASessionAndTheLastOfT
                 failedDocuments.add(juce::File(entry).getFileName());
         EXPECT_EQ(failedDocuments.joinIntoString(","), c.failed.joinIntoString(","));
     }
+}
+
+TEST_F(PackDocumentTest, ADocumentListingMoreSessionsThanAPackMayHaveIsRefusedWhole)
+{
+    const auto folder = scratch.getChildFile("Endless");
+    samples::test::writeText(folder.getChildFile("1x1.json"), R"({"column_number":1,"row_number":1})");
+    juce::StringArray names;
+    for (int i = 0; i <= tarvelion_engine::maxPackDocumentSessions; ++i)
+        names.add(R"("1x1.json")");
+    const auto document = samples::test::writeText(
+        folder.getChildFile("Endless.json"), R"({"name":"Endless","sessions":[)" + names.joinIntoString(",") + "]}");
+
+    ImportContext context;
+    EXPECT_EQ(importDocument(context, document), -1);
+    EXPECT_EQ(context.failedFiles, juce::StringArray(document.getFullPathName()));
+    EXPECT_EQ(context.failureReasons[document.getFullPathName()],
+              "It lists 129 sessions, more than the 128 a pack may have");
+    EXPECT_EQ(count("samplePacks") + count("sampleSessions"), 0);
 }
 
 TEST_F(PackDocumentTest, NamesReachingOutsideThePackImportNothingAndAreListedAsFailed)
