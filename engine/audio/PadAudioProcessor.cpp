@@ -83,6 +83,9 @@ PadPlayer::PadPlayer(bool withTimeStretching, float pitch, float stretchPhase)
     : timeStretching(withTimeStretching), warping(withTimeStretching, padStretchMode.load())
 {
     warping.setWarpingMode(withTimeStretching ? 1 : 0);
+    // Speed changes reach the resampler at once: a synced pad's first block after the clock starts,
+    // the phase nudges and the tempo changes all land on the clock rather than gliding there.
+    warping.setTransitionTime(0.0);
     warping.setPitchRatio(pitch);
     if (auto* stretcher = warping.getStretcher())
         stretcher->getStretcher().setLookAheadPhase(stretchPhase);

@@ -368,18 +368,39 @@ TEST_F(PadRendering, StartsWithoutLoopFadeAndPlaysBackwards)
     }
 }
 
-TEST_F(PadRendering, SyncedPadWaitsForTheClock)
+TEST_F(PadRendering, SyncedPadWaitsForTheClockAndStartsOnIt)
 {
-    PadRig rig(256);
-    auto& pad = rig.addPad(false);
-    rig.startDevice(false);
-    pad.processor.start(true);
-    rig.render(20);
-    for (float v : rig.left())
-        ASSERT_EQ(v, 0.0f);
-    rig.clock().start(0.0);
-    rig.render(20);
-    EXPECT_NE(rig.left().back(), 0.0f);
+    // Armed while the clock stands, the pad is silent; once the clock runs, the ramp it plays tells
+    // where in the media each frame comes from, which must be where the clock is (it started at 0 on
+    // the media's tempo, so the clock has moved as many frames as the output).
+    for (bool stretching : { false, true })
+    {
+        SCOPED_TRACE(stretching ? "stretched" : "resampled");
+        PadRig rig(256);
+        auto& pad = rig.addPad(stretching);
+        rig.startDevice(false);
+        pad.processor.start(true);
+        rig.render(20);
+        for (float v : rig.left())
+            ASSERT_EQ(v, 0.0f);
+        rig.clock().start(0.0);
+        const juce::int64 startFrame = rig.frames();
+        rig.render((int) (1.5 * renderRate / 256));
+        const auto& out = rig.left();
+        // The speed reaches the pad one block after the clock starts, and that block fades in; from
+        // the next one the pad is within two blocks of the clock, and within a millisecond after half
+        // a second (a speed that glides there leaves it tens of milliseconds off for a second).
+        double early = 0.0, settled = 0.0;
+        for (juce::int64 k = 512; k < rig.frames() - startFrame; ++k)
+        {
+            const double mediaFrame = (out[(size_t) (startFrame + k)] - 0.1) / 0.8 * (double) (4 * beatFrames);
+            const double offset = std::abs((double) k - mediaFrame);
+            double& worst = k < renderRate / 2 ? early : settled;
+            worst = std::max(worst, offset);
+        }
+        EXPECT_LE(early, 512.0) << "frames off the clock in the first half second";
+        EXPECT_LE(settled, 48.0) << "frames off the clock after half a second";
+    }
 }
 
 TEST_F(PadRendering, OneShotEndsWithAFade)

@@ -311,5 +311,85 @@ TEST(SessionGraph, ARecordingTakesTheLimitedMasterAsSourceAWithoutThePreview)
     EXPECT_NEAR(peak.getFloatValue(), 0.25f * 0.7f, 2e-3f);
     folder.deleteRecursively();
 }
+
+TEST(SessionGraph, LoudLoopsComeOutLimitedOnTheDeviceAndInTheRecording)
+{
+    // Eight loops of full-scale noise hits, each in its own rhythm, summed at the default levels: the
+    // mix runs several times past full scale. Both limiters put its peaks at the ceiling and no
+    // further; a clipper instead would flatten them into runs of full-scale samples.
+    std::vector<std::unique_ptr<graph_test::ConstantMedia>> loops;
+    juce::Random random(7);
+    for (int c = 0; c < 8; ++c)
+    {
+        auto& loop = *loops.emplace_back(std::make_unique<graph_test::ConstantMedia>(0.0f, 8.0, graphRate));
+        const int hit = (int) graphRate / (2 + c);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < loop.samples.getNumSamples(); ++i)
+                loop.samples.setSample(
+                    ch, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp(-6.0f * (float) (i % hit) / (float) hit));
+    }
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tarvelion-graph-loud-" + juce::String(::getpid()));
+    folder.deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory());
+    std::vector<std::vector<float>> heard;
+    {
+        GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
+        auto* recorder = qorv::Recorder::getInstance();
+        recorder->setBaseOutputPath(folder.getFullPathName());
+        recorder->setSources(rec::RecorderThread::channelA);
+        juce::BigInteger channels;
+        channels.setRange(0, 2, true);
+        recorder->setInputChannels(channels);
+        recorder->setSampleRate(graphRate);
+        recorder->getRecorderCallback().prepare(graphBlock, graphRate);
+        rig.start();
+        for (int c = 0; c < 8; ++c)
+        {
+            auto& pad = *rig.session.getGridPad(0, c, 0)->getAudioProcessor();
+            pad.setSource(loops[(size_t) c]->makeSource(), pad.isTimeStretching(), 16, 120.0);
+            rig.processor().setPadPlayRequest(c, 0, true, true);
+        }
+        rig.render(8);
+        ASSERT_TRUE(recorder->start());
+        rig.render((int) (3.0 * graphRate / graphBlock));
+        recorder->stop();
+        heard = rig.device.rendered;
+    }
+    qorv::Recorder::deleteInstance();
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ(files.size(), 1);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(files[0]));
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> recorded(2, (int) reader->lengthInSamples);
+    ASSERT_TRUE(reader->read(&recorded, 0, recorded.getNumSamples(), 0, true, true));
+    reader.reset();
+    folder.deleteRecursively();
+
+    // Peaks at the ceiling, one sample each: the top step of the file's 16 bits, or of the floats.
+    const auto check = [](const char* path, const float* samples, int count, float ceilingStep) {
+        int atCeiling = 0, longestRun = 0, run = 0;
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const float level = std::abs(samples[i]);
+            peak = std::max(peak, level);
+            run = level >= ceilingStep ? run + 1 : 0;
+            atCeiling += run > 0;
+            longestRun = std::max(longestRun, run);
+        }
+        EXPECT_LE(peak, 1.0f) << path;
+        EXPECT_GT(atCeiling, 0) << path << ": the mix was loud enough to be limited";
+        EXPECT_EQ(longestRun, 1) << path << ": full-scale samples in a row";
+    };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        check("device", heard.at((size_t) ch).data(), (int) heard[(size_t) ch].size(), 0.99997f);
+        check("recording", recorded.getReadPointer(ch), recorded.getNumSamples(), 32767.0f / 32768.0f);
+    }
+}
 } // namespace
 } // namespace tarvelion_engine

@@ -39,6 +39,8 @@ TEST(ImportAnalyser, TempoAndBeatsFollowFromTheLength)
         { 2.0, 70.0, 60.0, 2 },                // halved towards the reference
         { 2.0, 200.0, 240.0, 8 },              // doubled towards the reference
         { 2.0, 118.0, 120.0, 4 },              // kept: neither half nor double is nearer
+        { 0.5, 50.0, 60.0, 0 },                // halved to half a beat, which rounds to 0, as does
+                                               // the length at the reference: a tempo, no beats
         { 60.0, 90.0, 90.0, 90 },              // long with a reference: its tempo stays
         { 1.4117647058823528, 0.0, 170.0, 4 }, // a bound starts the next row
     };
