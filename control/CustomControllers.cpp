@@ -8,42 +8,43 @@ namespace control
 {
 namespace
 {
-/** The name without a trailing " (digits)". */
-juce::String customControllerBaseName(const juce::String& model)
+/** Whether the text is how an integer is written in decimal: no sign but a minus, no leading zero. */
+bool customControllerIsCopyNumber(const juce::String& text)
 {
-    const auto trimmed = model.trimEnd();
-    if (!trimmed.endsWithChar(')'))
-        return model;
-    const int open = trimmed.lastIndexOf(" (");
-    if (open < 0)
-        return model;
-    const auto digits = trimmed.substring(open + 2, trimmed.length() - 1);
+    const bool negative = text.startsWithChar('-');
+    const auto digits = negative ? text.substring(1) : text;
     if (digits.isEmpty() || !digits.containsOnly("0123456789"))
-        return model;
-    return trimmed.substring(0, open);
+        return false;
+    if (digits.length() > 1 && digits[0] == '0')
+        return false;
+    return !(negative && digits == "0");
 }
 
-bool customControllerModelTaken(const juce::String& model, const ControllerListBase& list)
+/** The name without its copy number: a last "(n)" (not at its start) closing the name is cut, then
+    the trailing blanks. */
+juce::String customControllerBaseName(const juce::String& model)
 {
-    for (int i = 0; i < list.getNumControllers(true); ++i)
-        if (auto controller = list.getController(i);
-            controller != nullptr && controller->getDocument().getInfo().getProperty(ControllerInfo::model) == model)
-            return true;
-    return false;
+    const int open = model.lastIndexOfChar('(');
+    if (open > 0 && model.endsWithChar(')')
+        && customControllerIsCopyNumber(model.substring(open + 1, model.length() - 1)))
+        return model.substring(0, open).trimEnd();
+    return model.trimEnd();
 }
 } // namespace
 
 juce::String makeUniqueModelName(const juce::String& model, const ControllerListBase& list)
 {
+    juce::StringArray taken;
+    for (int i = 0; i < list.getNumControllers(true); ++i)
+        if (auto controller = list.getController(i); controller != nullptr)
+            taken.add(controller->getDocument().getInfo().getProperty(ControllerInfo::model));
     const auto base = customControllerBaseName(model);
-    juce::String candidate;
-    for (int n = 1; n <= 99; ++n)
-    {
-        candidate = base + " (" + juce::String(n) + ")";
-        if (!customControllerModelTaken(candidate, list))
-            break;
-    }
-    return candidate;
+    if (!taken.contains(base))
+        return base;
+    // Each listed name takes at most one number, so one of the first size + 1 is free.
+    for (int n = 1;; ++n)
+        if (const auto candidate = base + " (" + juce::String(n) + ")"; !taken.contains(candidate))
+            return candidate;
 }
 
 core::Ref<Controller> createCustomControllerCopy(Controller& builtin, ControllerListBase& list,

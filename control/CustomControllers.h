@@ -9,8 +9,10 @@ namespace control
 class ControllerListBase;
 class ControllerMapping;
 
-/** The model name with a " (n)" suffix (n from 1 to 99, replacing a suffix the name has already)
-    that no controller of the list carries; the name with " (99)" when every suffix is taken. */
+/** The name for a copy of a controller of that model: the model without its copy number (a last
+    "(n)" whose n is an integer in its own decimal form: "(3)" or "(-1)", not "(03)") and trailing
+    blanks when no controller of the list carries it, else that base with the first " (n)", n from
+    1 up, that none carries. Letter case counts. */
 juce::String makeUniqueModelName(const juce::String& model, const ControllerListBase& list);
 
 /** A user controller whose saved document copies the built-in one's description and mappings under

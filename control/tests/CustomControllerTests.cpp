@@ -47,23 +47,34 @@ struct CustomControllers : ::testing::Test
 };
 } // namespace
 
-TEST(CustomControllerNames, TheSuffixIsTheFirstFreeOneAndReplacesAnExistingOne)
+TEST(CustomControllerNames, TheCopyTakesItsBaseNameWhenFreeElseTheFirstFreeSuffix)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     struct Case
     {
         const char* model;
-        std::vector<std::string> listed;
+        std::vector<std::string> listed; // the list's models, the source's among them
         const char* unique;
     };
     const Case cases[] = {
-        { "Pads", {}, "Pads (1)" },
+        { "Pads", { "Pads" }, "Pads (1)" },
         { "Pads", { "Pads", "Pads (1)", "Pads (3)" }, "Pads (2)" },
-        { "Pads (7)", { "Pads (1)" }, "Pads (2)" },
-        { "Pads (1)", {}, "Pads (1)" },
-        { "Pads (x)", {}, "Pads (x) (1)" },
-        { "Pads ()", {}, "Pads () (1)" },
-        { "", {}, " (1)" },
+        { "Pads (7)", { "Pads (7)", "Pads (1)" }, "Pads" },
+        { "Pads (7)", { "Pads (7)", "Pads", "Pads (1)" }, "Pads (2)" },
+        { "Knob (-1)", { "Knob (-1)" }, "Knob" },
+        { "Knob (0)", { "Knob (0)" }, "Knob" },
+        { "Knob(2)", { "Knob(2)" }, "Knob" },
+        { "Knob (1) (2)", { "Knob (1) (2)" }, "Knob (1)" },
+        // Only a number's own decimal form is a copy number.
+        { "Pad (03)", { "Pad (03)" }, "Pad (03) (1)" },
+        { "Pad (-0)", { "Pad (-0)" }, "Pad (-0) (1)" },
+        { "Pad (+3)", { "Pad (+3)" }, "Pad (+3) (1)" },
+        { "Pad (x)", { "Pad (x)" }, "Pad (x) (1)" },
+        { "Pad ()", { "Pad ()" }, "Pad () (1)" },
+        { "(2)", { "(2)" }, "(2) (1)" },
+        { "Pads ", { "Pads ", "Pads" }, "Pads (1)" },
+        { "Pads", { "Pads", "pads (1)" }, "Pads (1)" }, // letter case counts
+        { "", { "" }, " (1)" },
     };
     for (const auto& c : cases)
     {
@@ -73,11 +84,13 @@ TEST(CustomControllerNames, TheSuffixIsTheFirstFreeOneAndReplacesAnExistingOne)
         EXPECT_EQ(makeUniqueModelName(c.model, list), c.unique) << c.model;
     }
 
-    // Past 99 the last suffix is given again rather than none.
+    // Past 99 the count goes on: never a name the list holds.
     ControllerList full;
+    full.addController(customControllerNamed("Pads"), false, false, false);
     for (int n = 1; n <= 99; ++n)
         full.addController(customControllerNamed("Pads (" + juce::String(n) + ")"), false, false, false);
-    EXPECT_EQ(makeUniqueModelName("Pads", full), "Pads (99)");
+    EXPECT_EQ(makeUniqueModelName("Pads", full), "Pads (100)");
+    EXPECT_EQ(makeUniqueModelName("Pads (42)", full), "Pads (100)");
 }
 
 TEST_F(CustomControllers, ACopyOfABuiltinIsASavedUserDocumentWithItsMappingsUnderANewName)

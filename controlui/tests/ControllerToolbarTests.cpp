@@ -64,6 +64,7 @@ TEST_F(ToolbarWorld, DuplicateNamesTheCopyAfterTheFirstFreeSuffix)
         { "Launch Control", { "Launch Control (1)" }, "Launch Control (2)" },
         { "Launch Control (2)", { "Launch Control" }, "Launch Control (1)" },
         { "Pad (x)", {}, "Pad (x) (1)" },
+        { "Knob (-1)", {}, "Knob" },
         { "Launch Control", { "launch control (1)" }, "Launch Control (1)" }, // letter case counts
     };
     for (const auto& c : cases)

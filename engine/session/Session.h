@@ -255,6 +255,7 @@ public:
         active grid follows. */
     void setPackGridSize(int columns, int rows);
     void setAutopilotRunning(bool on) { autopilotRunning.store(on); }
+    /** The division index of the pack's quantise, on which the pads that follow it launch. */
     int getQuantize() const { return quantize.load(); }
     void setQuantize(int index) { quantize.store(index); }
 
@@ -579,7 +580,8 @@ private:
     const int rows;
     std::unique_ptr<SessionAudioProcessor> audioProcessor;
     std::unique_ptr<DrummingGrid> drummingGrid;
-    std::atomic<int> columnCount { 0 }, rowCount { 0 }, quantize { 4 };
+    std::atomic<int> columnCount { 0 }, rowCount { 0 };
+    std::atomic<int> quantize { 6 }; // division of the pack's quantise; four beats without a pack
     std::atomic<bool> autopilotRunning { false };
     std::function<void(Pad&, const juce::File&)> takeHook;
     std::atomic<bool> audioInputTempo { false }, linkEnabled { false };

@@ -250,6 +250,7 @@ void Session::publishPackValues()
     packBpm.store(pack != nullptr ? pack->getBpm() : 0.0);
     packKeyId.store(pack != nullptr ? pack->getKeyId() : 0);
     packQuantize.store(pack != nullptr ? pack->getQuantize() : 4.0);
+    quantize.store(clocks::BeatClock::divisionIndexFromBeats(packQuantize.load()));
     packDrumQuantize.store(pack != nullptr ? pack->getDrumQuantize() : 0.125);
     const juce::ScopedLock hold(packNameLock);
     packName = pack != nullptr ? pack->getName() : juce::String();

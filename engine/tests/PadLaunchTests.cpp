@@ -228,6 +228,19 @@ TEST_P(PadLaunch, APressJustAfterABeatStartsAtOnce)
     EXPECT_LE(first, pressed + launchLatency + 2);
 }
 
+TEST_P(PadLaunch, APadOnThePacksQuantiseWaitsForItsFourBeatBoundary)
+{
+    LaunchRig rig(GetParam());
+    auto& pad = rig.loadedPad(0, 0, 0);
+    pad.setPlayModeId(Pad::loopPlayMode);
+    pad.setQuantizeValue(-1.0); // the pack's: four beats, with no pack as with a new one
+    rig.startClock();
+    rig.renderTo(rig.blockAtOrBefore(4800));
+    pad.play(true);
+    rig.renderTo(4 * launchBeat + launchLatency + 4 * GetParam());
+    EXPECT_EQ(rig.firstSounding(), 4 * launchBeat + launchLatency + 1);
+}
+
 TEST_P(PadLaunch, ATempoChangeWhileTheStartWaitsMovesItToTheBeatOfTheNewTempo)
 {
     LaunchRig rig(GetParam());

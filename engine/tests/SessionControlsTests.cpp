@@ -35,8 +35,11 @@ TEST_F(SessionControlsTest, TheGlobalQuantiseIsStoredInThePackWhenValidAndAlways
     EXPECT_TRUE(posted(Session::quantizeValueId, ControlValue::real(4.0)));
     EXPECT_TRUE(posted(Session::drumQuantizeValueId, ControlValue::real(0.125)));
     EXPECT_EQ(s.getQuantizeIndex(), 6 - 1);
+    // Pads on the pack's quantise launch every fourth beat without a pack, and with a new one.
+    EXPECT_EQ(s.getQuantize(), clocks::BeatClock::divisionIndexFromBeats(4.0));
 
     ASSERT_NE(s.createSamplePack(R"({"name":"Q","columnCount":4,"rowCount":4})"), -1);
+    EXPECT_EQ(s.getQuantize(), clocks::BeatClock::divisionIndexFromBeats(4.0));
     struct Case
     {
         const char* what;

@@ -371,7 +371,8 @@ ControlAddress parsed(const juce::String& text)
 }
 } // namespace
 
-// Hover and item-drag outputs switch their control on, on the way in and on the way out alike.
+// A hover output switches its control on while the mouse is over the holder; item-drag outputs
+// switch it on, on the way in and on the way out alike.
 void GuiActionManager::mouseEntered(LayoutComponent* holder)
 {
     if (holder == nullptr)
@@ -387,7 +388,7 @@ void GuiActionManager::mouseExited(LayoutComponent* holder)
         return;
     queueText(holder->getEventBindings().onMouseExit, "MouseExit");
     if (const auto& text = holder->getEventBindings().mouseExitAddressOut; text.isNotEmpty())
-        perform(parsed(text), ControlAction(ControlAction::setLogicKind, ControlValue::logic(true)));
+        perform(parsed(text), ControlAction(ControlAction::setLogicKind, ControlValue::logic(false)));
 }
 
 void GuiActionManager::mouseDoubleClicked(LayoutComponent* holder)

@@ -144,14 +144,17 @@ TEST_F(ActionManagerEventTest, HolderEventsQueueTheirScriptsWithTypedArgumentsAn
     bindings.onMouseDrag = "handler";
     holder.addresses.leftDown = recorder.addressOf("logic").toString();
     holder.addresses.leftUp = recorder.addressOf("logic").toString();
+    bindings.mouseEnterAddressOut = recorder.addressOf("logic").toString();
     bindings.mouseExitAddressOut = recorder.addressOf("logic").toString();
     recorder.takeReceived();
 
     actions().leftButtonDown(&holder);
     actions().leftButtonUp(&holder);
+    actions().mouseEntered(&holder);
     actions().mouseExited(&holder);
-    EXPECT_EQ(recorder.takeReceived(), "logic SetLogic(true) 1 | logic SetLogic(false) 1 | logic SetLogic(true) 1")
-        << "a press-and-hold switch, and the exit switches on";
+    EXPECT_EQ(recorder.takeReceived(), "logic SetLogic(true) 1 | logic SetLogic(false) 1 | "
+                                       "logic SetLogic(true) 1 | logic SetLogic(false) 1")
+        << "a press-and-hold switch, and a hover switch: on while the mouse is over the holder";
     EXPECT_EQ(test::ScriptHandlers::calls().joinIntoString(" | "), "handler(down) | handler(up) | handler(exit)");
 
     // Keys: every handler of the key code, modifiers aside, twice when registered twice.

@@ -206,6 +206,8 @@ TEST_F(LibraryDialogsTest, ANewPackIsWrittenWholeWithItsSessionColumnsAndGridsAn
               "0,1,2,3 INFINITE DELAY INFINITE DELAY");
     EXPECT_EQ(sql("select group_concat(gridType) from sampleGrids where sampleSessionId = " + sessionId), "0,1");
     EXPECT_TRUE(runUntil([&] { return session->getPackId() == packId.getLargeIntValue(); }));
+    // Pads on the pack's quantise launch on the division the dialog showed: every fourth beat.
+    EXPECT_EQ(session->getQuantize(), clocks::BeatClock::divisionIndexFromBeats(4.0));
 }
 
 TEST_F(LibraryDialogsTest, TheSizeBoxesShowTheirLargestCountWhole)
