@@ -69,9 +69,9 @@ class Server::RemoteClient : public TransportReceiverOwner
 {
 public:
     RemoteClient(Server& owner, const juce::String& clientHost, int clientPort, const juce::String& clientName,
-                 const juce::String& clientType, bool isApproved)
+                 const juce::String& clientType, juce::uint32 foundOnInterface, bool isApproved)
         : server(owner), port(clientPort), host(clientHost), name(clientName), type(clientType),
-          clientId(serverNextClientId++), approved(isApproved)
+          interfaceIndex(foundOnInterface), clientId(serverNextClientId++), approved(isApproved)
     {
         if (type == juce::String(tcpClientService) + ".")
         {
@@ -118,7 +118,10 @@ public:
             server.sendFullStatus(clientId);
     }
     void disconnected(TransportReceiver*) override { server.removeClientLater(host, port); }
+    void connectionEnded(TransportReceiver*) override { server.forgetSentValues(clientId); }
     juce::String getPeerHost() const override { return host; }
+    // Asked at each connect, so that an address the interface took since the client was found counts.
+    juce::String getLocalAddress() const override { return localAddressFacing(host, interfaceIndex); }
 
     bool hasTransport() const noexcept { return sender != nullptr && receiver != nullptr; }
     bool isFullyConnected() const { return hasTransport() && sender->isConnected() && receiver->isConnected(); }
@@ -126,6 +129,7 @@ public:
     Server& server;
     const int port;
     const juce::String host, name, type;
+    const juce::uint32 interfaceIndex;
     int localPort = -1;
     const int clientId;
     std::atomic<bool> approved;
@@ -156,9 +160,10 @@ public:
         browser.stopBrowsing();
     }
 
-    void serviceAdded(const juce::String& host, int port, const juce::String& name, const juce::String& type) override
+    void serviceAdded(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                      juce::uint32 interfaceIndex) override
     {
-        if (server.addClient(host, port, name, type))
+        if (server.addClient(host, port, name, type, interfaceIndex))
             browser.registerService(serverPort, serverType);
     }
 
@@ -351,7 +356,8 @@ void Server::setApprovalPrompt(ApprovalPrompt prompt)
     approvalPrompt = std::move(prompt);
 }
 
-bool Server::addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type)
+bool Server::addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                       juce::uint32 interfaceIndex)
 {
     int newId = 0;
     bool approved = false;
@@ -361,7 +367,7 @@ bool Server::addClient(const juce::String& host, int port, const juce::String& n
             if (client->port == port && client->host == host)
                 return false;
         approved = getApprovedClientNames().contains(name);
-        clients.push_back(std::make_unique<RemoteClient>(*this, host, port, name, type, approved));
+        clients.push_back(std::make_unique<RemoteClient>(*this, host, port, name, type, interfaceIndex, approved));
         newId = clients.back()->clientId;
         notifyClientCount();
         connectClients();
@@ -441,6 +447,12 @@ bool Server::removeClient(const juce::String& host, int port)
         droppedInput.erase(removed->clientId);
     }
     return true;
+}
+
+void Server::forgetSentValues(int clientId)
+{
+    const juce::ScopedLock hold(lastValuesLock);
+    lastValues.erase(clientId);
 }
 
 void Server::removeClientLater(const juce::String& host, int port)

@@ -103,8 +103,11 @@ public:
     void addListener(ServerListener* listener);
     void removeListener(ServerListener* listener);
 
-    /** A client found by discovery; false when one with this host and port is known. */
-    bool addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type);
+    /** A client found by discovery; false when one with this host and port is known. Its transports
+        listen on this machine's address on the interface discovery found it on (interfaceIndex;
+        0: unknown, then the address that faces its host). */
+    bool addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                   juce::uint32 interfaceIndex = 0);
     bool removeClient(const juce::String& host, int port);
     bool hasClient(const juce::String& host, int port);
     int getNumClients();
@@ -186,6 +189,8 @@ private:
     void dropQueuedInput(int clientId);
     /** Takes a record out of the per-client and total counts (caller holds incomingLock). */
     void uncountQueued(const Incoming& record);
+    /** A connection of the client ended: what it was sent is forgotten, for the next one. */
+    void forgetSentValues(int clientId);
     void connectClients();
     void disconnectClient(RemoteClient& client);
     void sendToClients(const Outgoing& record);

@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
@@ -102,6 +103,16 @@ juce::StringArray browse(const juce::String& type, const juce::String& prefix = 
         if (line.startsWith("=;"))
             resolved.add(line);
     return resolved;
+}
+
+/** One datagram to the server's UDP port at the address to, sent from the address from (any port). */
+void sendDatagram(const osc::Message& message, const char* to, const char* from)
+{
+    juce::DatagramSocket socket(false);
+    ASSERT_TRUE(socket.bindToPort(0, from));
+    const auto packet = osc::encodeMessage(message);
+    EXPECT_EQ(socket.write(to, osc::udpPort, packet.getData(), static_cast<int>(packet.getSize())),
+              static_cast<int>(packet.getSize()));
 }
 
 /** A message as "<address> <arguments>", strings bare. */
@@ -435,6 +446,16 @@ TEST_F(RemoteServerNetworkTest, ClientOnAnotherHostIsServedAndOthersAreIgnored)
     barrier(dump, peer, localHost);
     EXPECT_EQ(deck->getVolume(), 0.0);
 
+    // The server listens on the veth pair's address, where it found the client. Where each kind of
+    // interface index faces:
+    const auto veth = if_nametoindex("veth0"), loopback = if_nametoindex("lo");
+    EXPECT_EQ(osc::localAddressFacing(peerHost, veth), localHost);
+    EXPECT_EQ(osc::localAddressFacing(peerHost, 0), localHost); // none: the route's source
+    EXPECT_EQ(osc::localAddressFacing(peerHost, 0xffffffffu), localHost);
+    EXPECT_EQ(osc::localAddressFacing(peerHost, loopback), "127.0.0.1"); // no subnet of it holds the peer: its first
+    EXPECT_EQ(osc::localAddressFacing("127.0.0.9", loopback), "127.0.0.1");
+    EXPECT_EQ(osc::localAddressFacing("peerhost", veth), "");
+
     Background second(peer + publishCommand("app-two", osc::udpClientService, appPort + 1));
     ASSERT_TRUE(pumpUntil([&] { return server->getNumClients() == 2; }));
     ASSERT_TRUE(pumpUntil([&] { return !browse(osc::udpServerService, peer).isEmpty(); }));
@@ -662,4 +683,68 @@ TEST_F(RemoteServerNetworkTest, SubscriptionListsPastTheirBoundsAreRefusedAndThe
     EXPECT_TRUE(udpApp.waitFor("/deck.Mute 0")) << udpApp.lines();
     barrier(udpApp, app);
     EXPECT_EQ(udpApp.count("/deck.Step 4"), 0);
+}
+
+TEST_F(RemoteServerNetworkTest, UdpListensOnlyWhereTheClientWasFoundAndTakesOnlyItsAddress)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    tarvelion::test::ScopedFailureLog log;
+    UdpApp udpApp;
+    Background client(publishCommand("app", osc::udpClientService, appPort));
+    ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
+    // From the client's address, but to another address of this machine: nobody listens there.
+    sendDatagram(osc::Message("/deck.Volume").add(0.5f), "127.0.0.2", "127.0.0.1");
+    // To where the server listens, from another address: dropped, and logged once for both.
+    sendDatagram(osc::Message("/deck.Step").add(7), "127.0.0.1", "127.0.0.2");
+    sendDatagram(osc::Message("/deck.Step").add(8), "127.0.0.1", "127.0.0.2");
+    // From the client, behind them all: answered once the ones before have been read.
+    sendDatagram(osc::Message("/ping").add(juce::String("after")), "127.0.0.1", "127.0.0.1");
+    ASSERT_TRUE(udpApp.waitFor("/pong after")) << udpApp.lines();
+    EXPECT_EQ(deck->getVolume(), 0.0);
+    EXPECT_EQ(deck->getStep(), 0);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].contains("Remote UDP receiver - a datagram from 127.0.0.2:")) << lines[0];
+    EXPECT_TRUE(lines[0].endsWith("was dropped: the client is at 127.0.0.1")) << lines[0];
+}
+
+TEST_F(RemoteServerNetworkTest, TcpListenerStaysForTheClientsNextConnectionsAndTakesOnlyItsAddress)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    tarvelion::test::ScopedFailureLog log;
+    ASSERT_TRUE(server->addClient("127.0.0.1", 50000, "app", juce::String(osc::tcpClientService) + "."));
+    ASSERT_TRUE(server->start());
+    {
+        std::unique_ptr<TcpPeer> first;
+        ASSERT_TRUE(pumpUntil([&] { return (first = std::make_unique<TcpPeer>())->isOpen(); }));
+        first->send(osc::Message("/ping").add(juce::String("same")));
+        ASSERT_TRUE(pumpUntil([&] { return first->hasReceived("/pong same"); }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !server->isActiveClient("127.0.0.1", 50000); }));
+
+    // Another address of this machine: nobody listens there.
+    EXPECT_FALSE(TcpPeer("127.0.0.2").isOpen());
+    // From another address: closed at once, and nothing it sent is performed.
+    TcpPeer stranger("127.0.0.1", "127.0.0.2");
+    stranger.send(osc::Message("/deck.Step").add(7));
+    EXPECT_TRUE(pumpUntil([&] { return !stranger.read(); }));
+
+    // The app comes back: served, from a fresh memory of what it was sent (the same ping is
+    // answered again), on up to four connections at once (each answered once it is taken).
+    std::vector<std::unique_ptr<TcpPeer>> again;
+    for (int i = 0; i < osc::TransportTcp::maxConnections; ++i)
+    {
+        again.push_back(std::make_unique<TcpPeer>());
+        const auto text = i == 0 ? juce::String("same") : "again" + juce::String(i);
+        again.back()->send(osc::Message("/ping").add(text));
+        EXPECT_TRUE(pumpUntil([&] { return again.back()->hasReceived("/pong " + text); })) << text;
+    }
+    TcpPeer fifth;
+    EXPECT_TRUE(pumpUntil([&] { return !fifth.read(); }));
+    EXPECT_EQ(deck->getStep(), 0);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n"); // once a minute
+    EXPECT_TRUE(lines[0].endsWith("Remote TCP listener - a connection from 127.0.0.2 was closed: the client is at "
+                                  "127.0.0.1"))
+        << lines[0];
 }
