@@ -139,8 +139,8 @@ struct Discovery::Impl
                 return;
             const auto [host, port] = entry->second;
             found.erase(entry);
-            discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(),
-                                         reply.type.c_str());
+            discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(), reply.type.c_str(),
+                                         reply.interfaceIndex);
             return;
         }
         DiscoveryResolved resolved;
@@ -162,7 +162,8 @@ struct Discovery::Impl
         if (host.isNotEmpty())
             port = resolved.port;
         found[key] = { host, port };
-        discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(), reply.type.c_str());
+        discovery.handleBrowseResult(reply.flags, host, (juce::uint16) port, reply.name.c_str(), reply.type.c_str(),
+                                     reply.interfaceIndex);
     }
 };
 
@@ -188,13 +189,13 @@ Discovery::Discovery(Listener* owner) : juce::Thread("OSC::Discovery"), listener
 }
 
 void Discovery::handleBrowseResult(juce::uint32 flags, const juce::String& address, juce::uint16 port,
-                                   const char* serviceName, const char* serviceType)
+                                   const char* serviceName, const char* serviceType, juce::uint32 interfaceIndex)
 {
     if (listener == nullptr)
         return;
     if ((flags & browseAddFlag) != 0)
         listener->serviceAdded(address, (int) port, juce::String::fromUTF8(serviceName != nullptr ? serviceName : ""),
-                               juce::String::fromUTF8(serviceType != nullptr ? serviceType : ""));
+                               juce::String::fromUTF8(serviceType != nullptr ? serviceType : ""), interfaceIndex);
     else
         listener->serviceRemoved(address, (int) port);
 }
@@ -296,7 +297,7 @@ void Discovery::channelConnected()
         return;
     channelUp = true;
     if (listener != nullptr)
-        listener->serviceAdded("127.0.0.1", -1, channelMarker, channelMarker);
+        listener->serviceAdded("127.0.0.1", -1, channelMarker, channelMarker, 0);
 }
 
 void Discovery::channelDisconnected()

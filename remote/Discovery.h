@@ -20,8 +20,9 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        /** interfaceIndex: the network interface the service was found on (0 for the local channel). */
         virtual void serviceAdded(const juce::String& host, int port, const juce::String& name,
-                                  const juce::String& type) = 0;
+                                  const juce::String& type, juce::uint32 interfaceIndex) = 0;
         virtual void serviceRemoved(const juce::String& host, int port) = 0;
     };
 
@@ -56,10 +57,10 @@ public:
         record there. */
     static juce::MemoryBlock makeTxtRecord(const juce::StringPairArray& entries);
     /** One resolved browse reply: flags with the add bit (2) report the service at address and
-        port as added (name and type as texts), else as removed. Nothing without a listener. Runs
-        on the browser's thread. */
+        port as added (name, type and the interface it was found on), else as removed. Nothing
+        without a listener. Runs on the browser's thread. */
     void handleBrowseResult(juce::uint32 flags, const juce::String& address, juce::uint16 port, const char* serviceName,
-                            const char* serviceType);
+                            const char* serviceType, juce::uint32 interfaceIndex = 0);
     static constexpr juce::uint32 browseAddFlag = 2;
 
     /** The host name without a trailing ".local". */

@@ -13,22 +13,21 @@ juce::StringArray splitOutsideQuotes(const juce::String& text, juce::juce_wchar 
     juce::StringArray pieces;
     if (text.isEmpty())
         return pieces;
-    juce::String piece;
+    // Each piece is copied once, from where it starts to where it ends, not a character at a time.
+    auto start = text.getCharPointer();
     bool quoted = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = start; !p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c == '"')
             quoted = !quoted;
-        if (c == separator && !quoted)
+        else if (c == separator && !quoted)
         {
-            pieces.add(piece);
-            piece.clear();
+            pieces.add(juce::String(start, p));
+            start = p + 1;
         }
-        else
-            piece += juce::String::charToString(c);
     }
-    pieces.add(piece);
+    pieces.add(juce::String(start));
     return pieces;
 }
 

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
+
 namespace osc
 {
 namespace
@@ -30,6 +32,27 @@ int serverTypeRank(const juce::String& type)
     return 2;
 }
 
+/** The length of a text in bytes. (The framework counts by decoding every character: much slower on
+    texts of a megabyte.) */
+size_t serverTextBytes(const juce::String& text) { return std::strlen(text.toRawUTF8()); }
+
+/** What a queued message holds, roughly: its record, its texts and blobs. */
+size_t serverMessageBytes(const Message& message)
+{
+    auto bytes = sizeof(Message) + 64 + serverTextBytes(message.address);
+    for (const auto& argument : message.arguments)
+    {
+        bytes += sizeof(juce::OSCArgument);
+        if (argument.isString())
+            bytes += serverTextBytes(argument.getString());
+        else if (argument.isBlob())
+            bytes += argument.getBlob().getSize();
+    }
+    return bytes;
+}
+
+bool serverIsPing(const Message& message) { return message.address == "/ping"; }
+
 void serverDefaultPrompt(const juce::String& question, std::function<void(bool)> answer)
 {
     juce::MessageManager::callAsync([question, answer = std::move(answer)] {
@@ -46,9 +69,9 @@ class Server::RemoteClient : public TransportReceiverOwner
 {
 public:
     RemoteClient(Server& owner, const juce::String& clientHost, int clientPort, const juce::String& clientName,
-                 const juce::String& clientType, bool isApproved)
+                 const juce::String& clientType, juce::uint32 foundOnInterface, bool isApproved)
         : server(owner), port(clientPort), host(clientHost), name(clientName), type(clientType),
-          clientId(serverNextClientId++), approved(isApproved)
+          interfaceIndex(foundOnInterface), clientId(serverNextClientId++), approved(isApproved)
     {
         if (type == juce::String(tcpClientService) + ".")
         {
@@ -95,7 +118,10 @@ public:
             server.sendFullStatus(clientId);
     }
     void disconnected(TransportReceiver*) override { server.removeClientLater(host, port); }
+    void connectionEnded(TransportReceiver*) override { server.forgetSentValues(clientId); }
     juce::String getPeerHost() const override { return host; }
+    // Asked at each connect, so that an address the interface took since the client was found counts.
+    juce::String getLocalAddress() const override { return localAddressFacing(host, interfaceIndex); }
 
     bool hasTransport() const noexcept { return sender != nullptr && receiver != nullptr; }
     bool isFullyConnected() const { return hasTransport() && sender->isConnected() && receiver->isConnected(); }
@@ -103,6 +129,7 @@ public:
     Server& server;
     const int port;
     const juce::String host, name, type;
+    const juce::uint32 interfaceIndex;
     int localPort = -1;
     const int clientId;
     std::atomic<bool> approved;
@@ -133,9 +160,10 @@ public:
         browser.stopBrowsing();
     }
 
-    void serviceAdded(const juce::String& host, int port, const juce::String& name, const juce::String& type) override
+    void serviceAdded(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                      juce::uint32 interfaceIndex) override
     {
-        if (server.addClient(host, port, name, type))
+        if (server.addClient(host, port, name, type, interfaceIndex))
             browser.registerService(serverPort, serverType);
     }
 
@@ -266,6 +294,8 @@ void Server::stop()
     {
         const juce::ScopedLock hold(incomingLock);
         incoming.clear();
+        queuedInput.clear();
+        queuedBytes = 0;
     }
     {
         const juce::ScopedLock hold(outgoingLock);
@@ -326,7 +356,8 @@ void Server::setApprovalPrompt(ApprovalPrompt prompt)
     approvalPrompt = std::move(prompt);
 }
 
-bool Server::addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type)
+bool Server::addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                       juce::uint32 interfaceIndex)
 {
     int newId = 0;
     bool approved = false;
@@ -336,7 +367,7 @@ bool Server::addClient(const juce::String& host, int port, const juce::String& n
             if (client->port == port && client->host == host)
                 return false;
         approved = getApprovedClientNames().contains(name);
-        clients.push_back(std::make_unique<RemoteClient>(*this, host, port, name, type, approved));
+        clients.push_back(std::make_unique<RemoteClient>(*this, host, port, name, type, interfaceIndex, approved));
         newId = clients.back()->clientId;
         notifyClientCount();
         connectClients();
@@ -411,7 +442,17 @@ bool Server::removeClient(const juce::String& host, int port)
         const juce::ScopedLock hold(lastValuesLock);
         lastValues.erase(removed->clientId);
     }
+    {
+        const juce::ScopedLock hold(incomingLock);
+        droppedInput.erase(removed->clientId);
+    }
     return true;
+}
+
+void Server::forgetSentValues(int clientId)
+{
+    const juce::ScopedLock hold(lastValuesLock);
+    lastValues.erase(clientId);
 }
 
 void Server::removeClientLater(const juce::String& host, int port)
@@ -459,6 +500,24 @@ bool Server::isActiveClient(const juce::String& host, int port)
         if (client->port == port && client->host == host)
             return client->approved && client->isFullyConnected();
     return false;
+}
+
+int Server::getClientId(const juce::String& host, int port)
+{
+    const juce::ScopedLock hold(clientsLock);
+    for (auto& client : clients)
+        if (client->port == port && client->host == host)
+            return client->clientId;
+    return -1;
+}
+
+juce::int64 Server::getNumDroppedMessages(int clientId)
+{
+    const juce::ScopedLock hold(incomingLock);
+    if (clientId == -1)
+        return droppedTotal;
+    const auto found = droppedInput.find(clientId);
+    return found == droppedInput.end() ? 0 : found->second;
 }
 
 void Server::connectClients()
@@ -511,38 +570,98 @@ void Server::connectClients()
 
 void Server::queueIncomingMessage(const Message& message, int clientId)
 {
+    const auto bytes = serverMessageBytes(message);
+    int dropped = 0;
     {
         const juce::ScopedLock hold(incomingLock);
-        incoming.push_back({ message, clientId });
+        incoming.push_back({ message, clientId, bytes });
+        auto& mine = queuedInput[clientId];
+        ++mine.messages;
+        mine.bytes += bytes;
+        queuedBytes += bytes;
+        while ((mine.messages > maxQueuedMessagesPerClient || mine.bytes > maxQueuedBytesPerClient)
+               && mine.messages > 1)
+        {
+            dropQueuedInput(clientId);
+            ++dropped;
+        }
+        while ((incoming.size() > maxQueuedMessages || queuedBytes > maxQueuedBytes) && incoming.size() > 1)
+        {
+            // The client with the most waiting pays for the overrun.
+            const bool byBytes = queuedBytes > maxQueuedBytes;
+            auto largest = queuedInput.begin();
+            for (auto it = queuedInput.begin(); it != queuedInput.end(); ++it)
+                if (byBytes ? it->second.bytes > largest->second.bytes : it->second.messages > largest->second.messages)
+                    largest = it;
+            dropQueuedInput(largest->first);
+            ++dropped;
+        }
     }
+    if (dropped > 0)
+        droppedInputLog.refused("client " + juce::String(clientId) + " sent faster than its messages are performed: "
+                                + juce::String(dropped) + " waiting message(s) dropped (a client may have "
+                                + juce::String(maxQueuedMessagesPerClient) + " messages and "
+                                + juce::String(maxQueuedBytesPerClient / 1024) + " KB waiting)");
     notify();
+}
+
+void Server::dropQueuedInput(int clientId)
+{
+    auto victim = std::find_if(incoming.begin(), incoming.end(), [clientId](const Incoming& record) {
+        return record.clientId == clientId && !serverIsPing(record.message);
+    });
+    if (victim == incoming.end())
+        victim = std::find_if(incoming.begin(), incoming.end(),
+                              [clientId](const Incoming& record) { return record.clientId == clientId; });
+    if (victim == incoming.end())
+        return;
+    uncountQueued(*victim);
+    incoming.erase(victim);
+    ++droppedInput[clientId];
+    ++droppedTotal;
+}
+
+void Server::uncountQueued(const Incoming& record)
+{
+    queuedBytes -= record.bytes;
+    const auto found = queuedInput.find(record.clientId);
+    if (found == queuedInput.end())
+        return;
+    found->second.bytes -= record.bytes;
+    if (--found->second.messages == 0)
+        queuedInput.erase(found);
 }
 
 void Server::run()
 {
-    std::deque<Incoming> received;
     std::deque<Outgoing> sending;
     while (!threadShouldExit())
     {
+        // One received message at a time: the others wait in the bounded queue (where a client
+        // that sends too fast loses its oldest), and what is to be sent goes out between them.
+        std::optional<Incoming> next;
+        bool waiting = false;
         {
             const juce::ScopedLock hold(incomingLock);
-            std::swap(received, incoming);
-        }
-        while (!received.empty() && !threadShouldExit())
-        {
-            if (!handleMessage(received.front().message, received.front().clientId))
+            if (!incoming.empty() && aliasTranslator.load() != nullptr)
             {
-                // No alias translator yet: the message waits for it.
-                wait(10);
-                continue;
+                next = std::move(incoming.front());
+                incoming.pop_front();
+                uncountQueued(*next);
             }
-            received.pop_front();
+            waiting = !incoming.empty();
         }
-        if (!received.empty())
+        if (next && !handleMessage(next->message, next->clientId))
         {
+            // The alias translator went in between: the message waits for the next one.
             const juce::ScopedLock hold(incomingLock);
-            incoming.insert(incoming.begin(), received.begin(), received.end());
-            received.clear();
+            auto& mine = queuedInput[next->clientId];
+            ++mine.messages;
+            mine.bytes += next->bytes;
+            queuedBytes += next->bytes;
+            incoming.push_front(std::move(*next));
+            next.reset();
+            waiting = true;
         }
         {
             const juce::ScopedLock hold(outgoingLock);
@@ -551,7 +670,10 @@ void Server::run()
         for (const auto& record : sending)
             sendToClients(record);
         sending.clear();
-        wait(-1);
+        if (next)
+            continue;
+        // Messages waiting without an alias translator are tried again every 10 ms.
+        wait(waiting ? 10 : -1);
     }
 }
 
@@ -592,8 +714,19 @@ bool Server::handleMessage(const Message& message, int clientId)
         if (auto command = commandForMessage(message, address, type))
             centre->performCommand(*command, control::Modifiers());
     }
+    // Remembered so that the app's own value is not echoed back to it. A long text, or a name past
+    // the bound, is not kept: forgetting only lets a value through once more.
+    const auto value = rememberedValueOf(first);
     const juce::ScopedLock hold(lastValuesLock);
-    lastValues[clientId][name] = rememberedValueOf(first);
+    auto& memory = lastValues[clientId];
+    if (value.isString() && serverTextBytes(value.toString()) > maxRememberedTextBytes)
+        memory.erase(name);
+    else
+    {
+        if (memory.size() >= maxRememberedNames && memory.count(name) == 0)
+            memory.clear();
+        memory[name] = value;
+    }
     return true;
 }
 
@@ -601,16 +734,23 @@ void Server::handleCommandWord(const juce::String& name, const juce::String& tex
 {
     if (name == "neededCommands")
     {
-        const juce::ScopedLock hold(commandsLock);
-        neededCommands = splitOutsideQuotes(text, ',');
+        if (auto names = readSubscriptionList(name, text, maxNeededCommands))
+        {
+            std::set<juce::String> needed(names->begin(), names->end());
+            const juce::ScopedLock hold(commandsLock);
+            std::swap(neededCommands, needed);
+        }
     }
     else if (name == "neededDatasources")
     {
+        if (auto uris = readSubscriptionList(name, text, maxNeededDatasources))
         {
-            const juce::ScopedLock hold(dataSourcesLock);
-            neededDatasources = splitOutsideQuotes(text, ',');
+            {
+                const juce::ScopedLock hold(dataSourcesLock);
+                neededDatasources = std::move(*uris);
+            }
+            updateDataSourceSubscriptions();
         }
-        updateDataSourceSubscriptions();
     }
     else if (name == "fullStatus")
         sendFullStatus(clientId);
@@ -618,6 +758,27 @@ void Server::handleCommandWord(const juce::String& name, const juce::String& tex
         refreshAllStates();
     else if (name == "ping")
         sendString("pong", text, clientId);
+}
+
+std::optional<juce::StringArray> Server::readSubscriptionList(const juce::String& name, const juce::String& text,
+                                                              int maxPieces)
+{
+    const auto bytes = serverTextBytes(text);
+    if (bytes > maxSubscriptionListBytes)
+    {
+        refusedListLog.refused("a " + name + " list of " + juce::String(bytes) + " bytes was refused (at most "
+                               + juce::String(maxSubscriptionListBytes / 1024) + " KB); the list before stays");
+        return std::nullopt;
+    }
+    auto pieces = splitOutsideQuotes(text, ',');
+    if (pieces.size() > maxPieces)
+    {
+        refusedListLog.refused("a " + name + " list of " + juce::String(pieces.size())
+                               + " entries was refused (at most " + juce::String(maxPieces)
+                               + "); the list before stays");
+        return std::nullopt;
+    }
+    return pieces;
 }
 
 void Server::sendToClients(const Outgoing& record)
@@ -663,7 +824,7 @@ void Server::stateChanged(const control::ControlCenter*, const control::ControlS
         return;
     {
         const juce::ScopedLock hold(commandsLock);
-        if (!neededCommands.contains(alias))
+        if (neededCommands.count(alias) == 0)
             return;
     }
     juce::var remembered;

@@ -3,12 +3,15 @@
 #include "control/AliasTranslator.h"
 #include "control/ControlCenter.h"
 #include "control/DataSource.h"
+#include "remote/RefusalLog.h"
 #include "remote/Transport.h"
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace osc
@@ -37,9 +40,13 @@ class Discovery;
     messages are dropped and nothing is sent to it.
 
     Threads: every received message is performed, and every message sent, on the server's own
-    thread; transports and discovery only append to its two queues. Process-wide; the shell
-    creates it, hands it the alias translator and starts it at start-up, and deletes it at
-    shut-down before the control centre. */
+    thread, one received message at a time with what is to be sent going out between them;
+    transports and discovery only append to its two queues. The queue of received messages is
+    bounded for each client and as a whole: a client that sends faster than its messages are
+    performed loses its oldest ones, and a ping among them is answered in its turn.
+
+    Process-wide; the shell creates it, hands it the alias translator and starts it at start-up,
+    and deletes it at shut-down before the control centre. */
 class Server : public control::StateChangeListener, private juce::Thread, private juce::AsyncUpdater
 {
 public:
@@ -61,6 +68,24 @@ public:
     /** The longest a browser's thread is given to end. */
     static constexpr int discoveryStopMs = 10000;
 
+    /** What one client may have waiting to be performed. Past either bound its oldest messages are
+        dropped, counted and logged; its pings go last (they cost nothing, and tell the app that
+        the link lives). A single message (at most maxPacketSize) is always taken. */
+    static constexpr size_t maxQueuedMessagesPerClient = 256;
+    static constexpr size_t maxQueuedBytesPerClient = 512 * 1024;
+    /** All clients together: past either bound the client with the most waiting loses its oldest. */
+    static constexpr size_t maxQueuedMessages = 1024;
+    static constexpr size_t maxQueuedBytes = 4 * 1024 * 1024;
+    /** The longest subscription lists: a longer one is refused whole (and logged), and the list
+        before stays. */
+    static constexpr size_t maxSubscriptionListBytes = 256 * 1024;
+    static constexpr int maxNeededCommands = 4096;
+    static constexpr int maxNeededDatasources = 256;
+    /** What a client sent is remembered under at most this many names (past them its memory starts
+        afresh), and as a text only up to this length. */
+    static constexpr size_t maxRememberedNames = 8192;
+    static constexpr size_t maxRememberedTextBytes = 256;
+
     /** Created on first use under a process-wide lock; null while the constructor runs. */
     static Server* getInstance();
     static void deleteInstance();
@@ -78,8 +103,11 @@ public:
     void addListener(ServerListener* listener);
     void removeListener(ServerListener* listener);
 
-    /** A client found by discovery; false when one with this host and port is known. */
-    bool addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type);
+    /** A client found by discovery; false when one with this host and port is known. Its transports
+        listen on this machine's address on the interface discovery found it on (interfaceIndex;
+        0: unknown, then the address that faces its host). */
+    bool addClient(const juce::String& host, int port, const juce::String& name, const juce::String& type,
+                   juce::uint32 interfaceIndex = 0);
     bool removeClient(const juce::String& host, int port);
     bool hasClient(const juce::String& host, int port);
     int getNumClients();
@@ -89,6 +117,11 @@ public:
     juce::StringArray getClientDescriptions();
     /** Whether the client with this host and port is the one messages go to. */
     bool isActiveClient(const juce::String& host, int port);
+    /** The id its messages carry; -1 when no client has this host and port. */
+    int getClientId(const juce::String& host, int port);
+    /** How many received messages of the client (-1: of every client) were dropped because it sent
+        faster than they were performed. */
+    juce::int64 getNumDroppedMessages(int clientId = -1);
 
     /** "/" + name with the text, to the client (-1: every active client), and again with every
         later full status. */
@@ -125,6 +158,12 @@ private:
     {
         Message message;
         int clientId = 0;
+        size_t bytes = 0;
+    };
+
+    struct QueuedInput
+    {
+        size_t messages = 0, bytes = 0;
     };
 
     struct Outgoing
@@ -142,6 +181,16 @@ private:
 
     bool handleMessage(const Message& message, int clientId);
     void handleCommandWord(const juce::String& name, const juce::String& text, int clientId);
+    /** The pieces of a subscription list, or nothing (logged) when it is longer than allowed. */
+    std::optional<juce::StringArray> readSubscriptionList(const juce::String& name, const juce::String& text,
+                                                          int maxPieces);
+    /** Drops the oldest waiting message of the client, a ping only when it has nothing else
+        waiting (caller holds incomingLock). */
+    void dropQueuedInput(int clientId);
+    /** Takes a record out of the per-client and total counts (caller holds incomingLock). */
+    void uncountQueued(const Incoming& record);
+    /** A connection of the client ended: what it was sent is forgotten, for the next one. */
+    void forgetSentValues(int clientId);
     void connectClients();
     void disconnectClient(RemoteClient& client);
     void sendToClients(const Outgoing& record);
@@ -172,7 +221,7 @@ private:
     std::map<int, std::map<juce::String, juce::var>> lastValues;
 
     juce::CriticalSection commandsLock;
-    juce::StringArray neededCommands;
+    std::set<juce::String> neededCommands;
 
     juce::CriticalSection dataSourcesLock;
     juce::StringArray neededDatasources;
@@ -184,6 +233,11 @@ private:
 
     juce::CriticalSection incomingLock;
     std::deque<Incoming> incoming;
+    std::map<int, QueuedInput> queuedInput;
+    size_t queuedBytes = 0;
+    std::map<int, juce::int64> droppedInput;
+    juce::int64 droppedTotal = 0;
+    RefusalLog droppedInputLog { "Remote server" }, refusedListLog { "Remote server" };
     juce::CriticalSection outgoingLock;
     std::deque<Outgoing> outgoing;
 

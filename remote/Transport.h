@@ -18,8 +18,15 @@ public:
     virtual void connected(TransportReceiver* receiver) = 0;
     /** The transport's peer is gone: the client leaves the server (later, on the message thread). */
     virtual void disconnected(TransportReceiver* receiver) = 0;
+    /** One connection of a listening transport ended; the transport goes on listening and the client
+        stays, to be reached again on its next connection, which starts without memory of what this
+        one was sent. On the connection's thread. */
+    virtual void connectionEnded(TransportReceiver* receiver) = 0;
     /** The address the client's service resolved to: nothing from another address counts. */
     virtual juce::String getPeerHost() const = 0;
+    /** This machine's address on the network where the client was found: the one address its
+        transport listens on (empty: nowhere to listen, the client cannot be reached). */
+    virtual juce::String getLocalAddress() const = 0;
 };
 
 /** The sending half of a transport; called under the server's clients lock. */

@@ -1,12 +1,80 @@
 #include "remote/Transports.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace osc
 {
+namespace
+{
+juce::String transportsAddressText(in_addr address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? juce::String(text) : juce::String();
+}
+
+/** The address the system sends to the peer from: connecting a datagram socket sends nothing. */
+juce::String transportsRouteSource(in_addr peer)
+{
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        return {};
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr = peer;
+    sockaddr_in local {};
+    socklen_t length = sizeof local;
+    juce::String source;
+    if (::connect(handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+        && ::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &length) == 0
+        && local.sin_addr.s_addr != htonl(INADDR_ANY))
+        source = transportsAddressText(local.sin_addr);
+    ::close(handle);
+    return source;
+}
+} // namespace
+
+juce::String localAddressFacing(const juce::String& peer, juce::uint32 interfaceIndex)
+{
+    in_addr peerAddress {};
+    if (inet_pton(AF_INET, peer.toRawUTF8(), &peerAddress) != 1)
+        return {};
+    char interfaceName[IF_NAMESIZE] = {};
+    if (interfaceIndex == 0 || if_indextoname(interfaceIndex, interfaceName) == nullptr)
+        return transportsRouteSource(peerAddress);
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return {};
+    juce::String first, facing;
+    const auto nameLength = std::strlen(interfaceName);
+    for (auto* entry = all; entry != nullptr; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        // An address's label ("eth0:1") names its interface before the colon.
+        if (std::strncmp(entry->ifa_name, interfaceName, nameLength) != 0
+            || (entry->ifa_name[nameLength] != '\0' && entry->ifa_name[nameLength] != ':'))
+            continue;
+        const auto address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        const auto mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr;
+        if (first.isEmpty())
+            first = transportsAddressText(address);
+        if (facing.isEmpty() && (address.s_addr & mask) == (peerAddress.s_addr & mask))
+            facing = transportsAddressText(address);
+    }
+    freeifaddrs(all);
+    return facing.isNotEmpty() ? facing : first;
+}
+
 bool writeToSocket(int socketHandle, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
@@ -64,8 +132,15 @@ TransportUdpReceiver::~TransportUdpReceiver() { disconnect(); }
 bool TransportUdpReceiver::connect(int localPort)
 {
     disconnect();
+    const auto address = owner.getLocalAddress();
+    if (address.isEmpty())
+        return false;
     auto bound = std::make_unique<juce::DatagramSocket>(false);
-    if (!bound->bindToPort(localPort))
+    // The framework's datagram sockets let others bind their address too: this one is the client's
+    // alone, so no other program on this machine can take the client's datagrams over.
+    const int off = 0;
+    setsockopt(bound->getRawSocketHandle(), SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+    if (!bound->bindToPort(localPort, address))
         return false;
     socket = std::move(bound);
     startThread();
@@ -92,8 +167,14 @@ void TransportUdpReceiver::run()
         juce::String senderHost;
         int senderPort = 0;
         const auto size = socket->read(buffer.get(), 65536, false, senderHost, senderPort);
-        if (size <= 0 || senderHost != owner.getPeerHost())
+        if (size <= 0)
             continue;
+        if (senderHost != owner.getPeerHost())
+        {
+            refusals.refused("a datagram from " + senderHost + ":" + juce::String(senderPort)
+                             + " was dropped: the client is at " + owner.getPeerHost());
+            continue;
+        }
         if (auto message = decodeMessage(buffer.get(), static_cast<size_t>(size)))
             owner.messageReceived(*message);
     }
@@ -145,8 +226,9 @@ private:
                     transport.owner.messageReceived(*message);
             });
         }
+        // The client stays: the app may connect again.
         if (!threadShouldExit())
-            transport.owner.disconnected(&transport);
+            transport.owner.connectionEnded(&transport);
     }
 
     TransportTcp& transport;
@@ -177,12 +259,18 @@ void TransportTcp::setConnectionOptions(int handle)
 
 bool TransportTcp::connect(int localPort)
 {
+    if (listener != nullptr && listeningPort == localPort)
+        return true;
     stopListening();
+    const auto address = owner.getLocalAddress();
+    if (address.isEmpty())
+        return listening = false;
     auto socket = std::make_unique<juce::StreamingSocket>();
-    listening = socket->createListener(localPort, {});
+    listening = socket->createListener(localPort, address);
     if (listening)
     {
         listener = std::move(socket);
+        listeningPort = localPort;
         startThread();
     }
     return listening;
@@ -202,6 +290,7 @@ void TransportTcp::stopListening()
     stopThread(2000);
     listener->close();
     listener.reset();
+    listeningPort = -1;
 }
 
 void TransportTcp::run()
@@ -213,12 +302,22 @@ void TransportTcp::run()
         std::unique_ptr<juce::StreamingSocket> accepted(listener->waitForNextConnection());
         if (accepted == nullptr)
             continue;
-        // Only the client's own address may talk for it.
-        if (accepted->getHostName() != owner.getPeerHost())
+        // Only the client's own address may talk for it; a refused connection is closed at once.
+        const auto peer = accepted->getHostName();
+        if (peer != owner.getPeerHost())
+        {
+            refusals.refused("a connection from " + peer + " was closed: the client is at " + owner.getPeerHost());
             continue;
-        setConnectionOptions(accepted->getRawSocketHandle());
+        }
         std::lock_guard<std::mutex> hold(connectionsLock);
         removeEndedConnections();
+        if (connections.size() >= static_cast<size_t>(maxConnections))
+        {
+            refusals.refused("a connection from " + peer + " was closed: the client has " + juce::String(maxConnections)
+                             + " open already");
+            continue;
+        }
+        setConnectionOptions(accepted->getRawSocketHandle());
         connections.push_back(std::make_unique<Connection>(*this, std::move(accepted)));
     }
 }

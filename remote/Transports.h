@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/RefusalLog.h"
 #include "remote/Transport.h"
 #include "remote/usb/PeerTalkDelegate.h"
 
@@ -10,6 +11,13 @@
 
 namespace osc
 {
+/** This machine's IPv4 address facing the peer on the interface with this index (as DNS-SD
+    reports where it found a service): the interface's address whose subnet holds the peer, else
+    its first. Without an interface (0, or DNS-SD's local-only or unknown indices) the address the
+    system would send to the peer from. Empty when the peer is no IPv4 address or the interface
+    has none. Sends nothing. */
+juce::String localAddressFacing(const juce::String& peer, juce::uint32 interfaceIndex);
+
 /** UDP sending: one datagram per message to the client's address and advertised port. */
 class TransportUdpSender : public TransportSender
 {
@@ -28,8 +36,10 @@ private:
     int port = 0;
 };
 
-/** UDP receiving: binds the local port and reads one message per datagram on its own thread.
-    Datagrams whose source is not the owner's host, bundles and malformed packets are dropped. */
+/** UDP receiving: binds the local port on the owner's local address only and reads one message per
+    datagram on its own thread. Datagrams whose source is not the owner's host (any source port of
+    it counts: the app's sending port is its own choice), bundles and malformed packets are
+    dropped; a stranger's datagrams are logged (once a minute). */
 class TransportUdpReceiver : public TransportReceiver, private juce::Thread
 {
 public:
@@ -45,20 +55,28 @@ private:
 
     TransportReceiverOwner& owner;
     std::unique_ptr<juce::DatagramSocket> socket;
+    RefusalLog refusals { "Remote UDP receiver" };
 };
 
-/** TCP: listens on the local port on every interface and accepts connections from the owner's
-    host only; each connection reads its stream of framed packets on its own thread. A message is
-    sent on every open connection. Stopping the listening leaves open connections open. */
+/** TCP: listens on the local port on the owner's local address only and accepts connections from
+    the owner's host only, up to maxConnections at once (others are closed at once and logged, once
+    a minute); each connection reads its stream of framed packets on its own thread. A message is
+    sent on every open connection. The listener stays open while connections come and go; stopping
+    the listening leaves open connections open. */
 class TransportTcp : public DuplexTransport, private juce::Thread
 {
 public:
+    /** The connections one client may hold open at once. */
+    static constexpr int maxConnections = 4;
+
     explicit TransportTcp(TransportReceiverOwner& owner);
     ~TransportTcp() override;
 
     bool connect(const juce::String&, int) override { return true; }
     bool disconnect() override;
     bool send(const Message& message) override;
+    /** Listens (an open listener on this port stays as it is); false when the owner has no local
+        address or the port is taken there. */
     bool connect(int localPort) override;
     /** Listening and at least one connection open; as a sender: listening. */
     bool isConnected() override;
@@ -79,9 +97,11 @@ private:
 
     TransportReceiverOwner& owner;
     std::unique_ptr<juce::StreamingSocket> listener;
+    int listeningPort = -1;
     std::mutex connectionsLock;
     std::vector<std::unique_ptr<Connection>> connections;
     std::atomic<bool> listening { false };
+    RefusalLog refusals { "Remote TCP listener" };
 };
 
 /** The local channel's transport: each message travels as a packet with the stream header (the
