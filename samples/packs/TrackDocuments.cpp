@@ -7,6 +7,8 @@
 #include "samples/packs/TrackAnalysis.h"
 #include "settings/TarvelionSettingsProvider.h"
 
+#include <sys/stat.h>
+
 namespace tarvelion_engine
 {
 namespace
@@ -32,6 +34,16 @@ bool isRefusedWhenUnmeasured(const juce::File& mediaFile)
         if (name.matchesWildcard(pattern, true))
             return true;
     return false;
+}
+
+/** Whether the file is a plain file, as it is before its analysis: a pipe or a device tells its
+    reader no length, so its sound cannot be measured, and what it delivers is kept without timing. */
+bool isPlainFile(const juce::File& mediaFile)
+{
+    struct stat info;
+    if (::stat(mediaFile.getFullPathName().toRawUTF8(), &info) != 0)
+        return true;
+    return S_ISREG(info.st_mode);
 }
 
 juce::NamedValueSet trackCondition(const char* column, const juce::var& value)
@@ -207,10 +219,11 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
     {
         const auto storedPath = getStoredTrackPath(context, mediaFile);
         id = findTrackByPath(*database, storedPath);
+        const bool plain = isPlainFile(mediaFile);
         if (id != -1)
             context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
         else if (const auto analysis = analyseTrackMedia(mediaFile);
-                 !analysis.analysed && isRefusedWhenUnmeasured(mediaFile))
+                 !analysis.analysed && plain && isRefusedWhenUnmeasured(mediaFile))
             context.addFailedFile(mediaFile.getFullPathName(), analysis.mediaType == samples::SampleTrack::sequenceMedia
                                                                    ? "Not a readable MIDI file"
                                                                    : "Not a readable audio file");
