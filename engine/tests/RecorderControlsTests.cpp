@@ -105,7 +105,8 @@ TEST_F(RecorderControlsTest, RecordArmsThenRecordsOnSignalAndFilesTheTakeInTheCh
         SCOPED_TRACE(format);
         samples::Collection::deleteInstance();
         libraryFile().deleteFile();
-        recordings(format).deleteRecursively();
+        // Every earlier take too: the new library's start would file them, as they have no row.
+        scratch.getChildFile("Takes").deleteRecursively();
         markStates();
         auto& s = openSession();
         // The folder preference makes its missing folders before the recorder takes it.

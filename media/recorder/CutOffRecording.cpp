@@ -26,7 +26,7 @@ struct CutOffChunk
 
 juce::uint32 readWord(juce::FileInputStream& in, bool bigEndian)
 {
-    return (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+    return (juce::uint32)(bigEndian ? in.readIntBigEndian() : in.readInt());
 }
 
 using CutOffChunks = std::vector<std::pair<std::string, CutOffChunk>>;
@@ -109,11 +109,11 @@ bool completeAiff(const juce::File& file, juce::FileInputStream& in)
     if (common == nullptr || sound == nullptr || common->size < 18 || !in.setPosition(common->content))
         return false;
     const int channels = (juce::uint16) in.readShortBigEndian();
-    const auto frames = (juce::int64) (juce::uint32) in.readIntBigEndian();
+    const auto frames = (juce::int64)(juce::uint32) in.readIntBigEndian();
     const int bits = (juce::uint16) in.readShortBigEndian();
     if (!in.setPosition(sound->content))
         return false;
-    const auto offset = (juce::int64) (juce::uint32) in.readIntBigEndian();
+    const auto offset = (juce::int64)(juce::uint32) in.readIntBigEndian();
     const int bytesPerFrame = channels * ((bits + 7) / 8);
     const juce::int64 samplesStart = sound->content + 8 + offset;
     if (bytesPerFrame <= 0 || samplesStart > in.getTotalLength())
