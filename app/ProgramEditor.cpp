@@ -101,6 +101,7 @@ void ProgramEditor::loadSkin(juce::Component* hostComponent)
 
 void ProgramEditor::afterMainWindowShown()
 {
+    tellOfFilesSetAside();
     auto* settings = program.getSettings();
     if (!program.isStandalone() || settings == nullptr)
         return;
@@ -111,6 +112,20 @@ void ProgramEditor::afterMainWindowShown()
         offerDefaultSamplePacks(false);
     else if (installed == 1)
         offerDefaultSamplePacks(true);
+}
+
+void ProgramEditor::tellOfFilesSetAside()
+{
+    juce::StringArray notices;
+    if (auto* settings = program.getSettings())
+        notices.add(settings->getSetAsideNotice());
+    notices.add(samples::Collection::getInstance().getSetAsideNotice());
+    notices.removeEmptyStrings();
+    if (notices.isEmpty())
+        return;
+    const auto text = notices.joinIntoString("\n\n");
+    std::cerr << text << std::endl;
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, program.getName(), text);
 }
 
 juce::Component* ProgramEditor::getMainComponent() const

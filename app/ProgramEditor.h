@@ -66,9 +66,10 @@ public:
     bool hasSessionFailed() const noexcept { return sessionFailed; }
     /** Loads the compiled-in skin with the window as its host. */
     void loadSkin(juce::Component* host);
-    /** Standalone duties once the window's content exists: the running executable is recorded and
-        the default packs installed (first start, "Last Installed Pack Version" 0) or offered
-        again (1). */
+    /** Once the window's content exists: an alert tells of a settings file or a library that
+        could not be read and was set aside (the text on the standard error too); then, standalone,
+        the running executable is recorded and the default packs installed (first start, "Last
+        Installed Pack Version" 0) or offered again (1). */
     void afterMainWindowShown();
     /** The skin's body, or null before the skin loaded. */
     juce::Component* getMainComponent() const;
@@ -121,6 +122,8 @@ public:
     static tarvelion_engine::ImportContext makeDefaultPacksContext(const juce::File& packsFolder);
 
 private:
+    /** One alert for what the start found unreadable and set aside; nothing when nothing was. */
+    void tellOfFilesSetAside();
     /** Runs the quit question; true on Yes. */
     bool askQuit(const juce::String& message);
     void showAbout();

@@ -267,10 +267,19 @@ int TarvelionProgramer::runProgram(const slyde::Properties&, const slyde::Values
     return result;
 }
 
+settings::SettingsFile* TarvelionProgramer::createSettingsFile()
+{
+    // The log before the settings file reads: a damaged file set aside is on record.
+    core::setFailureLogFile(getFailureLogFile());
+    return program::Program::createSettingsFile();
+}
+
 int TarvelionProgramer::initialiseServices()
 {
-    // First, so that whatever fails from here on is on record.
-    core::setFailureLogFile(getFailureLogFile());
+    // First, so that whatever fails from here on is on record (the settings file's start set it
+    // already).
+    if (core::getFailureLogFile() != getFailureLogFile())
+        core::setFailureLogFile(getFailureLogFile());
     slyde::initialise();
     // The edition's features, read below through the engine's record, before anything reads them.
     tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(

@@ -24,8 +24,9 @@ class SingleInstance;
 
 namespace settings
 {
+class SettingsFile;
 class SoundcardSettings;
-}
+} // namespace settings
 
 namespace tarvelion_program
 {
@@ -92,6 +93,8 @@ public:
     juce::File getDataFolder() override;
     /** "<name in lower case>.settings" in the data folder. */
     juce::File getSettingsFile() override;
+    /** Opens the failure log first, then the settings file. */
+    settings::SettingsFile* createSettingsFile() override;
     bool isSingleInstance() override { return true; }
     /** Logs the command line on the standard output and hands each argument after the
         executable's path to the editor's importFile. */

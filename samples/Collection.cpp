@@ -1,5 +1,6 @@
 #include "samples/Collection.h"
 
+#include "foundation/core/FailureLog.h"
 #include "foundation/core/LazySingleton.h"
 #include "samples/CollectionGenericElement.h"
 #include "samples/LookupTables.h"
@@ -62,6 +63,8 @@ int Collection::getCurrentSchemaVersion() { return DBInfo::currentSchemaVersion;
 
 void Collection::open()
 {
+    setAsideFile = juce::File();
+    setAsideNotice.clear();
     const auto file = getDatabaseFile();
     if (!file.existsAsFile())
         createNewDatabase();
@@ -70,8 +73,23 @@ void Collection::open()
         // Only a damaged or foreign file is set aside; a file that could not be read for another
         // reason (busy, I/O, full disk, read-only) stays as it is and the library is not ready.
         closeDatabase();
+        const juce::String unreadable = "Cannot read " + file.getFullPathName() + " (damaged, or not a library)";
         if (moveAside(file))
-            createNewDatabase();
+        {
+            const bool started = createNewDatabase();
+            const juce::String outcome = started ? "a new one was started" : "no new one could be made";
+            core::logFailure(
+                "Opening the library",
+                juce::Result::fail(unreadable + ", set aside as " + setAsideFile.getFullPathName() + "; " + outcome));
+            setAsideNotice = "The library could not be read and was set aside as " + setAsideFile.getFullPathName()
+                             + "; " + outcome + ".";
+        }
+        else
+        {
+            core::logFailure("Opening the library",
+                             juce::Result::fail(unreadable + ", and it cannot be moved aside: no library is open"));
+            setAsideNotice = "The library " + file.getFullPathName() + " could not be read nor set aside.";
+        }
     }
     if (database != nullptr && database->isOpen() && lastFailure == OpenFailure::none)
         database->setReady();
@@ -87,6 +105,7 @@ bool Collection::moveAside(const juce::File& file)
     const juce::File journal(file.getFullPathName() + "-journal");
     if (journal.exists())
         journal.moveFileTo(juce::File(aside.getFullPathName() + "-journal"));
+    setAsideFile = aside;
     return true;
 }
 

@@ -44,6 +44,13 @@ public:
         true when the file is at the current version or newer afterwards. */
     static bool upgradeIfOld(Database& database);
     OpenFailure getLastOpenFailure() const { return lastFailure; }
+    /** Where the last open moved a damaged library (logged in the failure log); juce::File() when
+        it moved none. */
+    const juce::File& getSetAsideFile() const noexcept { return setAsideFile; }
+    /** What the user is told once the program's window is up when the last open found the library
+        damaged: where it was set aside and that a new one was started (or that it could not be
+        moved); empty otherwise. */
+    const juce::String& getSetAsideNotice() const noexcept { return setAsideNotice; }
     bool isDatabaseLocked() const;
     Database* getDatabase() const { return database.get(); }
     void closeDatabase();
@@ -78,6 +85,8 @@ private:
         authors { 101 }, effects { 101 }, playModes { 101 };
     juce::CriticalSection cacheLock;
     OpenFailure lastFailure = OpenFailure::none;
+    juce::File setAsideFile;
+    juce::String setAsideNotice;
 
     JUCE_DECLARE_NON_COPYABLE(Collection)
 };

@@ -22,14 +22,6 @@ juce::File documentsFolder()
 }
 
 /** The path with ".." steps and symbolic links resolved; empty when it does not exist. */
-juce::String canonicalPath(const juce::File& file)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(file.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-    return juce::String::fromUTF8(resolved);
-}
-
 bool writeArtworkPng(const juce::File& target, const juce::Image& image)
 {
     juce::FileOutputStream stream(target, artworkStreamBufferBytes);
@@ -124,6 +116,14 @@ void deleteArtworkFiles(const juce::File& folder, const juce::String& name)
         return;
     getArtworkFile(folder, name, false).deleteFile();
     getArtworkFile(folder, name, true).deleteFile();
+}
+
+juce::String canonicalPath(const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+    return juce::String::fromUTF8(resolved);
 }
 
 bool liesInside(const juce::File& file, const juce::File& folder)

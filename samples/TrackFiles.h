@@ -29,6 +29,8 @@ void deleteArtworkFiles(const juce::File& folder, const juce::String& name);
     is invalid or the file does not open. */
 bool writeArtworkThumbnail(const juce::File& thumbnail, const juce::Image& image);
 
+/** The file's path with ".." steps and symbolic links resolved; empty when it does not exist. */
+juce::String canonicalPath(const juce::File& file);
 /** Whether the file, with ".." steps and symbolic links resolved, lies inside the folder (also
     resolved). A file that does not exist lies nowhere. */
 bool liesInside(const juce::File& file, const juce::File& folder);

@@ -61,7 +61,8 @@ void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* ov
 {
     properties = std::make_unique<juce::PropertiesFile>(file, getStoreOptions());
 
-    // An unreadable file is about to be replaced by the next save; keep what it held.
+    // An unreadable file is about to be replaced by the next save; keep what it held, under a name
+    // no earlier copy has.
     if (file.existsAsFile() && !properties->isValidFile())
     {
         juce::MemoryBlock content;
@@ -69,9 +70,16 @@ void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* ov
         if (file.loadFileAsData(content))
         {
             juce::String error;
-            kept = platform::replaceFileAtomically(getBackupFile(), content.getData(), content.getSize(), &error)
-                       ? ", kept as " + getBackupFile().getFullPathName() + kept
-                       : kept + " (no backup: " + error + ")";
+            const auto aside = file.getParentDirectory().getNonexistentChildFile(file.getFileName(), ".bak", true);
+            if (platform::replaceFileAtomically(aside, content.getData(), content.getSize(), &error))
+            {
+                backupFile = aside;
+                kept = ", kept as " + aside.getFullPathName() + kept;
+            }
+            else
+            {
+                kept += " (no backup: " + error + ")";
+            }
         }
         readResult = core::logFailure("Loading the settings",
                                       juce::Result::fail("Cannot read " + file.getFullPathName()
@@ -86,10 +94,15 @@ void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* ov
             properties->setValue(key, overrides->getValue(key));
 }
 
-juce::File SettingsFile::getBackupFile() const
+juce::String SettingsFile::getSetAsideNotice() const
 {
-    const auto file = properties->getFile();
-    return file == juce::File() ? juce::File() : file.getSiblingFile(file.getFileName() + ".bak");
+    if (readResult.wasOk())
+        return {};
+    if (backupFile == juce::File())
+        return "The settings file " + properties->getFile().getFullPathName()
+               + " could not be read nor kept; the settings start from their defaults.";
+    return "The settings file could not be read and was set aside as " + backupFile.getFullPathName()
+           + "; the settings start from their defaults.";
 }
 
 bool SettingsFile::settingsFileExists() const

@@ -13,10 +13,10 @@ namespace settings
     between the settings and the disk. One second after the last of a burst of changes the
     persistent settings are copied into the store and the store is written; saveNow writes at once.
     Every write replaces the file atomically (temporary file and rename) and leaves it readable by
-    the user only. A file that cannot be read is kept beside it as "<name>.bak" and the settings
-    start from their defaults. Loading runs in phases; until all have run, nothing is copied or
-    written, so a half-loaded state never reaches the file. A file that cannot be read or written
-    is reported in the failure log (core::logFailure). Message thread, except setValue. */
+    the user only. A file that cannot be read is kept beside it as "<name>.bak" ("<name>(2).bak"
+    and on when earlier copies are there) and the settings start from their defaults. Loading runs in phases; until all
+   have run, nothing is copied or written, so a half-loaded state never reaches the file. A file that cannot be read or
+   written is reported in the failure log (core::logFailure). Message thread, except setValue. */
 class SettingsFile : public SettingsManager, public juce::Timer
 {
 public:
@@ -48,8 +48,12 @@ public:
     bool settingsFileExists() const;
     bool isSoundcardLoaded() const noexcept { return soundcardLoaded; }
     bool isLoading() const noexcept { return loading; }
-    /** The file kept when the settings file could not be read. */
-    juce::File getBackupFile() const;
+    /** Where the file that could not be read was kept; juce::File() when it was read, there was
+        none, or the copy failed. */
+    const juce::File& getBackupFile() const noexcept { return backupFile; }
+    /** What the user is told once the program's window is up when the file could not be read:
+        where it was set aside, and that the settings start from their defaults; empty otherwise. */
+    juce::String getSetAsideNotice() const;
 
     /** Does nothing: the settings file has only ever been kept at getProgramSettingsFile, so no
         file in another folder waits to be moved there. */
@@ -81,6 +85,7 @@ private:
     juce::String folderName;
     std::unique_ptr<juce::PropertiesFile> properties;
     juce::Result readResult = juce::Result::ok();
+    juce::File backupFile;
     juce::CriticalSection writeLock; // one write of the file at a time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)

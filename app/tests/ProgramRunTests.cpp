@@ -535,6 +535,55 @@ TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndC
         "1\n");
 }
 
+TEST_F(ProgramRun, ADamagedSettingsFileAndLibraryAreEachSetAsideUnderANewNameLoggedAndToldOfInOneAlert)
+{
+    const std::string folder = dataFolder + "/tarvelion";
+    const std::string settings = folder + "/tarvelion.settings";
+    const std::string documents = home + "/Music/Brennock";
+    const std::string library = documents + "/tarvelion.tarveliondb";
+    runAndRead("mkdir -p '" + folder + "' '" + documents + "'");
+    for (const std::string run : { "1", "2" })
+    {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(juce::File(settings).replaceWithText("<PROPERTIES><VALUE name=\"launchCount\" val=\"" + run));
+        ASSERT_TRUE(juce::File(library).replaceWithText("not a library, run " + run));
+        start();
+        const std::string number = run == "1" ? "" : "(2)";
+        const std::string settingsAside = folder + "/tarvelion.settings" + number + ".bak";
+        const std::string libraryAside = documents + "/tarvelion" + number + ".bak";
+        const std::string told = "The settings file could not be read and was set aside as " + settingsAside
+                                 + "; the settings start from their defaults.\n\n"
+                                   "The library could not be read and was set aside as "
+                                 + libraryAside + "; a new one was started.\n";
+        const std::string errors = home + "/stderr-" + std::to_string(starts) + ".log";
+        EXPECT_TRUE(
+            pollUntil([&] { return runAndRead("cat '" + errors + "'").find(told) != std::string::npos; }, 60000))
+            << "not told: " << told;
+        // The alert (a start without a sound device shows one more, of the same title).
+        int answered = 0;
+        while (answered < 3 && answerAlertIfShown(answered == 0 ? 60000 : 5000))
+            ++answered;
+        EXPECT_GE(answered, 1) << "no alert showed";
+        EXPECT_EQ(terminate(), 0);
+
+        const std::string log = runAndRead("cat '" + folder + "/tarvelion.log'");
+        EXPECT_NE(log.find("Loading the settings - Cannot read " + settings
+                           + " (not a settings document, or unreadable), kept as " + settingsAside + ";"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Opening the library - Cannot read " + library
+                           + " (damaged, or not a library), set aside as " + libraryAside + "; a new one was started"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(storedSetting(settings, "launchCount"), "1\n") << "the settings started from their defaults";
+    }
+    // The second run's copies did not take the first run's names.
+    EXPECT_EQ(runAndRead("cat '" + folder + "/tarvelion.settings.bak'"),
+              "<PROPERTIES><VALUE name=\"launchCount\" val=\"1");
+    EXPECT_EQ(runAndRead("cat '" + documents + "/tarvelion.bak' '" + documents + "/tarvelion(2).bak'"),
+              "not a library, run 1not a library, run 2");
+}
+
 TEST_F(ProgramRun, PreferencesOpenOnCtrlCommaWithTheirPageButtonsAndAChangeReachesTheSettingsFile)
 {
     // Keyboard focus matters here: a display of this test's own, higher than the window.

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -399,6 +400,9 @@ public:
     void importFilesToGrid(const juce::StringArray& paths, int grid, int column, int row, ImportContext& context);
     /** Files a finished recording ("a;b": several files, each its own row) in sessionRecordings. */
     void addSessionRecording(const juce::String& paths, double durationMs);
+    /** The pack's name in the name of a file the recorder made for makeRecordingPrefix's template
+        (as a file name keeps it); nothing when the recorder names no file so. */
+    static std::optional<juce::String> getPackNameOfRecording(const juce::String& fileName);
     /** With the Recording feature: names the recorder's files after the pack and starts it (armed
         for the input signal); false without the feature. Message thread. */
     bool startRecording();
@@ -500,8 +504,16 @@ private:
     /** Opens the library and, when it is usable, everything that lives with it. */
     void openLibrary();
     void readSetting(const settings::SettingsManager& manager, int id);
-    /** The library's DBInfo row and, unless Shift is held, the reload of the last pack. */
+    /** The library's DBInfo row and, unless Shift is held, the reload of the last pack; then
+        fileLeftRecordings. */
     void readLibraryState();
+    /** What recordings cut short left in the recorder's folder and in "Recordings" (files named
+        as the recorder names them, without a row, not the takes this process records): the empty
+        file of a take armed and never started is deleted; a take the program was killed in is
+        made whole (its header's length) and filed as its end would have filed it, named after
+        the pack its file name gives, with that pack's tempo and artwork when the library has it.
+        A file no format reads is left as it is. */
+    void fileLeftRecordings();
     /** Control registration (before the session registers with the control centre). */
     void registerControls();
     void postControlState(juce::uint16 id, const control::ControlValue& value);

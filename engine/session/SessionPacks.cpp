@@ -6,11 +6,14 @@
 #include "control/ControlCenter.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "media/recorder/CutOffRecording.h"
 #include "media/recorder/Recorder.h"
 #include "samples/Collection.h"
+#include "samples/SamplePack.h"
 #include "samples/SamplePad.h"
 #include "samples/SampleTrack.h"
 #include "samples/SessionRecording.h"
+#include "samples/TrackFiles.h"
 #include "samples/import/ImportJobs.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/packs/TrackDocuments.h"
@@ -18,6 +21,9 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <set>
 
 namespace tarvelion_engine
 {
@@ -29,6 +35,9 @@ enum SessionPackRequestKind
     sessionPackLoadByProductId = 1,
     sessionPackCreate = 2,
 };
+
+/** At most this many entries of a recordings folder are looked at when the session starts. */
+constexpr int maxLeftRecordingEntries = 10000;
 
 /** The library's database while it is usable, else null. */
 samples::Database* sessionPacksDatabase(bool locked)
@@ -91,6 +100,7 @@ void Session::readLibraryState()
         dbInfo = std::make_unique<samples::DBInfo>(row);
     if (dbInfo != nullptr && dbInfo->getLastLoadedPackId() != -1 && !isShiftHeld())
         triggerAsyncUpdate();
+    fileLeftRecordings();
 }
 
 void Session::handleAsyncUpdate()
@@ -565,6 +575,94 @@ bool Session::startRecording()
     }
     tarvelion_program::getProgramServices().trackEvent("SESSION", "Record", "Record Start", 0, true);
     return true;
+}
+
+std::optional<juce::String> Session::getPackNameOfRecording(const juce::String& fileName)
+{
+    // "<year> <month> <day> - <pack> - <source>[ (<n>)].<extension>": a long name may have lost
+    // its end but for the extension, the source first and then the end of the pack's name.
+    if (!rec::getRecordingExtensions().contains(fileName.fromLastOccurrenceOf(".", true, false)))
+        return std::nullopt;
+    const auto body = fileName.upToLastOccurrenceOf(".", false, false);
+    const auto digits = [&](int start, int count) {
+        return body.length() >= start + count && body.substring(start, start + count).containsOnly("0123456789");
+    };
+    const int dayStart = body.indexOfChar(5, ' ') + 1;
+    if (!digits(0, 4) || body[4] != ' ' || dayStart <= 6 || !digits(dayStart, 2)
+        || body.substring(dayStart + 2, dayStart + 5) != " - ")
+        return std::nullopt;
+    const auto rest = body.substring(dayStart + 5);
+    return rest.contains(" - ") ? rest.upToLastOccurrenceOf(" - ", false, false) : rest;
+}
+
+void Session::fileLeftRecordings()
+{
+    auto* database = sessionPacksDatabase(databaseLocked);
+    if (database == nullptr || !database->isReady())
+        return;
+    // The rows' files by their resolved paths: rows may reach a folder through a link (the folder
+    // of earlier builds), and a take this process records is its own.
+    std::set<juce::String> known;
+    for (const auto& path : database->selectColumnValues(samples::SessionRecording::tableName, "filePath", false))
+        known.insert(samples::trackfiles::canonicalPath(juce::File(path)));
+    if (auto* recorder = rec::RecorderThread::getInstanceWithoutCreating();
+        recorder != nullptr && recorder->hasOpenFiles())
+        for (const auto& path : recorder->getFileNames())
+            if (juce::File::isAbsolutePath(path))
+                known.insert(samples::trackfiles::canonicalPath(juce::File(path)));
+
+    std::set<juce::String> folders;
+    std::vector<juce::File> left;
+    for (const auto& folder : { samples::trackfiles::getRecorderFolder(), samples::trackfiles::getRecordingsFolder() })
+    {
+        if (!folders.insert(samples::trackfiles::canonicalPath(folder)).second || !folder.isDirectory())
+            continue;
+        int entries = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+        {
+            if (++entries > maxLeftRecordingEntries)
+                break;
+            const auto file = entry.getFile();
+            if (getPackNameOfRecording(file.getFileName()) && !file.isSymbolicLink()
+                && known.count(samples::trackfiles::canonicalPath(file)) == 0)
+                left.push_back(file);
+        }
+    }
+    std::sort(left.begin(), left.end());
+
+    for (const auto& file : left)
+    {
+        // A take armed and never started: its file was opened, nothing was written.
+        if (file.getSize() == 0)
+        {
+            file.deleteFile();
+            continue;
+        }
+        // A take cut off (the program was killed): filed as its end would have.
+        rec::completeCutOffRecording(file);
+        const double durationMs = rec::readRecordingMilliseconds(file);
+        if (durationMs < 0.0)
+            continue;
+        const auto packName = getPackNameOfRecording(file.getFileName()).value_or(juce::String());
+        std::unique_ptr<samples::SamplePack> recorded;
+        juce::NamedValueSet byName;
+        byName.set("name", packName);
+        if (const auto packId = database->selectId(samples::SamplePack::tableName, byName); packId != -1)
+            if (auto row = database->selectRowById(samples::SamplePack::tableName, packId))
+                recorded = std::make_unique<samples::SamplePack>(row);
+        const auto id = database->insertOrFail(
+            samples::SessionRecording::tableName,
+            sessionPacksValues(
+                { { "name", database->getUniqueName(samples::SessionRecording::tableName, packName) },
+                  { "bpm", recorded != nullptr ? recorded->getBpm() : 0.0 },
+                  { "duration", durationMs },
+                  { "size", (juce::int64) file.getSize() },
+                  { "filePath", file.getFullPathName() },
+                  { "dateAdded", (juce::int64)(file.getLastModificationTime().toMilliseconds() / 1000) } }));
+        if (id != -1 && recorded != nullptr)
+            if (auto row = database->selectRowById(samples::SessionRecording::tableName, id))
+                samples::SessionRecording(row).setArtworkFromImage(recorded->getArtworkFile(true));
+    }
 }
 
 void Session::addSessionRecording(const juce::String& paths, double durationMs)

@@ -105,7 +105,8 @@ TEST_F(RecorderControlsTest, RecordArmsThenRecordsOnSignalAndFilesTheTakeInTheCh
         SCOPED_TRACE(format);
         samples::Collection::deleteInstance();
         libraryFile().deleteFile();
-        recordings(format).deleteRecursively();
+        // Every earlier take too: the new library's start would file them, as they have no row.
+        scratch.getChildFile("Takes").deleteRecursively();
         markStates();
         auto& s = openSession();
         // The folder preference makes its missing folders before the recorder takes it.
@@ -202,6 +203,83 @@ TEST_F(RecorderControlsTest, RecordWhileArmedDisarmsAndFilesNothing)
     session->getRecorderControls()->recorderEndOfRecording(recorder, {});
     closeSession();
     EXPECT_EQ(samples::test::runSqlite(libraryFile(), "select count(*) from sessionRecordings").trim(), "0");
+}
+
+TEST_F(RecorderControlsTest, TheNextStartMakesATakeCutOffWholeFilesItAndRemovesAnArmedTakesEmptyFile)
+{
+    using control::ControlValue;
+    auto& s = openSession();
+    ASSERT_NE(s.createSamplePack(R"({"name":"Cut Short","columnCount":1,"rowCount":1})"), -1);
+    manager.setValue(settingIds::recBasePath, recordings().getFullPathName());
+    // AIFF, the preference's default, which the program hands the recorder as it starts.
+    manager.notifyAllSettings();
+    ASSERT_TRUE(perform(RecorderControllable::recordId, ControlValue::logic(true)));
+    s.setMetronomeOn(true);
+    ASSERT_TRUE(renderUntilPosted(RecorderControllable::recordStateId, ControlValue::integer(1)));
+    // What a kill would leave: the take's file as the disk holds it while the take runs (half a
+    // second of sound or more).
+    juce::File take;
+    for (int i = 0; i < 20000 && take.getSize() < 96000; ++i)
+    {
+        render(1);
+        take = recordings().findChildFiles(juce::File::findFiles, false, "*.aiff").getFirst();
+    }
+    ASSERT_GE(take.getSize(), 96000);
+    juce::MemoryBlock cut;
+    ASSERT_TRUE(take.loadFileAsData(cut));
+    ASSERT_TRUE(perform(RecorderControllable::recordId, ControlValue::logic(false)));
+    ASSERT_TRUE(control::test::pumpUntil(
+        [&] { return posted(RecorderControllable::recordStateId, ControlValue::integer(0)); }));
+    closeSession();
+
+    // The library as a kill leaves it: no row for the take, whose file holds what it held then; an
+    // armed take's empty file beside it; a finished take whose row reaches it through a link (the
+    // folder of earlier builds); and files of the user's.
+    ASSERT_EQ(samples::test::runSqlite(libraryFile(), "DELETE FROM sessionRecordings"), "");
+    ASSERT_TRUE(take.replaceWithData(cut.getData(), cut.getSize()));
+    const auto armed = take.getSiblingFile(take.getFileNameWithoutExtension() + " (2).aiff");
+    ASSERT_TRUE(armed.create().wasOk());
+    const auto finished = take.getSiblingFile(take.getFileNameWithoutExtension() + " (3).aiff");
+    ASSERT_TRUE(take.copyFileTo(finished));
+    const auto earlier = scratch.getChildFile("Earlier");
+    ASSERT_TRUE(recordings().createSymbolicLink(earlier, true));
+    const auto throughLink = earlier.getChildFile(finished.getFileName()).getFullPathName();
+    ASSERT_EQ(samples::test::runSqlite(libraryFile(), "INSERT INTO sessionRecordings (name, filePath) VALUES "
+                                                      "('Finished', '"
+                                                          + throughLink + "')"),
+              "");
+    const auto usersEmpty = recordings().getChildFile("notes.aiff");
+    ASSERT_TRUE(usersEmpty.create().wasOk());
+    const auto usersOwn = recordings().getChildFile("loop.aiff");
+    ASSERT_TRUE(take.copyFileTo(usersOwn));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "the next start" : "the one after");
+        openSession();
+        closeSession();
+        const auto rows = samples::test::sqliteLines(
+            libraryFile(), "select name, bpm, duration, size, filePath from sessionRecordings order by id");
+        ASSERT_EQ(rows.size(), 2) << rows.joinIntoString("\n");
+        EXPECT_EQ(rows[0], "Finished||||" + throughLink);
+        juce::StringArray row;
+        row.addTokens(rows[1], "|", "");
+        ASSERT_EQ(row.size(), 5) << rows[1];
+        EXPECT_EQ(row[0], "Cut Short");
+        EXPECT_EQ(row[1], "120.0");
+        EXPECT_EQ(row[3].getLargeIntValue(), (juce::int64) cut.getSize());
+        EXPECT_EQ(row[4], take.getFullPathName());
+        // The header tells what the file holds: the tools read the length the row has.
+        const double rowSeconds = row[2].getDoubleValue() / 1000.0;
+        EXPECT_GT(rowSeconds, 0.45);
+        EXPECT_NEAR(recorderControlsTool({ "soxi", "-D", take.getFullPathName() }).getDoubleValue(), rowSeconds,
+                    1.0 / 48000.0);
+        EXPECT_EQ(recorderControlsTool({ "soxi", "-s", take.getFullPathName() }).getLargeIntValue(),
+                  (juce::int64)(cut.getSize() - 54) / 4);
+        EXPECT_FALSE(armed.exists());
+        EXPECT_TRUE(usersEmpty.existsAsFile());
+        EXPECT_TRUE(usersOwn.existsAsFile());
+    }
 }
 
 TEST(RecorderControlsText, ShowsHoursInFull)

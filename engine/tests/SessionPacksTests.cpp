@@ -317,6 +317,41 @@ TEST_F(SessionPacksTest, RecordingsAreNamedInsideTheFolderAndFiledOneRowAFile)
                   + "../../x %Y (1)|120.0|1500.0|" + juce::String(b.getSize()) + "|" + b.getFullPathName());
 }
 
+TEST(SessionRecordingNames, ThePackIsReadBackFromTheNamesTheRecorderGivesAndFromNoOther)
+{
+    const juce::File folder("/recordings");
+    const juce::Time time(2026, 11, 16, 21, 0);
+    const auto named = [&](const juce::String& pack, const juce::String& suffix, const juce::String& extension) {
+        rec::RecordingFileName name(folder, Session::makeRecordingPrefix(pack));
+        name.setSuffix(suffix);
+        name.setExtension(extension);
+        return name.makeFile(time, {}).getFileName();
+    };
+    const juce::String longName = juce::String::repeatedString("long ", 30);
+    const std::pair<juce::String, juce::String> recorded[] = {
+        { named("Cut Short", " Tarvelion Recording", ".aiff"), "Cut Short" },
+        { named("A - B", " Channel B", ".wav"), "A - B" },
+        { named("", " Master Mix", ".flac"), "" },
+        { named("50% off", " Aux Input", ".ogg"), "50% off" },
+        { named("a/b?", " Channel A", ".m4a"), "ab" },
+        // The recorder's " (2)" when the name is taken; a name cut to 128 characters keeps its
+        // extension and the beginning of the pack's name.
+        { "2026 December 16 - Pack -  Channel A (2).wav", "Pack" },
+        { named(longName, " Channel A", ".wav"), longName.substring(0, 128 - 4 - 19) },
+    };
+    for (const auto& [fileName, pack] : recorded)
+    {
+        SCOPED_TRACE(fileName);
+        const auto read = Session::getPackNameOfRecording(fileName);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, pack);
+    }
+    for (const char* other : { "loop.wav", "2026 December 16 - Pack -  Channel A.txt", "2026 December 16 - Pack.WAV",
+                               "26 December 16 - Pack.wav", "2026 December 6 - Pack.wav", "2026 December 16 Pack.wav",
+                               "2026  16 - Pack.wav", "2026 December 16 -.wav" })
+        EXPECT_FALSE(Session::getPackNameOfRecording(other).has_value()) << other;
+}
+
 // The first pad pressed starts the stopped clock and sounds at once; one pressed 0.7 s later
 // waits for the next beat of that clock (the pack's quantise of a beat at 120 BPM).
 TEST_F(SessionPacksTest, ASecondPadPressedWhileTheFirstPlaysStartsOnTheNextBeatOfItsClock)

@@ -1,6 +1,7 @@
 #include "samples/Collection.h"
 
 #include "SamplesTestSupport.h"
+#include "tests/ScopedFailureLog.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,56 @@ protected:
 };
 } // namespace
 
-TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndANewLibraryMade)
+TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfItsOwnToldOfAndANewLibraryMade)
 {
+    tarvelion::test::ScopedFailureLog log;
+    const juce::File aside[] = { scratch.getChildFile("tarvelion.bak"), scratch.getChildFile("tarvelion(2).bak") };
+    // Where the file went and what the user is told, read before the library goes.
+    juce::File movedTo;
+    juce::String notice;
+    const auto opensANewLibraryAndTells = [&] {
+        auto& collection = Collection::getInstance();
+        collection.open();
+        movedTo = collection.getSetAsideFile();
+        notice = collection.getSetAsideNotice();
+        Collection::deleteInstance();
+        return runSqlite(libraryFile(), "select schemaVersion from DBInfo") == "17";
+    };
+
     writeRandomBytes(libraryFile());
+    const auto firstBytes = fileBytes(libraryFile());
     // A journal the engine leaves where it is (it does not look hot): it goes along with the file.
     const juce::File journal(libraryFile().getFullPathName() + "-journal");
     const char journalBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
     ASSERT_TRUE(journal.replaceWithData(journalBytes, sizeof(journalBytes)));
-    EXPECT_TRUE(opensANewLibrary());
-    EXPECT_TRUE(scratch.getChildFile("tarvelion.bak").existsAsFile());
+    EXPECT_TRUE(opensANewLibraryAndTells());
+    EXPECT_EQ(movedTo, aside[0]);
+    EXPECT_EQ(fileBytes(aside[0]), firstBytes);
     EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak-journal")), juce::MemoryBlock(journalBytes, 6));
     EXPECT_FALSE(journal.exists());
+    EXPECT_EQ(notice, "The library could not be read and was set aside as " + aside[0].getFullPathName()
+                          + "; a new one was started.");
 
     writeRandomBytes(libraryFile());
-    EXPECT_TRUE(opensANewLibrary());
-    EXPECT_TRUE(scratch.getChildFile("tarvelion(2).bak").existsAsFile());
+    EXPECT_TRUE(opensANewLibraryAndTells());
+    EXPECT_EQ(movedTo, aside[1]);
+    EXPECT_TRUE(aside[1].existsAsFile());
+    EXPECT_EQ(fileBytes(aside[0]), firstBytes) << "the second file left the first copy as it was";
+    EXPECT_EQ(notice, "The library could not be read and was set aside as " + aside[1].getFullPathName()
+                          + "; a new one was started.");
+
+    // A library that reads has nothing to tell.
+    EXPECT_TRUE(opensANewLibraryAndTells());
+    EXPECT_EQ(movedTo, juce::File());
+    EXPECT_EQ(notice, "");
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2) << log.text();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(lines[i].endsWith("Opening the library - Cannot read " + libraryFile().getFullPathName()
+                                      + " (damaged, or not a library), set aside as " + aside[i].getFullPathName()
+                                      + "; a new one was started"))
+            << lines[i];
 }
 
 TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAside)

@@ -147,7 +147,9 @@ TEST_F(SettingsFileTest, KeysNoSettingDefinesSurviveASave)
     EXPECT_EQ(storedText(file, "fromAnotherVersion"), "kept as it was");
     EXPECT_EQ(xpath(file, "string(/PROPERTIES/VALUE[@name=\"xmlState\"]/STATE/@level)"), "2");
     EXPECT_EQ(storedText(file, "recQuality"), "4");
-    EXPECT_FALSE(settingsFile->getBackupFile().exists());
+    EXPECT_EQ(settingsFile->getBackupFile(), juce::File());
+    EXPECT_EQ(folder.get().getNumberOfChildFiles(juce::File::findFiles, "*.bak"), 0);
+    EXPECT_EQ(settingsFile->getSetAsideNotice(), "") << "nothing to tell";
 }
 
 TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAreOpaque)
@@ -191,22 +193,36 @@ TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAr
     EXPECT_EQ(colourOf(older, 9), 0xffffffffu) << "a colour the file lacks keeps its default";
 }
 
-TEST_F(SettingsFileTest, AnUnreadableFileIsKeptAsBakAndTheSettingsStartFromDefaults)
+TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheSettingsStartFromDefaults)
 {
-    const juce::String garbage("<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"");
-    file.replaceWithText(garbage);
-    auto settingsFile = open();
+    tarvelion::test::ScopedFailureLog log;
+    const juce::String damaged[] = { "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", "not a settings document" };
+    const juce::File backups[] = { folder.getChildFile("tarvelion.settings.bak"),
+                                   folder.getChildFile("tarvelion.settings(2).bak") };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        file.replaceWithText(damaged[i]);
+        auto settingsFile = open();
+        EXPECT_EQ(settingsFile->getBackupFile(), backups[i]);
+        ASSERT_TRUE(backups[i].existsAsFile());
+        EXPECT_EQ(backups[i].loadFileAsString(), damaged[i]);
+        EXPECT_EQ(fileMode(backups[i]), 0600);
+        EXPECT_EQ(settingsFile->getSetAsideNotice(), "The settings file could not be read and was set aside as "
+                                                         + backups[i].getFullPathName()
+                                                         + "; the settings start from their defaults.");
+        EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
+        settingsFile->saveNow();
+        EXPECT_EQ(storedText(file, "recQuality"), "3");
+    }
+    EXPECT_EQ(backups[0].loadFileAsString(), damaged[0]) << "the second copy left the first as it was";
 
-    const auto backup = folder.getChildFile("tarvelion.settings.bak");
-    EXPECT_EQ(settingsFile->getBackupFile(), backup);
-    ASSERT_TRUE(backup.existsAsFile());
-    EXPECT_EQ(backup.loadFileAsString(), garbage);
-    EXPECT_EQ(fileMode(backup), 0600);
-    EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
-
-    settingsFile->saveNow();
-    EXPECT_EQ(storedText(file, "recQuality"), "3");
-    EXPECT_EQ(backup.loadFileAsString(), garbage);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2) << log.text();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(lines[i].contains("Cannot read " + file.getFullPathName() + " (")
+                    && lines[i].contains(", kept as " + backups[i].getFullPathName() + ";"))
+            << lines[i];
 }
 
 TEST_F(SettingsFileTest, ChangesReachTheDiskOneSecondAfterTheLastOfABurst)
