@@ -5,10 +5,25 @@
 #include "settings/ProgramServices.h"
 #include "settings/SettingsManager.h"
 
+#include <cstring>
+
 namespace ormolay
 {
 namespace
 {
+/** The text itself when it is UTF-8; else its bytes read as a skin file's are when they are not
+    UTF-8 (as Windows-1252). JUCE steps through a broken sequence by its first byte's length but
+    back over it byte by byte: splitting such a text could end a token before it began, and the
+    copy of minus one bytes wrote past its buffer. */
+juce::String wellFormedText(const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = static_cast<int>(std::strlen(bytes));
+    if (juce::CharPointer_UTF8::isValidString(bytes, size))
+        return text;
+    return juce::String::createStringFromData(bytes, size);
+}
+
 const char* const styleShorthands[][5] = {
     { "border", "border-top", "border-bottom", "border-left", "border-right" },
     { "border-radius", "border-radius-top-left", "border-radius-bottom-left", "border-radius-top-right",
@@ -68,8 +83,9 @@ void LayoutComponentStyle::mergeFrom(const LayoutComponentStyle& other, const ju
     });
 }
 
-bool LayoutComponentStyle::setProperty(const juce::String& name, const juce::String& value)
+bool LayoutComponentStyle::setProperty(const juce::String& name, const juce::String& givenValue)
 {
+    const auto value = wellFormedText(givenValue);
     for (const auto& shorthand : styleShorthands)
     {
         if (name == shorthand[0])
@@ -104,7 +120,7 @@ void LayoutComponentStyle::readStyleClass(const juce::XmlElement& element)
 void LayoutComponentStyle::setClassNames(const juce::String& text, const StyleClassTable& table, bool add)
 {
     if (add)
-        classes.addTokens(text, true);
+        classes.addTokens(wellFormedText(text), true);
     applyClasses(table);
 }
 

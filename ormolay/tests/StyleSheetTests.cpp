@@ -184,6 +184,27 @@ TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
     EXPECT_EQ(table.getNames(), juce::StringArray({ "C", "B", "A", "other" }));
 }
 
+TEST_F(StyleSheetTest, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    // 0x89 continues no sequence: splitting the list at it once ended a token before its start,
+    // and copying minus one bytes wrote past the heap block.
+    const auto text = [](const char* bytes) { return juce::String(juce::CharPointer_UTF8(bytes)); };
+    StyleClassTable table;
+    table.readStyleContainer(*juce::parseXML(text("<style><a width=\"1\"/><n inherit-from=\"a\x89\" "
+                                                  "button-map=\"1\x89 2\"/></style>")));
+    const auto* n = table.find("n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(classTexts(*n), juce::String::fromUTF8("a\xe2\x80\xb0"));
+    EXPECT_EQ(n->buttonMap.toString(), "1, 2");
+
+    LayoutComponentStyle style;
+    style.setClassNames(text("\x89 a"), table, true);
+    EXPECT_EQ(classTexts(style), juce::String::fromUTF8("\xe2\x80\xb0|a"));
+    EXPECT_EQ(style.width.getValue(), 1);
+    EXPECT_EQ(consoleLines(), (std::vector<std::string> { "3 Using unknown style class: a\xe2\x80\xb0",
+                                                          "3 Using unknown style class: \xe2\x80\xb0" }));
+}
+
 TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)
 {
     StyleClassTable table;
