@@ -31,6 +31,8 @@ public:
     /** Moves the other style's classes in front of className (appends them when it is empty or
         absent) and copies its set properties over this style's. */
     void mergeFrom(const LayoutComponentStyle& other, const juce::String& className);
+    /** Copies the other style's set properties over this style's (the class list stays). */
+    void mergeProperties(const LayoutComponentStyle& other);
 
     /** One property from its text (read as Windows-1252 when it is not UTF-8); false (and a
         console warning) for a name it does not know. "border", "border-radius", "padding" and
