@@ -278,6 +278,7 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
                             const SkinParameters* parameters)
 {
     loading = true;
+    loadedScriptSources.clear();
     if (parameters != nullptr && source != nullptr)
         source->setParameters(*parameters);
 
@@ -401,8 +402,12 @@ void LayoutManager::unloadSkin(bool clearStyles, bool clearScripts, bool clearCo
         styleClasses.clear();
         styleDocuments.clear();
     }
-    if (clearScripts && guiActionManager != nullptr)
-        guiActionManager->resetScripting();
+    if (clearScripts)
+    {
+        loadedScriptSources.clear();
+        if (guiActionManager != nullptr)
+            guiActionManager->resetScripting();
+    }
     if (clearComponents)
     {
         registry.clear();
@@ -525,24 +530,34 @@ void LayoutManager::readScripts(const juce::XmlElement& element, const juce::Str
     for (const auto* child : element.getChildIterator())
     {
         if (child->hasTagName("script"))
-        {
-            const bool disabled = child->hasAttribute("disabled") && child->getBoolAttribute("disabled");
-            if (disabled || !isElementEnabled(*child))
-                continue;
-            auto name = contextUrl;
-            juce::String text;
-            if (child->hasAttribute("source"))
-            {
-                name = child->getStringAttribute("source");
-                text = currentSource != nullptr ? currentSource->getEvaluatedDocument(name) : juce::String();
-            }
-            else
-                text = SkinSource::withPlusSigns(child->getAllSubText()); // an XML document's plus signs
-            if (guiActionManager != nullptr)
-                guiActionManager->loadScript(text, name);
-        }
+            readScript(*child, contextUrl);
         readStyles(*child);
     }
+}
+
+void LayoutManager::readScript(const juce::XmlElement& element, const juce::String& contextUrl)
+{
+    const bool disabled = element.hasAttribute("disabled") && element.getBoolAttribute("disabled");
+    if (disabled || !isElementEnabled(element))
+        return;
+    if (!element.hasAttribute("source"))
+    {
+        // An XML document's plus signs.
+        if (guiActionManager != nullptr)
+            guiActionManager->loadScript(SkinSource::withPlusSigns(element.getAllSubText()), contextUrl);
+        return;
+    }
+    const auto name = element.getStringAttribute("source");
+    if (!loadedScriptSources.insert(name).second)
+        return;
+    const auto text = currentSource != nullptr ? currentSource->getEvaluatedDocument(name) : juce::String();
+    if (*text.getCharPointer().findEndOfWhitespace() == '<')
+    {
+        DeveloperConsole::getInstance().log(name + ", refused: an XML document is not a script", 4);
+        return;
+    }
+    if (guiActionManager != nullptr)
+        guiActionManager->loadScript(text, name);
 }
 
 void LayoutManager::readLookAndFeels(const juce::XmlElement& element)

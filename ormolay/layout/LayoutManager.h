@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace settings
@@ -334,6 +335,9 @@ private:
         names no control is reported to the console with reportUnknown. */
     void readOwnControlInputs(LayoutComponent& component, bool reportUnknown) const;
     void runOnLoad(const juce::XmlElement& element);
+    /** Loads one script element: its text, or its source unless this load has read that source
+        already; a source that is an XML document is refused at console level 4. */
+    void readScript(const juce::XmlElement& element, const juce::String& contextUrl);
     /** True when the element was an include that was taken (or refused); false: build it as it stands. */
     bool includeDocument(const juce::XmlElement& element, LayoutComponent* parent, CaseMap& defaults);
     void deleteDesktopComponents();
@@ -387,6 +391,9 @@ private:
 
     // The documents on the include chain being built (a document including itself is refused).
     juce::StringArray includeChain;
+    // The script sources read since the load began (or the scripts were cleared): a module
+    // included many times, or a head naming one script again, loads it once.
+    std::set<juce::String> loadedScriptSources;
     // Components whose provisional width or height is being computed (a size that depends on
     // itself ends there).
     std::vector<std::pair<const LayoutComponent*, bool>> provisionalVisits;

@@ -5,10 +5,144 @@
 #include "settings/ProgramServices.h"
 #include "settings/SettingsManager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 namespace ormolay
 {
 namespace
 {
+/** A class list being edited, as a linked list with its entries found by text, so that moving a
+    style's classes in front of a name costs the classes moved rather than the list's length.
+    While a list is walked (applyClasses), the entries in front of the walk's entry are marked
+    behind: a move that adds or removes entries there shifts the walk as it shifted the index of
+    the array walk it stands for. */
+class ClassListEditor
+{
+public:
+    explicit ClassListEditor(const TemplatedStringArray& classes)
+    {
+        for (const auto& entry : classes)
+            add(nodes.end(), entry, false);
+    }
+
+    using Position = std::list<std::pair<TemplatedString, bool>>::iterator; // the entry, behind
+
+    Position begin() { return nodes.begin(); }
+    Position end() { return nodes.end(); }
+    /** The entry at index in the list's order. */
+    Position at(int index) { return std::next(nodes.begin(), index); }
+
+    /** Gives the entry another text; entries of that text in front of the walk stay in front of it. */
+    void setText(Position position, const juce::String& text)
+    {
+        forget(position);
+        position->first = text;
+        auto& sameText = byText[position->first.getText()];
+        const auto after =
+            std::partition_point(sameText.begin(), sameText.end(), [](Position other) { return other->second; });
+        sameText.insert(after, position);
+    }
+
+    /** Each of the classes in turn: every entry of its text removed, then the class put in front of
+        the first entry named className (at the end when there is none, or className is empty). */
+    void moveInFront(const TemplatedStringArray& classes, const juce::String& className)
+    {
+        for (const auto& entry : classes)
+        {
+            if (const auto found = byText.find(entry.getText()); found != byText.end())
+            {
+                for (const auto position : found->second)
+                {
+                    if (position->second)
+                        --behindChange;
+                    nodes.erase(position);
+                }
+                byText.erase(found);
+            }
+            auto anchor = nodes.end();
+            if (className.isNotEmpty())
+                if (const auto found = byText.find(className); found != byText.end())
+                    anchor = found->second.front();
+            const bool behind = anchor != nodes.end() && anchor->second;
+            if (behind)
+                ++behindChange;
+            add(anchor, entry, behind);
+        }
+    }
+
+    /** moveInFront for the walk's entry, then the entry the walk goes on with: the one whose index
+        is one more than the walked entry's was. */
+    Position moveInFrontAndStep(Position walked, const TemplatedStringArray& classes, const juce::String& className)
+    {
+        walked->second = true;
+        // A mark after the walked entry: what a move put in front of it counts against the index.
+        const auto mark = nodes.insert(std::next(walked), { TemplatedString(), false });
+        behindChange = 0;
+        moveInFront(classes, className);
+        auto next = mark;
+        if (behindChange > 0)
+        {
+            for (int step = 0; step < behindChange; ++step)
+                (--next)->second = false;
+        }
+        else
+        {
+            ++next;
+            for (int step = 0; step < -behindChange && next != nodes.end(); ++step)
+                (next++)->second = true;
+        }
+        nodes.erase(mark);
+        return next;
+    }
+
+    void writeTo(TemplatedStringArray& classes) const
+    {
+        classes.clearQuick();
+        classes.ensureStorageAllocated(static_cast<int>(nodes.size()));
+        for (const auto& node : nodes)
+            classes.add(node.first);
+    }
+
+private:
+    void add(Position before, const TemplatedString& entry, bool behind)
+    {
+        const auto position = nodes.insert(before, { entry, behind });
+        byText[entry.getText()].push_back(position);
+    }
+
+    void forget(Position position)
+    {
+        const auto found = byText.find(position->first.getText());
+        auto& sameText = found->second;
+        sameText.erase(std::find(sameText.begin(), sameText.end(), position));
+        if (sameText.empty())
+            byText.erase(found);
+    }
+
+    std::list<std::pair<TemplatedString, bool>> nodes;
+    // Each text's entries in the list's order.
+    std::unordered_map<juce::String, std::vector<Position>> byText;
+    int behindChange = 0;
+};
+
+/** The text itself when it is UTF-8; else its bytes read as a skin file's are when they are not
+    UTF-8 (as Windows-1252). JUCE steps through a broken sequence by its first byte's length but
+    back over it byte by byte: splitting such a text could end a token before it began, and the
+    copy of minus one bytes wrote past its buffer. */
+juce::String wellFormedText(const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = static_cast<int>(std::strlen(bytes));
+    if (juce::CharPointer_UTF8::isValidString(bytes, size))
+        return text;
+    return juce::String::createStringFromData(bytes, size);
+}
+
 const char* const styleShorthands[][5] = {
     { "border", "border-top", "border-bottom", "border-left", "border-right" },
     { "border-radius", "border-radius-top-left", "border-radius-bottom-left", "border-radius-top-right",
@@ -39,19 +173,18 @@ void LayoutComponentStyle::reset(bool clearClasses)
 
 void LayoutComponentStyle::mergeFrom(const LayoutComponentStyle& other, const juce::String& className)
 {
-    for (const auto& entry : other.classes)
+    if (!other.classes.isEmpty())
     {
-        classes.removeString(entry.getText(), false);
-        int at = -1;
-        if (className.isNotEmpty())
-            for (int i = 0; i < classes.size() && at < 0; ++i)
-                if (classes.getReference(i).getText() == className)
-                    at = i;
-        if (at >= 0)
-            classes.insert(at, entry);
-        else
-            classes.add(entry);
+        const auto moved = other.classes; // the other style may be this one
+        ClassListEditor editor(classes);
+        editor.moveInFront(moved, className);
+        editor.writeTo(classes);
     }
+    mergeProperties(other);
+}
+
+void LayoutComponentStyle::mergeProperties(const LayoutComponentStyle& other)
+{
     visitProperties([&](const char* name, auto member) {
         const auto& theirs = other.*member;
         if (!theirs.isSet())
@@ -68,8 +201,9 @@ void LayoutComponentStyle::mergeFrom(const LayoutComponentStyle& other, const ju
     });
 }
 
-bool LayoutComponentStyle::setProperty(const juce::String& name, const juce::String& value)
+bool LayoutComponentStyle::setProperty(const juce::String& name, const juce::String& givenValue)
 {
+    const auto value = wellFormedText(givenValue);
     for (const auto& shorthand : styleShorthands)
     {
         if (name == shorthand[0])
@@ -104,7 +238,7 @@ void LayoutComponentStyle::readStyleClass(const juce::XmlElement& element)
 void LayoutComponentStyle::setClassNames(const juce::String& text, const StyleClassTable& table, bool add)
 {
     if (add)
-        classes.addTokens(text, true);
+        classes.addTokens(wellFormedText(text), true);
     applyClasses(table);
 }
 
@@ -117,23 +251,56 @@ void LayoutComponentStyle::addClassNames(const TemplatedStringArray& names, cons
 
 void LayoutComponentStyle::applyClasses(const StyleClassTable& table)
 {
-    for (int i = 0; i < classes.size(); ++i)
+    // The walk runs on the array until a class moves others in front of its name; from there on
+    // it runs on an editor of the list, written back at the end.
+    std::optional<ClassListEditor> editor;
+    ClassListEditor::Position position;
+    for (int i = 0; editor ? position != editor->end() : i < classes.size();)
     {
-        auto& entry = classes.getReference(i);
-        if (entry.isEmpty() || !entry.isResolved())
-            continue;
-        if (entry.getText().containsChar(':'))
+        auto& entry = editor ? position->first : classes.getReference(i);
+        bool stepped = false;
+        if (entry.isNotEmpty() && entry.isResolved()
+            && (!entry.getText().containsChar(':')
+                || isConditionTrue(entry.getText().upToFirstOccurrenceOf(":", false, false))))
         {
-            if (!isConditionTrue(entry.getText().upToFirstOccurrenceOf(":", false, false)))
-                continue;
-            entry = entry.getText().fromFirstOccurrenceOf(":", false, false);
+            if (entry.getText().containsChar(':'))
+            {
+                const auto unconditional = entry.getText().fromFirstOccurrenceOf(":", false, false);
+                if (editor)
+                    editor->setText(position, unconditional);
+                else
+                    entry = unconditional;
+            }
+            const auto name = entry.getText();
+            if (const auto* style = table.find(name))
+            {
+                mergeProperties(*style);
+                if (!style->classes.isEmpty())
+                {
+                    if (!editor)
+                    {
+                        editor.emplace(classes);
+                        position = editor->at(i);
+                        for (auto before = editor->begin(); before != position; ++before)
+                            before->second = true;
+                    }
+                    position = editor->moveInFrontAndStep(position, style->classes, name);
+                    stepped = true;
+                }
+            }
+            else
+                DeveloperConsole::getInstance().log("Using unknown style class: " + name, 3);
         }
-        const auto name = classes.getReference(i).getText();
-        if (const auto* style = table.find(name))
-            mergeFrom(*style, name);
-        else
-            DeveloperConsole::getInstance().log("Using unknown style class: " + name, 3);
+        if (!stepped)
+        {
+            if (editor)
+                (position++)->second = true;
+            else
+                ++i;
+        }
     }
+    if (editor)
+        editor->writeTo(classes);
 }
 
 bool LayoutComponentStyle::isConditionTrue(const juce::String& condition)

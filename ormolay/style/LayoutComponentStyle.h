@@ -31,15 +31,18 @@ public:
     /** Moves the other style's classes in front of className (appends them when it is empty or
         absent) and copies its set properties over this style's. */
     void mergeFrom(const LayoutComponentStyle& other, const juce::String& className);
+    /** Copies the other style's set properties over this style's (the class list stays). */
+    void mergeProperties(const LayoutComponentStyle& other);
 
-    /** One property from its text; false (and a console warning) for a name it does not know.
-        "border", "border-radius", "padding" and "margin" set their four sides; names starting or
-        ending with "_" and the drawable names are accepted and ignored. */
+    /** One property from its text (read as Windows-1252 when it is not UTF-8); false (and a
+        console warning) for a name it does not know. "border", "border-radius", "padding" and
+        "margin" set their four sides; names starting or ending with "_" and the drawable names
+        are accepted and ignored. */
     bool setProperty(const juce::String& name, const juce::String& value);
     /** Every property from the element's attributes, in document order; the tag is the class name. */
     void readStyleClass(const juce::XmlElement& element);
-    /** With add, appends the names of the text (blank-separated, double quotes grouping); then
-        applies the class list. */
+    /** With add, appends the names of the text (blank-separated, double quotes grouping; read as
+        Windows-1252 when it is not UTF-8); then applies the class list. */
     void setClassNames(const juce::String& text, const StyleClassTable& table, bool add);
     void addClassNames(const TemplatedStringArray& names, const StyleClassTable& table, bool add);
     /** Merges each resolved class of the list that the table holds, in order; a condition in

@@ -340,6 +340,38 @@ TEST_F(SkinLoadingTest, ScriptsOfAnXmlDocumentKeepTheirPlusSigns)
     EXPECT_TRUE(DeveloperConsole::getInstance().getLinesStartingWith("Script error").empty());
 }
 
+TEST_F(SkinLoadingTest, EachScriptSourceLoadsOnceAndADocumentThatIsNoScriptIsRefused)
+{
+    // The head and a module included three times name the same script; the module also names
+    // itself and a style sheet as scripts.
+    const SkinFolder skin(R"(<application><head><script source="scripts/count.js"/><script source="scripts/count.js"/>
+        </head><body><block source="modules/counted.xml"/><block source="modules/counted.xml"/>
+        <block source="modules/counted.xml"/></body></application>)");
+    skin.folder.write("scripts/count.js", "var loads = (typeof loads === 'undefined' ? 0 : loads) + 1;");
+    skin.folder.write("modules/counted.xml", R"(<module><head><script source="scripts/count.js"/>
+        <script source="modules/counted.xml"/><script source="styles/extra.xml"/></head>
+        <body><block id="counted"/></body></module>)");
+    auto* source = new CountingSkinSource(skin.folder.get().getFullPathName(), -1);
+    ASSERT_EQ(manager->loadSkin(source, -1, true, true, true, nullptr), 0);
+    EXPECT_EQ(manager->runScript("loads", "test", 0), "1");
+    EXPECT_EQ(source->reads["scripts/count.js"], 1);
+    EXPECT_EQ(source->reads["modules/counted.xml"], 3 + 1); // the includes, and once as a script
+    auto& console = DeveloperConsole::getInstance();
+    EXPECT_TRUE(console.getLinesStartingWith("Script error").empty());
+    for (const auto* refused : { "modules/counted.xml", "styles/extra.xml" })
+    {
+        const auto lines = console.getLinesStartingWith(juce::String(refused) + ", refused");
+        ASSERT_EQ(lines.size(), 1u) << refused;
+        EXPECT_EQ(lines[0].text, juce::String(refused) + ", refused: an XML document is not a script");
+        EXPECT_EQ(lines[0].level, 4);
+    }
+
+    // A reload starts the scripts afresh and loads the script again, once.
+    manager->runScript("loads = 10", "test", 0);
+    ASSERT_FALSE(manager->reloadSkin(true, true, true, -1, true));
+    EXPECT_EQ(manager->runScript("loads", "test", 0), "1");
+}
+
 TEST_F(SkinLoadingTest, DocumentsThatGiveNoSkinFailTheLoad)
 {
     struct Case

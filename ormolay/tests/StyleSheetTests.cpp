@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace ormolay
 {
 namespace
@@ -182,6 +185,109 @@ TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
     EXPECT_EQ(c->y.getValue(), 2);
     EXPECT_TRUE(c->inheritFrom.isSet());
     EXPECT_EQ(table.getNames(), juce::StringArray({ "C", "B", "A", "other" }));
+}
+
+TEST_F(StyleSheetTest, ALongInheritedListResolvesAsAShortOneDoes)
+{
+    // 2,000 heirs of one base, and a class inheriting from all of them (about 11,000 characters).
+    constexpr int heirs = 2000;
+    std::string sheet = "<style><base width=\"1\" height=\"2\"/>", names;
+    juce::StringArray expected;
+    for (int i = 0; i < heirs; ++i)
+    {
+        const auto name = "c" + std::to_string(i);
+        sheet += "<" + name + " inherit-from=\"base\" x=\"" + std::to_string(i) + "\"/>";
+        names += name + " ";
+        expected.add(name);
+    }
+    sheet += "<all inherit-from=\"" + names + "\" y=\"5\"/></style>";
+    StyleClassTable table;
+    table.readStyleContainer(*styleXml(sheet.c_str()));
+
+    // The base moves in front of each heir in turn and stays in front of the last; the list's
+    // closing blank is an empty entry.
+    expected.insert(heirs - 1, "base");
+    expected.add("");
+    const auto* all = table.find("all");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(classTexts(*all), expected.joinIntoString("|"));
+    EXPECT_EQ(all->x.getValue(), heirs - 1);
+    EXPECT_EQ(all->width.getValue(), 1);
+    EXPECT_EQ(all->y.getValue(), 5);
+
+    LayoutComponentStyle style;
+    style.setClassNames(juce::String(names) + "all", table, true);
+    expected.add("all");
+    EXPECT_EQ(classTexts(style), expected.joinIntoString("|"));
+    EXPECT_EQ(style.x.getValue(), heirs - 1);
+    EXPECT_EQ(style.height.getValue(), 2);
+    EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(StyleSheetTest, MovedAncestorsShiftTheWalkOfTheList)
+{
+    // Classes with their ancestor lists as a container leaves them; "self" names itself. Only
+    // "mid" gives a height: it is set when the walk reached "mid".
+    StyleClassTable table;
+    const auto add = [&table](const char* name, int width, const char* ancestors) {
+        LayoutComponentStyle style;
+        style.setProperty("width", juce::String(width));
+        if (std::strcmp(name, "mid") == 0)
+            style.setProperty("height", "5");
+        if (*ancestors != 0)
+            style.classes.addTokens(ancestors, true);
+        table.set(name, style);
+    };
+    add("base", 1, "");
+    add("mid", 2, "base");
+    add("top", 3, "base mid");
+    add("self", 4, "self base");
+    add("big", 9, "");
+
+    struct Row
+    {
+        const char* list;
+        const char* classes;
+        int width;
+        bool midWalked;
+    };
+    const Row rows[] = {
+        { "top", "base|mid|top", 3, true },      // the moved ancestors are walked, then top again
+        { "top base", "base|mid|top", 3, true }, // the ancestor named after it has moved
+        { "top feature=Drumming:mid big", "base|mid|top|mid|big", 9, true }, // a condition met after a move
+        { "self big", "big|base|self", 4, false },                           // the class moved off its own name
+        { "base base base mid big", "base|mid|big", 2, true }, // three entries moved from behind: big is passed
+    };
+    for (const auto& row : rows)
+    {
+        LayoutComponentStyle style;
+        style.setClassNames(row.list, table, true);
+        EXPECT_EQ(classTexts(style), row.classes) << row.list;
+        EXPECT_EQ(style.width.getValue(), row.width) << row.list;
+        EXPECT_EQ(style.height.isSet(), row.midWalked) << row.list;
+    }
+    EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(StyleSheetTest, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    // 0x89 continues no sequence: splitting the list at it once ended a token before its start,
+    // and copying minus one bytes wrote past the heap block.
+    const auto text = [](const char* bytes) { return juce::String(juce::CharPointer_UTF8(bytes)); };
+    StyleClassTable table;
+    table.readStyleContainer(*juce::parseXML(text("<style><a width=\"1\"/><n inherit-from=\"a\x89\" "
+                                                  "button-map=\"1\x89 2\"/></style>")));
+    const auto* n = table.find("n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(classTexts(*n), juce::String::fromUTF8("a\xe2\x80\xb0"));
+    EXPECT_EQ(n->buttonMap.toString(), "1, 2");
+
+    LayoutComponentStyle style;
+    style.setClassNames(text("\x89 a"), table, true);
+    EXPECT_EQ(classTexts(style), juce::String::fromUTF8("\xe2\x80\xb0|a"));
+    EXPECT_EQ(style.width.getValue(), 1);
+    EXPECT_EQ(consoleLines(), (std::vector<std::string> { "3 Using unknown style class: a\xe2\x80\xb0",
+                                                          "3 Using unknown style class: \xe2\x80\xb0" }));
 }
 
 TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)
