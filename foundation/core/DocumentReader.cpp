@@ -1,6 +1,9 @@
 #include "foundation/core/DocumentReader.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace core
 {
@@ -13,14 +16,24 @@ juce::String describeBytes(juce::int64 bytes)
                                                               : juce::String(bytes) + " bytes";
 }
 
-juce::Result tooLarge(const DocumentBounds& bounds)
+const char* const refusalPrefix = "Refused as damaged: ";
+
+juce::Result refuse(const juce::String& reason) { return juce::Result::fail(refusalPrefix + reason); }
+
+// What the framework's parsers may spend on the work that grows with the square of a count: bytes
+// copied, or keys compared.
+constexpr juce::int64 workBudget = juce::int64(1) << 28;
+
+juce::Result tooManyNames(const DocumentBounds& bounds)
 {
-    return juce::Result::fail("Refused as damaged: larger than " + describeBytes(bounds.bytes));
+    return refuse("more than " + juce::String(bounds.names) + " different names");
 }
+
+juce::Result tooLarge(const DocumentBounds& bounds) { return refuse("larger than " + describeBytes(bounds.bytes)); }
 
 juce::Result tooDeep(const DocumentBounds& bounds)
 {
-    return juce::Result::fail("Refused as damaged: nested deeper than " + juce::String(bounds.depth) + " levels");
+    return refuse("nested deeper than " + juce::String(bounds.depth) + " levels");
 }
 
 bool isTooLarge(const juce::String& text, const DocumentBounds& bounds)
@@ -67,8 +80,8 @@ public:
                 if (outOfData)
                     return juce::Result::ok();
                 if (c == '&' || (c == '<' && *input != '!'))
-                    return juce::Result::fail("Refused as damaged: a document type declaration holding markup "
-                                              "or entity references");
+                    return refuse("a document type declaration holding markup "
+                                  "or entity references");
                 if (c == '<')
                     ++open;
                 else if (c == '>')
@@ -150,7 +163,7 @@ public:
                     ++input;
             }
             if (input == beforeWhiteSpace)
-                return juce::Result::fail("Refused as damaged: a processing instruction followed by text");
+                return refuse("a processing instruction followed by text");
         }
         return juce::Result::ok();
     }
@@ -167,6 +180,7 @@ private:
     const DocumentBounds& bounds;
     bool outOfData = false;
     juce::Result refusal = juce::Result::ok();
+    std::unordered_set<std::string> names;
 
     static bool isIdentifierChar(juce::juce_wchar c) noexcept
     {
@@ -276,23 +290,33 @@ private:
         makes takes only an XML name (it asserts on any other). */
     bool isName(juce::String::CharPointerType start, juce::String::CharPointerType end)
     {
-        if (juce::XmlElement::isValidXmlName(juce::String(start, end)))
-            return true;
-        refusal = juce::Result::fail("Refused as damaged: \"" + juce::String(start, end).substring(0, 40)
-                                     + "\" is no element or attribute name");
-        return false;
+        if (!juce::XmlElement::isValidXmlName(juce::String(start, end)))
+        {
+            refusal = refuse("\"" + juce::String(start, end).substring(0, 40) + "\" is no element or attribute name");
+            return false;
+        }
+        names.emplace(start.getAddress(), static_cast<size_t>(end.getAddress() - start.getAddress()));
+        if (static_cast<juce::int64>(names.size()) > bounds.names)
+        {
+            refusal = tooManyNames(bounds);
+            return false;
+        }
+        return true;
     }
 
     bool strayAmpersand()
     {
-        refusal = juce::Result::fail("Refused as damaged: an '&' that starts no reference (write &amp;)");
+        refusal = refuse("an '&' that starts no reference (write &amp;)");
         return false;
     }
 
-    /** A quoted attribute value, from its quote. */
+    /** A quoted attribute value, from its quote. The reader appends each reference and each run
+        between two to the value by copying the value read so far. */
     bool readQuotedString()
     {
         const auto quote = readNextChar();
+        const auto start = input;
+        juce::int64 work = 0;
         while (!outOfData)
         {
             const auto c = *input;
@@ -308,6 +332,12 @@ private:
             }
             if (c == '&')
             {
+                work += 2 * (input.getAddress() - start.getAddress());
+                if (work > workBudget)
+                {
+                    refusal = refuse("too many references in one attribute value");
+                    return false;
+                }
                 if (!readReference())
                     return false;
             }
@@ -376,27 +406,45 @@ juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds)
         return tooLarge(bounds);
     // Brackets are counted outside strings; a string is quoted as the parser takes it (" or ', a
     // backslash escaping the next character). The parser stops at the first character out of
-    // place, so up to there the count is its own depth.
-    int depth = 0;
+    // place, so up to there the count is its own depth. A string followed by ':' is a key: the
+    // parser pools its name and looks it up among the keys its object already has.
+    std::vector<juce::int64> keysOfLevel; // the keys of each open level so far
+    std::unordered_set<std::string> keys;
+    juce::int64 work = 0;
     for (const char* p = text.toRawUTF8(); *p != 0;)
     {
         const char c = *p++;
         if (c == '"' || c == '\'')
         {
+            const char* const start = p;
             while (*p != 0 && *p != c)
                 if (*p++ == '\\' && *p != 0)
                     ++p;
             if (*p == 0)
                 break;
-            ++p;
+            const char* const end = p++;
+            const char* next = p;
+            // White space as the parser's (an ASCII control from tab to carriage return, a space,
+            // or any character past ASCII, some of which it takes for space).
+            while (*next == ' ' || (*next >= '\t' && *next <= '\r') || static_cast<unsigned char>(*next) >= 0x80)
+                ++next;
+            if (*next != ':' || keysOfLevel.empty())
+                continue;
+            work += keysOfLevel.back()++;
+            if (work > workBudget)
+                return refuse("too many keys in one object");
+            keys.emplace(start, static_cast<size_t>(end - start));
+            if (static_cast<juce::int64>(keys.size()) > bounds.names)
+                return tooManyNames(bounds);
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > bounds.depth)
+            if (static_cast<int>(keysOfLevel.size()) >= bounds.depth)
                 return tooDeep(bounds);
+            keysOfLevel.push_back(0);
         }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
+        else if ((c == ']' || c == '}') && !keysOfLevel.empty())
+            keysOfLevel.pop_back();
     }
     return juce::Result::ok();
 }
@@ -451,6 +499,19 @@ std::unique_ptr<juce::XmlElement> readXml(const juce::String& text, juce::String
     return element;
 }
 
+bool isRefusal(const juce::String& error) { return error.startsWith(refusalPrefix); }
+
+juce::Result readText(juce::InputStream& stream, juce::String& text, juce::int64 maxBytes)
+{
+    text.clear();
+    juce::MemoryBlock content;
+    const auto limit = static_cast<size_t>(juce::jmax<juce::int64>(0, maxBytes));
+    if (stream.readIntoMemoryBlock(content, static_cast<ssize_t>(limit + 1)) > limit)
+        return refuse("larger than " + describeBytes(maxBytes));
+    text = juce::String::createStringFromData(content.getData(), static_cast<int>(content.getSize()));
+    return juce::Result::ok();
+}
+
 juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes)
 {
     text.clear();
@@ -458,13 +519,8 @@ juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int6
     if (!stream.openedOk())
         return juce::Result::fail("Cannot read " + file.getFullPathName() + ": "
                                   + stream.getStatus().getErrorMessage());
-    juce::MemoryBlock content;
-    const auto limit = static_cast<size_t>(juce::jmax<juce::int64>(0, maxBytes));
-    if (stream.readIntoMemoryBlock(content, static_cast<ssize_t>(limit + 1)) > limit)
-        return juce::Result::fail("Refused as damaged: " + file.getFullPathName() + " is larger than "
-                                  + describeBytes(maxBytes));
-    text = juce::String::createStringFromData(content.getData(), static_cast<int>(content.getSize()));
-    return juce::Result::ok();
+    const auto read = readText(stream, text, maxBytes);
+    return read.wasOk() ? read : refuse(file.getFullPathName() + " is larger than " + describeBytes(maxBytes));
 }
 
 juce::Result checkXmlFile(const juce::File& file, const DocumentBounds& bounds)

@@ -11,19 +11,24 @@ namespace core
     service, a message of a peer. The framework's parsers recurse once per level of nesting with
     no bound, so a document nested a few hundred thousand levels deep overflows the stack of the
     thread that reads it; its XML reader also never ends on a processing instruction followed by
-    text. Each reader here first scans the text, without recursion, and refuses a document that is
-    larger or deeper than its bounds, or one of the forms the framework's reader would lose its
-    way in (described at checkXml); only a document that passes reaches the framework's parser,
-    whose answer it then returns unchanged. A refusal says why in words a user can read. Any
-    thread; nothing is shared. */
+    text. Their time also grows with the square of some counts: the names they keep in the
+    framework's string pool (one sorted array), the keys of one object, the references in one
+    attribute value (each appended by copying the value read so far). Each reader here first scans
+    the text, without recursion, and refuses a document that is larger, deeper or holds more names
+    than its bounds, or more of that squared work than a fixed budget (about a quarter of a second),
+    or one of the forms the framework's reader would lose its way in (described at checkXml); only
+    a document that passes reaches the framework's parser, whose answer it then returns unchanged.
+    A refusal says why in words a user can read. Any thread; nothing is shared. */
 
-/** How large and how deep a document may be. */
+/** How large and how deep a document may be, and how many names it may hold. */
 struct DocumentBounds
 {
     /** Nested arrays and objects (JSON), or nested elements (XML), counting the outermost. */
     int depth = 64;
     /** The size of the text in UTF-8 (of the file, for the readers of files). */
     juce::int64 bytes = 16 * 1024 * 1024;
+    /** Different element and attribute names (XML), or object keys (JSON). */
+    int names = 8192;
 };
 
 //==============================================================================
@@ -36,7 +41,8 @@ juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds = 
 juce::Result readJson(const juce::String& text, juce::var& result, const DocumentBounds& bounds = {});
 /** The same, void on any failure (as juce::JSON::parse(text)). */
 juce::var readJson(const juce::String& text, const DocumentBounds& bounds = {});
-/** readJson on the file's text; a file larger than the bounds is refused before it is read. */
+/** readJson on the file's text; a file larger than the bounds is refused with no more of it read
+    than bounds.bytes + 1 bytes. */
 juce::Result readJsonFile(const juce::File& file, juce::var& result, const DocumentBounds& bounds = {});
 
 //==============================================================================
@@ -53,14 +59,20 @@ juce::Result checkXml(const juce::String& text, const DocumentBounds& bounds = {
 
 /** The document element of the XML text (as juce::parseXML), or null with the reason in *error
     (when given): the refusal of checkXml, else the parser's own error (empty when the text holds
-    no element). */
+    no element). isRefusal tells the two apart. */
 std::unique_ptr<juce::XmlElement> readXml(const juce::String& text, juce::String* error = nullptr,
                                           const DocumentBounds& bounds = {});
 
-/** The file's text as the framework's readers take it (a UTF-16 or UTF-8 byte order mark read,
-    else UTF-8); a file larger than maxBytes is refused after reading at most maxBytes + 1 bytes,
-    whatever size the file claims. */
-juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes);
+/** True when a reader's failure is a refusal of the bounds or of a misleading form (the document
+    is damaged), false for any other failure (not JSON or XML, a file that cannot be read). */
+bool isRefusal(const juce::String& error);
+
+/** The stream's text to its end as the framework's readers take it (a UTF-16 or UTF-8 byte order
+    mark read, else UTF-8); a stream longer than maxBytes is refused after reading at most
+    maxBytes + 1 bytes, whatever length it claims (a reply from the network, for one). */
+juce::Result readText(juce::InputStream& stream, juce::String& text, juce::int64 maxBytes = DocumentBounds().bytes);
+/** readText on the file's stream. */
+juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes = DocumentBounds().bytes);
 
 /** checkXml on the file's text (the file read as readTextFile does). For a reader that takes the
     file itself (such as juce::PropertiesFile): only a file that passes is handed to it. */

@@ -37,6 +37,11 @@ TEST(JsonReader, RefusesDeepOrLargeDocumentsAndReadsTheRestAsTheFrameworkDoes)
         // An escaped backslash ends no string: the brackets after the string are levels.
         { R"(["\\"[[[[]]]]])", small, "nested deeper than 4 levels" },
         { R"({"k":)" + repeated("1", 80) + "}", small, "larger than 64 bytes" },
+        // Names the parser pools, and keys it looks up among those of their object.
+        { R"([{"a":1,"b":2},{"a":3,"b":4},{"c":1,"d":{"a":1}}])", { 4, 1024, 4 }, "" },
+        { R"([{"a":1,"b":2},{"a":3,"b":4},{"c":1,"d":{"e":1}}])", { 4, 1024, 4 }, "more than 4 different names" },
+        { R"({"a":"b","c":["d","e","f"]})", { 4, 1024, 2 }, "" },
+        { "{" + repeated(R"("a":1,)", 30000) + R"("a":1})", {}, "too many keys in one object" },
         { R"({"k":)", {}, "" },
         { "", {}, "" },
     };
@@ -101,6 +106,10 @@ TEST(XmlReader, RefusesDeepLargeOrMisleadingDocumentsAndReadsTheRestAsTheFramewo
         { "<a><1b/></a>", small, "\"1b\" is no element or attribute name" },
         { "<a -x=\"1\"/>", small, "\"-x\" is no element or attribute name" },
         { "<a>" + repeated("x", 2000) + "</a>", small, "larger than 1 KB" },
+        { "<a b=\"1\"><c/><c b=\"2\"/></a>", { 4, 1024, 3 }, "" },
+        { "<a b=\"1\"><c/><c d=\"2\"/></a>", { 4, 1024, 3 }, "more than 3 different names" },
+        { "<a v=\"" + repeated("&lt;", 40000) + "\"/>", {}, "too many references in one attribute value" },
+        { "<a>" + repeated("&lt;", 40000) + "</a>", {}, "" },
         // Not XML: the framework's own refusal.
         { "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", {}, "" },
         { "plain text", {}, "" },
