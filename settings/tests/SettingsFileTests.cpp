@@ -142,9 +142,15 @@ TEST_F(SettingsFileTest, KeysNoSettingDefinesSurviveASave)
     auto settingsFile = open();
     EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 5);
     settingsFile->setValue(ids::recQuality, 4);
+    // A text that reads as XML is written as an element; one nested too deeply to read stays a text.
+    std::string deepText;
+    for (int i = 0; i < 100000; ++i)
+        deepText += "<a>";
+    settingsFile->getPropertiesFile().setValue("deepText", juce::String(deepText));
     settingsFile->saveNow();
 
     EXPECT_EQ(storedText(file, "fromAnotherVersion"), "kept as it was");
+    EXPECT_EQ(storedText(file, "deepText").length(), 300000);
     EXPECT_EQ(xpath(file, "string(/PROPERTIES/VALUE[@name=\"xmlState\"]/STATE/@level)"), "2");
     EXPECT_EQ(storedText(file, "recQuality"), "4");
     EXPECT_FALSE(settingsFile->getBackupFile().exists());
@@ -193,20 +199,31 @@ TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAr
 
 TEST_F(SettingsFileTest, AnUnreadableFileIsKeptAsBakAndTheSettingsStartFromDefaults)
 {
-    const juce::String garbage("<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"");
-    file.replaceWithText(garbage);
-    auto settingsFile = open();
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<VALUE>";
+    const auto deep = "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"/>" + juce::String(nested);
+    const juce::String cases[] = {
+        "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", // cut short
+        deep,                                               // nested too deeply for the framework's parser
+    };
+    for (const auto& garbage : cases)
+    {
+        SCOPED_TRACE(garbage.substring(0, 60));
+        file.replaceWithText(garbage);
+        auto settingsFile = open();
 
-    const auto backup = folder.getChildFile("tarvelion.settings.bak");
-    EXPECT_EQ(settingsFile->getBackupFile(), backup);
-    ASSERT_TRUE(backup.existsAsFile());
-    EXPECT_EQ(backup.loadFileAsString(), garbage);
-    EXPECT_EQ(fileMode(backup), 0600);
-    EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
+        const auto backup = folder.getChildFile("tarvelion.settings.bak");
+        EXPECT_EQ(settingsFile->getBackupFile(), backup);
+        ASSERT_TRUE(backup.existsAsFile());
+        EXPECT_EQ(backup.loadFileAsString(), garbage);
+        EXPECT_EQ(fileMode(backup), 0600);
+        EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
 
-    settingsFile->saveNow();
-    EXPECT_EQ(storedText(file, "recQuality"), "3");
-    EXPECT_EQ(backup.loadFileAsString(), garbage);
+        settingsFile->saveNow();
+        EXPECT_EQ(storedText(file, "recQuality"), "3");
+        EXPECT_EQ(backup.loadFileAsString(), garbage);
+    }
 }
 
 TEST_F(SettingsFileTest, ChangesReachTheDiskOneSecondAfterTheLastOfABurst)
