@@ -131,7 +131,9 @@ TEST(XmlReader, RefusesDeepLargeOrMisleadingDocumentsAndReadsTheRestAsTheFramewo
         EXPECT_EQ(error, expected == nullptr ? document.getLastParseError() : juce::String());
         ASSERT_EQ(element == nullptr, expected == nullptr);
         if (element != nullptr)
+        {
             EXPECT_TRUE(element->isEquivalentTo(expected.get(), false)) << element->toString();
+        }
     }
 }
 
