@@ -1,6 +1,7 @@
 #include "app/SkinBinaryData.h"
 
 #include "app/SkinResources.h"
+#include "foundation/core/DocumentReader.h"
 
 namespace tarvelion_program
 {
@@ -95,8 +96,7 @@ std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String&
         const juce::ScopedLock guard(drawingsLock);
         if (const auto known = drawings.find(text); known != drawings.end())
             return copyOfDrawing(*known->second);
-        // Only the outer element is read before the whole text is parsed.
-        if (const auto svg = juce::parseXMLIfTagMatches(text, "svg"))
+        if (const auto svg = core::readXml(text); svg != nullptr && svg->hasTagName("svg"))
         {
             auto drawable = juce::Drawable::createFromSVG(*svg);
             if (drawable == nullptr)

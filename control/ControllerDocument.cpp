@@ -1,5 +1,6 @@
 #include "control/ControllerDocument.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/text/StreamUtilities.h"
 
 #include <cstring>
@@ -239,8 +240,7 @@ juce::File XmlControllerDocument::getLastDocumentOpened()
 bool XmlControllerDocument::loadText(const juce::String& text)
 {
     // The document has no input source, so no external entity is ever fetched.
-    juce::XmlDocument parser(text);
-    std::unique_ptr<juce::XmlElement> parsed = parser.getDocumentElement();
+    std::unique_ptr<juce::XmlElement> parsed = core::readXml(text);
     if (parsed == nullptr || parsed->getTagName() != "main")
         return false;
     const auto* version = controllerDocumentChild(parsed.get(), "version");

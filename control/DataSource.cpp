@@ -1,5 +1,7 @@
 #include "control/DataSource.h"
 
+#include "foundation/core/DocumentReader.h"
+
 #include <algorithm>
 
 namespace ormolay
@@ -341,7 +343,7 @@ void DataSource::restoreState(const juce::String& state)
 {
     if (state.isEmpty())
         return;
-    const auto root = juce::parseXML(state);
+    const auto root = core::readXml(state);
     if (root == nullptr)
         return;
     const auto* selectionElement = root->getChildByName("selection");
@@ -356,7 +358,7 @@ void DataSource::restoreState(const juce::String& state)
     {
         for (const auto* itemElement : itemsElement->getChildIterator())
         {
-            const auto itemRoot = juce::parseXML(itemElement->getAllSubText());
+            const auto itemRoot = core::readXml(itemElement->getAllSubText());
             if (itemRoot == nullptr)
                 continue;
             juce::PropertySet item;

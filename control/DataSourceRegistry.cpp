@@ -1,5 +1,6 @@
 #include "control/DataSourceRegistry.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/SettingsManager.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -106,7 +107,7 @@ void DataSourceRegistry::setSettingsStore(settings::SettingsManager* manager, in
     if (!value.isString())
         return;
     if (const juce::String text = value.getStringValue(); text.isNotEmpty())
-        if (const auto root = juce::parseXML(text))
+        if (const auto root = core::readXml(text))
             savedStates.restoreFromXml(*root);
     for (const auto& [uri, source] : registered)
         if (source->isPersistent())

@@ -1,5 +1,6 @@
 #include "samples/SamplePad.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "samples/SampleTrack.h"
 
 namespace samples
@@ -239,7 +240,7 @@ juce::var SamplePad::getGeneratorState() const
     if (generatorState.isEmpty())
         return {};
     juce::var parsed;
-    if (juce::JSON::parse(generatorState, parsed).failed())
+    if (core::readJson(generatorState, parsed).failed())
         return {};
     return parsed;
 }

@@ -1,5 +1,6 @@
 #include "settings/CorrespondanceListComponent.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/widgets/Frame.h"
 #include "settings/SettingsLabel.h"
 
@@ -83,7 +84,7 @@ void ComboListModel::readDocument(const juce::String& text)
 {
     videoEffects.clear();
     associations.clear();
-    const auto document = juce::parseXML(text);
+    const auto document = core::readXml(text);
     if (document == nullptr)
         return;
     if (const auto* all = document->getChildByName("allVideoEffects"))

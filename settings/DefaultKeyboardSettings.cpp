@@ -1,5 +1,6 @@
 #include "settings/DefaultKeyboardSettings.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/SettingsManager.h"
 
 namespace settings
@@ -39,7 +40,7 @@ void DefaultKeyboardSettings::writeDefaultsTo(juce::PropertySet& properties)
 void DefaultKeyboardSettings::loadFrom(juce::PropertySet& properties)
 {
     loading = true;
-    if (const auto xml = properties.getXmlValue(keyMappingsKey))
+    if (const auto xml = core::readXml(properties.getValue(keyMappingsKey)))
         mappings->restoreFromXml(*xml);
     loading = false;
 }

@@ -1,5 +1,6 @@
 #include "settings/FilterMaskListComponent.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/widgets/Frame.h"
 
 namespace settings
@@ -41,7 +42,7 @@ CheckedListModel::CheckedListModel(FilterUpdater& owner, juce::LookAndFeel& tick
 
 void CheckedListModel::readDocument(const juce::String& text)
 {
-    const auto document = juce::parseXML(text);
+    const auto document = core::readXml(text);
     if (document == nullptr)
         return;
     std::vector<Entry> read;

@@ -1,5 +1,6 @@
 #include "settings/PropertyValue.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/AsyncPropertyValueMessage.h"
 
 #include <juce_events/juce_events.h>
@@ -332,7 +333,7 @@ std::unique_ptr<juce::XmlElement> PropertyValue::createXmlValue(const juce::Stri
 {
     juce::PropertySet properties;
     saveTo(key, properties);
-    return properties.getXmlValue(key);
+    return core::readXml(properties.getValue(key));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "foundation/core/FailureLog.h"
 #include "platform/files/AtomicFile.h"
 #include "plinth/text/FileUtilities.h"
@@ -59,11 +60,15 @@ SettingsFile::~SettingsFile()
 
 void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* overrides)
 {
-    properties = std::make_unique<juce::PropertiesFile>(file, getStoreOptions());
+    // The store parses its file itself, with no bound on nesting: a file the bounded reader refuses
+    // is not handed to it, and is an unreadable file like any other.
+    const bool refused = file.existsAsFile() && core::checkXmlFile(file).failed();
+    properties = std::make_unique<juce::PropertiesFile>(refused ? juce::File() : file, getStoreOptions());
+    storeFile = file;
 
     // An unreadable file is about to be replaced by the next save; keep what it held, under a name
     // no earlier copy has.
-    if (file.existsAsFile() && !properties->isValidFile())
+    if (file.existsAsFile() && (refused || !properties->isValidFile()))
     {
         juce::MemoryBlock content;
         juce::String kept = "; the settings start from their defaults";
@@ -99,7 +104,7 @@ juce::String SettingsFile::getSetAsideNotice() const
     if (readResult.wasOk())
         return {};
     if (backupFile == juce::File())
-        return "The settings file " + properties->getFile().getFullPathName()
+        return "The settings file " + storeFile.getFullPathName()
                + " could not be read nor kept; the settings start from their defaults.";
     return "The settings file could not be read and was set aside as " + backupFile.getFullPathName()
            + "; the settings start from their defaults.";
@@ -107,7 +112,7 @@ juce::String SettingsFile::getSetAsideNotice() const
 
 bool SettingsFile::settingsFileExists() const
 {
-    const auto file = properties->getFile();
+    const auto& file = storeFile;
     return file != juce::File() && plinth::fileExists(file.getFullPathName(), true);
 }
 
@@ -170,7 +175,7 @@ void SettingsFile::timerCallback()
 juce::Result SettingsFile::writeStore()
 {
     const juce::ScopedLock writing(writeLock);
-    const auto file = properties->getFile();
+    const auto& file = storeFile;
     if (file == juce::File())
         return juce::Result::fail("The settings have no file: nothing was saved");
     if (file.isDirectory())
@@ -189,7 +194,7 @@ juce::Result SettingsFile::writeStore()
         {
             auto* element = document.createNewChildElement("VALUE");
             element->setAttribute("name", all.getAllKeys()[i]);
-            if (auto child = juce::parseXML(all.getAllValues()[i]))
+            if (auto child = core::readXml(all.getAllValues()[i]))
                 element->addChildElement(child.release());
             else
                 element->setAttribute("val", all.getAllValues()[i]);

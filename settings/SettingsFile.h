@@ -84,6 +84,7 @@ private:
     juce::String fileSuffix;
     juce::String folderName;
     std::unique_ptr<juce::PropertiesFile> properties;
+    juce::File storeFile; // the store's own is juce::File() when the file was refused unread
     juce::Result readResult = juce::Result::ok();
     juce::File backupFile;
     juce::CriticalSection writeLock; // one write of the file at a time

@@ -1,5 +1,6 @@
 #include "settings/SoundcardSettings.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/SettingsManager.h"
 
 namespace settings
@@ -40,7 +41,7 @@ void SoundcardSettings::loadFrom(juce::PropertySet& properties)
     if (deviceManager == nullptr)
         return;
     loading = true;
-    if (const auto xml = properties.getXmlValue(deviceSetupKey))
+    if (const auto xml = core::readXml(properties.getValue(deviceSetupKey)))
         deviceManager->initialise(numInputChannelsNeeded, numOutputChannelsNeeded, xml.get(), true, {}, nullptr);
     loading = false;
 }

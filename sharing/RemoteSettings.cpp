@@ -1,5 +1,6 @@
 #include "sharing/RemoteSettings.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "settings/ProgramServices.h"
 #include "settings/PropertyValue.h"
@@ -138,7 +139,7 @@ juce::String makeTokenText(const juce::String& rootName, const juce::StringPairA
 juce::StringPairArray readTokenText(const juce::String& text)
 {
     juce::StringPairArray fields;
-    const auto document = juce::parseXML(text);
+    const auto document = core::readXml(text);
     if (document == nullptr)
         return fields;
     for (auto* value : document->getChildWithTagNameIterator("VALUE"))

@@ -1,5 +1,6 @@
 #include "sharing/WebRequests.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/net/Download.h"
 #include "sharing/SeekableWebInputStream.h"
 
@@ -177,7 +178,9 @@ juce::String request(const juce::URL& url, const juce::String& headers, bool pos
         responseHeaders->clear();
         responseHeaders->addArray(stream->getResponseHeaders());
     }
-    return stream->readEntireStreamAsString();
+    // A reply longer than any document the services send is no answer.
+    juce::String reply;
+    return core::readText(*stream, reply).wasOk() ? reply : juce::String();
 }
 } // namespace
 
@@ -219,7 +222,7 @@ juce::String postURL(const juce::URL& url, const juce::String& headers, const ju
 juce::var parseJsonReply(const juce::String& reply)
 {
     juce::var parsed;
-    if (reply.isEmpty() || juce::JSON::parse(reply, parsed).failed())
+    if (reply.isEmpty() || core::readJson(reply, parsed).failed())
         return {};
     return parsed;
 }

@@ -3,6 +3,7 @@
 #include "app/program/DeploymentConfiguration.h"
 #include "app/program/ProgramSettingsProvider.h"
 #include "app/program/Version.h"
+#include "foundation/core/DocumentReader.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/core/Redaction.h"
 #include "plinth/net/Download.h"
@@ -164,7 +165,7 @@ void UpdateNotifier::openLink(const juce::URL& url)
 UpdateNotifier::Reply UpdateNotifier::readReply(const juce::String& replyText)
 {
     Reply result;
-    const auto document = juce::parseXML(replyText);
+    const auto document = core::readXml(replyText);
     if (document == nullptr)
         return result;
     result.failed = false;
@@ -208,7 +209,8 @@ void UpdateNotifier::run()
             request = threadShouldExit() ? nullptr : &stream;
         }
         if (request != nullptr && stream.connect(nullptr) && !threadShouldExit())
-            text = stream.readEntireStreamAsString();
+            if (core::readText(stream, text).failed())
+                text.clear();
         const std::lock_guard<std::mutex> hold(requestLock);
         request = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/Session.h"
+#include "foundation/core/DocumentReader.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "platform/power/PowerMonitor.h"
 #include "settings/ProgramServices.h"
@@ -230,7 +231,7 @@ void TarvelionAudioIO::openFromSettings()
         return;
     }
     // Not valid XML gives no saved state, and the framework then picks the default devices.
-    const auto state = juce::parseXML(saved);
+    const auto state = core::readXml(saved);
     lastError = openDevices(2, state.get());
 }
 
@@ -249,7 +250,7 @@ void TarvelionAudioIO::settingChanged(const settings::SettingsManager* manager, 
     const auto saved = manager->getValue(id).getStringValue();
     if (saved.isEmpty())
         return;
-    const auto state = juce::parseXML(saved);
+    const auto state = core::readXml(saved);
     // The preferences store the set-up the device just opened with: opening it again would restart a
     // running device for nothing (and on a busy JACK server could fail where the first open worked).
     const auto current = deviceManager->createStateXml();

@@ -6,6 +6,7 @@
 #include "control/ControlCenter.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "foundation/core/DocumentReader.h"
 #include "media/recorder/CutOffRecording.h"
 #include "media/recorder/Recorder.h"
 #include "samples/Collection.h"
@@ -436,7 +437,7 @@ juce::int64 Session::createSamplePack(const juce::String& json)
     if (postedPackRequest(sessionPackCreate, json))
         return -1;
     auto* database = sessionPacksDatabase(databaseLocked);
-    const auto document = juce::JSON::parse(json);
+    const auto document = core::readJson(json);
     // Only an object names a pack: other text would make one named by chance.
     if (database == nullptr || !document.isObject() || document.isArray())
         return -1;

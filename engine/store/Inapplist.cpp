@@ -1,5 +1,6 @@
 #include "engine/store/Inapplist.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/net/Download.h"
 #include "settings/ProgramServices.h"
 
@@ -258,12 +259,13 @@ bool Inapplist::fetchCatalogue()
                                                 .withNumRedirectsToFollow(5));
         if (stream == nullptr)
             return false;
-        body = stream->readEntireStreamAsString();
+        if (core::readText(*stream, body).failed())
+            return false;
     }
     if (body.isEmpty())
         return false;
     juce::var document;
-    if (juce::JSON::parse(body, document).failed())
+    if (core::readJson(body, document).failed())
         return false;
     return parseCatalogue(document);
 }

@@ -1,5 +1,7 @@
 #include "foundation/machine/SecurityBookmarks.h"
 
+#include "foundation/core/DocumentReader.h"
+
 namespace machine
 {
 namespace
@@ -55,11 +57,11 @@ juce::String SecurityBookmarks::toPropertyList() const
 std::optional<SecurityBookmarks> SecurityBookmarks::fromPropertyList(const juce::String& text, juce::String& error)
 {
     error.clear();
-    juce::XmlDocument document(text);
-    const auto plist = document.getDocumentElement();
+    juce::String parseError;
+    const auto plist = core::readXml(text, &parseError);
     if (plist == nullptr || !plist->hasTagName("plist") || plist->getChildByName("dict") == nullptr)
     {
-        error = plist == nullptr ? document.getLastParseError() : juce::String("not a property list");
+        error = plist == nullptr ? parseError : juce::String("not a property list");
         if (error.isEmpty())
             error = "empty document";
         return std::nullopt;

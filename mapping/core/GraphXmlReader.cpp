@@ -1,5 +1,6 @@
 #include "mapping/core/GraphXmlReader.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "mapping/core/PinNumbers.h"
 
 #include <functional>
@@ -81,25 +82,25 @@ bool GraphXmlReader::read(const juce::XmlElement& root) { return readHeader(root
 
 bool GraphXmlReader::read(const juce::String& documentText)
 {
-    const auto root = juce::XmlDocument::parse(documentText);
+    const auto root = core::readXml(documentText);
     return root != nullptr && read(*root);
 }
 
 bool GraphXmlReader::read(const juce::File& document)
 {
-    const auto root = juce::XmlDocument::parse(document);
+    const auto root = core::readXmlFile(document);
     return root != nullptr && read(*root);
 }
 
 bool GraphXmlReader::readHeader(const juce::File& document)
 {
-    const auto root = juce::XmlDocument::parse(document);
+    const auto root = core::readXmlFile(document);
     return root != nullptr && readHeader(*root);
 }
 
 bool GraphXmlReader::readBody(const juce::File& document)
 {
-    const auto root = juce::XmlDocument::parse(document);
+    const auto root = core::readXmlFile(document);
     return root != nullptr && readBody(*root);
 }
 

@@ -1,5 +1,6 @@
 #include "ormolay/components/ComponentEventBindings.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/layout/SkinElements.h"
 #include "ormolay/layout/SkinSource.h"
@@ -183,7 +184,11 @@ void clear(LayoutComponent& component, const juce::XmlElement& element)
 
 namespace
 {
-void collectDeclaredIds(SkinSource& source, const juce::XmlElement& parent, juce::StringArray& ids)
+// As the layout takes includes: none nested deeper, none of a document already being included.
+constexpr int maximumIncludeDepth = 16;
+
+void collectDeclaredIds(SkinSource& source, const juce::XmlElement& parent, juce::StringArray& ids,
+                        juce::StringArray& includeChain)
 {
     for (const auto* child : parent.getChildIterator())
     {
@@ -191,32 +196,40 @@ void collectDeclaredIds(SkinSource& source, const juce::XmlElement& parent, juce
             continue;
         if (child->hasAttribute("source"))
         {
-            const auto text = source.getEvaluatedDocument(child->getStringAttribute("source"));
+            const auto url = child->getStringAttribute("source");
+            if (includeChain.contains(url) || includeChain.size() >= maximumIncludeDepth)
+                continue;
+            const auto text = source.getEvaluatedDocument(url);
             if (text.isNotEmpty())
-                if (auto included = juce::parseXML(text))
+                if (auto included = core::readXml(text))
                 {
                     if (const auto* body = skinElements::getChildElementByPath(included.get(), "body"))
-                        collectDeclaredIds(source, *body, ids);
+                    {
+                        includeChain.add(url);
+                        collectDeclaredIds(source, *body, ids, includeChain);
+                        includeChain.removeString(url);
+                    }
                     continue;
                 }
         }
         if (child->hasAttribute("id"))
             ids.add(child->getStringAttribute("id"));
-        collectDeclaredIds(source, *child, ids);
+        collectDeclaredIds(source, *child, ids, includeChain);
     }
 }
 } // namespace
 
 std::unique_ptr<juce::StringArray> getComponentIds(SkinSource& source)
 {
-    auto document = juce::parseXML(source.getApplicationDocument());
+    auto document = core::readXml(source.getApplicationDocument());
     const auto* body = skinElements::getChildElementByPath(document.get(), "body");
     if (document == nullptr || body == nullptr)
         return nullptr;
     auto ids = std::make_unique<juce::StringArray>();
     if (body->hasAttribute("id"))
         ids->add(body->getStringAttribute("id"));
-    collectDeclaredIds(source, *body, *ids);
+    juce::StringArray includeChain;
+    collectDeclaredIds(source, *body, *ids, includeChain);
     return ids;
 }
 

@@ -1,5 +1,6 @@
 #include "ormolay/layout/InternalSettings.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "settings/PropertyValue.h"
 #include "settings/Setting.h"
@@ -28,7 +29,7 @@ void InternalSettings::load()
         return;
     const auto text = value.getStringValue();
     if (text.isNotEmpty())
-        if (const auto xml = juce::parseXML(text))
+        if (const auto xml = core::readXml(text))
             properties.restoreFromXml(*xml);
     const auto skins = properties.getValue(userSkinsKey);
     userSkins.clear();
@@ -79,7 +80,7 @@ juce::String InternalSettings::getString(const juce::String& key, const juce::St
 
 std::unique_ptr<juce::XmlElement> InternalSettings::getXml(const juce::String& key) const
 {
-    return properties.getXmlValue(key);
+    return core::readXml(properties.getValue(key));
 }
 
 void InternalSettings::addUserSkin(const juce::String& location) { userSkins.addIfNotAlreadyThere(location); }

@@ -1,6 +1,7 @@
 #include "ormolay/layout/LayoutManager.h"
 
 #include "control/DataSourceRegistry.h"
+#include "foundation/core/DocumentReader.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "ormolay/layout/ApplicationMainWindow.h"
 #include "ormolay/layout/DeveloperConsole.h"
@@ -279,6 +280,7 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
 {
     loading = true;
     loadedScriptSources.clear();
+    damagedDocumentRead = false;
     if (parameters != nullptr && source != nullptr)
         source->setParameters(*parameters);
 
@@ -305,11 +307,11 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
     const auto text = source != nullptr ? source->getApplicationDocument() : juce::String();
     if (text.isEmpty())
         return 3;
-    juce::XmlDocument parser(text);
-    const auto document = parser.getDocumentElement();
+    juce::String parseError;
+    const auto document = core::readXml(text, &parseError);
     if (document == nullptr)
     {
-        DeveloperConsole::getInstance().log("Skin root, " + parser.getLastParseError(), 4);
+        DeveloperConsole::getInstance().log("Skin root, " + parseError, 4);
         return 3;
     }
 
@@ -340,6 +342,9 @@ int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool
         restyleBody();
     // The new components' alias addresses are bound to their controls before any state arrives.
     registry.resolveReferences();
+    // A damaged style sheet, module or other document fails the load as a damaged root does.
+    if (damagedDocumentRead)
+        return 3;
 
     skinLoaded = true;
     if (debugWindow != nullptr)
@@ -466,8 +471,8 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                 const auto text = currentSource->getEvaluatedDocument(url);
                 if (text.isNotEmpty())
                 {
-                    juce::XmlDocument parser(text);
-                    styleDocument = parser.getDocumentElement();
+                    juce::String parseError;
+                    styleDocument = core::readXml(text, &parseError);
                     if (styleDocument != nullptr)
                     {
                         documentName = url;
@@ -484,7 +489,10 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                             continue;
                     }
                     else
-                        DeveloperConsole::getInstance().log(url + ", " + parser.getLastParseError(), 4);
+                    {
+                        DeveloperConsole::getInstance().log(url + ", " + parseError, 4);
+                        damagedDocumentRead = damagedDocumentRead || core::isRefusal(parseError);
+                    }
                 }
             }
             if (classes != nullptr)
@@ -566,8 +574,9 @@ void LayoutManager::readLookAndFeels(const juce::XmlElement& element)
     {
         if (child->hasTagName("lookAndFeel") && child->hasAttribute("source") && currentSource != nullptr)
         {
-            const auto text = currentSource->getEvaluatedDocument(child->getStringAttribute("source"));
-            if (text.isNotEmpty())
+            const auto url = child->getStringAttribute("source");
+            const auto text = currentSource->getEvaluatedDocument(url);
+            if (text.isNotEmpty() && !refusedAsDamaged(url, text))
                 LookAndFeelCatalog::getInstance().load(text);
         }
         readLookAndFeels(*child);
@@ -581,10 +590,21 @@ void LayoutManager::readTouchbars(const juce::XmlElement& element)
     for (const auto* child : element.getChildIterator())
         if (child->hasTagName("touchbar") && child->hasAttribute("source"))
         {
-            const auto text = currentSource->getEvaluatedDocument(child->getStringAttribute("source"));
-            if (text.isNotEmpty())
+            const auto url = child->getStringAttribute("source");
+            const auto text = currentSource->getEvaluatedDocument(url);
+            if (text.isNotEmpty() && !refusedAsDamaged(url, text))
                 touchbarManager->addDocument(text);
         }
+}
+
+bool LayoutManager::refusedAsDamaged(const juce::String& url, const juce::String& text)
+{
+    const auto check = core::checkXml(text);
+    if (check.wasOk())
+        return false;
+    DeveloperConsole::getInstance().log(url + ", " + check.getErrorMessage(), 4);
+    damagedDocumentRead = true;
+    return true;
 }
 
 void LayoutManager::readHead(const juce::XmlElement& head, const juce::String& contextUrl, bool styles, bool scripts)

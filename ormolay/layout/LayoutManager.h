@@ -117,7 +117,9 @@ public:
                     int dataSourceSettingId, bool createDebugWindow, bool createActionManager);
 
     /** 0 success, 3 failure (no document, or one that is not XML: "Skin root, " and the parser's
-        error at console level 4). A failed load leaves the layout update prevented. */
+        error at console level 4; or a document of the skin refused as damaged, such as one nested
+        too deeply: its URL and the reason at console level 4). A failed load leaves the layout
+        update prevented. */
     int loadSkin(SkinSource* source, int skinIndex, bool styles, bool scripts, bool body,
                  const SkinParameters* parameters);
     /** True when the load failed; false at once while a reload runs. index -1: the current skin. */
@@ -182,6 +184,9 @@ public:
     void readScripts(const juce::XmlElement& element, const juce::String& contextUrl);
     void readLookAndFeels(const juce::XmlElement& element);
     void readTouchbars(const juce::XmlElement& element);
+    /** True (with its URL and the reason at console level 4) when a skin document that another
+        reader parses is refused as damaged by the bounded reader; the load in progress then fails. */
+    bool refusedAsDamaged(const juce::String& url, const juce::String& text);
     /** The head of an included document. */
     void readHead(const juce::XmlElement& head, const juce::String& contextUrl, bool styles, bool scripts);
 
@@ -382,6 +387,7 @@ private:
     bool skinLoaded = false;
     bool reloading = false;
     bool loading = false;
+    bool damagedDocumentRead = false; // since the load began
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;

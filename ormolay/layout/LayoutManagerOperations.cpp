@@ -1,5 +1,6 @@
 #include "ormolay/layout/LayoutManager.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/SkinManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tools/DebugBodyProxyComponent.h"
@@ -260,7 +261,7 @@ void LayoutManager::appendChild(const juce::String& id, const juce::String& xmlT
     auto* component = findFirst(id);
     if (component == nullptr)
         return;
-    const auto block = juce::parseXML("<block>" + xmlText + "</block>");
+    const auto block = core::readXml("<block>" + xmlText + "</block>");
     if (block == nullptr)
         return;
     CaseMap defaults;

@@ -2,6 +2,7 @@
 #include "ormolay/layout/LayoutManager.h"
 
 #include "control/ControlCenter.h"
+#include "foundation/core/DocumentReader.h"
 
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/DeveloperConsole.h"
@@ -58,12 +59,15 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
         return true;
     }
     includedDocuments.add(url);
-    juce::XmlDocument parser(text);
-    const auto document = parser.getDocumentElement();
+    juce::String parseError;
+    const auto document = core::readXml(text, &parseError);
     if (document == nullptr)
     {
-        DeveloperConsole::getInstance().log(url + ", " + parser.getLastParseError(), 4);
-        return false;
+        DeveloperConsole::getInstance().log(url + ", " + parseError, 4);
+        // A damaged document is not built as it stands: it fails the load.
+        const bool damaged = core::isRefusal(parseError);
+        damagedDocumentRead = damagedDocumentRead || damaged;
+        return damaged;
     }
     const IncludeChainEntry entry(includeChain, url);
     if (const auto* head = getChildElementByPath(document.get(), "head"))

@@ -1,5 +1,6 @@
 #include "ormolay/layout/SkinManager.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/InternalSettings.h"
@@ -43,7 +44,20 @@ bool SkinManager::loadCurrentSkin()
 {
     if (currentSource == nullptr)
         return false;
-    return LayoutManager::getInstance().loadSkin(currentSource, currentSkinIndex, true, true, true, nullptr) == 0;
+    if (LayoutManager::getInstance().loadSkin(currentSource, currentSkinIndex, true, true, true, nullptr) == 0)
+        return true;
+    loadDefaultSkinInstead();
+    return false;
+}
+
+void SkinManager::loadDefaultSkinInstead()
+{
+    if (defaultSource == nullptr || currentSource == defaultSource.get())
+        return;
+    DeveloperConsole::getInstance().log("The skin did not load: the default skin is loaded instead", 4);
+    auto& layout = LayoutManager::getInstance();
+    layout.unloadSkin(true, true, true, true);
+    layout.loadSkin(defaultSource.get(), -1, true, true, true, nullptr);
 }
 
 void SkinManager::setCurrentSkin(SkinSource* source, int skinIndex)
@@ -239,9 +253,9 @@ void SkinManager::restoreSkinParameters()
     // Merged over what the skin has now (its declared defaults): a parameter declared after the
     // save keeps its default.
     auto parameters = currentSource->getParameters();
-    const auto keywordXml = juce::parseXML(saved["keyword"]);
+    const auto keywordXml = core::readXml(saved["keyword"]);
     parameters.keywords.addArray(skinParameterMapFrom(keywordXml.get()));
-    const auto scriptXml = juce::parseXML(saved["script"]);
+    const auto scriptXml = core::readXml(saved["script"]);
     const auto scripts = skinParameterMapFrom(scriptXml.get());
     parameters.scripts.addArray(scripts);
     for (int index = 0; index < scripts.size(); ++index)
@@ -502,7 +516,10 @@ bool SkinManager::selectSkin(int position)
     {
         const auto path = getUserSkinList()[position - getNumBuiltInSkins()];
         layout.unloadSkin(true, true, true, true);
-        return layout.loadSkin(new SkinSourceFile(path, 0), 0, true, true, true, nullptr) == 0;
+        if (layout.loadSkin(new SkinSourceFile(path, 0), 0, true, true, true, nullptr) == 0)
+            return true;
+        loadDefaultSkinInstead();
+        return false;
     }
     if (currentSource == defaultSource.get() && currentSource != nullptr)
         return !layout.reloadSkin(true, true, true, position, false);

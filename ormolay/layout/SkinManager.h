@@ -34,7 +34,8 @@ public:
     /** The built-in source with its default skin becomes current. */
     void selectInitialSkin();
     /** The layout manager loads the current source and skin index; false without a source or when
-        the load fails. */
+        the load fails. A skin other than the built-in one that fails to load gives way to the
+        built-in source's default skin (false all the same). */
     bool loadCurrentSkin();
 
     /** source becomes current with that skin index (owned from now on unless it is the built-in
@@ -91,7 +92,8 @@ public:
     /** Exports the current skin into the folder and lists the folder; false when nothing was
         exported (no current skin, or a package without files such as the compiled-in one). */
     bool saveCurrentSkinAsUserSkin(const juce::File& folder);
-    /** Loads the skin at the position; the load's result. */
+    /** Loads the skin at the position; the load's result. A user skin that fails to load gives way
+        to the built-in source's default skin. */
     bool selectSkin(int position);
     int getCurrentSkinListIndex() const;
     juce::String getCurrentSkinPath() const;
@@ -116,6 +118,8 @@ private:
     juce::StringArray getUserSkinList() const;
     void runScriptParameter(const juce::String& name, const juce::String& value);
     void clearDrawableCache();
+    /** After a failed load of a skin other than the built-in one: the built-in default skin. */
+    void loadDefaultSkinInstead();
     SkinManager();
 
     InternalSettings* internalSettings = nullptr;

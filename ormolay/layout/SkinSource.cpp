@@ -1,5 +1,6 @@
 #include "ormolay/layout/SkinSource.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/BuiltInResources.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "plinth/zip/ZipArchiveReader.h"
@@ -378,7 +379,7 @@ void SkinSource::loadManifest()
 
 void SkinSource::readManifestText(const juce::String& text)
 {
-    const auto root = juce::parseXML(text);
+    const auto root = core::readXml(text);
     if (root == nullptr)
         return;
     if (root->getTagName() == "application")
@@ -405,7 +406,7 @@ void SkinSource::readManifestText(const juce::String& text)
         const auto subText = applyKeywords(readText(manifestPath), manifestPath.endsWith("xml"));
         if (subText.isEmpty())
             continue;
-        const auto subRoot = juce::parseXML(subText);
+        const auto subRoot = core::readXml(subText);
         if (subRoot == nullptr)
             continue;
         SkinInfo info;
@@ -482,7 +483,7 @@ std::unique_ptr<juce::Drawable> SkinSource::drawableFromText(const juce::String&
         if (name.isNotEmpty())
             text = text.replace(name, value);
     text = applyKeywords(text, escapePlus);
-    const auto xml = juce::parseXML(text);
+    const auto xml = core::readXml(text);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("svg"))
         return nullptr;
     auto drawable = juce::Drawable::createFromSVG(*xml);
@@ -613,8 +614,16 @@ std::unique_ptr<juce::Drawable> SkinSourceFile::readDrawable(const juce::String&
             if (auto drawable = drawableFromText(bytes.toString(), request, true))
                 return drawable;
     }
-    if (const auto file = resolveInside(fullPathWithQuery))
-        return juce::Drawable::createFromImageFile(*file);
+    // An image file, or an SVG document the framework would read as juce::Drawable::createFromImageFile
+    // does, but through the bounded reader (a document it refuses is no drawable).
+    juce::MemoryBlock data;
+    if (const auto file = resolveInside(fullPathWithQuery); file.has_value() && file->loadFileAsData(data))
+    {
+        if (const auto image = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize()); image.isValid())
+            return std::make_unique<juce::DrawableImage>(image);
+        if (const auto svg = core::readXml(data.toString()); svg != nullptr && svg->hasTagName("svg"))
+            return juce::Drawable::createFromSVG(*svg);
+    }
     return nullptr;
 }
 

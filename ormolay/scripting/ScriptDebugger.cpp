@@ -1,5 +1,6 @@
 #include "ormolay/scripting/ScriptDebugger.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/scripting/V8DebugSession.h"
 #include "platform/channel/LoopbackPeerOwner.h"
@@ -154,7 +155,7 @@ void ScriptDebugger::processMessages()
                 else
                 {
                     // Between two isolates (a skin reload): the client hears why nothing answers.
-                    const auto request = juce::JSON::parse(juce::String::fromUTF8(item.text.c_str()));
+                    const auto request = core::readJson(juce::String::fromUTF8(item.text.c_str()));
                     if (request.hasProperty("id"))
                         sendToClient("{\"id\":" + juce::JSON::toString(request["id"], true).toStdString()
                                      + ",\"error\":{\"code\":-32000,\"message\":\"No script engine is running\"}}");

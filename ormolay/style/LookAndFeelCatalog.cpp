@@ -1,5 +1,6 @@
 #include "ormolay/style/LookAndFeelCatalog.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
@@ -49,7 +50,7 @@ LookAndFeelCatalog::~LookAndFeelCatalog() { LookAndFeelCatalogHolder::forget(thi
 
 void LookAndFeelCatalog::load(const juce::String& documentText)
 {
-    const auto root = juce::parseXML(documentText);
+    const auto root = core::readXml(documentText);
     if (root == nullptr)
         return;
     auto& registry = ColorIdRegistry::getInstance();

@@ -374,25 +374,42 @@ TEST_F(SkinLoadingTest, EachScriptSourceLoadsOnceAndADocumentThatIsNoScriptIsRef
 
 TEST_F(SkinLoadingTest, DocumentsThatGiveNoSkinFailTheLoad)
 {
+    // Nested too deeply for the framework's parser, which recursed once per element.
+    const auto deep = "<sheet><head><style>" + juce::String::repeatedString("<a>", 100000);
+    const juce::String deepRefused = ", Refused as damaged: nested deeper than 64 levels";
     struct Case
     {
-        const char* document;
+        juce::String document;
         std::vector<std::string> lines;
+        const char* file = nullptr; // a document of the skin replaced by the deep one
     };
     const Case cases[] = {
         { "", {} },
         { "<application><head>", { "4 Skin root, unmatched tags" } },
+        { deep, { ("4 Skin root" + deepRefused).toStdString() } },
+        { R"(<application><head><style source="styles/extra.xml"/></head><body/></application>)",
+          { ("4 styles/extra.xml" + deepRefused).toStdString() },
+          "styles/extra.xml" },
+        { R"(<application><body><block source="modules/pair.xml"/></body></application>)",
+          { ("4 modules/pair.xml" + deepRefused).toStdString() },
+          "modules/pair.xml" },
+        { R"(<application><head><lookAndFeel source="colours.xml"/></head><body/></application>)",
+          { ("4 colours.xml" + deepRefused).toStdString() },
+          "colours.xml" },
     };
     for (const auto& c : cases)
     {
         DeveloperConsole::getInstance().clear();
         std::vector<juce::String> notifications;
         const SkinFolder skin(c.document);
-        EXPECT_EQ(load(skin), 3) << c.document;
-        EXPECT_EQ(consoleLines(), c.lines) << c.document;
+        if (c.file != nullptr)
+            skin.folder.write(c.file, deep);
+        SCOPED_TRACE(c.file != nullptr ? c.file : c.document.substring(0, 60).toRawUTF8());
+        EXPECT_EQ(load(skin), 3);
+        EXPECT_EQ(consoleLines(), c.lines);
         // The update stays prevented: a later non-forced pass does nothing.
-        EXPECT_TRUE(manager->isLayoutUpdatePrevented()) << c.document;
-        EXPECT_FALSE(manager->isSkinLoaded()) << c.document;
+        EXPECT_TRUE(manager->isLayoutUpdatePrevented());
+        EXPECT_FALSE(manager->isSkinLoaded());
     }
 }
 
@@ -620,12 +637,14 @@ TEST_F(SkinLoadingTest, EventAttributesFillTheBindings)
 
 TEST_F(SkinLoadingTest, DeclaredIdsFollowIncludes)
 {
+    // The module that includes itself is read once, as the layout builds it once.
     const SkinFolder skin(R"(<application><body id="top"><block id="one"><option id="skipped"/></block>
-        <block id="including" source="modules/pair.xml?{{label}}=p"/><block id="two"/></body></application>)");
+        <block id="including" source="modules/pair.xml?{{label}}=p"/><block id="two"/>
+        <block source="modules/self.xml"/></body></application>)");
     std::unique_ptr<SkinSource> source(skin.createSource());
     const auto ids = elementAttributes::getComponentIds(*source);
     ASSERT_NE(ids, nullptr);
-    EXPECT_EQ(*ids, (juce::StringArray { "top", "one", "pA", "pB", "two" }));
+    EXPECT_EQ(*ids, (juce::StringArray { "top", "one", "pA", "pB", "two", "selfBlock" }));
     EXPECT_EQ(elementAttributes::getComponentIds(skin.folder.write("notes.txt", "x").getFullPathName()), nullptr);
     EXPECT_NE(elementAttributes::getComponentIds(skin.folder.get().getFullPathName()), nullptr);
 }

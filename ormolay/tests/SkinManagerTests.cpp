@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ormolay
 {
 namespace
@@ -163,6 +165,39 @@ TEST_F(SkinManagerTest, TheListShowsBuiltInThenUserSkins)
     EXPECT_EQ(skins.getNumSkins(), 4);
     EXPECT_TRUE(skins.removeUserSkin(3));
     EXPECT_EQ(skins.getNumSkins(), 3);
+}
+
+TEST_F(SkinManagerTest, AUserSkinThatFailsToLoadGivesWayToTheDefaultSkin)
+{
+    startManager();
+    auto& skins = SkinManager::getInstance();
+    test::TemporaryFolder builtIn, damaged;
+    builtIn.write("manifest.xml", "<manifest><name>Built in</name></manifest>");
+    builtIn.write("application.xml", R"(<application><body><block id="builtIn"/></body></application>)");
+    damaged.write("manifest.xml", "<manifest><name>Damaged</name></manifest>");
+    damaged.write("application.xml", R"(<application><head><style source="deep.xml"/></head>)"
+                                     R"(<body><block id="damaged"/></body></application>)");
+    damaged.write("deep.xml", "<sheet>" + juce::String::repeatedString("<a>", 100000));
+    skins.setDefaultSkinSource(std::make_unique<SkinSourceFile>(builtIn.get().getFullPathName(), -1));
+    ASSERT_TRUE(skins.addUserSkin(damaged.get().getFullPathName()));
+
+    const std::vector<std::string> lines { "4 deep.xml, Refused as damaged: nested deeper than 64 levels",
+                                           "4 The skin did not load: the default skin is loaded instead" };
+    const std::function<bool()> loads[] = { [&] { return skins.selectSkin(1); },
+                                            [&] {
+                                                skins.setSkin(damaged.get().getFullPathName(), 0);
+                                                return skins.loadCurrentSkin();
+                                            } };
+    for (const auto& load : loads)
+    {
+        DeveloperConsole::getInstance().clear();
+        EXPECT_FALSE(load());
+        EXPECT_EQ(consoleLines(), lines);
+        EXPECT_EQ(skins.getSkinSource(), skins.getDefaultSkinSource());
+        EXPECT_TRUE(manager->isSkinLoaded());
+        EXPECT_EQ(manager->getRegistry().getComponentsById("builtIn").size(), 1);
+        EXPECT_EQ(manager->getRegistry().getComponentsById("damaged").size(), 0);
+    }
 }
 
 TEST_F(SkinManagerTest, IconsAreCachedForTheCurrentSkinOnly)

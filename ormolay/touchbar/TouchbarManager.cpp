@@ -1,5 +1,6 @@
 #include "ormolay/touchbar/TouchbarManager.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/components/ComponentEventBindings.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/layout/LayoutManager.h"
@@ -337,7 +338,7 @@ void TouchbarManager::addDocument(const juce::String& documentText)
 
 Touchbar* TouchbarManager::parseDocument(const juce::String& text)
 {
-    const auto root = juce::parseXML(text);
+    const auto root = core::readXml(text);
     if (root == nullptr)
         return nullptr;
     return createTouchbar(root.get());

@@ -1,5 +1,6 @@
 #include "plinth/widgets/ImageURLComponent.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/widgets/MainWindow.h"
 
 namespace plinth
@@ -164,7 +165,7 @@ juce::Image ImageURLComponent::load(const juce::URL& source, const juce::String&
         const juce::MessageManagerLock messageLock(static_cast<juce::Thread*>(this));
         if (!messageLock.lockWasGained())
             return {};
-        auto xml = juce::parseXML(data.toString());
+        auto xml = core::readXml(data.toString());
         if (xml == nullptr)
             return {};
         auto drawable = juce::Drawable::createFromSVG(*xml);

@@ -1,5 +1,6 @@
 #include "samples/browser/FilesColumnNavigationComponent.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "samples/browser/DatabaseColumnNavigationComponent.h"
 
@@ -54,7 +55,7 @@ void FilesColumnNavigationComponent::initialise(const ormolay::LayoutComponentSt
                 if (panel == nullptr)
                     continue;
                 const auto text = browser::firstChildAsText(*child);
-                const auto document = juce::parseXML("<block>" + text + "</block>");
+                const auto document = core::readXml("<block>" + text + "</block>");
                 if (text.isEmpty() || document == nullptr)
                     continue;
                 ormolay::LayoutManager::CaseMap defaults;

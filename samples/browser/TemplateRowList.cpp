@@ -1,5 +1,6 @@
 #include "samples/browser/TemplateRowList.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/style/TemplatedString.h"
@@ -66,7 +67,7 @@ std::unique_ptr<ormolay::LayoutComponent> TemplateRowList::buildRowComponent(boo
 {
     if (cellTemplate.isEmpty())
         return nullptr;
-    const auto document = juce::parseXML("<block>" + cellTemplate + "</block>");
+    const auto document = core::readXml("<block>" + cellTemplate + "</block>");
     if (document == nullptr)
         return nullptr;
     ormolay::LayoutManager::CaseMap defaults;

@@ -1,5 +1,6 @@
 #include "samples/packs/PackDocumentFiles.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "samples/TrackFiles.h"
 
 #include <cmath>
@@ -23,9 +24,9 @@ juce::File fileInsideFolder(const juce::File& folder, const juce::String& name)
 
 juce::var readJsonObject(const juce::File& file)
 {
-    if (!file.existsAsFile())
+    juce::var parsed;
+    if (!file.existsAsFile() || core::readJsonFile(file, parsed).failed())
         return {};
-    const auto parsed = juce::JSON::parse(file.loadFileAsString());
     // The framework counts arrays as objects too; only a JSON object is a document.
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }

@@ -207,6 +207,25 @@ TEST_F(PackArchiveTest, HostileArchivesWriteNothingOutsideSamplesAndFail)
     EXPECT_EQ(samples.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "only the planted link";
 }
 
+TEST_F(PackArchiveTest, ADocumentNestedTooDeeplyIsAFailedFileAndTheOthersImport)
+{
+    // A pack document of a million '[' deflates to a few KB; read as it stood, it overflowed the
+    // stack of the thread importing it.
+    const auto archive = scratch.getChildFile("Deep.zvxl");
+    const juce::String writeZip = "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    z.writestr('Deep.json', '{\"name\":\"Deep\",\"pads\":' + '[' * 1000000)\n"
+                                  "    z.writestr('Shallow.json', '{\"name\":\"Shallow\"}')\n";
+    ASSERT_EQ(python(writeZip, { archive.getFullPathName() }), 0);
+    ASSERT_LT(archive.getSize(), 16 * 1024);
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importPackArchive(context, archive));
+    const auto unpacked = samples::trackfiles::getSamplesFolder().getChildFile("Deep");
+    EXPECT_EQ(context.failedFiles, juce::StringArray(unpacked.getChildFile("Deep.json").getFullPathName()));
+    EXPECT_EQ(context.importedPacks, juce::StringArray(unpacked.getChildFile("Shallow.json").getFullPathName()));
+}
+
 TEST_F(PackArchiveTest, ALinkPlantedAsTheOldTemporaryFolderNameIsLeftUntouched)
 {
     const auto packId = importVersion2Pack();

@@ -140,6 +140,8 @@ TEST_F(PackDocumentTest, EachReadableSessionDocumentBecomesASessionAndTheLastOfT
         R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Loop.1.wav","col":1,"line":0,"playMode":0}]}]})");
     samples::test::writeText(folder.getChildFile("4x8.json"), R"({"column_number":4,"row_number":8})");
     samples::test::writeText(folder.getChildFile("broken.json"), R"({"column_number":3,)");
+    samples::test::writeText(folder.getChildFile("deep.json"),
+                             R"({"column_number":3,"grids":)" + juce::String::repeatedString("[", 1000000));
     const struct
     {
         juce::StringArray sessions;
@@ -150,6 +152,7 @@ TEST_F(PackDocumentTest, EachReadableSessionDocumentBecomesASessionAndTheLastOfT
         { { "2x2.json", "gone.json" }, "2|2|1|1", { "gone.json" } },
         { { "gone.json", "broken.json", "4x8.json" }, "4|8|1|0", { "gone.json", "broken.json" } },
         { { "4x8.json", "broken.json" }, "4|8|1|0", { "broken.json" } },
+        { { "deep.json", "2x2.json" }, "2|2|1|1", { "deep.json" } },
         { { "2x2.json", "2x2 again.json" }, lines({ "2|2|0|1", "2|2|1|1" }), {} },
         // A name listed again gives a session again, a missing one is listed once.
         { { "2x2.json", "gone.json", "2x2.json", "gone.json" }, lines({ "2|2|0|1", "2|2|1|1" }), { "gone.json" } },

@@ -142,9 +142,15 @@ TEST_F(SettingsFileTest, KeysNoSettingDefinesSurviveASave)
     auto settingsFile = open();
     EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 5);
     settingsFile->setValue(ids::recQuality, 4);
+    // A text that reads as XML is written as an element; one nested too deeply to read stays a text.
+    std::string deepText;
+    for (int i = 0; i < 100000; ++i)
+        deepText += "<a>";
+    settingsFile->getPropertiesFile().setValue("deepText", juce::String(deepText));
     settingsFile->saveNow();
 
     EXPECT_EQ(storedText(file, "fromAnotherVersion"), "kept as it was");
+    EXPECT_EQ(storedText(file, "deepText").length(), 300000);
     EXPECT_EQ(xpath(file, "string(/PROPERTIES/VALUE[@name=\"xmlState\"]/STATE/@level)"), "2");
     EXPECT_EQ(storedText(file, "recQuality"), "4");
     EXPECT_EQ(settingsFile->getBackupFile(), juce::File());
@@ -196,10 +202,16 @@ TEST_F(SettingsFileTest, ColoursOfEveryAlphaReadBackOnTheNextStartAndSixDigitsAr
 TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheSettingsStartFromDefaults)
 {
     tarvelion::test::ScopedFailureLog log;
-    const juce::String damaged[] = { "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", "not a settings document" };
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<VALUE>";
+    // Cut short, not XML, and nested too deeply for the framework's parser.
+    const juce::String damaged[] = { "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", "not a settings document",
+                                     "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"/>" + juce::String(nested) };
     const juce::File backups[] = { folder.getChildFile("tarvelion.settings.bak"),
-                                   folder.getChildFile("tarvelion.settings(2).bak") };
-    for (int i = 0; i < 2; ++i)
+                                   folder.getChildFile("tarvelion.settings(2).bak"),
+                                   folder.getChildFile("tarvelion.settings(3).bak") };
+    for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
         file.replaceWithText(damaged[i]);
@@ -215,11 +227,11 @@ TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheS
         settingsFile->saveNow();
         EXPECT_EQ(storedText(file, "recQuality"), "3");
     }
-    EXPECT_EQ(backups[0].loadFileAsString(), damaged[0]) << "the second copy left the first as it was";
+    EXPECT_EQ(backups[0].loadFileAsString(), damaged[0]) << "the later copies left the first as it was";
 
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 2) << log.text();
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(lines.size(), 3) << log.text();
+    for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(lines[i].contains("Cannot read " + file.getFullPathName() + " (")
                     && lines[i].contains(", kept as " + backups[i].getFullPathName() + ";"))
             << lines[i];

@@ -1,5 +1,6 @@
 #include "sharing/dailymotion/DailymotionAuth.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/ProgramServices.h"
 #include "sharing/RemoteSettings.h"
 #include "sharing/WebRequests.h"
@@ -71,7 +72,7 @@ juce::String DailymotionAuthToken::toText() const
 
 void DailymotionAuthToken::restoreFromText(const juce::String& text)
 {
-    const auto document = juce::parseXML(text);
+    const auto document = core::readXml(text);
     if (document == nullptr)
         return;
     const auto fields = readTokenText(text);
@@ -123,7 +124,7 @@ void DailymotionAuthToken::requestToken(const juce::String& code)
     // The attempt is over, whatever the answer.
     PendingSignIn::cancel(infos.name);
     juce::var reply;
-    juce::JSON::parse(readURL(url, true), reply);
+    core::readJson(readURL(url, true), reply);
     setTokens(reply["access_token"].toString(), reply["expires_in"].toString(), reply["refresh_token"].toString());
 }
 
@@ -197,7 +198,7 @@ void DailymotionAuthToken::refreshAccessToken()
         url = url.withParameter("client_secret", infos.clientSecret);
     url = url.withParameter("refresh_token", getRefreshToken()).withParameter("grant_type", "refresh_token");
     juce::var reply;
-    const bool parsed = juce::JSON::parse(readURL(url, true), reply).wasOk() && reply.isObject();
+    const bool parsed = core::readJson(readURL(url, true), reply).wasOk() && reply.isObject();
     if (parsed && reply["error"].toString().isNotEmpty())
     {
         signOut();

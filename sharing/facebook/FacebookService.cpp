@@ -1,5 +1,6 @@
 #include "sharing/facebook/FacebookService.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "settings/ProgramServices.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
@@ -77,7 +78,7 @@ std::unique_ptr<UserInfo> FacebookServiceInfos::fetchUserInfo(AuthInfo& token)
                                   .withParameter("access_token", token.getAccessToken(true))
                                   .withParameter("fields", "id,name,picture,email");
     juce::var reply;
-    juce::JSON::parse(readURL(address, false), reply);
+    core::readJson(readURL(address, false), reply);
     info->userId = reply["id"].toString();
     info->userName = reply["name"].toString();
     info->properties.set("email", reply["email"].toString());
@@ -272,7 +273,7 @@ juce::String FacebookAuthToken::toText() const
 
 void FacebookAuthToken::restoreFromText(const juce::String& text)
 {
-    if (juce::parseXML(text) == nullptr)
+    if (core::readXml(text) == nullptr)
         return;
     const auto fields = readTokenText(text);
     setAccessToken(fields["access_token"], false);

@@ -1,5 +1,6 @@
 #include "sharing/mixcloud/MixcloudService.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "platform/files/ExclusiveFiles.h"
 #include "settings/ProgramServices.h"
 #include "sharing/AccentLookAndFeel.h"
@@ -45,7 +46,7 @@ std::unique_ptr<UserInfo> MixcloudServiceInfos::fetchUserInfo(AuthInfo& token)
 {
     auto info = std::make_unique<UserInfo>();
     juce::var reply;
-    juce::JSON::parse(
+    core::readJson(
         readURL(juce::URL(apiBase + "/me/").withParameter("access_token", token.getAccessToken(true)), false), reply);
     info->userId = info->userName = reply["username"].toString();
     info->pictureURL = reply["pictures"]["medium"].toString();
@@ -81,7 +82,7 @@ juce::String MixcloudAuthToken::toText() const
 
 void MixcloudAuthToken::restoreFromText(const juce::String& text)
 {
-    if (juce::parseXML(text) == nullptr)
+    if (core::readXml(text) == nullptr)
         return;
     setAccessToken(readTokenText(text)["access_token"], false);
     refreshUserInfo();
@@ -116,7 +117,7 @@ void MixcloudAuthToken::requestToken(const juce::String& code)
         url = url.withParameter("code_verifier", PendingSignIn::getCodeVerifier(infos.name));
     PendingSignIn::cancel(infos.name);
     juce::var reply;
-    juce::JSON::parse(readURL(url, true), reply);
+    core::readJson(readURL(url, true), reply);
     setAccessToken(reply["access_token"].toString(), false);
     refreshUserInfo();
     notifyListeners();

@@ -1,5 +1,6 @@
 #include "sharing/soundcloud/SoundcloudService.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/text/ProcessUtilities.h"
 #include "settings/ProgramServices.h"
 #include "sharing/AccentLookAndFeel.h"
@@ -88,7 +89,7 @@ juce::String SoundcloudAuthToken::toText() const
 
 void SoundcloudAuthToken::restoreFromText(const juce::String& text)
 {
-    if (juce::parseXML(text) == nullptr)
+    if (core::readXml(text) == nullptr)
         return;
     setAccessToken(readTokenText(text)["access_token"], false);
     refreshUserInfo();

@@ -1,5 +1,6 @@
 #include "sharing/soundcloud/SoundcloudUpload.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "platform/files/ExclusiveFiles.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
@@ -33,7 +34,7 @@ SoundcloudUploadDetails::SoundcloudUploadDetails(const UploadDetails& other) : U
 void SoundcloudUploadResult::parse(const juce::String& reply)
 {
     juce::var json;
-    if (juce::JSON::parse(reply, json).failed())
+    if (core::readJson(reply, json).failed())
         json = juce::var();
     const auto error = json.getProperty("error", {});
     if (error.isObject())

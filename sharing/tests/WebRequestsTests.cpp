@@ -15,7 +15,8 @@ namespace
 {
 /** A python3 server on loopback: its HTTP port answers every request with a JSON account of it
     (method, path, headers, the body, and a multipart body's parts as the email parser reads
-    them); /log answers the times (ms) at which its reset ports were connected to. Each reset
+    them); /log answers the times (ms) at which its reset ports were connected to, /deep a
+    million '[', /huge a JSON array of one string of 16 MB. Each reset
     port resets every connection at once; the silent port accepts and never answers. */
 const char* const captureServerScript = R"(
 import base64, email.parser, email.policy, http.server, json, os, socket, struct, sys, threading, time
@@ -53,6 +54,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/log":
             with lock:
                 reply = json.dumps(resets).encode()
+        elif self.path == "/deep":
+            reply = b"[" * 1000000
+        elif self.path == "/huge":
+            reply = b'["' + b"x" * (16 << 20) + b'"]'
         else:
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length) if length > 0 else b""
@@ -241,6 +246,9 @@ TEST(WebRequests, BuildTheBodiesTheOptionsAsk)
               juce::Base64::toBase64("title=Set%20one&n=2"));
     EXPECT_EQ(postURLForJSON(address, {}, {}, true, false)["path"].toString(), "/upload?title=Set%20one&n=2");
     EXPECT_TRUE(postURLForJSON(juce::URL("http://192.0.2.1/"), {}, {}, true, true).isVoid());
+    // A reply nested too deeply for the framework's parser, or longer than any document: no answer.
+    EXPECT_TRUE(parseJsonReply(readURL(juce::URL(server.url("/deep")), false)).isVoid());
+    EXPECT_EQ(readURL(juce::URL(server.url("/huge")), false), "");
     // A cancelled send answers "".
     const auto cancel = [](void*, int, int) { return false; };
     EXPECT_EQ(sendRequest(address, cancel, nullptr, {}, {}, "POST", false, false, nullptr, { upload }), "");

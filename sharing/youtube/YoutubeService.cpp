@@ -1,5 +1,6 @@
 #include "sharing/youtube/YoutubeService.h"
 
+#include "foundation/core/DocumentReader.h"
 #include "plinth/text/ProcessUtilities.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
@@ -115,7 +116,7 @@ juce::String GoogleAuthToken::toText() const
 
 void GoogleAuthToken::restoreFromText(const juce::String& text)
 {
-    if (juce::parseXML(text) == nullptr)
+    if (core::readXml(text) == nullptr)
         return;
     const auto fields = readTokenText(text);
     setAccessToken(fields["access_token"], false);

@@ -1,3 +1,4 @@
+#include "foundation/core/DocumentReader.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
 #include "sharing/ServiceManager.h"
@@ -22,7 +23,7 @@ juce::String jsonText(const juce::String& text) { return "\"" + juce::JSON::esca
 void YoutubeUploadResult::parse(const juce::String& reply)
 {
     juce::var json;
-    if (juce::JSON::parse(reply, json).failed())
+    if (core::readJson(reply, json).failed())
         json = juce::var();
     const auto error = json.getProperty("error", {});
     if (error.isObject())
