@@ -4,6 +4,7 @@
 #include "engine/tests/LinkTestSupport.h"
 #include "media/recorder/Recorder.h"
 #include "media/recorder/RecorderThread.h"
+#include "media/tests/MediaTestSupport.h"
 #include "tests/MessageLoop.h"
 #include "tests/XTools.h"
 
@@ -271,20 +272,6 @@ TEST(SessionGraph, LoweringTheActiveColumnsProcessesTheDroppedColumnsOneMoreBloc
     }
 }
 
-/** The recorder, recording the master's two channels into the folder at the graph's rate. */
-qorv::Recorder* recorderInto(const juce::File& folder)
-{
-    auto* recorder = qorv::Recorder::getInstance();
-    recorder->setBaseOutputPath(folder.getFullPathName());
-    recorder->setSources(rec::RecorderThread::channelA);
-    juce::BigInteger channels;
-    channels.setRange(0, 2, true);
-    recorder->setInputChannels(channels);
-    recorder->setSampleRate(graphRate);
-    recorder->getRecorderCallback().prepare(graphBlock, graphRate);
-    return recorder;
-}
-
 TEST(SessionGraph, ARecordingTakesTheLimitedMasterAsSourceAWithoutThePreview)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -293,7 +280,7 @@ TEST(SessionGraph, ARecordingTakesTheLimitedMasterAsSourceAWithoutThePreview)
     ASSERT_TRUE(folder.createDirectory());
     {
         GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
-        auto* recorder = recorderInto(folder);
+        auto* recorder = &media::test::recorderInto(folder, graphRate, graphBlock);
         rig.start();
         rig.playPad(1);
         rig.processor().getPreviewPadProcessor().setSource(rig.media.makeSource(), true, 16, 120.0);
@@ -342,7 +329,7 @@ TEST(SessionGraph, LoudLoopsComeOutLimitedOnTheDeviceAndInTheRecording)
     std::vector<std::vector<float>> heard;
     {
         GraphRig rig(graphFeatures(false, false), graphRate, graphBlock);
-        auto* recorder = recorderInto(folder);
+        auto* recorder = &media::test::recorderInto(folder, graphRate, graphBlock);
         rig.start();
         for (int c = 0; c < 8; ++c)
         {

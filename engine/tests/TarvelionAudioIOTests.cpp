@@ -105,14 +105,7 @@ protected:
         auto folder = media::test::scratchFolder().getChildFile(folderName);
         folder.deleteRecursively();
         folder.createDirectory();
-        auto& recorder = *qorv::Recorder::getInstance();
-        recorder.setBaseOutputPath(folder.getFullPathName());
-        recorder.setSources(rec::RecorderThread::channelA);
-        juce::BigInteger channels;
-        channels.setRange(0, 2, true);
-        recorder.setInputChannels(channels);
-        recorder.setSampleRate(48000.0);
-        recorder.getRecorderCallback().prepare(256, 48000.0);
+        auto& recorder = media::test::recorderInto(folder, 48000.0, 256);
         EXPECT_TRUE(recorder.start());
         EXPECT_TRUE(recorder.isRecording());
         return recorder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/recorder/Recorder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -37,4 +39,19 @@ bool readFrames(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffe
 /** The largest difference, in 16-bit steps, between reader floats (two channels, frames from
     first) and the reference's interleaved samples; x < 0 counts as x * 32768, else x * 32767. */
 int largestDifference(const juce::AudioBuffer<float>& read, const std::vector<int16_t>& reference, juce::int64 first);
+
+/** The process-wide recorder taking two channels of source A into the folder, prepared for the
+    rate and block size. */
+inline qorv::Recorder& recorderInto(const juce::File& folder, double rate, int block)
+{
+    auto& recorder = *qorv::Recorder::getInstance();
+    recorder.setBaseOutputPath(folder.getFullPathName());
+    recorder.setSources(rec::RecorderThread::channelA);
+    juce::BigInteger channels;
+    channels.setRange(0, 2, true);
+    recorder.setInputChannels(channels);
+    recorder.setSampleRate(rate);
+    recorder.getRecorderCallback().prepare(block, rate);
+    return recorder;
+}
 } // namespace media::test

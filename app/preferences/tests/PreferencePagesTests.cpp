@@ -10,6 +10,7 @@
 #include "app/preferences/tests/PreferencesTestSupport.h"
 #include "engine/audio/TarvelionAudioIO.h"
 #include "media/recorder/RecorderThread.h"
+#include "media/tests/MediaTestSupport.h"
 #include "midi/MidiSetupComponent.h"
 #include "settings/PropertyEditorComponents.h"
 #include "tests/MessageLoop.h"
@@ -206,14 +207,7 @@ public:
     {
         folder = juce::File::createTempFile("-pages-recordings");
         folder.createDirectory();
-        auto* recorder = qorv::Recorder::getInstance();
-        recorder->setBaseOutputPath(folder.getFullPathName());
-        recorder->setSources(rec::RecorderThread::channelA);
-        juce::BigInteger channels;
-        channels.setRange(0, 2, true);
-        recorder->setInputChannels(channels);
-        recorder->setSampleRate(44100.0);
-        recorder->getRecorderCallback().prepare(512, 44100.0);
+        media::test::recorderInto(folder, 44100.0, 512);
     }
     /** A folder of its own for the next recording (the last one's files keep their names). */
     void nextRecording()
