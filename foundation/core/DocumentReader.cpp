@@ -117,10 +117,8 @@ public:
                     && juce::CharacterFunctions::compareUpTo(input + 2, juce::CharPointer_ASCII("[CDATA["), 7) == 0)
                 {
                     input += 9;
-                    const auto end = input.indexOf(juce::CharPointer_ASCII("]]>"));
-                    if (end < 0)
+                    if (!skipPast("]]>"))
                         return juce::Result::ok(); // "unterminated CDATA section"
-                    input += end + 3;
                     continue;
                 }
                 tag = readStartTag();
@@ -143,10 +141,8 @@ public:
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
                         input += 4;
-                        const auto closeComment = input.indexOf(juce::CharPointer_ASCII("-->"));
-                        if (closeComment < 0)
+                        if (!skipPast("-->"))
                             return juce::Result::ok(); // "unterminated comment"
-                        input += closeComment + 3;
                         continue;
                     }
                     break;
@@ -209,6 +205,16 @@ private:
         return c;
     }
 
+    /** Moves the input past the next close; false, the input where it was, when there is none. */
+    bool skipPast(const char* close)
+    {
+        const auto at = input.indexOf(juce::CharPointer_ASCII(close));
+        if (at < 0)
+            return false;
+        input += at + static_cast<int>(std::strlen(close));
+        return true;
+    }
+
     void skipNextWhiteSpace()
     {
         for (;;)
@@ -224,25 +230,21 @@ private:
             if (input[1] == '!' && input[2] == '-' && input[3] == '-')
             {
                 input += 4;
-                const auto closeComment = input.indexOf(juce::CharPointer_ASCII("-->"));
-                if (closeComment < 0)
+                if (!skipPast("-->"))
                 {
                     outOfData = true;
                     return;
                 }
-                input += closeComment + 3;
                 continue;
             }
             if (input[1] == '?')
             {
                 input += 2;
-                const auto closeBracket = input.indexOf(juce::CharPointer_ASCII("?>"));
-                if (closeBracket < 0)
+                if (!skipPast("?>"))
                 {
                     outOfData = true;
                     return;
                 }
-                input += closeBracket + 2;
                 continue;
             }
             return;
