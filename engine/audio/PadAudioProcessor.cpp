@@ -115,6 +115,7 @@ PadAudioProcessor::~PadAudioProcessor()
 
 void PadAudioProcessor::setBeatClock(BeatClock* clock)
 {
+    const Waking waking { *this };
     if (beatClock != nullptr)
         beatClock->removeListener(this);
     beatClock = clock;
@@ -127,6 +128,7 @@ void PadAudioProcessor::setBeatClock(BeatClock* clock)
 
 void PadAudioProcessor::setSequencer(Sequencer* newSequencer)
 {
+    const Waking waking { *this };
     if (newSequencer == nullptr)
         return;
     sequencer = newSequencer;
@@ -161,6 +163,14 @@ void PadAudioProcessor::setParam(int localId, float value)
 }
 
 float PadAudioProcessor::getParameterValue(int localId) { return param(localId); }
+
+void PadAudioProcessor::setParameter(int index, float newValue)
+{
+    if (parameters[index].value.load(std::memory_order_relaxed) == newValue)
+        return; // as the base does: nothing changes
+    const Waking waking { *this };
+    QorvAudioProcessor::setParameter(index, newValue);
+}
 
 void PadAudioProcessor::setParameterValue(int localId, float value, bool notify)
 {
@@ -226,6 +236,7 @@ double PadAudioProcessor::getBlockDurationMs() const
 
 void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
 {
+    const Waking waking { *this };
     if (prepared)
         return;
     prepared = true;
@@ -255,6 +266,7 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
 
 void PadAudioProcessor::releaseResources()
 {
+    const Waking waking { *this };
     if (!prepared)
         return;
     prepared = false;
@@ -289,6 +301,7 @@ void PadAudioProcessor::applyPlayerSwap()
 
 void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)
 {
+    const Waking waking { *this };
     if (newMedia != nullptr && (media != nullptr || pendingMedia != nullptr))
     {
         if (!unloadMedia())
@@ -314,6 +327,7 @@ void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, 
 
 void PadAudioProcessor::installPendingMedia()
 {
+    const Waking waking { *this };
     // With the program's sound card closed the media waits: the pad is prepared again, and installs
     // it then, when the device opens.
     if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
@@ -409,6 +423,7 @@ bool PadAudioProcessor::unloadMedia()
 
 void PadAudioProcessor::discardPendingMedia()
 {
+    const Waking waking { *this };
     const juce::ScopedLock sl(mediaLock);
     mediaPending.store(false);
     pendingMedia.reset();
@@ -444,6 +459,7 @@ void PadAudioProcessor::setTimeStretching(bool on)
 
 int PadAudioProcessor::start(bool synced)
 {
+    const Waking waking { *this };
     if (padBlocksInProgress > 0 && !startWhenLoaded)
     {
         if (deferringActions)
@@ -461,6 +477,7 @@ int PadAudioProcessor::start(bool synced)
 
 void PadAudioProcessor::stop(bool rewind)
 {
+    const Waking waking { *this };
     rewindOnStop.store(rewind);
     if (padBlocksInProgress > 0 && !startWhenLoaded)
     {
@@ -486,6 +503,7 @@ void PadAudioProcessor::beginStopping()
 
 void PadAudioProcessor::cancelStop()
 {
+    const Waking waking { *this };
     PadPlayState expected = PadPlayState::Stopping;
     if (playState.compare_exchange_strong(expected, PadPlayState::Starting))
         fadeCounter = 0;
@@ -562,6 +580,7 @@ void PadAudioProcessor::completeStop()
 
 void PadAudioProcessor::setTempo(double bpm)
 {
+    const Waking waking { *this };
     if (editLoop)
         savedSessionTempo = bpm;
     else
@@ -576,6 +595,7 @@ void PadAudioProcessor::beatClockTempoChanged(clocks::BeatClock* clock, bool)
 
 void PadAudioProcessor::setMediaTempo(int beats, double bpm)
 {
+    const Waking waking { *this };
     pendingBeats.store(beats);
     pendingTempo.store(tempoFollowAllowed ? bpm : 0.0);
     softWindowMs = 500.0;
@@ -587,17 +607,20 @@ void PadAudioProcessor::setMediaTempo(int beats, double bpm)
 
 void PadAudioProcessor::createQuantizedAction(qorv::QuantizedActionTarget& target)
 {
+    const Waking waking { *this };
     quantizedAction = std::make_unique<qorv::QuantizedAction>(target);
 }
 
 void PadAudioProcessor::setQuantization(int division, double offsetMs)
 {
+    const Waking waking { *this };
     if (quantizedAction != nullptr && quantizedAction->schedulePerformAt(division, offsetMs))
         countdown.reset();
 }
 
 void PadAudioProcessor::cancelQuantizedAction()
 {
+    const Waking waking { *this };
     countdown.reset();
     if (quantizedAction != nullptr)
         quantizedAction->clear();
@@ -605,6 +628,7 @@ void PadAudioProcessor::cancelQuantizedAction()
 
 void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
 {
+    const Waking waking { *this }, otherWaking { other };
     std::swap(quantizedAction, other.quantizedAction);
 }
 
@@ -614,7 +638,7 @@ bool PadAudioProcessor::mayActBeyondColumn() const
         return true;
     if (quantizedAction == nullptr || beatClock == nullptr)
         return false;
-    return countdown.isPending() || quantizedAction->getSchedule().division != clocks::BeatClock::noDivision;
+    return countdown.isPending() || quantizedAction->hasDivision();
 }
 
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
@@ -677,12 +701,14 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
 
 void PadAudioProcessor::requestSeek(float normal)
 {
+    const Waking waking { *this };
     setParam(seekRequestParameter, normal);
     seekPending.store(true);
 }
 
 void PadAudioProcessor::seek(float normal)
 {
+    const Waking waking { *this };
     const auto state = playState.load();
     if ((state == PadPlayState::Playing || state == PadPlayState::Starting) && mediaLengthMs > 0.0 && player != nullptr)
     {
@@ -732,10 +758,36 @@ double PadAudioProcessor::endPositionMs(double startPosition)
     return end;
 }
 
+PadAudioProcessor::RestInputs PadAudioProcessor::restInputs() const
+{
+    return { wakes.load(std::memory_order_acquire),          sessionTempo.load(), media.get(), player,
+             beatClock != nullptr && beatClock->isRunning(), looping.load() };
+}
+
+bool PadAudioProcessor::isUnasked() const
+{
+    return playState.load() == PadPlayState::Stopped && pendingRequest.load() == requestNone && !retriggerRequest.load()
+           && !mediaTempoPending.load() && !seekPending.load() && !mediaPending.load() && !newMedia && !startWhenLoaded
+           && !recording && !players.hasPending() && !mayActBeyondColumn()
+           && (sequencer == nullptr || !sequencer->hasPendingReplays());
+}
+
+bool PadAudioProcessor::isAtRest() const
+{
+    return restfulBlocks >= settleBlocks && isUnasked() && restInputs() == lastRestInputs;
+}
+
 void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (isAtRest())
+    {
+        confinedBlock = false;
+        buffer.clear();
+        return;
+    }
     const PadBlockScope inBlock;
     const int n = buffer.getNumSamples();
+    const bool unasked = isUnasked();
     const bool confined = std::exchange(confinedBlock, false);
 
     // 1. A new player.
@@ -897,6 +949,11 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         silent = renderSpan(buffer, launchFrame, n - launchFrame) && silent;
     }
     lastBlockSilent = silent;
+
+    const auto inputs = restInputs();
+    const bool restful = unasked && silent && playState.load() == PadPlayState::Stopped && inputs == lastRestInputs;
+    restfulBlocks = restful ? std::min(restfulBlocks + 1, settleBlocks) : 0;
+    lastRestInputs = inputs;
 }
 
 bool PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int n)
@@ -1164,6 +1221,7 @@ void PadAudioProcessor::updatePitch()
 
 void PadAudioProcessor::rebuildPlayerForPitch()
 {
+    const Waking waking { *this };
     const float pitch = wantedPitch.load();
     if (media == nullptr || !timeStretching || pitch == playerPitch)
         return;
