@@ -418,7 +418,9 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 
 void GroupAudioProcessor::finishBlock(juce::AudioBuffer<float>& buffer, int channels, int n)
 {
-    if (auto* slot = miniFx.load())
+    // Silence through an idle effect, an idle roll or into a meter that reads silence changes
+    // nothing: they are left out then.
+    if (auto* slot = miniFx.load(); slot != nullptr && !(mixBuffer.hasBeenCleared() && slot->isIdleInSilence()))
     {
         audio::ProcessContext context { &mixBuffer };
         slot->process(context);
@@ -426,13 +428,19 @@ void GroupAudioProcessor::finishBlock(juce::AudioBuffer<float>& buffer, int chan
     if (roll != nullptr)
     {
         updateRollLength();
-        audio::ProcessContext context { &mixBuffer };
-        roll->process(context);
+        if (!(mixBuffer.hasBeenCleared() && roll->isIdle()))
+        {
+            audio::ProcessContext context { &mixBuffer };
+            roll->process(context);
+        }
     }
-    if (mixBuffer.hasBeenCleared())
-        meter.processSilence(channels, n);
-    else
+    if (!mixBuffer.hasBeenCleared())
+    {
         meter.processBlock(mixBuffer, padMidi);
+        meterMoving = true;
+    }
+    else if (meterMoving)
+        meterMoving = meter.processSilence(channels, n);
 
     const bool wasMuted = appliedMute;
     appliedMute = getParameterValue(muteParameter) >= 0.5f;

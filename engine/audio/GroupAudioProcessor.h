@@ -208,8 +208,9 @@ private:
     std::array<float, 4> stripSettings { -1.0f };   // EQ low, mid, high and bi-filter of the last block
     bool restingHint = false, restingHeard = false; // restsNextBlock's finding, for the next block
     bool restedLastBlock = false, restingWaiting = false;
-    uint32_t restWakes = 0; // realtime::RestWake's count when the pads were last looked at
-    bool phaseJump = false; // the block's, for the pads it renders
+    uint32_t restWakes = 0;  // realtime::RestWake's count when the pads were last looked at
+    bool phaseJump = false;  // the block's, for the pads it renders
+    bool meterMoving = true; // false once silence leaves the meter as it is
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GroupAudioProcessor)
 };

@@ -203,7 +203,10 @@ TEST(ColumnRest, WhateverIsAskedOfAPadAtRestEndsItsColumnsRest)
     const Case cases[] = {
         { "start", [](RestRig&, PadAudioProcessor& pad) { pad.start(false); } },
         { "retrigger", [](RestRig&, PadAudioProcessor& pad) { pad.requestRetrigger(); } },
-        { "parameter", [](RestRig&, PadAudioProcessor& pad) { pad.setParameterValue(PadAudioProcessor::gainParameter, 0.3f, false); } },
+        { "parameter",
+          [](RestRig&, PadAudioProcessor& pad) {
+              pad.setParameterValue(PadAudioProcessor::gainParameter, 0.3f, false);
+          } },
         { "seek", [](RestRig&, PadAudioProcessor& pad) { pad.requestSeek(0.5f); } },
         { "media tempo", [](RestRig&, PadAudioProcessor& pad) { pad.setMediaTempo(8, 100.0); } },
         { "session tempo", [](RestRig&, PadAudioProcessor& pad) { pad.setTempo(97.0); } },

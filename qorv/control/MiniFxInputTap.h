@@ -35,6 +35,8 @@ public:
         history and publishes the latest input to the readers. A cleared block (silence) costs
         nothing once the history, and the latest input, hold only silence. */
     void capture(const juce::AudioBuffer<float>& block);
+    /** Audio thread: a cleared block would change nothing (the history holds only silence). */
+    bool holdsOnlySilence() const noexcept { return history.getCapacity() <= 0 || silentRun >= history.getSize(); }
     /** Audio thread: samples of history ready to be read. */
     int getAvailable() const { return history.getAvailable(1); }
     /** Audio thread: how many samples readLatest can hold. */

@@ -141,15 +141,21 @@ void VuMeterAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         measure(meters[static_cast<size_t>(k)], buffer.getReadPointer(k), n);
 }
 
-void VuMeterAudioProcessor::processSilence(int numChannels, int numSamples)
+bool VuMeterAudioProcessor::processSilence(int numChannels, int numSamples)
 {
-    if (numSamples <= 0)
-        return;
     const int channels = juce::jmin(getNumMeters(), numChannels);
+    bool moving = false;
     for (int k = 0; k < channels; ++k)
-        if (auto& m = meters[static_cast<size_t>(k)];
-            m.level.load(std::memory_order_relaxed) != 0.0f || m.peak.load(std::memory_order_relaxed) != 0.0f
-            || m.clipping.load(std::memory_order_relaxed) || m.peakHoldRemaining > 0 || m.clipHoldRemaining > 0)
+    {
+        auto& m = meters[static_cast<size_t>(k)];
+        const auto holds = [&m] {
+            return m.level.load(std::memory_order_relaxed) != 0.0f || m.peak.load(std::memory_order_relaxed) != 0.0f
+                   || m.clipping.load(std::memory_order_relaxed) || m.peakHoldRemaining > 0 || m.clipHoldRemaining > 0;
+        };
+        if (numSamples > 0 && holds())
             measure(m, nullptr, numSamples);
+        moving = moving || holds();
+    }
+    return moving;
 }
 } // namespace qorv

@@ -32,8 +32,9 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** What processBlock does with a block of silence of that size, without reading samples
-        (nothing at all on a meter that reads silence and holds nothing). */
-    void processSilence(int numChannels, int numSamples);
+        (nothing at all on a meter that reads silence and holds nothing). False once every meter
+        reads silence and holds nothing: more silence changes nothing then. */
+    bool processSilence(int numChannels, int numSamples);
 
     float getDecay() const noexcept { return decay; }
     int getPeakHoldSamples() const noexcept { return peakHoldSamples; }
