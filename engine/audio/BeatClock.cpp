@@ -1,6 +1,7 @@
 #include "engine/audio/BeatClock.h"
 
 #include "engine/session/Session.h"
+#include "foundation/realtime/RestWake.h"
 
 #include <cmath>
 
@@ -116,6 +117,9 @@ void BeatClock::setBpm(double bpm, bool keepBase)
 
 void BeatClock::runningChanged()
 {
+    // What the pads at rest would do depends on whether their clock runs (counted before the
+    // change too).
+    realtime::RestWake::note();
     // The listener list belongs to the message thread: from anywhere else the timer reports it.
     if (clockIsMessageThread())
         sendRunningChanged();
@@ -128,6 +132,7 @@ void BeatClock::start(double newPosition)
     stopped.set(false);
     if (!running.get())
     {
+        realtime::RestWake::note();
         running.set(true);
         runningChanged();
     }
@@ -142,6 +147,7 @@ void BeatClock::stop()
 {
     if (running.get())
     {
+        realtime::RestWake::note();
         running.set(false);
         runningChanged();
     }
@@ -363,6 +369,7 @@ bool BeatClock::synchroniseWith(clocks::BeatClock& other, bool tempoOnly, int di
     if (!running.get() && other.isRunning())
     {
         stopped.set(false);
+        realtime::RestWake::note();
         running.set(true);
         runningChanged();
         if (position.get() != 0.0)

@@ -125,6 +125,7 @@ void GroupAudioProcessor::setPad(int index, PadAudioProcessor* pad)
 {
     if (index >= 0 && index < (int) pads.size() && pad != nullptr)
         pads[(size_t) index] = pad;
+    restedLastBlock = false;
 }
 
 void GroupAudioProcessor::addPad(PadAudioProcessor* pad)
@@ -138,6 +139,7 @@ void GroupAudioProcessor::addPad(PadAudioProcessor* pad)
         pad->prepareToPlay(sampleRate, blockSize);
     pads.push_back(pad);
     rowCount = activePads = (int) pads.size();
+    restedLastBlock = false;
 }
 
 void GroupAudioProcessor::removePad(PadAudioProcessor* pad)
@@ -147,12 +149,16 @@ void GroupAudioProcessor::removePad(PadAudioProcessor* pad)
         return;
     pads.erase(it); // within the reserved room: no allocation
     rowCount = activePads = (int) pads.size();
+    restedLastBlock = false;
 }
 
 void GroupAudioProcessor::setRowCount(int n)
 {
     rowCount = n;
-    activePads = std::clamp(n, 0, (int) pads.size());
+    const int active = std::clamp(n, 0, (int) pads.size());
+    if (active != activePads)
+        restedLastBlock = false;
+    activePads = active;
 }
 
 bool GroupAudioProcessor::isAnyPadPlaying() const
@@ -230,8 +236,8 @@ void GroupAudioProcessor::unmuteBySolo()
 
 void GroupAudioProcessor::requestPhaseJumpOnPads(bool on)
 {
-    for (int i = 0; i < activePads; ++i)
-        pads[(size_t) i]->requestPhaseJump(on);
+    // Handed to each pad the block renders, just before it renders (a pad not rendered reads none).
+    phaseJump = on;
 }
 
 bool GroupAudioProcessor::mayActBeyondColumn() const
@@ -274,6 +280,70 @@ bool GroupAudioProcessor::isPadHeard(PadAudioProcessor& pad) const
     return session != nullptr && session->isDrumPadProcessorEnabled(&pad);
 }
 
+std::array<float, 4> GroupAudioProcessor::currentStripSettings()
+{
+    return { getParameterValue(eqLowParameter), getParameterValue(eqMidParameter), getParameterValue(eqHiParameter),
+             getParameterValue(biFilterParameter) };
+}
+
+bool GroupAudioProcessor::restsNextBlock()
+{
+    restingHint = false;
+    if (auto* slot = miniFx.load();
+        slot != nullptr && (slot->isOn() || slot->getProcessingFlags() != qorv::MiniFx::offFlag))
+        return false;
+    if (roll != nullptr && (roll->getState() != fx::Fx::off || getParameterValue(rollParameter) >= 0.5f))
+        return false;
+    // Pads that were at rest stay so until something changes them, which counts in RestWake: a
+    // column that rested last block looks at its pads again only then.
+    const uint32_t wakes = realtime::RestWake::read();
+    if (!restedLastBlock || wakes != restWakes)
+    {
+        restWakes = wakes;
+        bool heard = false, waiting = false;
+        for (int i = 0; i < activePads; ++i)
+        {
+            auto& pad = *pads[(size_t) i];
+            if (!pad.isAtRest())
+            {
+                if (isPadHeard(pad))
+                    return false;
+            }
+            else if (!heard)
+                heard = isPadHeard(pad);
+            waiting = waiting || pad.isWaitingQuantize();
+        }
+        restingHeard = heard;
+        restingWaiting = waiting;
+    }
+#if JUCE_DEBUG
+    else
+    {
+        // A change that did not count in RestWake would leave a pad silent here: the test build
+        // looks, and fails on it (unless a change came meanwhile, which the count then shows).
+        bool atRest = true;
+        for (int i = 0; i < activePads; ++i)
+            atRest = atRest && (pads[(size_t) i]->isAtRest() || !isPadHeard(*pads[(size_t) i]));
+        jassert(atRest || realtime::RestWake::read() != wakes);
+    }
+#endif
+    // Without a pad heard the strip does not run.
+    if (restingHeard && (quietBlocks < settleBlocks || currentStripSettings() != stripSettings))
+        return false;
+    restingHint = true;
+    return true;
+}
+
+bool GroupAudioProcessor::hasPadPlayingOrWaiting()
+{
+    if (restedLastBlock && realtime::RestWake::read() == restWakes)
+        return restingWaiting;
+    for (int i = 0; i < activePads; ++i)
+        if (auto& pad = *pads[(size_t) i]; pad.isPlaying() || pad.isWaitingQuantize())
+            return true;
+    return false;
+}
+
 void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const block_scope::Scope inBlock;
@@ -285,7 +355,20 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         scratchBuffer.setSize(channels, n, false, false, true);
     }
 
-    bool rendered = false;
+    // A block found resting leaves the pads alone: they are at rest, and so are the strip's gain,
+    // EQ and bi-filter (nothing of them would change but the solo state and the gain).
+    restedLastBlock = std::exchange(restingHint, false);
+    if (restedLastBlock)
+    {
+        mixBuffer.clear();
+        if (restingHeard)
+            applyGainAndSolo(mixBuffer, n);
+        mixBuffer.clear();
+        finishBlock(buffer, channels, n);
+        return;
+    }
+
+    bool heard = false, rendered = false, sounded = false;
     for (int i = 0; i < activePads; ++i)
     {
         auto& pad = *pads[(size_t) i];
@@ -294,8 +377,16 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             pad.confineNextBlock(false); // not rendered: a later block is confined only when asked
             continue;
         }
+        heard = true;
+        if (pad.isAtRest())
+        {
+            pad.confineNextBlock(false); // silent, and its block would change nothing
+            continue;
+        }
         auto& target = rendered ? scratchBuffer : mixBuffer;
+        pad.requestPhaseJump(phaseJump);
         pad.processBlock(target, padMidi);
+        sounded = sounded || !pad.wasLastBlockSilent();
         // A silent pad's zeros add nothing (most of a column's pads are silent most of the time).
         if (rendered && !pad.wasLastBlockSilent() && !scratchBuffer.hasBeenCleared())
             for (int ch = 0; ch < channels; ++ch)
@@ -305,13 +396,31 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (!rendered)
         mixBuffer.clear();
 
-    if (!mixBuffer.hasBeenCleared())
+    const auto settings = currentStripSettings();
+    const bool settled = settings == stripSettings;
+    stripSettings = settings;
+    if (heard && !sounded && settled && quietBlocks >= settleBlocks)
+    {
+        // The strip rests: the solo state and the gain move on, the silence passes as it is.
+        applyGainAndSolo(mixBuffer, n);
+        mixBuffer.clear();
+    }
+    else if (heard)
     {
         applyGainAndSolo(mixBuffer, n);
         eq.processBlock(mixBuffer, padMidi);
         applyBiFilter(mixBuffer);
+        const bool quiet = !sounded && settled && mixBuffer.getMagnitude(0, n) < restLevel;
+        quietBlocks = quiet ? std::min(quietBlocks + 1, settleBlocks) : 0;
     }
-    if (auto* slot = miniFx.load())
+    finishBlock(buffer, channels, n);
+}
+
+void GroupAudioProcessor::finishBlock(juce::AudioBuffer<float>& buffer, int channels, int n)
+{
+    // Silence through an idle effect, an idle roll or into a meter that reads silence changes
+    // nothing: they are left out then.
+    if (auto* slot = miniFx.load(); slot != nullptr && !(mixBuffer.hasBeenCleared() && slot->isIdleInSilence()))
     {
         audio::ProcessContext context { &mixBuffer };
         slot->process(context);
@@ -319,14 +428,23 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (roll != nullptr)
     {
         updateRollLength();
-        audio::ProcessContext context { &mixBuffer };
-        roll->process(context);
+        if (!(mixBuffer.hasBeenCleared() && roll->isIdle()))
+        {
+            audio::ProcessContext context { &mixBuffer };
+            roll->process(context);
+        }
     }
-    meter.processBlock(mixBuffer, padMidi);
+    if (!mixBuffer.hasBeenCleared())
+    {
+        meter.processBlock(mixBuffer, padMidi);
+        meterMoving = true;
+    }
+    else if (meterMoving)
+        meterMoving = meter.processSilence(channels, n);
 
     const bool wasMuted = appliedMute;
     appliedMute = getParameterValue(muteParameter) >= 0.5f;
-    if (appliedMute != wasMuted)
+    if (appliedMute != wasMuted && !mixBuffer.hasBeenCleared())
         groupApplyGain(mixBuffer, channels, n, appliedMute ? 1.0f : 0.0f, appliedMute ? 0.0f : 1.0f);
     if (!(wasMuted && appliedMute) && !mixBuffer.hasBeenCleared())
         for (int ch = 0; ch < channels; ++ch)

@@ -3,6 +3,7 @@
 #include "engine/audio/FFTProvider.h"
 #include "engine/audio/HostParameterMirror.h"
 #include "engine/audio/PadAudioProcessor.h"
+#include "foundation/realtime/RestWake.h"
 #include "fx/macro/MultiMacroFx.h"
 #include "fx/units/BiFilterFx.h"
 #include "fx/units/LoopRollFx.h"
@@ -34,9 +35,9 @@ enum class ColumnSoloState : int
     column (index at or above the pad columns) starts empty, with room reserved for every drum pad,
     and the drumming grid adds and removes drum pads on the audio thread between blocks.
 
-    Threads: processBlock, setRowCount, muteBySolo, unmuteBySolo, requestPhaseJumpOnPads, addPad and
-    removePad on the audio thread (the session's block); setters of parameters and switches on the
-    message thread (plain values the next block reads). Nothing in the block allocates. */
+    Threads: processBlock, setRowCount, muteBySolo, unmuteBySolo, requestPhaseJumpOnPads, addPad,
+    removePad, restsNextBlock and hasPadPlayingOrWaiting on the audio thread (the session's block); setters of
+   parameters and switches on the message thread (plain values the next block reads). Nothing in the block allocates. */
 class GroupAudioProcessor : public qorv::QorvAudioProcessor, public FFTProvider
 {
 public:
@@ -94,6 +95,13 @@ public:
     void countPadColumns(uint32_t stamp);
     /** True when a pad the column mixes is mixed by another column in this block too. */
     bool sharesPadInBlock(uint32_t stamp) const;
+    /** True when the next block costs next to nothing, so that it is not worth another thread:
+        every pad the column hears is at rest, the strip rests (below), the effect slot is off and
+        the roll idle. The next block (on whichever thread) then leaves the pads alone. */
+    bool restsNextBlock();
+    /** True when a pad the column mixes plays or waits for a quantised start (from what the column
+        found when it last looked, while its pads rest). */
+    bool hasPadPlayingOrWaiting();
 
     // Strip.
     void setVolume(float value);
@@ -146,6 +154,13 @@ public:
     bool takeHostChange() { return hostChange.exchange(false); }
 
 private:
+    /** The strip's gain, EQ and bi-filter rest (are left out) while the pads are silent and the
+        strip's output has been below restLevel for settleBlocks blocks on the same EQ and filter
+        settings: their states hold only what is below that level, and their fades and glides are
+        over. A setting that changes takes them through settleBlocks more blocks of silence. */
+    std::array<float, 4> currentStripSettings();
+    /** The slot, the roll, the meter, the mute and the output: the end of every block. */
+    void finishBlock(juce::AudioBuffer<float>& buffer, int channels, int numSamples);
     void applyGainAndSolo(juce::AudioBuffer<float>& mix, int numSamples);
     void applyBiFilter(juce::AudioBuffer<float>& mix);
     void updateRollLength();
@@ -186,6 +201,16 @@ private:
                                                      HostParameterMirror(0.5f), HostParameterMirror(0.5f),
                                                      HostParameterMirror(0.5f) };
     std::atomic<bool> hostChange { false };
+
+    static constexpr float restLevel = 1.0e-6f;
+    static constexpr int settleBlocks = 8;
+    int quietBlocks = 0;                            // blocks in a row the strip's output was below restLevel
+    std::array<float, 4> stripSettings { -1.0f };   // EQ low, mid, high and bi-filter of the last block
+    bool restingHint = false, restingHeard = false; // restsNextBlock's finding, for the next block
+    bool restedLastBlock = false, restingWaiting = false;
+    uint32_t restWakes = 0;  // realtime::RestWake's count when the pads were last looked at
+    bool phaseJump = false;  // the block's, for the pads it renders
+    bool meterMoving = true; // false once silence leaves the meter as it is
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GroupAudioProcessor)
 };

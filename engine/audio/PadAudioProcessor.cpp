@@ -118,6 +118,7 @@ PadAudioProcessor::~PadAudioProcessor()
 
 void PadAudioProcessor::setBeatClock(BeatClock* clock)
 {
+    const Waking waking { *this };
     if (beatClock != nullptr)
         beatClock->removeListener(this);
     beatClock = clock;
@@ -130,6 +131,7 @@ void PadAudioProcessor::setBeatClock(BeatClock* clock)
 
 void PadAudioProcessor::setSequencer(Sequencer* newSequencer)
 {
+    const Waking waking { *this };
     if (newSequencer == nullptr)
         return;
     sequencer = newSequencer;
@@ -164,6 +166,14 @@ void PadAudioProcessor::setParam(int localId, float value)
 }
 
 float PadAudioProcessor::getParameterValue(int localId) { return param(localId); }
+
+void PadAudioProcessor::setParameter(int index, float newValue)
+{
+    if (parameters[index].value.load(std::memory_order_relaxed) == newValue)
+        return; // as the base does: nothing changes
+    const Waking waking { *this };
+    QorvAudioProcessor::setParameter(index, newValue);
+}
 
 void PadAudioProcessor::setParameterValue(int localId, float value, bool notify)
 {
@@ -229,6 +239,7 @@ double PadAudioProcessor::getBlockDurationMs() const
 
 void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
 {
+    const Waking waking { *this };
     if (prepared)
         return;
     prepared = true;
@@ -258,6 +269,7 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
 
 void PadAudioProcessor::releaseResources()
 {
+    const Waking waking { *this };
     if (!prepared)
         return;
     prepared = false;
@@ -292,6 +304,7 @@ void PadAudioProcessor::applyPlayerSwap()
 
 void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)
 {
+    const Waking waking { *this };
     if (newMedia != nullptr && (media != nullptr || pendingMedia != nullptr))
     {
         if (!unloadMedia())
@@ -317,6 +330,7 @@ void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, 
 
 void PadAudioProcessor::installPendingMedia()
 {
+    const Waking waking { *this };
     // With the program's sound card closed the media waits: the pad is prepared again, and installs
     // it then, when the device opens.
     if (auto* device = TarvelionAudioIO::getInstanceWithoutCreating())
@@ -412,6 +426,7 @@ bool PadAudioProcessor::unloadMedia()
 
 void PadAudioProcessor::discardPendingMedia()
 {
+    const Waking waking { *this };
     const juce::ScopedLock sl(mediaLock);
     mediaPending.store(false);
     pendingMedia.reset();
@@ -447,6 +462,7 @@ void PadAudioProcessor::setTimeStretching(bool on)
 
 int PadAudioProcessor::start(bool synced)
 {
+    const Waking waking { *this };
     if (padBlocksInProgress > 0 && !startWhenLoaded)
     {
         if (deferringActions)
@@ -464,6 +480,7 @@ int PadAudioProcessor::start(bool synced)
 
 void PadAudioProcessor::stop(bool rewind)
 {
+    const Waking waking { *this };
     rewindOnStop.store(rewind);
     if (padBlocksInProgress > 0 && !startWhenLoaded)
     {
@@ -489,6 +506,7 @@ void PadAudioProcessor::beginStopping()
 
 void PadAudioProcessor::cancelStop()
 {
+    const Waking waking { *this };
     PadPlayState expected = PadPlayState::Stopping;
     if (playState.compare_exchange_strong(expected, PadPlayState::Starting))
         fadeCounter = 0;
@@ -565,6 +583,7 @@ void PadAudioProcessor::completeStop()
 
 void PadAudioProcessor::setTempo(double bpm)
 {
+    const Waking waking { *this };
     if (editLoop)
         savedSessionTempo = bpm;
     else
@@ -579,6 +598,7 @@ void PadAudioProcessor::beatClockTempoChanged(clocks::BeatClock* clock, bool)
 
 void PadAudioProcessor::setMediaTempo(int beats, double bpm)
 {
+    const Waking waking { *this };
     pendingBeats.store(beats);
     pendingTempo.store(tempoFollowAllowed ? bpm : 0.0);
     softWindowMs = 500.0;
@@ -590,17 +610,20 @@ void PadAudioProcessor::setMediaTempo(int beats, double bpm)
 
 void PadAudioProcessor::createQuantizedAction(qorv::QuantizedActionTarget& target)
 {
+    const Waking waking { *this };
     quantizedAction = std::make_unique<qorv::QuantizedAction>(target);
 }
 
 void PadAudioProcessor::setQuantization(int division, double offsetMs)
 {
+    const Waking waking { *this };
     if (quantizedAction != nullptr && quantizedAction->schedulePerformAt(division, offsetMs))
         countdown.reset();
 }
 
 void PadAudioProcessor::cancelQuantizedAction()
 {
+    const Waking waking { *this };
     countdown.reset();
     if (quantizedAction != nullptr)
         quantizedAction->clear();
@@ -608,6 +631,7 @@ void PadAudioProcessor::cancelQuantizedAction()
 
 void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
 {
+    const Waking waking { *this }, otherWaking { other };
     std::swap(quantizedAction, other.quantizedAction);
 }
 
@@ -617,7 +641,7 @@ bool PadAudioProcessor::mayActBeyondColumn() const
         return true;
     if (quantizedAction == nullptr || beatClock == nullptr)
         return false;
-    return countdown.isPending() || quantizedAction->getSchedule().division != clocks::BeatClock::noDivision;
+    return countdown.isPending() || quantizedAction->hasDivision();
 }
 
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
@@ -680,12 +704,14 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
 
 void PadAudioProcessor::requestSeek(float normal)
 {
+    const Waking waking { *this };
     setParam(seekRequestParameter, normal);
     seekPending.store(true);
 }
 
 void PadAudioProcessor::seek(float normal)
 {
+    const Waking waking { *this };
     const auto state = playState.load();
     if ((state == PadPlayState::Playing || state == PadPlayState::Starting) && mediaLengthMs > 0.0 && player != nullptr)
     {
@@ -735,10 +761,36 @@ double PadAudioProcessor::endPositionMs(double startPosition)
     return end;
 }
 
+PadAudioProcessor::RestInputs PadAudioProcessor::restInputs() const
+{
+    return { wakes.load(std::memory_order_acquire),          sessionTempo.load(), media.get(), player,
+             beatClock != nullptr && beatClock->isRunning(), looping.load() };
+}
+
+bool PadAudioProcessor::isUnasked() const
+{
+    return playState.load() == PadPlayState::Stopped && pendingRequest.load() == requestNone && !retriggerRequest.load()
+           && !mediaTempoPending.load() && !seekPending.load() && !mediaPending.load() && !newMedia && !startWhenLoaded
+           && !recording && !players.hasPending() && !mayActBeyondColumn()
+           && (sequencer == nullptr || !sequencer->hasPendingReplays());
+}
+
+bool PadAudioProcessor::isAtRest() const
+{
+    return restfulBlocks >= settleBlocks && isUnasked() && restInputs() == lastRestInputs;
+}
+
 void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (isAtRest())
+    {
+        confinedBlock = false;
+        buffer.clear();
+        return;
+    }
     const PadBlockScope inBlock;
     const int n = buffer.getNumSamples();
+    const bool unasked = isUnasked();
     const bool confined = std::exchange(confinedBlock, false);
 
     // 1. A new player.
@@ -900,6 +952,11 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         silent = renderSpan(buffer, launchFrame, n - launchFrame) && silent;
     }
     lastBlockSilent = silent;
+
+    const auto inputs = restInputs();
+    const bool restful = unasked && silent && playState.load() == PadPlayState::Stopped && inputs == lastRestInputs;
+    restfulBlocks = restful ? std::min(restfulBlocks + 1, settleBlocks) : 0;
+    lastRestInputs = inputs;
 }
 
 bool PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int n)
@@ -1167,6 +1224,7 @@ void PadAudioProcessor::updatePitch()
 
 void PadAudioProcessor::rebuildPlayerForPitch()
 {
+    const Waking waking { *this };
     const float pitch = wantedPitch.load();
     if (media == nullptr || !timeStretching || pitch == playerPitch)
         return;

@@ -3,6 +3,7 @@
 #include "engine/audio/ADSREnvelope.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "foundation/realtime/RestWake.h"
 #include "platform/stretch/TimeStretchKit.h"
 #include "qorv/control/BeatClock.h"
 #include "qorv/control/QuantizedAction.h"
@@ -165,6 +166,16 @@ public:
     }
     int getColumnsInBlock(uint32_t stamp) const { return columnStamp == stamp ? columnsInBlock : 0; }
 
+    /** Audio thread, before the block: true when a block now would leave the pad as it is and
+        silent. It is stopped, nothing is asked of it (no request, retrigger, seek, media, tempo or
+        player waiting, no quantised action armed or due, its sequencer quiet with no new replay
+        waiting), and its last blocks ran stopped and silent with no call of another thread changing
+        it since (every such call counts, here and in realtime::RestWake) and on the clock state it
+        has now. Reads no parameter. The block of a pad at rest may be left out (processBlock then
+        only clears the buffer): it would only count the clock's tempo changes as seen, which
+        matters to nothing before a quantised action is armed. */
+    bool isAtRest() const;
+
     // Media (message thread).
     /** The look-ahead phase of the stretchers of the players made from now on (see
         platform::stretch::TimeStretchKit::setLookAheadPhase): the column sets it from its index,
@@ -183,24 +194,48 @@ public:
     int start(bool syncedStart);
     void stop(bool rewind);
     void cancelStop();
-    void requestRetrigger() { retriggerRequest.store(true); }
+    void requestRetrigger()
+    {
+        const Waking waking { *this };
+        retriggerRequest.store(true);
+    }
     bool isPlaying() const { return playState.load() != PadPlayState::Stopped; }
     PadPlayState getPlayState() const { return playState.load(); }
-    void setStartWhenLoaded() { startWhenLoaded = true; }
+    void setStartWhenLoaded()
+    {
+        const Waking waking { *this };
+        startWhenLoaded = true;
+    }
     /** Any thread: the message thread switches the mode while blocks run. */
-    void setPlayMode(int mode) { playMode.store(mode); }
+    void setPlayMode(int mode)
+    {
+        const Waking waking { *this };
+        playMode.store(mode);
+    }
     int getPlayMode() const { return playMode.load(); }
-    void setLooping(bool on) { looping.store(on); }
+    void setLooping(bool on)
+    {
+        const Waking waking { *this };
+        looping.store(on);
+    }
     bool isLooping() const { return looping.load(); }
 
     // Tempo.
     void setTempo(double bpm);
     void setMediaTempo(int beats, double bpm);
-    void setTempoFollowAllowed(bool on) { tempoFollowAllowed = on; }
+    void setTempoFollowAllowed(bool on)
+    {
+        const Waking waking { *this };
+        tempoFollowAllowed = on;
+    }
     void setTempoFollow(bool on) { setParameterValue(tempoFollowParameter, on ? 1.0f : 0.0f, false); }
     void setTimeStretching(bool on);
     bool isTimeStretching() const { return timeStretching; }
-    void setLengthFromSessionTempo(bool on) { lengthFromSessionTempo = on; }
+    void setLengthFromSessionTempo(bool on)
+    {
+        const Waking waking { *this };
+        lengthFromSessionTempo = on;
+    }
 
     // Quantised launch.
     /** Makes the quantised action, with target performed at its boundary. */
@@ -218,13 +253,20 @@ public:
     void requestSeek(float normal);
     void seek(float normal);
     void requestPhaseJump(bool on) { forceJump = on; }
-    void resetPhaseAnchor() { phaseAnchor = 0.0; }
+    void resetPhaseAnchor()
+    {
+        const Waking waking { *this };
+        phaseAnchor = 0.0;
+    }
 
     void setRecording() { setParameterValue(recordingParameter, 1.0f, false); }
     void clearRecording() { setParameterValue(recordingParameter, 0.0f, false); }
     bool isRecording() { return getParameterValue(recordingParameter) != 0.0f; }
     /** Whether the last processBlock left the whole block silent (audio thread). */
     bool wasLastBlockSilent() const noexcept { return lastBlockSilent; }
+
+    /** Stores the value; a change ends the pad's rest (isAtRest). */
+    void setParameter(int index, float newValue) override;
 
     /** The value of a parameter by its local id. */
     float getParameterValue(int localId);
@@ -318,6 +360,41 @@ private:
     bool deferringActions = false;
     bool confinedBlock = false;
     bool lastBlockSilent = false;
+
+    // Rest: what a stopped pad's block reads besides its requests. Blocks that ran stopped and silent
+    // with the same inputs leave the pad where the first of them did.
+    struct RestInputs
+    {
+        uint32_t wakes = 0;
+        double sessionTempo = 0.0;
+        const void* media = nullptr;
+        const void* player = nullptr;
+        bool clockRunning = false, looping = false;
+        bool operator==(const RestInputs&) const = default;
+    };
+    RestInputs restInputs() const;
+    /** Nothing is asked of the pad for its next block (its first condition of rest). */
+    bool isUnasked() const;
+    /** Around a change another thread (or another part of the audio thread) makes: the pad's rest
+        ends. */
+    void wake() noexcept
+    {
+        wakes.fetch_add(1, std::memory_order_acq_rel);
+        realtime::RestWake::note();
+    }
+    /** Wakes the pad when made and when the method it is made in returns (whichever way). */
+    struct Waking
+    {
+        explicit Waking(PadAudioProcessor& p) noexcept : pad(p) { pad.wake(); }
+        ~Waking() { pad.wake(); }
+        Waking(const Waking&) = delete;
+        Waking& operator=(const Waking&) = delete;
+        PadAudioProcessor& pad;
+    };
+    static constexpr int settleBlocks = 2;
+    std::atomic<uint32_t> wakes { 0 };
+    RestInputs lastRestInputs;
+    int restfulBlocks = 0; // blocks in a row that ran stopped, silent, unasked, on lastRestInputs
     uint32_t columnStamp = 0;
     int columnsInBlock = 0;
     int deferredRequest = requestNone;

@@ -108,6 +108,7 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
     padRequests.assign((size_t) allColumns, std::vector<PadRequest>((size_t) rows));
     columnBuffers.resize((size_t) allColumns);
     unitOrder.reserve((size_t) allColumns + 1);
+    waveUnits.reserve((size_t) allColumns + 1);
     exchanges.reserve(exchangeCapacity);
     spareMiniFx.reserve(miniFx.size());
 }
@@ -513,13 +514,18 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
     if (workers == nullptr)
     {
         for (int k = 0; k < count; ++k)
+        {
+            if (units[k] != previewUnit)
+                columns[(size_t) units[k]]->restsNextBlock();
             renderUnit(units[k], n);
+        }
         return;
     }
-    // A pad in two columns (the drumming grid's routing allows it) makes both render alone too.
+    // A pad in two columns (the drumming grid's routing allows it, between drum columns) makes both
+    // render alone too.
     const uint32_t stamp = ++unitStamp;
     for (int k = 0; k < count; ++k)
-        if (units[k] != previewUnit)
+        if (units[k] != previewUnit && columns[(size_t) units[k]]->isDrummingColumn())
             columns[(size_t) units[k]]->countPadColumns(stamp);
     const auto mayActBeyond = [this, stamp](int unit) {
         if (unit == previewUnit)
@@ -527,21 +533,34 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
         const auto& column = *columns[(size_t) unit];
         return column.mayActBeyondColumn() || column.sharesPadInBlock(stamp);
     };
+    const auto restsNextBlock = [this](int unit) {
+        return unit == previewUnit ? previewPad.isAtRest() : columns[(size_t) unit]->restsNextBlock();
+    };
     for (int first = 0; first < count;)
     {
+        // A unit at rest costs less than handing it over, and acts on nothing: it renders here. The
+        // others of the wave go to the pool together (none left: nobody is woken).
+        waveUnits.clear();
         int end = first;
-        while (end < count && !mayActBeyond(units[end]))
-            ++end;
-        if (end - first == 1)
-            renderUnit(units[first], n);
-        else if (end > first)
+        for (; end < count; ++end)
         {
-            for (int k = first; k < end; ++k)
+            if (restsNextBlock(units[end]))
+                renderUnit(units[end], n);
+            else if (mayActBeyond(units[end]))
+                break;
+            else
+                waveUnits.push_back(units[end]);
+        }
+        if (waveUnits.size() == 1)
+            renderUnit(waveUnits[0], n);
+        else if (waveUnits.size() > 1)
+        {
+            for (const int unit : waveUnits)
             {
-                if (units[k] == previewUnit)
+                if (unit == previewUnit)
                     previewPad.confineNextBlock(true);
                 else
-                    columns[(size_t) units[k]]->confineNextBlock();
+                    columns[(size_t) unit]->confineNextBlock();
             }
             struct Wave
             {
@@ -558,8 +577,8 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
                     const fx::ScopedScratchBuffer scratch(*self.workerScratch[(size_t) participant - 1]);
                     self.renderUnit(units[job], n);
                 }
-            } wave { *this, units + first, n };
-            workers->run(end - first, wave);
+            } wave { *this, waveUnits.data(), n };
+            workers->run((int) waveUnits.size(), wave);
         }
         // The unit that may act beyond its column: alone, after those before it.
         if (end < count)
@@ -617,6 +636,8 @@ void SessionAudioProcessor::renderPreview(juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     if (!std::exchange(previewRendered, false))
         previewPad.processBlock(previewBuffer, stageMidi);
+    if (previewBuffer.hasBeenCleared())
+        return;
     applyMasterVolume(previewBuffer, false);
     for (int ch = 0; ch < std::min(2, buffer.getNumChannels()); ++ch)
         buffer.addFrom(ch, 0, previewBuffer, ch, 0, n);

@@ -52,7 +52,10 @@ class VstMidi;
     for bit, as one thread's. A column whose block may act beyond it (a quantised launch, a
     sequencer's drum triggers: exclusive stops, link groups, the pads' play requests), or that mixes
     a drum pad another column mixes too, renders alone
-    on the audio thread in its turn, after the columns before it and before those after it.
+    on the audio thread in its turn, after the columns before it and before those after it. A unit
+    at rest (a column whose pads and strip rest, the preview pad at rest) costs next to nothing and
+    renders on the audio thread: a block with nothing playing hands the workers nothing and wakes
+    none of them.
 
     Threads: processBlock on the audio thread (the column blocks on it and the workers); prepare and release outside any
    block; requests on the message thread under the audio lock (or on the audio thread inside a block, the lock being
@@ -348,6 +351,7 @@ private:
     std::vector<juce::AudioBuffer<float>> columnBuffers;
     std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
+    std::vector<int> waveUnits; // the units of one wave the pool renders (as much room)
     bool previewRendered = false;
     uint32_t unitStamp = 0; // counts the stages of blocks, for the pads' column counts
     int unitChannels = 2;   // the block's channels (at most 2), which the column buffers take

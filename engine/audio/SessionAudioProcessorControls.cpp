@@ -175,17 +175,8 @@ void SessionAudioProcessor::servePadRequests(bool bypassed)
                     pad->start(true);
             }
     }
-    if (!active)
-        for (int c = 0; c < padColumns && !active; ++c)
-        {
-            auto& column = *columns[(size_t) c];
-            for (int r = 0; r < column.getActivePadCount(); ++r)
-                if (auto* pad = column.getPad(r); pad->isWaitingQuantize() || pad->isPlaying())
-                {
-                    active = true;
-                    break;
-                }
-        }
+    for (int c = 0; c < padColumns && !active; ++c)
+        active = columns[(size_t) c]->hasPadPlayingOrWaiting();
     if (sampleRecorder->isRecording() && !active)
     {
         active = true;

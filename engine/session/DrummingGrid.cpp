@@ -4,6 +4,7 @@
 #include "engine/audio/SessionAudioProcessor.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
+#include "foundation/realtime/RestWake.h"
 
 #include <algorithm>
 
@@ -240,11 +241,16 @@ void DrummingGrid::matchChannelListsToRouting()
 
 void DrummingGrid::applyRoutingChanges()
 {
+    // Which drum pads their columns hear changes with either.
     if (auto* map = enabledHandOff.exchange(enabled.load()))
+    {
         enabled.store(map);
+        realtime::RestWake::note();
+    }
     auto* next = changesHandOff.exchange(applied);
     if (next == nullptr)
         return;
+    realtime::RestWake::note();
     applied = next;
     for (const auto& change : applied->list)
     {

@@ -263,6 +263,7 @@ void Sequencer::wrapIntoLoop(Sequence& sequence, double length)
 
 bool Sequencer::loadMidiFile(const juce::File& file)
 {
+    const realtime::RestWake::Change change;
     replayOn.store(false); // the audio thread releases the held cells at its next block
     loadedSequence = readMidiFile(file);
     if (loadedSequence != nullptr)
@@ -274,6 +275,7 @@ bool Sequencer::loadMidiFile(const juce::File& file)
 
 void Sequencer::unloadSequence()
 {
+    const realtime::RestWake::Change change;
     loaded.store(false);
     loadedSequence.reset();
     publishLoadedReplay();
@@ -286,6 +288,7 @@ double Sequencer::getLoadedLengthInBeats() const
 
 void Sequencer::startReplay(bool looped) noexcept
 {
+    const realtime::RestWake::Change change;
     if (!loaded.load() || replayOn.load())
         return;
     replayLoopFlag.store(looped);
@@ -294,11 +297,13 @@ void Sequencer::startReplay(bool looped) noexcept
 
 void Sequencer::stopReplay() noexcept
 {
+    const realtime::RestWake::Change change;
     replayOn.store(false); // held cells are released at the next block
 }
 
 void Sequencer::setReplayQuantize(double beats)
 {
+    const realtime::RestWake::Change change;
     replayQuantize = beats;
     if (loadedSequence != nullptr && std::abs(replayQuantize - loadedSequence->appliedQuantize) > 0.0)
         publishLoadedReplay();
@@ -306,6 +311,7 @@ void Sequencer::setReplayQuantize(double beats)
 
 void Sequencer::startRecording(const juce::File& path, bool waitForStart, int lengthInBeats)
 {
+    const realtime::RestWake::Change change;
     if (armed.load())
         return;
     deliverAudioNews();
@@ -343,6 +349,7 @@ void Sequencer::startRecording(const juce::File& path, bool waitForStart, int le
 
 void Sequencer::requestStop()
 {
+    const realtime::RestWake::Change change;
     if (!armed.load())
         return;
     Command stop;
@@ -353,6 +360,7 @@ void Sequencer::requestStop()
 
 void Sequencer::recordEvent(int cell, bool on)
 {
+    const realtime::RestWake::Change change;
     deliverAudioNews();
     if (clearRequested || !armed.load() || recordSequence == nullptr)
         return;
@@ -367,6 +375,7 @@ void Sequencer::recordEvent(int cell, bool on)
 
 void Sequencer::requestClear()
 {
+    const realtime::RestWake::Change change;
     Command clear;
     clear.kind = CommandKind::clear;
     clear.recording = recordingId;
@@ -391,6 +400,7 @@ int Sequencer::getActiveRecordedEventCount()
 
 void Sequencer::undoLastPass()
 {
+    const realtime::RestWake::Change change;
     if (!canUndo() || !(loopLengthSeen > 0.0))
         return;
     auto& events = recordSequence->events;
@@ -527,6 +537,7 @@ std::unique_ptr<Sequencer::Replay> Sequencer::makeReplay(const Sequence& built, 
 
 void Sequencer::publishLoadedReplay()
 {
+    const realtime::RestWake::Change change;
     if (loadedSequence == nullptr)
     {
         auto none = std::make_unique<Replay>();
@@ -544,6 +555,7 @@ void Sequencer::publishLoadedReplay()
 
 void Sequencer::publishRecordedReplay()
 {
+    const realtime::RestWake::Change change;
     recordingChanged = false;
     if (recordSequence == nullptr || !(loopLengthSeen > 0.0))
         return;
@@ -692,7 +704,7 @@ bool Sequencer::isQuiet() const noexcept
 {
     if (state.load() != 2 || replayOn.load() || recordArmed || commands.getNumReady() != 0)
         return false;
-    return std::none_of(activeCells.begin(), activeCells.end(), [](bool held) { return held; });
+    return activeCells.none();
 }
 
 void Sequencer::processQuiet() noexcept
@@ -823,6 +835,8 @@ void Sequencer::stampHits() noexcept
 
 void Sequencer::releaseActiveCells() noexcept
 {
+    if (activeCells.none())
+        return;
     for (int cell = 0; cell < maxCells; ++cell)
         if (activeCells[(size_t) cell])
         {

@@ -2,6 +2,7 @@
 
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "foundation/realtime/RestWake.h"
 #include "foundation/realtime/SpscQueue.h"
 
 #include <juce_core/juce_core.h>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,8 @@ namespace tarvelion_engine
     hand-offs. Hits and requests cross to the audio thread through a queue reserved when the sequencer
     is made; the audio thread answers with time stamps, pass ends and state changes through a second
     queue that the message thread reads on the audio-to-message relay (and before each of its own
-    calls). process never allocates, locks or waits. */
+    calls). process never allocates, locks or waits. Whatever may end the quiet of a quiet sequencer
+    counts in realtime::RestWake. */
 class Sequencer : public juce::MessageListener
 {
 public:
@@ -108,6 +111,8 @@ public:
         pad's column: takes the new replays only; a command or a replay asked for meanwhile waits for
         the next block (as if it had come just after this one). */
     void processQuiet() noexcept;
+    /** Audio thread: a new replay waits for the next block to take it. */
+    bool hasPendingReplays() const noexcept { return loadedHandOff.hasPending() || recordedHandOff.hasPending(); }
 
     // Message thread.
     bool loadMidiFile(const juce::File& file);
@@ -268,7 +273,7 @@ private:
     Replay* replay = nullptr;         // the one that plays: one of the two, or none
     double lastPosition = 0.0;
     int playIndex = 0;
-    std::array<bool, maxCells> activeCells {};
+    std::bitset<maxCells> activeCells;
     bool recordArmed = false, stopRequested = false, clearPending = false;
     bool recording = false, overdubOntoLoaded = false, startTaken = false, noteOnSincePass = false;
     bool newsWaiting = false;

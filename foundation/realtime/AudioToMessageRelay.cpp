@@ -19,6 +19,8 @@ public:
     {
         const juce::ScopedLock sl(lock);
         clients.push_back(client);
+        if (client->mode == Mode::everyTick)
+            ++polls;
         if (clients.size() == 1)
             startTimer(intervalMs);
     }
@@ -30,6 +32,8 @@ public:
         if (it == clients.end())
             return;
         const auto index = (size_t) (it - clients.begin());
+        if (client->mode == Mode::everyTick)
+            --polls;
         clients.erase(it);
         // A pass in progress (this thread, inside a delivery) must not skip the next client.
         if (delivering && index < nextIndex)
@@ -50,6 +54,10 @@ public:
         // index is kept right by remove. Other threads wait; the audio thread never takes it.
         const juce::ScopedLock sl(lock);
         if (delivering)
+            return;
+        // Taken down before the clients' flags are read: a request raised after this is seen now
+        // or at the next tick.
+        if (!anyRequested.exchange(false, std::memory_order_acq_rel) && polls == 0)
             return;
         delivering = true;
         for (nextIndex = 0; nextIndex < clients.size();)
@@ -72,6 +80,7 @@ private:
 
     juce::CriticalSection lock;
     std::vector<Client*> clients;
+    int polls = 0; // clients of Mode::everyTick
     size_t nextIndex = 0;
     bool delivering = false;
 };

@@ -11,7 +11,7 @@ namespace realtime
 /** Delivers on the message thread what code on any thread, the audio thread included, flagged:
     change messages, listener calls, polls. The flagging side only sets an atomic flag (no lock, no
     allocation, no message posted); one process-wide message-thread timer runs every intervalMs
-    and calls each flagged client's delivery. */
+    and calls each flagged client's delivery (a tick with no request and no poll looks at none). */
 class AudioToMessageRelay
 {
 public:
@@ -34,7 +34,11 @@ public:
         ~Client();
 
         /** Any thread, lock-free: asks for one delivery on the message thread. */
-        void request() noexcept { pending.store(true, std::memory_order_release); }
+        void request() noexcept
+        {
+            pending.store(true, std::memory_order_release);
+            anyRequested.store(true, std::memory_order_release);
+        }
         /** True while a request waits for delivery. */
         bool isPending() const noexcept { return pending.load(std::memory_order_acquire); }
 
@@ -54,5 +58,7 @@ public:
 
 private:
     class Dispatcher;
+    // Raised after a client's own flag: a tick that finds it down has no request to look for.
+    static constinit inline std::atomic<bool> anyRequested { false };
 };
 } // namespace realtime

@@ -74,6 +74,13 @@ public:
     void requestStop();
     /** The current state (any thread). */
     int32_t getState() const { return state.load(std::memory_order_acquire); }
+    /** Off with no start or stop asked for: a block would change nothing but take tweak values
+        the effect does not use while off (any thread). */
+    bool isIdle() const noexcept
+    {
+        const int32_t request = requestedState.load(std::memory_order_acquire);
+        return state.load(std::memory_order_acquire) == off && request != starting && request != stopping;
+    }
     /** The wrapper given at construction (may be null). */
     ParametersWrapper* getParametersWrapper() const;
     /** Announces a change of the effect every periodMs of processed audio (effects with a

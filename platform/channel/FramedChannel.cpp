@@ -2,11 +2,14 @@
 
 #include "platform/channel/LoopbackPeerOwner.h"
 
+#include "foundation/realtime/SharedInstance.h"
+
 #include <juce_events/juce_events.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -65,6 +68,93 @@ int framedChannelConnect(int fd, const sockaddr_in& address, const std::atomic<b
     return 0;
 }
 } // namespace
+
+/** The one thread that makes every channel's connection, one attempt after the other, so that
+    attempts that fail (nobody listening: the usual state of a retried port) start no thread; a
+    channel gets a thread of its own only once connected, to read. Made on first use and kept until
+    the framework's shut-down; ending it closes the channel of the attempt in progress (which ends
+    it within 100 ms) and drops those waiting. */
+class FramedChannel::Connector final : public juce::Thread, private juce::DeletedAtShutdown
+{
+public:
+    using Attempt = std::function<void(FramedChannel&)>;
+
+    /** Any thread: the attempt runs on the connector thread, with the channel kept alive meanwhile
+        (nothing runs for a channel gone before its turn). */
+    static void submit(const std::shared_ptr<FramedChannel>& channel, Attempt attempt)
+    {
+        Holder::use([] { return new Connector(); },
+                    [&](Connector& connector) { connector.add(channel, std::move(attempt)); });
+    }
+
+    ~Connector() override
+    {
+        Holder::forget(this);
+        signalThreadShouldExit();
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            waiting.clear();
+            if (auto channel = current.lock())
+                channel->close();
+        }
+        wake.signal();
+        stopThread(-1);
+    }
+
+private:
+    using Holder = realtime::SharedInstance<Connector>;
+    struct Waiting
+    {
+        std::weak_ptr<FramedChannel> channel;
+        Attempt attempt;
+    };
+
+    Connector() : juce::Thread("ChannelConnect") { startThread(); }
+
+    void add(const std::shared_ptr<FramedChannel>& channel, Attempt attempt)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            waiting.push_back({ channel, std::move(attempt) });
+        }
+        wake.signal();
+    }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            std::shared_ptr<FramedChannel> channel;
+            Attempt attempt;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                while (!waiting.empty() && channel == nullptr)
+                {
+                    channel = waiting.front().channel.lock();
+                    attempt = std::move(waiting.front().attempt);
+                    waiting.pop_front();
+                }
+                current = channel;
+            }
+            if (channel == nullptr)
+            {
+                wake.wait(-1);
+                continue;
+            }
+            attempt(*channel);
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                current.reset();
+            }
+            channel.reset(); // the last owner may be this: the channel then ends here
+        }
+    }
+
+    std::mutex lock;
+    std::deque<Waiting> waiting;          // under lock
+    std::weak_ptr<FramedChannel> current; // under lock: the channel of the attempt in progress
+    juce::WaitableEvent wake;
+};
 
 bool ChannelError::isRefusedOrTimedOut() const noexcept
 {
@@ -167,25 +257,28 @@ void FramedChannel::start(std::function<int(std::optional<ChannelError>&, juce::
 {
     jassert(!worker.joinable());
     std::weak_ptr<FramedChannel> weak = weak_from_this();
-    worker = std::thread([this, weak, open = std::move(open), completion = std::move(completion)] {
-        juce::Thread::setCurrentThreadName("FramedChannel");
-        std::optional<ChannelError> error;
-        juce::String peer;
-        const int s = open(error, peer);
-        if (s >= 0)
-        {
-            fd.store(s);
-            // A close that came while connecting did not see the socket.
-            if (closing.load())
-                ::shutdown(s, SHUT_RDWR);
-        }
-        juce::MessageManager::callAsync([weak, completion, error, peer] {
-            if (auto self = weak.lock())
-                completion(error, peer);
-        });
-        if (s >= 0)
-            readUntilEnd();
-    });
+    Connector::submit(shared_from_this(),
+                      [weak, open = std::move(open), completion = std::move(completion)](FramedChannel& self) {
+                          std::optional<ChannelError> error;
+                          juce::String peer;
+                          const int s = open(error, peer);
+                          if (s >= 0)
+                          {
+                              self.fd.store(s);
+                              // A close that came while connecting did not see the socket.
+                              if (self.closing.load())
+                                  ::shutdown(s, SHUT_RDWR);
+                          }
+                          juce::MessageManager::callAsync([weak, completion, error, peer] {
+                              if (auto channel = weak.lock())
+                                  completion(error, peer);
+                          });
+                          if (s >= 0)
+                              self.worker = std::thread([&self] {
+                                  juce::Thread::setCurrentThreadName("FramedChannel");
+                                  self.readUntilEnd();
+                              });
+                      });
 }
 
 void FramedChannel::readUntilEnd()

@@ -38,9 +38,10 @@ enum class ChannelPeer
 };
 
 /** A framed byte channel over one stream socket: TCP to an IPv4 address, or a port of a device
-    attached by USB through the system's multiplexing service. Connecting and reading run on a
-    thread of the channel's own; the delegate hears of frames and of the end on the message thread,
-    and so does the connect completion. Frames may be sent from any thread. Keep it in a shared
+    attached by USB through the system's multiplexing service. Connecting runs on a process-wide
+    thread that connects every channel in turn, reading on a thread of the channel's own from its
+    connection on; the delegate hears of frames and of the end on the message thread, and so does
+    the connect completion. Frames may be sent from any thread. Keep it in a shared
     pointer: the posted calls find it through a weak one. */
 class FramedChannel : public std::enable_shared_from_this<FramedChannel>
 {
@@ -85,6 +86,8 @@ public:
     static constexpr size_t maxPendingBytes = 4u << 20;
 
 private:
+    class Connector;
+
     explicit FramedChannel(Delegate& d) : delegate(&d) {}
     void start(std::function<int(std::optional<ChannelError>&, juce::String&)> open, ConnectCompletion completion);
     void readUntilEnd();
@@ -96,7 +99,7 @@ private:
     std::atomic<bool> closing { false };
     std::atomic<size_t> pendingBytes { 0 };
     std::mutex sendMutex;
-    std::thread worker;
+    std::thread worker; // reads once connected; started by the connector thread
 
     JUCE_DECLARE_NON_COPYABLE(FramedChannel)
 };

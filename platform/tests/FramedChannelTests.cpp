@@ -7,7 +7,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fstream>
 #include <netinet/in.h>
+#include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -237,6 +240,77 @@ TEST_F(FramedChannelTest, OnlyAListenerOfThisUserIsUsedWhenThatIsAsked)
     auto nothing = connectTo(recorder, ntohs(address.sin_port), ChannelPeer::ownUserOnly, refusedOutcome);
     ASSERT_TRUE(refusedOutcome.error.has_value());
     EXPECT_TRUE(refusedOutcome.error->isRefusedOrTimedOut());
+}
+
+// The ids of this process's threads of those names.
+std::set<int> threadsNamed(std::initializer_list<std::string> names)
+{
+    std::set<int> ids;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        std::ifstream comm(task.getChildFile("comm").getFullPathName().toStdString());
+        std::string name;
+        std::getline(comm, name);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            ids.insert(task.getFileName().getIntValue());
+    }
+    return ids;
+}
+
+// Connections of this network to 127.0.0.1:port still waiting for the listener's answer.
+int waitingConnections(int port)
+{
+    char remote[16];
+    std::snprintf(remote, sizeof(remote), "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    int count = 0;
+    for (std::string line; std::getline(table, line);)
+    {
+        std::istringstream fields(line);
+        std::string slot, local, far, state;
+        if (fields >> slot >> local >> far >> state && far == remote && state == "02")
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(FramedChannelTest, ConnectionAttemptsTakeTurnsOnOneKeptThreadInsteadOfEachStartingOne)
+{
+    // A listener whose queue is full answers no one: an attempt waits there until it is closed.
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0), filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listening, 0), 0);
+    socklen_t length = sizeof(address);
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int port = ntohs(address.sin_port);
+
+    ChannelRecorder recorder;
+    std::set<int> connecting;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ConnectOutcome outcome;
+        auto channel = FramedChannel::create(recorder);
+        channel->connectToIPv4("127.0.0.1", port, ChannelPeer::anyone,
+                               [&outcome](const std::optional<ChannelError>& error, const juce::String& p) {
+                                   outcome = { true, error, p };
+                               });
+        ASSERT_TRUE(pumpUntil([&] { return waitingConnections(port) == 1; })) << "attempt " << attempt;
+        const auto ids = threadsNamed({ "FramedChannel", "ChannelConnect" });
+        connecting.insert(ids.begin(), ids.end());
+        channel->close();
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; }));
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->code, ETIMEDOUT);
+        ASSERT_TRUE(pumpUntil([&] { return waitingConnections(port) == 0; }));
+    }
+    EXPECT_EQ(connecting.size(), 1u) << "the attempts ran on threads of their own";
+    EXPECT_FALSE(recorder.ended);
+    ::close(filler);
+    ::close(listening);
 }
 } // namespace
 } // namespace platform

@@ -128,6 +128,13 @@ public:
         return inputTap.getLatestInput(destination, count, channel);
     }
 
+    /** Audio thread: off, with nothing asked of it, and its input history silence: processing a
+        cleared block would change nothing. */
+    bool isIdleInSilence() const noexcept
+    {
+        return isIdle() && !powerOn.load() && player.isIdle() && inputTap.holdsOnlySilence();
+    }
+
     /** The processing flags the audio thread is following (for tests and meters). */
     uint32_t getProcessingFlags() const { return player.getVisibleFlags(); }
 

@@ -10,12 +10,14 @@ void MiniFxInputTap::prepare(double sampleRate)
     history.setSize(2, juce::jmax(0, length));
     historyBuffer.setSize(2, juce::jmax(1, length));
     blockChannels[0] = blockChannels[1] = nullptr;
+    silentRun = 0;
 }
 
 void MiniFxInputTap::release()
 {
     history.release();
     blockChannels[0] = blockChannels[1] = nullptr;
+    silentRun = 0;
 }
 
 void MiniFxInputTap::capture(const juce::AudioBuffer<float>& block)
@@ -23,9 +25,18 @@ void MiniFxInputTap::capture(const juce::AudioBuffer<float>& block)
     const int c = block.getNumChannels();
     if (c < 1 || history.getCapacity() <= 0)
         return;
+    // Once the whole history is silence, a silent block changes nothing a reader can see (where the
+    // silence lies in the ring does not matter); once the readers' snapshot is, it stays as it is.
+    const bool silent = block.hasBeenCleared();
+    const int before = silentRun;
+    silentRun = silent ? std::min(silentRun, silentRunLimit) + block.getNumSamples() : 0;
+    if (silent && before >= history.getSize())
+        return;
     blockChannels[0] = block.getReadPointer(0);
     blockChannels[1] = block.getReadPointer(c >= 2 ? 1 : 0);
     history.write(blockChannels, block.getNumSamples());
+    if (silent && before >= snapshotLength)
+        return;
 
     // The readers get the newest snapshotLength samples of the history.
     Snapshot& next = snapshots.beginWrite();

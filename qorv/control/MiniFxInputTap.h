@@ -32,8 +32,11 @@ public:
     void release();
 
     /** Audio thread: appends the block's first two channels (a mono block counts for both) to the
-        history and publishes the latest input to the readers. */
+        history and publishes the latest input to the readers. A cleared block (silence) costs
+        nothing once the history, and the latest input, hold only silence. */
     void capture(const juce::AudioBuffer<float>& block);
+    /** Audio thread: a cleared block would change nothing (the history holds only silence). */
+    bool holdsOnlySilence() const noexcept { return history.getCapacity() <= 0 || silentRun >= history.getSize(); }
     /** Audio thread: samples of history ready to be read. */
     int getAvailable() const { return history.getAvailable(1); }
     /** Audio thread: how many samples readLatest can hold. */
@@ -64,6 +67,8 @@ private:
     const Snapshot& latestSnapshot();
 
     audio::PingPongBuffer history;
+    int silentRun = 0; // samples of silence at the end of the history (counted up to a limit)
+    static constexpr int silentRunLimit = 1 << 30;
     juce::AudioBuffer<float> historyBuffer;
     const float* blockChannels[2] { nullptr, nullptr };
     realtime::TripleBuffer<Snapshot> snapshots;

@@ -103,6 +103,12 @@ bool MiniFxPlayer::beginBlock()
     return tookOver;
 }
 
+bool MiniFxPlayer::isIdle() const noexcept
+{
+    return flags == offFlag && !nextFlags.isPending() && !requestedFlags.isPending() && !handOff.hasPending()
+           && !changeScheduled.load() && !delay.isPending() && (playing == nullptr || playing->tail >= 1);
+}
+
 void MiniFxPlayer::enterNewSlot(int numSamples)
 {
     if ((flags & swapWhileOffFlag) != 0)

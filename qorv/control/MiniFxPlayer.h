@@ -132,6 +132,9 @@ public:
         is pre-rolled so that its tail is there when it fades in. */
     void enterNewSlot(int numSamples);
     uint32_t getFlags() const noexcept { return flags; }
+    /** Audio thread: off, with no slot, flags or change waiting and no tail-less effect to run
+        while off: a block of silence would change nothing here. */
+    bool isIdle() const noexcept;
     /** End of a block: shows its flags to the message thread. */
     void endBlock() { visibleFlags.store(flags, std::memory_order_release); }
 

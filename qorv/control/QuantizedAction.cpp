@@ -1,5 +1,7 @@
 #include "qorv/control/QuantizedAction.h"
 
+#include "foundation/realtime/RestWake.h"
+
 #include <cmath>
 
 namespace qorv
@@ -98,6 +100,7 @@ int QuantizedAction::claimSlot()
 template <typename MakeNext>
 bool QuantizedAction::publish(MakeNext&& makeNext)
 {
+    const realtime::RestWake::Change change;
     const int mine = claimSlot();
     for (;;)
     {
@@ -114,7 +117,8 @@ bool QuantizedAction::publish(MakeNext&& makeNext)
         }
 
         store(slots[mine], next);
-        const uint64_t stamped = (((published >> slotBits) + 1) << slotBits) | (uint64_t) mine;
+        const uint64_t divided = next.division != clocks::BeatClock::noDivision ? dividedBit : 0;
+        const uint64_t stamped = (((published >> stampShift) + 1) << stampShift) | divided | (uint64_t) mine;
         if (current.compare_exchange_strong(published, stamped))
         {
             slots[published & slotMask].free.store(true);
@@ -258,6 +262,8 @@ void QuantizedAction::performNow()
 
 void QuantizedAction::armOrPerform(clocks::BeatClock& clock, QuantizedActionDelay& delay)
 {
+    if (!hasDivision())
+        return; // nothing to arm (one read: every block asks)
     Schedule s;
     const uint64_t published = readSchedule(s);
     if (s.division == clocks::BeatClock::noDivision)

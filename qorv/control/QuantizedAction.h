@@ -13,7 +13,8 @@ namespace qorv
 {
 /** One action scheduled on a note division of the beat clock, and the rule that performs it at once
     or arms its countdown. Scheduled on the message thread (or the audio thread), performed on the
-    audio thread; every operation is lock-free and allocation-free. */
+    audio thread; every operation is lock-free and allocation-free. Every publication counts in
+    realtime::RestWake (a pad at rest looks at its schedule again). */
 class QuantizedAction
 {
 public:
@@ -74,6 +75,9 @@ public:
     bool isSwitchScheduled() const { return getKind() == Kind::switchState; }
 
     Kind getKind() const { return getSchedule().kind; }
+    /** Whether what is scheduled has a division (getSchedule().division is not none), from one
+        atomic read: the audio thread asks it of every pad every block. */
+    bool hasDivision() const noexcept { return (current.load(std::memory_order_acquire) & dividedBit) != 0; }
     /** A consistent copy of what is scheduled (never a mix of two schedulings). */
     Schedule getSchedule() const;
     /** The time since its boundary of the action performed last at once (0 when stopped). */
@@ -108,6 +112,9 @@ private:
     static constexpr int numSlots = 8;
     static constexpr int slotBits = 3;
     static constexpr uint64_t slotMask = (1u << slotBits) - 1;
+    // Above the slot index: whether the published schedule has a division; above that the stamp.
+    static constexpr uint64_t dividedBit = uint64_t(1) << slotBits;
+    static constexpr int stampShift = slotBits + 1;
 
     using Runner = void (QuantizedAction::*)(const Schedule&, uint64_t published, double delay);
     static const Runner runners[];
@@ -137,7 +144,7 @@ private:
     static void store(Slot& slot, const Schedule& s);
 
     Slot slots[numSlots];
-    std::atomic<uint64_t> current { 0 }; // (stamp << slotBits) | slot index
+    std::atomic<uint64_t> current { 0 }; // (stamp << stampShift) | dividedBit (a division) | slot index
     std::atomic<double> delayMs { 0.0 };
     QuantizedActionTarget& target; // not owned
 

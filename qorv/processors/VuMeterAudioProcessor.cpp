@@ -80,16 +80,21 @@ void VuMeterAudioProcessor::measure(ChannelMeter& meter, const float* data, int 
     for (int o = 0; o < n; o += chunkSize)
     {
         const int length = juce::jmin(chunkSize, n - o);
-        qdp::abs<float>(scratch, data + o, static_cast<uint64_t>(length));
-        float p = qdp::maximum<float>(scratch, static_cast<uint64_t>(length));
-        if (p < silenceThreshold)
-            p = 0.0f;
+        float p = 0.0f;
+        if (data != nullptr)
+        {
+            qdp::abs<float>(scratch, data + o, static_cast<uint64_t>(length));
+            p = qdp::maximum<float>(scratch, static_cast<uint64_t>(length));
+            if (p < silenceThreshold)
+                p = 0.0f;
+        }
 
         if (p > level)
             level = p; // instant attack
         else
         {
-            float decayed = static_cast<float>(level * std::pow(static_cast<double>(decay), length));
+            float decayed =
+                level == 0.0f ? 0.0f : static_cast<float>(level * std::pow(static_cast<double>(decay), length));
             if (decayed < silenceThreshold)
                 decayed = 0.0f;
             // The release never takes the level below what this chunk itself reached.
@@ -134,5 +139,23 @@ void VuMeterAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const int channels = juce::jmin(getNumMeters(), buffer.getNumChannels());
     for (int k = 0; k < channels; ++k)
         measure(meters[static_cast<size_t>(k)], buffer.getReadPointer(k), n);
+}
+
+bool VuMeterAudioProcessor::processSilence(int numChannels, int numSamples)
+{
+    const int channels = juce::jmin(getNumMeters(), numChannels);
+    bool moving = false;
+    for (int k = 0; k < channels; ++k)
+    {
+        auto& m = meters[static_cast<size_t>(k)];
+        const auto holds = [&m] {
+            return m.level.load(std::memory_order_relaxed) != 0.0f || m.peak.load(std::memory_order_relaxed) != 0.0f
+                   || m.clipping.load(std::memory_order_relaxed) || m.peakHoldRemaining > 0 || m.clipHoldRemaining > 0;
+        };
+        if (numSamples > 0 && holds())
+            measure(m, nullptr, numSamples);
+        moving = moving || holds();
+    }
+    return moving;
 }
 } // namespace qorv

@@ -31,6 +31,10 @@ public:
     void prepareToPlay(double sampleRate, int blockSize) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** What processBlock does with a block of silence of that size, without reading samples
+        (nothing at all on a meter that reads silence and holds nothing). False once every meter
+        reads silence and holds nothing: more silence changes nothing then. */
+    bool processSilence(int numChannels, int numSamples);
 
     float getDecay() const noexcept { return decay; }
     int getPeakHoldSamples() const noexcept { return peakHoldSamples; }
@@ -46,6 +50,7 @@ private:
         int clipHoldRemaining = 0;
     };
 
+    /** data null: n samples of silence. */
     void measure(ChannelMeter& meter, const float* data, int n);
 
     float peakHoldTime;

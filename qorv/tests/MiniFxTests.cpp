@@ -271,6 +271,55 @@ TEST_F(MiniFxTest, ReverbSwitchedOnAlreadyHasItsTail)
     }
 }
 
+TEST_F(MiniFxTest, SilenceAsClearedBlocksLeavesTheTailAndTheReadersAsWrittenZerosDo)
+{
+    // The input tap may leave out cleared blocks once its history holds only silence: a reverb
+    // switched on after silence, short or longer than the history, and the readers cannot tell.
+    const int historyBlocks = static_cast<int>(qorv::MiniFx::historyMs / 1000.0 * miniFxRate / block) + 2;
+    for (const int silentBlocks : { 2, historyBlocks })
+    {
+        SCOPED_TRACE(silentBlocks);
+        std::vector<float> tails[2], latest[2];
+        for (const int cleared : { 0, 1 })
+        {
+            qorv::MiniFx mini(&factory, 0);
+            mini.setFactory(&factory, 0);
+            mini.setQuantizeDivision(clocks::BeatClock::noDivision);
+            ASSERT_NE(mini.selectFx(indexOf(mini, "Big Bright Hall")), nullptr);
+            mini.setX(1.0);
+            mini.prepare({ miniFxRate, block });
+            juce::AudioBuffer<float> buffer(2, block);
+            run(mini, buffer, 0.0f);
+            for (int b = 0; b < 40 + silentBlocks; ++b)
+            {
+                if (b >= 40 && cleared == 1)
+                    buffer.clear();
+                else
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < block; ++i)
+                            buffer.setSample(c, i, b < 40 ? 0.5f * std::sin(0.05f * static_cast<float>(i + c)) : 0.0f);
+                tarvelion::test::ScopedAudioThreadCheck check("mini effect while off");
+                audio::ProcessContext context { &buffer };
+                mini.process(context);
+            }
+            latest[cleared].resize(qorv::MiniFx::snapshotLength + 1);
+            EXPECT_EQ(mini.getLatestInput(latest[cleared].data(), (int) latest[cleared].size(), 0),
+                      qorv::MiniFx::snapshotLength);
+            mini.setOn(true, false);
+            run(mini, buffer, 0.0f);
+            tails[cleared].assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            mini.release();
+        }
+        EXPECT_EQ(tails[1], tails[0]);
+        EXPECT_EQ(latest[1], latest[0]);
+        const float tail = juce::FloatVectorOperations::findMaximum(tails[0].data(), block);
+        if (silentBlocks == 2)
+            EXPECT_GT(tail, 1e-3f); // the pre-roll reaches back into the sound
+        else
+            EXPECT_EQ(tail, 0.0f);
+    }
+}
+
 TEST_F(MiniFxTest, SelectionWhileOnSwapsAtTheNextBlock)
 {
     qorv::MiniFx mini(&factory, 1);

@@ -182,5 +182,43 @@ TEST_F(VuMeterAudioProcessorTest, MeanLevelAndRelease)
     EXPECT_EQ(meter.getLevel(-1), 0.0f);
     EXPECT_EQ(meter.getPeak(1), 0.0f);
 }
+
+TEST_F(VuMeterAudioProcessorTest, SilenceWithoutSamplesLeavesEveryFigureAsABlockOfZerosDoes)
+{
+    // A clip on one meter, a held peak and a release on the other, then blocks of silence of odd
+    // sizes, measured as zeros on one meter and as silence on the other.
+    VuMeterAudioProcessor silent(2, 0.4f, 0.8f, 2.0f);
+    silent.prepareToPlay(meterRate, 4096);
+    juce::AudioBuffer<float> sound(2, 300);
+    for (int i = 0; i < 300; ++i)
+    {
+        sound.setSample(0, i, i == 7 ? 1.0f : 0.3f);
+        sound.setSample(1, i, 0.6f * std::sin(0.01f * (float) i));
+    }
+    meter.processBlock(sound, midi);
+    silent.processBlock(sound, midi);
+    juce::AudioBuffer<float> zeros(2, 4096);
+    zeros.clear();
+    int fed = 0;
+    for (int b = 0; fed < 400000; ++b)
+    {
+        const int n = 100 + (b * 737) % 3000;
+        fed += n;
+        juce::AudioBuffer<float> part(zeros.getArrayOfWritePointers(), 2, n);
+        {
+            tarvelion::test::ScopedAudioThreadCheck check("vu meter");
+            meter.processBlock(part, midi);
+            silent.processSilence(2, n);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            ASSERT_EQ(silent.getLevel(k), meter.getLevel(k)) << fed << " samples, meter " << k;
+            ASSERT_EQ(silent.getPeak(k), meter.getPeak(k)) << fed << " samples, meter " << k;
+            ASSERT_EQ(silent.isClipping(k), meter.isClipping(k)) << fed << " samples, meter " << k;
+        }
+    }
+    EXPECT_EQ(silent.getLevel(-1), 0.0f);
+    EXPECT_FALSE(silent.isClipping(-1));
+}
 } // namespace
 } // namespace qorv
