@@ -96,6 +96,9 @@ class ProgramRun : public testing::Test
 protected:
     void SetUp() override
     {
+        // A display of the test's own: on the run's shared one, other tests' windows come and go
+        // under the window searches, which then fail for as long as the churn lasts.
+        tarvelion::test::usePrivateDisplay(1280, 800);
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
         char folder[] = "/tmp/tarvelion-home-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);

@@ -8,6 +8,7 @@
 #include "app/tests/ProgramRunFixture.h"
 #include "sharing/tests/ServiceMock.h"
 #include "sharing/tests/UploadServiceMock.h"
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
@@ -99,6 +100,9 @@ class SharingRun : public program_run::ProgramRun
 protected:
     void SetUp() override
     {
+        // A display of the test's own: on the run's shared one, other tests' windows come and go
+        // under the window searches, which then fail for as long as the churn lasts.
+        tarvelion::test::usePrivateDisplay(1280, 800);
         for (const char* name : { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
                                   "DBUS_SESSION_BUS_ADDRESS", "TARVELION_DEPLOYMENT", "PATH" })
             saveVariable(name);

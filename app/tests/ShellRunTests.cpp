@@ -1,6 +1,7 @@
 // Runs the program and a small program on the same framework as processes: what their command
 // lines print, and the main window's saved size, position and kiosk mode on a display of
 // 1280 x 800 (the test script's Xvfb).
+#include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
 #include <juce_core/juce_core.h>
@@ -79,6 +80,9 @@ class ShellWindow : public testing::Test
 protected:
     void SetUp() override
     {
+        // A display of the test's own: on the run's shared one, other tests' windows come and go
+        // under the window searches, which then fail for as long as the churn lasts.
+        tarvelion::test::usePrivateDisplay(1280, 800);
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
         char folder[] = "/tmp/shell-home-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
