@@ -1,4 +1,5 @@
 #include "control/KeyboardEvent.h"
+#include "platform/windows/KeyRepeat.h"
 
 #include <cstdint>
 
@@ -111,6 +112,10 @@ bool KeyboardEventPool::keyPressed(const juce::KeyPress& key, juce::Component* o
 {
     if (originatingComponent != nullptr)
         window = originatingComponent->getTopLevelComponent();
+    // From the first key on, a held key's repeats come as presses alone, which the set of held keys
+    // passes over: the releases the server sends between them by default read as real ones whenever
+    // the repeated press is late.
+    [[maybe_unused]] static const bool repeatsArePresses = platform::sendKeyRepeatsAsPresses();
     if (!held.emplace(key.getKeyCode(), key).second)
         return true; // a system repeat, or the same key again with other modifiers
     output->setEvent(makeKeyEvent(key, KeyboardEvent::KeyState::down));
