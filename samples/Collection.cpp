@@ -101,10 +101,11 @@ bool Collection::moveAside(const juce::File& file)
         file.getParentDirectory().getNonexistentChildFile(file.getFileNameWithoutExtension(), ".bak", true);
     if (!file.moveFileTo(aside))
         return false;
-    // A hot journal left behind would be played into the new library.
-    const juce::File journal(file.getFullPathName() + "-journal");
-    if (journal.exists())
-        journal.moveFileTo(juce::File(aside.getFullPathName() + "-journal"));
+    // A hot journal or a write-ahead log left behind would be played into the new library: each
+    // goes along with the file, under its new name.
+    for (const char* suffix : { "-journal", "-wal", "-shm" })
+        if (const juce::File companion(file.getFullPathName() + suffix); companion.exists())
+            companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
     setAsideFile = aside;
     return true;
 }
@@ -122,6 +123,7 @@ bool Collection::createNewDatabase()
         lastFailure = OpenFailure::unavailable;
         return false;
     }
+    database->useWriteAheadLog();
     return true;
 }
 
@@ -158,7 +160,9 @@ bool Collection::openDatabase(const juce::File& file, bool checkVersion)
         lastFailure = OpenFailure::damaged;
         return false;
     }
+    // After the upgrade: its safety copy is the file as it was.
     upgradeIfOld(*database);
+    database->useWriteAheadLog();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "samples/SampleTrack.h"
 #include "samples/import/ImportAnalyser.h"
 #include "samples/import/ImportJobs.h"
+#include "samples/import/MediaImportQueue.h"
 
 #include "ImportFixtures.h"
 #include "PackFixtures.h"
@@ -14,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace samples::import_tests
 {
@@ -245,39 +247,53 @@ TEST_F(FolderImportTest, AnalysingASoundTrackClearsItsArtworkAndAMissingTrackCha
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE artworkId = '';"), "1");
 }
 
-TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASecondRun)
+TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibraryAndFinishesOnASecondRun)
 {
     const auto wavs = scratch.getChildFile("wavs");
     samples::test::makeWavFolder(wavs, 1000);
+    // A pipe in a folder inside, walked after the folder's own files: the import waits there until
+    // it is killed, so the kill always meets it under way.
+    const auto guard = wavs.getChildFile("guard");
+    ASSERT_TRUE(guard.createDirectory());
+    ASSERT_EQ(::mkfifo(guard.getChildFile("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
     samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
 
     juce::ChildProcess child;
     ASSERT_TRUE(
         child.start(juce::StringArray { SAMPLES_IMPORT_CHILD, scratch.get().getFullPathName(), wavs.getFullPathName() },
                     juce::ChildProcess::wantStdOut));
+    // Killed (SIGKILL) as soon as it has reported a first batch of files imported.
     juce::String output;
     char buffer[4096];
-    while (output.length() < 500 * 22 && child.isRunning())
+    while (!output.containsChar('\n') && child.isRunning())
     {
         const int read = child.readProcessOutput(buffer, sizeof(buffer));
         if (read <= 0)
             break;
         output += juce::String(buffer, static_cast<size_t>(read));
     }
+    ASSERT_TRUE(child.isRunning()) << output;
     ASSERT_TRUE(child.kill());
+    output += child.readAllProcessOutput();
     child.waitForProcessToFinish(5000);
-    ASSERT_GE(output.length(), 500 * 22) << "the child stopped early";
+
+    juce::StringArray reported;
+    reported.addLines(output.upToLastOccurrenceOf("\n", false, false));
+    for (const auto& line : reported)
+        ASSERT_TRUE(line.startsWith("imported ")) << line;
+    ASSERT_FALSE(reported.isEmpty());
 
     EXPECT_EQ(runSqlite(libraryFile(), "PRAGMA integrity_check; PRAGMA foreign_key_check;"), "ok");
-    // Each file was committed on its own: half an import is on record, not none of it.
-    const auto landed = runSqlite(libraryFile(), "SELECT count(*) FROM sampleTracks;").getIntValue();
-    EXPECT_GT(landed, 0);
-    EXPECT_LT(landed, 1000);
-    juce::StringArray paths;
-    paths.addLines(runSqlite(libraryFile(), "SELECT filePath FROM sampleTracks;"));
-    for (const auto& path : paths)
+    juce::StringArray landed;
+    landed.addLines(runSqlite(libraryFile(), "SELECT filePath FROM sampleTracks;"));
+    for (const auto& line : reported)
+        EXPECT_TRUE(landed.contains(line.fromFirstOccurrenceOf("imported ", false, false))) << line;
+    // What landed unreported is at most the batch whose commit the kill cut short of its report.
+    EXPECT_LE(landed.size(), reported.size() + tarvelion_engine::MediaImportQueue::filesPerTransaction);
+    for (const auto& path : landed)
         EXPECT_TRUE(juce::File(path).existsAsFile()) << path;
 
+    ASSERT_TRUE(guard.deleteRecursively());
     samples::Collection::getInstance().open();
     ImportContext again;
     tarvelion_engine::importFolder(wavs, again);
