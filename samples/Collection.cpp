@@ -72,6 +72,10 @@ void Collection::open()
     {
         // Only a damaged or foreign file is set aside; a file that could not be read for another
         // reason (busy, I/O, full disk, read-only) stays as it is and the library is not ready.
+        // Set aside as it was found: the connection's close leaves a write-ahead log as it is (to
+        // go along with the file) instead of playing it into the file.
+        if (database != nullptr && database->getConnection().getHandle() != nullptr)
+            sqlite3_db_config(database->getConnection().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         closeDatabase();
         const juce::String unreadable = "Cannot read " + file.getFullPathName() + " (damaged, or not a library)";
         if (moveAside(file))

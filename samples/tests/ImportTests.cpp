@@ -9,13 +9,18 @@
 #include "SamplesTestSupport.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/ThreadJoiner.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace samples::import_tests
 {
@@ -245,6 +250,82 @@ TEST_F(FolderImportTest, AnalysingASoundTrackClearsItsArtworkAndAMissingTrackCha
     EXPECT_EQ(sql("SELECT artworkId FROM sampleTracks;"), "stale");
     tarvelion_engine::AnalyseTrackJob(sound).runJob();
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE artworkId = '';"), "1");
+}
+
+TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStalledFileCommitsMeanwhile)
+{
+    const auto wavs = scratch.getChildFile("batches");
+    samples::test::makeWavFolder(wavs, 250);
+    juce::StringArray walked;
+    for (const auto& file : wavs.findChildFiles(juce::File::findFilesAndDirectories, false))
+        walked.add(file.getFullPathName());
+    {
+        samples::test::StatementTrace trace(
+            samples::Collection::getInstance().getDatabase()->getConnection().getHandle());
+        ImportContext context;
+        ASSERT_TRUE(tarvelion_engine::importFolder(wavs, context));
+        EXPECT_EQ(context.importedFiles, walked);
+        // Transactions of many files each, none of more than a batch.
+        int transactions = 0, inserts = 0;
+        for (const auto& statement : trace.get())
+        {
+            if (statement.startsWith("BEGIN"))
+            {
+                ++transactions;
+                inserts = 0;
+            }
+            else if (statement.startsWith("insert or fail into sampleTracks"))
+                EXPECT_LE(++inserts, tarvelion_engine::MediaImportQueue::filesPerTransaction);
+        }
+        EXPECT_GE(transactions, 3);
+        EXPECT_LT(transactions, 250 / 2);
+    }
+    EXPECT_EQ(sql("SELECT group_concat(filePath, '|') FROM (SELECT filePath FROM sampleTracks ORDER BY id);"),
+              walked.joinIntoString("|"));
+
+    // Five files, then a pipe that no one writes: the five are committed and reported while the
+    // import still waits at the pipe, however long that is.
+    const auto stalled = scratch.getChildFile("stalled");
+    samples::test::makeWavFolder(stalled, 5);
+    const auto pipe = stalled.getChildFile("guard/pipe.wav");
+    ASSERT_TRUE(pipe.getParentDirectory().createDirectory());
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    std::mutex lock;
+    juce::StringArray reported;
+    ImportContext::setImportedHandler([&](const juce::StringArray& files) {
+        const std::lock_guard<std::mutex> guard(lock);
+        reported.addArray(files);
+    });
+    std::atomic<bool> finished { false };
+    ImportContext context;
+    std::thread import([&] {
+        tarvelion_engine::importFolder(stalled, context);
+        finished = true;
+    });
+    // Lets the reader at the pipe go: it meets the end of an empty file.
+    const auto releasePipe = [&] {
+        tarvelion::test::pollUntil(
+            [&] {
+                const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                return finished.load();
+            },
+            30000);
+    };
+    tarvelion::test::ThreadJoiner joiner(import, releasePipe);
+    EXPECT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return reported.size() == 5;
+        },
+        30000));
+    EXPECT_FALSE(finished.load()) << "the import went past the pipe";
+    releasePipe();
+    import.join();
+    ImportContext::setImportedHandler(nullptr);
+    EXPECT_TRUE(context.importedFiles.contains(pipe.getFullPathName())) << "a pipe's file is kept without timing";
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + stalled.getFullPathName() + "/%';"), "6");
 }
 
 TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibraryAndFinishesOnASecondRun)
