@@ -170,7 +170,8 @@ void MediaImportQueue::writeUntil(size_t waiting)
             }
             read = next->read;
         }
-        if (!read)
+        // A file read after a cancel is not taken: the import stopped before it.
+        if (!read || context.isCancelled())
             continue;
         if (batch.empty())
             batchStart = Clock::now();

@@ -328,6 +328,44 @@ TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStal
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + stalled.getFullPathName() + "/%';"), "6");
 }
 
+TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetWritten)
+{
+    // Five files, a pipe that holds the import, and twenty more behind it that the readers may
+    // have read meanwhile.
+    const auto folder = scratch.getChildFile("stopped");
+    samples::test::makeWavFolder(folder, 5);
+    const auto pipe = folder.getChildFile("guard/pipe.wav");
+    samples::test::makeWavFolder(folder.getChildFile("guard/after"), 20);
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    std::mutex lock;
+    int reported = 0;
+    ImportContext::setImportedHandler([&](const juce::StringArray& files) {
+        const std::lock_guard<std::mutex> guard(lock);
+        reported += files.size();
+    });
+    juce::ThreadPool pool(1);
+    pool.addJob(new tarvelion_engine::ImportPathJob(folder.getFullPathName(), ImportContext()), true);
+    ASSERT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return reported == 5;
+        },
+        30000));
+    // Asked to stop (as a quit does), then the pipe lets go.
+    pool.removeAllJobs(true, 0);
+    EXPECT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+            return pool.getNumJobs() == 0;
+        },
+        30000));
+    ImportContext::setImportedHandler(nullptr);
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + folder.getFullPathName() + "/loop-%';"),
+              "5");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '%/guard/%';"), "0");
+}
+
 TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibraryAndFinishesOnASecondRun)
 {
     const auto wavs = scratch.getChildFile("wavs");
