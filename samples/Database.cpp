@@ -202,6 +202,10 @@ bool Database::useWriteAheadLog()
     // The locking mode was set first, so the log's index lives in this process and no
     // shared-memory file is made; the lock is held until the connection closes, as before.
     connection->execute("PRAGMA journal_mode = WAL");
+    // The log is played into the file after every commit, so that the file alone holds what was
+    // committed, as it did with a rollback journal: a copy of the file, or a reader that opens it
+    // as immutable while the program holds its lock, sees every commit but the one under way.
+    connection->execute("PRAGMA wal_autocheckpoint = 1");
     sqlite_wrapper::Statement mode(*connection, "SELECT 0, journal_mode FROM pragma_journal_mode");
     return connection->prepare(mode) && mode.step() && mode.hasRow() && mode.readText() == "wal";
 }

@@ -280,6 +280,14 @@ TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStal
         EXPECT_GE(transactions, 3);
         EXPECT_LT(transactions, 250 / 2);
     }
+    // The file alone holds what was committed while the library is open: a reader that takes it as
+    // immutable (it cannot wait for the library's lock) sees every row.
+    juce::ChildProcess reader;
+    ASSERT_TRUE(reader.start(juce::StringArray { "sqlite3", "-batch",
+                                                 "file:" + libraryFile().getFullPathName() + "?immutable=1",
+                                                 "SELECT count(*) FROM sampleTracks;" }));
+    EXPECT_EQ(reader.readAllProcessOutput().trim(), "250");
+    reader.waitForProcessToFinish(10000);
     EXPECT_EQ(sql("SELECT group_concat(filePath, '|') FROM (SELECT filePath FROM sampleTracks ORDER BY id);"),
               walked.joinIntoString("|"));
 
