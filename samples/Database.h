@@ -84,9 +84,10 @@ public:
     virtual ~Database();
 
     /** Keeps the file in write-ahead-log mode from here on (a file in the older rollback-journal
-        mode is converted, which SQLite does in one step); whether it is in that mode. A file that
-        stays in its mode (a read-only folder) works as before. Made once the file is known to be
-        a sound library, so that a damaged or foreign file is set aside as it was found. */
+        mode is converted, which SQLite does in one step), the log played into the file after each
+        commit; whether it is in that mode. A file that stays in its mode (a read-only folder)
+        works as before. Made once the file is known to be a sound library, so that a damaged or
+        foreign file is set aside as it was found. */
     bool useWriteAheadLog();
 
     bool isOpen() const;

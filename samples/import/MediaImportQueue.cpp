@@ -114,6 +114,7 @@ void MediaImportQueue::flush()
 
 void MediaImportQueue::readerLoop()
 {
+    juce::Thread::setCurrentThreadName("ImportReader");
     for (;;)
     {
         std::shared_ptr<Item> item;
