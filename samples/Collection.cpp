@@ -72,6 +72,10 @@ void Collection::open()
     {
         // Only a damaged or foreign file is set aside; a file that could not be read for another
         // reason (busy, I/O, full disk, read-only) stays as it is and the library is not ready.
+        // Set aside as it was found: the connection's close leaves a write-ahead log as it is (to
+        // go along with the file) instead of playing it into the file.
+        if (database != nullptr && database->getConnection().getHandle() != nullptr)
+            sqlite3_db_config(database->getConnection().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         closeDatabase();
         const juce::String unreadable = "Cannot read " + file.getFullPathName() + " (damaged, or not a library)";
         if (moveAside(file))
@@ -101,10 +105,11 @@ bool Collection::moveAside(const juce::File& file)
         file.getParentDirectory().getNonexistentChildFile(file.getFileNameWithoutExtension(), ".bak", true);
     if (!file.moveFileTo(aside))
         return false;
-    // A hot journal left behind would be played into the new library.
-    const juce::File journal(file.getFullPathName() + "-journal");
-    if (journal.exists())
-        journal.moveFileTo(juce::File(aside.getFullPathName() + "-journal"));
+    // A hot journal or a write-ahead log left behind would be played into the new library: each
+    // goes along with the file, under its new name.
+    for (const char* suffix : { "-journal", "-wal", "-shm" })
+        if (const juce::File companion(file.getFullPathName() + suffix); companion.exists())
+            companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
     setAsideFile = aside;
     return true;
 }
@@ -122,6 +127,7 @@ bool Collection::createNewDatabase()
         lastFailure = OpenFailure::unavailable;
         return false;
     }
+    database->useWriteAheadLog();
     return true;
 }
 
@@ -158,7 +164,9 @@ bool Collection::openDatabase(const juce::File& file, bool checkVersion)
         lastFailure = OpenFailure::damaged;
         return false;
     }
+    // After the upgrade: its safety copy is the file as it was.
     upgradeIfOld(*database);
+    database->useWriteAheadLog();
     return true;
 }
 

@@ -169,9 +169,8 @@ Database::Database(const juce::File& libraryFile)
     connection->open();
     connection->execute("PRAGMA locking_mode = EXCLUSIVE");
     connection->execute("PRAGMA foreign_keys = ON");
-    // A rollback journal written through before each commit returns: a crash at any point leaves
-    // either the old or the new content of a transaction.
-    connection->execute("PRAGMA journal_mode = DELETE");
+    // Each commit's log written through before it returns: a crash at any point leaves either the
+    // old or the new content of a transaction.
     connection->execute("PRAGMA synchronous = FULL");
     if (!connection->isOpen())
         return;
@@ -195,6 +194,20 @@ Database::Database(const juce::File& libraryFile)
         return;
     }
     damaged = !(check.hasRow() && check.readText() == "ok");
+}
+
+bool Database::useWriteAheadLog()
+{
+    // A commit appends to the log and syncs it once, where a rollback journal costs four syncs.
+    // The locking mode was set first, so the log's index lives in this process and no
+    // shared-memory file is made; the lock is held until the connection closes, as before.
+    connection->execute("PRAGMA journal_mode = WAL");
+    // The log is played into the file after every commit, so that the file alone holds what was
+    // committed, as it did with a rollback journal: a copy of the file, or a reader that opens it
+    // as immutable while the program holds its lock, sees every commit but the one under way.
+    connection->execute("PRAGMA wal_autocheckpoint = 1");
+    sqlite_wrapper::Statement mode(*connection, "SELECT 0, journal_mode FROM pragma_journal_mode");
+    return connection->prepare(mode) && mode.step() && mode.hasRow() && mode.readText() == "wal";
 }
 
 Database::~Database()

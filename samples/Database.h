@@ -77,11 +77,18 @@ public:
         juce::Array<juce::var> values;
     };
 
-    /** Opens the file with the library's connection settings: exclusive locking, foreign keys, a
-        rollback journal written with full synchronisation, a busy timeout of 5000 ms, and an
-        integrity check whose failure marks the file damaged. */
+    /** Opens the file with the library's connection settings: exclusive locking, foreign keys,
+        full synchronisation, a busy timeout of 5000 ms, and an integrity check whose failure marks
+        the file damaged. */
     explicit Database(const juce::File& file);
     virtual ~Database();
+
+    /** Keeps the file in write-ahead-log mode from here on (a file in the older rollback-journal
+        mode is converted, which SQLite does in one step), the log played into the file after each
+        commit; whether it is in that mode. A file that stays in its mode (a read-only folder)
+        works as before. Made once the file is known to be a sound library, so that a damaged or
+        foreign file is set aside as it was found. */
+    bool useWriteAheadLog();
 
     bool isOpen() const;
     bool wasLocked() const;

@@ -187,7 +187,15 @@ juce::File Database::makeSafetyCopy()
     const auto stamp = juce::Time::getCurrentTime().formatted("%Y%m%j%H%M%S");
     const auto copy = file.getParentDirectory().getNonexistentChildFile(
         file.getFileNameWithoutExtension() + "." + stamp + file.getFileExtension(), ".bak", true);
-    return file.copyFileTo(copy) ? copy : juce::File();
+    // What the write-ahead log holds goes into the file first, so that the copy alone is whole.
+    connection->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!file.copyFileTo(copy))
+        return {};
+    // A log the checkpoint could not empty goes along, under the copy's name.
+    const juce::File log(file.getFullPathName() + "-wal");
+    if (log.getSize() > 0 && !log.copyFileTo(juce::File(copy.getFullPathName() + "-wal")))
+        return {};
+    return copy;
 }
 
 bool Database::upgrade(int storedVersion)

@@ -17,6 +17,11 @@ ImportContext::ProgressHandler& importProgressHandler()
     static ImportContext::ProgressHandler handler;
     return handler;
 }
+ImportContext::ImportedHandler& importedFilesHandler()
+{
+    static ImportContext::ImportedHandler handler;
+    return handler;
+}
 } // namespace
 
 void ImportContext::addFailedFile(const juce::String& path, const juce::String& reason)
@@ -41,5 +46,22 @@ void ImportContext::setProgressHandler(ProgressHandler handler)
 {
     const std::lock_guard<std::mutex> guard(importProgressLock());
     importProgressHandler() = std::move(handler);
+}
+
+void ImportContext::reportImported(const juce::StringArray& files)
+{
+    ImportedHandler handler;
+    {
+        const std::lock_guard<std::mutex> guard(importProgressLock());
+        handler = importedFilesHandler();
+    }
+    if (handler && !files.isEmpty())
+        handler(files);
+}
+
+void ImportContext::setImportedHandler(ImportedHandler handler)
+{
+    const std::lock_guard<std::mutex> guard(importProgressLock());
+    importedFilesHandler() = std::move(handler);
 }
 } // namespace tarvelion_engine

@@ -50,5 +50,12 @@ struct ImportContext
 
     /** Registers the handler of progress texts (null to take it away). */
     static void setProgressHandler(ProgressHandler handler);
+
+    /** Receives the media files of a folder import as each transaction that wrote them commits. */
+    using ImportedHandler = std::function<void(const juce::StringArray& files)>;
+    /** Hands the files, now in the library, to the registered handler, when there is one. Any thread. */
+    static void reportImported(const juce::StringArray& files);
+    /** Registers the handler of committed files (null to take it away). */
+    static void setImportedHandler(ImportedHandler handler);
 };
 } // namespace tarvelion_engine

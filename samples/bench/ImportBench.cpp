@@ -1,5 +1,5 @@
-// Files per second of a folder import: 1,000 short WAVs into a new library, each file analysed and
-// written in a transaction of its own, as the library's import job does it.
+// Files per second of a folder import: 1,000 short WAVs into a new library, as the library's import
+// job does it (the files read on the import's reader threads, their rows committed in batches).
 #include "samples/Collection.h"
 #include "samples/import/ImportJobs.h"
 #include "samples/tests/ImportFixtures.h"

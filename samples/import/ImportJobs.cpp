@@ -6,6 +6,7 @@
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
 #include "samples/import/LibraryEngine.h"
+#include "samples/import/MediaImportQueue.h"
 #include "samples/packs/PackArchives.h"
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/PackDocuments.h"
@@ -136,6 +137,11 @@ private:
     juce::TextEditor list;
 };
 
+bool isPackArchiveName(const juce::String& extension)
+{
+    return extension == ".zip" || extension == ".zvxl" || extension == ".zvxv";
+}
+
 /** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
 juce::File importFileOfPiece(const juce::String& piece)
 {
@@ -186,7 +192,7 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
     }
 
     const auto extension = file.getFileExtension();
-    if (file.existsAsFile() && (extension == ".zip" || extension == ".zvxl" || extension == ".zvxv"))
+    if (file.existsAsFile() && isPackArchiveName(extension))
     {
         return importPackArchive(context, file);
     }
@@ -203,7 +209,30 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
     return false;
 }
 
-bool importFolder(const juce::File& folder, ImportContext& context)
+namespace
+{
+/** One entry of a folder walk, as importSingleFile takes it: a media file goes to the queue to be
+    read beside the others, a path the import cannot take to the queue's failed list at its turn; a
+    document or an archive is imported at once, after what was queued before it. */
+void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImportQueue& queue)
+{
+    const auto path = entry.getFullPathName();
+    if (importIsSkipped(entry, context) || queue.isTaken(path))
+        return;
+    const auto extension = entry.getFileExtension();
+    const bool isFile = entry.existsAsFile();
+    if (extension == ".json" || (isFile && isPackArchiveName(extension)))
+    {
+        queue.flush();
+        importSingleFile(entry, context);
+    }
+    else if (isFile && isImportableMediaFile(entry))
+        queue.addMediaFile(entry);
+    else
+        queue.addFailedPath(path);
+}
+
+bool importFolderInto(const juce::File& folder, ImportContext& context, MediaImportQueue& queue)
 {
     if (importIsSkipped(folder, context))
         return false;
@@ -212,26 +241,38 @@ bool importFolder(const juce::File& folder, ImportContext& context)
     {
         if (context.isCancelled())
             return true;
-        importSingleFile(document, context);
+        importFolderEntry(document, context, queue);
     }
     if (context.installDefaults)
         for (const auto* name : { "default.zvxl", "default.zvxv", "default.json" })
             if (const auto file = folder.getChildFile(name); file.existsAsFile())
+            {
+                queue.flush();
                 importSingleFile(file, context);
+            }
 
     for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
     {
         if (context.isCancelled())
             return true;
-        importSingleFile(entry, context);
+        importFolderEntry(entry, context, queue);
     }
     for (const auto& subfolder : folder.findChildFiles(juce::File::findDirectories, false))
     {
         if (context.isCancelled())
             return true;
-        importFolder(subfolder, context);
+        importFolderInto(subfolder, context, queue);
     }
     return true;
+}
+} // namespace
+
+bool importFolder(const juce::File& folder, ImportContext& context)
+{
+    MediaImportQueue queue(context);
+    const bool imported = importFolderInto(folder, context, queue);
+    queue.flush();
+    return imported;
 }
 
 bool importPath(const juce::String& paths, const ImportContext& context)

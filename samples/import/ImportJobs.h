@@ -14,8 +14,10 @@ juce::StringArray splitImportPaths(const juce::String& paths);
 bool importPath(const juce::String& paths, const ImportContext& context);
 /** Imports one file on the calling thread; whether the file was taken. */
 bool importSingleFile(const juce::File& file, ImportContext& context);
-/** Imports a folder on the calling thread, one short transaction per file, so that the library is
-    never held for the whole folder; false only when the folder is to be skipped. */
+/** Imports a folder on the calling thread: its media files are read on threads of their own and
+    written in the files' order in short transactions of many files (MediaImportQueue), so that the
+    library is never held for the whole folder nor while a file is read; documents and archives in
+    their own transaction each. False only when the folder is to be skipped. */
 bool importFolder(const juce::File& folder, ImportContext& context);
 /** Shows the files that could not be imported, each with its reason where the context has one,
     in a window that does not block: the list scrolls in a box of bounded height above the OK
@@ -73,8 +75,8 @@ private:
     juce::int64 trackId;
 };
 
-/** The import job: each listed path in order, files in one transaction each, then the pack load or
-    the pad placement once, on the message thread. */
+/** The import job: each listed path in order, then the pack load or the pad placement once, on
+    the message thread. */
 class ImportPathJob final : public juce::ThreadPoolJob
 {
 public:

@@ -203,6 +203,65 @@ std::int64_t importTrackDocument(ImportContext& context, const juce::var& docume
     return id;
 }
 
+MediaTrackReading readMediaTrack(const juce::File& mediaFile)
+{
+    MediaTrackReading reading;
+    // Whether it is a plain file as it is before its analysis reads it.
+    reading.plain = isPlainFile(mediaFile);
+    reading.analysis = analyseTrackMedia(mediaFile);
+    return reading;
+}
+
+std::int64_t storeMediaTrack(ImportContext& context, const juce::File& mediaFile, const MediaTrackReading& reading)
+{
+    auto* database = samples::Collection::getInstance().getDatabase();
+    if (database == nullptr)
+        return -1;
+    const auto storedPath = getStoredTrackPath(context, mediaFile);
+    const auto& analysis = reading.analysis;
+    std::int64_t id = findTrackByPath(*database, storedPath);
+    if (id != -1)
+        context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
+    else if (!analysis.analysed && reading.plain && isRefusedWhenUnmeasured(mediaFile))
+        context.addFailedFile(mediaFile.getFullPathName(), analysis.mediaType == samples::SampleTrack::sequenceMedia
+                                                               ? "Not a readable MIDI file"
+                                                               : "Not a readable audio file");
+    else
+    {
+        juce::NamedValueSet values;
+        values.set("name", mediaFile.getFileNameWithoutExtension());
+        values.set("filePath", storedPath);
+        values.set("typeId", 1);
+        values.set("isUser", 1);
+        values.set("sampleSourceId", 3);
+        if (analysis.analysed)
+        {
+            values.set("duration", analysis.duration);
+            values.set("bpm", analysis.bpm);
+            values.set("beats", analysis.beats);
+            values.set("mediaTypeId", analysis.mediaType);
+            values.set("isSilent", analysis.silent);
+            if (hasTrackPictureKind(analysis.mediaType))
+            {
+                const auto artworkId = makeTrackArtwork(analysis.picture, storedPath);
+                if (artworkId.isNotEmpty())
+                {
+                    values.set("artworkId", artworkId);
+                    if (trackDocumentsVideoEdition())
+                    {
+                        values.set("videoWidth", analysis.picture.getWidth());
+                        values.set("videoHeight", analysis.picture.getHeight());
+                    }
+                }
+            }
+        }
+        id = database->insertOrFail(samples::SampleTrack::tableName, values);
+    }
+    if (id != -1)
+        context.importedTrackId = id;
+    return id;
+}
+
 std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFile)
 {
     if (context.isCancelled())
@@ -212,57 +271,19 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
     if (database == nullptr)
         return -1;
 
-    std::int64_t id = -1;
     if (mediaFile.getFileName().endsWith(".json"))
-        id = importTrackDocument(context, packfiles::readJsonObject(mediaFile), mediaFile, 4);
-    else
     {
-        const auto storedPath = getStoredTrackPath(context, mediaFile);
-        id = findTrackByPath(*database, storedPath);
-        const bool plain = isPlainFile(mediaFile);
+        const auto id = importTrackDocument(context, packfiles::readJsonObject(mediaFile), mediaFile, 4);
         if (id != -1)
-            context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
-        else if (const auto analysis = analyseTrackMedia(mediaFile);
-                 !analysis.analysed && plain && isRefusedWhenUnmeasured(mediaFile))
-            context.addFailedFile(mediaFile.getFullPathName(), analysis.mediaType == samples::SampleTrack::sequenceMedia
-                                                                   ? "Not a readable MIDI file"
-                                                                   : "Not a readable audio file");
-        else
-        {
-            juce::NamedValueSet values;
-            values.set("name", mediaFile.getFileNameWithoutExtension());
-            values.set("filePath", storedPath);
-            values.set("typeId", 1);
-            values.set("isUser", 1);
-            values.set("sampleSourceId", 3);
-            if (analysis.analysed)
-            {
-                values.set("duration", analysis.duration);
-                values.set("bpm", analysis.bpm);
-                values.set("beats", analysis.beats);
-                values.set("mediaTypeId", analysis.mediaType);
-                values.set("isSilent", analysis.silent);
-                if (hasTrackPictureKind(analysis.mediaType))
-                {
-                    const auto artworkId = makeTrackArtwork(analysis.picture, storedPath);
-                    if (artworkId.isNotEmpty())
-                    {
-                        values.set("artworkId", artworkId);
-                        if (trackDocumentsVideoEdition())
-                        {
-                            values.set("videoWidth", analysis.picture.getWidth());
-                            values.set("videoHeight", analysis.picture.getHeight());
-                        }
-                    }
-                }
-            }
-            id = database->insertOrFail(samples::SampleTrack::tableName, values);
-            if (id != -1)
-                context.importedFiles.add(mediaFile.getFullPathName());
-        }
+            context.importedTrackId = id;
+        return id;
     }
-    if (id != -1)
-        context.importedTrackId = id;
+    // A file whose track exists is not read again.
+    const auto existing = findTrackByPath(*database, getStoredTrackPath(context, mediaFile));
+    const bool isNew = existing == -1;
+    const auto id = storeMediaTrack(context, mediaFile, isNew ? readMediaTrack(mediaFile) : MediaTrackReading {});
+    if (id != -1 && isNew)
+        context.importedFiles.add(mediaFile.getFullPathName());
     return id;
 }
 

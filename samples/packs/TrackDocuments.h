@@ -1,6 +1,7 @@
 #pragma once
 
 #include "samples/ImportContext.h"
+#include "samples/packs/TrackAnalysis.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -17,6 +18,20 @@ std::int64_t importTrackDocument(ImportContext& context, const juce::var& docume
     unreadable; in the video edition only sound files are. Returns the track id, -1 when
     cancelled, refused or not stored. */
 std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFile);
+/** What a media file's import learns before it writes anything: the file's analysis and whether
+    it is a plain file (a pipe or a device has no length to measure). Any thread; the library is
+    not touched. */
+struct MediaTrackReading
+{
+    TrackAnalysis analysis;
+    bool plain = true;
+};
+MediaTrackReading readMediaTrack(const juce::File& mediaFile);
+/** The write of a media file read by readMediaTrack: the track's row inserted; a file whose track
+    exists already, or that reads as no sound, listed in failedFiles instead (the existing track's
+    id is then the result). Leaves importedFiles to the caller, who lists the file once the row is
+    committed. Returns the track id, -1 when refused or not stored. */
+std::int64_t storeMediaTrack(ImportContext& context, const juce::File& mediaFile, const MediaTrackReading& reading);
 /** Copies an artwork picture (and its thumbnail, or one made from it) into the library's track
     artworks under the hash of the track's path; the id, empty when the picture is not a file. */
 juce::String copyTrackArtwork(const juce::File& picture, const juce::String& trackPath, const juce::File& thumbnail);

@@ -42,7 +42,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfItsOwnToldOfAndANewLibraryMade)
+TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnderANameOfItsOwnToldOfAndANewLibraryMade)
 {
     tarvelion::test::ScopedFailureLog log;
     const juce::File aside[] = { scratch.getChildFile("tarvelion.bak"), scratch.getChildFile("tarvelion(2).bak") };
@@ -60,15 +60,23 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfIts
 
     writeRandomBytes(libraryFile());
     const auto firstBytes = fileBytes(libraryFile());
-    // A journal the engine leaves where it is (it does not look hot): it goes along with the file.
-    const juce::File journal(libraryFile().getFullPathName() + "-journal");
-    const char journalBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
-    ASSERT_TRUE(journal.replaceWithData(journalBytes, sizeof(journalBytes)));
+    // A journal and a log index the engine leaves where they are (neither reads as belonging to a
+    // database): each goes along with the file, under its new name. (A log beside a file that is
+    // not in log mode the engine removes itself.)
+    const char companionBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
+    for (const char* suffix : { "-journal", "-shm" })
+        ASSERT_TRUE(juce::File(libraryFile().getFullPathName() + suffix)
+                        .replaceWithData(companionBytes, sizeof(companionBytes)));
     EXPECT_TRUE(opensANewLibraryAndTells());
     EXPECT_EQ(movedTo, aside[0]);
     EXPECT_EQ(fileBytes(aside[0]), firstBytes);
-    EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak-journal")), juce::MemoryBlock(journalBytes, 6));
-    EXPECT_FALSE(journal.exists());
+    for (const char* suffix : { "-journal", "-shm" })
+    {
+        EXPECT_EQ(fileBytes(scratch.getChildFile(juce::String("tarvelion.bak") + suffix)),
+                  juce::MemoryBlock(companionBytes, 6))
+            << suffix;
+        EXPECT_FALSE(juce::File(libraryFile().getFullPathName() + suffix).exists()) << suffix;
+    }
     EXPECT_EQ(notice, "The library could not be read and was set aside as " + aside[0].getFullPathName()
                           + "; a new one was started.");
 
@@ -94,8 +102,37 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfIts
             << lines[i];
 }
 
-TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAside)
+TEST_F(CollectionTest, ALibraryIsKeptInWriteAheadLogModeAndOneInTheOlderJournalModeIsConvertedWithItsRows)
 {
+    const juce::File log(libraryFile().getFullPathName() + "-wal"), index(libraryFile().getFullPathName() + "-shm");
+    ASSERT_TRUE(opensANewLibrary());
+    EXPECT_EQ(runSqlite(libraryFile(), "PRAGMA journal_mode"), "wal");
+
+    // A library as the rollback journal kept it, with a row of its own.
+    ASSERT_EQ(runSqlite(libraryFile(), "PRAGMA journal_mode = DELETE; INSERT INTO sampleStyle (name) VALUES ('Kept');"),
+              "delete");
+    auto& collection = Collection::getInstance();
+    collection.open();
+    ASSERT_NE(collection.getDatabase(), nullptr);
+    EXPECT_TRUE(collection.getDatabase()->isReady());
+    juce::NamedValueSet kept;
+    kept.set("name", "Kept");
+    EXPECT_NE(collection.getDatabase()->selectId("sampleStyle", kept), -1);
+    // The log's index is kept in the process: no file beside the library but the log.
+    EXPECT_TRUE(log.existsAsFile());
+    EXPECT_FALSE(index.exists());
+    Collection::deleteInstance();
+    // Closed: the log is played into the file and removed.
+    EXPECT_FALSE(log.exists());
+    EXPECT_EQ(runSqlite(libraryFile(), "PRAGMA journal_mode; PRAGMA integrity_check; "
+                                       "SELECT count(*) FROM sampleStyle WHERE name = 'Kept';"),
+              "wal\nok\n1");
+}
+
+TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAsideWithTheirLog)
+{
+    const juce::File log(libraryFile().getFullPathName() + "-wal");
+    const auto asideLog = scratch.getChildFile("tarvelion.bak-wal");
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         { "a corrupted page",
           [&] {
@@ -110,6 +147,15 @@ TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAside)
           } },
         { "no library information table",
           [&] { ASSERT_EQ(runSqlite(libraryFile(), "CREATE TABLE notes (id integer PRIMARY KEY)"), ""); } },
+        { "no library information row, the delete still in the log a killed writer left",
+          [&] {
+              ASSERT_TRUE(opensANewLibrary());
+              juce::ChildProcess writer;
+              ASSERT_TRUE(writer.start(juce::StringArray { "sqlite3", "-batch", "-cmd", ".dbconfig no_ckpt_on_close on",
+                                                           libraryFile().getFullPathName(), "DELETE FROM DBInfo" }));
+              writer.waitForProcessToFinish(10000);
+              ASSERT_GT(log.getSize(), 0);
+          } },
         { "no library information row",
           [&] {
               ASSERT_TRUE(opensANewLibrary());
@@ -121,10 +167,17 @@ TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAside)
         SCOPED_TRACE(name);
         libraryFile().deleteFile();
         scratch.getChildFile("tarvelion.bak").deleteFile();
+        asideLog.deleteFile();
         damage();
         const auto damaged = fileBytes(libraryFile());
+        const auto damagedLog = fileBytes(log);
         EXPECT_TRUE(opensANewLibrary());
         EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak")), damaged);
+        // The log goes along: what it holds is the set-aside file's, never the new library's.
+        if (damagedLog.getSize() > 0)
+            EXPECT_EQ(fileBytes(asideLog), damagedLog);
+        else
+            EXPECT_EQ(asideLog.getSize(), 0); // none, or the empty one the engine made on reading
     }
 }
 

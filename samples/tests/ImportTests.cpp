@@ -2,18 +2,25 @@
 #include "samples/SampleTrack.h"
 #include "samples/import/ImportAnalyser.h"
 #include "samples/import/ImportJobs.h"
+#include "samples/import/MediaImportQueue.h"
 
 #include "ImportFixtures.h"
 #include "PackFixtures.h"
 #include "SamplesTestSupport.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/ThreadJoiner.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace samples::import_tests
 {
@@ -245,39 +252,175 @@ TEST_F(FolderImportTest, AnalysingASoundTrackClearsItsArtworkAndAMissingTrackCha
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE artworkId = '';"), "1");
 }
 
-TEST_F(FolderImportTest, AKilledFolderImportLeavesASoundLibraryAndFinishesOnASecondRun)
+TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStalledFileCommitsMeanwhile)
+{
+    const auto wavs = scratch.getChildFile("batches");
+    samples::test::makeWavFolder(wavs, 250);
+    juce::StringArray walked;
+    for (const auto& file : wavs.findChildFiles(juce::File::findFilesAndDirectories, false))
+        walked.add(file.getFullPathName());
+    {
+        samples::test::StatementTrace trace(
+            samples::Collection::getInstance().getDatabase()->getConnection().getHandle());
+        ImportContext context;
+        ASSERT_TRUE(tarvelion_engine::importFolder(wavs, context));
+        EXPECT_EQ(context.importedFiles, walked);
+        // Transactions of many files each, none of more than a batch.
+        int transactions = 0, inserts = 0;
+        for (const auto& statement : trace.get())
+        {
+            if (statement.startsWith("BEGIN"))
+            {
+                ++transactions;
+                inserts = 0;
+            }
+            else if (statement.startsWith("insert or fail into sampleTracks"))
+                EXPECT_LE(++inserts, tarvelion_engine::MediaImportQueue::filesPerTransaction);
+        }
+        EXPECT_GE(transactions, 3);
+        EXPECT_LT(transactions, 250 / 2);
+    }
+    // The file alone holds what was committed while the library is open: a reader that takes it as
+    // immutable (it cannot wait for the library's lock) sees every row.
+    juce::ChildProcess reader;
+    ASSERT_TRUE(reader.start(juce::StringArray { "sqlite3", "-batch",
+                                                 "file:" + libraryFile().getFullPathName() + "?immutable=1",
+                                                 "SELECT count(*) FROM sampleTracks;" }));
+    EXPECT_EQ(reader.readAllProcessOutput().trim(), "250");
+    reader.waitForProcessToFinish(10000);
+    EXPECT_EQ(sql("SELECT group_concat(filePath, '|') FROM (SELECT filePath FROM sampleTracks ORDER BY id);"),
+              walked.joinIntoString("|"));
+
+    // Five files, then a pipe that no one writes: the five are committed and reported while the
+    // import still waits at the pipe, however long that is.
+    const auto stalled = scratch.getChildFile("stalled");
+    samples::test::makeWavFolder(stalled, 5);
+    const auto pipe = stalled.getChildFile("guard/pipe.wav");
+    ASSERT_TRUE(pipe.getParentDirectory().createDirectory());
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    std::mutex lock;
+    juce::StringArray reported;
+    ImportContext::setImportedHandler([&](const juce::StringArray& files) {
+        const std::lock_guard<std::mutex> guard(lock);
+        reported.addArray(files);
+    });
+    std::atomic<bool> finished { false };
+    ImportContext context;
+    std::thread import([&] {
+        tarvelion_engine::importFolder(stalled, context);
+        finished = true;
+    });
+    // Lets the reader at the pipe go: it meets the end of an empty file.
+    const auto releasePipe = [&] {
+        tarvelion::test::pollUntil(
+            [&] {
+                const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                return finished.load();
+            },
+            30000);
+    };
+    tarvelion::test::ThreadJoiner joiner(import, releasePipe);
+    EXPECT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return reported.size() == 5;
+        },
+        30000));
+    EXPECT_FALSE(finished.load()) << "the import went past the pipe";
+    releasePipe();
+    import.join();
+    ImportContext::setImportedHandler(nullptr);
+    EXPECT_TRUE(context.importedFiles.contains(pipe.getFullPathName())) << "a pipe's file is kept without timing";
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + stalled.getFullPathName() + "/%';"), "6");
+}
+
+TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetWritten)
+{
+    // Five files, a pipe that holds the import, and twenty more behind it that the readers may
+    // have read meanwhile.
+    const auto folder = scratch.getChildFile("stopped");
+    samples::test::makeWavFolder(folder, 5);
+    const auto pipe = folder.getChildFile("guard/pipe.wav");
+    samples::test::makeWavFolder(folder.getChildFile("guard/after"), 20);
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    std::mutex lock;
+    int reported = 0;
+    ImportContext::setImportedHandler([&](const juce::StringArray& files) {
+        const std::lock_guard<std::mutex> guard(lock);
+        reported += files.size();
+    });
+    juce::ThreadPool pool(1);
+    pool.addJob(new tarvelion_engine::ImportPathJob(folder.getFullPathName(), ImportContext()), true);
+    ASSERT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return reported == 5;
+        },
+        30000));
+    // Asked to stop (as a quit does), then the pipe lets go.
+    pool.removeAllJobs(true, 0);
+    EXPECT_TRUE(tarvelion::test::pollUntil(
+        [&] {
+            if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+            return pool.getNumJobs() == 0;
+        },
+        30000));
+    ImportContext::setImportedHandler(nullptr);
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + folder.getFullPathName() + "/loop-%';"),
+              "5");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '%/guard/%';"), "0");
+}
+
+TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibraryAndFinishesOnASecondRun)
 {
     const auto wavs = scratch.getChildFile("wavs");
     samples::test::makeWavFolder(wavs, 1000);
+    // A pipe in a folder inside, walked after the folder's own files: the import waits there until
+    // it is killed, so the kill always meets it under way.
+    const auto guard = wavs.getChildFile("guard");
+    ASSERT_TRUE(guard.createDirectory());
+    ASSERT_EQ(::mkfifo(guard.getChildFile("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
     samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
 
     juce::ChildProcess child;
     ASSERT_TRUE(
         child.start(juce::StringArray { SAMPLES_IMPORT_CHILD, scratch.get().getFullPathName(), wavs.getFullPathName() },
                     juce::ChildProcess::wantStdOut));
+    // Killed (SIGKILL) as soon as it has reported a first batch of files imported.
     juce::String output;
     char buffer[4096];
-    while (output.length() < 500 * 22 && child.isRunning())
+    while (!output.containsChar('\n') && child.isRunning())
     {
         const int read = child.readProcessOutput(buffer, sizeof(buffer));
         if (read <= 0)
             break;
         output += juce::String(buffer, static_cast<size_t>(read));
     }
+    ASSERT_TRUE(child.isRunning()) << output;
     ASSERT_TRUE(child.kill());
+    output += child.readAllProcessOutput();
     child.waitForProcessToFinish(5000);
-    ASSERT_GE(output.length(), 500 * 22) << "the child stopped early";
+
+    juce::StringArray reported;
+    reported.addLines(output.upToLastOccurrenceOf("\n", false, false));
+    for (const auto& line : reported)
+        ASSERT_TRUE(line.startsWith("imported ")) << line;
+    ASSERT_FALSE(reported.isEmpty());
 
     EXPECT_EQ(runSqlite(libraryFile(), "PRAGMA integrity_check; PRAGMA foreign_key_check;"), "ok");
-    // Each file was committed on its own: half an import is on record, not none of it.
-    const auto landed = runSqlite(libraryFile(), "SELECT count(*) FROM sampleTracks;").getIntValue();
-    EXPECT_GT(landed, 0);
-    EXPECT_LT(landed, 1000);
-    juce::StringArray paths;
-    paths.addLines(runSqlite(libraryFile(), "SELECT filePath FROM sampleTracks;"));
-    for (const auto& path : paths)
+    juce::StringArray landed;
+    landed.addLines(runSqlite(libraryFile(), "SELECT filePath FROM sampleTracks;"));
+    for (const auto& line : reported)
+        EXPECT_TRUE(landed.contains(line.fromFirstOccurrenceOf("imported ", false, false))) << line;
+    // What landed unreported is at most the batch whose commit the kill cut short of its report.
+    EXPECT_LE(landed.size(), reported.size() + tarvelion_engine::MediaImportQueue::filesPerTransaction);
+    for (const auto& path : landed)
         EXPECT_TRUE(juce::File(path).existsAsFile()) << path;
 
+    ASSERT_TRUE(guard.deleteRecursively());
     samples::Collection::getInstance().open();
     ImportContext again;
     tarvelion_engine::importFolder(wavs, again);

@@ -175,6 +175,30 @@ TEST_F(LibrarySchemaTest, AVersionNineLibraryMergesItsPacksIntoSessionsAndKeepsE
     EXPECT_EQ(runSqlite(copies[0], "select schemaVersion from DBInfo; select count(*) from samplePacks"), "9\n2");
 }
 
+TEST_F(LibrarySchemaTest, TheSafetyCopyHoldsWhatTheLogOfAKilledWriterHeld)
+{
+    ASSERT_EQ(runSqlite(libraryFile(), schemaVersionNineLibrary), "");
+    // A track that only the write-ahead log holds, as a writer killed before a checkpoint leaves it.
+    juce::ChildProcess writer;
+    ASSERT_TRUE(writer.start(juce::StringArray { "sqlite3", "-batch", "-cmd", ".dbconfig no_ckpt_on_close on",
+                                                 libraryFile().getFullPathName(),
+                                                 "PRAGMA journal_mode = WAL; INSERT INTO sampleTracks (id, name, "
+                                                 "filePath) VALUES (5, 'e', '/l/e.wav');" }));
+    writer.waitForProcessToFinish(10000);
+    ASSERT_GT(juce::File(libraryFile().getFullPathName() + "-wal").getSize(), 0);
+
+    Collection::getInstance().open();
+    EXPECT_TRUE(Collection::getInstance().getDatabase()->isReady());
+    Collection::deleteInstance();
+    const auto copies =
+        scratch.get().findChildFiles(juce::File::findFiles, false, "*.bak", juce::File::FollowSymlinks::no);
+    ASSERT_EQ(copies.size(), 1);
+    // The copy alone, without a log beside it.
+    EXPECT_FALSE(juce::File(copies[0].getFullPathName() + "-wal").exists());
+    EXPECT_EQ(runSqlite(copies[0], "select schemaVersion from DBInfo; select count(*) from sampleTracks"), "9\n5");
+    EXPECT_EQ(runSqlite(libraryFile(), "select count(*) from sampleTracks"), "5");
+}
+
 TEST_F(LibrarySchemaTest, AVersionTwelveLibraryGainsThePadColumnsAndKeys)
 {
     writeCurrentLibrary();

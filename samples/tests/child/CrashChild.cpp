@@ -1,5 +1,6 @@
-// Writes transactions of 20 rows into the library file given as its argument until it is killed,
-// printing the number of each transaction whose commit has returned.
+// Writes transactions of 20 rows into the library file given as its argument, in the library's
+// write-ahead-log mode, until it is killed, printing the number of each transaction whose commit
+// has returned.
 #include "samples/Database.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     samples::Database database(juce::File(juce::String::fromUTF8(argv[1])));
-    if (!database.isOpen())
+    if (!database.isOpen() || !database.useWriteAheadLog())
         return 1;
     auto& connection = database.getConnection();
     connection.execute("CREATE TABLE IF NOT EXISTS crash (id integer PRIMARY KEY, txn int, payload text)");

@@ -1,5 +1,6 @@
 // Imports the folder given as its second argument into the library of the documents folder given as
-// its first, printing a line for each file it starts, until it is killed or done.
+// its first, printing "imported <path>" for each file once the transaction that wrote it has
+// committed, until it is killed or done.
 #include "samples/Collection.h"
 #include "samples/import/ImportJobs.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -19,13 +20,14 @@ int main(int argc, char** argv)
     collection.open();
     if (collection.getDatabase() == nullptr || !collection.getDatabase()->isReady())
         return 1;
-    tarvelion_engine::ImportContext::setProgressHandler([](const juce::String& text) {
-        std::printf("%s\n", text.toRawUTF8());
+    tarvelion_engine::ImportContext::setImportedHandler([](const juce::StringArray& files) {
+        for (const auto& file : files)
+            std::printf("imported %s\n", file.toRawUTF8());
         std::fflush(stdout);
     });
     tarvelion_engine::ImportContext context;
     tarvelion_engine::importFolder(juce::File(juce::String::fromUTF8(argv[2])), context);
-    tarvelion_engine::ImportContext::setProgressHandler(nullptr);
+    tarvelion_engine::ImportContext::setImportedHandler(nullptr);
     samples::Collection::deleteInstance();
     return 0;
 }
