@@ -5,6 +5,7 @@
 #include <chrono>
 
 #if JUCE_LINUX
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -58,6 +59,29 @@ inline void workerPoolSetFpMode([[maybe_unused]] uint64_t mode) noexcept
 // a thread that still renders a job, which the join waits for: there a worker spins only briefly.
 constexpr int workerPoolSpins = 4000;
 constexpr int workerPoolSpinsOversubscribed = 100;
+
+// How long the caller spins for jobs still running on workers before it sleeps: a job finishing
+// within a few microseconds is not worth a sleep and a wake, a longer one is.
+constexpr auto joinSpinTime = std::chrono::microseconds(5);
+
+// The join's sleep and wake on a 32-bit word (a futex where the system has one, else a short
+// pause: the caller's loop reads the word again).
+inline void joinWait([[maybe_unused]] std::atomic<int>& word, [[maybe_unused]] int expected) noexcept
+{
+#if JUCE_LINUX
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#else
+    workerPoolPause();
+#endif
+}
+
+inline void joinWake([[maybe_unused]] std::atomic<int>& word) noexcept
+{
+#if JUCE_LINUX
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#endif
+}
 
 // The cores the process may run on (taskset), which is what a block can use.
 int workerPoolUsableCores() noexcept
@@ -262,9 +286,28 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     wake.notify_all(); // a system call only while some worker sleeps
 
     work(0);
-    // The join: every job taken is running on some thread; wait for the last one.
-    while (completed.load(std::memory_order_acquire) < count)
+    // The join: every job is taken and runs on some thread. Spin a few microseconds for the last
+    // one, then sleep until the worker that finishes it wakes this thread.
+    if (completed.load(std::memory_order_acquire) >= count)
+        return;
+    const auto spinEnd = std::chrono::steady_clock::now() + joinSpinTime;
+    for (int spins = 1; completed.load(std::memory_order_acquire) < count; ++spins)
+    {
         workerPoolPause();
+        if (spins % 16 == 0 && std::chrono::steady_clock::now() >= spinEnd)
+            break;
+    }
+    for (int done; (done = completed.load(std::memory_order_seq_cst)) < count;)
+    {
+        // Told before the count is read again: either the last worker sees this and wakes it, or
+        // this thread sees the last count and does not sleep.
+        joinSleeps.store(1, std::memory_order_seq_cst);
+        done = completed.load(std::memory_order_seq_cst);
+        if (done >= count)
+            break;
+        joinWait(completed, done);
+    }
+    joinSleeps.store(0, std::memory_order_relaxed);
 }
 
 void AudioWorkerPool::work(int participant) noexcept
@@ -286,7 +329,9 @@ void AudioWorkerPool::work(int participant) noexcept
                 workerPoolSetFpMode(mode);
         }
         function(context, (int) next, participant);
-        completed.fetch_add(1, std::memory_order_release);
+        if (completed.fetch_add(1, std::memory_order_seq_cst) + 1 == (int) count
+            && joinSleeps.load(std::memory_order_seq_cst) != 0)
+            joinWake(completed);
     }
 }
 } // namespace realtime

@@ -14,10 +14,12 @@ namespace realtime
     the audio thread; in between they wait for work.
 
     run hands out jobs 0..count-1 through one lock-free counter: the workers and the calling thread
-    each take the next job until none is left, and the caller then spins until every job has
-    finished. Neither the hand-out nor the join locks or allocates, and the join makes no system
-    call; a worker that sleeps between blocks is woken with one futex wake (none while the workers
-    still spin). Workers spin only briefly after a block where the threads outnumber
+    each take the next job until none is left, so where workers are late the caller does their share.
+    The caller then spins a few microseconds for jobs still running on workers and, if they take
+    longer, sleeps on a futex that the worker finishing the last job wakes: a caller that a worker
+    can preempt does not spin against it. Neither the hand-out nor the join locks or allocates; the
+    only system calls on the caller are that wait and the wake of workers that sleep between blocks
+    (none while they still spin). Workers spin only briefly after a block where the threads outnumber
     the cores they may use, so that a thread with a job taken is not kept from its core by idle ones.
     Which thread runs which job is not fixed, so a job may only touch what is its own. The workers
     take the caller's floating-point mode (flush-to-zero) for the block.
@@ -108,7 +110,8 @@ private:
     void work(int participant) noexcept;
 
     std::atomic<uint64_t> ticket { 0 };
-    std::atomic<int> completed { 0 };
+    std::atomic<int> completed { 0 }; // also the futex word the caller's join sleeps on
+    std::atomic<int> joinSleeps { 0 };
     // The workers' scheduling: the version rises with each reading of the caller's.
     std::atomic<uint32_t> schedulingVersion { 0 };
     std::atomic<int> workerPolicy { 0 }, workerPriority { 0 };

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <array>
 #include <atomic>
@@ -226,4 +227,72 @@ TEST(AudioWorkerPool, WorkersRunOneStepBelowTheCallersOwnScheduling)
         GTEST_SKIP() << "the system refused real-time priority: only the normal-policy cases ran";
 }
 
+double threadCpuMilliseconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+
+// A worker that takes long (preempted, or a heavy column): the caller sleeps in the join rather than
+// spin against it, and wakes when the last job ends. The join allocates nothing.
+TEST(AudioWorkerPool, TheCallerSleepsUntilTheLastWorkerFinishes)
+{
+    AudioWorkerPool pool(2, "PoolTest");
+    std::atomic<int> started { 0 };
+    std::array<int, 3> finished {};
+    int block = 0;
+    auto job = [&](int j, int participant) {
+        started.fetch_add(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        if (participant != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        finished[(size_t) j] = block;
+    };
+    double callerCpu = 0, wall = 0;
+    {
+        tarvelion::test::ScopedAudioThreadCheck check("worker pool join");
+        for (block = 1; block <= 10; ++block)
+        {
+            started = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuMilliseconds();
+            pool.run(3, job);
+            callerCpu += threadCpuMilliseconds() - cpu0;
+            wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(finished[(size_t) j], block) << "run returned before job " << j << " ended";
+        }
+    }
+    EXPECT_GE(wall, 100.0);
+    EXPECT_LT(callerCpu, wall / 4) << "the caller spun through the join (" << callerCpu << " ms on a core of " << wall
+                                   << " ms)";
+}
+
+// Jobs of random length on the workers, a fast caller: the join's sleep and the last worker's wake
+// meet in every order (ThreadSanitizer's run shows their ordering).
+TEST(AudioWorkerPool, EveryJoinEndsWhicheverThreadFinishesLast)
+{
+    AudioWorkerPool pool(3, "PoolTest");
+    std::array<int, 6> lastBlock {};
+    int block = 0;
+    auto job = [&](int j, int participant) {
+        if (participant != 0 && (block + j) % 3 == 0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds((block * 7 + j) % 40);
+            while (std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+        }
+        lastBlock[(size_t) j] = block;
+    };
+    tarvelion::test::ScopedAudioThreadCheck check("worker pool join");
+    for (block = 1; block <= 3000; ++block)
+    {
+        pool.run(6, job);
+        for (int j = 0; j < 6; ++j)
+            ASSERT_EQ(lastBlock[(size_t) j], block) << "job " << j << " of block " << block;
+    }
+}
 } // namespace
