@@ -131,20 +131,25 @@ public:
             seen = now;
             if (pool.exiting.load(std::memory_order_acquire))
                 return;
-            const auto version = pool.schedulingVersion.load(std::memory_order_acquire);
-            if (version != schedulingVersion)
-            {
-                schedulingVersion = version;
-                setScheduling({ pool.workerPolicy.load(std::memory_order_relaxed),
-                                pool.workerPriority.load(std::memory_order_relaxed) });
-            }
             auto* observer = workerPoolObserver.load(std::memory_order_acquire);
             if (observer != nullptr)
                 observer->workerBegins();
-            pool.work(participant);
+            pool.work(participant, this);
             if (observer != nullptr)
                 observer->workerEnds();
         }
+    }
+
+    /** Before each job: takes the scheduling the caller's last reading asked for, once. A worker
+        may go on from one block's jobs to the next block's without sleeping between them. */
+    void followScheduling() noexcept
+    {
+        const auto version = pool.schedulingVersion.load(std::memory_order_acquire);
+        if (version == schedulingVersion)
+            return;
+        schedulingVersion = version;
+        setScheduling(
+            { pool.workerPolicy.load(std::memory_order_relaxed), pool.workerPriority.load(std::memory_order_relaxed) });
     }
 
 private:
@@ -285,7 +290,7 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     wake.fetch_add(1, std::memory_order_release);
     wake.notify_all(); // a system call only while some worker sleeps
 
-    work(0);
+    work(0, nullptr);
     // The join: every job is taken and runs on some thread. Spin a few microseconds for the last
     // one, then sleep until the worker that finishes it wakes this thread.
     if (completed.load(std::memory_order_acquire) >= count)
@@ -310,7 +315,7 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     joinSleeps.store(0, std::memory_order_relaxed);
 }
 
-void AudioWorkerPool::work(int participant) noexcept
+void AudioWorkerPool::work(int participant, Worker* worker) noexcept
 {
     uint64_t t = ticket.load(std::memory_order_acquire);
     for (;;)
@@ -322,8 +327,9 @@ void AudioWorkerPool::work(int participant) noexcept
             continue;
         // The job is taken: the caller's join outlasts it, so the function and context stay those
         // of the ticket's generation.
-        if (participant != 0)
+        if (worker != nullptr)
         {
+            worker->followScheduling();
             const auto mode = fpMode.load(std::memory_order_relaxed);
             if (workerPoolFpMode() != mode)
                 workerPoolSetFpMode(mode);

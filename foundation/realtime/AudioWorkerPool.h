@@ -107,7 +107,7 @@ private:
     }
 
     /** Takes and runs jobs of the current generation until none is left. */
-    void work(int participant) noexcept;
+    void work(int participant, Worker* worker) noexcept;
 
     std::atomic<uint64_t> ticket { 0 };
     std::atomic<int> completed { 0 }; // also the futex word the caller's join sleeps on

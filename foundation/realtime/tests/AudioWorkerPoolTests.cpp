@@ -165,9 +165,10 @@ std::vector<AudioWorkerPool::Scheduling> schedulingPerParticipant(AudioWorkerPoo
     std::atomic<int> started { 0 };
     auto job = [&](int, int participant) {
         started.fetch_add(1);
+        // Sleeps, not yields: a real-time thread that yields keeps a normal one from its core.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (started.load() < threads && std::chrono::steady_clock::now() < end)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         sched_param param {};
         int policy = -1;
         pthread_getschedparam(pthread_self(), &policy, &param);
