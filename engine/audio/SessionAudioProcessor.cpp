@@ -182,14 +182,20 @@ void SessionAudioProcessor::prepareRenderThreads(int blockSize)
     {
         workers.reset();
         if (threads > 1)
-        {
             workers = std::make_unique<realtime::AudioWorkerPool>(threads - 1, "TarvColumn");
-            if (!workers->isRealtime())
-                core::logFailure("Audio worker threads",
-                                 juce::Result::fail("The system refused real-time priority; the "
-                                                    + juce::String(threads - 1)
-                                                    + " column threads run at normal priority."));
+    }
+    if (workers != nullptr)
+    {
+        // The column threads take the audio thread's scheduling (one step below it) at the device's
+        // first block: a restarted device may run its thread differently.
+        if (workers->wasRefused() && !workerRefusalLogged)
+        {
+            workerRefusalLogged = true;
+            core::logFailure("Audio worker threads",
+                             juce::Result::fail("The system refused the column threads the audio thread's "
+                                                "real-time priority less one; they run at normal priority."));
         }
+        workers->followCallerAgain();
     }
     const int count = workers != nullptr ? workers->getNumWorkers() : 0;
     workerScratch.resize((size_t) count);
@@ -511,6 +517,8 @@ void SessionAudioProcessor::setUpColumns(int first, int last, int activePadCount
 
 void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
 {
+    if (workers != nullptr)
+        workers->followCaller(); // reads the audio thread's scheduling at the device's first block
     if (workers == nullptr)
     {
         for (int k = 0; k < count; ++k)

@@ -348,6 +348,7 @@ private:
     static constexpr int previewUnit = -1;
     std::atomic<int> renderThreadSetting { 0 };
     std::unique_ptr<realtime::AudioWorkerPool> workers;
+    bool workerRefusalLogged = false;
     std::vector<juce::AudioBuffer<float>> columnBuffers;
     std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)

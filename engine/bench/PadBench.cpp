@@ -60,10 +60,9 @@ void reportBlockTimes(benchmark::State& state, std::vector<double>& times)
     state.counters["blocks"] = (double) times.size();
 }
 
-/** Puts the calling thread at a real-time priority above the session's column threads for a scope,
-    as a device's audio thread runs (JACK's process thread), where the system grants it. Without it
-    the column threads, which take real-time priority where granted, would preempt the benchmark's
-    audio thread, which no device does. */
+/** Puts the calling thread at a real-time priority for a scope, as a device's audio thread runs
+    (JACK's process thread), where the system grants it; the session's column threads then take the
+    same policy one priority below it at the first block. */
 class AudioThreadPriority
 {
 public:
@@ -73,7 +72,7 @@ public:
         if (pthread_getschedparam(pthread_self(), &previousPolicy, &previous) != 0)
             return;
         sched_param param {};
-        param.sched_priority = 20; // the column threads: SCHED_RR 10
+        param.sched_priority = 20; // the column threads: SCHED_FIFO 19
         granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 #endif
     }

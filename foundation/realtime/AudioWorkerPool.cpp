@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include <chrono>
+
 #if JUCE_LINUX
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -53,6 +60,29 @@ inline void workerPoolSetFpMode([[maybe_unused]] uint64_t mode) noexcept
 constexpr int workerPoolSpins = 4000;
 constexpr int workerPoolSpinsOversubscribed = 100;
 
+// How long the caller spins for jobs still running on workers before it sleeps: a job finishing
+// within a few microseconds is not worth a sleep and a wake, a longer one is.
+constexpr auto joinSpinTime = std::chrono::microseconds(5);
+
+// The join's sleep and wake on a 32-bit word (a futex where the system has one, else a short
+// pause: the caller's loop reads the word again).
+inline void joinWait([[maybe_unused]] std::atomic<int>& word, [[maybe_unused]] int expected) noexcept
+{
+#if JUCE_LINUX
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#else
+    workerPoolPause();
+#endif
+}
+
+inline void joinWake([[maybe_unused]] std::atomic<int>& word) noexcept
+{
+#if JUCE_LINUX
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#endif
+}
+
 // The cores the process may run on (taskset), which is what a block can use.
 int workerPoolUsableCores() noexcept
 {
@@ -82,6 +112,7 @@ public:
 
     void run() override
     {
+        leaveRealtime();
         int seen = pool.wake.load(std::memory_order_acquire);
         pool.started.fetch_add(1, std::memory_order_release);
         for (;;)
@@ -103,18 +134,73 @@ public:
             auto* observer = workerPoolObserver.load(std::memory_order_acquire);
             if (observer != nullptr)
                 observer->workerBegins();
-            pool.work(participant);
+            pool.work(participant, this);
             if (observer != nullptr)
                 observer->workerEnds();
         }
     }
 
+    /** Before each job: takes the scheduling the caller's last reading asked for, once. A worker
+        may go on from one block's jobs to the next block's without sleeping between them. */
+    void followScheduling() noexcept
+    {
+        const auto version = pool.schedulingVersion.load(std::memory_order_acquire);
+        if (version == schedulingVersion)
+            return;
+        schedulingVersion = version;
+        setScheduling(
+            { pool.workerPolicy.load(std::memory_order_relaxed), pool.workerPriority.load(std::memory_order_relaxed) });
+    }
+
 private:
+    // Until the caller's scheduling is known, a worker runs at the normal policy (a thread may start
+    // with its maker's).
+    static void leaveRealtime() noexcept
+    {
+#if JUCE_LINUX
+        sched_param param {};
+        int policy = SCHED_OTHER;
+        if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy != SCHED_OTHER)
+        {
+            param.sched_priority = 0;
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+        }
+#endif
+    }
+
+    // This thread's policy (real-time priority or nice value); where refused, the normal policy.
+    void setScheduling([[maybe_unused]] Scheduling wanted) noexcept
+    {
+#if JUCE_LINUX
+        const auto tid = (id_t) syscall(SYS_gettid);
+        sched_param param {};
+        if (wanted.policy != normalPolicy)
+        {
+            param.sched_priority = wanted.priority;
+            if (pthread_setschedparam(pthread_self(), wanted.policy, &param) == 0)
+                return;
+            pool.refused.store(true, std::memory_order_relaxed);
+            wanted = { normalPolicy, 0 };
+        }
+        param.sched_priority = 0;
+        if (pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) != 0)
+            pool.refused.store(true, std::memory_order_relaxed);
+        // A nice value below the current one needs a right the process may lack: then it stays.
+        setpriority(PRIO_PROCESS, tid, wanted.priority);
+#endif
+    }
+
+#if JUCE_LINUX
+    static constexpr int normalPolicy = SCHED_OTHER;
+#else
+    static constexpr int normalPolicy = 0;
+#endif
     AudioWorkerPool& pool;
     const int participant;
+    uint32_t schedulingVersion = 0;
 };
 
-AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name, int realtimePriority)
+AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name)
 {
     workers = std::clamp(workers, 0, 64);
     spinBudget = workerPoolUsableCores() > workers ? workerPoolSpins : workerPoolSpinsOversubscribed;
@@ -122,17 +208,9 @@ AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name, int real
     for (int i = 1; i <= workers; ++i)
     {
         auto worker = std::make_unique<Worker>(*this, name + juce::String(i), i);
-        juce::Thread::RealtimeOptions options;
-        options.priority = std::clamp(realtimePriority, 0, 10);
-        if (!worker->startRealtimeThread(options))
-        {
-            realtime = false;
-            worker->startThread(juce::Thread::Priority::highest);
-        }
+        worker->startThread(juce::Thread::Priority::normal);
         threads.push_back(std::move(worker));
     }
-    if (workers == 0)
-        realtime = false;
     // Every worker waits for the first block before the pool is handed out (one that started later
     // would sit that block out).
     while (started.load(std::memory_order_acquire) < workers)
@@ -149,6 +227,46 @@ AudioWorkerPool::~AudioWorkerPool()
     threads.clear(); // each waits for its thread
 }
 
+AudioWorkerPool::Scheduling AudioWorkerPool::belowCaller(Scheduling caller) noexcept
+{
+#if JUCE_LINUX
+    if ((caller.policy == SCHED_FIFO || caller.policy == SCHED_RR)
+        && caller.priority - 1 >= sched_get_priority_min(caller.policy))
+        return { caller.policy, caller.priority - 1 };
+    // The normal policy (also below the lowest real-time priority), at the caller's nice value
+    // where it has one.
+    const bool normal = caller.policy == SCHED_OTHER || caller.policy == SCHED_BATCH;
+    return { SCHED_OTHER, normal ? caller.priority : 0 };
+#else
+    return { 0, 0 };
+#endif
+}
+
+void AudioWorkerPool::followCaller() noexcept
+{
+    if (!followPending.load(std::memory_order_acquire) || threads.empty())
+        return;
+    followPending.store(false, std::memory_order_relaxed);
+    Scheduling caller;
+#if JUCE_LINUX
+    sched_param param {};
+    int policy = SCHED_OTHER;
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0)
+        caller = { policy & ~SCHED_RESET_ON_FORK, param.sched_priority };
+    if (caller.policy == SCHED_OTHER || caller.policy == SCHED_BATCH)
+    {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+        caller.priority = errno == 0 ? nice : 0;
+    }
+#endif
+    const auto wanted = belowCaller(caller);
+    workerPolicy.store(wanted.policy, std::memory_order_relaxed);
+    workerPriority.store(wanted.priority, std::memory_order_relaxed);
+    // Each worker takes it when it is next woken, before it takes a job.
+    schedulingVersion.fetch_add(1, std::memory_order_release);
+}
+
 int AudioWorkerPool::defaultThreadCount() noexcept { return std::clamp(workerPoolUsableCores() - 1, 1, 8); }
 
 void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) noexcept
@@ -162,6 +280,7 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
             jobFunction(jobContext, job, 0);
         return;
     }
+    followCaller();
     function = jobFunction;
     context = jobContext;
     fpMode.store(workerPoolFpMode(), std::memory_order_relaxed);
@@ -171,13 +290,32 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     wake.fetch_add(1, std::memory_order_release);
     wake.notify_all(); // a system call only while some worker sleeps
 
-    work(0);
-    // The join: every job taken is running on some thread; wait for the last one.
-    while (completed.load(std::memory_order_acquire) < count)
+    work(0, nullptr);
+    // The join: every job is taken and runs on some thread. Spin a few microseconds for the last
+    // one, then sleep until the worker that finishes it wakes this thread.
+    if (completed.load(std::memory_order_acquire) >= count)
+        return;
+    const auto spinEnd = std::chrono::steady_clock::now() + joinSpinTime;
+    for (int spins = 1; completed.load(std::memory_order_acquire) < count; ++spins)
+    {
         workerPoolPause();
+        if (spins % 16 == 0 && std::chrono::steady_clock::now() >= spinEnd)
+            break;
+    }
+    for (int done; (done = completed.load(std::memory_order_seq_cst)) < count;)
+    {
+        // Told before the count is read again: either the last worker sees this and wakes it, or
+        // this thread sees the last count and does not sleep.
+        joinSleeps.store(1, std::memory_order_seq_cst);
+        done = completed.load(std::memory_order_seq_cst);
+        if (done >= count)
+            break;
+        joinWait(completed, done);
+    }
+    joinSleeps.store(0, std::memory_order_relaxed);
 }
 
-void AudioWorkerPool::work(int participant) noexcept
+void AudioWorkerPool::work(int participant, Worker* worker) noexcept
 {
     uint64_t t = ticket.load(std::memory_order_acquire);
     for (;;)
@@ -189,14 +327,17 @@ void AudioWorkerPool::work(int participant) noexcept
             continue;
         // The job is taken: the caller's join outlasts it, so the function and context stay those
         // of the ticket's generation.
-        if (participant != 0)
+        if (worker != nullptr)
         {
+            worker->followScheduling();
             const auto mode = fpMode.load(std::memory_order_relaxed);
             if (workerPoolFpMode() != mode)
                 workerPoolSetFpMode(mode);
         }
         function(context, (int) next, participant);
-        completed.fetch_add(1, std::memory_order_release);
+        if (completed.fetch_add(1, std::memory_order_seq_cst) + 1 == (int) count
+            && joinSleeps.load(std::memory_order_seq_cst) != 0)
+            joinWake(completed);
     }
 }
 } // namespace realtime

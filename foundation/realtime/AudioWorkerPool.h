@@ -14,16 +14,21 @@ namespace realtime
     the audio thread; in between they wait for work.
 
     run hands out jobs 0..count-1 through one lock-free counter: the workers and the calling thread
-    each take the next job until none is left, and the caller then spins until every job has
-    finished. Neither the hand-out nor the join locks or allocates, and the join makes no system
-    call; a worker that sleeps between blocks is woken with one futex wake (none while the workers
-    still spin). Workers spin only briefly after a block where the threads outnumber the cores they
-    may use, so that a thread with a job taken is not kept from its core by idle ones. Which thread runs which job is
-   not fixed, so a job may only touch what is its own. The workers take the caller's floating-point mode (flush-to-zero)
-   for the block.
+    each take the next job until none is left, so where workers are late the caller does their share.
+    The caller then spins a few microseconds for jobs still running on workers and, if they take
+    longer, sleeps on a futex that the worker finishing the last job wakes: a caller that a worker
+    can preempt does not spin against it. Neither the hand-out nor the join locks or allocates; the
+    only system calls on the caller are that wait and the wake of workers that sleep between blocks
+    (none while they still spin). Workers spin only briefly after a block where the threads outnumber
+    the cores they may use, so that a thread with a job taken is not kept from its core by idle ones.
+    Which thread runs which job is not fixed, so a job may only touch what is its own. The workers
+    take the caller's floating-point mode (flush-to-zero) for the block.
 
-    The threads run at real-time priority where the system grants it (JUCE's real-time options),
-    else at the highest normal priority (isRealtime says which, for the owner's log). */
+    The workers never outrank the thread they serve: they start at the normal policy, and at the
+    caller's first block (and again at the first block after followCallerAgain, a device's restart)
+    the pool reads the caller's own scheduling on the caller's thread; each worker then takes the
+    same real-time policy one priority below it where the caller runs real-time, else the normal
+    policy at the caller's nice value. */
 class AudioWorkerPool
 {
 public:
@@ -32,15 +37,32 @@ public:
     using JobFunction = void (*)(void* context, int job, int participant) noexcept;
 
     /** workers threads (0 is allowed: run then does every job on the caller). name is their name
-        (within Linux's 15 bytes with the number added); realtimePriority 0..10 as JUCE takes it (on
-        Linux 1 is SCHED_RR 10, the priority JACK gives its clients' process threads by default: the
-        workers help the audio thread, they should not preempt it). */
-    explicit AudioWorkerPool(int workers, const juce::String& name = "AudioWorker", int realtimePriority = 1);
+        (within Linux's 15 bytes with the number added). */
+    explicit AudioWorkerPool(int workers, const juce::String& name = "AudioWorker");
     ~AudioWorkerPool();
 
     int getNumWorkers() const noexcept { return (int) threads.size(); }
-    /** True when every worker got real-time priority. */
-    bool isRealtime() const noexcept { return realtime; }
+
+    /** Any thread (the device's restart): the next block reads the caller's scheduling again. */
+    void followCallerAgain() noexcept { followPending.store(true, std::memory_order_release); }
+    /** On the caller (the audio thread), at the top of a block: reads its scheduling when the pool
+        has not yet or followCallerAgain asked for it (two system calls then, none otherwise). run
+        does it too. */
+    void followCaller() noexcept;
+    /** True once a worker could not take the scheduling asked of it (it then runs at the normal
+        policy); for the owner's log. */
+    bool wasRefused() const noexcept { return refused.load(std::memory_order_relaxed); }
+
+    /** What a worker runs at (Linux's policy and priority, or nice value for the normal policy). */
+    struct Scheduling
+    {
+        int policy = 0;
+        int priority = 0;
+        bool operator==(const Scheduling&) const = default;
+    };
+    /** The scheduling the workers are to take for the caller's: one real-time priority below a
+        real-time caller's, else the normal policy at the caller's nice value. */
+    static Scheduling belowCaller(Scheduling caller) noexcept;
 
     /** One caller at a time (the audio thread): runs jobs 0..count-1 (count at most maxJobs) on the
         workers and the calling thread, and returns when all have finished. */
@@ -85,10 +107,16 @@ private:
     }
 
     /** Takes and runs jobs of the current generation until none is left. */
-    void work(int participant) noexcept;
+    void work(int participant, Worker* worker) noexcept;
 
     std::atomic<uint64_t> ticket { 0 };
-    std::atomic<int> completed { 0 };
+    std::atomic<int> completed { 0 }; // also the futex word the caller's join sleeps on
+    std::atomic<int> joinSleeps { 0 };
+    // The workers' scheduling: the version rises with each reading of the caller's.
+    std::atomic<uint32_t> schedulingVersion { 0 };
+    std::atomic<int> workerPolicy { 0 }, workerPriority { 0 };
+    std::atomic<bool> followPending { true };
+    std::atomic<bool> refused { false };
     std::atomic<int> wake { 0 };
     std::atomic<bool> exiting { false };
     std::atomic<int> started { 0 };
@@ -101,7 +129,6 @@ private:
     uint64_t generation = 0; // the caller's
 
     std::vector<std::unique_ptr<Worker>> threads;
-    bool realtime = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioWorkerPool)
 };

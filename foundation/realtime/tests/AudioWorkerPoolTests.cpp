@@ -1,16 +1,23 @@
 #include "foundation/realtime/AudioWorkerPool.h"
 #include "tests/AllocationGuard.h"
 #include "tests/ScopedCoreAffinity.h"
+#include "tests/ThreadJoiner.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -147,6 +154,146 @@ TEST(AudioWorkerPool, ThePoolEndsWhileItsWorkersSpinOrSleep)
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // asleep, never used
         EXPECT_EQ(jobs.load(), i % 2 == 0 ? 8 : 0);
+    }
+}
+// Each participant takes one of the block's jobs (each job waits, bounded, until all have started)
+// and records what it runs at.
+std::vector<AudioWorkerPool::Scheduling> schedulingPerParticipant(AudioWorkerPool& pool)
+{
+    const int threads = pool.getNumWorkers() + 1;
+    std::vector<AudioWorkerPool::Scheduling> seen((size_t) threads, { -1, -1 });
+    std::atomic<int> started { 0 };
+    auto job = [&](int, int participant) {
+        started.fetch_add(1);
+        // Sleeps, not yields: a real-time thread that yields keeps a normal one from its core.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < threads && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        sched_param param {};
+        int policy = -1;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        int priority = param.sched_priority;
+        if (policy == SCHED_OTHER)
+            priority = getpriority(PRIO_PROCESS, 0 /* this thread on Linux */);
+        seen[(size_t) participant] = { policy, priority };
+    };
+    pool.run(threads, job);
+    return seen;
+}
+
+// The workers never outrank the thread that hands them work and waits for them: one real-time
+// priority below a real-time caller, the normal policy beside a normal one (and below the lowest
+// real-time priority), read again after the device restarts.
+TEST(AudioWorkerPool, WorkersRunOneStepBelowTheCallersOwnScheduling)
+{
+    using S = AudioWorkerPool::Scheduling;
+    // What the caller runs at, what its workers then run at.
+    const std::vector<std::tuple<S, S>> cases {
+        { { SCHED_OTHER, 0 }, { SCHED_OTHER, 0 } }, { { SCHED_FIFO, 20 }, { SCHED_FIFO, 19 } },
+        { { SCHED_RR, 10 }, { SCHED_RR, 9 } },      { { SCHED_FIFO, 1 }, { SCHED_OTHER, 0 } },
+        { { SCHED_OTHER, 5 }, { SCHED_OTHER, 5 } }, { { SCHED_OTHER, 0 }, { SCHED_OTHER, 0 } },
+    };
+    EXPECT_EQ(AudioWorkerPool::belowCaller({ SCHED_FIFO, 70 }), (S { SCHED_FIFO, 69 }));
+    EXPECT_EQ(AudioWorkerPool::belowCaller({ SCHED_IDLE, 0 }), (S { SCHED_OTHER, 0 }));
+
+    AudioWorkerPool pool(2, "PoolTest");
+    bool realtimeGranted = true;
+    std::thread caller([&] {
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto [callerScheduling, expected] = cases[i];
+            sched_param param {};
+            param.sched_priority = callerScheduling.policy == SCHED_OTHER ? 0 : callerScheduling.priority;
+            if (pthread_setschedparam(pthread_self(), callerScheduling.policy, &param) != 0)
+            {
+                realtimeGranted = false; // real-time refused: only the normal cases
+                continue;
+            }
+            // (Linux: the calling thread's nice value; a lower one needs a right the process may lack.)
+            if (callerScheduling.policy == SCHED_OTHER && setpriority(PRIO_PROCESS, 0, callerScheduling.priority) != 0)
+                continue;
+            if (i > 0)
+                pool.followCallerAgain(); // as a device's restart does
+            const auto seen = schedulingPerParticipant(pool);
+            for (size_t p = 1; p < seen.size(); ++p)
+                EXPECT_EQ(seen[p], expected) << "case " << i << ", worker " << p << " runs at policy " << seen[p].policy
+                                             << " priority " << seen[p].priority;
+            // Without a restart the workers keep what they took.
+            EXPECT_EQ(schedulingPerParticipant(pool)[1], expected) << "case " << i;
+        }
+    });
+    tarvelion::test::ThreadJoiner joiner(caller);
+    caller.join();
+    if (!realtimeGranted)
+        GTEST_SKIP() << "the system refused real-time priority: only the normal-policy cases ran";
+}
+
+double threadCpuMilliseconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+
+// A worker that takes long (preempted, or a heavy column): the caller sleeps in the join rather than
+// spin against it, and wakes when the last job ends. The join allocates nothing.
+TEST(AudioWorkerPool, TheCallerSleepsUntilTheLastWorkerFinishes)
+{
+    AudioWorkerPool pool(2, "PoolTest");
+    std::atomic<int> started { 0 };
+    std::array<int, 3> finished {};
+    int block = 0;
+    auto job = [&](int j, int participant) {
+        started.fetch_add(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        if (participant != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        finished[(size_t) j] = block;
+    };
+    double callerCpu = 0, wall = 0;
+    {
+        tarvelion::test::ScopedAudioThreadCheck check("worker pool join");
+        for (block = 1; block <= 10; ++block)
+        {
+            started = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuMilliseconds();
+            pool.run(3, job);
+            callerCpu += threadCpuMilliseconds() - cpu0;
+            wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(finished[(size_t) j], block) << "run returned before job " << j << " ended";
+        }
+    }
+    EXPECT_GE(wall, 100.0);
+    EXPECT_LT(callerCpu, wall / 4) << "the caller spun through the join (" << callerCpu << " ms on a core of " << wall
+                                   << " ms)";
+}
+
+// Jobs of random length on the workers, a fast caller: the join's sleep and the last worker's wake
+// meet in every order (ThreadSanitizer's run shows their ordering).
+TEST(AudioWorkerPool, EveryJoinEndsWhicheverThreadFinishesLast)
+{
+    AudioWorkerPool pool(3, "PoolTest");
+    std::array<int, 6> lastBlock {};
+    int block = 0;
+    auto job = [&](int j, int participant) {
+        if (participant != 0 && (block + j) % 3 == 0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds((block * 7 + j) % 40);
+            while (std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+        }
+        lastBlock[(size_t) j] = block;
+    };
+    tarvelion::test::ScopedAudioThreadCheck check("worker pool join");
+    for (block = 1; block <= 3000; ++block)
+    {
+        pool.run(6, job);
+        for (int j = 0; j < 6; ++j)
+            ASSERT_EQ(lastBlock[(size_t) j], block) << "job " << j << " of block " << block;
     }
 }
 } // namespace
