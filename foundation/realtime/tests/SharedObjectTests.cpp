@@ -35,6 +35,9 @@ TEST(SharedInstance, EveryObjectIsCreatedOnceAndSeenWholeWhileAnotherThreadEndsI
 {
     constexpr int uses = 20000;
     constexpr int endEvery = 16;
+    // Counted from zero in each run of the test (a repeated run finds the counts of the one before).
+    Numbered::created = 0;
+    Numbered::destroyed = 0;
     struct Seen
     {
         std::vector<int> numbers;
