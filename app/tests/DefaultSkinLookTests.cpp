@@ -1,10 +1,12 @@
 // run-binaries: a process of its own. The default skin's pages as the window paints them at
 // 1920 x 1080: the grid with a pad of each of ten columns playing, the mixer and the library
-// browser. With TARVELION_SCREENSHOTS set each picture is kept there as <page>.png; with
+// browser, each drawn from the pictures the widgets keep and held against the window painted
+// afresh. With TARVELION_SCREENSHOTS set each picture is kept there as <page>.png; with
 // TARVELION_LOOK_REFERENCE set each is compared with the picture of the same name there (one
 // level per channel allowed), so that two builds' pictures can be held side by side.
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/style/PaintCache.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 
@@ -41,13 +43,14 @@ struct LookDifference
 {
     int largest = 0;
     int pixels = 0;
+    int beyondOne = 0;
 };
 
 static LookDifference differenceOf(const juce::Image& a, const juce::Image& b)
 {
     LookDifference difference;
     if (a.getBounds() != b.getBounds())
-        return { 256, a.getWidth() * a.getHeight() };
+        return { 256, a.getWidth() * a.getHeight(), a.getWidth() * a.getHeight() };
     const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < a.getHeight(); ++y)
@@ -58,6 +61,7 @@ static LookDifference differenceOf(const juce::Image& a, const juce::Image& b)
                                            std::abs(ca.getBlue() - cb.getBlue()));
             difference.largest = juce::jmax(difference.largest, channel);
             difference.pixels += channel > 0 ? 1 : 0;
+            difference.beyondOne += channel > 1 ? 1 : 0;
         }
     return difference;
 }
@@ -114,8 +118,35 @@ protected:
         return true;
     }
 
+    /** Every pixel within one level, but a few at the rounded corners of outlines that clip a
+        face: a clip to a curved outline covers some of a corner's pixels a little differently
+        at another origin (a kept face is painted at its own). A corner has a handful; the
+        window shows some hundred rounded widgets. */
+    static void expectAlike(const juce::String& what, const LookDifference& difference)
+    {
+        EXPECT_LE(difference.beyondOne, 1000) << what;
+        EXPECT_LE(difference.largest, 32) << what;
+        std::printf("%s: %d pixels differ, %d by more than one level, by %d at most\n", what.toRawUTF8(),
+                    difference.pixels, difference.beyondOne, difference.largest);
+    }
+
     /** The whole window as it paints itself now. */
     juce::Image picture() { return window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f); }
+
+    /** The window painted thrice, so that the widgets and painters have kept their pictures, and
+        held against the window painted with nothing kept. */
+    juce::Image keptPicture(const juce::String& name)
+    {
+        picture();
+        picture();
+        const auto kept = picture();
+        ormolay::PaintCache::setEnabled(false);
+        const auto painted = picture();
+        ormolay::PaintCache::setEnabled(true);
+        const auto difference = differenceOf(painted, kept);
+        expectAlike(name + " against the painting", difference);
+        return kept;
+    }
 
     /** Keeps the picture and holds it against the reference of its name, where the environment asks. */
     void keepAndCompare(const juce::String& name, const juce::Image& image)
@@ -135,9 +166,7 @@ protected:
             const auto reference = juce::ImageFileFormat::loadFrom(file);
             ASSERT_TRUE(reference.isValid()) << file.getFullPathName();
             const auto difference = differenceOf(reference, image);
-            EXPECT_LE(difference.largest, 1) << name << ": " << difference.pixels << " pixels differ";
-            std::printf("%s: %d pixels differ, by %d at most\n", name.toRawUTF8(), difference.pixels,
-                        difference.largest);
+            expectAlike(name + " against " + file.getFullPathName(), difference);
         }
     }
 
@@ -145,20 +174,20 @@ protected:
     const tarvelion::test::ScopedEdition edition { false };
 };
 
-TEST_F(DefaultSkinLook, TheGridTheMixerAndTheLibraryBrowserPaint)
+TEST_F(DefaultSkinLook, TheGridTheMixerAndTheLibraryBrowserDrawFromTheirKeptPicturesWhatTheyPaint)
 {
     ASSERT_TRUE(loadPlayingGrid());
-    keepAndCompare("grid-playing", picture());
+    keepAndCompare("grid-playing", keptPicture("grid-playing"));
 
     run("showMixer()");
     ASSERT_TRUE(waitFor("getComponent('mixer').visible === true"));
     settle();
-    keepAndCompare("mixer", picture());
+    keepAndCompare("mixer", keptPicture("mixer"));
 
     run("showSampler()");
     run("showList('packs')");
     ASSERT_TRUE(waitFor("getComponent('listsPage').visible === true"));
     settle();
-    keepAndCompare("library-browser", picture());
+    keepAndCompare("library-browser", keptPicture("library-browser"));
 }
 } // namespace default_skin_look_tests
