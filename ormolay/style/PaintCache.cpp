@@ -81,8 +81,7 @@ void PaintCache::cutPieces(const juce::Image& image)
     cutPart(image, alpha, { left, top, right - left, bottom - top }, 0);
 }
 
-void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha, juce::Rectangle<int> part,
-                         int depth)
+void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha, juce::Rectangle<int> part, int depth)
 {
     const auto origin = keptArea.getPosition();
     const auto area = [](juce::Rectangle<int> r) { return static_cast<juce::int64>(r.getWidth()) * r.getHeight(); };
@@ -114,11 +113,11 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
         pieces.push_back({ image.getClippedImage(part), origin + part.getPosition() });
         return;
     }
-    for (const auto band : { part.withBottom(middle.getY()), part.withTop(middle.getBottom()),
-                             juce::Rectangle<int>(part.getX(), middle.getY(), middle.getX() - part.getX(),
-                                                  middle.getHeight()),
-                             juce::Rectangle<int>(middle.getRight(), middle.getY(),
-                                                  part.getRight() - middle.getRight(), middle.getHeight()) })
+    for (const auto band :
+         { part.withBottom(middle.getY()), part.withTop(middle.getBottom()),
+           juce::Rectangle<int>(part.getX(), middle.getY(), middle.getX() - part.getX(), middle.getHeight()),
+           juce::Rectangle<int>(middle.getRight(), middle.getY(), part.getRight() - middle.getRight(),
+                                middle.getHeight()) })
         if (!band.isEmpty())
             cutPart(image, alpha, band, depth + 1);
     if (kind == 2)
@@ -137,10 +136,23 @@ void PaintCache::drawPieces(juce::Graphics& g) const
 {
     if (pieces.empty())
         return;
+    // A repaint of a small part (a dial's) draws only what of each piece lies in it: the context
+    // works on the whole of every image it is given.
+    const auto clip = g.getClipBounds();
     // The pieces are drawn at the fill colour's opacity: opaque, whatever the context last took.
     juce::Graphics::ScopedSaveState state(g);
     g.setColour(juce::Colours::black);
     for (const auto& piece : pieces)
-        g.drawImageAt(piece.image, piece.position.x, piece.position.y);
+    {
+        const juce::Rectangle<int> whole(piece.position.x, piece.position.y, piece.image.getWidth(),
+                                         piece.image.getHeight());
+        const auto shown = whole.getIntersection(clip);
+        if (shown.isEmpty())
+            continue;
+        if (shown == whole)
+            g.drawImageAt(piece.image, whole.getX(), whole.getY());
+        else
+            g.drawImageAt(piece.image.getClippedImage(shown - whole.getPosition()), shown.getX(), shown.getY());
+    }
 }
 } // namespace ormolay

@@ -56,7 +56,7 @@ LayoutComponentStyle paintCacheStyle(std::initializer_list<std::pair<const char*
 
 /** Paints into a striped canvas at the origin under a clip, painting times. */
 juce::Image paintCachePainted(juce::Point<int> origin, juce::Rectangle<int> clip, int paints,
-                      const std::function<void(juce::Graphics&)>& paint)
+                              const std::function<void(juce::Graphics&)>& paint)
 {
     auto canvas = paintCacheCanvas(160, 200);
     for (int i = 0; i < paints; ++i)
@@ -197,10 +197,10 @@ TEST_F(PaintCacheTest, APainterChangeShowsAtTheNextPaint)
 
     BackgroundPainter background;
     background.applyStyle(paintCacheStyle({ { "background-color", "ff0000ff" },
-                                      { "background-color-gradient", "ff0000fe" },
-                                      { "background-color-active", "ffff0000" },
-                                      { "background-color-gradient-active", "fffe0000" },
-                                      { "background-color-gradient-is-radial", "true" } }),
+                                            { "background-color-gradient", "ff0000fe" },
+                                            { "background-color-active", "ffff0000" },
+                                            { "background-color-gradient-active", "fffe0000" },
+                                            { "background-color-gradient-is-radial", "true" } }),
                           nullptr);
     background.setSize(60, 40);
     const auto paintBackground = [&](juce::Graphics& g) { background.paint(g); };
@@ -212,9 +212,9 @@ TEST_F(PaintCacheTest, APainterChangeShowsAtTheNextPaint)
 
     BorderPainter border;
     border.applyStyle(paintCacheStyle({ { "border-type", "solid" },
-                                  { "border", "4" },
-                                  { "border-color", "ff00ff00" },
-                                  { "border-color-over", "ffff00ff" } }));
+                                        { "border", "4" },
+                                        { "border-color", "ff00ff00" },
+                                        { "border-color-over", "ffff00ff" } }));
     border.setSize(60, 40);
     const auto paintBorder = [&](juce::Graphics& g) { border.paint(g); };
     EXPECT_GT(paintThrice(paintBorder).getPixelAt(30, 1).getGreen(), 250);
@@ -224,7 +224,8 @@ TEST_F(PaintCacheTest, APainterChangeShowsAtTheNextPaint)
     EXPECT_LT(over.getGreen(), 5);
 
     TextPainter text;
-    text.applyStyle(paintCacheStyle({ { "color", "ffffffff" }, { "font-height", "20" }, { "text-align", "left center" } }));
+    text.applyStyle(
+        paintCacheStyle({ { "color", "ffffffff" }, { "font-height", "20" }, { "text-align", "left center" } }));
     text.setSize(60, 40);
     text.setText("I", false);
     const auto paintText = [&](juce::Graphics& g) { text.paint(g, true, false); };
