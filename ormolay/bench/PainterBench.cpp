@@ -1,6 +1,7 @@
 // Full paints of a 1920 x 1080 picture: a thousand 120 x 40 cells, each a slice-mapped
 // background, a radius-6 border and one line of text, and one full-size keyed background over
-// its checkerboard. A 60 Hz frame leaves 16.7 ms.
+// its checkerboard. A 60 Hz frame leaves 16.7 ms. The painters keep what they painted from the
+// second paint on, so the cells' repaint is timed after two paints, whose times are counters.
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
 #include "ormolay/style/TextPainter.h"
@@ -42,6 +43,15 @@ ormolay::LayoutComponentStyle cellStyle()
     return style;
 }
 
+/** The time one call takes, in milliseconds. */
+template <typename Work>
+double timedMs(Work&& work)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 struct Cell
 {
     ormolay::BackgroundPainter background;
@@ -75,8 +85,7 @@ void BM_ThousandCells(benchmark::State& state)
         cells.push_back(std::move(cell));
     }
     juce::Image frame(juce::Image::ARGB, frameWidth, frameHeight, true);
-    for (auto _ : state)
-    {
+    const auto paintFrame = [&] {
         juce::Graphics g(frame);
         g.fillAll(juce::Colours::black);
         for (auto& cell : cells)
@@ -88,6 +97,14 @@ void BM_ThousandCells(benchmark::State& state)
             cell->border.paint(g);
             cell->text.paint(g, true, false);
         }
+    };
+    // The painters keep their pictures from the second paint on: what is timed is a repaint of
+    // a skin already shown (the first paints' times are counters).
+    state.counters["first_paint_ms"] = timedMs(paintFrame);
+    state.counters["second_paint_ms"] = timedMs(paintFrame);
+    for (auto _ : state)
+    {
+        paintFrame();
         benchmark::DoNotOptimize(frame.getPixelAt(1, 1));
     }
 }

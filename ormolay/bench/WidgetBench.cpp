@@ -1,6 +1,7 @@
 // Two costs of a loaded skin in a 1920 x 1080 host. One full repaint of a body of 1,000 styled
 // widgets (500 blocks and 500 buttons, a background colour, a border and a line of text each),
-// painted with paintEntireComponent into an image of the frame's size. And the time from
+// painted with paintEntireComponent into an image of the frame's size, timed once the widgets
+// keep their faces (from the second paint on; the first two paints' times are counters). And the time from
 // postState to the bound button: 100 buttons bound to 100 Logic controls of a control centre,
 // 10,000 states posted and the message loop run until the last one shows. A 60 Hz frame leaves
 // 16.7 ms.
@@ -141,10 +142,22 @@ void BM_FullRepaintOfThousandWidgets(benchmark::State& state)
     body->setSize(bodyWidth, bodyHeight);
     skin.manager.updateLayout(body, false, false, true, juce::Time::getMillisecondCounter());
     juce::Image frame(juce::Image::ARGB, bodyWidth, bodyHeight, true);
-    for (auto _ : state)
-    {
+    const auto paintFrame = [&] {
         juce::Graphics g(frame);
         body->paintEntireComponent(g, false);
+    };
+    // The widgets keep their faces from the second paint on: what is timed is a repaint of a
+    // skin already shown (the first paints' times are counters).
+    const auto timedMs = [&] {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        paintFrame();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+    state.counters["first_paint_ms"] = timedMs();
+    state.counters["second_paint_ms"] = timedMs();
+    for (auto _ : state)
+    {
+        paintFrame();
         benchmark::DoNotOptimize(frame.getPixelAt(1, 1));
     }
     // What the paint covered, to tell a real picture from an empty one.

@@ -93,8 +93,8 @@ void StylableGenericComponent::readParams(const juce::XmlElement& element)
 
 void StylableGenericComponent::updateOpaque()
 {
-    const auto colour = backgroundPainter.getBackgroundColour();
-    setOpaque(!colour.isTransparent() && colour.isOpaque());
+    // Rounded corners leave the parent showing; a faded fill lets it through.
+    setOpaque(backgroundPainter.paintsEveryPixel() && !borderPainter.hasRoundedCorners());
 }
 
 void StylableGenericComponent::applyStyle(const LayoutComponentStyle& style, SkinSource* source, bool repaintNow)
@@ -278,6 +278,21 @@ void StylableGenericComponent::timerCallback()
 }
 
 void StylableGenericComponent::paint(juce::Graphics& g)
+{
+    // A plain fill costs less than a copy of it; a ticker moves between paints.
+    const bool plain =
+        !borderPainter.hasBorder() && textPainter.getText().isEmpty() && backgroundPainter.paintsPlainFill();
+    if (plain || !textPainter.paintsStill())
+    {
+        paintFace(g);
+        return;
+    }
+    const PaintCache::Key key { backgroundPainter.getPaintVersion(), textPainter.getPaintVersion(),
+                                borderPainter.getPaintVersion() };
+    faceCache.draw(g, getLocalBounds(), key, [this](juce::Graphics& target) { paintFace(target); });
+}
+
+void StylableGenericComponent::paintFace(juce::Graphics& g)
 {
     const bool bordered = borderPainter.hasBorder();
     if (bordered)

@@ -90,6 +90,11 @@ private:
     void readParams(const juce::XmlElement& element);
     void setBackgroundImage(const juce::String& name, const juce::String& enabledText);
     void updateOpaque();
+    /** The background, the text and the border, clipped to a bordered outline. */
+    void paintFace(juce::Graphics& g);
+
+    /** The face as last painted, drawn again while the painters and the size stay. */
+    PaintCache faceCache;
 
     juce::Array<Listener*> listeners;
     bool widthFollowsText = false;

@@ -1220,9 +1220,20 @@ void StylableImageButtonComponent::requestRepaint()
 
 void StylableImageButtonComponent::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    const bool bordered = borderPainter.hasBorder();
-    if (bordered)
-        g.reduceClipRegion(borderPainter.createOutlinePath(true));
+    const bool withText = takeState(isMouseOver, isButtonDown);
+    if (!textPainter.paintsStill())
+    {
+        paintFace(g, withText);
+        return;
+    }
+    const PaintCache::Key key { backgroundPainter.getPaintVersion(), buttonPainter.getPaintVersion(),
+                                textPainter.getPaintVersion(), borderPainter.getPaintVersion(),
+                                (withText ? 1u : 0u) | (displayText ? 2u : 0u) | (displayIcons ? 4u : 0u) };
+    faceCache.draw(g, getLocalBounds(), key, [this, withText](juce::Graphics& target) { paintFace(target, withText); });
+}
+
+bool StylableImageButtonComponent::takeState(bool isMouseOver, bool isButtonDown)
+{
     const bool enabled = isEnabled();
     if (!enabled)
         isMouseOver = isButtonDown = false;
@@ -1233,22 +1244,34 @@ void StylableImageButtonComponent::paintButton(juce::Graphics& g, bool isMouseOv
             painter->setActive(active);
         painter->setEnabled(enabled);
         painter->setMouseOver(isMouseOver);
-        painter->paint(g);
     }
-    if (textPainter.getText().isNotEmpty() && displayCurrentValue)
+    const bool withText = textPainter.getText().isNotEmpty() && displayCurrentValue;
+    if (withText)
     {
         textPainter.setDisabled(!enabled || noSelection);
         textPainter.setMouseOverAndActive(isMouseOver, active);
-        textPainter.paint(g, displayText, displayIcons);
     }
-    if (bordered)
+    if (borderPainter.hasBorder())
     {
         if (borderPainter.isActive() != active)
             borderPainter.setActive(active);
         borderPainter.setEnabled(enabled);
         borderPainter.setMouseOver(isMouseOver);
-        borderPainter.paint(g);
     }
+    return withText;
+}
+
+void StylableImageButtonComponent::paintFace(juce::Graphics& g, bool withText)
+{
+    const bool bordered = borderPainter.hasBorder();
+    if (bordered)
+        g.reduceClipRegion(borderPainter.createOutlinePath(true));
+    backgroundPainter.paint(g);
+    buttonPainter.paint(g);
+    if (withText)
+        textPainter.paint(g, displayText, displayIcons);
+    if (bordered)
+        borderPainter.paint(g);
 }
 
 // Not editable, the button lets the mouse through; otherwise the click flags the holder set decide.

@@ -214,11 +214,17 @@ private:
     void flashDownState();
     juce::Component* findGroupSearchRoot() const;
     void reportLeftButton(juce::Component* button, bool down);
+    /** The painters take the button's state; true when the text shows. */
+    bool takeState(bool isMouseOver, bool isButtonDown);
+    /** The backgrounds, the text and the border, clipped to a bordered outline. */
+    void paintFace(juce::Graphics& g, bool withText);
 
     TextPainter textPainter;
     BorderPainter borderPainter;
     BackgroundPainter backgroundPainter;
     ButtonPainter buttonPainter;
+    /** The face as last painted, drawn again while the painters, the state and the size stay. */
+    PaintCache faceCache;
     SkinSource* skinSource = nullptr;
     bool widthFollowsText = false;
     bool displayCurrentValue = true;

@@ -44,6 +44,16 @@ void StylableShadowComponent::resized()
 
 void StylableShadowComponent::paint(juce::Graphics& g)
 {
+    // The shadow spreads its radius past the shape, which lies inside the component; it paints
+    // unclipped.
+    const PaintCache::Key key { borderPainter.getPaintVersion(), dropShadow.colour.getARGB(),
+                                static_cast<juce::uint32>(getWidth()), static_cast<juce::uint32>(getHeight()) };
+    cache.draw(g, getLocalBounds().expanded(shadowRadius), key,
+               [this](juce::Graphics& target) { paintShadow(target); });
+}
+
+void StylableShadowComponent::paintShadow(juce::Graphics& g)
+{
     if (borderPainter.hasBorder())
         dropShadow.drawForPath(g, borderPainter.createOutlinePath(true));
     else

@@ -2,6 +2,7 @@
 
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/style/BorderPainter.h"
+#include "ormolay/style/PaintCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,9 +46,12 @@ public:
     const juce::DropShadow& getDropShadow() const noexcept { return dropShadow; }
 
 private:
+    void paintShadow(juce::Graphics& g);
+
     BorderPainter borderPainter;
     LayoutColor shadowColour;
     juce::DropShadow dropShadow;
+    PaintCache cache;
 };
 
 /** The skin's "canvas": on black, draws the items of its data source in order, each a command

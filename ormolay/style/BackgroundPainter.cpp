@@ -35,6 +35,7 @@ BackgroundPainter::~BackgroundPainter() = default;
 
 void BackgroundPainter::applyStyle(const LayoutComponentStyle& style, SkinSource* skinSource)
 {
+    changed();
     backgroundColour = style.backgroundColor;
     activeBackgroundColour = style.backgroundColorActive;
     overBackgroundColour = style.backgroundColorOver;
@@ -66,6 +67,7 @@ void BackgroundPainter::applyStyle(const LayoutComponentStyle& style, SkinSource
 void BackgroundPainter::setImages(const juce::String& normal, const juce::String& activeName, SkinSource* skinSource,
                                   const juce::String& over, const juce::String& activeOver)
 {
+    changed();
     const std::array<juce::String, 4> names { normal, activeName, over, activeOver };
     std::array<juce::Image, 4> newImages;
     std::array<std::unique_ptr<juce::Drawable>, 4> newDrawables;
@@ -117,6 +119,7 @@ void BackgroundPainter::storeImages(const std::array<juce::Image, 4>& newImages)
 
 void BackgroundPainter::storeDrawables(std::array<std::unique_ptr<juce::Drawable>, 4>& newDrawables)
 {
+    changed();
     for (size_t slot = 0; slot < 4; ++slot)
     {
         if (newDrawables[slot].get() != drawables[slot].get())
@@ -148,6 +151,7 @@ void BackgroundPainter::storeDrawables(std::array<std::unique_ptr<juce::Drawable
 
 void BackgroundPainter::rebuildKeyedImages()
 {
+    changed();
     for (size_t slot = 0; slot < 4; ++slot)
         keyedImages[slot] = keying && images[slot].isValid()
                                 ? keyImage(images[slot], keyColour, keyParameters[0], keyParameters[1])
@@ -188,6 +192,7 @@ void BackgroundPainter::setSize(int newWidth, int newHeight)
         return;
     width = newWidth;
     height = newHeight;
+    changed();
     rebuildGradient();
 }
 
@@ -196,11 +201,13 @@ void BackgroundPainter::setActive(bool isNowActive)
     if (active == isNowActive)
         return;
     active = isNowActive;
+    changed();
     rebuildGradient();
 }
 
 void BackgroundPainter::rebuildGradient()
 {
+    changed();
     // The pair paint() fills with: the active one when the active state has both colours, else the
     // normal one, which paint() also takes while active without an active background. Taking the
     // active pair alone left an active component that got a gradient after it became active (a
@@ -222,24 +229,28 @@ void BackgroundPainter::rebuildGradient()
 
 void BackgroundPainter::setBackgroundColour(const juce::String& text)
 {
+    changed();
     backgroundColour = LayoutColor::parseColour(text);
     backgroundColour.setSet(true);
 }
 
 void BackgroundPainter::setActiveBackgroundColour(const juce::String& text)
 {
+    changed();
     activeBackgroundColour = LayoutColor::parseColour(text);
     activeBackgroundColour.setSet(true);
 }
 
 void BackgroundPainter::setOverlayColour(const juce::String& text)
 {
+    changed();
     overlayColour = LayoutColor::parseColour(text);
     overlayColour.setSet(true);
 }
 
 void BackgroundPainter::setActiveOverlayColour(const juce::String& text)
 {
+    changed();
     activeOverlayColour = LayoutColor::parseColour(text);
     activeOverlayColour.setSet(true);
 }
@@ -264,6 +275,7 @@ juce::Colour BackgroundPainter::getBackgroundColour() const
 
 void BackgroundPainter::setImageMap(const LayoutIntArray& map)
 {
+    changed();
     if (map.size() == 0)
     {
         hasSlices = false;
@@ -283,6 +295,7 @@ void BackgroundPainter::setImageMap(const LayoutIntArray& map)
 
 bool BackgroundPainter::setImage(const juce::String& name, SkinSource* skinSource)
 {
+    changed();
     if (skinSource == nullptr)
     {
         images[normalSlot] = {};
@@ -353,12 +366,14 @@ std::pair<float, float> BackgroundPainter::getImageProportions() const
 
 void BackgroundPainter::setClipPath(const juce::Path& path)
 {
+    changed();
     clipPath = path;
     hasClipPath = !clipPath.isEmpty();
 }
 
 void BackgroundPainter::setTransform(const juce::AffineTransform& newTransform)
 {
+    changed();
     if (newTransform.isIdentity())
         transform.reset();
     else
@@ -370,6 +385,7 @@ bool BackgroundPainter::setKeying(bool shouldKey)
     if (keying == shouldKey)
         return false;
     keying = shouldKey;
+    changed();
     return true;
 }
 
@@ -391,7 +407,67 @@ bool BackgroundPainter::setKeyParameter(int index, float value)
     return true;
 }
 
+bool BackgroundPainter::fillsGradient() const
+{
+    if (gradient.getNumColours() < 2)
+        return false;
+    if (active && mouseOver && activeOverBackgroundColour.isSet())
+        return false;
+    if (active && activeBackgroundColour.isSet())
+        return activeGradientColour.isSet();
+    if (mouseOver && overBackgroundColour.isSet())
+        return false;
+    return gradientColour.isSet();
+}
+
+bool BackgroundPainter::paintsPlainFill() const
+{
+    return transform == nullptr && !keying && !hasClipPath && !fillsGradient() && !getCurrentImage().isValid()
+           && getStateDrawableSlot() < 0;
+}
+
+bool BackgroundPainter::paintsEveryPixel() const
+{
+    if (transform != nullptr || hasClipPath || opacity < 1.0f)
+        return false;
+    if (fillsGradient())
+    {
+        for (int index = 0; index < gradient.getNumColours(); ++index)
+            if (!gradient.getColour(index).isOpaque())
+                return false;
+        return true;
+    }
+    // The colour paint() fills with in the state, as getBackgroundColour() picks it.
+    const auto colour = getBackgroundColour();
+    return colour.isOpaque();
+}
+
+bool BackgroundPainter::isWorthKeeping() const
+{
+    if (transform != nullptr || keying)
+        return false;
+    // A placed picture may reach past the area, and a tile past its edge: those paint as they are.
+    const bool hasImage = getCurrentImage().isValid();
+    const bool hasDrawable = getStateDrawableSlot() >= 0;
+    const bool imageFills =
+        hasSlices || repeat.getValue() == 1 || placement.getFlags() == juce::RectanglePlacement::stretchToFit;
+    if ((hasImage && !imageFills) || (hasDrawable && !hasSlices))
+        return false;
+    return hasImage || hasDrawable || fillsGradient();
+}
+
 void BackgroundPainter::paint(juce::Graphics& g)
+{
+    if (!isWorthKeeping())
+    {
+        paintPicture(g);
+        return;
+    }
+    const PaintCache::Key key { paintVersion };
+    cache.draw(g, { 0, 0, width, height }, key, [this](juce::Graphics& target) { paintPicture(target); });
+}
+
+void BackgroundPainter::paintPicture(juce::Graphics& g)
 {
     const juce::Rectangle<int> area(0, 0, width, height);
     juce::Graphics::ScopedSaveState state(g);
@@ -490,6 +566,7 @@ void BackgroundPainter::paint(juce::Graphics& g)
 
 void ButtonPainter::applyStyle(const LayoutComponentStyle& style, SkinSource* skinSource)
 {
+    changed();
     setImages(style.buttonNormal.getValue(), style.buttonDown.getValue(), skinSource, style.buttonOver.getValue(),
               style.buttonDownOver.getValue());
     if (style.buttonMap.isSet())

@@ -2,6 +2,7 @@
 
 #include "ormolay/style/ImageSliceMap.h"
 #include "ormolay/style/LayoutComponentStyle.h"
+#include "ormolay/style/PaintCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,9 @@ class SkinSource;
 /** Paints a stylable component's background: a fill or gradient by state, a bitmap or drawable
     picture by state (placed, stretched or sliced), an overlay, and for colour pickers a chroma key
     over a checkerboard. Pictures load when their names change and keyed copies are made when the
-    images or the key change, so painting only fills and draws. Message thread. */
+    images or the key change, so painting only fills and draws. A gradient or a picture that
+    fills the area (sliced or stretched) is painted once per size and state into an image that
+    later paints only draw. Message thread. */
 class BackgroundPainter
 {
 public:
@@ -32,11 +35,23 @@ public:
 
     void setActive(bool isNowActive);
     bool isActive() const noexcept { return active; }
-    void setMouseOver(bool isNowOver) noexcept { mouseOver = isNowOver; }
+    void setMouseOver(bool isNowOver) noexcept
+    {
+        if (mouseOver != isNowOver)
+            mouseOver = isNowOver, changed();
+    }
     bool isMouseOver() const noexcept { return mouseOver; }
-    void setEnabled(bool isNowEnabled) noexcept { enabled = isNowEnabled; }
+    void setEnabled(bool isNowEnabled) noexcept
+    {
+        if (enabled != isNowEnabled)
+            enabled = isNowEnabled, changed();
+    }
     bool isEnabled() const noexcept { return enabled; }
-    void setOpacity(float newOpacity) noexcept { opacity = newOpacity; }
+    void setOpacity(float newOpacity) noexcept
+    {
+        if (opacity != newOpacity)
+            opacity = newOpacity, changed();
+    }
 
     void setBackgroundColour(const juce::String& text);
     void setActiveBackgroundColour(const juce::String& text);
@@ -45,7 +60,7 @@ public:
     /** The first set colour for the state; transparent black when none is. */
     juce::Colour getBackgroundColour() const;
 
-    void setImagePlacement(juce::RectanglePlacement newPlacement) noexcept { placement = newPlacement; }
+    void setImagePlacement(juce::RectanglePlacement newPlacement) noexcept { placement = newPlacement, changed(); }
     juce::RectanglePlacement getImagePlacement() const noexcept { return placement; }
     void setImageMap(const LayoutIntArray& map);
 
@@ -69,6 +84,16 @@ public:
     /** Kept for the linear sliders; nothing reads it. */
     void setPlacementFlag(int flag) noexcept { placementFlag = flag; }
 
+    /** Counts the changes of what paint() draws (settings, pictures, size and state): an owner
+        that keeps the painted picture holds it while the count stays. */
+    juce::uint32 getPaintVersion() const noexcept { return paintVersion; }
+    /** True when paint() fills one colour or nothing: no gradient, picture, key or transform. */
+    bool paintsPlainFill() const;
+    /** True when paint() covers its whole area with opaque pixels in the present state: an
+        opaque colour or two opaque gradient colours at full opacity, unclipped and untransformed
+        (a picture over it changes nothing). */
+    bool paintsEveryPixel() const;
+
     /** A copy of the image with alpha replaced by the key distance rule. */
     static juce::Image keyImage(const juce::Image& image, juce::Colour key, float inner, float outer);
 
@@ -89,6 +114,12 @@ protected:
     void storeDrawables(std::array<std::unique_ptr<juce::Drawable>, 4>& newDrawables);
     void rebuildKeyedImages();
     void rebuildGradient();
+    void changed() noexcept { ++paintVersion; }
+    /** Whether the state fills with the gradient. */
+    bool fillsGradient() const;
+    /** Whether what paint() draws stays within the area and costs more than a copy of it. */
+    bool isWorthKeeping() const;
+    void paintPicture(juce::Graphics& g);
 
     ImageSliceMap sliceMap;
     int width = 0, height = 0;
@@ -116,6 +147,8 @@ protected:
     juce::Colour keyColour;
     float keyParameters[2] = { 0.0f, 0.0f };
     int placementFlag = 0;
+    juce::uint32 paintVersion = 0;
+    PaintCache cache;
 };
 
 /** The face of an image button or a slider thumb from the "button-" properties; everything but

@@ -22,6 +22,7 @@ constexpr float cornerHandle = 0.45f;
 
 void BorderPainter::applyStyle(const LayoutComponentStyle& style)
 {
+    changed();
     takeIfSet(borderColour, style.borderColor);
     takeIfSet(disabledBorderColour, style.borderColorDisabled);
     takeIfSet(activeBorderColour, style.borderColorActive);
@@ -44,12 +45,14 @@ void BorderPainter::setBorderColour(const juce::String& text)
 {
     borderColour = LayoutColor::parseColour(text);
     borderColour.setSet(true);
+    changed();
 }
 
 void BorderPainter::setOverBorderColour(const juce::String& text)
 {
     overBorderColour = LayoutColor::parseColour(text);
     overBorderColour.setSet(true);
+    changed();
 }
 
 juce::Colour BorderPainter::getStateColour() const
@@ -137,15 +140,32 @@ juce::Path BorderPainter::createOutlinePath(bool allSides) const
     return outline;
 }
 
+int BorderPainter::getLineWidth() const noexcept
+{
+    return juce::jmax(juce::jmax(topWidth, bottomWidth), juce::jmax(leftWidth, rightWidth));
+}
+
 void BorderPainter::paint(juce::Graphics& g)
+{
+    if (borderType != 0 && borderType != 1)
+        return;
+    // The stroke reaches half a line past the outline, a mitred corner further.
+    const auto outline =
+        path.isEmpty() ? juce::Rectangle<int>(x, y, width, height) : path.getBounds().getSmallestIntegerContainer();
+    const int lineWidth = path.isEmpty() ? getLineWidth() : topWidth;
+    const auto area = outline.expanded(lineWidth + 2);
+    const PaintCache::Key key { paintVersion };
+    cache.draw(g, area, key, [this](juce::Graphics& target) { paintStroke(target); });
+}
+
+void BorderPainter::paintStroke(juce::Graphics& g)
 {
     if (borderType == 0)
     {
         g.setColour(getStateColour());
         if (path.isEmpty())
         {
-            const int lineWidth = juce::jmax(juce::jmax(topWidth, bottomWidth), juce::jmax(leftWidth, rightWidth));
-            g.strokePath(createOutlinePath(false), juce::PathStrokeType(static_cast<float>(lineWidth)));
+            g.strokePath(createOutlinePath(false), juce::PathStrokeType(static_cast<float>(getLineWidth())));
         }
         else
             g.strokePath(path, juce::PathStrokeType(static_cast<float>(topWidth)));

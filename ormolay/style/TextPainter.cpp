@@ -38,6 +38,7 @@ double TextPainter::getDisplayScale()
 
 void TextPainter::applyStyle(const LayoutComponentStyle& style)
 {
+    ++paintVersion;
     colour = style.color;
     overColour = style.colorOver;
     disabledColour = style.colorDisabled;
@@ -100,6 +101,7 @@ void TextPainter::setText(const juce::String& newText, bool force)
 {
     if (!force && newText == text)
         return;
+    ++paintVersion;
     text = newText;
     const auto displayed = getDisplayedText(newText);
     argumentNames.clear();
@@ -140,6 +142,7 @@ void TextPainter::setSize(int newWidth, int newHeight)
 {
     if (newWidth == width && newHeight == height)
         return;
+    ++paintVersion;
     width = newWidth;
     height = newHeight;
     createFontIfRelative();
@@ -156,6 +159,7 @@ void TextPainter::setMouseOverAndActive(bool isNowOver, bool isNowActive)
 {
     if (isNowOver == mouseOver && isNowActive == active)
         return;
+    ++paintVersion;
     mouseOver = isNowOver;
     active = isNowActive;
     if (textEllipsis.getValue() == 2)
@@ -170,6 +174,7 @@ void TextPainter::setActive(bool isNowActive)
 {
     if (isNowActive == active)
         return;
+    ++paintVersion;
     active = isNowActive;
     if (textEllipsis.getValue() == 2)
     {
@@ -182,6 +187,7 @@ void TextPainter::setDisabled(bool isNowDisabled)
 {
     if (isNowDisabled == disabled)
         return;
+    ++paintVersion;
     disabled = isNowDisabled;
     dirty = true;
     repaintOwner();
@@ -189,6 +195,7 @@ void TextPainter::setDisabled(bool isNowDisabled)
 
 void TextPainter::setIcon(const juce::Image& image)
 {
+    ++paintVersion;
     iconImage = image;
     if (desaturateIcon && iconImage.isValid())
     {
@@ -199,12 +206,14 @@ void TextPainter::setIcon(const juce::Image& image)
 
 void TextPainter::setIconDrawable(const juce::Drawable* drawable)
 {
+    ++paintVersion;
     iconDrawable = drawable != nullptr ? drawable->createCopy() : nullptr;
 }
 
 bool TextPainter::setTemplateArguments(const juce::StringPairArray& newArguments)
 {
     const auto previous = text;
+    ++paintVersion;
     arguments = newArguments;
     if (sourceText.isNotEmpty())
         setText(sourceText, true);
@@ -331,6 +340,20 @@ void TextPainter::updateTickerOffset(double nowMilliseconds)
 void TextPainter::timerCallback() { updateTickerOffset(now()); }
 
 void TextPainter::paint(juce::Graphics& g, bool drawText, bool drawIcon)
+{
+    if (!paintsStill() || text.isEmpty() || !resolved)
+    {
+        paintText(g, drawText, drawIcon);
+        return;
+    }
+    // Glyphs may reach past the area (a font taller than it): the picture leaves them room.
+    const int margin = juce::jmax(16, height);
+    const PaintCache::Key key { paintVersion, drawText ? 1u : 0u, drawIcon ? 1u : 0u };
+    cache.draw(g, juce::Rectangle<int>(0, 0, width, height).expanded(margin), key,
+               [this, drawText, drawIcon](juce::Graphics& target) { paintText(target, drawText, drawIcon); });
+}
+
+void TextPainter::paintText(juce::Graphics& g, bool drawText, bool drawIcon)
 {
     if (dirty)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ormolay/style/LayoutComponentStyle.h"
+#include "ormolay/style/PaintCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,8 @@ namespace ormolay
 /** Draws a stylable component's text: {{name}} placeholders filled from its template arguments,
     a case transform, the style's font, colour by state, alignment, paddings and ellipsis, an
     optional icon, and a sideways ticker for texts that do not fit ("text-elipsis" 2). The ticker
-    text is drawn once into an image at the display scale; its 20 ms timer only moves it.
+    text is drawn once into an image at the display scale; its 20 ms timer only moves it. Other
+    texts are drawn once per text, size and state into an image that later paints only draw.
     Message thread. */
 class TextPainter : private juce::Timer
 {
@@ -52,6 +54,11 @@ public:
     float getFontHeight() const;
     juce::Colour getStateColour() const;
 
+    /** Counts the changes of what paint() draws (text, settings, icon, size and state). */
+    juce::uint32 getPaintVersion() const noexcept { return paintVersion; }
+    /** False for a ticker, whose text moves between paints. */
+    bool paintsStill() const { return textEllipsis.getValue() != 2; }
+
     /** The ticker's position (0..1 of its image) at a millisecond-counter time. */
     double getTickerPosition(double nowMilliseconds) const;
     double getTickerStart() const noexcept { return tickerStart; }
@@ -69,6 +76,7 @@ public:
 private:
     void timerCallback() override;
     void repaintOwner();
+    void paintText(juce::Graphics& g, bool drawText, bool drawIcon);
     juce::Font getPaintFont(float scale) const;
     void createFontIfRelative();
     void drawTickerImage();
@@ -108,5 +116,7 @@ private:
     juce::StringArray argumentNames;
     juce::StringPairArray arguments { true };
     bool dirty = false;
+    juce::uint32 paintVersion = 0;
+    PaintCache cache;
 };
 } // namespace ormolay

@@ -1,0 +1,243 @@
+// Kept pictures against painting: what a kept picture draws, at any origin and under a clip, and
+// that a painter's change shows at the next paint.
+#include "ormolay/style/BackgroundPainter.h"
+#include "ormolay/style/BorderPainter.h"
+#include "ormolay/style/PaintCache.h"
+#include "ormolay/style/TextPainter.h"
+
+#include "ormolay/tests/OrmolayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ormolay
+{
+namespace
+{
+/** A canvas under a pattern of stripes, so that blending shows. */
+juce::Image paintCacheCanvas(int width, int height)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    for (int x = 0; x < width; x += 6)
+    {
+        g.setColour(juce::Colour(0xff203040).withRotatedHue(static_cast<float>(x) / static_cast<float>(width)));
+        g.fillRect(x, 0, 3, height);
+    }
+    return image;
+}
+
+/** The largest difference of one channel of one pixel, and the pixels that differ by more than two. */
+std::pair<int, int> paintCacheDifference(const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0, beyondTwo = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca = a.getPixelAt(x, y), cb = b.getPixelAt(x, y);
+            int pixelLargest = 0;
+            for (const int difference : { ca.getAlpha() - cb.getAlpha(), ca.getRed() - cb.getRed(),
+                                          ca.getGreen() - cb.getGreen(), ca.getBlue() - cb.getBlue() })
+                pixelLargest = juce::jmax(pixelLargest, std::abs(difference));
+            largest = juce::jmax(largest, pixelLargest);
+            beyondTwo += pixelLargest > 2 ? 1 : 0;
+        }
+    return { largest, beyondTwo };
+}
+
+LayoutComponentStyle paintCacheStyle(std::initializer_list<std::pair<const char*, const char*>> properties)
+{
+    LayoutComponentStyle style;
+    for (const auto& [name, value] : properties)
+        EXPECT_TRUE(style.setProperty(name, value)) << name;
+    return style;
+}
+
+/** Paints into a striped canvas at the origin under a clip, painting times. */
+juce::Image paintCachePainted(juce::Point<int> origin, juce::Rectangle<int> clip, int paints,
+                              const std::function<void(juce::Graphics&)>& paint)
+{
+    auto canvas = paintCacheCanvas(160, 200);
+    for (int i = 0; i < paints; ++i)
+    {
+        auto fresh = paintCacheCanvas(160, 200);
+        juce::Graphics g(fresh);
+        g.reduceClipRegion(clip);
+        g.setOrigin(origin);
+        paint(g);
+        canvas = fresh;
+    }
+    return canvas;
+}
+
+using PaintCacheTest = test::ConsoleFixture;
+} // namespace
+
+TEST_F(PaintCacheTest, AKeptPictureDrawsWhatPaintingDrawsAtAnyOriginAndUnderAClip)
+{
+    // A ring (a transparent middle), a filled rounded shape (an opaque middle), soft text, a
+    // half-transparent fill, a diagonal line, a fill clipped to a rounded outline, and nothing at
+    // all. A pixel the shape's edge covers in part blends once from the picture instead of
+    // straight from the shape: the two round apart by up to two levels there, and nowhere else.
+    // A clip to a curved outline covers a few of its corners' pixels a little differently at
+    // another origin (up to 8 % of a pixel here): a few pixels per corner, nothing more.
+    const std::pair<const char*, std::function<void(juce::Graphics&)>> pictures[] = {
+        { "ring",
+          [](juce::Graphics& g) {
+              g.setColour(juce::Colour(0xffe0a040));
+              g.drawRoundedRectangle(2.5f, 2.5f, 95.0f, 55.0f, 7.0f, 1.5f);
+          } },
+        { "filled",
+          [](juce::Graphics& g) {
+              g.setGradientFill(juce::ColourGradient(juce::Colour(0xff40c080), 50.0f, 30.0f, juce::Colour(0xff102030),
+                                                     100.0f, 60.0f, true));
+              g.fillRoundedRectangle(0.0f, 0.0f, 100.0f, 60.0f, 6.0f);
+          } },
+        { "text",
+          [](juce::Graphics& g) {
+              g.setColour(juce::Colour(0xccffffff));
+              g.setFont(13.0f);
+              g.drawText("Loop 10", 4, 4, 90, 20, juce::Justification::centredLeft);
+          } },
+        { "half",
+          [](juce::Graphics& g) {
+              g.setColour(juce::Colour(0x80ff0000));
+              g.fillRect(10, 10, 60, 30);
+          } },
+        { "edge",
+          [](juce::Graphics& g) {
+              g.setColour(juce::Colours::white);
+              g.drawLine(2.0f, 2.0f, 98.0f, 58.0f, 2.0f);
+          } },
+        { "clipped",
+          [](juce::Graphics& g) {
+              juce::Path outline;
+              outline.addRoundedRectangle(0.0f, 0.0f, 100.0f, 60.0f, 4.0f);
+              g.reduceClipRegion(outline);
+              g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3deafc), 50.0f, 30.0f, juce::Colour(0xff33aab7),
+                                                     100.0f, 60.0f, true));
+              g.fillRect(0, 0, 100, 60);
+          } },
+        { "nothing", [](juce::Graphics&) {} },
+    };
+    const std::pair<juce::Point<int>, juce::Rectangle<int>> placements[] = {
+        { { 0, 0 }, { 0, 0, 160, 100 } },
+        { { 37, 21 }, { 0, 0, 160, 100 } },
+        { { 30, 20 }, { 50, 35, 45, 30 } },
+        { { 6, 85 }, { 0, 0, 160, 100 } },
+    };
+    for (const auto& [name, picture] : pictures)
+        for (const auto& [origin, clip] : placements)
+        {
+            const auto& paint = picture;
+            const auto painted = paintCachePainted(origin, clip, 1, paint);
+            PaintCache cache;
+            const PaintCache::Key key { 1 };
+            const auto kept = paintCachePainted(origin, clip, 3, [&](juce::Graphics& g) {
+                cache.draw(g, { 0, 0, 100, 60 }, key, paint);
+            });
+            EXPECT_TRUE(cache.holdsPicture()) << name;
+            const auto [largest, beyondTwo] = paintCacheDifference(painted, kept);
+            if (juce::String(name) == "clipped")
+                EXPECT_LE(beyondTwo, 4 * 3) << name << " at " << origin.toString();
+            else
+                EXPECT_LE(largest, 2) << name << " at " << origin.toString();
+        }
+}
+
+TEST_F(PaintCacheTest, APictureIsKeptFromItsSecondPaintAndNotInAScaledContext)
+{
+    PaintCache cache;
+    int paints = 0;
+    const auto paint = [&](juce::Graphics& g) {
+        ++paints;
+        g.fillAll(juce::Colours::red);
+    };
+    juce::Image canvas(juce::Image::ARGB, 20, 20, true);
+    const auto drawWith = [&](const PaintCache::Key& key, float scale) {
+        juce::Graphics g(canvas);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        cache.draw(g, { 0, 0, 10, 10 }, key, paint);
+    };
+    drawWith({ 1 }, 1.0f);
+    EXPECT_FALSE(cache.holdsPicture());
+    drawWith({ 1 }, 1.0f);
+    EXPECT_TRUE(cache.holdsPicture());
+    drawWith({ 1 }, 1.0f);
+    EXPECT_EQ(paints, 2);
+    drawWith({ 2 }, 1.0f); // a new key paints as it is
+    EXPECT_FALSE(cache.holdsPicture());
+    EXPECT_EQ(paints, 3);
+    drawWith({ 2 }, 2.0f);
+    drawWith({ 2 }, 2.0f);
+    EXPECT_EQ(paints, 5) << "a scaled context paints every time";
+
+    PaintCache::setEnabled(false);
+    drawWith({ 2 }, 1.0f);
+    drawWith({ 2 }, 1.0f);
+    PaintCache::setEnabled(true);
+    EXPECT_EQ(paints, 7);
+}
+
+// Each painter keeps its picture after a few paints; a change of its settings, state or size
+// shows at the next paint.
+TEST_F(PaintCacheTest, APainterChangeShowsAtTheNextPaint)
+{
+    const auto paintThrice = [](const std::function<void(juce::Graphics&)>& paint) {
+        juce::Image canvas;
+        for (int i = 0; i < 3; ++i)
+        {
+            canvas = juce::Image(juce::Image::ARGB, 60, 40, true);
+            juce::Graphics g(canvas);
+            paint(g);
+        }
+        return canvas;
+    };
+
+    BackgroundPainter background;
+    background.applyStyle(paintCacheStyle({ { "background-color", "ff0000ff" },
+                                            { "background-color-gradient", "ff0000fe" },
+                                            { "background-color-active", "ffff0000" },
+                                            { "background-color-gradient-active", "fffe0000" },
+                                            { "background-color-gradient-is-radial", "true" } }),
+                          nullptr);
+    background.setSize(60, 40);
+    const auto paintBackground = [&](juce::Graphics& g) { background.paint(g); };
+    EXPECT_GT(paintThrice(paintBackground).getPixelAt(30, 20).getBlue(), 250);
+    background.setActive(true);
+    EXPECT_GT(paintThrice(paintBackground).getPixelAt(30, 20).getRed(), 250);
+    background.setSize(30, 40);
+    EXPECT_EQ(paintThrice(paintBackground).getPixelAt(45, 20).getAlpha(), 0);
+
+    BorderPainter border;
+    border.applyStyle(paintCacheStyle({ { "border-type", "solid" },
+                                        { "border", "4" },
+                                        { "border-color", "ff00ff00" },
+                                        { "border-color-over", "ffff00ff" } }));
+    border.setSize(60, 40);
+    const auto paintBorder = [&](juce::Graphics& g) { border.paint(g); };
+    EXPECT_GT(paintThrice(paintBorder).getPixelAt(30, 1).getGreen(), 250);
+    border.setMouseOver(true);
+    const auto over = paintThrice(paintBorder).getPixelAt(30, 1);
+    EXPECT_GT(over.getRed(), 250);
+    EXPECT_LT(over.getGreen(), 5);
+
+    TextPainter text;
+    text.applyStyle(
+        paintCacheStyle({ { "color", "ffffffff" }, { "font-height", "20" }, { "text-align", "left center" } }));
+    text.setSize(60, 40);
+    text.setText("I", false);
+    const auto paintText = [&](juce::Graphics& g) { text.paint(g, true, false); };
+    const auto countLit = [](const juce::Image& image) {
+        int lit = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                lit += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+        return lit;
+    };
+    const int narrow = countLit(paintThrice(paintText));
+    text.setText("WWW", false);
+    EXPECT_GT(countLit(paintThrice(paintText)), narrow * 3);
+}
+} // namespace ormolay
