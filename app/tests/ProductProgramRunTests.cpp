@@ -176,9 +176,11 @@ protected:
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
                                                       + " --class '^Tarvelion$' 2>/dev/null"));
                 for (std::string candidate; windows >> candidate;)
-                    if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
-                        && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
-                               != std::string::npos)
+                    if (title.empty()
+                            ? tarvelion::test::isMainWindowOf(candidate, "Tarvelion")
+                            : runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                                  && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
+                                         != std::string::npos)
                     {
                         id = candidate;
                         return true;

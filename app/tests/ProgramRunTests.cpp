@@ -119,6 +119,15 @@ protected:
                 ::kill(running, SIGKILL);
                 ::waitpid(running, nullptr, 0);
             }
+        // Last: the manager and its display, and the display the next tests use.
+        for (const pid_t tool : { windowManager, managedDisplay })
+            if (tool > 0)
+            {
+                ::kill(tool, SIGTERM);
+                ::waitpid(tool, nullptr, 0);
+            }
+        if (managedDisplay > 0)
+            ::setenv("DISPLAY", displayBefore.c_str(), 1);
         // What the program wrote, for the failure's log (the file goes with the home folder).
         if (HasFailure() && !home.empty())
             std::fputs(runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null").c_str(), stderr);
@@ -149,7 +158,7 @@ protected:
     }
 
     /** The program's main window once the X server shows it: the viewable window of its process
-        with the program's class and no title; empty after the timeout. */
+        with the program's class and name as its title; empty after the timeout. */
     std::string mainWindow(int timeoutMs) { return mainWindowOf(pid, timeoutMs, programClass); }
     static std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
     {
@@ -159,9 +168,7 @@ protected:
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
                                                       + " --class '^" + windowClass + "$' 2>/dev/null"));
                 for (std::string window; windows >> window;)
-                    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == "\n"
-                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
-                               != std::string::npos)
+                    if (tarvelion::test::isMainWindowOf(window, windowClass))
                     {
                         char hex[32];
                         std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
@@ -213,10 +220,17 @@ protected:
             R"((0x[0-9a-f]+) "Tarvelion": \("Tarvelion" "Tarvelion"\)  (\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
         std::smatch found;
         std::string tree;
+        // The main window carries the program's name too: the alert is the short one.
         if (!pollUntil(
                 [&] {
                     tree = runAndRead("xwininfo -root -tree 2>/dev/null");
-                    return std::regex_search(tree, found, alert) && std::stoi(found[3].str()) < 400;
+                    for (std::sregex_iterator it(tree.begin(), tree.end(), alert), end; it != end; ++it)
+                        if (std::stoi((*it)[3].str()) < 400)
+                        {
+                            found = *it;
+                            return true;
+                        }
+                    return false;
                 },
                 waitMs))
             return false;
@@ -272,6 +286,33 @@ protected:
         return still ? settled : std::array<int, 4> {};
     }
 
+    /** A display of the test's own (1280 x 800) with a window manager on it, as a desktop has,
+        until the test's end (a manager leaves its marks on the display's root window). */
+    void startWindowManager()
+    {
+        namespace display = tarvelion::test::detail;
+        displayBefore = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        int number = -1;
+        for (int attempt = 0, from = 0; attempt < 20 && managedDisplay == 0; ++attempt, from = number + 1)
+        {
+            number = display::freeDisplayNumber(from);
+            ASSERT_GE(number, 0);
+            managedDisplay = display::startXvfbOn(number, { "-screen", "0", "1280x800x24" });
+        }
+        ASSERT_GT(managedDisplay, 0);
+        ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        const char* manager[] = { "openbox", "--sm-disable", nullptr };
+        ASSERT_EQ(
+            ::posix_spawnp(&windowManager, manager[0], nullptr, nullptr, const_cast<char* const*>(manager), environ),
+            0);
+        ASSERT_TRUE(pollUntil(
+            [] {
+                return runAndRead("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id")
+                       != std::string::npos;
+            },
+            30000));
+    }
+
     /** Everything the program's runs so far wrote on stderr. */
     std::string programErrors() { return runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null"); }
     /** What the last start wrote on stdout. */
@@ -288,6 +329,8 @@ protected:
     int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
+    pid_t windowManager = 0, managedDisplay = 0;
+    std::string displayBefore;
     std::string programClass = "Tarvelion";
 };
 } // namespace
@@ -1172,7 +1215,7 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
         << visible;
     ASSERT_FALSE(visible.empty());
     EXPECT_EQ(std::stoul(visible), std::stoul(window, nullptr, 16));
-    EXPECT_EQ(runAndRead("xdotool getwindowname " + window), "\n");
+    EXPECT_EQ(runAndRead("xdotool getwindowname " + window), "Tarvelion\n");
 
     // The remote client is served: its ping is answered, and the subscription that follows it
     // reports column 1's mute and the focused effect's "Two" roll.
@@ -1569,6 +1612,136 @@ TEST_F(ProgramRun, TheVideoEditionKeepsItsOwnSettingsAndLibraryWithTheVideoTable
                            "\"select name from sqlite_master where name = 'sampleVideoCategory'\""),
               "sampleVideoCategory\n");
     EXPECT_EQ(::access((dataFolder + "/tarvelion").c_str(), F_OK), -1) << "nothing of the audio edition";
+}
+
+TEST_F(ProgramRun, EachEditionsMainWindowCarriesItsNameAndClassAndAFirstStartLiesWithinTheScreen)
+{
+    for (const std::string edition : { "Tarvelion", "Sorrelcast" })
+    {
+        SCOPED_TRACE(edition);
+        start({}, edition == "Tarvelion" ? TARVELION_PROGRAM : SORRELCAST_PROGRAM);
+        const std::string window = mainWindow(10000);
+        ASSERT_FALSE(window.empty());
+        // The title a task bar shows, and the class its desktop entry's StartupWMClass names.
+        EXPECT_EQ(runAndRead("xprop -id " + window + " WM_NAME WM_CLASS"), "WM_NAME(UTF8_STRING) = \"" + edition
+                                                                               + "\"\nWM_CLASS(STRING) = \"" + edition
+                                                                               + "\", \"" + edition + "\"\n");
+        // The test's screen is 1280 x 800: the whole window lies on it.
+        const auto at = settledGeometry(window);
+        EXPECT_GT(at[2], 0);
+        EXPECT_TRUE(at[0] >= 0 && at[1] >= 0 && at[0] + at[2] <= 1280 && at[1] + at[3] <= 800)
+            << at[0] << "," << at[1] << " " << at[2] << "x" << at[3];
+        EXPECT_EQ(terminate(), 0);
+    }
+}
+
+TEST_F(ProgramRun, TheMainWindowComesBackExactlyAsItWasLeftOverThreeRestartsUnderAWindowManager)
+{
+    // A window manager frames the window once it maps.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    ASSERT_TRUE(juce::File(file).getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(file).replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"mainWindowPosition\" "
+        "val=\"150,60\"/><VALUE name=\"mainWindowSize\" val=\"1000,640\"/></PROPERTIES>\n"));
+    std::array<int, 4> first {};
+    for (int run = 1; run <= 3; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        start();
+        const auto at = settledGeometry(mainWindow(10000));
+        // Where the first start put it, every start puts it: nothing creeps.
+        if (run == 1)
+            first = at;
+        EXPECT_EQ(at, first);
+        EXPECT_EQ(at[2], 1000);
+        EXPECT_EQ(at[3], 640);
+        EXPECT_EQ(terminate(), 0);
+        EXPECT_EQ(storedSetting(file, "mainWindowPosition"), "150,60\n");
+        EXPECT_EQ(storedSetting(file, "mainWindowSize"), "1000,640\n");
+    }
+}
+
+TEST_F(ProgramRun, CtrlQAndTheProgramsMenusQuitEndTheProgramAsItsCloseButtonDoesWithItsSettingsSaved)
+{
+    // Keyboard focus and clicks: a display of this test's own, large enough for the main window.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    // Waits for the program to end by itself (nudging the pointer: the framework's X event loop can
+    // leave a read key untreated until the next event); its exit status, or -1.
+    const auto ended = [&](const std::function<void()>& ask) {
+        int status = 0;
+        const pid_t running = pid;
+        int step = 0;
+        const bool gone = pollUntil(
+            [&] {
+                if (::waitpid(running, &status, WNOHANG) == running)
+                    return true;
+                if (++step % 40 == 1)
+                    ask();
+                else if (step % 20 == 0)
+                    runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 40 == 0 ? "-1" : "1") + " 0");
+                return false;
+            },
+            120000);
+        if (!gone)
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The keys and the menus are heard once the skin has loaded and the commands are registered.
+    const auto skinLoaded = [&] {
+        return pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000);
+    };
+
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ASSERT_TRUE(skinLoaded());
+    EXPECT_EQ(ended([&] {
+                  const auto window = mainWindow(2000);
+                  runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key ctrl+q");
+              }),
+              0)
+        << "Ctrl+Q did not end the program";
+    // A first launch writes its settings file at its shut-down only.
+    EXPECT_EQ(storedSetting(file, "launchCount"), "1\n");
+
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(skinLoaded());
+    // The bar's first menu (named after the program) opened by a click, and its last item, Quit,
+    // clicked 12 pixels above the menu's bottom once the menu shows.
+    const auto shownWindows = [&] {
+        std::set<std::string> shown;
+        std::istringstream ids(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " '.*' 2>/dev/null"));
+        for (std::string id; ids >> id;)
+            shown.insert(id);
+        return shown;
+    };
+    EXPECT_EQ(ended([&] {
+                  const auto window = mainWindow(2000);
+                  const auto before = shownWindows();
+                  runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " mousemove --window "
+                             + window + " 30 10 click 1");
+                  std::string menu;
+                  pollUntil(
+                      [&] {
+                          for (const auto& id : shownWindows())
+                              if (before.count(id) == 0)
+                                  menu = id;
+                          return !menu.empty();
+                      },
+                      5000);
+                  if (menu.empty())
+                      return;
+                  const auto at = settledGeometry(menu);
+                  runAndRead("xdotool mousemove " + std::to_string(at[0] + 40) + " "
+                             + std::to_string(at[1] + at[3] - 12) + " sleep 0.3 click 1");
+              }),
+              0)
+        << "the menu's Quit did not end the program";
+    EXPECT_EQ(storedSetting(file, "launchCount"), "2\n");
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
