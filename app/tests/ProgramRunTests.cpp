@@ -286,6 +286,37 @@ protected:
         return still ? settled : std::array<int, 4> {};
     }
 
+    /** Whether the store window shows its 100 x 100 "Retry" button in the middle of its window
+        within the time: below the error's line the button is all that differs from the background
+        (the countdown beneath the spinner has gone); its face is the store's grey, its label white. */
+    ::testing::AssertionResult storeShowsRetry(const std::string& store, int timeoutMs)
+    {
+        const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
+        std::smatch size;
+        if (!std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))")))
+            return ::testing::AssertionFailure() << geometry;
+        const int storeWidth = std::stoi(size[1].str()), storeHeight = std::stoi(size[2].str());
+        const int below = 150;
+        const std::string retryBox = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
+                                     + std::to_string(storeWidth) + "x" + std::to_string(storeHeight - below) + "+0+"
+                                     + std::to_string(below) + " +repage -format '%@' info:- 2>/dev/null";
+        const std::string centred =
+            "100x100+" + std::to_string((storeWidth - 100) / 2) + "+" + std::to_string((storeHeight - 100) / 2 - below);
+        std::string box;
+        if (!pollUntil(
+                [&] {
+                    box = runAndRead(retryBox);
+                    return box == centred;
+                },
+                timeoutMs))
+            return ::testing::AssertionFailure() << "no button in the middle: " << box << " " << geometry;
+        const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
+        const auto colours = windowColours(store, left + 10, top + 10, 80, 80);
+        if (colours.front() != "#555555" || std::find(colours.begin(), colours.end(), "#FFFFFF") == colours.end())
+            return ::testing::AssertionFailure() << "not the grey button with its white label";
+        return ::testing::AssertionSuccess();
+    }
+
     /** A display of the test's own (1280 x 800) with a window manager on it, as a desktop has,
         until the test's end (a manager leaves its marks on the display's root window). */
     void startWindowManager()
@@ -1283,31 +1314,8 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     const std::string store = tarvelion::test::openStoreFromEmptySession();
     ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
     // With no deployment file there is no catalogue: after its five failed attempts the store
-    // shows its 100 x 100 "Retry" button in the middle of its window. Below the error's line the
-    // button is all that differs from the background (the countdown beneath the spinner has gone).
-    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
-    std::smatch size;
-    ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
-    const int storeWidth = std::stoi(size[1].str()), storeHeight = std::stoi(size[2].str());
-    const int below = 150;
-    const std::string retryBox = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
-                                 + std::to_string(storeWidth) + "x" + std::to_string(storeHeight - below) + "+0+"
-                                 + std::to_string(below) + " +repage -format '%@' info:- 2>/dev/null";
-    const std::string centred =
-        "100x100+" + std::to_string((storeWidth - 100) / 2) + "+" + std::to_string((storeHeight - 100) / 2 - below);
-    std::string box;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            box = runAndRead(retryBox);
-            return box == centred;
-        },
-        120000))
-        << box << " " << geometry;
-    // Its face is the store's grey, its label white.
-    const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
-    const auto colours = windowColours(store, left + 10, top + 10, 80, 80);
-    EXPECT_EQ(colours.front(), "#555555");
-    EXPECT_NE(std::find(colours.begin(), colours.end(), "#FFFFFF"), colours.end());
+    // shows its "Retry".
+    EXPECT_TRUE(storeShowsRetry(store, 120000));
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     runAndRead(tarvelion::test::windowShotCommand(store) + " > '"
@@ -1742,6 +1750,25 @@ TEST_F(ProgramRun, CtrlQAndTheProgramsMenusQuitEndTheProgramAsItsCloseButtonDoes
               0)
         << "the menu's Quit did not end the program";
     EXPECT_EQ(storedSetting(file, "launchCount"), "2\n");
+}
+
+TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAsTheAudioEditionsDoes)
+{
+    // A display of the test's own: the store's pixels are read.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    ::unsetenv("TARVELION_DEPLOYMENT");
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start({}, SORRELCAST_PROGRAM);
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    const std::string store = tarvelion::test::openStoreFromEmptySession();
+    ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
+    // The audio edition's test allows its store the same time.
+    EXPECT_TRUE(storeShowsRetry(store, 120000));
+    // Its JACK client carries its name.
+    EXPECT_TRUE(pollUntil(
+        [] { return runAndRead("jack_lsp 2>/dev/null").find("Sorrelcast:out_1") != std::string::npos; }, 60000))
+        << runAndRead("jack_lsp 2>&1");
+    EXPECT_EQ(terminate(), 0);
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
