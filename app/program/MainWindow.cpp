@@ -4,6 +4,7 @@
 #include "app/program/ProgramSettingsProvider.h"
 #include "control/ControlCenter.h"
 #include "control/KeyboardControllerMapping.h"
+#include "platform/windows/WindowTitle.h"
 #include "plinth/widgets/MainWindow.h"
 #include "settings/IntPairPropertyValue.h"
 #include "settings/SettingsFile.h"
@@ -96,14 +97,39 @@ Window::~Window()
 
 void Window::timerCallback()
 {
+    auto* peer = getPeer();
+    const int count = juce::Component::getNumCurrentlyModalComponents();
+    const bool peerChanged = peer != lastPeer;
+    lastPeer = peer;
     // The frame's size comes with no event of the window's own, and a new native window (the
     // skin's scripts can make one) is framed anew.
-    auto* peer = getPeer();
-    if (peer != lastPeer)
+    if (peerChanged)
         frameSeen = false;
-    lastPeer = peer;
     if (!frameSeen)
         putBackFromUnknownFrame();
+    auto* top = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent());
+    const bool topIsWindow = top != nullptr && top != this && top->isOnDesktop() && top->isVisible();
+    // An alert opened before the window showed (a sound device failing at the start) or before the
+    // window got a new native window lies under it, unseen, and takes its clicks: a new one, or one
+    // the window has covered, is brought in front with the keyboard focus. Pop-up menus and
+    // pop-overs (modal, but no windows of their own) are left as they are.
+    const bool showing = isShowing();
+    if (topIsWindow && showing && peer != nullptr && (count != modalCount || peerChanged || !wasShowing))
+    {
+        for (int i = count; --i >= 0;)
+            if (auto* modal = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent(i));
+                modal != nullptr && modal != this && modal->getPeer() != nullptr)
+                platform::keepInFrontOf(*modal->getPeer(), *peer);
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront(true);
+    }
+    wasShowing = showing;
+    // The last one answered: the keys go to the window again, unless another window of the
+    // program's took them.
+    if (modalWindowShown && !topIsWindow && count < modalCount && isShowing()
+        && juce::TopLevelWindow::getActiveTopLevelWindow() == nullptr)
+        toFront(true);
+    modalWindowShown = topIsWindow;
+    modalCount = count;
 }
 
 bool Window::isStarting() const

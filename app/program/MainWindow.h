@@ -34,7 +34,8 @@ public:
     bool hasMainComponent() const noexcept { return listening; }
 
 private:
-    /** Watches for the window manager's frame (putBackFromUnknownFrame). */
+    /** Alerts and prompts (modal windows of the program's) come in front of the window with the
+        keyboard focus, and the focus comes back to the window when the last of them closes. */
     void timerCallback() override;
     void restoreSavedState();
     /** Once the window manager's frame is first known: true when the window sat off its restored
@@ -70,8 +71,11 @@ private:
     bool sizeChangedSinceRestore = false;
     bool positionChangedSinceRestore = false;
     bool frameSeen = false;
-    // The native window the window had at the last look.
+    // The modal windows seen at the last look, and the native window the window had then.
+    int modalCount = 0;
     juce::ComponentPeer* lastPeer = nullptr;
+    bool modalWindowShown = false;
+    bool wasShowing = false;
     juce::KeyListener* programKeys = nullptr;
     juce::KeyListener* keyboardKeys = nullptr;
 

@@ -1771,6 +1771,85 @@ TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAs
     EXPECT_EQ(terminate(), 0);
 }
 
+TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoundServerComes)
+{
+    // Focus and stacking on a desktop: a display of the test's own with a window manager.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    const RestoredEnvironment restored { "JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER" };
+    // No server of that name yet: JACK refuses the program's client.
+    const std::string server = "later-" + juce::File(home).getFileName().toStdString();
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    start();
+    // The alert: the program's short window of its name.
+    const auto alertWindow = [&] {
+        std::istringstream windows(runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                              + " --name '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (windowGeometry(candidate)[3] < 400)
+                return std::stoul(candidate);
+        return 0ul;
+    };
+    // The topmost of the program's windows, as the window manager stacks them (its list runs
+    // from the bottom up).
+    const auto topmost = [] {
+        const auto list = runAndRead("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+        const auto last = list.find_last_of(' ');
+        return last == std::string::npos ? 0ul : std::strtoul(list.c_str() + last + 1, nullptr, 16);
+    };
+    const auto focused = [] {
+        return std::strtoul(runAndRead("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10);
+    };
+    unsigned long alert = 0;
+    ASSERT_TRUE(pollUntil([&] { return (alert = alertWindow()) != 0; }, 120000)) << runAndRead("xwininfo -root -tree");
+    // In front of the main window (and every other), with the keyboard focus, once the start is done.
+    ASSERT_FALSE(mainWindow(60000).empty());
+    EXPECT_TRUE(pollUntil([&] { return topmost() == alert && focused() == alert; }, 60000))
+        << "top " << topmost() << " focus " << focused() << " alert " << alert << "\n"
+        << runAndRead("xprop -root _NET_CLIENT_LIST_STACKING");
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead("import -window root '" + shots.getChildFile("device-alert-in-front.png").getFullPathName().toStdString()
+               + "'");
+    // Its key answers it; then the main window has the keys again: Ctrl+comma opens the preferences.
+    runAndRead("xdotool key Return");
+    EXPECT_TRUE(pollUntil([&] { return alertWindow() == 0; }, 30000));
+    const auto main = mainWindow(10000);
+    EXPECT_TRUE(pollUntil([&] { return focused() == std::stoul(main, nullptr, 16); }, 30000))
+        << "focus " << focused() << " main " << main;
+    runAndRead("xdotool key ctrl+comma");
+    EXPECT_FALSE(viewableWindow("Tarvelion Preferences", 60000).empty());
+
+    // The server comes: the program joins it without being asked.
+    pid_t jack = 0;
+    char* jackArgs[] = { const_cast<char*>("jackd"),
+                         const_cast<char*>("--no-realtime"),
+                         const_cast<char*>("-n"),
+                         const_cast<char*>(server.c_str()),
+                         const_cast<char*>("-t"),
+                         const_cast<char*>("10000"),
+                         const_cast<char*>("-d"),
+                         const_cast<char*>("dummy"),
+                         const_cast<char*>("-r"),
+                         const_cast<char*>("48000"),
+                         const_cast<char*>("-p"),
+                         const_cast<char*>("256"),
+                         nullptr };
+    posix_spawn_file_actions_t jackOutput;
+    posix_spawn_file_actions_init(&jackOutput);
+    posix_spawn_file_actions_addopen(&jackOutput, STDOUT_FILENO, (home + "/jackd.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&jackOutput, STDOUT_FILENO, STDERR_FILENO);
+    ASSERT_EQ(::posix_spawnp(&jack, "jackd", &jackOutput, nullptr, jackArgs, environ), 0);
+    posix_spawn_file_actions_destroy(&jackOutput);
+    EXPECT_TRUE(pollUntil(
+        [] { return runAndRead("jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; }, 60000))
+        << runAndRead("jack_lsp 2>&1");
+    EXPECT_EQ(terminate(), 0);
+    ::kill(jack, SIGTERM);
+    ::waitpid(jack, nullptr, 0);
+}
+
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
 {
     const RestoredEnvironment restored({ "LANGUAGE" });
