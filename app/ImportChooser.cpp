@@ -8,6 +8,9 @@ constexpr int importChooserFlags = juce::FileBrowserComponent::openMode | juce::
                                    | juce::FileBrowserComponent::canSelectDirectories
                                    | juce::FileBrowserComponent::canSelectMultipleItems;
 
+// Where the last import's choice was made, for the next chooser of this run.
+juce::File lastImportFolder;
+
 juce::ComboBox* findImportFolderBox(juce::Component& browser)
 {
     for (auto* child : browser.getChildren())
@@ -18,9 +21,21 @@ juce::ComboBox* findImportFolderBox(juce::Component& browser)
 } // namespace
 
 ImportChooser::ImportChooser(const juce::String& title)
-    : filter("*.*", "*", {}), browser(importChooserFlags, juce::File(), &filter, nullptr),
+    : filter("*.*", "*", {}), browser(importChooserFlags, getStartFolder(), &filter, nullptr),
       dialog(title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
 {
+    // The names in the look and feel's text colour for the program's dark dialogs (the list's own
+    // default is black), a chosen row as the menus show theirs.
+    if (auto* list = dynamic_cast<juce::Component*>(browser.getDisplayComponent()))
+    {
+        const auto& look = browser.getLookAndFeel();
+        list->setColour(juce::DirectoryContentsDisplayComponent::textColourId,
+                        look.findColour(juce::AlertWindow::textColourId));
+        list->setColour(juce::DirectoryContentsDisplayComponent::highlightColourId,
+                        look.findColour(juce::PopupMenu::highlightedBackgroundColourId));
+        list->setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId,
+                        look.findColour(juce::PopupMenu::highlightedTextColourId));
+    }
     if (auto* folderBox = findImportFolderBox(browser))
     {
         auto openFolder = std::move(folderBox->onChange);
@@ -43,6 +58,17 @@ ImportChooser::~ImportChooser()
 {
     callback = nullptr;
     dialog.exitModalState(0);
+}
+
+juce::File ImportChooser::getStartFolder()
+{
+    if (lastImportFolder.isDirectory())
+        return lastImportFolder;
+    // The framework reads the user's XDG music folder, and names ~/Music when none is set.
+    const auto music = juce::File::getSpecialLocation(juce::File::userMusicDirectory);
+    if (music.isDirectory())
+        return music;
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
 juce::File ImportChooser::getTypedFile(const juce::String& text)
@@ -80,6 +106,8 @@ void ImportChooser::closed(int result)
         else
             for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
                 chosen.add(browser.getSelectedFile(i));
+        if (!chosen.isEmpty())
+            lastImportFolder = chosen.getFirst().getParentDirectory();
     }
     if (auto done = std::move(callback))
         done(chosen);

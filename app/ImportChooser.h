@@ -26,6 +26,11 @@ public:
     void launch(juce::Component* centreAround, Callback onClosed);
 
     juce::FileChooserDialogBox& getDialog() noexcept { return dialog; }
+    juce::FileBrowserComponent& getBrowser() noexcept { return browser; }
+
+    /** Where the dialog opens: the folder of this run's last import, else the user's music folder,
+        else the home folder. */
+    static juce::File getStartFolder();
 
     /** The file a text typed into the folder box stands for: an absolute path of an existing file
         (blanks around it and surrounding quotes dropped); none otherwise. */

@@ -48,7 +48,7 @@ if(TARVELION_JUCE_LOG_ASSERTIONS)
   set_source_files_properties(${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
     PROPERTIES COMPILE_DEFINITIONS JUCE_LOG_ASSERTIONS=1)
 endif()
-# The program's JACK client carries its name; the definition goes on the devices module alone, so
-# every other object stays as it is (and in the cache).
+# The program's JACK client carries the edition's name (cmake/JackClientName.h); the definition goes
+# on the devices module alone, so every other object stays as it is (and in the cache).
 set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
-  PROPERTIES COMPILE_DEFINITIONS JUCE_JACK_CLIENT_NAME="Tarvelion")
+  PROPERTIES COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/cmake/JackClientName.h")

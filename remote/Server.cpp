@@ -381,18 +381,42 @@ bool Server::addClient(const juce::String& host, int port, const juce::String& n
 
 void Server::askForApproval(const juce::String& name, const juce::String& host)
 {
-    ApprovalPrompt prompt;
     {
         const juce::ScopedLock hold(approvalLock);
         if (askedNames.contains(name) || !approvalPrompt)
             return;
         askedNames.add(name);
+        waitingApprovals.emplace_back(name, host);
+        // One question at a time: prompts opened together would lie on top of one another.
+        if (approvalAsking)
+            return;
+        approvalAsking = true;
+    }
+    askNextApproval();
+}
+
+void Server::askNextApproval()
+{
+    ApprovalPrompt prompt;
+    juce::String name, host;
+    {
+        const juce::ScopedLock hold(approvalLock);
+        if (waitingApprovals.empty() || !approvalPrompt)
+        {
+            approvalAsking = false;
+            return;
+        }
+        std::tie(name, host) = waitingApprovals.front();
+        waitingApprovals.pop_front();
         prompt = approvalPrompt;
     }
     prompt(approvalQuestion(name, host), [name](bool allowed) {
         // The answer may come after the server is gone.
         if (auto* server = serverInstance)
+        {
             server->approvalAnswered(name, allowed);
+            server->askNextApproval();
+        }
     });
 }
 

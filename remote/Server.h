@@ -201,8 +201,11 @@ private:
     void updateDataSourceSubscriptions();
     void dataSourceNotice(ormolay::DataSourceBase* source);
     void notifyClientCount();
-    /** Asks the user about a client's name once; on approval the clients of that name count. */
+    /** Asks the user about a client's name once, after the questions before it are answered; on
+        approval the clients of that name count. */
     void askForApproval(const juce::String& name, const juce::String& host);
+    /** The first waiting question to the prompt; none asking when no question waits. */
+    void askNextApproval();
     void approvalAnswered(const juce::String& name, bool allowed);
     /** A transport reported its peer gone: the client is removed on the message thread. */
     void removeClientLater(const juce::String& host, int port);
@@ -244,6 +247,8 @@ private:
     juce::CriticalSection approvalLock;
     ApprovalPrompt approvalPrompt;
     juce::StringArray askedNames;
+    std::deque<std::pair<juce::String, juce::String>> waitingApprovals; // name, host
+    bool approvalAsking = false;
     std::vector<std::pair<juce::String, int>> pendingRemovals;
     std::atomic<bool> broadcastPending { false };
 

@@ -57,6 +57,19 @@ inline std::string runAndRead(const std::string& command)
     return out;
 }
 
+/** Whether that X window is a program's main window: viewable, titled with the edition's name
+    ("Tarvelion", "Sorrelcast") and wider than 600 pixels (the program's alerts carry the same title
+    and are narrower). */
+inline bool isMainWindowOf(const std::string& window, const std::string& edition)
+{
+    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") != edition + "\n")
+        return false;
+    const auto info = runAndRead("xwininfo -id " + window + " 2>/dev/null");
+    std::smatch width;
+    return info.find("IsViewable") != std::string::npos
+           && std::regex_search(info, width, std::regex("Width:\\s*(\\d+)")) && std::stoi(width[1]) > 600;
+}
+
 /** Runs a program with its arguments as given (no shell); its output, and its exit code in code (255
     when it did not start, 254 when it had not ended within timeoutMs). */
 inline juce::String runProgram(const juce::StringArray& arguments, uint32_t& code, int timeoutMs = 60000)

@@ -4,6 +4,7 @@
 #include "app/program/ProgramSettingsProvider.h"
 #include "control/ControlCenter.h"
 #include "control/KeyboardControllerMapping.h"
+#include "platform/windows/WindowTitle.h"
 #include "plinth/widgets/MainWindow.h"
 #include "settings/IntPairPropertyValue.h"
 #include "settings/SettingsFile.h"
@@ -73,10 +74,12 @@ Window::Window(Program& owner)
         settings->addListener(this);
         listening = true;
     }
+    startTimer(200);
 }
 
 Window::~Window()
 {
+    stopTimer();
     if (listening)
         if (auto* settings = program.getSettings())
             settings->removeListener(this);
@@ -92,6 +95,43 @@ Window::~Window()
         plinth::setMainWindow(nullptr);
 }
 
+void Window::timerCallback()
+{
+    auto* peer = getPeer();
+    const int count = juce::Component::getNumCurrentlyModalComponents();
+    const bool peerChanged = peer != lastPeer;
+    lastPeer = peer;
+    // The frame's size comes with no event of the window's own, and a new native window (the
+    // skin's scripts can make one) is framed anew.
+    if (peerChanged)
+        frameSeen = false;
+    if (!frameSeen)
+        putBackFromUnknownFrame();
+    auto* top = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent());
+    const bool topIsWindow = top != nullptr && top != this && top->isOnDesktop() && top->isVisible();
+    // An alert opened before the window showed (a sound device failing at the start) or before the
+    // window got a new native window lies under it, unseen, and takes its clicks: a new one, or one
+    // the window has covered, is brought in front with the keyboard focus. Pop-up menus and
+    // pop-overs (modal, but no windows of their own) are left as they are.
+    const bool showing = isShowing();
+    if (topIsWindow && showing && peer != nullptr && (count != modalCount || peerChanged || !wasShowing))
+    {
+        for (int i = count; --i >= 0;)
+            if (auto* modal = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent(i));
+                modal != nullptr && modal != this && modal->getPeer() != nullptr)
+                platform::keepInFrontOf(*modal->getPeer(), *peer);
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront(true);
+    }
+    wasShowing = showing;
+    // The last one answered: the keys go to the window again, unless another window of the
+    // program's took them.
+    if (modalWindowShown && !topIsWindow && count < modalCount && isShowing()
+        && juce::TopLevelWindow::getActiveTopLevelWindow() == nullptr)
+        toFront(true);
+    modalWindowShown = topIsWindow;
+    modalCount = count;
+}
+
 bool Window::isStarting() const
 {
     auto* app = juce::JUCEApplicationBase::getInstance();
@@ -104,18 +144,43 @@ void Window::writeSetting(int id, const settings::PropertyValue& value)
         settings->setValue(id, value, false);
 }
 
-juce::Point<int> Window::getSavedPair(int id) const
+std::optional<juce::Point<int>> Window::findSavedPair(int id) const
 {
     if (auto* settings = program.getSettings())
     {
         const auto& value = settings->getValue(id);
         if (const auto* pair = dynamic_cast<const settings::IntPairPropertyValue*>(&value.getCustomValue());
             value.isCustom() && pair != nullptr)
-            return { pair->getFirst(), pair->getSecond() };
+            return juce::Point<int>(pair->getFirst(), pair->getSecond());
     }
+    return std::nullopt;
+}
+
+juce::Point<int> Window::getSavedPair(int id) const
+{
+    if (const auto saved = findSavedPair(id))
+        return *saved;
     if (id == programSettingIds::mainWindowPosition)
         return { description.defaultX, description.defaultY };
     return { description.defaultWidth, description.defaultHeight };
+}
+
+juce::Rectangle<int> Window::fitOnDisplays(juce::Rectangle<int> bounds, bool placedByUser)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    // Bounds the user left within a display's usable area (outside the panels and docks) stay as they are.
+    for (const auto& display : displays.displays)
+        if (display.userArea.contains(bounds))
+            return bounds;
+    const auto* display = placedByUser ? displays.getDisplayForRect(bounds) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return bounds;
+    const auto area = display->userArea;
+    const auto fitted = bounds.withSize(juce::jmin(bounds.getWidth(), area.getWidth()),
+                                        juce::jmin(bounds.getHeight(), area.getHeight()));
+    // The default place is the middle of the display; a saved one that no longer fits (a display
+    // gone or made smaller) moves only as far as it has to.
+    return placedByUser ? fitted.constrainedWithin(area) : fitted.withCentre(area.getCentre());
 }
 
 juce::Point<int> Window::clampSize(juce::Point<int> size) const
@@ -134,10 +199,11 @@ void Window::restoreSavedState()
     const bool maximised =
         settings != nullptr && settings->getValue(programSettingIds::mainWindowMaximized).getBoolValue();
     const bool kiosk = settings != nullptr && settings->getValue(programSettingIds::mainWindowKioskMode).getBoolValue();
-    const auto position = getSavedPair(programSettingIds::mainWindowPosition);
+    const auto savedPosition = findSavedPair(programSettingIds::mainWindowPosition);
+    const auto position = savedPosition.value_or(juce::Point<int>(description.defaultX, description.defaultY));
     const auto size = clampSize(getSavedPair(programSettingIds::mainWindowSize));
     // Set while not full screen, these become the bounds the window returns to from the maximised state.
-    setBounds(position.x, position.y, size.x, size.y);
+    setBounds(fitOnDisplays({ position.x, position.y, size.x, size.y }, savedPosition.has_value()));
     restoredBounds = getBounds();
     if (maximised)
         setFullScreen(true);
@@ -186,9 +252,35 @@ void Window::resized()
                                      google_analytics::TrackerBase& tracker) { tracker.setViewportSize(size); });
 }
 
+bool Window::putBackFromUnknownFrame()
+{
+    // Not before the saved state has placed the window.
+    if (frameSeen || restoredBounds.isEmpty())
+        return false;
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (!frame)
+        return false;
+    frameSeen = true;
+    // The framework places a window's frame where the window itself belongs until the window
+    // manager has said how large the frame is: the first placement after the start leaves the
+    // window lower and further right by the frame's size, and written back it would creep so at
+    // every start. It goes back to the restored place instead.
+    if (positionChangedSinceRestore || isFullScreen() || kioskMode.isKioskMode()
+        || getPosition() != restoredBounds.getPosition() + juce::Point<int>(frame->getLeft(), frame->getTop())
+        || frame->getLeft() + frame->getTop() == 0)
+        return false;
+    setTopLeftPosition(restoredBounds.getPosition());
+    return true;
+}
+
 void Window::moved()
 {
     plinth::Window::moved();
+    if (putBackFromUnknownFrame())
+        return;
     if (!listening || isStarting())
         return;
     if (!kioskMode.isKioskMode() && isUserPosition())
@@ -245,8 +337,10 @@ void Window::settingChanged(const settings::SettingsManager*, int id)
                 return;
             }
             const auto size = clampSize(saved);
-            if (size.x != getWidth() || size.y != getHeight())
-                setSize(size.x, size.y);
+            const auto bounds =
+                fitOnDisplays(getBounds().withSize(size.x, size.y), findSavedPair(mainWindowPosition).has_value());
+            if (bounds != getBounds())
+                setBounds(bounds);
             writeSetting(mainWindowMaximized, false);
         }
     }
@@ -254,9 +348,13 @@ void Window::settingChanged(const settings::SettingsManager*, int id)
     {
         if (kiosk || isFullScreen())
             return;
-        const auto position = getSavedPair(mainWindowPosition);
-        if (position != getPosition())
-            setTopLeftPosition(position.x, position.y);
+        // Unset (a first start), the window keeps the place its restore gave it.
+        if (const auto position = findSavedPair(mainWindowPosition))
+        {
+            const auto bounds = fitOnDisplays(getBounds().withPosition(*position), true);
+            if (bounds != getBounds())
+                setBounds(bounds);
+        }
         writeSetting(mainWindowMaximized, false);
     }
     if (program.isSettingSavedImmediately(id))

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace program
 {
@@ -15,7 +16,9 @@ namespace program
     description, and the size, position, maximised state and kiosk mode kept in the program
     settings, written as the user moves and resizes it (never while the application starts) and
     followed when they change elsewhere. Closing it asks the application to quit. Message thread. */
-class Program::MainWindowApplication::Window : public plinth::Window, public settings::SettingsListener
+class Program::MainWindowApplication::Window : public plinth::Window,
+                                               public settings::SettingsListener,
+                                               private juce::Timer
 {
 public:
     explicit Window(Program& program);
@@ -31,7 +34,13 @@ public:
     bool hasMainComponent() const noexcept { return listening; }
 
 private:
+    /** Alerts and prompts (modal windows of the program's) come in front of the window with the
+        keyboard focus, and the focus comes back to the window when the last of them closes. */
+    void timerCallback() override;
     void restoreSavedState();
+    /** Once the window manager's frame is first known: true when the window sat off its restored
+        place by the frame's size and was put back. */
+    bool putBackFromUnknownFrame();
     /** The index of the display under the mouse pointer, or -1. */
     int findDisplayUnderMouse() const;
     bool isStarting() const;
@@ -39,7 +48,13 @@ private:
     bool isUserSize();
     bool isUserPosition();
     void writeSetting(int id, const settings::PropertyValue& value);
+    /** The pair the settings hold; nothing when the setting is unset (a first start). */
+    std::optional<juce::Point<int>> findSavedPair(int id) const;
+    /** The saved pair, or the window description's default. */
     juce::Point<int> getSavedPair(int id) const;
+    /** The bounds within one display's usable area: unchanged when they already lie in one, else
+        no larger than the area and moved into it (to its middle for the default place). */
+    static juce::Rectangle<int> fitOnDisplays(juce::Rectangle<int> bounds, bool placedByUser);
     juce::Point<int> clampSize(juce::Point<int> size) const;
 
     Program& program;
@@ -55,6 +70,12 @@ private:
     juce::Rectangle<int> restoredBounds;
     bool sizeChangedSinceRestore = false;
     bool positionChangedSinceRestore = false;
+    bool frameSeen = false;
+    // The modal windows seen at the last look, and the native window the window had then.
+    int modalCount = 0;
+    juce::ComponentPeer* lastPeer = nullptr;
+    bool modalWindowShown = false;
+    bool wasShowing = false;
     juce::KeyListener* programKeys = nullptr;
     juce::KeyListener* keyboardKeys = nullptr;
 

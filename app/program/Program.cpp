@@ -67,7 +67,7 @@ juce::String Program::getUpdateApplicationId() { return {}; }
 juce::String Program::getCompanyName() { return companyName; }
 juce::File Program::getDataFolder() { return plinth::getUserApplicationDataDirectory().getChildFile(getCompanyName()); }
 juce::File Program::getSettingsFile() { return getDataFolder().getChildFile(name).withFileExtension("settings"); }
-juce::String Program::getWindowTitle() { return {}; }
+juce::String Program::getWindowTitle() { return name; }
 juce::String Program::getDescription() { return {}; }
 
 juce::String Program::getHelpText()

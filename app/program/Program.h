@@ -79,7 +79,7 @@ public:
     virtual juce::File getDataFolder();
     /** "<name>.settings" in the data folder. */
     virtual juce::File getSettingsFile();
-    /** Empty: the main window shows no title text. */
+    /** The program's name: what a task bar or window list shows for the main window. */
     virtual juce::String getWindowTitle();
     virtual juce::String getDescription();
     virtual juce::String getHelpText();

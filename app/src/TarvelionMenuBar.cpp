@@ -51,7 +51,7 @@ std::vector<int> TarvelionMenuBar::getShownMenus()
     };
     std::vector<int> shown;
     if (anyRegistered({ about, faq, tutorials, preferences, installDefaultPacks })
-        || (!nonNative && anyRegistered({ installPlugins })))
+        || (!nonNative && anyRegistered({ installPlugins, quit })))
         shown.push_back(0);
     if (anyRegistered({ importDocument }))
         shown.push_back(1);
@@ -95,6 +95,17 @@ juce::PopupMenu TarvelionMenuBar::createApplicationMenuItems(control::ControlCen
     centre.updateKeyPressMappings(menu, installDefaultPacks, {});
     if (!pluginBuild)
         centre.updateKeyPressMappings(menu, installPlugins, {});
+    // A Linux desktop has no application menu of its own to quit from: the program's menu ends with it.
+    if (!pluginBuild && centre.getCommandManager().getCommandForID(quit) != nullptr)
+    {
+        menu.addSeparator();
+        // The application answers it (the end of every command target chain).
+        juce::PopupMenu::Item item(juce::translate("Quit"));
+        item.itemID = quit;
+        item.commandManager = &centre.getCommandManager();
+        item.shortcutKeyDescription = control::ControlCenter::getShortcutText(quitKey());
+        menu.addItem(std::move(item));
+    }
     return menu;
 }
 } // namespace tarvelion_program

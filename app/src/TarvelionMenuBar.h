@@ -25,6 +25,12 @@ public:
     /** Command ids of the menus' items. */
     static constexpr juce::CommandID preferences = 0x20001, about = 0x20004, faq = 0x20005, installPlugins = 0x20006,
                                      installDefaultPacks = 0x20009, importDocument = 0x2000A, tutorials = 0x2000B;
+    /** The application's own quit command, which closing the main window also runs. */
+    static constexpr juce::CommandID quit = juce::StandardApplicationCommandIDs::quit;
+
+    /** Ctrl+Q: the main window's key for the quit command (the keyboard mappings hold no
+        application keys but the preferences'). */
+    static juce::KeyPress quitKey() { return juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0); }
 
     /** Watches the centre's commands and its keyboard mapping's changes. */
     TarvelionMenuBar(control::ControlCenter& centre, const juce::String& programName, bool pluginBuild);
@@ -38,7 +44,8 @@ public:
     void localisationChanged(const lexarium::Localisation* localisation) override;
 
     /** About, FAQ, tutorials, then preferences, then the default packs and (outside the plug-in
-        build) the plug-in installation; unregistered commands leave no item. */
+        build) the plug-in installation, then (outside the plug-in build, whose host quits) Quit;
+        unregistered commands leave no item. */
     static juce::PopupMenu createApplicationMenuItems(control::ControlCenter& centre, bool pluginBuild);
 
     juce::MenuBarComponent* getMenuBarComponent() const noexcept { return menuBarComponent.get(); }

@@ -141,7 +141,7 @@ protected:
                                                   + " --class '^Tarvelion$' 2>/dev/null"));
             std::string main;
             for (std::string candidate; main.empty() && windows >> candidate;)
-                if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n")
+                if (tarvelion::test::isMainWindowOf(candidate, "Tarvelion"))
                     main = candidate;
             if (!main.empty())
                 runAndRead("xdotool windowfocus --sync " + main + " key ctrl+comma 2>/dev/null");

@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(spawned, 0);
     }
 
-    /** The program's main window once the X server shows it (its class, no title); empty after the timeout. */
+    /** The program's main window once the X server shows it (its class, its name as title); empty after the timeout. */
     std::string mainWindow(int timeoutMs)
     {
         const std::string windowClass = video() ? "Sorrelcast" : "Tarvelion";
@@ -88,9 +88,7 @@ protected:
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
                                                       + " --class '^" + windowClass + "$' 2>/dev/null"));
                 for (std::string window; windows >> window;)
-                    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == "\n"
-                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
-                               != std::string::npos)
+                    if (tarvelion::test::isMainWindowOf(window, windowClass))
                     {
                         id = window;
                         return true;

@@ -45,6 +45,8 @@ TEST(DesktopEntries, AnInstallGivesEachProgramAValidEntryNamingItsInstalledProgr
         EXPECT_EQ(validation.trim(), "") << "no hint either";
         EXPECT_EQ(desktopKey(entry, "Categories"), "AudioVideo;Audio;Music;");
         EXPECT_EQ(desktopKey(entry, "Type"), "Application");
+        // The class of the program's main window (its name), by which a task bar groups it under the entry.
+        EXPECT_EQ(desktopKey(entry, "StartupWMClass"), program == "tarvelion" ? "Tarvelion" : "Sorrelcast");
 
         // Exec's program is the installed executable, found on the prefix's bin/ (as PATH finds it).
         const auto exec = desktopKey(entry, "Exec");

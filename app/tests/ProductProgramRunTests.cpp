@@ -23,7 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -176,9 +178,11 @@ protected:
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
                                                       + " --class '^Tarvelion$' 2>/dev/null"));
                 for (std::string candidate; windows >> candidate;)
-                    if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
-                        && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
-                               != std::string::npos)
+                    if (title.empty()
+                            ? tarvelion::test::isMainWindowOf(candidate, "Tarvelion")
+                            : runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                                  && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
+                                         != std::string::npos)
                     {
                         id = candidate;
                         return true;
@@ -382,6 +386,51 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('samples/Kick.json', json.dumps(track))
     z.writestr('samples/Kick.wav', sound.getvalue())
 EOF)");
+}
+} // namespace
+
+namespace
+{
+/** The relative luminance of an sRGB colour (WCAG 2). */
+double relativeLuminance(int r, int g, int b)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+/** The contrast of the screen area's commonest colour (its background) with the colour that
+    stands out most from it (a text's stroke); 0 when the area shows one colour only. */
+double listContrast(int x, int y, int width, int height)
+{
+    std::istringstream histogram(runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop "
+                                            + std::to_string(width) + "x" + std::to_string(height) + "+"
+                                            + std::to_string(x) + "+" + std::to_string(y)
+                                            + " +repage -format %c histogram:info:- 2>/dev/null"));
+    const std::regex entry(R"(^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+))");
+    long most = -1;
+    double background = 0;
+    std::vector<double> luminances;
+    for (std::string line; std::getline(histogram, line);)
+    {
+        std::smatch match;
+        if (!std::regex_search(line, match, entry))
+            continue;
+        const double luminance =
+            relativeLuminance(std::stoi(match[2].str()), std::stoi(match[3].str()), std::stoi(match[4].str()));
+        luminances.push_back(luminance);
+        if (std::stol(match[1].str()) > most)
+        {
+            most = std::stol(match[1].str());
+            background = luminance;
+        }
+    }
+    double best = 0;
+    for (const double luminance : luminances)
+        best = std::max(best, (std::max(luminance, background) + 0.05) / (std::min(luminance, background) + 0.05));
+    return luminances.size() > 1 ? best : 0;
 }
 } // namespace
 
@@ -625,6 +674,21 @@ TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFi
     std::string chooser;
     ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
         << "no chooser";
+    // Its list's names legible on its background: its first row's commonest colour against the one
+    // that stands out most from it, once drawn (WCAG's contrast of at least 4.5 to 1).
+    const auto at = geometryOf(chooser);
+    double contrast = 0;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            contrast = listContrast(at[0] + 40, at[1] + 78, at[2] - 80, 20);
+            return contrast >= 4.5;
+        },
+        30000))
+        << "contrast " << contrast;
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead("import -window root '" + shots.getChildFile("import-chooser.png").getFullPathName().toStdString()
+               + "'");
     // The path goes into the folder box at the top: the box clicked (its editor takes the keys, in
     // the order the events come), its text selected, then replaced. Typed again while the chooser
     // stays open.
@@ -857,6 +921,43 @@ TEST(ImportChooser, TakesATypedPathOnlyWhenItNamesAnExistingFile)
     for (const auto& c : cases)
         EXPECT_EQ(tarvelion_program::ImportChooser::getTypedFile(c.text), c.expected) << c.text;
     folder.deleteRecursively();
+}
+
+TEST(ImportChooser, OpensInTheLastImportsFolderElseTheMusicFolderElseHome)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const RestoredVariable restored("HOME");
+    const auto home = juce::File::createTempFile("chooser-home");
+    ASSERT_TRUE(home.createDirectory());
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto startsIn = [] { return tarvelion_program::ImportChooser("Import").getBrowser().getRoot(); };
+    // No music folder: home.
+    EXPECT_EQ(startsIn(), home);
+    // The music folder the user's XDG folders name.
+    const auto tunes = home.getChildFile("Tunes");
+    ASSERT_TRUE(tunes.createDirectory());
+    ASSERT_TRUE(home.getChildFile(".config").createDirectory());
+    ASSERT_TRUE(home.getChildFile(".config/user-dirs.dirs")
+                    .replaceWithText("XDG_MUSIC_DIR=\"$HOME/Tunes\"\n", false, false, "\n"));
+    EXPECT_EQ(startsIn(), tunes);
+    // The folder of the file an import took (typed into the folder box here, which closes the chooser).
+    const auto sound = home.getChildFile("Drop/Tone.wav");
+    ASSERT_TRUE(sound.create());
+    {
+        tarvelion_program::ImportChooser chooser("Import");
+        juce::Array<juce::File> chosen;
+        chooser.launch(nullptr, [&](const juce::Array<juce::File>& files) { chosen = files; });
+        juce::ComboBox* folderBox = nullptr;
+        for (auto* child : chooser.getBrowser().getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*>(child))
+                folderBox = box;
+        ASSERT_NE(folderBox, nullptr);
+        folderBox->setText(sound.getFullPathName(), juce::sendNotificationSync);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !chosen.isEmpty(); }, 10000));
+        EXPECT_EQ(chosen, juce::Array<juce::File>({ sound }));
+    }
+    EXPECT_EQ(startsIn(), sound.getParentDirectory());
+    home.deleteRecursively();
 }
 
 TEST(ProgramEditorRules, TheQuitMessageCountsTheJobsAndOnlyPackDocumentsAreImported)

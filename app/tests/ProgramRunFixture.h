@@ -206,20 +206,14 @@ protected:
         return id;
     }
 
-    /** The program's viewable untitled window wider than 600 pixels; empty when none shows. */
+    /** The program's main window (tests/XTools.h); empty when none shows. */
     std::string mainWindow()
     {
         std::istringstream windows(
             runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
         for (std::string candidate; windows >> candidate;)
-        {
-            const auto info = runAndRead("xwininfo -id " + candidate + " 2>/dev/null");
-            std::smatch width;
-            if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == "\n"
-                && info.find("IsViewable") != std::string::npos
-                && std::regex_search(info, width, std::regex("Width:\\s*(\\d+)")) && std::stoi(width[1]) > 600)
+            if (isMainWindowOf(candidate, "Tarvelion"))
                 return candidate;
-        }
         return {};
     }
 

@@ -122,6 +122,15 @@ protected:
                 ::kill(running, SIGKILL);
                 ::waitpid(running, nullptr, 0);
             }
+        // Last: the manager and its display, and the display the next tests use.
+        for (const pid_t tool : { windowManager, managedDisplay })
+            if (tool > 0)
+            {
+                ::kill(tool, SIGTERM);
+                ::waitpid(tool, nullptr, 0);
+            }
+        if (managedDisplay > 0)
+            ::setenv("DISPLAY", displayBefore.c_str(), 1);
         // What the program wrote, for the failure's log (the file goes with the home folder).
         if (HasFailure() && !home.empty())
             std::fputs(runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null").c_str(), stderr);
@@ -152,7 +161,7 @@ protected:
     }
 
     /** The program's main window once the X server shows it: the viewable window of its process
-        with the program's class and no title; empty after the timeout. */
+        with the program's class and name as its title; empty after the timeout. */
     std::string mainWindow(int timeoutMs) { return mainWindowOf(pid, timeoutMs, programClass); }
     static std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
     {
@@ -162,9 +171,7 @@ protected:
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
                                                       + " --class '^" + windowClass + "$' 2>/dev/null"));
                 for (std::string window; windows >> window;)
-                    if (runAndRead("xdotool getwindowname " + window + " 2>/dev/null") == "\n"
-                        && runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable")
-                               != std::string::npos)
+                    if (tarvelion::test::isMainWindowOf(window, windowClass))
                     {
                         char hex[32];
                         std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
@@ -216,10 +223,17 @@ protected:
             R"((0x[0-9a-f]+) "Tarvelion": \("Tarvelion" "Tarvelion"\)  (\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
         std::smatch found;
         std::string tree;
+        // The main window carries the program's name too: the alert is the short one.
         if (!pollUntil(
                 [&] {
                     tree = runAndRead("xwininfo -root -tree 2>/dev/null");
-                    return std::regex_search(tree, found, alert) && std::stoi(found[3].str()) < 400;
+                    for (std::sregex_iterator it(tree.begin(), tree.end(), alert), end; it != end; ++it)
+                        if (std::stoi((*it)[3].str()) < 400)
+                        {
+                            found = *it;
+                            return true;
+                        }
+                    return false;
                 },
                 waitMs))
             return false;
@@ -275,6 +289,64 @@ protected:
         return still ? settled : std::array<int, 4> {};
     }
 
+    /** Whether the store window shows its 100 x 100 "Retry" button in the middle of its window
+        within the time: below the error's line the button is all that differs from the background
+        (the countdown beneath the spinner has gone); its face is the store's grey, its label white. */
+    ::testing::AssertionResult storeShowsRetry(const std::string& store, int timeoutMs)
+    {
+        const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
+        std::smatch size;
+        if (!std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))")))
+            return ::testing::AssertionFailure() << geometry;
+        const int storeWidth = std::stoi(size[1].str()), storeHeight = std::stoi(size[2].str());
+        const int below = 150;
+        const std::string retryBox = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
+                                     + std::to_string(storeWidth) + "x" + std::to_string(storeHeight - below) + "+0+"
+                                     + std::to_string(below) + " +repage -format '%@' info:- 2>/dev/null";
+        const std::string centred =
+            "100x100+" + std::to_string((storeWidth - 100) / 2) + "+" + std::to_string((storeHeight - 100) / 2 - below);
+        std::string box;
+        if (!pollUntil(
+                [&] {
+                    box = runAndRead(retryBox);
+                    return box == centred;
+                },
+                timeoutMs))
+            return ::testing::AssertionFailure() << "no button in the middle: " << box << " " << geometry;
+        const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
+        const auto colours = windowColours(store, left + 10, top + 10, 80, 80);
+        if (colours.front() != "#555555" || std::find(colours.begin(), colours.end(), "#FFFFFF") == colours.end())
+            return ::testing::AssertionFailure() << "not the grey button with its white label";
+        return ::testing::AssertionSuccess();
+    }
+
+    /** A display of the test's own (1280 x 800) with a window manager on it, as a desktop has,
+        until the test's end (a manager leaves its marks on the display's root window). */
+    void startWindowManager()
+    {
+        namespace display = tarvelion::test::detail;
+        displayBefore = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        int number = -1;
+        for (int attempt = 0, from = 0; attempt < 20 && managedDisplay == 0; ++attempt, from = number + 1)
+        {
+            number = display::freeDisplayNumber(from);
+            ASSERT_GE(number, 0);
+            managedDisplay = display::startXvfbOn(number, { "-screen", "0", "1280x800x24" });
+        }
+        ASSERT_GT(managedDisplay, 0);
+        ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        const char* manager[] = { "openbox", "--sm-disable", nullptr };
+        ASSERT_EQ(
+            ::posix_spawnp(&windowManager, manager[0], nullptr, nullptr, const_cast<char* const*>(manager), environ),
+            0);
+        ASSERT_TRUE(pollUntil(
+            [] {
+                return runAndRead("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id")
+                       != std::string::npos;
+            },
+            30000));
+    }
+
     /** Everything the program's runs so far wrote on stderr. */
     std::string programErrors() { return runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null"); }
     /** What the last start wrote on stdout. */
@@ -291,6 +363,8 @@ protected:
     int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
+    pid_t windowManager = 0, managedDisplay = 0;
+    std::string displayBefore;
     std::string programClass = "Tarvelion";
 };
 } // namespace
@@ -1175,7 +1249,7 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
         << visible;
     ASSERT_FALSE(visible.empty());
     EXPECT_EQ(std::stoul(visible), std::stoul(window, nullptr, 16));
-    EXPECT_EQ(runAndRead("xdotool getwindowname " + window), "\n");
+    EXPECT_EQ(runAndRead("xdotool getwindowname " + window), "Tarvelion\n");
 
     // The remote client is served: its ping is answered, and the subscription that follows it
     // reports column 1's mute and the focused effect's "Two" roll.
@@ -1243,31 +1317,8 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
     const std::string store = tarvelion::test::openStoreFromEmptySession();
     ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
     // With no deployment file there is no catalogue: after its five failed attempts the store
-    // shows its 100 x 100 "Retry" button in the middle of its window. Below the error's line the
-    // button is all that differs from the background (the countdown beneath the spinner has gone).
-    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
-    std::smatch size;
-    ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
-    const int storeWidth = std::stoi(size[1].str()), storeHeight = std::stoi(size[2].str());
-    const int below = 150;
-    const std::string retryBox = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
-                                 + std::to_string(storeWidth) + "x" + std::to_string(storeHeight - below) + "+0+"
-                                 + std::to_string(below) + " +repage -format '%@' info:- 2>/dev/null";
-    const std::string centred =
-        "100x100+" + std::to_string((storeWidth - 100) / 2) + "+" + std::to_string((storeHeight - 100) / 2 - below);
-    std::string box;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            box = runAndRead(retryBox);
-            return box == centred;
-        },
-        120000))
-        << box << " " << geometry;
-    // Its face is the store's grey, its label white.
-    const int left = (storeWidth - 100) / 2, top = (storeHeight - 100) / 2;
-    const auto colours = windowColours(store, left + 10, top + 10, 80, 80);
-    EXPECT_EQ(colours.front(), "#555555");
-    EXPECT_NE(std::find(colours.begin(), colours.end(), "#FFFFFF"), colours.end());
+    // shows its "Retry".
+    EXPECT_TRUE(storeShowsRetry(store, 120000));
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     runAndRead(tarvelion::test::windowShotCommand(store) + " > '"
@@ -1572,6 +1623,234 @@ TEST_F(ProgramRun, TheVideoEditionKeepsItsOwnSettingsAndLibraryWithTheVideoTable
                            "\"select name from sqlite_master where name = 'sampleVideoCategory'\""),
               "sampleVideoCategory\n");
     EXPECT_EQ(::access((dataFolder + "/tarvelion").c_str(), F_OK), -1) << "nothing of the audio edition";
+}
+
+TEST_F(ProgramRun, EachEditionsMainWindowCarriesItsNameAndClassAndAFirstStartLiesWithinTheScreen)
+{
+    for (const std::string edition : { "Tarvelion", "Sorrelcast" })
+    {
+        SCOPED_TRACE(edition);
+        start({}, edition == "Tarvelion" ? TARVELION_PROGRAM : SORRELCAST_PROGRAM);
+        const std::string window = mainWindow(10000);
+        ASSERT_FALSE(window.empty());
+        // The title a task bar shows, and the class its desktop entry's StartupWMClass names.
+        EXPECT_EQ(runAndRead("xprop -id " + window + " WM_NAME WM_CLASS"), "WM_NAME(UTF8_STRING) = \"" + edition
+                                                                               + "\"\nWM_CLASS(STRING) = \"" + edition
+                                                                               + "\", \"" + edition + "\"\n");
+        // The test's screen is 1280 x 800: the whole window lies on it.
+        const auto at = settledGeometry(window);
+        EXPECT_GT(at[2], 0);
+        EXPECT_TRUE(at[0] >= 0 && at[1] >= 0 && at[0] + at[2] <= 1280 && at[1] + at[3] <= 800)
+            << at[0] << "," << at[1] << " " << at[2] << "x" << at[3];
+        EXPECT_EQ(terminate(), 0);
+    }
+}
+
+TEST_F(ProgramRun, TheMainWindowComesBackExactlyAsItWasLeftOverThreeRestartsUnderAWindowManager)
+{
+    // A window manager frames the window once it maps.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    ASSERT_TRUE(juce::File(file).getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(file).replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"mainWindowPosition\" "
+        "val=\"150,60\"/><VALUE name=\"mainWindowSize\" val=\"1000,640\"/></PROPERTIES>\n"));
+    std::array<int, 4> first {};
+    for (int run = 1; run <= 3; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        start();
+        const auto at = settledGeometry(mainWindow(10000));
+        // Where the first start put it, every start puts it: nothing creeps.
+        if (run == 1)
+            first = at;
+        EXPECT_EQ(at, first);
+        EXPECT_EQ(at[2], 1000);
+        EXPECT_EQ(at[3], 640);
+        EXPECT_EQ(terminate(), 0);
+        EXPECT_EQ(storedSetting(file, "mainWindowPosition"), "150,60\n");
+        EXPECT_EQ(storedSetting(file, "mainWindowSize"), "1000,640\n");
+    }
+}
+
+TEST_F(ProgramRun, CtrlQAndTheProgramsMenusQuitEndTheProgramAsItsCloseButtonDoesWithItsSettingsSaved)
+{
+    // Keyboard focus and clicks: a display of this test's own, large enough for the main window.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    const std::string file = dataFolder + "/tarvelion/tarvelion.settings";
+    // Waits for the program to end by itself (nudging the pointer: the framework's X event loop can
+    // leave a read key untreated until the next event); its exit status, or -1.
+    const auto ended = [&](const std::function<void()>& ask) {
+        int status = 0;
+        const pid_t running = pid;
+        int step = 0;
+        const bool gone = pollUntil(
+            [&] {
+                if (::waitpid(running, &status, WNOHANG) == running)
+                    return true;
+                if (++step % 40 == 1)
+                    ask();
+                else if (step % 20 == 0)
+                    runAndRead(std::string("xdotool mousemove_relative -- ") + (step % 40 == 0 ? "-1" : "1") + " 0");
+                return false;
+            },
+            120000);
+        if (!gone)
+            return -1;
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The keys and the menus are heard once the skin has loaded and the commands are registered.
+    const auto skinLoaded = [&] {
+        return pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000);
+    };
+
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start();
+    ASSERT_TRUE(skinLoaded());
+    EXPECT_EQ(ended([&] {
+                  const auto window = mainWindow(2000);
+                  runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " key ctrl+q");
+              }),
+              0)
+        << "Ctrl+Q did not end the program";
+    // A first launch writes its settings file at its shut-down only.
+    EXPECT_EQ(storedSetting(file, "launchCount"), "1\n");
+
+    start();
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    ASSERT_TRUE(skinLoaded());
+    // The bar's first menu (named after the program) opened by a click, and its last item, Quit,
+    // clicked 12 pixels above the menu's bottom once the menu shows.
+    const auto shownWindows = [&] {
+        std::set<std::string> shown;
+        std::istringstream ids(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " '.*' 2>/dev/null"));
+        for (std::string id; ids >> id;)
+            shown.insert(id);
+        return shown;
+    };
+    EXPECT_EQ(ended([&] {
+                  const auto window = mainWindow(2000);
+                  const auto before = shownWindows();
+                  runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window + " mousemove --window "
+                             + window + " 30 10 click 1");
+                  std::string menu;
+                  pollUntil(
+                      [&] {
+                          for (const auto& id : shownWindows())
+                              if (before.count(id) == 0)
+                                  menu = id;
+                          return !menu.empty();
+                      },
+                      5000);
+                  if (menu.empty())
+                      return;
+                  const auto at = settledGeometry(menu);
+                  runAndRead("xdotool mousemove " + std::to_string(at[0] + 40) + " "
+                             + std::to_string(at[1] + at[3] - 12) + " sleep 0.3 click 1");
+              }),
+              0)
+        << "the menu's Quit did not end the program";
+    EXPECT_EQ(storedSetting(file, "launchCount"), "2\n");
+}
+
+TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAsTheAudioEditionsDoes)
+{
+    // A display of the test's own: the store's pixels are read.
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
+    ::unsetenv("TARVELION_DEPLOYMENT");
+    ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
+    start({}, SORRELCAST_PROGRAM);
+    ::unsetenv("TARVELION_SKIN_DEBUGGER");
+    const std::string store = tarvelion::test::openStoreFromEmptySession();
+    ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
+    // The audio edition's test allows its store the same time.
+    EXPECT_TRUE(storeShowsRetry(store, 120000));
+    // Its JACK client carries its name.
+    EXPECT_TRUE(pollUntil(
+        [] { return runAndRead("jack_lsp 2>/dev/null").find("Sorrelcast:out_1") != std::string::npos; }, 60000))
+        << runAndRead("jack_lsp 2>&1");
+    EXPECT_EQ(terminate(), 0);
+}
+
+TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoundServerComes)
+{
+    // Focus and stacking on a desktop: a display of the test's own with a window manager.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    const RestoredEnvironment restored { "JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER" };
+    // No server of that name yet: JACK refuses the program's client.
+    const std::string server = "later-" + juce::File(home).getFileName().toStdString();
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    start();
+    // The alert: the program's short window of its name.
+    const auto alertWindow = [&] {
+        std::istringstream windows(runAndRead("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                              + " --name '^Tarvelion$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (windowGeometry(candidate)[3] < 400)
+                return std::stoul(candidate);
+        return 0ul;
+    };
+    // The topmost of the program's windows, as the window manager stacks them (its list runs
+    // from the bottom up).
+    const auto topmost = [] {
+        const auto list = runAndRead("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+        const auto last = list.find_last_of(' ');
+        return last == std::string::npos ? 0ul : std::strtoul(list.c_str() + last + 1, nullptr, 16);
+    };
+    const auto focused = [] {
+        return std::strtoul(runAndRead("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10);
+    };
+    unsigned long alert = 0;
+    ASSERT_TRUE(pollUntil([&] { return (alert = alertWindow()) != 0; }, 120000)) << runAndRead("xwininfo -root -tree");
+    // In front of the main window (and every other), with the keyboard focus, once the start is done.
+    ASSERT_FALSE(mainWindow(60000).empty());
+    EXPECT_TRUE(pollUntil([&] { return topmost() == alert && focused() == alert; }, 60000))
+        << "top " << topmost() << " focus " << focused() << " alert " << alert << "\n"
+        << runAndRead("xprop -root _NET_CLIENT_LIST_STACKING");
+    const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
+    shots.createDirectory();
+    runAndRead("import -window root '" + shots.getChildFile("device-alert-in-front.png").getFullPathName().toStdString()
+               + "'");
+    // Its key answers it; then the main window has the keys again: Ctrl+comma opens the preferences.
+    runAndRead("xdotool key Return");
+    EXPECT_TRUE(pollUntil([&] { return alertWindow() == 0; }, 30000));
+    const auto main = mainWindow(10000);
+    EXPECT_TRUE(pollUntil([&] { return focused() == std::stoul(main, nullptr, 16); }, 30000))
+        << "focus " << focused() << " main " << main;
+    runAndRead("xdotool key ctrl+comma");
+    EXPECT_FALSE(viewableWindow("Tarvelion Preferences", 60000).empty());
+
+    // The server comes: the program joins it without being asked.
+    pid_t jack = 0;
+    char* jackArgs[] = { const_cast<char*>("jackd"),
+                         const_cast<char*>("--no-realtime"),
+                         const_cast<char*>("-n"),
+                         const_cast<char*>(server.c_str()),
+                         const_cast<char*>("-t"),
+                         const_cast<char*>("10000"),
+                         const_cast<char*>("-d"),
+                         const_cast<char*>("dummy"),
+                         const_cast<char*>("-r"),
+                         const_cast<char*>("48000"),
+                         const_cast<char*>("-p"),
+                         const_cast<char*>("256"),
+                         nullptr };
+    posix_spawn_file_actions_t jackOutput;
+    posix_spawn_file_actions_init(&jackOutput);
+    posix_spawn_file_actions_addopen(&jackOutput, STDOUT_FILENO, (home + "/jackd.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&jackOutput, STDOUT_FILENO, STDERR_FILENO);
+    ASSERT_EQ(::posix_spawnp(&jack, "jackd", &jackOutput, nullptr, jackArgs, environ), 0);
+    posix_spawn_file_actions_destroy(&jackOutput);
+    EXPECT_TRUE(pollUntil(
+        [] { return runAndRead("jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; }, 60000))
+        << runAndRead("jack_lsp 2>&1");
+    EXPECT_EQ(terminate(), 0);
+    ::kill(jack, SIGTERM);
+    ::waitpid(jack, nullptr, 0);
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)

@@ -194,23 +194,32 @@ protected:
     pid_t pid = 0;
 };
 
-TEST_F(ShellWindow, SavedSizesAreClampedIntoTheLimitsAndTheDisplayAndStartUpWritesNoneOfThem)
+TEST_F(ShellWindow, SavedBoundsAreClampedIntoTheLimitsAndTheDisplayAndStartUpWritesNoneOfThem)
 {
     struct
     {
         const char* saved;
         const char* shown;
-    } const cases[] = { { "3000,2000", "1280x800" }, { "400,300", "800x500" }, { "900,600", "900x600" } };
+        const char* savedPosition;
+        const char* shownPosition;
+    } const cases[] = { { "3000,2000", "1280x800", "0,0", "0,0" },
+                        { "400,300", "800x500", "0,0", "0,0" },
+                        { "900,600", "900x600", "0,0", "0,0" },
+                        // Saved bounds that no longer fit the display move only as far as they must.
+                        { "900,600", "900x600", "700,500", "380,200" },
+                        { "1000,640", "1000x640", "-300,-20", "0,0" } };
     for (const auto& c : cases)
     {
-        writeSettings({ { "mainWindowSize", c.saved }, { "mainWindowPosition", "0,0" } });
+        SCOPED_TRACE(std::string(c.saved) + " at " + c.savedPosition);
+        writeSettings({ { "mainWindowSize", c.saved }, { "mainWindowPosition", c.savedPosition } });
         const auto window = start();
-        ASSERT_FALSE(window.empty()) << c.saved;
-        EXPECT_TRUE(pollUntil([&] { return geometry(window) == c.shown; }, 5000))
-            << c.saved << " shown as " << geometry(window);
+        ASSERT_FALSE(window.empty());
+        EXPECT_TRUE(pollUntil([&] { return geometry(window) == c.shown && position(window) == c.shownPosition; }, 5000))
+            << "shown as " << geometry(window) << " at " << position(window);
         EXPECT_EQ(terminate(), 0);
-        // Restoring the clamped size is no resize of the user's: the saved value stays.
+        // Restoring the clamped bounds is no change of the user's: the saved values stay.
         EXPECT_EQ(setting("mainWindowSize"), c.saved);
+        EXPECT_EQ(setting("mainWindowPosition"), c.savedPosition);
         EXPECT_EQ(setting("launchCount"), "1");
     }
 }
@@ -219,8 +228,12 @@ TEST_F(ShellWindow, AMoveAndAResizeAreSavedAndOnlyTheFirstStartIsAFirstLaunch)
 {
     auto window = start();
     ASSERT_FALSE(window.empty());
-    EXPECT_EQ(position(window), "100,100");
+    // A first start's default size all on the 1280 x 800 display (the default place, 100, 100, would
+    // run past its right and bottom edges).
     EXPECT_EQ(geometry(window), "1280x720");
+    int x = -1, y = -1;
+    std::sscanf(position(window).c_str(), "%d,%d", &x, &y);
+    EXPECT_TRUE(x == 0 && y >= 0 && y + 720 <= 800) << position(window);
     runAndRead("xdotool windowmove " + window + " 210 160");
     runAndRead("xdotool windowsize " + window + " 1000 640");
     EXPECT_TRUE(pollUntil([&] { return position(window) == "210,160" && geometry(window) == "1000x640"; }, 5000));

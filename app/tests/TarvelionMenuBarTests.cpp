@@ -108,3 +108,22 @@ TEST_F(TarvelionMenuBarTest, NamesAndItemsFollowTheLanguage)
     EXPECT_EQ(bar.getMenuBarNames(), juce::StringArray({ "Tarvelion", "Fichier" }));
     EXPECT_EQ(menuBarItems(bar.getMenuForIndex(0, {}))[2], "Einstellungen..."); // translated, then "..."
 }
+
+TEST_F(TarvelionMenuBarTest, TheProgramsMenuEndsWithQuitAndItsKeyOutsideThePluginBuild)
+{
+    MenuBarCommands commands({ TarvelionMenuBar::about, TarvelionMenuBar::quit });
+    use(commands);
+    TarvelionMenuBar bar(centre, "Tarvelion", false);
+    const auto menu = bar.getMenuForIndex(0, {});
+    EXPECT_EQ(menuBarItems(menu), juce::StringArray({ "About", "-", "Quit" }));
+    const juce::PopupMenu::Item* last = nullptr;
+    for (juce::PopupMenu::MenuItemIterator items(menu); items.next();)
+        last = &items.getItem();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->itemID, juce::StandardApplicationCommandIDs::quit);
+    EXPECT_EQ(last->commandManager, &centre.getCommandManager());
+    EXPECT_EQ(last->shortcutKeyDescription, "Ctrl+Q");
+    // In a plug-in host the host quits.
+    EXPECT_EQ(menuBarItems(TarvelionMenuBar::createApplicationMenuItems(centre, true)),
+              juce::StringArray({ "About", "-" }));
+}

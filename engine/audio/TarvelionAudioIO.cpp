@@ -113,6 +113,7 @@ void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
 TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<DeviceManager>())
 {
     lastError = openDefaultDevices();
+    followOpenState();
     deviceManager->addAudioCallback(this);
     powerMonitor = std::make_unique<platform::PowerMonitor>([this] { openFromSettings(); });
     if (auto* manager = audioIOSettings())
@@ -121,6 +122,7 @@ TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<DeviceMana
 
 TarvelionAudioIO::~TarvelionAudioIO()
 {
+    stopTimer();
     if (auto* manager = audioIOSettings())
         manager->removeListener(this);
     audioIOEndRecording(true);
@@ -227,12 +229,48 @@ void TarvelionAudioIO::openFromSettings()
         manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue() : juce::String();
     if (saved.isEmpty())
     {
-        openDefaultDevices();
+        lastError = openDefaultDevices();
+        followOpenState();
         return;
     }
     // Not valid XML gives no saved state, and the framework then picks the default devices.
     const auto state = core::readXml(saved);
     lastError = openDevices(2, state.get());
+    followOpenState();
+}
+
+void TarvelionAudioIO::followOpenState()
+{
+    constexpr int retryMs = 2000;
+    if (deviceManager->getCurrentAudioDevice() != nullptr)
+        stopTimer();
+    else if (lastError.isNotEmpty() && !isTimerRunning())
+        startTimer(retryMs);
+}
+
+void TarvelionAudioIO::timerCallback()
+{
+    if (deviceManager->getCurrentAudioDevice() != nullptr)
+    {
+        lastError = {};
+        stopTimer();
+        return;
+    }
+    // The device lists are read again: a sound server that has come up since has devices now.
+    for (auto* type : deviceManager->getAvailableDeviceTypes())
+        type->scanForDevices();
+    auto* manager = audioIOSettings();
+    const auto saved =
+        manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue() : juce::String();
+    const auto state = core::readXml(saved);
+    auto error = openDevices(2, state.get());
+    if (error.isNotEmpty() && state == nullptr)
+        error = openDevices(0, nullptr);
+    if (error.isEmpty())
+    {
+        lastError = {};
+        stopTimer();
+    }
 }
 
 void TarvelionAudioIO::restartDevice()
@@ -258,8 +296,10 @@ void TarvelionAudioIO::settingChanged(const settings::SettingsManager* manager, 
     if (open && state != nullptr && current != nullptr && current->isEquivalentTo(state.get(), false))
     {
         lastError = {};
+        followOpenState();
         return;
     }
     lastError = openDevices(2, state.get());
+    followOpenState();
 }
 } // namespace tarvelion_engine

@@ -19,7 +19,7 @@ namespace tarvelion_engine
     "soundcardConfiguration"), reopens it when the machine wakes, and ends a recording when the
     device stops. Made by the shell at start-up, deleted at shut-down; message thread, except the
     audio block. */
-class TarvelionAudioIO : public juce::AudioIODeviceCallback, public settings::SettingsListener
+class TarvelionAudioIO : public juce::AudioIODeviceCallback, public settings::SettingsListener, private juce::Timer
 {
 public:
     /** The process-wide object, made on first use. */
@@ -56,6 +56,11 @@ public:
 
 private:
     TarvelionAudioIO();
+    /** While no device is open after a failed open: the saved set-up (or the defaults) is tried
+        again, without an alert, until a device opens (the sound server has come back, say). */
+    void timerCallback() override;
+    /** Starts the tries again when the last open failed; stops them when a device is open. */
+    void followOpenState();
     /** initialise with inputs and two outputs; the framework's error, or a text of ours when no
         device opened without one. */
     juce::String openDevices(int inputs, const juce::XmlElement* state);

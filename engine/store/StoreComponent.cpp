@@ -18,12 +18,11 @@ StoreComponent::StoreComponent()
         if (auto* video = session != nullptr ? session->getVideo() : nullptr)
             content.reset(video->createStoreContent(*this));
     }
-    else
-    {
+    // The pack list where the video object brings no store of its own: the catalogue's packs, or
+    // its error and "Retry" when it cannot be fetched, in either edition.
+    if (content == nullptr)
         content = std::make_unique<StorePackList>(*this);
-    }
-    if (content != nullptr)
-        addAndMakeVisible(*content);
+    addAndMakeVisible(*content);
     Store::getInstance().getInapplist().addListener(this);
     resized();
     repaint();

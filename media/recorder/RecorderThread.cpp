@@ -39,8 +39,10 @@ juce::String recorderSuffixFor(const RecorderSourceInfo& source)
 {
     if (source.suffix != nullptr)
         return source.suffix;
-    return tarvelion_engine::TarvelionSettingsProvider::getProductFeatures().tarvelionSpec ? " Tarvelion Recording"
-                                                                                           : " Channel A";
+    const auto& features = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+    if (!features.tarvelionSpec)
+        return " Channel A";
+    return features.sorrelcast ? " Sorrelcast Recording" : " Tarvelion Recording";
 }
 
 juce::File recorderFileOf(juce::OutputStream* stream)

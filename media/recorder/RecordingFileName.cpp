@@ -82,6 +82,10 @@ juce::File RecordingFileName::makeFile(juce::Time time, const juce::StringPairAr
     }
     text = text.replace("%%", "%");
 
+    // One blank between the expanded template and the suffix when both bring one ("%Y %m %D - "
+    // and " Master Mix").
+    if (text.endsWithChar(' ') && suffix.startsWithChar(' '))
+        text = text.trimEnd();
     juce::String name = base + text + suffix;
     if (!extension.startsWithChar('.'))
         name << ".";

@@ -137,7 +137,7 @@ juce::String recorderTodaysName(const juce::String& suffix)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::String(now.getYear()) + " " + juce::Time::getMonthName(now.getMonth(), false) + " "
-           + juce::String(now.getDayOfMonth()).paddedLeft('0', 2) + " - " + suffix + ".wav";
+           + juce::String(now.getDayOfMonth()).paddedLeft('0', 2) + " -" + suffix + ".wav";
 }
 
 TEST(Recorder, WritesTheMasterOutputToAWavFileOfTodaysName)
@@ -216,6 +216,28 @@ TEST(Recorder, WritesEveryFormatItOffers)
         EXPECT_EQ(media::test::probe(files[0], "stream=codec_name", "a:0"), juce::StringArray(c.codec));
         // Nothing pushed is lost, the encoder's last frames included.
         EXPECT_NEAR((double) media::test::decodeWithFfmpeg(files[0]).size() / 2, pushed, 1024) << c.codec;
+    }
+}
+
+TEST(Recorder, TheVideoEditionsRecordingsCarryItsName)
+{
+    const auto previous = tarvelion_engine::TarvelionSettingsProvider::getProductFeatures();
+    struct Restore
+    {
+        tarvelion_engine::ProductFeatures features;
+        ~Restore() { tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(features); }
+    } restore { previous };
+    auto video = previous;
+    video.sorrelcast = true;
+    tarvelion_engine::TarvelionSettingsProvider::setProductFeatures(video);
+    RecorderSession session(media::test::freshFolder("rec-video"));
+    // Two takes: the second's name gets the number that keeps it apart.
+    for (const auto* expected : { " Sorrelcast Recording", " Sorrelcast Recording(2)" })
+    {
+        ASSERT_TRUE(session.start());
+        recorderFeed(session.callback(), 0, 20000, recorderTone);
+        session.recorder->stop();
+        EXPECT_EQ(juce::File(session.listener.endPaths).getFileName(), recorderTodaysName(expected));
     }
 }
 

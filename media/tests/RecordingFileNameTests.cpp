@@ -29,7 +29,9 @@ TEST(RecordingFileName, ExpandsTokensCleansAndCutsNames)
     };
     const juce::Time feb3(2017, 1, 3, 21, 5, 7); // local time, months from 0
     const Case cases[] = {
-        { "%Y %m %D - ", " Master Mix", ".wav", feb3, none, "2017 February 03 -  Master Mix.wav" },
+        { "%Y %m %D - ", " Master Mix", ".wav", feb3, none, "2017 February 03 - Master Mix.wav" },
+        { "%Y -", " Master Mix", ".wav", feb3, none, "2017 - Master Mix.wav" },
+        { "%Y - ", "Master Mix", ".wav", feb3, none, "2017 - Master Mix.wav" },
         { "%y", "", "wav", feb3, none, "17.wav" }, // an extension without its dot
         { "%h-%H", "", ".wav", juce::Time(2017, 1, 3, 0, 30), none, "12-00.wav" },
         { "%h-%H", "", ".wav", juce::Time(2017, 1, 3, 13, 0), none, "01-13.wav" },

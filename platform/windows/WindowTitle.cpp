@@ -33,4 +33,22 @@ bool setNativeWindowTitle(juce::ComponentPeer& peer, const juce::String& title)
     XCloseDisplay(display);
     return true;
 }
+
+bool keepInFrontOf(juce::ComponentPeer& peer, juce::ComponentPeer& owner)
+{
+    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
+    const auto ownerWindow = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(owner.getNativeHandle()));
+    if (window == 0 || ownerWindow == 0)
+        return false;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    auto* previous = XSetErrorHandler(windowTitleIgnoreError);
+    XSetTransientForHint(display, window, ownerWindow);
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return true;
+}
 } // namespace platform

@@ -8,4 +8,9 @@ namespace platform
     (_NET_WM_NAME), which window managers and the X tools read before the older WM_NAME the
     framework sets. False without an X server or a native window. */
 bool setNativeWindowTitle(juce::ComponentPeer& peer, const juce::String& title);
+
+/** Makes the peer's native window a transient of the owner's (WM_TRANSIENT_FOR), which window
+    managers keep in front of its owner, and raises it (without a window manager nothing else
+    would). False without an X server or a native window. */
+bool keepInFrontOf(juce::ComponentPeer& peer, juce::ComponentPeer& owner);
 } // namespace platform

@@ -430,6 +430,29 @@ TEST_F(RemoteServerNetworkTest, UnapprovedClientChangesNothingAndReceivesNothing
     EXPECT_EQ(getQuestions().size(), 1); // asked once
 }
 
+TEST_F(RemoteServerNetworkTest, ClientsFoundTogetherAreAskedAboutOneAfterAnotherAndEachNameOnce)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    const juce::String udp = juce::String(osc::udpClientService) + ".";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(server->addClient("127.0.0.1", 50100 + i, "phone " + juce::String(i + 1), udp));
+    // Announced again (on another port) while its question waits: no second question.
+    ASSERT_TRUE(server->addClient("127.0.0.1", 50200, "phone 2", udp));
+    for (int i = 0; i < 4; ++i)
+    {
+        // The next only once the one before is answered, each naming its client.
+        ASSERT_EQ(getQuestions().size(), i + 1);
+        EXPECT_EQ(getQuestions()[i], "Allow remote control from phone " + juce::String(i + 1) + " (127.0.0.1)?");
+        answers[static_cast<size_t>(i)](i % 2 == 0);
+    }
+    EXPECT_EQ(getQuestions().size(), 4);
+    EXPECT_TRUE(osc::getApprovedClientNames().contains("phone 3"));
+    EXPECT_FALSE(osc::getApprovedClientNames().contains("phone 2"));
+    // A client found later is asked about at once.
+    ASSERT_TRUE(server->addClient("127.0.0.1", 50300, "tablet", udp));
+    EXPECT_EQ(getQuestions().size(), 5);
+}
+
 TEST_F(RemoteServerNetworkTest, ClientOnAnotherHostIsServedAndOthersAreIgnored)
 {
     REMOTE_IN_PRIVATE_NETWORK(true)
