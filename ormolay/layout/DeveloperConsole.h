@@ -134,9 +134,13 @@ public:
     /** The colour a line of that level is shown in. */
     static juce::Colour getLevelColour(int level);
     static constexpr int historySize = 50;
+    /** The most lines the log view holds: past them it keeps the newest half (getLines keeps
+        every line). */
+    static constexpr int maxShownLines = 2000;
 
     bool isLogKept() const noexcept { return keepLog; }
     juce::Range<int> getLastFoundRange() const noexcept { return lastFound; }
+    /** The log view, holding every line logged so far (up to maxShownLines). */
     juce::TextEditor& getLogView();
     TextEditorWithHistory& getCommandLine();
     juce::Toolbar& getToolbar();
@@ -156,7 +160,11 @@ private:
     struct Views;
     /** The widgets, made on the message thread the first time they are needed. */
     Views& views();
+    /** Queues the line for the log view, which takes the queued lines soon after (in one batch)
+        or when it is asked for (getLogView). */
     void appendToView(const juce::String& text, int level);
+    void showUnshownLines();
+    void clearView();
     void runCommand(const juce::String& command);
     void search(bool fromLastFound);
     void handleMessage(const plinth::MessageListener::Message& message) override;
@@ -169,6 +177,10 @@ private:
 
     mutable std::mutex linesLock;
     std::vector<Line> lines;
+
+    // Message thread: the lines in the log view, and those on their way to it.
+    std::vector<Line> shownLines, unshownLines;
+    bool showPosted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeveloperConsole)
 };
