@@ -22,6 +22,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -55,26 +57,20 @@ struct Library
         writeWav(wavs.getChildFile("Kick.wav"), 4410);
         writeWav(wavs.getChildFile("Loop.1.wav"), 2205);
         samples::Collection::getInstance().open();
-        std::atexit([] { instance().reset(); });
+        // The objects stay to the end (handlers run at exit would meet the framework's own
+        // process-wide objects already gone); only the folder goes.
+        static std::string folder;
+        folder = root.getFullPathName().toStdString();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
     }
 
-    ~Library()
-    {
-        samples::Collection::deleteInstance();
-        ormolay::DataSourceRegistry::getInstance().unregisterDataSource(&effectNames);
-        root.deleteRecursively(false);
-    }
-
-    static std::unique_ptr<Library>& instance()
-    {
-        static std::unique_ptr<Library> library;
-        return library;
-    }
     static Library& get()
     {
-        if (instance() == nullptr)
-            instance() = std::make_unique<Library>();
-        return *instance();
+        static auto* library = new Library();
+        return *library;
     }
 
     static void writeWav(const juce::File& file, int frames)
@@ -104,13 +100,19 @@ struct Library
     struct Gui
     {
         Gui() { juce::initialiseJuce_GUI(); }
-        ~Gui() { juce::shutdownJuce_GUI(); }
     } gui;
-    /** In memory where there is a /dev/shm: the library's commits wait for the disk otherwise, for
-        longer than an input may take on a busy machine. */
-    juce::File root { (juce::File("/dev/shm").isDirectory() ? juce::File("/dev/shm")
-                                                             : juce::File::getSpecialLocation(juce::File::tempDirectory))
-                          .getNonexistentChildFile("tarvelion-pack-fuzz-" + juce::String(::getpid()), "", false) };
+    /** Under TARVELION_FUZZ_SCRATCH (scripts/fuzz's folder in memory), else in /dev/shm where
+        there is one: the library's commits wait for the disk otherwise, for longer than an input
+        may take on a busy machine. */
+    static juce::File scratchFolder()
+    {
+        if (const char* scratch = std::getenv("TARVELION_FUZZ_SCRATCH"))
+            return juce::File(juce::String(scratch));
+        return juce::File("/dev/shm").isDirectory() ? juce::File("/dev/shm")
+                                                    : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    }
+    juce::File root { scratchFolder().getNonexistentChildFile("tarvelion-pack-fuzz-" + juce::String(::getpid()), "",
+                                                              false) };
     juce::File wavs { root.getChildFile("wavs") };
     ormolay::DataSource effectNames { "data://focusedFxNames", 0, 0 };
 };
@@ -179,8 +181,9 @@ juce::String sessionPads()
 }
 juce::String packKeys(const juce::String& name)
 {
-    return R"("name":")" + name + R"(","author":"Ann","bpm":126,"quantize":4,"version":"2","key":"C","user":0,)"
-           R"("productId":"com.test.beats","image":"")";
+    return R"("name":")" + name
+           + R"(","author":"Ann","bpm":126,"quantize":4,"version":"2","key":"C","user":0,)"
+             R"("productId":"com.test.beats","image":"")";
 }
 const char* const kickTrack = R"({"name":"Kick.wav","displayName":"Kick","duration":0.1,"bpm":120,"type":"user",)"
                               R"("beats":4,"key":"C","start":0,"end":1,"attack":0,"decay":0.5,"sustain":1,)"
@@ -189,11 +192,13 @@ const char* const kickTrack = R"({"name":"Kick.wav","displayName":"Kick","durati
 std::vector<std::pair<juce::String, juce::String>> version2Pack()
 {
     return { { "Beats.json", "{" + packKeys("Beats") + R"(,"sessions":["4x8.json","2x2.json"]})" },
-             { "4x8.json", "{" + sessionKeys() + R"(,"tracks":)" + sessionTracks() + R"(,"grids":[{"grid_type":0,"pads":)"
-                               + sessionPads()
-                               + R"(},{"grid_type":1,"pads":[{"sampleName":"Kick.wav","col":0,"line":0,"playMode":0}]}]})" },
-             { "2x2.json", R"({"column_number":2,"row_number":2,"tracks":[{"col":0}],)"
-                           R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}]}]})" },
+             { "4x8.json",
+               "{" + sessionKeys() + R"(,"tracks":)" + sessionTracks() + R"(,"grids":[{"grid_type":0,"pads":)"
+                   + sessionPads()
+                   + R"(},{"grid_type":1,"pads":[{"sampleName":"Kick.wav","col":0,"line":0,"playMode":0}]}]})" },
+             { "2x2.json",
+               R"({"column_number":2,"row_number":2,"tracks":[{"col":0}],)"
+               R"("grids":[{"grid_type":0,"pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0}]}]})" },
              { "samples/Kick.json", kickTrack },
              { "samples/Loop.1.json", R"({"name":"Loop.1.wav","displayName":"","type":"User","mediaTypeId":1})" } };
 }
@@ -215,8 +220,9 @@ void writePackSeeds(const juce::File& seeds)
     writeSeed(seeds, "sessions", "{" + packKeys("Many") + ",\"sessions\":[" + sessions.joinIntoString(",") + "]}");
     writeSeed(seeds, "outside",
               bundleOf({ { "Out.json", "{" + packKeys("Out") + R"(,"sessions":["../4x8.json","/etc/passwd"]})" },
-                         { "4x8.json", "{" + sessionKeys() + R"(,"grids":[{"grid_type":0,"pads":[{"sampleName":)"
-                                           R"("../../Kick.wav","col":0,"line":0}]}]})" } }));
+                         { "4x8.json", "{" + sessionKeys()
+                                           + R"(,"grids":[{"grid_type":0,"pads":[{"sampleName":)"
+                                             R"("../../Kick.wav","col":0,"line":0}]}]})" } }));
 }
 
 void writeArchiveSeeds(const juce::File& seeds)
@@ -232,8 +238,8 @@ void writeArchiveSeeds(const juce::File& seeds)
     }
     ImportContext context;
     const auto document = folder.getChildFile("Beats.json");
-    const auto packId = tarvelion_engine::importPackDocument(
-        context, tarvelion_engine::packfiles::readJsonObject(document), document);
+    const auto packId =
+        tarvelion_engine::importPackDocument(context, tarvelion_engine::packfiles::readJsonObject(document), document);
     const auto exported = library.root.getChildFile("Beats.zvxl");
     ImportContext exportContext;
     if (packId == -1 || !tarvelion_engine::exportPackArchive(exportContext, exported, packId))
@@ -247,9 +253,9 @@ void writeArchiveSeeds(const juce::File& seeds)
     auto zipOf = [&](const juce::String& seed, const std::vector<std::pair<juce::String, juce::String>>& entries) {
         juce::ZipFile::Builder builder;
         for (const auto& [name, text] : entries)
-            builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()),
-                                                         true),
-                             name.endsWith(".json") ? 9 : 0, name, juce::Time());
+            builder.addEntry(
+                new juce::MemoryInputStream(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()), true),
+                name.endsWith(".json") ? 9 : 0, name, juce::Time());
         juce::FileOutputStream out(seeds.getChildFile(seed));
         out.setPosition(0);
         out.truncate();

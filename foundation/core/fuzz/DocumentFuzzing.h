@@ -42,6 +42,13 @@ inline juce::String argumentValue(int argc, char** argv, const char* name)
     return {};
 }
 
+/** The folder of shipped documents the seeds are made from ("--seed-source=folder"), when given. */
+inline juce::File& seedSourceFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
 /** One target of a fuzzer binary: its name, how its inputs are mutated, its step and its seeds. */
 struct Target
 {
@@ -68,7 +75,8 @@ public:
     explicit Targets(std::vector<Target> list) : targets(std::move(list)) {}
 
     /** From LLVMFuzzerInitialize: picks the target of "--target=" (the only one when there is
-        one), writes the seeds and exits when "--write-seeds=" is given, else initialises. */
+        one) and initialises it; with "--write-seeds=folder" writes its seeds there (from the
+        documents under "--seed-source=folder" where it takes them) and exits. */
     void initialise(int* argc, char*** argv)
     {
         const auto name = argumentValue(*argc, *argv, "target");
@@ -86,6 +94,9 @@ public:
         if (chosen->initialise)
             chosen->initialise();
         const auto seeds = argumentValue(*argc, *argv, "write-seeds");
+        const auto source = argumentValue(*argc, *argv, "seed-source");
+        if (source.isNotEmpty())
+            seedSourceFolder() = juce::File::getCurrentWorkingDirectory().getChildFile(source);
         if (seeds.isNotEmpty())
         {
             juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(seeds));
@@ -156,7 +167,8 @@ inline std::vector<Part> splitBundle(const uint8_t* data, size_t size, const juc
     for (size_t i = 0; i < headers.size(); ++i)
     {
         const char* nameStart = headers[i] + 3;
-        const auto* newline = static_cast<const char*>(std::memchr(nameStart, '\n', static_cast<size_t>(end - nameStart)));
+        const auto* newline =
+            static_cast<const char*>(std::memchr(nameStart, '\n', static_cast<size_t>(end - nameStart)));
         const char* nameEnd = newline != nullptr ? newline : end;
         const char* body = newline != nullptr ? newline + 1 : end;
         const char* to = std::max(body, bodyEnd(i + 1));
@@ -228,7 +240,7 @@ inline bool isXmlName(const juce::String& name)
     if (name.isEmpty())
         return false;
     auto isStart = [](juce::juce_wchar c) {
-        return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0x2ff);
+        return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
     auto p = name.getCharPointer();
     if (!isStart(*p))
@@ -250,9 +262,9 @@ public:
 
     juce::String anyString(const juce::StringArray& documentNames)
     {
-        static const char* const odd[] = { "",         "0",   "-1",  "1e309", "nan",     "true", "..",
-                                           "../x",     "/",   "a/b", "{{x}}", "%eval(1)%", "100%", "50H",
-                                           "auto",     "#F",  "é",   " ",     "x.xml?{{a}}=b" };
+        static const char* const odd[] = { "",     "0",  "-1",  "1e309", "nan",          "true", "..",
+                                           "../x", "/",  "a/b", "{{x}}", "%eval(1)%",    "100%", "50H",
+                                           "auto", "#F", "é",   " ",     "x.xml?{{a}}=b" };
         switch (below(4))
         {
             case 0: return odd[below(static_cast<int>(std::size(odd)))];
@@ -284,8 +296,10 @@ public:
 
     juce::var anyScalar(const juce::StringArray& names)
     {
-        static const double numbers[] = { 0, 1, -1, 2, 255, 256, 65535, 65536, 2147483647.0, -2147483648.0,
-                                          4294967296.0, 9.2e18, 1e308, -1e308, 0.5, 1e-300, 1000000 };
+        static const double numbers[] = {
+            0,      1,     -1,     2,   255,    256,    65535, 65536, 2147483647.0, -2147483648.0, 4294967296.0,
+            9.2e18, 1e308, -1e308, 0.5, 1e-300, 1000000
+        };
         switch (below(5))
         {
             case 0: return below(2) == 0;
@@ -544,7 +558,10 @@ inline std::optional<juce::MemoryBlock> mutateDocument(const juce::MemoryBlock& 
             changed = mutator.mutateXml(*document) || changed;
         if (!changed)
             return std::nullopt;
-        written = document->toString(juce::XmlElement::TextFormat().withoutHeader().singleLine());
+        // Not singleLine(): the framework's writer then passes a null text to strlen for nested elements.
+        auto format = juce::XmlElement::TextFormat().withoutHeader();
+        format.newLineChars = "\n";
+        written = document->toString(format);
     }
     return juce::MemoryBlock(written.toRawUTF8(), written.getNumBytesAsUTF8());
 }
@@ -564,7 +581,8 @@ inline juce::MemoryBlock mutateBytes(const juce::MemoryBlock& input, size_t maxS
 {
     std::vector<uint8_t> buffer(std::max<size_t>(maxSize, 1));
     const size_t size = std::min(input.getSize(), buffer.size());
-    std::memcpy(buffer.data(), input.getData(), size);
+    if (size > 0)
+        std::memcpy(buffer.data(), input.getData(), size);
     const size_t written = LLVMFuzzerMutate(buffer.data(), size, buffer.size());
     return juce::MemoryBlock(buffer.data(), written);
 }
@@ -584,8 +602,8 @@ inline size_t mutate(Target::Format format, uint8_t* data, size_t size, size_t m
         {
             auto& part = parts[static_cast<size_t>(mutator.below(static_cast<int>(parts.size())))];
             const auto partFormat = formatOfName(part.name);
-            auto changed = partFormat == Target::Format::bytes ? std::nullopt
-                                                               : mutateDocument(part.bytes, partFormat, mutator);
+            auto changed =
+                partFormat == Target::Format::bytes ? std::nullopt : mutateDocument(part.bytes, partFormat, mutator);
             if (!changed)
                 changed = mutateBytes(part.bytes, std::max<size_t>(maxSize / 2, part.bytes.getSize() + 64));
             if (mutator.chance(16) && parts.size() > 1)
@@ -606,23 +624,23 @@ inline size_t mutate(Target::Format format, uint8_t* data, size_t size, size_t m
 } // namespace core::fuzzing
 
 /** Defines the libFuzzer entry points of a binary over its targets (a function giving them). */
-#define TARVELION_FUZZ_TARGETS(makeTargets)                                                                           \
-    static core::fuzzing::Targets& tarvelionFuzzTargets()                                                            \
-    {                                                                                                                 \
-        static core::fuzzing::Targets targets(makeTargets());                                                         \
-        return targets;                                                                                               \
-    }                                                                                                                 \
-    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                                      \
-    {                                                                                                                 \
-        tarvelionFuzzTargets().initialise(argc, argv);                                                                \
-        return 0;                                                                                                     \
-    }                                                                                                                 \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                                           \
-    {                                                                                                                 \
-        tarvelionFuzzTargets().get().run(data, size);                                                                 \
-        return 0;                                                                                                     \
-    }                                                                                                                 \
-    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)          \
-    {                                                                                                                 \
-        return core::fuzzing::mutate(tarvelionFuzzTargets().get().format, data, size, maxSize, seed);                \
+#define TARVELION_FUZZ_TARGETS(makeTargets)                                                                            \
+    static core::fuzzing::Targets& tarvelionFuzzTargets()                                                              \
+    {                                                                                                                  \
+        static core::fuzzing::Targets targets(makeTargets());                                                          \
+        return targets;                                                                                                \
+    }                                                                                                                  \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                                       \
+    {                                                                                                                  \
+        tarvelionFuzzTargets().initialise(argc, argv);                                                                 \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                                            \
+    {                                                                                                                  \
+        tarvelionFuzzTargets().get().run(data, size);                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)           \
+    {                                                                                                                  \
+        return core::fuzzing::mutate(tarvelionFuzzTargets().get().format, data, size, maxSize, seed);                  \
     }
