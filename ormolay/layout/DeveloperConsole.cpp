@@ -321,6 +321,8 @@ void DeveloperConsole::appendToView(const juce::String& text, int level)
     // text again, so a line at a time made a load that logs many lines take time growing with
     // their count's square.
     unshownLines.push_back({ text, level });
+    if (unshownLines.size() >= static_cast<size_t>(2 * maxShownLines))
+        unshownLines.erase(unshownLines.begin(), unshownLines.begin() + maxShownLines); // never shown
     if (!showPosted)
     {
         showPosted = true;
@@ -377,12 +379,22 @@ void DeveloperConsole::handleMessage(const plinth::MessageListener::Message& mes
         appendToView(line->text, line->level);
     else if (dynamic_cast<const ConsoleShowMessage*>(&message) != nullptr)
     {
+        // Off screen the view waits until it is shown or asked for.
         showPosted = false;
-        showUnshownLines();
+        if (isShowing())
+            showUnshownLines();
     }
     else if (dynamic_cast<const ConsoleClearMessage*>(&message) != nullptr)
         clearView();
 }
+
+void DeveloperConsole::visibilityChanged()
+{
+    if (isShowing())
+        showUnshownLines();
+}
+
+void DeveloperConsole::parentHierarchyChanged() { visibilityChanged(); }
 
 void DeveloperConsole::clearView()
 {

@@ -149,6 +149,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void userTriedToCloseWindow() override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
@@ -161,7 +163,7 @@ private:
     /** The widgets, made on the message thread the first time they are needed. */
     Views& views();
     /** Queues the line for the log view, which takes the queued lines soon after (in one batch)
-        or when it is asked for (getLogView). */
+        while the console is on screen, else when it comes on screen or is asked for (getLogView). */
     void appendToView(const juce::String& text, int level);
     void showUnshownLines();
     void clearView();
