@@ -61,9 +61,9 @@ public:
         const auto* bytes = find(request.path);
         if (bytes == nullptr)
             return nullptr;
-        auto drawable = drawableFromText(
-            juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize())), request,
-            fullPathWithQuery.endsWith("xml"));
+        auto drawable =
+            drawableFromText(juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize())),
+                             request, fullPathWithQuery.endsWith("xml"));
         if (drawable == nullptr)
             drawable = juce::Drawable::createFromImageData(bytes->getData(), bytes->getSize());
         return drawable;
@@ -179,7 +179,8 @@ std::vector<std::pair<juce::String, juce::String>> fixtureSkin()
         { "application.xml", fixtureApplication },
         { "modules/pair.xml", R"(<module><head><style><pairItem width="10px" height="10px"/></style></head>)"
                               R"(<body><block id="{{label}}A" class="pairItem"/></body></module>)" },
-        { "modules/self.xml", R"(<module><body><block id="selfBlock"/><block source="modules/self.xml"/></body></module>)" },
+        { "modules/self.xml",
+          R"(<module><body><block id="selfBlock"/><block source="modules/self.xml"/></body></module>)" },
         { "styles/extra.xml", R"(<sheet><head><style><extraClass width="5px"/></style></head></sheet>)" },
         { "touchbar.xml", "<touchbar/>" },
         { "colours.xml", "<colours/>" },
@@ -204,10 +205,10 @@ void writeSkinSeeds(const juce::File& seeds, const juce::File& defaultSkin)
     using core::fuzzing::bundleOf;
     using core::fuzzing::writeSeed;
     writeSeed(seeds, "fixture", bundleOf(fixtureSkin()));
-    writeSeed(seeds, "deep", bundleOf({ { "manifest.xml", "<manifest/>" },
-                                        { "application.xml", "<application><body>"
-                                                                 + juce::String::repeatedString("<block>", 80)
-                                                                 + "</body></application>" } }));
+    writeSeed(seeds, "deep",
+              bundleOf({ { "manifest.xml", "<manifest/>" },
+                         { "application.xml", "<application><body>" + juce::String::repeatedString("<block>", 80)
+                                                  + "</body></application>" } }));
     const auto documents = documentsOf(defaultSkin);
     if (documents.empty())
         return;
@@ -223,17 +224,18 @@ void writeSkinSeeds(const juce::File& seeds, const juce::File& defaultSkin)
         if (name.startsWith("modules/") && text.getNumBytesAsUTF8() < 48 * 1024)
             writeSeed(seeds, "default-" + name.fromFirstOccurrenceOf("/", false, false),
                       bundleOf({ { "manifest.xml", manifest },
-                                 { "application.xml", "<application><body><block source=\"" + name
-                                                          + "\"/></body></application>" },
+                                 { "application.xml",
+                                   "<application><body><block source=\"" + name + "\"/></body></application>" },
                                  { name, text } }));
 }
 
 void writeStyleSeeds(const juce::File& seeds, const juce::File& defaultSkin)
 {
     using core::fuzzing::writeSeed;
-    writeSeed(seeds, "fixture", R"(<style><row yPositionning="top" width="300px" height="20px"/>)"
-                                R"(<fixed inherit-from="row" width="100px"/><loop inherit-from="loop"/>)"
-                                R"(<a inherit-from="b"/><b inherit-from="a" min-width="10%"/></style>)");
+    writeSeed(seeds, "fixture",
+              R"(<style><row yPositionning="top" width="300px" height="20px"/>)"
+              R"(<fixed inherit-from="row" width="100px"/><loop inherit-from="loop"/>)"
+              R"(<a inherit-from="b"/><b inherit-from="a" min-width="10%"/></style>)");
     for (const auto& [name, text] : documentsOf(defaultSkin))
         if (name.startsWith("styles/"))
             writeSeed(seeds, name.fromFirstOccurrenceOf("/", false, false), text);
@@ -242,10 +244,12 @@ void writeStyleSeeds(const juce::File& seeds, const juce::File& defaultSkin)
 std::vector<Target> skinTargets()
 {
     return {
-        { "skin", Target::Format::bundle, loadSkin, [](const juce::File& seeds) { writeSkinSeeds(seeds, core::fuzzing::seedSourceFolder()); },
+        { "skin", Target::Format::bundle, loadSkin,
+          [](const juce::File& seeds) { writeSkinSeeds(seeds, core::fuzzing::seedSourceFolder()); },
           [] { Skins::get(); } },
         { "style-sheet", Target::Format::xml, readStyleSheet,
-          [](const juce::File& seeds) { writeStyleSeeds(seeds, core::fuzzing::seedSourceFolder()); }, [] { Skins::get(); } },
+          [](const juce::File& seeds) { writeStyleSeeds(seeds, core::fuzzing::seedSourceFolder()); },
+          [] { Skins::get(); } },
     };
 }
 } // namespace
