@@ -74,8 +74,10 @@ juce::Result readText(juce::InputStream& stream, juce::String& text, juce::int64
 /** readText on the file's stream. */
 juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes = DocumentBounds().bytes);
 
-/** checkXml on the file's text (the file read as readTextFile does). For a reader that takes the
-    file itself (such as juce::PropertiesFile): only a file that passes is handed to it. */
+/** checkXml on the file's text (the file read as readTextFile does), and a file that is neither
+    UTF-8 (a byte order mark allowed) nor UTF-16 with its byte order mark is refused. For a reader
+    that takes the file itself (such as juce::PropertiesFile): only a file that passes is handed
+    to it. */
 juce::Result checkXmlFile(const juce::File& file, const DocumentBounds& bounds = {});
 /** readXml on the file's text. The document has no input source, so no external entity is
     ever fetched. */

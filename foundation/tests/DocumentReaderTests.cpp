@@ -156,6 +156,14 @@ TEST(XmlReader, FilesAreReadWithinTheirSizeAndByteOrderMark)
     ASSERT_NE(element, nullptr) << error;
     EXPECT_EQ(element->getChildByName("value")->getStringAttribute("name"), name);
 
+    // A byte that starts no UTF-8 sequence: the framework's reader of the file itself never ended
+    // on it (found by the settings file fuzzer), so the check of a file refuses it.
+    ASSERT_TRUE(file.replaceWithData("<PROPERTIES >\xff", 14));
+    EXPECT_EQ(core::checkXmlFile(file).getErrorMessage(),
+              "Refused as damaged: " + file.getFullPathName() + " is not UTF-8 text");
+    ASSERT_TRUE(file.replaceWithData("\xef\xbb\xbf<a/>", 7));
+    EXPECT_TRUE(core::checkXmlFile(file).wasOk()) << "a byte order mark is no fault";
+
     ASSERT_TRUE(file.replaceWithText(nestedElements(100000), false, false, "\n"));
     EXPECT_EQ(core::checkXmlFile(file).getErrorMessage(), "Refused as damaged: nested deeper than 64 levels");
     EXPECT_EQ(core::readXmlFile(file, &error), nullptr);
