@@ -170,7 +170,8 @@ void copyDocuments(const juce::File& seeds)
 std::vector<Target> midiTargets()
 {
     return {
-        { "controller-document", Target::Format::xml, readControllerDocument, sliceControllerDocuments, [] { World::get(); } },
+        { "controller-document", Target::Format::xml, readControllerDocument, sliceControllerDocuments,
+          [] { World::get(); } },
         { "mapping-preset", Target::Format::xml, buildPreset, copyDocuments, [] { World::get(); } },
     };
 }

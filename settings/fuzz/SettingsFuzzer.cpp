@@ -79,8 +79,10 @@ void writeSettingsSeeds(const juce::File& seeds)
     folder.file.deleteFile();
     openSettings(folder.file, true);
     folder.file.copyFileTo(seeds.getChildFile("defaults"));
-    core::fuzzing::writeSeed(seeds, "older-colour", "<PROPERTIES><VALUE name=\"colour7\" val=\"336699\"/></PROPERTIES>");
-    core::fuzzing::writeSeed(seeds, "deep", "<PROPERTIES>" + juce::String::repeatedString("<VALUE>", 80) + "</PROPERTIES>");
+    core::fuzzing::writeSeed(seeds, "older-colour",
+                             "<PROPERTIES><VALUE name=\"colour7\" val=\"336699\"/></PROPERTIES>");
+    core::fuzzing::writeSeed(seeds, "deep",
+                             "<PROPERTIES>" + juce::String::repeatedString("<VALUE>", 80) + "</PROPERTIES>");
     core::fuzzing::writeSeed(seeds, "instruction", "<?xml version=\"1.0\"?><PROPERTIES><?x y?>text</PROPERTIES>");
 }
 
