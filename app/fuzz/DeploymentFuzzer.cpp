@@ -58,8 +58,9 @@ void writeDeploymentSeeds(const juce::File& seeds)
             filled.add(line.endsWithChar('=') ? line + "https://User@Host.example:8443/path?q=1#f" : line);
         core::fuzzing::writeSeed(seeds, "filled", filled.joinIntoString("\n"));
     }
-    core::fuzzing::writeSeed(seeds, "odd", "=value\nKEY\n key = spaced \nUPDATE_HOST=http://[::1]:80\r\n"
-                                           "STORE_HOST=good.example@other.example\n# comment=1\n");
+    core::fuzzing::writeSeed(seeds, "odd",
+                             "=value\nKEY\n key = spaced \nUPDATE_HOST=http://[::1]:80\r\n"
+                             "STORE_HOST=good.example@other.example\n# comment=1\n");
 }
 
 std::vector<Target> deploymentTargets()
