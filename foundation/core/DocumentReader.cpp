@@ -22,6 +22,9 @@ const char* const refusalPrefix = "Refused as damaged: ";
 
 juce::Result refuse(const juce::String& reason) { return juce::Result::fail(refusalPrefix + reason); }
 
+/** The most digits in a row outside the strings of a JSON document. */
+constexpr int maxNumberDigits = 18;
+
 // What the framework's parsers may spend on the work that grows with the square of a count: bytes
 // copied, or keys compared.
 constexpr juce::int64 workBudget = juce::int64(1) << 28;
@@ -449,6 +452,15 @@ juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds)
         }
         else if ((c == ']' || c == '}') && !keysOfLevel.empty())
             keysOfLevel.pop_back();
+        else if (c >= '0' && c <= '9')
+        {
+            // The parser gathers a number's leading digits in a 64-bit integer without a check:
+            // past 18 of them the sum overflows, which is undefined.
+            int digits = 1;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if (++digits > maxNumberDigits)
+                    return refuse("a number of more than " + juce::String(maxNumberDigits) + " digits");
+        }
     }
     return juce::Result::ok();
 }

@@ -32,8 +32,9 @@ struct DocumentBounds
 };
 
 //==============================================================================
-/** Whether the JSON text is within the bounds; the reason when it is not. A text that is not JSON
-    passes when it is small enough: the parser then refuses it itself. */
+/** Whether the JSON text is within the bounds; the reason when it is not. A number of more than 18
+    digits in a row is refused too (the framework's parser overflows on it). A text that is not
+    JSON passes when it is small enough: the parser then refuses it itself. */
 juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds = {});
 
 /** juce::JSON::parse(text, result) for a text within the bounds: an object or an array, or void

@@ -44,6 +44,12 @@ TEST(JsonReader, RefusesDeepOrLargeDocumentsAndReadsTheRestAsTheFrameworkDoes)
         { "{" + repeated(R"("a":1,)", 30000) + R"("a":1})", {}, "too many keys in one object" },
         { R"({"k":)", {}, "" },
         { "", {}, "" },
+        // The parser sums a number's leading digits in 64 bits, past 18 of them overflowing (found
+        // by the store catalogue fuzzer); digits in strings are text.
+        { "[123456789012345678,-999999999999999999,1.25e300]", {}, "" },
+        { R"({"a":-4444444444444444444})", {}, "a number of more than 18 digits" },
+        { "[1234567890123456789.5]", {}, "a number of more than 18 digits" },
+        { R"(["12345678901234567890"])", {}, "" },
     };
     for (const auto& c : cases)
     {
