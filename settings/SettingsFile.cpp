@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include <vector>
+
 #include "foundation/core/DocumentReader.h"
 #include "foundation/core/FailureLog.h"
 #include "platform/files/AtomicFile.h"
@@ -58,11 +60,42 @@ SettingsFile::~SettingsFile()
     properties.reset();
 }
 
+namespace
+{
+/** Whether an element of the document holds text followed by an element: the store writes each
+    value's element on one line again as it reads it, and the framework's writer then passes a
+    null line break to strlen for an element below such text (a crash at every start). The store
+    itself never writes such a document. */
+bool holdsMixedContent(const juce::File& file)
+{
+    const auto document = core::readXmlFile(file);
+    if (document == nullptr)
+        return false;
+    std::vector<const juce::XmlElement*> pending { document.get() };
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        bool text = false;
+        for (const auto* child : element->getChildIterator())
+        {
+            if (child->isTextElement())
+                text = text || child->getText().containsNonWhitespaceChars();
+            else if (text)
+                return true;
+            else
+                pending.push_back(child);
+        }
+    }
+    return false;
+}
+} // namespace
+
 void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* overrides)
 {
     // The store parses its file itself, with no bound on nesting: a file the bounded reader refuses
     // is not handed to it, and is an unreadable file like any other.
-    const bool refused = file.existsAsFile() && core::checkXmlFile(file).failed();
+    const bool refused = file.existsAsFile() && (core::checkXmlFile(file).failed() || holdsMixedContent(file));
     properties = std::make_unique<juce::PropertiesFile>(refused ? juce::File() : file, getStoreOptions());
     storeFile = file;
 

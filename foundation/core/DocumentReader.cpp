@@ -1,5 +1,7 @@
 #include "foundation/core/DocumentReader.h"
 
+#include "foundation/core/Utf8.h"
+
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -19,6 +21,9 @@ juce::String describeBytes(juce::int64 bytes)
 const char* const refusalPrefix = "Refused as damaged: ";
 
 juce::Result refuse(const juce::String& reason) { return juce::Result::fail(refusalPrefix + reason); }
+
+/** The most digits in a row outside the strings of a JSON document. */
+constexpr int maxNumberDigits = 18;
 
 // What the framework's parsers may spend on the work that grows with the square of a count: bytes
 // copied, or keys compared.
@@ -447,6 +452,15 @@ juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds)
         }
         else if ((c == ']' || c == '}') && !keysOfLevel.empty())
             keysOfLevel.pop_back();
+        else if (c >= '0' && c <= '9')
+        {
+            // The parser gathers a number's leading digits in a 64-bit integer without a check:
+            // past 18 of them the sum overflows, which is undefined.
+            int digits = 1;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if (++digits > maxNumberDigits)
+                    return refuse("a number of more than " + juce::String(maxNumberDigits) + " digits");
+        }
     }
     return juce::Result::ok();
 }
@@ -527,9 +541,24 @@ juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int6
 
 juce::Result checkXmlFile(const juce::File& file, const DocumentBounds& bounds)
 {
-    juce::String text;
-    const auto read = readTextFile(file, text, bounds.bytes);
-    return read.failed() ? read : checkXml(text, bounds);
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return juce::Result::fail("Cannot read " + file.getFullPathName() + ": "
+                                  + stream.getStatus().getErrorMessage());
+    juce::MemoryBlock content;
+    const auto limit = static_cast<size_t>(juce::jmax<juce::int64>(0, bounds.bytes));
+    if (stream.readIntoMemoryBlock(content, static_cast<ssize_t>(limit + 1)) > limit)
+        return refuse(file.getFullPathName() + " is larger than " + describeBytes(bounds.bytes));
+    // The reader that takes the file decodes its bytes itself: on a byte that starts no UTF-8
+    // sequence it lost its place and never ended, where the text this scan reads had been
+    // decoded already. A file in UTF-16 (its byte order mark first) is read as such by both.
+    const auto* bytes = static_cast<const unsigned char*>(content.getData());
+    const auto size = content.getSize();
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    const size_t skip = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+    if (!utf16 && !isWellFormedUtf8(reinterpret_cast<const char*>(bytes) + skip, size - skip))
+        return refuse(file.getFullPathName() + " is not UTF-8 text");
+    return checkXml(juce::String::createStringFromData(content.getData(), static_cast<int>(size)), bounds);
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, juce::String* error, const DocumentBounds& bounds)

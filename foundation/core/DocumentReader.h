@@ -32,8 +32,9 @@ struct DocumentBounds
 };
 
 //==============================================================================
-/** Whether the JSON text is within the bounds; the reason when it is not. A text that is not JSON
-    passes when it is small enough: the parser then refuses it itself. */
+/** Whether the JSON text is within the bounds; the reason when it is not. A number of more than 18
+    digits in a row is refused too (the framework's parser overflows on it). A text that is not
+    JSON passes when it is small enough: the parser then refuses it itself. */
 juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds = {});
 
 /** juce::JSON::parse(text, result) for a text within the bounds: an object or an array, or void
@@ -74,8 +75,10 @@ juce::Result readText(juce::InputStream& stream, juce::String& text, juce::int64
 /** readText on the file's stream. */
 juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes = DocumentBounds().bytes);
 
-/** checkXml on the file's text (the file read as readTextFile does). For a reader that takes the
-    file itself (such as juce::PropertiesFile): only a file that passes is handed to it. */
+/** checkXml on the file's text (the file read as readTextFile does), and a file that is neither
+    UTF-8 (a byte order mark allowed) nor UTF-16 with its byte order mark is refused. For a reader
+    that takes the file itself (such as juce::PropertiesFile): only a file that passes is handed
+    to it. */
 juce::Result checkXmlFile(const juce::File& file, const DocumentBounds& bounds = {});
 /** readXml on the file's text. The document has no input source, so no external entity is
     ever fetched. */

@@ -44,6 +44,12 @@ TEST(JsonReader, RefusesDeepOrLargeDocumentsAndReadsTheRestAsTheFrameworkDoes)
         { "{" + repeated(R"("a":1,)", 30000) + R"("a":1})", {}, "too many keys in one object" },
         { R"({"k":)", {}, "" },
         { "", {}, "" },
+        // The parser sums a number's leading digits in 64 bits, past 18 of them overflowing (found
+        // by the store catalogue fuzzer); digits in strings are text.
+        { "[123456789012345678,-999999999999999999,1.25e300]", {}, "" },
+        { R"({"a":-4444444444444444444})", {}, "a number of more than 18 digits" },
+        { "[1234567890123456789.5]", {}, "a number of more than 18 digits" },
+        { R"(["12345678901234567890"])", {}, "" },
     };
     for (const auto& c : cases)
     {
@@ -155,6 +161,14 @@ TEST(XmlReader, FilesAreReadWithinTheirSizeAndByteOrderMark)
     element = core::readXmlFile(file, &error);
     ASSERT_NE(element, nullptr) << error;
     EXPECT_EQ(element->getChildByName("value")->getStringAttribute("name"), name);
+
+    // A byte that starts no UTF-8 sequence: the framework's reader of the file itself never ended
+    // on it (found by the settings file fuzzer), so the check of a file refuses it.
+    ASSERT_TRUE(file.replaceWithData("<PROPERTIES >\xff", 14));
+    EXPECT_EQ(core::checkXmlFile(file).getErrorMessage(),
+              "Refused as damaged: " + file.getFullPathName() + " is not UTF-8 text");
+    ASSERT_TRUE(file.replaceWithData("\xef\xbb\xbf<a/>", 7));
+    EXPECT_TRUE(core::checkXmlFile(file).wasOk()) << "a byte order mark is no fault";
 
     ASSERT_TRUE(file.replaceWithText(nestedElements(100000), false, false, "\n"));
     EXPECT_EQ(core::checkXmlFile(file).getErrorMessage(), "Refused as damaged: nested deeper than 64 levels");

@@ -31,6 +31,11 @@ class ConsoleClearMessage : public plinth::MessageListener::Message
 {
 };
 
+/** Brings the lines logged since the last time into the log view. */
+class ConsoleShowMessage : public plinth::MessageListener::Message
+{
+};
+
 // The toolbar's icons, drawn in white on the toolbar's dark buttons.
 std::unique_ptr<juce::Drawable> consoleStrokeIcon(const juce::Path& path, juce::Colour colour)
 {
@@ -264,7 +269,11 @@ DeveloperConsole::Views& DeveloperConsole::views()
     return *widgets;
 }
 
-juce::TextEditor& DeveloperConsole::getLogView() { return views().logView; }
+juce::TextEditor& DeveloperConsole::getLogView()
+{
+    showUnshownLines();
+    return views().logView;
+}
 TextEditorWithHistory& DeveloperConsole::getCommandLine() { return views().commandLine; }
 juce::Toolbar& DeveloperConsole::getToolbar() { return views().toolbar; }
 
@@ -308,11 +317,17 @@ void DeveloperConsole::log(const juce::String& text, int level)
 
 void DeveloperConsole::appendToView(const juce::String& text, int level)
 {
-    auto& logView = views().logView;
-    logView.setColour(juce::TextEditor::textColourId, getLevelColour(level));
-    logView.moveCaretToEnd();
-    logView.insertTextAtCaret(text + "\n");
-    logView.setColour(juce::TextEditor::textColourId, consoleDefaultTextColour);
+    // The view takes the line with the others logged meanwhile: each insertion lays out the whole
+    // text again, so a line at a time made a load that logs many lines take time growing with
+    // their count's square.
+    unshownLines.push_back({ text, level });
+    if (unshownLines.size() >= static_cast<size_t>(2 * maxShownLines))
+        unshownLines.erase(unshownLines.begin(), unshownLines.begin() + maxShownLines); // never shown
+    if (!showPosted)
+    {
+        showPosted = true;
+        postMessage(new ConsoleShowMessage());
+    }
     if (!showOnLog)
         return;
     if (!isOnDesktop())
@@ -321,12 +336,71 @@ void DeveloperConsole::appendToView(const juce::String& text, int level)
         toFront(true);
 }
 
+void DeveloperConsole::showUnshownLines()
+{
+    if (unshownLines.empty())
+        return;
+    auto& logView = views().logView;
+    std::vector<Line> toInsert;
+    if (shownLines.size() + unshownLines.size() > static_cast<size_t>(maxShownLines))
+    {
+        // Past the most the view shows, it starts again from the newest half of them.
+        for (auto& line : unshownLines)
+            shownLines.push_back(std::move(line));
+        const auto keep = std::min(shownLines.size(), static_cast<size_t>(maxShownLines / 2));
+        shownLines.erase(shownLines.begin(), shownLines.end() - static_cast<std::ptrdiff_t>(keep));
+        logView.clear();
+        toInsert = shownLines;
+    }
+    else
+    {
+        toInsert = unshownLines;
+        shownLines.insert(shownLines.end(), unshownLines.begin(), unshownLines.end());
+    }
+    unshownLines.clear();
+    // One insertion per run of lines of one level, in its colour.
+    for (size_t first = 0; first < toInsert.size();)
+    {
+        size_t end = first;
+        juce::String run;
+        while (end < toInsert.size() && toInsert[end].level == toInsert[first].level)
+            run << toInsert[end++].text << "\n";
+        logView.setColour(juce::TextEditor::textColourId, getLevelColour(toInsert[first].level));
+        logView.moveCaretToEnd();
+        logView.insertTextAtCaret(run);
+        first = end;
+    }
+    logView.setColour(juce::TextEditor::textColourId, consoleDefaultTextColour);
+}
+
 void DeveloperConsole::handleMessage(const plinth::MessageListener::Message& message)
 {
     if (auto* line = dynamic_cast<const ConsoleLineMessage*>(&message))
         appendToView(line->text, line->level);
+    else if (dynamic_cast<const ConsoleShowMessage*>(&message) != nullptr)
+    {
+        // Off screen the view waits until it is shown or asked for.
+        showPosted = false;
+        if (isShowing())
+            showUnshownLines();
+    }
     else if (dynamic_cast<const ConsoleClearMessage*>(&message) != nullptr)
-        views().logView.clear();
+        clearView();
+}
+
+void DeveloperConsole::visibilityChanged()
+{
+    if (isShowing())
+        showUnshownLines();
+}
+
+void DeveloperConsole::parentHierarchyChanged() { visibilityChanged(); }
+
+void DeveloperConsole::clearView()
+{
+    unshownLines.clear();
+    shownLines.clear();
+    views().logView.clear();
 }
 
 void DeveloperConsole::setShowOnLog(bool shouldShow) { showOnLog = shouldShow; }
@@ -364,7 +438,7 @@ void DeveloperConsole::clear()
         lines.clear();
     }
     if (juce::MessageManager::existsAndIsCurrentThread())
-        views().logView.clear();
+        clearView();
     else
         postMessage(new ConsoleClearMessage());
 }
@@ -418,7 +492,7 @@ void DeveloperConsole::search(bool fromLastFound)
     auto* field = getSearchEditor();
     if (field == nullptr)
         return;
-    auto& logView = views().logView;
+    auto& logView = getLogView();
     const auto needle = field->getText();
     const auto text = logView.getText();
     const int start = fromLastFound ? juce::jlimit(0, text.length(), lastFound.getEnd()) : 0;

@@ -134,9 +134,13 @@ public:
     /** The colour a line of that level is shown in. */
     static juce::Colour getLevelColour(int level);
     static constexpr int historySize = 50;
+    /** The most lines the log view holds: past them it keeps the newest half (getLines keeps
+        every line). */
+    static constexpr int maxShownLines = 2000;
 
     bool isLogKept() const noexcept { return keepLog; }
     juce::Range<int> getLastFoundRange() const noexcept { return lastFound; }
+    /** The log view, holding every line logged so far (up to maxShownLines). */
     juce::TextEditor& getLogView();
     TextEditorWithHistory& getCommandLine();
     juce::Toolbar& getToolbar();
@@ -145,6 +149,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void userTriedToCloseWindow() override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
@@ -156,7 +162,11 @@ private:
     struct Views;
     /** The widgets, made on the message thread the first time they are needed. */
     Views& views();
+    /** Queues the line for the log view, which takes the queued lines soon after (in one batch)
+        while the console is on screen, else when it comes on screen or is asked for (getLogView). */
     void appendToView(const juce::String& text, int level);
+    void showUnshownLines();
+    void clearView();
     void runCommand(const juce::String& command);
     void search(bool fromLastFound);
     void handleMessage(const plinth::MessageListener::Message& message) override;
@@ -169,6 +179,10 @@ private:
 
     mutable std::mutex linesLock;
     std::vector<Line> lines;
+
+    // Message thread: the lines in the log view, and those on their way to it.
+    std::vector<Line> shownLines, unshownLines;
+    bool showPosted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeveloperConsole)
 };

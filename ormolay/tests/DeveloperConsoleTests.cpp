@@ -88,6 +88,38 @@ TEST_F(DeveloperConsoleTest, LinesFromAnotherThreadKeepTheirOrderBehindTheMessag
     EXPECT_EQ(lines, (std::vector<std::string> { "1 pool 1", "3 pool 2", "0 main" }));
 }
 
+TEST_F(DeveloperConsoleTest, ManyLinesReachTheViewInBatchesAndItKeepsTheNewest)
+{
+    // Inserted one at a time, each line laid the whole text out again: a skin load that logged a
+    // few hundred lines took seconds, and one logging thousands stalled (found by the skin fuzzer).
+    struct Changes : juce::TextEditor::Listener
+    {
+        void textEditorTextChanged(juce::TextEditor&) override { ++count; }
+        int count = 0;
+    } changes;
+    auto& view = console.getLogView();
+    view.addListener(&changes);
+    for (int i = 0; i < 300; ++i)
+        console.log("missing class " + juce::String(i), 4);
+    console.log("done", 0);
+    const auto text = logText();
+    settle();
+    view.removeListener(&changes);
+    EXPECT_TRUE(text.startsWith("missing class 0\nmissing class 1\n") && text.endsWith("missing class 299\ndone\n"));
+    EXPECT_EQ(changes.count, 2) << "one insertion for each run of lines of one level";
+
+    // Past the most it shows, the view keeps the newest; the kept lines hold every one.
+    const int total = DeveloperConsole::maxShownLines + 10;
+    for (int i = 0; i < total; ++i)
+        console.log("line " + juce::String(i), 1);
+    settle();
+    const auto shown = juce::StringArray::fromLines(logText().trimEnd());
+    EXPECT_LE(shown.size(), DeveloperConsole::maxShownLines);
+    EXPECT_GE(shown.size(), DeveloperConsole::maxShownLines / 2);
+    EXPECT_EQ(shown[shown.size() - 1], "line " + juce::String(total - 1));
+    EXPECT_EQ(console.getLines().size(), static_cast<size_t>(301 + total));
+}
+
 TEST_F(DeveloperConsoleTest, WarningsAndErrorsAlsoReachTheFailureLog)
 {
     test::TemporaryFolder folder;

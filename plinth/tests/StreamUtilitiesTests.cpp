@@ -117,8 +117,10 @@ TEST(StreamUtilities, ByteOrderMarkIsDropped)
     EXPECT_EQ(size, 2u);
 }
 
-// Bytes that are not UTF-8 come back as they are (JUCE's UTF-8 conversion takes only valid text).
-TEST(StreamUtilities, DataThatAreNotUTF8AreKeptByteForByte)
+// Bytes that are not UTF-8 read as the characters of their values (Latin-1), each well-formed
+// sequence among them as its character: kept as they were, they made strings the framework's
+// operations read past (a controller document's scan, found by the controller document fuzzer).
+TEST(StreamUtilities, DataThatAreNotUTF8ReadByteForByteAsTheirCharacters)
 {
     struct Case
     {
@@ -126,11 +128,14 @@ TEST(StreamUtilities, DataThatAreNotUTF8AreKeptByteForByte)
         juce::MemoryBlock text; // the string's UTF-8 bytes
     };
     const Case cases[] = {
-        { bytes({ 0xEF, 0xBB }), bytes({ 0xEF, 0xBB }) },         // two bytes of a mark: no mark, and cut short
-        { bytes({ 'a', 0x80, 'b' }), bytes({ 'a', 0x80, 'b' }) }, // a continuation byte first
-        { bytes({ 'x', 0xC3 }), bytes({ 'x', 0xC3 }) },           // a sequence cut off by the end
-        { bytes({ 0xFF, 'y' }), bytes({ 0xFF, 'y' }) },           // never a UTF-8 byte
-        { bytes({ 0xEF, 0xBB, 0xBF, 0xC3, 0x28 }), bytes({ 0xC3, 0x28 }) }, // after a mark
+        { bytes({ 0xEF, 0xBB }), bytes({ 0xC3, 0xAF, 0xC2, 0xBB }) },   // two bytes of a mark: no mark, and cut short
+        { bytes({ 'a', 0x80, 'b' }), bytes({ 'a', 0xC2, 0x80, 'b' }) }, // a continuation byte first
+        { bytes({ 'x', 0xC3 }), bytes({ 'x', 0xC3, 0x83 }) },           // a sequence cut off by the end
+        { bytes({ 0xFF, 'y' }), bytes({ 0xC3, 0xBF, 'y' }) },           // never a UTF-8 byte
+        { bytes({ 0xEF, 0xBB, 0xBF, 0xC3, 0x28 }), bytes({ 0xC3, 0x83, 0x28 }) },             // after a mark
+        { bytes({ 0xC0, 0x80, 'z' }), bytes({ 0xC3, 0x80, 0xC2, 0x80, 'z' }) },               // an overlong zero
+        { bytes({ 0xC3, 0xA9, 0xF0, 0x9F }), bytes({ 0xC3, 0xA9, 0xC3, 0xB0, 0xC2, 0x9F }) }, // a good sequence first
+        { bytes({ 'a', 0x00, 0xFE }), bytes({ 'a', 0xC3, 0xBE }) },                           // a zero byte is left out
     };
     for (const auto& c : cases)
     {

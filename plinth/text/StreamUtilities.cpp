@@ -1,8 +1,10 @@
 #include "plinth/text/StreamUtilities.h"
 
+#include "foundation/core/Utf8.h"
 #include "plinth/text/StringUtilities.h"
 
 #include <cstring>
+#include <vector>
 
 namespace plinth
 {
@@ -61,11 +63,32 @@ juce::String stringFromUTF8Data(const void* data, size_t size)
     skipByteOrderMark(text, size);
     if (text == nullptr || size == 0)
         return {};
-    const int length = static_cast<int>(size);
-    if (juce::CharPointer_UTF8::isValidString(text, length))
-        return juce::String::fromUTF8(text, length);
-    // juce::String::fromUTF8 takes only valid UTF-8; other data are kept byte for byte, as they are.
-    return juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + size));
+    if (core::isWellFormedUtf8(text, size))
+        return juce::String::fromUTF8(text, static_cast<int>(size));
+    // Kept as they were, the bytes made a string the framework's operations step through
+    // differently (one past a cut-off sequence skipped the terminating zero, and a scan of a
+    // controller document read past its buffer). Each well-formed sequence is its character; any
+    // other byte is the character of its value (as in Latin-1); a zero byte, which no string
+    // holds, is left out.
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve(size + 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t at = 0; at < size;)
+    {
+        const unsigned char lead = bytes[at];
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+        if (length > 1 && at + length <= size && core::isWellFormedUtf8(text + at, length))
+        {
+            characters.push_back(juce::CharPointer_UTF8(text + at).getAndAdvance());
+            at += length;
+            continue;
+        }
+        if (lead != 0)
+            characters.push_back(static_cast<juce::juce_wchar>(lead));
+        ++at;
+    }
+    characters.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(characters.data()));
 }
 
 juce::String stringFromUTF8Stream(juce::InputStream& stream)

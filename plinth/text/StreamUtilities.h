@@ -42,8 +42,9 @@ bool removeByteOrderMark(juce::MemoryBlock& block);
 /** Steps over a leading mark (size > 2): the pointer moves on 3 bytes and the size shrinks by 3. */
 bool skipByteOrderMark(const char*& data, size_t& size);
 
-/** The data decoded as UTF-8, without a leading mark. Data that are not valid UTF-8 give a string
-    of exactly those bytes. */
+/** The data decoded as UTF-8, without a leading mark. In data that are not well-formed UTF-8
+    (core::isWellFormedUtf8), each well-formed sequence is its character and any other byte the
+    character of its value, as in Latin-1 (a zero byte is left out). */
 juce::String stringFromUTF8Data(const void* data, size_t size);
 
 /** The rest of the stream decoded as UTF-8, without a leading mark. */

@@ -4,6 +4,7 @@
 #include "samples/TrackFiles.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tarvelion_engine::packfiles
 {
@@ -55,7 +56,28 @@ juce::int64 asInteger(const juce::var& value)
         return static_cast<bool>(value) ? 1 : 0;
     if (value.isString())
         return value.toString().getLargeIntValue();
+    if (value.isDouble())
+    {
+        // Past the range of a whole number the cast is undefined: the nearest end of the range.
+        const double number = static_cast<double>(value);
+        if (std::isnan(number))
+            return 0;
+        if (number >= 9223372036854775807.0)
+            return std::numeric_limits<juce::int64>::max();
+        if (number <= -9223372036854775808.0)
+            return std::numeric_limits<juce::int64>::min();
+        return static_cast<juce::int64>(number);
+    }
     return static_cast<juce::int64>(value);
+}
+
+float asFloat(const juce::var& value)
+{
+    const double number = static_cast<double>(value);
+    if (std::isnan(number))
+        return 0.0f;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(juce::jlimit(-largest, largest, number));
 }
 
 juce::String trackDocumentName(const juce::String& mediaName)

@@ -16,8 +16,11 @@ juce::var readJsonObject(const juce::File& file);
 /** The "if set" rule of documents: the key exists and its value is not 0, false or the empty text
     (a decimal number within 2.220446049250313e-16 of 0 counts as 0). */
 bool isSetValue(const juce::var& object, const juce::Identifier& key);
-/** The value as a whole number; true is 1. */
+/** The value as a whole number; true is 1, a number past the range the nearest end of it. */
 juce::int64 asInteger(const juce::var& value);
+/** The value as a single-precision number: one past its range is the nearest end of it, not a
+    number is 0. */
+float asFloat(const juce::var& value);
 /** The track document beside a media file: the name up to and including its last ".", then
     "json" (a name without "." gets "json" appended). */
 juce::String trackDocumentName(const juce::String& mediaName);

@@ -23,7 +23,7 @@ juce::NamedValueSet packObjectConditions(std::initializer_list<std::pair<const c
 /** Filter and EQ come from -1 to 1 and are kept from 0 to 1, in single precision. */
 double packColumnStoredValue(const juce::var& value)
 {
-    return static_cast<double>((static_cast<float>(static_cast<double>(value)) + 1.0f) * 0.5f);
+    return static_cast<double>((packfiles::asFloat(value) + 1.0f) * 0.5f);
 }
 
 juce::var packObjectValueOr(const juce::var& object, const char* key, const juce::var& fallback)
@@ -132,8 +132,7 @@ std::int64_t importPad(ImportContext& context, const juce::var& pad, std::int64_
         if (pad.hasProperty(key))
             values.set(key, pad[key]);
     values.set("playModeId", pad["playMode"]);
-    values.set("repeat",
-               static_cast<double>(repeatBeatsToStored(static_cast<float>(static_cast<double>(pad["repeat"])))));
+    values.set("repeat", static_cast<double>(repeatBeatsToStored(packfiles::asFloat(pad["repeat"]))));
     values.set("timeStretch", packObjectValueOr(pad, "timeStretch", 1));
     values.set("tempoFollow", packObjectValueOr(pad, "tempoFollow", 1));
     values.set("speedFactor", packObjectValueOr(pad, "speedFactor", 1.0));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace samples::pack_document_tests
 {
 using samples::test::importDocument;
@@ -372,5 +374,31 @@ TEST_F(PackDocumentTest, ATrackDocumentIsWrittenOncePerImportAndArtworksAreOnlyA
     juce::MemoryBlock written;
     samples::trackfiles::getTrackArtworksFolder().getChildFile(packArtwork + ".png").loadFileAsData(written);
     EXPECT_EQ(written, png);
+}
+TEST_F(PackDocumentTest, NumbersPastTheirRangeReadAsTheNearestEndOfIt)
+{
+    // Converted by a plain cast, a number past the range of its type was undefined behaviour (the
+    // sanitizer build stopped at the first); found by the pack document fuzzer.
+    using tarvelion_engine::packfiles::asFloat;
+    using tarvelion_engine::packfiles::asInteger;
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    EXPECT_EQ(asInteger(1e308), largest);
+    EXPECT_EQ(asInteger(-1e308), std::numeric_limits<juce::int64>::min());
+    EXPECT_EQ(asInteger(9.3e18), largest);
+    EXPECT_EQ(asInteger(-2.5), -2);
+    EXPECT_EQ(asFloat(1e308), std::numeric_limits<float>::max());
+    EXPECT_EQ(asFloat(-1e308), -std::numeric_limits<float>::max());
+    EXPECT_EQ(asFloat(0.25), 0.25f);
+
+    const auto folder = scratch.getChildFile("Huge");
+    samples::test::makePackSamples(folder);
+    const auto document = samples::test::writeText(
+        folder.getChildFile("Huge.json"),
+        R"({"name":"Huge","column_number":4,"row_number":-1e308,"productId":"com.test.huge",)"
+        R"("pads":[{"sampleName":"Kick.wav","col":0,"line":0,"playMode":0,"repeat":1e308,"colorId":1e300}],)"
+        R"("tracks":[{"col":0,"filter":1e308,"eq_bass":-1e308}]})");
+    ImportContext context;
+    EXPECT_NE(importDocument(context, document), -1) << context.failedFiles.joinIntoString(", ");
+    EXPECT_EQ(sql("SELECT round(repeat, 3) FROM samplePads;"), "0.9"); // the most beats stored
 }
 } // namespace samples::pack_document_tests

@@ -205,13 +205,18 @@ TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheS
     std::string nested;
     for (int i = 0; i < 100000; ++i)
         nested += "<VALUE>";
-    // Cut short, not XML, and nested too deeply for the framework's parser.
+    // Cut short, not XML, nested too deeply for the framework's parser, and a value holding text
+    // before an element with one of its own, which the framework's store wrote out again with a
+    // null line break (a crash, found by the settings file fuzzer).
     const juce::String damaged[] = { "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"", "not a settings document",
-                                     "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"/>" + juce::String(nested) };
+                                     "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"/>" + juce::String(nested),
+                                     "<PROPERTIES><VALUE name=\"recQuality\" val=\"9\"/>"
+                                     "<VALUE name=\"x\"><a>text<b><c/></b></a></VALUE></PROPERTIES>" };
     const juce::File backups[] = { folder.getChildFile("tarvelion.settings.bak"),
                                    folder.getChildFile("tarvelion.settings(2).bak"),
-                                   folder.getChildFile("tarvelion.settings(3).bak") };
-    for (int i = 0; i < 3; ++i)
+                                   folder.getChildFile("tarvelion.settings(3).bak"),
+                                   folder.getChildFile("tarvelion.settings(4).bak") };
+    for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
         file.replaceWithText(damaged[i]);
@@ -230,8 +235,8 @@ TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheS
     EXPECT_EQ(backups[0].loadFileAsString(), damaged[0]) << "the later copies left the first as it was";
 
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 3) << log.text();
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(lines.size(), 4) << log.text();
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(lines[i].contains("Cannot read " + file.getFullPathName() + " (")
                     && lines[i].contains(", kept as " + backups[i].getFullPathName() + ";"))
             << lines[i];
