@@ -92,7 +92,7 @@ SCRIPTS = ("dialog edit fx init inited main menu mixer mixerColumn notification 
 
 # Classes defined by each sheet ("{{name}}" is the swatch's colour id).
 CLASS_COUNTS = {"generic": 47, "main": 98, "session": 26, "sampler": 40, "samplerVideo": 52, "samplerSwatch": 35,
-                "samplerVideoSwatch": 28, "mixer": 22, "fx": 16, "vumeters": 6, "toolbar": 119, "menu": 16, "lists": 8,
+                "samplerVideoSwatch": 28, "mixer": 22, "fx": 16, "vumeters": 6, "toolbar": 120, "menu": 16, "lists": 8,
                 "samplecollection": 41, "edit": 138, "paneselector": 11, "sequenceRecordTools": 20,
                 "gridFocusSelector": 2, "dialog": 17, "notification": 1, "video": 79}
 
@@ -157,7 +157,7 @@ CLASS_NAMES = {
         gridTypeChooserTop gridTypeChooserBottom gridTypeChooserLeft gridTypeChooserRight packQuantizeLabel packQuantizeValue recordSequenceWrapper drumSequencerIcon
         recWrapper recPadWrapper recIcon recLabel recTime recordingWarning recordingMuxerProgress masterVumeter
         masterVumeterL masterVumeterR masterVolume sessionTempo tempoButton plusTempoButton minusTempoButton tempoValueButton
-        metronomeButton videoFullscreenToggleWrapper videoShareWrapper exitLearningButton linkButton pluginReactToAudioInput sessionPackListToolbar sessionPackListButton
+        metronomeButton videoFullscreenToggleWrapper videoShareWrapper exitLearningButton linkButton linkButtonHidden pluginReactToAudioInput sessionPackListToolbar sessionPackListButton
         sessionPackListEditPackButton sessionPackListNewPackButton sessionPackListNewPackIcon sessionPackListIcon sessionPackListEditIcon sessionPackListNewPackText sessionPackEditLine packListCurrentArtwork
         packListCurrentPackName sessionPackPopoverDescription sessionPackContainerWraper sessionPackContainer tapTempoPopoverDescription tapTempoContainerWraper tapTempoContainer tempoTapButton
         tempoResetButton tempoLineInButton lineInBPMGeneratorButtonWithoutMargins lineInBPMGeneratorButton lineInBPMGeneratorButtonWithRightMargin menuPopoverDescription menuContainerWraper menuContainer

@@ -140,6 +140,7 @@ void StylableCalloutBox::showFor(juce::Component* target, bool modal)
         listensToFocus = true;
     }
     toFront(false);
+    backdrop = {};
     watchTarget(target);
     updateOutline();
     shownTime = juce::Time::getCurrentTime();
@@ -430,18 +431,57 @@ bool StylableCalloutBox::hitTest(int x, int y)
 
 void StylableCalloutBox::paint(juce::Graphics& g)
 {
+    // Without a compositor the window's pixels outside the outline (beside the arrow, at the
+    // rounded corners) are not blended with what lies below: they would show black. The box
+    // draws the program's own windows below it there instead.
+    if (!juce::Desktop::canUseSemiTransparentWindows())
+    {
+        if (!backdrop.isValid())
+            backdrop = drawWhatLiesBelow();
+        g.drawImageAt(backdrop, 0, 0);
+    }
     backgroundPainter.paint(g);
     borderPainter.paint(g);
 }
 
+juce::Image StylableCalloutBox::drawWhatLiesBelow() const
+{
+    juce::Image below(juce::Image::ARGB, juce::jmax(1, getWidth()), juce::jmax(1, getHeight()), true);
+    if (!isOnDesktop())
+        return below;
+    juce::Graphics g(below);
+    const auto box = getScreenBounds();
+    auto& desktop = juce::Desktop::getInstance();
+    // The desktop's windows run from the back to the front: those before this box lie below it.
+    for (int index = 0; index < desktop.getNumComponents(); ++index)
+    {
+        auto* window = desktop.getComponent(index);
+        if (window == this)
+            break;
+        if (window == nullptr || !window->isShowing())
+            continue;
+        const auto shared = window->getScreenBounds().getIntersection(box);
+        if (shared.isEmpty())
+            continue;
+        const auto snapshot = window->createComponentSnapshot(window->getLocalArea(nullptr, shared), true, 1.0f);
+        g.drawImageAt(snapshot, shared.getX() - box.getX(), shared.getY() - box.getY());
+    }
+    return below;
+}
+
 void StylableCalloutBox::resized()
 {
+    backdrop = {};
     backgroundPainter.setSize(getWidth(), getHeight());
     borderPainter.setSize(getWidth(), getHeight());
     updateOutline();
 }
 
-void StylableCalloutBox::moved() { updateOutline(); }
+void StylableCalloutBox::moved()
+{
+    backdrop = {};
+    updateOutline();
+}
 
 bool StylableCalloutBox::keyPressed(const juce::KeyPress& key)
 {

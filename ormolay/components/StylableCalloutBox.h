@@ -90,8 +90,12 @@ private:
     void placeForWatchedTarget();
     /** The lengths the style gives in no pixels: the content's with the padding. */
     void fitContent();
+    /** The program's windows below the box, drawn at the box's place on the screen. */
+    juce::Image drawWhatLiesBelow() const;
 
     juce::Path outline;
+    // What lies below the box where the desktop cannot blend windows; redrawn after a move.
+    juce::Image backdrop;
     juce::Component* watchedTarget = nullptr;
     juce::Component* content = nullptr;
     juce::Point<float> arrowTip;

@@ -135,6 +135,12 @@ void StylableImageLinearSliderComponent::applyStyle(const LayoutComponentStyle& 
                                                     bool repaintNow)
 {
     trackPainter.applyStyle(style, source);
+    hasValueTrack = style.backgroundImageActive.isSet() && style.backgroundImageActive.getValue().isNotEmpty();
+    if (hasValueTrack)
+    {
+        valueTrackPainter.applyStyle(style, source);
+        valueTrackPainter.setActive(true);
+    }
     backgroundColour = style.backgroundColor;
     thumbPainter.setImages(style.buttonNormal.getValue(), style.buttonOver.getValue(), source, {}, {});
     thumbPainter.setImagePlacement(
@@ -284,6 +290,30 @@ void StylableImageLinearSliderComponent::paint(juce::Graphics& g)
     trackPainter.setEnabled(isEnabled());
     trackPainter.paint(g);
     const double p = valueToProportionOfLength(getValue());
+    if (hasValueTrack)
+    {
+        // From the thumb's middle to the minimum end: the bottom, or the left edge.
+        const auto thumb = getThumbPosition(p);
+        const auto proportions = thumbPainter.getImageProportions().first;
+        juce::Rectangle<int> filled;
+        if (getSliderStyle() == LinearVertical && proportions > 0.0f)
+        {
+            const int middle = static_cast<int>(thumb.y + static_cast<float>(getWidth()) / proportions / 2.0f);
+            filled = getLocalBounds().withTop(middle);
+        }
+        else if (getSliderStyle() == LinearHorizontal && proportions > 0.0f)
+        {
+            const int middle = static_cast<int>(thumb.x + static_cast<float>(getHeight()) * proportions / 2.0f);
+            filled = getLocalBounds().withRight(middle);
+        }
+        if (!filled.isEmpty())
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(filled);
+            valueTrackPainter.setEnabled(isEnabled());
+            valueTrackPainter.paint(g);
+        }
+    }
     drawThumb(g, p, 1.0f);
     const double ghost = valueToProportionOfLength(takeOverValue);
     if (ghost != p)
@@ -294,6 +324,7 @@ void StylableImageLinearSliderComponent::resized()
 {
     juce::Slider::resized();
     trackPainter.setSize(getWidth(), getHeight());
+    valueTrackPainter.setSize(getWidth(), getHeight());
     thumbPainter.setSize(getWidth(), getHeight());
 }
 } // namespace ormolay

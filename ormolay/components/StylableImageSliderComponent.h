@@ -107,6 +107,10 @@ private:
     const LayoutComponentStyle* currentStyle = &normalStyle;
     LayoutColor backgroundColour;
     BackgroundPainter trackPainter, thumbPainter;
+    // With an active picture in the style, the track from the minimum end to the thumb is drawn
+    // with it over the track's own picture: the fader shows its value along its track.
+    BackgroundPainter valueTrackPainter;
+    bool hasValueTrack = false;
     struct Insets
     {
         int top = 0, bottom = 0, left = 0, right = 0;

@@ -130,8 +130,13 @@ void BackgroundPainter::storeDrawables(std::array<std::unique_ptr<juce::Drawable
             const auto sliceText = drawable->getProperties()["slice-map"].toString();
             if (sliceText.isNotEmpty())
             {
+                // Commas, blanks or both between the numbers: each number once, no empty token
+                // read as a zero cut between a comma and its blank.
+                juce::StringArray numbers;
+                numbers.addTokens(sliceText, ", \t\r\n", "");
+                numbers.removeEmptyStrings();
                 LayoutIntArray map;
-                map = sliceText.replaceCharacter(',', ' ');
+                map = numbers.joinIntoString(" ");
                 setImageMap(map);
             }
         }

@@ -315,4 +315,34 @@ TEST_F(CalloutBoxTest, OnScreenEscapeOverTheOutlineKeepsTheBoxAndAClickElsewhere
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return otherClicks.clicks == 1; }));
     other.removeListener(&otherClicks);
 }
+TEST_F(CalloutBoxTest, OnScreenWithoutACompositorTheStripBesideTheArrowShowsTheWindowBelow)
+{
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
+    // The test's display has no compositor: a window's transparent pixels would show black.
+    ASSERT_FALSE(juce::Desktop::canUseSemiTransparentWindows());
+    struct Fill : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff20a040)); }
+    } fill;
+    tarvelion::test::DesktopWindow below(fill, 600, 400, 400, 300);
+    ASSERT_TRUE(below.waitUntilMapped());
+    juce::TextButton target("target");
+    tarvelion::test::DesktopWindow window(target, 700, 430, 40, 40);
+    ASSERT_TRUE(window.waitUntilMapped());
+    movePointerTo({ 1300, 850 });
+
+    SizedBox sized;
+    auto& box = *sized.box;
+    box.showFor(&target, false);
+    ASSERT_EQ(box.getBounds(), juce::Rectangle<int>(700, 470, 200, 100));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return screenPixelAt({ 800, 530 }) == "#3060C0";
+    })) << screenPixelAt({ 800, 530 });
+    keepScreenshot("callout-over-a-window");
+    // The arrow's 12-pixel strip along the top, away from the arrow, and a rounded corner.
+    EXPECT_EQ(screenPixelAt({ 850, 474 }), "#20A040");
+    EXPECT_EQ(screenPixelAt({ 898, 568 }), "#20A040");
+    box.dismiss();
+}
 } // namespace ormolay

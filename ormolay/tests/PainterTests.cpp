@@ -413,6 +413,37 @@ TEST_F(BackgroundPainterTest, AnSvgNameLoadsEveryNameAsADrawableAndItsSliceMap)
     EXPECT_EQ(pixel(over, 25, 10).getAlpha(), 0);
 }
 
+TEST_F(BackgroundPainterTest, AnSvgsSliceMapWrittenWithCommasAndBlanksKeepsItsCapAtTheTopOnly)
+{
+    // A 10 x 40 track: a white cap 4 pixels high at its top, green below; only the rows under
+    // the cap stretch. The map is written as the skin's pictures carry it.
+    const char* const maps[] = { "0, 0, 10, 10, 4, 20, 20, 36", "0,0,10,10,4,20,20,36", "0 0 10 10 4 20 20 36" };
+    for (const char* map : maps)
+    {
+        package.write(
+            "track.svg",
+            juce::String("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"40\" viewBox=\"0 0 10 40\">"
+                         "<brennock-data slice-map=\"")
+                + map
+                + "\"/><rect width=\"10\" height=\"40\" fill=\"#00FF00\"/>"
+                  "<rect width=\"10\" height=\"4\" fill=\"#FFFFFF\"/></svg>");
+        BackgroundPainter painter;
+        painter.applyStyle(styleWith({ { "background-image", "track.svg" }, { "background-stretch-image", "true" } }),
+                           &source());
+        painter.setSize(10, 100);
+        auto canvas = blankCanvas(10, 100);
+        {
+            juce::Graphics g(canvas);
+            painter.paint(g);
+        }
+        EXPECT_TRUE(near(pixel(canvas, 5, 1), juce::Colours::white)) << map;
+        // No copy of the cap further down (a zero read between a comma and its blank cut the
+        // picture's top again into the stretched rows).
+        for (int y = 6; y < 98; y += 2)
+            EXPECT_TRUE(near(pixel(canvas, 5, y), juce::Colour(0xff00ff00))) << map << ": row " << y;
+    }
+}
+
 TEST_F(BackgroundPainterTest, KeyingReplacesAlphasByChromaDistanceOverACheckerboard)
 {
     // Reference chroma: YCbCr bytes (rounded half to even) divided by 255.

@@ -102,8 +102,13 @@ function abletonLinkPeersChanged(address, value) {
         button.text = text;
 }
 
+// Hidden, the button keeps its place in the toolbar with no height (nothing to see or click), so
+// the tempo section beside it stays where it is whether the button shows or not.
 function displayAbletonLinkChanged(name, value) {
-    setInvisible("abletonLinkButton", !(value === true || value === "true" || value === 1 || value === "1"));
+    if (value === true || value === "true" || value === 1 || value === "1")
+        modifyClasses("abletonLinkButton", "linkButtonHidden", "linkButton");
+    else
+        modifyClasses("abletonLinkButton", "linkButton", "linkButtonHidden");
 }
 
 function syncWithHostChanged(name, value) {

@@ -1,0 +1,370 @@
+// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// port), with a JACK server of its own beside it, on a private display of the size it tries.
+// What the default skin shows a performer, read from the screen of the program as scripts/run starts
+// it with a pack of two loops in a grid of two by two: a loaded pad shows its beat clock where an
+// empty one shows none, the tempo stays in place when the LINK button shows, the tap pop-over's
+// buttons read "BPM", "TAP" and "RESET" under their pictures, the pack list's header holds its
+// buttons under the current pack's line, the main menu lies within the window, and a fader at half
+// volume colours its track below its thumb only. Screenshots of each view go to build/screenshots.
+#include "app/tests/ProgramRunFixture.h"
+#include "remote/tests/RemoteTestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace default_skin_look_run_tests
+{
+using namespace tarvelion::test::program_run;
+using tarvelion::test::evaluateInSkin;
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+struct Screen
+{
+    int width, height;
+    const char* windowSize; // the main window's stored size, or nullptr for the first start's
+    const char* name;
+};
+
+/** A rectangle of the screen. */
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string describe(const Area& a)
+{
+    return std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+"
+           + std::to_string(a.y);
+}
+
+Area areaOf(const Place& p) { return { p.x, p.y, p.width, p.height }; }
+
+/** The largest difference of one channel between two "RRGGBB" colours (255 when one is unreadable). */
+int distance(const std::string& a, const std::string& b)
+{
+    if (a.size() != 6 || b.size() != 6)
+        return 255;
+    int largest = 0;
+    for (size_t i = 0; i < 6; i += 2)
+        largest = std::max(largest,
+                           std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
+    return largest;
+}
+
+std::vector<std::string> coloursIn(const Area& a)
+{
+    return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
+}
+
+/** Two loops (440 Hz and 660 Hz) in the first row of the "Loops" pack of two columns of two rows:
+    the second row's pads stay empty. */
+void writeLoopsPack(const std::string& folder, const std::string& archive)
+{
+    runAndRead("mkdir -p '" + folder + "/samples' && cd '" + folder + R"(' && for tone in 440 660; do
+  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
+  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
+    $tone $tone > samples/Tone$tone.json
+done
+printf '%s' '{"name":"Loops","author":"Look","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
+"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
+{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
+zip -q -r ')" + archive
+               + "' Loops.json samples");
+}
+
+class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
+{
+protected:
+    const Screen& screen() const { return GetParam(); }
+    std::string shotName(const std::string& view) const { return "look-" + view + "-" + screen().name + ".png"; }
+
+    /** A click in the middle of the area, then the pointer off the window. */
+    static void clickIn(const Area& a) { clickAt(a.x + a.width / 2, a.y + a.height / 2); }
+
+    /** The program's viewable windows other than the main one, as screen areas. */
+    std::vector<Area> otherWindows()
+    {
+        std::vector<Area> found;
+        std::istringstream windows(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " '' 2>/dev/null"));
+        for (std::string id; windows >> id;)
+        {
+            if (id == window)
+                continue;
+            Area a;
+            std::istringstream(runAndRead("xwininfo -id " + id
+                                          + " 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left "
+                                            "Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} /Map State/ {m=$NF} END "
+                                            "{if (m == \"IsViewable\") print x, y, w, h}'"))
+                >> a.x >> a.y >> a.width >> a.height;
+            if (a.width > 0 && a.height > 0)
+                found.push_back(a);
+        }
+        return found;
+    }
+
+    /** Clicks the component until a pop-over of at least that size shows; its area. */
+    std::optional<Area> openPopover(const std::string& id, int minimumWidth, int minimumHeight)
+    {
+        std::optional<Area> box;
+        const auto shown = [&] {
+            for (const auto& a : otherWindows())
+                if (a.width >= minimumWidth && a.height >= minimumHeight)
+                {
+                    box = a;
+                    return true;
+                }
+            return false;
+        };
+        waitFor(
+            [&] {
+                if (shown())
+                    return true;
+                const auto place = placeOf(id);
+                if (!place || !place->visible)
+                    return false;
+                clickIn(areaOf(*place));
+                return pollUntil(shown, 5000);
+            },
+            60000);
+        // Painted: drawn over its first moments.
+        if (box)
+            runAndRead("sleep 0.5");
+        return box;
+    }
+
+    /** Escape until no pop-over shows. */
+    bool closePopovers()
+    {
+        return waitFor(
+            [&] {
+                if (otherWindows().empty())
+                    return true;
+                runAndRead("xdotool mousemove " + parkedPointer + " key Escape");
+                return pollUntil([&] { return otherWindows().empty(); }, 3000);
+            },
+            30000);
+    }
+
+    /** The first loop pad shows its clock (more than one colour in its progress), the empty pad
+        under it a plain area at the same place. */
+    void aLoadedPadShowsItsClockAndAnEmptyOneNone()
+    {
+        const auto loaded = placeOf("padloopC1L1"), empty = placeOf("padloopC1L2"),
+                   clock = placeOf("padloopC1L1Progress");
+        ASSERT_TRUE(loaded && empty && clock && clock->visible && clock->width > 10 && clock->height > 10);
+        Area loadedClock = areaOf(*clock);
+        Area emptyClock = loadedClock;
+        emptyClock.y += empty->y - loaded->y;
+        // Read together, once the grid has faded in: the clock's segments are many pixels well off
+        // the pad's colour, the empty pad's area is one colour.
+        long drawn = 0;
+        bool emptyPlain = false;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto clockColours = coloursIn(loadedClock);
+                const auto& padColour = clockColours.front();
+                drawn = std::count_if(clockColours.begin(), clockColours.end(),
+                                      [&](const auto& c) { return distance(c, padColour) > 24; });
+                emptyPlain = !holdsMoreThanOneColour(coloursIn(emptyClock));
+                return drawn >= 40 && emptyPlain;
+            },
+            30000))
+            << drawn << " pixels of the clock drawn in the loaded pad's " << describe(loadedClock)
+            << (emptyPlain ? "" : ", and the empty pad's is not plain");
+    }
+
+    /** The LINK button shown: the tempo's value is drawn on the very same pixels; hidden again. */
+    void theTempoStaysWhenTheLinkButtonShows()
+    {
+        const auto tempo = placeOf("sessionTempoReset");
+        ASSERT_TRUE(tempo && tempo->visible);
+        EXPECT_FALSE(shows("abletonLinkButton"));
+        const auto before = coloursIn(areaOf(*tempo));
+        ASSERT_TRUE(holdsMoreThanOneColour(before)) << "no tempo drawn";
+        // What the setting "Display Ableton Link button" runs.
+        evaluateInSkin("displayAbletonLinkChanged('Display Ableton Link button', true)");
+        ASSERT_TRUE(waitFor([] { return shows("abletonLinkButton"); }, 30000));
+        const auto link = placeOf("abletonLinkButton");
+        ASSERT_TRUE(link);
+        std::vector<std::string> after;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto linkColours = coloursIn(areaOf(*link));
+                after = coloursIn(areaOf(*tempo));
+                return holdsMoreThanOneColour(linkColours) && after == before;
+            },
+            30000))
+            << "the tempo at " << describe(areaOf(*tempo)) << " now at "
+            << describe(areaOf(*placeOf("sessionTempoReset"))) << ", the button at " << describe(areaOf(*link));
+        saveScreenshot(shotName("link"));
+        evaluateInSkin("displayAbletonLinkChanged('Display Ableton Link button', false)");
+        EXPECT_TRUE(waitFor([] { return !shows("abletonLinkButton"); }, 30000));
+        EXPECT_EQ(placeOf("sessionTempoReset")->x, tempo->x);
+    }
+
+    /** The tap pop-over: under each of its three buttons' pictures a label is drawn ("BPM", "TAP",
+        "RESET"), in the band above each button's bottom edge. */
+    void theTapPopoverLabelsItsButtons()
+    {
+        const auto box = openPopover("sessionTempoReset", 240, 110);
+        ASSERT_TRUE(box) << "no tap pop-over";
+        saveScreenshot(shotName("tap"));
+        // The content (244 x 108) sits centred in the box beside the arrow's 8 pixels, on the top
+        // edge when the box opens below the tempo, else on the left; three buttons of 77 pixels
+        // from 4 pixels in, 4 apart.
+        const auto tempo = placeOf("sessionTempoReset");
+        ASSERT_TRUE(tempo);
+        const bool below = box->y >= tempo->y + tempo->height - 1;
+        const int arrowLeft = below ? 0 : 8, arrowTop = below ? 8 : 0;
+        const int left = box->x + arrowLeft + (box->width - arrowLeft - 244) / 2,
+                  top = box->y + arrowTop + (box->height - arrowTop - 108) / 2;
+        for (int tile = 0; tile < 3; ++tile)
+        {
+            const Area label { left + 4 + tile * 81 + 10, top + 90, 57, 11 };
+            EXPECT_TRUE(holdsMoreThanOneColour(coloursIn(label)))
+                << "no label in button " << tile << " at " << describe(label) << " of the box " << describe(*box);
+        }
+        ASSERT_TRUE(closePopovers());
+    }
+
+    /** The pack list's header: the current pack's line, then between it and the list a row that
+        holds the "Pack list" and "Create pack" buttons (their white pictures at its left). */
+    void thePackListsHeaderHoldsItsButtonsUnderTheCurrentPack()
+    {
+        const auto box = openPopover("currentPackName", 300, 400);
+        ASSERT_TRUE(box) << "no pack list";
+        std::optional<Place> name, list;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                name = placeOf("packListCurrentPackName");
+                list = placeOf("sessionPackList");
+                return name && list && name->visible && list->visible && textOf("packListCurrentPackName") == "Loops";
+            },
+            30000));
+        saveScreenshot(shotName("pack-list"));
+        const int rowTop = name->y + name->height, rowBottom = list->y;
+        EXPECT_GE(rowBottom - rowTop, 30)
+            << "the current pack's line ends at " << rowTop << ", the list starts at " << rowBottom;
+        if (rowBottom - rowTop >= 30)
+        {
+            const Area row { list->x, rowTop + 4, list->width, rowBottom - rowTop - 8 };
+            const auto colours = coloursIn(row);
+            EXPECT_TRUE(holdsMoreThanOneColour(colours)) << describe(row);
+            EXPECT_GE(std::count(colours.begin(), colours.end(), "FFFFFF"), 100) << describe(row);
+        }
+        ASSERT_TRUE(closePopovers());
+    }
+
+    /** The main menu opens inside the main window. */
+    void theMainMenuLiesInTheWindow()
+    {
+        const auto box = openPopover("toolbarMenuButton", 200, 300);
+        ASSERT_TRUE(box) << "no menu";
+        saveScreenshot(shotName("menu"));
+        const auto body = placeOf("toolbar");
+        ASSERT_TRUE(body);
+        const int windowRight = body->x + body->width + 5; // the toolbar's 5-pixel margins
+        EXPECT_LE(box->x + box->width, windowRight) << describe(*box);
+        EXPECT_GE(box->x, 0) << describe(*box);
+        ASSERT_TRUE(closePopovers());
+    }
+
+    /** Channel 1's fader at half volume: its track in the colour below the thumb, none of that
+        colour (and no white cap) above it. */
+    void aFaderAtHalfColoursItsTrackBelowItsThumb()
+    {
+        evaluateInSkin("showMixer()");
+        ASSERT_TRUE(waitFor([] { return shows("volumeSlider1") && placeOf("volumeSlider1")->height > 100; }, 30000));
+        evaluateInSkin("dispatchNormalControl('fam(Column)[0x1].ColumnVolume', 0.5)");
+        const auto fader = placeOf("volumeSlider1");
+        ASSERT_TRUE(fader);
+        // The thumb (66 x 40) at the fader's width; at 0.5 its top lies half its free run down.
+        const int thumb = fader->width * 40 / 66, thumbTop = fader->y + (fader->height - thumb) / 2;
+        const Area above { fader->x + fader->width / 2, fader->y + 14, 1, thumbTop - fader->y - 16 };
+        const Area below { above.x, thumbTop + thumb + 2, 1, fader->y + fader->height - 14 - thumbTop - thumb - 2 };
+        ASSERT_GT(above.height, 10) << describe(areaOf(*fader));
+        ASSERT_GT(below.height, 10) << describe(areaOf(*fader));
+        std::vector<std::string> up, down;
+        std::string track;
+        const bool drawn = waitFor(
+            [&] {
+                up = coloursIn(above);
+                down = coloursIn(below);
+                track = down[down.size() / 2];
+                const auto inTrack = std::count(down.begin(), down.end(), track);
+                return inTrack >= static_cast<long>(down.size()) * 9 / 10
+                       && std::count(up.begin(), up.end(), track) == 0
+                       && std::count(up.begin(), up.end(), "FFFFFF") == 0;
+            },
+            30000);
+        EXPECT_TRUE(drawn) << describe(areaOf(*fader)) << ": below the thumb " << track << " in "
+                           << std::count(down.begin(), down.end(), track) << " of " << down.size() << ", above it "
+                           << std::count(up.begin(), up.end(), track) << " of " << up.size() << " and "
+                           << std::count(up.begin(), up.end(), "FFFFFF") << " white";
+        saveScreenshot(shotName("mixer"));
+    }
+};
+
+TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStates)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
+    ASSERT_NO_FATAL_FAILURE(startSoundServer("look-run-"));
+    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+    if (screen().windowSize != nullptr)
+        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
+    writeSettings(values);
+    parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string archive = home + "/loops.zvxl";
+    writeLoopsPack(home + "/pack source", archive);
+    ASSERT_TRUE(juce::File(archive).existsAsFile());
+    evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
+    std::string packId;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            packId = runAndRead("sqlite3 -batch 'file://" + library
+                                + "?immutable=1' \"select id from samplePacks where name = 'Loops'\" 2>/dev/null");
+            return !packId.empty();
+        },
+        60000));
+    evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+    ASSERT_TRUE(waitFor(
+        [] {
+            return shows("padloopC1L2") && textOf("padloopC1L1MediaName") == "Tone440"
+                   && textOf("padloopC2L1MediaName") == "Tone660";
+        },
+        60000))
+        << textOf("padloopC1L1MediaName");
+    runAndRead("xdotool mousemove " + parkedPointer);
+    saveScreenshot(shotName("grid"));
+
+    aLoadedPadShowsItsClockAndAnEmptyOneNone();
+    theTempoStaysWhenTheLinkButtonShows();
+    theTapPopoverLabelsItsButtons();
+    thePackListsHeaderHoldsItsButtonsUnderTheCurrentPack();
+    theMainMenuLiesInTheWindow();
+    aFaderAtHalfColoursItsTrackBelowItsThumb();
+    EXPECT_EQ(quit(), 0);
+}
+
+// The first start's window (1280 x 720) and one that fills a 1920 x 1080 screen.
+INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinLookRun,
+                         ::testing::Values(Screen { 1280, 800, nullptr, "1280x720" },
+                                           Screen { 1920, 1080, "1920,1080", "1920x1080" }),
+                         [](const auto& info) {
+                             return std::string(info.param.name).substr(0, 4) == "1280" ? std::string("DefaultSize")
+                                                                                        : std::string("FullHd");
+                         });
+} // namespace default_skin_look_run_tests
