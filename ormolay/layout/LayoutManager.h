@@ -156,6 +156,9 @@ public:
     InternalSettings& getInternalSettings() noexcept { return internalSettings; }
 
     bool isLoading() const noexcept { return loading; }
+    /** The layout passes run so far: a body's first layout, and each relayout that laid anything
+        out (a relayout asked for while a load runs waits for the one pass at the load's end). */
+    juce::uint64 getLayoutPassCount() const noexcept { return layoutPassCount; }
     bool isSkinLoaded() const noexcept { return skinLoaded; }
     const StyleClassTable& getStyleClasses() const noexcept { return styleClasses; }
     const juce::StringArray& getStyleClassOrder() const noexcept { return styleClassOrder; }
@@ -356,6 +359,10 @@ private:
     void editClasses(LayoutComponent& component, const juce::String& classesToRemove, const juce::String& classesToAdd,
                      bool relayout, bool animate);
     void finishDismiss(LayoutComponent* component);
+    /** A load's batch: relayouts wait, and what other threads ask for meanwhile waits for the load. */
+    void beginLoadBatch();
+    /** Runs what other threads asked for during the load, then one layout pass if a relayout waited. */
+    void endLoadBatch();
 
     ComponentRegistry registry;
     const control::AliasTranslator* aliasTranslator = nullptr;
@@ -391,6 +398,13 @@ private:
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;
+    int loadBatchDepth = 0;
+    bool relayoutWaiting = false; // asked for during the load's batch
+    juce::uint64 layoutPassCount = 0;
+    // The operations other threads post while a load's batch is open, run at its end in their order.
+    juce::CriticalSection loadOperationsLock;
+    bool collectingLoadOperations = false;
+    std::vector<plinth::MessageListener::Message::Ptr> loadOperations;
     std::map<juce::String, Request*> requests;
     // Lambdas waiting on a timer check it before touching the manager.
     std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);

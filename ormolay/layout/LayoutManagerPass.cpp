@@ -190,7 +190,7 @@ int LayoutManager::getProvisionalLength(LayoutComponent* component, juce::uint32
     const int value = clampLength(resolvePosition(length, reference), style, reference, horizontal);
     if (value >= 0)
         return value;
-    auto* parent = dynamic_cast<LayoutComponent*>(component->getParentComponent());
+    auto* parent = LayoutComponent::asLayoutComponent(component->getParentComponent());
     return clampLength(parent != nullptr ? getAutoLength(parent, pass, horizontal) : 0, style, reference, horizontal);
 }
 
@@ -209,7 +209,7 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
     juce::Array<int> minimums, maximums;
     for (auto* childComponent : parent->getChildren())
     {
-        auto* child = dynamic_cast<LayoutComponent*>(childComponent);
+        auto* child = LayoutComponent::asLayoutComponent(childComponent);
         if (child == nullptr)
             continue;
         const auto& style = child->getStyle();
@@ -366,7 +366,7 @@ int LayoutManager::getChildrenLength(LayoutComponent* component, juce::uint32 pa
     int total = 0;
     for (int index = component->getNumLayoutChildComponents(); --index >= 0;)
     {
-        auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index));
+        auto* child = LayoutComponent::asLayoutComponent(component->getLayoutChildComponent(index));
         if (child == nullptr)
             continue;
         const auto& style = child->getStyle();
@@ -395,7 +395,7 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     auto* parentComponent = component->getParentComponent();
     if (parentComponent == nullptr)
         return 0;
-    auto* parent = dynamic_cast<LayoutComponent*>(parentComponent);
+    auto* parent = LayoutComponent::asLayoutComponent(parentComponent);
     const auto& ownFlow = horizontal ? component->getStyle().xPositionning : component->getStyle().yPositionning;
     const auto window = getWindowBounds(component);
     int offset = 0;
@@ -403,7 +403,7 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     {
         if (siblingComponent == component)
             break;
-        auto* sibling = dynamic_cast<LayoutComponent*>(siblingComponent);
+        auto* sibling = LayoutComponent::asLayoutComponent(siblingComponent);
         if (sibling == nullptr)
             continue;
         const auto& style = sibling->getStyle();
@@ -458,7 +458,7 @@ LayoutManager::getLayoutChildrenNow(const LayoutComponent& component)
 {
     std::vector<juce::Component::SafePointer<LayoutComponent>> children;
     for (int index = 0; index < component.getNumLayoutChildComponents(); ++index)
-        if (auto* child = dynamic_cast<LayoutComponent*>(component.getLayoutChildComponent(index)))
+        if (auto* child = LayoutComponent::asLayoutComponent(component.getLayoutChildComponent(index)))
             children.emplace_back(child);
     return children;
 }
@@ -489,10 +489,17 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     {
         if (layoutUpdatePrevented)
             return;
+        if (loadBatchDepth > 0)
+        {
+            relayoutWaiting = true;
+            return;
+        }
         if (start != nullptr && mainComponent != nullptr && juce::JUCEApplicationBase::getInstance() != nullptr
-            && start->getTopLevelComponent() == mainComponent->getTopLevelComponent() && !mainComponent->isShowing())
+            && start->getTopLevelComponent() == mainComponent->getTopLevelComponent()
+            && !isShownInWindow(*mainComponent))
             return;
     }
+    ++layoutPassCount;
     if (!animate)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
     if (start != nullptr)
