@@ -327,6 +327,7 @@ private:
     int clampLength(int length, const LayoutComponentStyle& style, int reference, bool horizontal) const;
     int getProvisionalLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal);
+    int computeAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal, bool& ratioChild);
     int getChildrenLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getFlowOffset(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getTextWidth(const juce::String& text, int fontHeight, int fontStyle) const;
@@ -418,6 +419,24 @@ private:
     // itself ends there).
     std::vector<std::pair<const LayoutComponent*, bool>> provisionalVisits;
     std::vector<std::pair<const LayoutComponent*, bool>> autoVisits;
+    juce::uint64 circularSizes = 0; // sizes found to depend on themselves, so far
+
+public:
+    /** A parent whose children are being laid out, and its automatic width and height once known. */
+    struct AutoLengths
+    {
+        const LayoutComponent* parent = nullptr;
+        std::optional<int> length[2];
+    };
+
+private:
+    std::vector<AutoLengths> autoLengthsInLoop; // innermost last
+    /** A style changed: what the loops under way kept may no longer hold. */
+    void forgetAutoLengths() noexcept
+    {
+        for (auto& kept : autoLengthsInLoop)
+            kept.length[0] = kept.length[1] = std::nullopt;
+    }
 
     JUCE_DECLARE_NON_COPYABLE(LayoutManager)
 };

@@ -156,6 +156,7 @@ void LayoutManager::restyleComponent(LayoutComponent* component, bool recursive)
             component);
         return;
     }
+    forgetAutoLengths();
     if (component->getBehaviour() != nullptr)
     {
         auto& style = component->getStyle();
@@ -215,6 +216,7 @@ void LayoutManager::editClasses(LayoutComponent& component, const juce::String& 
     }
     style.reset(false);
     style.applyClasses(styleClasses);
+    forgetAutoLengths();
     if (style.cursor.isSet())
         component.applyCursor();
     // Repainted with or without a new layout: a class that only changes colours (a pad's state)

@@ -4,6 +4,8 @@
 #include "ormolay/components/ShownInWindow.h"
 #include "ormolay/layout/DeveloperConsole.h"
 
+#include <algorithm>
+
 namespace ormolay
 {
 namespace
@@ -63,6 +65,23 @@ private:
     std::vector<std::pair<const LayoutComponent*, bool>>& visits;
     std::pair<const LayoutComponent*, bool> entry;
     bool entered = false;
+};
+
+/** While a parent's children are laid out: the parent's automatic lengths are kept for the loop. */
+class AutoLengthsInLoop
+{
+public:
+    AutoLengthsInLoop(std::vector<LayoutManager::AutoLengths>& stackToUse, const LayoutComponent* parent)
+        : stack(stackToUse)
+    {
+        stack.push_back({ parent, {} });
+    }
+    ~AutoLengthsInLoop() { stack.pop_back(); }
+    AutoLengthsInLoop(const AutoLengthsInLoop&) = delete;
+    AutoLengthsInLoop& operator=(const AutoLengthsInLoop&) = delete;
+
+private:
+    std::vector<LayoutManager::AutoLengths>& stack;
 };
 
 void logCircularSize(const LayoutComponent& component, bool horizontal)
@@ -160,6 +179,7 @@ int LayoutManager::getProvisionalLength(LayoutComponent* component, juce::uint32
     const LayoutVisit visit(provisionalVisits, component, horizontal);
     if (!visit.isFirst())
     {
+        ++circularSizes;
         logCircularSize(*component, horizontal);
         return 0;
     }
@@ -198,9 +218,27 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
 {
     if (parent == nullptr)
         return 0;
+    // Laying out a parent's children asks for its automatic length once per such child and once
+    // per sibling before each flowing child: while the loop runs the answer stays the same, unless
+    // a ratio-sized child or a size that depends on itself took part in it.
+    auto entry = std::find_if(autoLengthsInLoop.rbegin(), autoLengthsInLoop.rend(),
+                              [parent](const AutoLengths& lengths) { return lengths.parent == parent; });
+    if (entry != autoLengthsInLoop.rend() && entry->length[horizontal ? 0 : 1].has_value())
+        return *entry->length[horizontal ? 0 : 1];
+    const auto circularBefore = circularSizes;
+    bool ratioChild = false;
+    const int length = computeAutoLength(parent, pass, horizontal, ratioChild);
+    if (entry != autoLengthsInLoop.rend() && !ratioChild && circularSizes == circularBefore)
+        entry->length[horizontal ? 0 : 1] = length;
+    return length;
+}
+
+int LayoutManager::computeAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal, bool& ratioChild)
+{
     const LayoutVisit visit(autoVisits, parent, horizontal);
     if (!visit.isFirst())
     {
+        ++circularSizes;
         logCircularSize(*parent, horizontal);
         return 0;
     }
@@ -228,8 +266,11 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
                 maximums.add(maximum.getValue());
         }
         else
+        {
+            ratioChild = ratioChild || length.getUnit() == LayoutPosition::ratio;
             fixed += length.getUnit() == LayoutPosition::px ? length.getValue()
                                                             : getProvisionalLength(child, pass, horizontal);
+        }
     }
 
     const auto& parentStyle = parent->getStyle();
@@ -502,10 +543,15 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     ++layoutPassCount;
     if (!animate)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
+    // A pass asked for from inside another (a widget told it was laid out) finds nothing kept.
+    forgetAutoLengths();
     if (start != nullptr)
+    {
+        const AutoLengthsInLoop scope(autoLengthsInLoop, start);
         for (auto& child : getLayoutChildrenNow(*start))
             if (child != nullptr)
                 layoutComponent(pass, child, animate, start, true, forced);
+    }
     if (desktopRoot == nullptr)
         return;
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -731,9 +777,12 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         if (auto* behaviour = component->getBehaviour())
             behaviour->componentLaidOut();
         if (recursive)
+        {
+            const AutoLengthsInLoop scope(autoLengthsInLoop, component);
             for (auto& child : getLayoutChildrenNow(*component))
                 if (child != nullptr)
                     layoutComponent(pass, child, animate, component, recursive, forced);
+        }
     }
     if (fadeIn)
         setComponentVisible(component, true, animateThisCall);
