@@ -68,10 +68,36 @@ void LayoutComponent::setHost(LayoutComponentHost* host) noexcept { layoutCompon
 
 LayoutComponentHost* LayoutComponent::getHost() noexcept { return layoutComponentHost; }
 
+namespace
+{
+/** The property that marks a component as a layout component: a look-up among the component's
+    own few properties (none for most widgets), where a dynamic_cast walks every base. */
+const juce::Identifier& layoutComponentMark()
+{
+    static const juce::Identifier mark("ormolayLayoutComponent");
+    return mark;
+}
+} // namespace
+
+LayoutComponent* LayoutComponent::asLayoutComponent(juce::Component* component) noexcept
+{
+    return component != nullptr && component->getProperties().contains(layoutComponentMark())
+               ? static_cast<LayoutComponent*>(component)
+               : nullptr;
+}
+
+const LayoutComponent* LayoutComponent::asLayoutComponent(const juce::Component* component) noexcept
+{
+    return component != nullptr && component->getProperties().contains(layoutComponentMark())
+               ? static_cast<const LayoutComponent*>(component)
+               : nullptr;
+}
+
 LayoutComponent::LayoutComponent(juce::Component* widget, const LayoutComponentStyle* initialStyle, SkinSource* source,
                                  bool ownsChildren)
     : skinSource(source), ownsAllChildren(ownsChildren)
 {
+    getProperties().set(layoutComponentMark(), true);
     if (initialStyle == nullptr)
         return;
     if (initialStyle->isOnDesktop.getValue() > 0)

@@ -57,6 +57,12 @@ public:
     class NativeProxyComponent;
     class Window;
 
+    /** The layout component that the component is, or null. A layout pass asks this of most of
+        the components it meets, and a dynamic_cast through the many bases of the components and
+        their widgets took it half its time: this reads a mark among the component's own properties. */
+    static LayoutComponent* asLayoutComponent(juce::Component* component) noexcept;
+    static const LayoutComponent* asLayoutComponent(const juce::Component* component) noexcept;
+
     /** The process's host, or none; set and read on the message thread. */
     static void setHost(LayoutComponentHost* host) noexcept;
     static LayoutComponentHost* getHost() noexcept;

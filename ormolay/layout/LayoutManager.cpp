@@ -278,6 +278,13 @@ void LayoutManager::notifyLayoutInitializationComplete()
 int LayoutManager::loadSkin(SkinSource* source, int skinIndex, bool styles, bool scripts, bool buildBodyToo,
                             const SkinParameters* parameters)
 {
+    // The load, its scripts' onLoads and what they ask for are one batch, laid out once at its end.
+    struct LoadBatch
+    {
+        explicit LoadBatch(LayoutManager& owner) : manager(owner) { manager.beginLoadBatch(); }
+        ~LoadBatch() { manager.endLoadBatch(); }
+        LayoutManager& manager;
+    } batch(*this);
     loading = true;
     loadedScriptSources.clear();
     damagedDocumentRead = false;
@@ -759,6 +766,7 @@ void LayoutManager::buildBody(const juce::XmlElement* bodyElement)
     CaseMap defaults;
     buildComponentTree(bodyElement, body, defaults, true, -1, true);
     body->addComponentListener(this);
+    ++layoutPassCount;
     for (auto& child : getLayoutChildrenNow(*body))
         if (child != nullptr)
             layoutComponent(0, child, false, body, true, true);
@@ -806,7 +814,7 @@ void LayoutManager::componentMovedOrResized(juce::Component& component, bool, bo
         updateLayout(body, false, false, false, stamp);
         return;
     }
-    auto* layout = dynamic_cast<LayoutComponent*>(&component);
+    auto* layout = LayoutComponent::asLayoutComponent(&component);
     if (layout == nullptr)
         layout = getParentLayoutComponent(&component);
     if (layout == nullptr)
@@ -886,7 +894,7 @@ LayoutComponent* LayoutManager::getParentLayoutComponent(const juce::Component* 
 {
     for (auto* parent = component != nullptr ? component->getParentComponent() : nullptr; parent != nullptr;
          parent = parent->getParentComponent())
-        if (auto* layout = dynamic_cast<LayoutComponent*>(parent))
+        if (auto* layout = LayoutComponent::asLayoutComponent(parent))
             return layout;
     return nullptr;
 }

@@ -156,6 +156,9 @@ public:
     InternalSettings& getInternalSettings() noexcept { return internalSettings; }
 
     bool isLoading() const noexcept { return loading; }
+    /** The layout passes run so far: a body's first layout, and each relayout that laid anything
+        out (a relayout asked for while a load runs waits for the one pass at the load's end). */
+    juce::uint64 getLayoutPassCount() const noexcept { return layoutPassCount; }
     bool isSkinLoaded() const noexcept { return skinLoaded; }
     const StyleClassTable& getStyleClasses() const noexcept { return styleClasses; }
     const juce::StringArray& getStyleClassOrder() const noexcept { return styleClassOrder; }
@@ -324,6 +327,7 @@ private:
     int clampLength(int length, const LayoutComponentStyle& style, int reference, bool horizontal) const;
     int getProvisionalLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal);
+    int computeAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal, bool& ratioChild);
     int getChildrenLength(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getFlowOffset(LayoutComponent* component, juce::uint32 pass, bool horizontal);
     int getTextWidth(const juce::String& text, int fontHeight, int fontStyle) const;
@@ -356,6 +360,10 @@ private:
     void editClasses(LayoutComponent& component, const juce::String& classesToRemove, const juce::String& classesToAdd,
                      bool relayout, bool animate);
     void finishDismiss(LayoutComponent* component);
+    /** A load's batch: relayouts wait, and what other threads ask for meanwhile waits for the load. */
+    void beginLoadBatch();
+    /** Runs what other threads asked for during the load, then one layout pass if a relayout waited. */
+    void endLoadBatch();
 
     ComponentRegistry registry;
     const control::AliasTranslator* aliasTranslator = nullptr;
@@ -391,6 +399,13 @@ private:
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;
+    int loadBatchDepth = 0;
+    bool relayoutWaiting = false; // asked for during the load's batch
+    juce::uint64 layoutPassCount = 0;
+    // The operations other threads post while a load's batch is open, run at its end in their order.
+    juce::CriticalSection loadOperationsLock;
+    bool collectingLoadOperations = false;
+    std::vector<plinth::MessageListener::Message::Ptr> loadOperations;
     std::map<juce::String, Request*> requests;
     // Lambdas waiting on a timer check it before touching the manager.
     std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
@@ -404,6 +419,24 @@ private:
     // itself ends there).
     std::vector<std::pair<const LayoutComponent*, bool>> provisionalVisits;
     std::vector<std::pair<const LayoutComponent*, bool>> autoVisits;
+    juce::uint64 circularSizes = 0; // sizes found to depend on themselves, so far
+
+public:
+    /** A parent whose children are being laid out, and its automatic width and height once known. */
+    struct AutoLengths
+    {
+        const LayoutComponent* parent = nullptr;
+        std::optional<int> length[2];
+    };
+
+private:
+    std::vector<AutoLengths> autoLengthsInLoop; // innermost last
+    /** A style changed: what the loops under way kept may no longer hold. */
+    void forgetAutoLengths() noexcept
+    {
+        for (auto& kept : autoLengthsInLoop)
+            kept.length[0] = kept.length[1] = std::nullopt;
+    }
 
     JUCE_DECLARE_NON_COPYABLE(LayoutManager)
 };

@@ -6,6 +6,8 @@
 #include "ormolay/tools/DebugBodyProxyComponent.h"
 #include "ormolay/touchbar/TouchbarManager.h"
 
+#include <utility>
+
 namespace ormolay
 {
 namespace
@@ -71,7 +73,57 @@ LayoutComponent* LayoutManager::findFirst(const juce::String& id) const
 
 void LayoutManager::postOperation(int code, std::function<void(LayoutManager&)> operation, LayoutComponent* component)
 {
-    postMessage(new OperationMessage(code, std::move(operation), component));
+    plinth::MessageListener::Message::Ptr message = new OperationMessage(code, std::move(operation), component);
+    {
+        // A load runs what its scripts ask for before its one layout pass.
+        const juce::ScopedLock guard(loadOperationsLock);
+        if (collectingLoadOperations)
+        {
+            loadOperations.push_back(message);
+            return;
+        }
+    }
+    postMessage(message);
+}
+
+void LayoutManager::beginLoadBatch()
+{
+    if (loadBatchDepth++ > 0)
+        return;
+    relayoutWaiting = false;
+    const juce::ScopedLock guard(loadOperationsLock);
+    collectingLoadOperations = true;
+}
+
+void LayoutManager::endLoadBatch()
+{
+    if (loadBatchDepth > 1)
+    {
+        --loadBatchDepth;
+        return;
+    }
+    // What the scripts asked of the message thread, in both of the ways they ask, until nothing
+    // more comes; the batch stays open meanwhile, so their relayouts wait for the pass below.
+    for (;;)
+    {
+        if (guiActionManager != nullptr)
+            guiActionManager->serveMessageThreadCalls();
+        std::vector<plinth::MessageListener::Message::Ptr> operations;
+        {
+            const juce::ScopedLock guard(loadOperationsLock);
+            if (loadOperations.empty())
+            {
+                collectingLoadOperations = false;
+                break;
+            }
+            operations.swap(loadOperations);
+        }
+        for (auto& operation : operations)
+            handleMessage(*operation);
+    }
+    loadBatchDepth = 0;
+    if (std::exchange(relayoutWaiting, false) && body != nullptr)
+        updateLayout(body, false, false, false, nowStamp());
 }
 
 void LayoutManager::handleMessage(const plinth::MessageListener::Message& message)
@@ -104,6 +156,7 @@ void LayoutManager::restyleComponent(LayoutComponent* component, bool recursive)
             component);
         return;
     }
+    forgetAutoLengths();
     if (component->getBehaviour() != nullptr)
     {
         auto& style = component->getStyle();
@@ -163,6 +216,7 @@ void LayoutManager::editClasses(LayoutComponent& component, const juce::String& 
     }
     style.reset(false);
     style.applyClasses(styleClasses);
+    forgetAutoLengths();
     if (style.cursor.isSet())
         component.applyCursor();
     // Repainted with or without a new layout: a class that only changes colours (a pad's state)

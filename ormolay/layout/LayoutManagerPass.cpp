@@ -4,6 +4,8 @@
 #include "ormolay/components/ShownInWindow.h"
 #include "ormolay/layout/DeveloperConsole.h"
 
+#include <algorithm>
+
 namespace ormolay
 {
 namespace
@@ -63,6 +65,23 @@ private:
     std::vector<std::pair<const LayoutComponent*, bool>>& visits;
     std::pair<const LayoutComponent*, bool> entry;
     bool entered = false;
+};
+
+/** While a parent's children are laid out: the parent's automatic lengths are kept for the loop. */
+class AutoLengthsInLoop
+{
+public:
+    AutoLengthsInLoop(std::vector<LayoutManager::AutoLengths>& stackToUse, const LayoutComponent* parent)
+        : stack(stackToUse)
+    {
+        stack.push_back({ parent, {} });
+    }
+    ~AutoLengthsInLoop() { stack.pop_back(); }
+    AutoLengthsInLoop(const AutoLengthsInLoop&) = delete;
+    AutoLengthsInLoop& operator=(const AutoLengthsInLoop&) = delete;
+
+private:
+    std::vector<LayoutManager::AutoLengths>& stack;
 };
 
 void logCircularSize(const LayoutComponent& component, bool horizontal)
@@ -160,6 +179,7 @@ int LayoutManager::getProvisionalLength(LayoutComponent* component, juce::uint32
     const LayoutVisit visit(provisionalVisits, component, horizontal);
     if (!visit.isFirst())
     {
+        ++circularSizes;
         logCircularSize(*component, horizontal);
         return 0;
     }
@@ -190,7 +210,7 @@ int LayoutManager::getProvisionalLength(LayoutComponent* component, juce::uint32
     const int value = clampLength(resolvePosition(length, reference), style, reference, horizontal);
     if (value >= 0)
         return value;
-    auto* parent = dynamic_cast<LayoutComponent*>(component->getParentComponent());
+    auto* parent = LayoutComponent::asLayoutComponent(component->getParentComponent());
     return clampLength(parent != nullptr ? getAutoLength(parent, pass, horizontal) : 0, style, reference, horizontal);
 }
 
@@ -198,9 +218,27 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
 {
     if (parent == nullptr)
         return 0;
+    // Laying out a parent's children asks for its automatic length once per such child and once
+    // per sibling before each flowing child: while the loop runs the answer stays the same, unless
+    // a ratio-sized child or a size that depends on itself took part in it.
+    auto entry = std::find_if(autoLengthsInLoop.rbegin(), autoLengthsInLoop.rend(),
+                              [parent](const AutoLengths& lengths) { return lengths.parent == parent; });
+    if (entry != autoLengthsInLoop.rend() && entry->length[horizontal ? 0 : 1].has_value())
+        return *entry->length[horizontal ? 0 : 1];
+    const auto circularBefore = circularSizes;
+    bool ratioChild = false;
+    const int length = computeAutoLength(parent, pass, horizontal, ratioChild);
+    if (entry != autoLengthsInLoop.rend() && !ratioChild && circularSizes == circularBefore)
+        entry->length[horizontal ? 0 : 1] = length;
+    return length;
+}
+
+int LayoutManager::computeAutoLength(LayoutComponent* parent, juce::uint32 pass, bool horizontal, bool& ratioChild)
+{
     const LayoutVisit visit(autoVisits, parent, horizontal);
     if (!visit.isFirst())
     {
+        ++circularSizes;
         logCircularSize(*parent, horizontal);
         return 0;
     }
@@ -209,7 +247,7 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
     juce::Array<int> minimums, maximums;
     for (auto* childComponent : parent->getChildren())
     {
-        auto* child = dynamic_cast<LayoutComponent*>(childComponent);
+        auto* child = LayoutComponent::asLayoutComponent(childComponent);
         if (child == nullptr)
             continue;
         const auto& style = child->getStyle();
@@ -228,8 +266,11 @@ int LayoutManager::getAutoLength(LayoutComponent* parent, juce::uint32 pass, boo
                 maximums.add(maximum.getValue());
         }
         else
+        {
+            ratioChild = ratioChild || length.getUnit() == LayoutPosition::ratio;
             fixed += length.getUnit() == LayoutPosition::px ? length.getValue()
                                                             : getProvisionalLength(child, pass, horizontal);
+        }
     }
 
     const auto& parentStyle = parent->getStyle();
@@ -366,7 +407,7 @@ int LayoutManager::getChildrenLength(LayoutComponent* component, juce::uint32 pa
     int total = 0;
     for (int index = component->getNumLayoutChildComponents(); --index >= 0;)
     {
-        auto* child = dynamic_cast<LayoutComponent*>(component->getLayoutChildComponent(index));
+        auto* child = LayoutComponent::asLayoutComponent(component->getLayoutChildComponent(index));
         if (child == nullptr)
             continue;
         const auto& style = child->getStyle();
@@ -395,7 +436,7 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     auto* parentComponent = component->getParentComponent();
     if (parentComponent == nullptr)
         return 0;
-    auto* parent = dynamic_cast<LayoutComponent*>(parentComponent);
+    auto* parent = LayoutComponent::asLayoutComponent(parentComponent);
     const auto& ownFlow = horizontal ? component->getStyle().xPositionning : component->getStyle().yPositionning;
     const auto window = getWindowBounds(component);
     int offset = 0;
@@ -403,7 +444,7 @@ int LayoutManager::getFlowOffset(LayoutComponent* component, juce::uint32 pass, 
     {
         if (siblingComponent == component)
             break;
-        auto* sibling = dynamic_cast<LayoutComponent*>(siblingComponent);
+        auto* sibling = LayoutComponent::asLayoutComponent(siblingComponent);
         if (sibling == nullptr)
             continue;
         const auto& style = sibling->getStyle();
@@ -458,7 +499,7 @@ LayoutManager::getLayoutChildrenNow(const LayoutComponent& component)
 {
     std::vector<juce::Component::SafePointer<LayoutComponent>> children;
     for (int index = 0; index < component.getNumLayoutChildComponents(); ++index)
-        if (auto* child = dynamic_cast<LayoutComponent*>(component.getLayoutChildComponent(index)))
+        if (auto* child = LayoutComponent::asLayoutComponent(component.getLayoutChildComponent(index)))
             children.emplace_back(child);
     return children;
 }
@@ -489,16 +530,28 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
     {
         if (layoutUpdatePrevented)
             return;
+        if (loadBatchDepth > 0)
+        {
+            relayoutWaiting = true;
+            return;
+        }
         if (start != nullptr && mainComponent != nullptr && juce::JUCEApplicationBase::getInstance() != nullptr
-            && start->getTopLevelComponent() == mainComponent->getTopLevelComponent() && !mainComponent->isShowing())
+            && start->getTopLevelComponent() == mainComponent->getTopLevelComponent()
+            && !isShownInWindow(*mainComponent))
             return;
     }
+    ++layoutPassCount;
     if (!animate)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
+    // A pass asked for from inside another (a widget told it was laid out) finds nothing kept.
+    forgetAutoLengths();
     if (start != nullptr)
+    {
+        const AutoLengthsInLoop scope(autoLengthsInLoop, start);
         for (auto& child : getLayoutChildrenNow(*start))
             if (child != nullptr)
                 layoutComponent(pass, child, animate, start, true, forced);
+    }
     if (desktopRoot == nullptr)
         return;
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -724,9 +777,12 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
         if (auto* behaviour = component->getBehaviour())
             behaviour->componentLaidOut();
         if (recursive)
+        {
+            const AutoLengthsInLoop scope(autoLengthsInLoop, component);
             for (auto& child : getLayoutChildrenNow(*component))
                 if (child != nullptr)
                     layoutComponent(pass, child, animate, component, recursive, forced);
+        }
     }
     if (fadeIn)
         setComponentVisible(component, true, animateThisCall);

@@ -132,6 +132,13 @@ void GuiActionManager::postToMessageThread(std::function<void()> work)
     juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
 }
 
+void GuiActionManager::serveMessageThreadCalls()
+{
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && messages->isThisTheMessageThread())
+        messageThreadCalls->serve();
+}
+
 bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
 {
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())

@@ -199,6 +199,9 @@ public:
         this returns at once (on the message thread it runs at once). Dropped once the manager is
         going away. */
     void postToMessageThread(std::function<void()> work);
+    /** Message thread: runs the calls handed over so far (and those that come meanwhile) now,
+        rather than when the message loop reaches them. */
+    void serveMessageThreadCalls();
     /** The question's answer from the message thread, or the fallback when it did not run. */
     template <typename Answer>
     Answer askMessageThread(const std::function<Answer()>& question, Answer fallback)

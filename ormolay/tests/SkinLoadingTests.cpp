@@ -327,6 +327,42 @@ TEST_F(SkinLoadingTest, ScriptsRunInLoadOrder)
     EXPECT_EQ(manager->getTouchbarManager()->getPendingDocuments(), juce::StringArray { "<touchbar/>" });
 }
 
+TEST_F(SkinLoadingTest, ClassEditsOfTheOnLoadsAreLaidOutInOnePassAtTheLoadsEnd)
+{
+    // Each cell's onLoad edits its classes in each of the scripts' ways and hides its neighbour:
+    // a relayout asked for each time, done once, before the load returns.
+    juce::String cells;
+    for (int i = 0; i < 30; ++i)
+        cells << "<block id=\"c" << i << "\" class=\"cell narrow\" onLoad=\"edit(" << i << ");\"/>";
+    const SkinFolder skin(R"(<application><head><style><row width="100%" height="20px"/>
+        <cell xPositionning="left" width="10px" height="10px"/><narrow width="10px"/><wide width="30px"/>
+        <tall height="20px"/></style>
+        <script>function edit(i) { var id = 'c' + i;
+          if (i % 3 == 0) addClass(id, 'wide'); else if (i % 3 == 1) modifyClasses(id, 'narrow', 'wide');
+          else { addClass(id, 'wide tall'); removeClass(id, 'tall'); }
+          if (i == 29) setComponentsVisibility(['c0'], false); }</script></head>
+      <body onLoad="addClass('c1', 'tall');"><block id="row" class="row">)"
+                          + cells + "</block></body></application>");
+    const auto before = manager->getLayoutPassCount();
+    ASSERT_EQ(load(skin), 0);
+    // The first layout and the one at the end.
+    EXPECT_EQ(manager->getLayoutPassCount() - before, 2u);
+    EXPECT_FALSE(find("c0")->isVisible());
+    EXPECT_EQ(find("c1")->getBounds(), juce::Rectangle<int>(0, 0, 30, 20));
+    for (int i = 2; i < 30; ++i)
+        EXPECT_EQ(find("c" + juce::String(i))->getBounds(), juce::Rectangle<int>(30 * (i - 1), 0, 30, 10)) << i;
+    // Nothing was left for the message loop to lay out.
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return reached; }));
+    EXPECT_EQ(manager->getLayoutPassCount() - before, 2u);
+
+    // After the load a class edit lays out at once again.
+    manager->addClass("c2", "tall", true, false);
+    EXPECT_EQ(find("c2")->getHeight(), 20);
+    EXPECT_EQ(manager->getLayoutPassCount() - before, 3u);
+}
+
 TEST_F(SkinLoadingTest, ScriptsOfAnXmlDocumentKeepTheirPlusSigns)
 {
     // The document is read with its plus signs written "%2B"; its scripts see them as written.
