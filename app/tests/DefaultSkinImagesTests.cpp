@@ -129,8 +129,10 @@ TEST(DefaultSkinImages, EveryPictureIsDrawnAndNoTwoPicturesLookAlike)
 
             const auto xml = juce::parseXML(source.getDocument(path));
             ASSERT_NE(xml, nullptr) << path;
-            const float width = float(xml->getDoubleAttribute("width", bounds.getRight()));
-            const float height = float(xml->getDoubleAttribute("height", bounds.getBottom()));
+            // Its size, or its view box's for one that gives none.
+            const auto viewBox = juce::StringArray::fromTokens(xml->getStringAttribute("viewBox"), " ,", "");
+            const float width = float(xml->getDoubleAttribute("width", viewBox[2].getDoubleValue()));
+            const float height = float(xml->getDoubleAttribute("height", viewBox[3].getDoubleValue()));
             // At its own size, a large one shrunk into the cell; one that draws a small picture in
             // the middle of a large canvas (drawn at its size in the middle of its button) cut down to it.
             float scale = std::min(1.0f, float(cell - 8) / std::max(width, height));

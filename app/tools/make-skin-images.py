@@ -199,10 +199,10 @@ PANE_GLYPHS = {"collection": "library", "sample_collection": "library", "eq": "a
                "video_active": "movie"}
 
 # Most styles draw a picture at its own size in the middle of its button, which is often smaller
-# than the picture's canvas: the glyph of a canvas of 48 pixels or more is drawn at 28 pixels (or
-# the size given here) in its middle. The artwork stand-ins and the pane selector's buttons keep
+# than the picture's canvas: the glyph of a canvas of 48 pixels or more is drawn at 28 pixels in
+# its middle, and those listed here at the size of the boxes their styles give them. The artwork stand-ins and the pane selector's buttons keep
 # their size.
-GLYPH_SIDE, GLYPH_SIDES = 28, {"topbar_pad": 26, "pad_eject": 16, "file_video": 24, "topbar_taptempo": 24,
+GLYPH_SIDE, GLYPH_SIDES = 28, {"topbar_pad": 26, "pad_eject": 16, "bpm_grey": 13, "file_video": 24, "topbar_taptempo": 24,
                                "topbar_resetBPM": 24, "topbar_liveInputBPM": 24, "topbar_drum": 38,
                                "collection_topbar_drum": 38,
                                "navigationdrawer_autopilot": 32, "topbar_rec_warning": 26}
@@ -396,12 +396,12 @@ def drawing(path, w, h):
         body = rect(w * 0.1, h * 0.1, w * 0.8, h * 0.8, WHITE, m * 0.2) + rect(w * 0.3, cy - m * 0.04, w * 0.4, m * 0.08, GREY)
         return f'<g opacity="0.5">{body}</g>' if name.endswith("Alpha") else body
     if name == "fx_background" or name == "video_fx-grid":
-        # The effect pads: a dark plate with a grid, the middle lines brighter: eighths for the sound
-        # effects, sixths for the video effects.
+        # The effect pads: a grey plate with a grid of lighter lines, the middle ones brightest:
+        # eighths for the sound effects, sixths for the video effects.
         parts = 8 if name == "fx_background" else 6
-        out = rect(0, 0, w, h, "#2C3035", m * 0.03)
+        out = rect(0, 0, w, h, GREY, m * 0.03)
         for i in range(1, parts):
-            colour, width = ("#4A4D51", m * 0.008) if 2 * i != parts else ("#6A6D70", m * 0.014)
+            colour, width = ("#5E6164", m * 0.01) if 2 * i != parts else ("#9A9C9E", m * 0.016)
             out += line(f"M{w * i / parts:.2f} 0 V{h:.2f}", colour, width) + line(f"M0 {h * i / parts:.2f} H{w:.2f}", colour, width)
         return out
     if name.startswith("fx_cursor_"):
