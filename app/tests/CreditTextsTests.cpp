@@ -15,8 +15,8 @@ TEST(CreditTexts, TheSixAreFoundByNameWithTheirSizesAndMarks)
 {
     // Name, size in bytes, whether it starts with a UTF-8 byte-order mark.
     const std::vector<std::tuple<const char*, int, bool>> texts {
-        { "CreditsAudioDriver.txt", 283, true }, { "CreditsAudio.txt", 218, true },
-        { "CreditsVideo.txt", 218, false },      { "CreditsVideoDriver.txt", 283, false },
+        { "CreditsAudioDriver.txt", 331, true }, { "CreditsAudio.txt", 266, true },
+        { "CreditsVideo.txt", 266, false },      { "CreditsVideoDriver.txt", 331, false },
         { "CreditsWebsite.txt", 140, true },     { "CreditsAuthors.txt", 96, true },
     };
     for (const auto& [name, expectedSize, marked] : texts)
@@ -31,6 +31,10 @@ TEST(CreditTexts, TheSixAreFoundByNameWithTheirSizesAndMarks)
         EXPECT_FALSE(text.isEmpty()) << name;
         EXPECT_NE(text[0], juce::juce_wchar(0xfeff)) << name << ": the mark is not part of the text";
     }
+    // Each edition's acknowledgements name the icon set the skin's pictures are drawn from.
+    for (const char* name :
+         { "CreditsAudioDriver.txt", "CreditsAudio.txt", "CreditsVideo.txt", "CreditsVideoDriver.txt" })
+        EXPECT_TRUE(getCreditText(name).contains("Icons from Tabler Icons, under the MIT licence.")) << name;
     // The driver variants are the plain ones with one line more in front.
     EXPECT_TRUE(getCreditText("CreditsAudioDriver.txt").endsWith(getCreditText("CreditsAudio.txt")));
     EXPECT_TRUE(getCreditText("CreditsVideoDriver.txt").endsWith(getCreditText("CreditsVideo.txt")));

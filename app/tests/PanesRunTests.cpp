@@ -505,21 +505,20 @@ TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImpo
         ASSERT_TRUE(click(button)) << button;
         if (showsPageDrawn(page, gridShot))
             saveScreenshot(std::string(page) + ".png");
-        // The lit button shows its drawing: its middle (the disc, or the gap between the grid's
-        // squares) differs from the frame up and left of it. Lit in the active colour, white, on
-        // a frame of that colour, the icon was one plain square.
+        // The lit button shows its drawing: its glyph, cut out of the disc lit in the active
+        // colour, crosses the square round its middle. Lit in the active colour, white, on a
+        // drawing of that colour, the icon was one plain disc.
         const auto place = placeOf(button);
         ASSERT_TRUE(place) << button;
-        std::string middle, frame;
+        std::vector<std::string> middle;
         EXPECT_TRUE(waitFor(
             [&] {
-                const int x = place->x + place->width / 2, y = place->y + place->height / 2;
-                middle = screenColours(x, y, 1, 1).front();
-                frame = screenColours(x - 16, y - 16, 1, 1).front();
-                return !middle.empty() && middle != frame;
+                middle = screenColours(place->x + place->width / 2 - 10, place->y + place->height / 2 - 10, 20, 20);
+                return holdsMoreThanOneColour(middle);
             },
             30000))
-            << button << " " << geometryOf(*place) << ": " << middle << " in the middle, " << frame << " on the frame";
+            << button << " " << geometryOf(*place) << ": " << (middle.empty() ? "nothing" : middle.front())
+            << " all over the middle";
         if (std::string(page) == "edit")
             editPaneShowsTheEmptyPadsTools();
         if (std::string(page) == "mixer")

@@ -320,6 +320,10 @@ class Checker:
         if len(table) != 182:
             self.fault("the image table holds %d images" % len(table))
         present = {p.relative_to(self.skin).as_posix() for p in (self.skin / "images").rglob("*") if p.is_file()}
+        # The icon set's licence and the glyphs taken from it go with the images.
+        if "images/LICENSES" not in present:
+            self.fault("missing file images/LICENSES")
+        present.discard("images/LICENSES")
         for missing in sorted(set(table) - present):
             self.fault("missing image " + missing)
         for extra in sorted(present - set(table)):
