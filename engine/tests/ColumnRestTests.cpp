@@ -234,13 +234,15 @@ TEST(ColumnRest, WhateverIsAskedOfAPadAtRestEndsItsColumnsRest)
     }
 }
 
-// Counts the blocks the workers take part in.
+// Counts the blocks handed to the workers, on the thread that renders (a worker's own share of a
+// block can begin late, after blocks that handed nothing).
 struct WorkerShares : realtime::AudioWorkerPool::BlockObserver
 {
     WorkerShares() { realtime::AudioWorkerPool::setBlockObserver(this); }
     ~WorkerShares() override { realtime::AudioWorkerPool::setBlockObserver(nullptr); }
-    void workerBegins() noexcept override { ++shares; }
+    void workerBegins() noexcept override {}
     void workerEnds() noexcept override {}
+    void blockHanded() noexcept override { ++shares; }
     std::atomic<int64_t> shares { 0 };
 };
 

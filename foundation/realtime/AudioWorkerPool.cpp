@@ -289,6 +289,8 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     ticket.store(makeTicket(generation, (uint64_t) count, 0), std::memory_order_release);
     wake.fetch_add(1, std::memory_order_release);
     wake.notify_all(); // a system call only while some worker sleeps
+    if (auto* observer = workerPoolObserver.load(std::memory_order_acquire))
+        observer->blockHanded();
 
     work(0, nullptr);
     // The join: every job is taken and runs on some thread. Spin a few microseconds for the last

@@ -81,12 +81,15 @@ public:
     }
 
     /** Told on each worker when it starts and ends its share of a block (tests: an allocation
-        guard's scope on the workers). Process-wide; set while no pool runs a block. */
+        guard's scope on the workers), and on the caller when it hands the workers a block. A worker
+        woken late begins its share after the caller has gone on, even after later blocks that handed
+        nothing. Process-wide; set while no pool runs a block. */
     struct BlockObserver
     {
         virtual ~BlockObserver() = default;
         virtual void workerBegins() noexcept = 0;
         virtual void workerEnds() noexcept = 0;
+        virtual void blockHanded() noexcept {}
     };
     static void setBlockObserver(BlockObserver* observer) noexcept;
 
