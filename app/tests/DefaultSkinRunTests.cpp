@@ -223,8 +223,10 @@ TEST_P(DefaultSkinRun, ShowsTheDefaultSkinWithNoConsoleWarningInItsLog)
     else
     {
         // The video pane takes the session area's left part with its preview and effect grid; the empty
-        // grid beside it is plain background. Mean colours of two strips of the session area's height.
-        const int sessionTop = top + height / 5, sessionHeight = height * 3 / 5;
+        // grid beside it is plain background. Mean colours of two strips over the lower half of the
+        // body, where the pane holds its effect grid (the black preview above it reads as dark as the
+        // background).
+        const int sessionTop = top + height / 2, sessionHeight = height * 2 / 5;
         std::string paneStrip, gridStrip;
         EXPECT_TRUE(pollUntil(
             [&] {
