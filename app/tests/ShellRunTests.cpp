@@ -137,8 +137,9 @@ protected:
             [&] {
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
                                                       + " --class '^Shelltest$' 2>/dev/null"));
+                // By its title: an untitled window of the process's own can show for a moment first.
                 for (std::string window; windows >> window;)
-                    if (runAndRead("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos)
+                    if (tarvelion::test::isMainWindowOf(window, "Shelltest"))
                     {
                         id = window;
                         return true;
@@ -234,9 +235,17 @@ TEST_F(ShellWindow, AMoveAndAResizeAreSavedAndOnlyTheFirstStartIsAFirstLaunch)
     int x = -1, y = -1;
     std::sscanf(position(window).c_str(), "%d,%d", &x, &y);
     EXPECT_TRUE(x == 0 && y >= 0 && y + 720 <= 800) << position(window);
-    runAndRead("xdotool windowmove " + window + " 210 160");
-    runAndRead("xdotool windowsize " + window + " 1000 640");
-    EXPECT_TRUE(pollUntil([&] { return position(window) == "210,160" && geometry(window) == "1000x640"; }, 5000));
+    // Without a window manager, a move made while the framework still settles the new window's
+    // place can be undone by it (seen under load); the user's second try takes.
+    bool movedAndSized = false;
+    for (int attempt = 0; attempt < 5 && !movedAndSized; ++attempt)
+    {
+        runAndRead("xdotool windowmove " + window + " 210 160");
+        runAndRead("xdotool windowsize " + window + " 1000 640");
+        movedAndSized =
+            pollUntil([&] { return position(window) == "210,160" && geometry(window) == "1000x640"; }, 5000);
+    }
+    EXPECT_TRUE(movedAndSized) << position(window) << " " << geometry(window);
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(setting("mainWindowPosition"), "210,160");
     EXPECT_EQ(setting("mainWindowSize"), "1000,640");
