@@ -269,10 +269,10 @@ def ring(cx, cy, r, colour, width):
     return f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}" fill="none" stroke="{colour}" stroke-width="{width:.2f}"/>'
 
 
-def centred(spec, w, h, colour, fill=0.92, side=None):
+def centred(glyph_name, w, h, colour, fill=0.92, side=None):
     """A glyph, or a glyph with its badge ("name+badge"), centred in the w x h box, in a square of
     the given side (the box's smaller side when none is given)."""
-    main, _, badge = spec.partition("+")
+    main, _, badge = glyph_name.partition("+")
     size = (min(w, h) if side is None else side) * fill
     x, y = (w - size) / 2, (h - size) / 2
     out = glyph(main, x, y, size, colour)
@@ -293,9 +293,9 @@ def plate(w, h, side, colour):
     return rect((w - pw) / 2, (h - ph) / 2, pw, ph, colour, min(pw, ph) * 0.2)
 
 
-def lit(spec, w, h, side, fill=0.92):
+def lit(glyph_name, w, h, side, fill=0.92):
     """An "on" picture: the glyph cut out of a plate in the accent cyan."""
-    return plate(w, h, side, CYAN) + centred(spec, w, h, BACKGROUND, fill * 0.85, side)
+    return plate(w, h, side, CYAN) + centred(glyph_name, w, h, BACKGROUND, fill * 0.85, side)
 
 
 def pane_button(name, w, h):
@@ -440,40 +440,40 @@ def drawing(path, w, h):
         return pane_button(name, w, h)
 
     on = name.endswith("_on") or name.endswith("-on")
-    spec = GLYPHS.get(name) or GLYPHS.get(re.sub(r"_on$", "_off", name)) or GLYPHS.get(re.sub(r"_on$", "", name))
-    if spec is None:
+    glyph_name = GLYPHS.get(name) or GLYPHS.get(re.sub(r"_on$", "_off", name)) or GLYPHS.get(re.sub(r"_on$", "", name))
+    if glyph_name is None:
         sys.exit(f"make-skin-images: no drawing for {path}")
     side = glyph_side(name, w, h)
     if name == "collection_more":
         # Drawn at its own size in the middle of its button: a 24-pixel glyph at the canvas's centre.
-        return glyph(spec, cx - 12, cy - 12, 24, WHITE)
+        return glyph(glyph_name, cx - 12, cy - 12, 24, WHITE)
     if name in ("record_micToLoop", "record_fdToLoop"):
         # The recording pop-over's rows draw these at their own size, left in a 48-pixel row: a
         # smaller glyph in the middle of the canvas.
-        return centred(spec, w, h, WHITE, 0.46)
+        return centred(glyph_name, w, h, WHITE, 0.46)
     if name in FULL_SIZE:
         # Artwork stand-ins: the glyph on a grey plate.
-        return rect(0, 0, w, h, GREY, m * 0.12) + centred(spec, w, h, WHITE, 0.6)
+        return rect(0, 0, w, h, GREY, m * 0.12) + centred(glyph_name, w, h, WHITE, 0.6)
     if name == "fx_lock_on" or name == "topbar_video_toggle-on":
-        return plate(w, h, side, CYAN) + centred(spec, w, h, BACKGROUND, 0.78, side)
+        return plate(w, h, side, CYAN) + centred(glyph_name, w, h, BACKGROUND, 0.78, side)
     if on:
-        return lit(spec, w, h, side)
+        return lit(glyph_name, w, h, side)
     if name in ("pad_edit", "sequence_padSelect"):
         # Their styles light them in the passive colour or the column's: the glyph is drawn in cyan.
-        return centred(spec, w, h, CYAN, side=side)
+        return centred(glyph_name, w, h, CYAN, side=side)
     if name == "topbar_bpm":
         # The metronome button: the glyph above a lamp, grey while off and lit in the active colour
         # (its style's query) while on.
-        return glyph(spec, (w - m) / 2, 0, m, WHITE) + rect(w * 0.2, h - m * 0.16, w * 0.6, m * 0.12, GREY, m * 0.06)
+        return glyph(glyph_name, (w - m) / 2, 0, m, WHITE) + rect(w * 0.2, h - m * 0.16, w * 0.6, m * 0.12, GREY, m * 0.06)
     if name == "bpm_grey":
-        return centred(spec, w, h, PASSIVE, side=side)
+        return centred(glyph_name, w, h, PASSIVE, side=side)
     if name == "topbar_menu":
         # The menu button: its glyph in a grey frame that its style lights on hover.
         return rect(m * 0.06, m * 0.06, w - m * 0.12, h - m * 0.12, "none", m * 0.2).replace(
-            'fill="none"', f'fill="none" stroke="{GREY}" stroke-width="{m * 0.05:.2f}"') + centred(spec, w, h, WHITE, 0.62)
+            'fill="none"', f'fill="none" stroke="{GREY}" stroke-width="{m * 0.05:.2f}"') + centred(glyph_name, w, h, WHITE, 0.62)
     if name == "topbar_rec_warning":
-        return centred(spec, w, h, RED, side=side)
-    return centred(spec, w, h, WHITE, side=side)
+        return centred(glyph_name, w, h, RED, side=side)
+    return centred(glyph_name, w, h, WHITE, side=side)
 
 
 def svg_text(path, width, height, vb_w, vb_h):
