@@ -120,6 +120,8 @@ private:
     byte, which a juce::String cannot hold. */
 inline juce::String textOf(const uint8_t* data, size_t size)
 {
+    if (data == nullptr || size == 0) // an empty block has no data at all
+        return {};
     const auto* bytes = reinterpret_cast<const char*>(data);
     const auto* zero = static_cast<const char*>(std::memchr(bytes, 0, size));
     const int length = static_cast<int>(zero != nullptr ? zero - bytes : static_cast<std::ptrdiff_t>(size));
