@@ -114,6 +114,10 @@ void loadSkin(const uint8_t* data, size_t size)
     // leaves behind changes the next.
     auto& manager = ormolay::LayoutManager::getInstance();
     manager.initialise(Skins::get().host.get(), nullptr, -1, -1, false, true);
+    // A component costs one to two milliseconds in this build, so a skin may build 300 of them
+    // within the second an input has: the fuzzer looks for faults of shape, not of size (the
+    // build's own budget bounds the size, and its test shows it).
+    manager.setBuildBudget(300);
     manager.loadSkin(new MemorySkinSource(std::move(files)), -1, true, false, true, nullptr);
     manager.unloadSkin(true, true, true, true);
     ormolay::LayoutManager::deleteInstance();

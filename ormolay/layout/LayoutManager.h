@@ -170,6 +170,11 @@ public:
     /** A style file recorded as off is left out the next time the styles are read. */
     void setStyleDocumentEnabled(const juce::String& name, bool enabled);
     const juce::StringArray& getIncludedDocuments() const noexcept { return includedDocuments; }
+    /** The components and includes one build of a body may make (the default skin makes about
+        15,000): includes nest, so a small document can ask for millions. Past it the build stops,
+        says so at console level 4 and the load fails. */
+    static constexpr int defaultBuildBudget = 100000;
+    void setBuildBudget(int componentsAndIncludes) noexcept { buildBudget = componentsAndIncludes; }
     /** The case shown of a switch; empty when the switch is not known. */
     juce::String getCurrentCase(const juce::String& switchId) const;
 
@@ -199,6 +204,8 @@ public:
         component made, or null. */
     LayoutComponent* buildComponentTree(const juce::XmlElement* element, LayoutComponent* parent, CaseMap& defaults,
                                         bool visible, int zOrder, bool registerComponents);
+    /** Counts one component or include against the build's budget; false once it is spent. */
+    bool takeFromBuildBudget();
     /** Shows another case of a switch, moving the widgets its placeholders name. */
     void switchCase(const juce::String& switchId, const juce::String& caseId);
     /** Switches every switch whose default differs from its current case (through the action manager). */
@@ -396,6 +403,9 @@ private:
     bool reloading = false;
     bool loading = false;
     bool damagedDocumentRead = false; // since the load began
+    int buildBudget = defaultBuildBudget;
+    int buildDepth = 0;   // the nesting of buildComponentTree
+    int builtInBuild = 0; // components and includes since the outermost build began
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;

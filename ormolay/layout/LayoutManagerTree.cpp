@@ -50,6 +50,8 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
     const auto text = currentSource->getEvaluatedDocument(url);
     if (text.isEmpty())
         return false;
+    if (!takeFromBuildBudget())
+        return true;
     if (includeChain.contains(url) || includeChain.size() >= maximumIncludeDepth)
     {
         DeveloperConsole::getInstance().log(url
@@ -88,9 +90,15 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
 {
     if (element == nullptr)
         return parent;
+    if (buildDepth == 0)
+        builtInBuild = 0;
+    ++buildDepth;
+    const juce::ScopeGuard leave { [this] { --buildDepth; } };
     LayoutComponent* result = parent;
     for (const auto* child : element->getChildIterator())
     {
+        if (builtInBuild > buildBudget)
+            break;
         if (skinElements::isDataElement(*child))
             continue;
         if (child->hasAttribute("disabled") && child->getBoolAttribute("disabled"))
@@ -125,6 +133,8 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
             }
         }
 
+        if (!takeFromBuildBudget())
+            break;
         auto made = getComponentFactory().createLayoutComponent(child->getTagName(), id, text, style, currentSource,
                                                                 child, childVisible);
         if (made == nullptr)
@@ -153,6 +163,18 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
         }
     }
     return result;
+}
+
+bool LayoutManager::takeFromBuildBudget()
+{
+    if (builtInBuild > buildBudget)
+        return false;
+    if (++builtInBuild <= buildBudget)
+        return true;
+    DeveloperConsole::getInstance().log(
+        "Skin body, refused: it makes more than " + juce::String(buildBudget) + " components and includes", 4);
+    damagedDocumentRead = true;
+    return false;
 }
 
 void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlElement& element,

@@ -449,6 +449,31 @@ TEST_F(SkinLoadingTest, DocumentsThatGiveNoSkinFailTheLoad)
     }
 }
 
+TEST_F(SkinLoadingTest, IncludesThatMultiplyStopAtTheBuildBudget)
+{
+    // Each level includes the next ten times: the skin asks for 1,110 components and includes.
+    const auto tenOf = [](const juce::String& element) { return juce::String::repeatedString(element, 10); };
+    const SkinFolder skin("<application><body>" + tenOf(R"(<block source="modules/level1.xml"/>)")
+                          + "</body></application>");
+    for (int level = 1; level < 2; ++level)
+        skin.folder.write("modules/level" + juce::String(level) + ".xml",
+                          "<module><body>"
+                              + tenOf("<block source=\"modules/level" + juce::String(level + 1) + ".xml\"/>")
+                              + "</body></module>");
+    skin.folder.write("modules/level2.xml", "<module><body>" + tenOf("<block/>") + "</body></module>");
+
+    manager->setBuildBudget(500);
+    EXPECT_EQ(load(skin), 3);
+    EXPECT_EQ(consoleLines(),
+              std::vector<std::string> { "4 Skin body, refused: it makes more than 500 components and includes" });
+    EXPECT_FALSE(manager->isSkinLoaded());
+
+    DeveloperConsole::getInstance().clear();
+    manager->setBuildBudget(2000);
+    EXPECT_EQ(load(skin), 0);
+    EXPECT_EQ(consoleLines(), std::vector<std::string> {});
+}
+
 TEST_F(SkinLoadingTest, SizesThatDependOnThemselvesStopAtZero)
 {
     // A square sized by ratio both ways, and a block sized by its children holding a percent
