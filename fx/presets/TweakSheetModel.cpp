@@ -1,5 +1,7 @@
 #include "fx/presets/TweakSheetModel.h"
 
+#include "foundation/core/Utf8.h"
+
 #include <cstring>
 
 namespace fx
@@ -102,7 +104,7 @@ bool TweakSheetModel::parse(const void* bytes, size_t size)
         const auto* name = reinterpret_cast<const char*>(p + 8);
         const auto* end = static_cast<const char*>(std::memchr(name, 0, nameSize));
         const auto length = static_cast<int>(end != nullptr ? end - name : nameSize);
-        record.nameIsValid = juce::CharPointer_UTF8::isValidString(name, length);
+        record.nameIsValid = core::isWellFormedUtf8(name, static_cast<size_t>(length));
         if (record.nameIsValid)
             record.name = juce::String::fromUTF8(name, length);
         record.value = readDouble(p + 72);

@@ -1,5 +1,7 @@
 #include "ormolay/style/LayoutComponentStyle.h"
 
+#include "foundation/core/Utf8.h"
+
 #include "ormolay/layout/DeveloperConsole.h"
 #include "platform/os/OsPolicy.h"
 #include "settings/ProgramServices.h"
@@ -138,9 +140,16 @@ juce::String wellFormedText(const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
     const auto size = static_cast<int>(std::strlen(bytes));
-    if (juce::CharPointer_UTF8::isValidString(bytes, size))
+    if (core::isWellFormedUtf8(bytes, static_cast<size_t>(size)))
         return text;
-    return juce::String::createStringFromData(bytes, size);
+    auto decoded = juce::String::createStringFromData(bytes, size);
+    if (core::isWellFormedUtf8(decoded.toRawUTF8(), std::strlen(decoded.toRawUTF8())))
+        return decoded;
+    // An overlong form passes the framework's check and stays as it was: byte by byte instead.
+    juce::String latin;
+    for (int i = 0; i < size; ++i)
+        latin += static_cast<juce::juce_wchar>(static_cast<unsigned char>(bytes[i]));
+    return latin;
 }
 
 const char* const styleShorthands[][5] = {

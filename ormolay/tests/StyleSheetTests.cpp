@@ -288,6 +288,11 @@ TEST_F(StyleSheetTest, TextThatIsNotUtf8IsReadAsWindows1252)
     EXPECT_EQ(style.width.getValue(), 1);
     EXPECT_EQ(consoleLines(), (std::vector<std::string> { "3 Using unknown style class: a\xe2\x80\xb0",
                                                           "3 Using unknown style class: \xe2\x80\xb0" }));
+
+    // An overlong form ("P" in two bytes), which the framework's own check passes, is no UTF-8 either.
+    LayoutComponentStyle overlong;
+    overlong.setClassNames(text("\xc1\x90xyz a"), table, true);
+    EXPECT_EQ(classTexts(overlong), juce::String::fromUTF8("\xc3\x81\xc2\x90xyz|a"));
 }
 
 TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)

@@ -2,6 +2,8 @@
 
 #include "platform/files/ExclusiveFiles.h"
 
+#include "foundation/core/Utf8.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -166,7 +168,9 @@ bool decodeInstanceBody(const std::vector<char>& body, juce::StringArray& args)
         if (body.size() - offset < length)
             return false;
         const char* text = body.data() + offset;
-        if (std::memchr(text, 0, length) != nullptr || !juce::CharPointer_UTF8::isValidString(text, int(length)))
+        // Strictly UTF-8: the framework's own check passes overlong forms, which its strings then
+        // count wrongly.
+        if (std::memchr(text, 0, length) != nullptr || !core::isWellFormedUtf8(text, length))
             return false;
         args.add(juce::String::fromUTF8(text, int(length)));
         offset += length;

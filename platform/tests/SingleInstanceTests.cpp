@@ -111,6 +111,21 @@ except (BrokenPipeError, ConnectionResetError):
 )";
 
 // Well framed, but the count promises three texts and only one follows.
+// One argument whose bytes are an overlong encoding of "P", which the framework's own check passes.
+constexpr const char* overlongClient = R"(
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+s.settimeout(20)
+arg = b'\xc1\x90&&&bc'
+body = struct.pack('<I', 1) + struct.pack('<I', len(arg)) + arg
+try:
+    s.sendall(struct.pack('<I', len(body)) + body)
+    print('ack' if s.recv(1) else 'closed')
+except (BrokenPipeError, ConnectionResetError):
+    print('cut')
+)";
+
 constexpr const char* malformedClient = R"(
 import socket, struct, sys
 s = socket.socket(socket.AF_UNIX)
@@ -190,6 +205,7 @@ TEST_F(SingleInstanceTest, HostileMessagesAreCutOffAndTheListenerRunsOn)
     const auto oversized = runInstanceClient(first.getSocketFile(), oversizedClient);
     EXPECT_TRUE(oversized == "cut" || oversized == "closed") << oversized;
     EXPECT_EQ(runInstanceClient(first.getSocketFile(), malformedClient), "closed");
+    EXPECT_EQ(runInstanceClient(first.getSocketFile(), overlongClient), "closed");
     const auto tooMany = runInstanceClient(first.getSocketFile(), tooManyClient);
     EXPECT_TRUE(tooMany == "cut" || tooMany == "closed") << tooMany;
     EXPECT_EQ(received.count(), 0u);

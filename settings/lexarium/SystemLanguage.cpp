@@ -1,5 +1,7 @@
 #include "settings/lexarium/SystemLanguage.h"
 
+#include "foundation/core/Utf8.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -36,7 +38,7 @@ juce::String identifierFromLocaleName(const char* name, size_t length)
     size_t end = 0;
     while (end < length && name[end] != '.' && name[end] != '@')
         ++end;
-    if (!juce::CharPointer_UTF8::isValidString(name, static_cast<int>(end)))
+    if (!core::isWellFormedUtf8(name, end))
         return {};
     return juce::String(juce::CharPointer_UTF8(name), juce::CharPointer_UTF8(name + end)).replaceCharacter('_', '-');
 }
