@@ -6,6 +6,9 @@
 
 namespace ffmpegutils
 {
+/** The largest block FFmpeg may allocate once the wrapper exists. */
+constexpr size_t maximumFfmpegAllocation = size_t(256) << 20;
+
 /** The process-wide gate of the program's FFmpeg calls. FFmpeg does not allow some of its calls
     to run in parallel (opening and closing inputs and codecs, reading stream information, adding
     output streams); those take the process-wide FFmpeg lock and then the wrapper's own lock.

@@ -103,5 +103,15 @@ TEST(JuceAvio, RemuxesThroughJuceStreamsBothWays)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 22050);
 }
+TEST(AvWrapper, BoundsFfmpegsAllocations)
+{
+    AvWrapper::getInstance();
+    void* tooLarge = av_malloc(maximumFfmpegAllocation + 1);
+    EXPECT_EQ(tooLarge, nullptr);
+    av_free(tooLarge);
+    void* frame = av_malloc(size_t(64) << 20);
+    EXPECT_NE(frame, nullptr);
+    av_free(frame);
+}
 } // namespace
 } // namespace ffmpegutils
