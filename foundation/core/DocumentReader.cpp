@@ -24,6 +24,8 @@ juce::Result refuse(const juce::String& reason) { return juce::Result::fail(refu
 
 /** The most digits in a row outside the strings of a JSON document. */
 constexpr int maxNumberDigits = 18;
+/** The most digits of a number's exponent (a double's reach is three). */
+constexpr int maxExponentDigits = 4;
 
 // What the framework's parsers may spend on the work that grows with the square of a count: bytes
 // copied, or keys compared.
@@ -455,11 +457,18 @@ juce::Result checkJson(const juce::String& text, const DocumentBounds& bounds)
         else if (c >= '0' && c <= '9')
         {
             // The parser gathers a number's leading digits in a 64-bit integer without a check:
-            // past 18 of them the sum overflows, which is undefined.
+            // past 18 of them the sum overflows, which is undefined; its exponent goes into an int,
+            // which ten digits overflow.
+            const char* before = p - 2;
+            if (before >= text.toRawUTF8() && (*before == '+' || *before == '-'))
+                --before;
+            const bool exponent = before >= text.toRawUTF8() && (*before == 'e' || *before == 'E');
+            const int most = exponent ? maxExponentDigits : maxNumberDigits;
             int digits = 1;
             for (; *p >= '0' && *p <= '9'; ++p)
-                if (++digits > maxNumberDigits)
-                    return refuse("a number of more than " + juce::String(maxNumberDigits) + " digits");
+                if (++digits > most)
+                    return refuse(exponent ? "an exponent of more than " + juce::String(most) + " digits"
+                                           : "a number of more than " + juce::String(most) + " digits");
         }
     }
     return juce::Result::ok();

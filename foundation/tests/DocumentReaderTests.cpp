@@ -50,6 +50,10 @@ TEST(JsonReader, RefusesDeepOrLargeDocumentsAndReadsTheRestAsTheFrameworkDoes)
         { R"({"a":-4444444444444444444})", {}, "a number of more than 18 digits" },
         { "[1234567890123456789.5]", {}, "a number of more than 18 digits" },
         { R"(["12345678901234567890"])", {}, "" },
+        // Its exponent goes into an int (found by the services' answers fuzzer).
+        { "[1e-300,2E+0300,3.5e9999]", {}, "" },
+        { "[3e32333333333333]", {}, "an exponent of more than 4 digits" },
+        { "[3.5E-00000001]", {}, "an exponent of more than 4 digits" },
     };
     for (const auto& c : cases)
     {
