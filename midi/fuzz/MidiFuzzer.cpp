@@ -131,20 +131,40 @@ void sliceControllerDocuments(const juce::File& seeds)
         const auto document = core::readXmlFile(file);
         if (document == nullptr)
             continue;
+        // Each slice is the document without its lists' mappings, given the slice's mappings: a copy
+        // of the whole document for each slice, its other mappings then removed one by one, took
+        // half a minute of the fuzz stage's two cores.
+        std::vector<const juce::XmlElement*> lists;
+        findElements(*document, "input-mappings", lists);
+        findElements(*document, "output-mappings", lists);
+        std::vector<std::vector<const juce::XmlElement*>> mappings;
+        for (const auto* list : lists)
+        {
+            mappings.emplace_back();
+            for (const auto* child : list->getChildIterator())
+                mappings.back().push_back(child);
+        }
+        juce::XmlElement skeleton(*document);
+        std::vector<const juce::XmlElement*> skeletonLists;
+        findElements(skeleton, "input-mappings", skeletonLists);
+        findElements(skeleton, "output-mappings", skeletonLists);
+        for (const auto* list : skeletonLists)
+            const_cast<juce::XmlElement*>(list)->deleteAllChildElements();
         constexpr int slice = 24;
         for (int first = 0; first < 2000; first += slice)
         {
-            auto copy = std::make_unique<juce::XmlElement>(*document);
-            std::vector<const juce::XmlElement*> lists;
-            findElements(*copy, "input-mappings", lists);
-            findElements(*copy, "output-mappings", lists);
+            auto copy = std::make_unique<juce::XmlElement>(skeleton);
+            std::vector<const juce::XmlElement*> copyLists;
+            findElements(*copy, "input-mappings", copyLists);
+            findElements(*copy, "output-mappings", copyLists);
             bool any = false;
-            for (const auto* constList : lists)
+            for (size_t l = 0; l < copyLists.size() && l < mappings.size(); ++l)
             {
-                auto* list = const_cast<juce::XmlElement*>(constList);
-                for (int i = list->getNumChildElements() - 1; i >= 0; --i)
-                    if (i < first || i >= first + slice)
-                        list->removeChildElement(list->getChildElement(i), true);
+                auto* list = const_cast<juce::XmlElement*>(copyLists[l]);
+                const auto& all = mappings[l];
+                for (size_t i = static_cast<size_t>(first); i < all.size() && i < static_cast<size_t>(first + slice);
+                     ++i)
+                    list->addChildElement(new juce::XmlElement(*all[i]));
                 any = any || list->getNumChildElements() > 0;
             }
             if (!any)

@@ -1,10 +1,14 @@
-// libFuzzer target of what the remote server reads from the network: the TCP stream's framing, the
-// channel's frames and the packet reassembly inside them, the OSC message reader and the handling of a message's
-// arguments (commands by control type, integer options). Any input must be read or refused without
-// reading past its end, and a message that reads must encode to bytes that read back the same.
+// libFuzzer targets of what the remote server reads from the network (--target=NAME):
+//   remote-packets  the TCP stream's framing, the channel's frames and the packet reassembly inside
+//                   them, the OSC message reader and the handling of a message's arguments (commands
+//                   by control type, integer options). Any input must be read or refused without
+//                   reading past its end, and a message that reads must encode to bytes that read
+//                   back the same.
+//   osc-server      packets sent to the running server and answered by it (OscServerFuzzer.cpp).
 
 #include "platform/fuzz/ChannelFrameFuzzing.h"
 #include "remote/OscProtocol.h"
+#include "remote/fuzz/OscServerFuzzer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,15 +39,14 @@ void remoteFuzzHandle(const void* packet, size_t size)
         }
     }
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void readPackets(const uint8_t* data, size_t size)
 {
     // The input as one packet, and as a stream cut into chunks whose sizes the first byte chooses.
     remoteFuzzHandle(data, size);
     platform::fuzzing::fuzzChannelFrames(data, size);
     if (size == 0)
-        return 0;
+        return;
     const size_t chunk = 1 + data[0] % 29;
     osc::StreamFramer framer;
     osc::ChannelPacketReader channel;
@@ -55,5 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             streamIntact = framer.append(data + at, length, remoteFuzzHandle);
         channel.append(data + at, length, remoteFuzzHandle);
     }
-    return 0;
 }
+
+std::vector<core::fuzzing::Target> remoteTargets()
+{
+    auto targets = oscServerTargets();
+    targets.insert(targets.begin(), { "remote-packets", core::fuzzing::Target::Format::bytes, readPackets, {}, {} });
+    return targets;
+}
+} // namespace
+
+TARVELION_FUZZ_TARGETS(remoteTargets)
