@@ -2,10 +2,11 @@
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What the default skin shows a performer, read from the screen of the program as scripts/run starts
 // it with a pack of two loops in a grid of two by two: a loaded pad shows its beat clock where an
-// empty one shows none, the tempo stays in place when the LINK button shows, the tap pop-over's
-// buttons read "BPM", "TAP" and "RESET" under their pictures, the pack list's header holds its
-// buttons under the current pack's line, the main menu lies within the window, and a fader at half
-// volume colours its track below its thumb only. Screenshots of each view go to build/screenshots.
+// empty one of its column shows none in the same colour, the tempo stays in place when the LINK
+// button shows, the tap pop-over's buttons read "BPM", "TAP" and "RESET" under their pictures, the
+// pack list's header holds its buttons under the current pack's line, the main menu lies within the
+// window, and a fader at half volume colours its track below its thumb only. Screenshots of each view
+// go to build/screenshots.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -155,32 +156,39 @@ protected:
             30000);
     }
 
-    /** The first loop pad shows its clock (more than one colour in its progress), the empty pad
-        under it a plain area at the same place. */
+    /** Each column's loop pad shows its clock (more than one colour in its progress), the empty pad
+        under it a plain area at the same place, in the loaded pad's own colour: the column's. */
     void aLoadedPadShowsItsClockAndAnEmptyOneNone()
     {
-        const auto loaded = placeOf("padloopC1L1"), empty = placeOf("padloopC1L2"),
-                   clock = placeOf("padloopC1L1Progress");
-        ASSERT_TRUE(loaded && empty && clock && clock->visible && clock->width > 10 && clock->height > 10);
-        Area loadedClock = areaOf(*clock);
-        Area emptyClock = loadedClock;
-        emptyClock.y += empty->y - loaded->y;
-        // Read together, once the grid has faded in: the clock's segments are many pixels well off
-        // the pad's colour, the empty pad's area is one colour.
-        long drawn = 0;
-        bool emptyPlain = false;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const auto clockColours = coloursIn(loadedClock);
-                const auto& padColour = clockColours.front();
-                drawn = std::count_if(clockColours.begin(), clockColours.end(),
-                                      [&](const auto& c) { return distance(c, padColour) > 24; });
-                emptyPlain = !holdsMoreThanOneColour(coloursIn(emptyClock));
-                return drawn >= 40 && emptyPlain;
-            },
-            30000))
-            << drawn << " pixels of the clock drawn in the loaded pad's " << describe(loadedClock)
-            << (emptyPlain ? "" : ", and the empty pad's is not plain");
+        for (const std::string column : { "1", "2" })
+        {
+            const auto loaded = placeOf("padloopC" + column + "L1"), empty = placeOf("padloopC" + column + "L2"),
+                       clock = placeOf("padloopC" + column + "L1Progress");
+            ASSERT_TRUE(loaded && empty && clock && clock->visible && clock->width > 10 && clock->height > 10);
+            Area loadedClock = areaOf(*clock);
+            Area emptyClock = loadedClock;
+            emptyClock.y += empty->y - loaded->y;
+            // Read together, once the grid has faded in: the clock's segments are many pixels well off
+            // the pad's colour, the empty pad's area is one colour, the one the loaded pad is drawn in.
+            long drawn = 0;
+            std::string padColour, emptyColour;
+            bool emptyPlain = false;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const auto clockColours = coloursIn(loadedClock);
+                    padColour = clockColours.front();
+                    drawn = std::count_if(clockColours.begin(), clockColours.end(),
+                                          [&](const auto& c) { return distance(c, padColour) > 24; });
+                    const auto emptyColours = coloursIn(emptyClock);
+                    emptyPlain = !holdsMoreThanOneColour(emptyColours);
+                    emptyColour = emptyColours.front();
+                    return drawn >= 40 && emptyPlain && emptyColour == padColour;
+                },
+                30000))
+                << "column " << column << ": " << drawn << " pixels of the clock drawn in the loaded pad's "
+                << describe(loadedClock) << (emptyPlain ? "" : ", and the empty pad's is not plain")
+                << ", the loaded pad in " << padColour << ", the empty one in " << emptyColour;
+        }
     }
 
     /** The LINK button shown: the tempo's value is drawn on the very same pixels; hidden again. */
