@@ -287,6 +287,58 @@ protected:
         ASSERT_TRUE(closePopovers());
     }
 
+    /** The first loop pad played by a click, beside the idle one: its face lit (its middle off the
+        idle pad's colour); stopped again by a second click. */
+    void aPlayedPadLightsBesideAnIdleOne()
+    {
+        const auto playing = placeOf("padloopC1L1"), idle = placeOf("padloopC2L1");
+        ASSERT_TRUE(playing && idle);
+        // A spot between the name and the clock, clear of both.
+        const auto spot = [](const Place& p) { return Area { p.x + p.width / 4, p.y + p.height / 2, 1, 1 }; };
+        const auto idleColour = coloursIn(spot(*idle)).front();
+        clickIn(areaOf(*playing));
+        std::string lit;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                lit = coloursIn(spot(*playing)).front();
+                return distance(lit, idleColour) > 40;
+            },
+            30000))
+            << "the played pad in " << lit << ", the idle one in " << idleColour;
+        saveScreenshot(shotName("grid-playing"));
+        clickIn(areaOf(*playing));
+        EXPECT_TRUE(waitFor([&] { return coloursIn(spot(*playing)).front() == idleColour; }, 30000));
+    }
+
+    /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
+        the record menu, each shown and photographed; back to the grid. */
+    void theEffectPadThePadEditorAndTheRecordMenuShow()
+    {
+        evaluateInSkin("showFx()");
+        ASSERT_TRUE(waitFor([] { return shows("fxPad") && placeOf("fxPad")->height > 100; }, 30000));
+        runAndRead("sleep 0.5");
+        saveScreenshot(shotName("fx"));
+
+        evaluateInSkin("showSampler()");
+        ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
+        const auto pad = placeOf("padloopC1L1");
+        ASSERT_TRUE(pad);
+        runAndRead("xdotool mousemove --sync " + std::to_string(pad->middleX()) + " " + std::to_string(pad->middleY())
+                   + " sleep 0.1 click 3 sleep 0.1 mousemove --sync " + parkedPointer);
+        evaluateInSkin("showEdit()");
+        ASSERT_TRUE(
+            waitFor([] { return shows("edit") && shows("padInfoButtonloop") && shows("editBasicToolloop"); }, 30000));
+        runAndRead("sleep 0.5");
+        saveScreenshot(shotName("pad-editor"));
+        evaluateInSkin("showSampler()");
+        ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
+
+        const auto box = openPopover("recordArrowButton", 100, 100);
+        ASSERT_TRUE(box) << "no record menu";
+        saveScreenshot(shotName("record-menu"));
+        ASSERT_TRUE(closePopovers());
+    }
+
     /** Channel 1's fader at half volume: its track in the colour below the thumb, none of that
         colour (and no white cap) above it. */
     void aFaderAtHalfColoursItsTrackBelowItsThumb()
@@ -335,6 +387,9 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
 
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
+    runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
+    saveScreenshot(shotName("empty-session"));
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive);
     ASSERT_TRUE(juce::File(archive).existsAsFile());
@@ -363,6 +418,8 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     theTapPopoverLabelsItsButtons();
     thePackListsHeaderHoldsItsButtonsUnderTheCurrentPack();
     theMainMenuLiesInTheWindow();
+    aPlayedPadLightsBesideAnIdleOne();
+    theEffectPadThePadEditorAndTheRecordMenuShow();
     aFaderAtHalfColoursItsTrackBelowItsThumb();
     EXPECT_EQ(quit(), 0);
 }
