@@ -310,6 +310,63 @@ protected:
         EXPECT_TRUE(waitFor([&] { return coloursIn(spot(*playing)).front() == idleColour; }, 30000));
     }
 
+    /** The pad editor of a loop pad: under each play mode's picture its name is drawn ("Loop",
+        "One Shot", "Gate"), an on/off value is written at the size of its line's label, not of its
+        line, and the pad's information (up to its UNLOAD button) lies inside the editor's pane, left
+        of the page selector. */
+    void thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane()
+    {
+        for (const std::string mode : { "Loop", "Oneshot", "Gate" })
+        {
+            const auto icon = placeOf("playMode" + mode + "Iconloop"), text = placeOf("playMode" + mode + "Textloop");
+            ASSERT_TRUE(icon && text);
+            EXPECT_TRUE(text->visible && text->height >= 8 && text->y >= icon->y + icon->height - 1
+                        && holdsMoreThanOneColour(coloursIn(areaOf(*text))))
+                << mode << ": the name at " << describe(areaOf(*text)) << ", the picture at "
+                << describe(areaOf(*icon));
+        }
+        // The rows of an area that hold a pixel well off its first (the background's) colour.
+        const auto drawnRows = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            int rows = 0;
+            for (int row = 0; row < a.height; ++row)
+                rows += std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
+                                    [&](const auto& c) { return distance(c, colours.front()) > 48; })
+                            ? 1
+                            : 0;
+            return rows;
+        };
+        const auto value = placeOf("TIMESTRETCHloop"), line = placeOf("editTimeStretchWrapperloop");
+        ASSERT_TRUE(value && line && value->visible);
+        const Area label { line->x, line->y, line->width / 3, line->height - 1 };
+        const int valueRows = drawnRows({ value->x, value->y, value->width, value->height - 1 }),
+                  labelRows = drawnRows(label);
+        EXPECT_GT(labelRows, 3) << describe(label);
+        EXPECT_LE(valueRows, labelRows + 4)
+            << "the value's text " << valueRows << " pixels high, the label's " << labelRows;
+        // The sample pane's button shows its picture (a pencil in the passive colour) on its face.
+        const auto details = placeOf("editSampleButtonloop");
+        ASSERT_TRUE(details && details->visible);
+        const Area face { details->x + 4, details->y + 4, details->width - 8, details->height - 8 };
+        const auto faceColours = coloursIn(face);
+        EXPECT_GE(std::count_if(faceColours.begin(), faceColours.end(),
+                                [&](const auto& c) { return distance(c, faceColours.front()) > 48; }),
+                  10)
+            << "no picture on the sample pane's button " << describe(areaOf(*details));
+        const auto pane = placeOf("edit"), info = placeOf("padInfoButtonloop"), selector = placeOf("selector");
+        ASSERT_TRUE(pane && info && selector);
+        EXPECT_LE(info->x + info->width, pane->x + pane->width)
+            << "the information " << describe(areaOf(*info)) << " in the pane " << describe(areaOf(*pane));
+        EXPECT_LE(pane->x + pane->width, selector->x)
+            << "the pane " << describe(areaOf(*pane)) << ", the selector " << describe(areaOf(*selector));
+        // The UNLOAD button ends inside the information's margin: the pane's own colour (as in its
+        // empty bottom corner) at its right edge, across the button's middle.
+        const auto paneColour = coloursIn({ pane->x + 2, pane->y + pane->height - 3, 1, 1 }).front();
+        const auto edge = coloursIn({ pane->x + pane->width - 3, info->y + info->height / 2, 1, 1 }).front();
+        EXPECT_EQ(edge, paneColour) << "the right edge of the information " << describe(areaOf(*info))
+                                    << " is not the pane's colour";
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -330,6 +387,7 @@ protected:
             waitFor([] { return shows("edit") && shows("padInfoButtonloop") && shows("editBasicToolloop"); }, 30000));
         runAndRead("sleep 0.5");
         saveScreenshot(shotName("pad-editor"));
+        thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane();
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
 
