@@ -242,6 +242,19 @@ protected:
             EXPECT_TRUE(holdsMoreThanOneColour(coloursIn(label)))
                 << "no label in button " << tile << " at " << describe(label) << " of the box " << describe(*box);
         }
+        // The TAP and RESET pictures (white) lie inside their buttons, clear of the top edge: none
+        // of their white in the buttons' top rows, much of it in their middle.
+        const auto whites = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            return std::count_if(colours.begin(), colours.end(),
+                                 [](const auto& c) { return distance(c, "FFFFFF") < 80; });
+        };
+        for (int tile = 1; tile < 3; ++tile)
+        {
+            const Area edge { left + 4 + tile * 81 + 10, top + 2, 57, 10 }, middle { edge.x, top + 24, 57, 56 };
+            EXPECT_EQ(whites(edge), 0) << "the picture of button " << tile << " at its top edge " << describe(edge);
+            EXPECT_GE(whites(middle), 20) << "no picture in the middle of button " << tile << " " << describe(middle);
+        }
         ASSERT_TRUE(closePopovers());
     }
 
