@@ -2,11 +2,15 @@
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What the default skin shows a performer, read from the screen of the program as scripts/run starts
 // it with a pack of two loops in a grid of two by two: a loaded pad shows its beat clock where an
-// empty one of its column shows none in the same colour, the tempo stays in place when the LINK
-// button shows, the tap pop-over's buttons read "BPM", "TAP" and "RESET" under their pictures, the
-// pack list's header holds its buttons under the current pack's line, the main menu lies within the
-// window, and a fader at half volume colours its track below its thumb only. Screenshots of each view
-// go to build/screenshots.
+// empty one of its column shows none in the same colour, a played pad lights beside an idle one, the
+// tempo stays in place when the LINK button shows, the tap pop-over's buttons read "BPM", "TAP" and
+// "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
+// current pack's line, the main menu lies within the window, the pad editor names its play modes,
+// writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
+// volume colours its track below its thumb only. Screenshots of each view (the empty session, the
+// grid idle and playing, the LINK button, the tap pop-over, the pack list, the main menu, the effect
+// pad, the pad editor, the record menu and the mixer) go to build/screenshots as
+// look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
