@@ -2,10 +2,15 @@
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What the default skin shows a performer, read from the screen of the program as scripts/run starts
 // it with a pack of two loops in a grid of two by two: a loaded pad shows its beat clock where an
-// empty one shows none, the tempo stays in place when the LINK button shows, the tap pop-over's
-// buttons read "BPM", "TAP" and "RESET" under their pictures, the pack list's header holds its
-// buttons under the current pack's line, the main menu lies within the window, and a fader at half
-// volume colours its track below its thumb only. Screenshots of each view go to build/screenshots.
+// empty one of its column shows none in the same colour, a played pad lights beside an idle one, the
+// tempo stays in place when the LINK button shows, the tap pop-over's buttons read "BPM", "TAP" and
+// "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
+// current pack's line, the main menu lies within the window, the pad editor names its play modes,
+// writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
+// volume colours its track below its thumb only. Screenshots of each view (the empty session, the
+// grid idle and playing, the LINK button, the tap pop-over, the pack list, the main menu, the effect
+// pad, the pad editor, the record menu and the mixer) go to build/screenshots as
+// look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -155,32 +160,39 @@ protected:
             30000);
     }
 
-    /** The first loop pad shows its clock (more than one colour in its progress), the empty pad
-        under it a plain area at the same place. */
+    /** Each column's loop pad shows its clock (more than one colour in its progress), the empty pad
+        under it a plain area at the same place, in the loaded pad's own colour: the column's. */
     void aLoadedPadShowsItsClockAndAnEmptyOneNone()
     {
-        const auto loaded = placeOf("padloopC1L1"), empty = placeOf("padloopC1L2"),
-                   clock = placeOf("padloopC1L1Progress");
-        ASSERT_TRUE(loaded && empty && clock && clock->visible && clock->width > 10 && clock->height > 10);
-        Area loadedClock = areaOf(*clock);
-        Area emptyClock = loadedClock;
-        emptyClock.y += empty->y - loaded->y;
-        // Read together, once the grid has faded in: the clock's segments are many pixels well off
-        // the pad's colour, the empty pad's area is one colour.
-        long drawn = 0;
-        bool emptyPlain = false;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const auto clockColours = coloursIn(loadedClock);
-                const auto& padColour = clockColours.front();
-                drawn = std::count_if(clockColours.begin(), clockColours.end(),
-                                      [&](const auto& c) { return distance(c, padColour) > 24; });
-                emptyPlain = !holdsMoreThanOneColour(coloursIn(emptyClock));
-                return drawn >= 40 && emptyPlain;
-            },
-            30000))
-            << drawn << " pixels of the clock drawn in the loaded pad's " << describe(loadedClock)
-            << (emptyPlain ? "" : ", and the empty pad's is not plain");
+        for (const std::string column : { "1", "2" })
+        {
+            const auto loaded = placeOf("padloopC" + column + "L1"), empty = placeOf("padloopC" + column + "L2"),
+                       clock = placeOf("padloopC" + column + "L1Progress");
+            ASSERT_TRUE(loaded && empty && clock && clock->visible && clock->width > 10 && clock->height > 10);
+            Area loadedClock = areaOf(*clock);
+            Area emptyClock = loadedClock;
+            emptyClock.y += empty->y - loaded->y;
+            // Read together, once the grid has faded in: the clock's segments are many pixels well off
+            // the pad's colour, the empty pad's area is one colour, the one the loaded pad is drawn in.
+            long drawn = 0;
+            std::string padColour, emptyColour;
+            bool emptyPlain = false;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const auto clockColours = coloursIn(loadedClock);
+                    padColour = clockColours.front();
+                    drawn = std::count_if(clockColours.begin(), clockColours.end(),
+                                          [&](const auto& c) { return distance(c, padColour) > 24; });
+                    const auto emptyColours = coloursIn(emptyClock);
+                    emptyPlain = !holdsMoreThanOneColour(emptyColours);
+                    emptyColour = emptyColours.front();
+                    return drawn >= 40 && emptyPlain && emptyColour == padColour;
+                },
+                30000))
+                << "column " << column << ": " << drawn << " pixels of the clock drawn in the loaded pad's "
+                << describe(loadedClock) << (emptyPlain ? "" : ", and the empty pad's is not plain")
+                << ", the loaded pad in " << padColour << ", the empty one in " << emptyColour;
+        }
     }
 
     /** The LINK button shown: the tempo's value is drawn on the very same pixels; hidden again. */
@@ -234,6 +246,19 @@ protected:
             EXPECT_TRUE(holdsMoreThanOneColour(coloursIn(label)))
                 << "no label in button " << tile << " at " << describe(label) << " of the box " << describe(*box);
         }
+        // The TAP and RESET pictures (white) lie inside their buttons, clear of the top edge: none
+        // of their white in the buttons' top rows, much of it in their middle.
+        const auto whites = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            return std::count_if(colours.begin(), colours.end(),
+                                 [](const auto& c) { return distance(c, "FFFFFF") < 80; });
+        };
+        for (int tile = 1; tile < 3; ++tile)
+        {
+            const Area edge { left + 4 + tile * 81 + 10, top + 2, 57, 10 }, middle { edge.x, top + 24, 57, 56 };
+            EXPECT_EQ(whites(edge), 0) << "the picture of button " << tile << " at its top edge " << describe(edge);
+            EXPECT_GE(whites(middle), 20) << "no picture in the middle of button " << tile << " " << describe(middle);
+        }
         ASSERT_TRUE(closePopovers());
     }
 
@@ -276,6 +301,116 @@ protected:
         const int windowRight = body->x + body->width + 5; // the toolbar's 5-pixel margins
         EXPECT_LE(box->x + box->width, windowRight) << describe(*box);
         EXPECT_GE(box->x, 0) << describe(*box);
+        ASSERT_TRUE(closePopovers());
+    }
+
+    /** The first loop pad played by a click, beside the idle one: its face lit (its middle off the
+        idle pad's colour); stopped again by a second click. */
+    void aPlayedPadLightsBesideAnIdleOne()
+    {
+        const auto playing = placeOf("padloopC1L1"), idle = placeOf("padloopC2L1");
+        ASSERT_TRUE(playing && idle);
+        // A spot between the name and the clock, clear of both.
+        const auto spot = [](const Place& p) { return Area { p.x + p.width / 4, p.y + p.height / 2, 1, 1 }; };
+        const auto idleColour = coloursIn(spot(*idle)).front();
+        clickIn(areaOf(*playing));
+        std::string lit;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                lit = coloursIn(spot(*playing)).front();
+                return distance(lit, idleColour) > 40;
+            },
+            30000))
+            << "the played pad in " << lit << ", the idle one in " << idleColour;
+        saveScreenshot(shotName("grid-playing"));
+        clickIn(areaOf(*playing));
+        EXPECT_TRUE(waitFor([&] { return coloursIn(spot(*playing)).front() == idleColour; }, 30000));
+    }
+
+    /** The pad editor of a loop pad: under each play mode's picture its name is drawn ("Loop",
+        "One Shot", "Gate"), an on/off value is written at the size of its line's label, not of its
+        line, and the pad's information (up to its UNLOAD button) lies inside the editor's pane, left
+        of the page selector. */
+    void thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane()
+    {
+        for (const std::string mode : { "Loop", "Oneshot", "Gate" })
+        {
+            const auto icon = placeOf("playMode" + mode + "Iconloop"), text = placeOf("playMode" + mode + "Textloop");
+            ASSERT_TRUE(icon && text);
+            EXPECT_TRUE(text->visible && text->height >= 8 && text->y >= icon->y + icon->height - 1
+                        && holdsMoreThanOneColour(coloursIn(areaOf(*text))))
+                << mode << ": the name at " << describe(areaOf(*text)) << ", the picture at "
+                << describe(areaOf(*icon));
+        }
+        // The rows of an area that hold a pixel well off its first (the background's) colour.
+        const auto drawnRows = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            int rows = 0;
+            for (int row = 0; row < a.height; ++row)
+                rows += std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
+                                    [&](const auto& c) { return distance(c, colours.front()) > 48; })
+                            ? 1
+                            : 0;
+            return rows;
+        };
+        const auto value = placeOf("TIMESTRETCHloop"), line = placeOf("editTimeStretchWrapperloop");
+        ASSERT_TRUE(value && line && value->visible);
+        const Area label { line->x, line->y, line->width / 3, line->height - 1 };
+        const int valueRows = drawnRows({ value->x, value->y, value->width, value->height - 1 }),
+                  labelRows = drawnRows(label);
+        EXPECT_GT(labelRows, 3) << describe(label);
+        EXPECT_LE(valueRows, labelRows + 4)
+            << "the value's text " << valueRows << " pixels high, the label's " << labelRows;
+        // The sample pane's button shows its picture (a pencil in the passive colour) on its face.
+        const auto details = placeOf("editSampleButtonloop");
+        ASSERT_TRUE(details && details->visible);
+        const Area face { details->x + 4, details->y + 4, details->width - 8, details->height - 8 };
+        const auto faceColours = coloursIn(face);
+        EXPECT_GE(std::count_if(faceColours.begin(), faceColours.end(),
+                                [&](const auto& c) { return distance(c, faceColours.front()) > 48; }),
+                  10)
+            << "no picture on the sample pane's button " << describe(areaOf(*details));
+        const auto pane = placeOf("edit"), info = placeOf("padInfoButtonloop"), selector = placeOf("selector");
+        ASSERT_TRUE(pane && info && selector);
+        EXPECT_LE(info->x + info->width, pane->x + pane->width)
+            << "the information " << describe(areaOf(*info)) << " in the pane " << describe(areaOf(*pane));
+        EXPECT_LE(pane->x + pane->width, selector->x)
+            << "the pane " << describe(areaOf(*pane)) << ", the selector " << describe(areaOf(*selector));
+        // The UNLOAD button ends inside the information's margin: the pane's own colour (as in its
+        // empty bottom corner) at its right edge, across the button's middle.
+        const auto paneColour = coloursIn({ pane->x + 2, pane->y + pane->height - 3, 1, 1 }).front();
+        const auto edge = coloursIn({ pane->x + pane->width - 3, info->y + info->height / 2, 1, 1 }).front();
+        EXPECT_EQ(edge, paneColour) << "the right edge of the information " << describe(areaOf(*info))
+                                    << " is not the pane's colour";
+    }
+
+    /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
+        the record menu, each shown and photographed; back to the grid. */
+    void theEffectPadThePadEditorAndTheRecordMenuShow()
+    {
+        evaluateInSkin("showFx()");
+        ASSERT_TRUE(waitFor([] { return shows("fxPad") && placeOf("fxPad")->height > 100; }, 30000));
+        runAndRead("sleep 0.5");
+        saveScreenshot(shotName("fx"));
+
+        evaluateInSkin("showSampler()");
+        ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
+        const auto pad = placeOf("padloopC1L1");
+        ASSERT_TRUE(pad);
+        runAndRead("xdotool mousemove --sync " + std::to_string(pad->middleX()) + " " + std::to_string(pad->middleY())
+                   + " sleep 0.1 click 3 sleep 0.1 mousemove --sync " + parkedPointer);
+        evaluateInSkin("showEdit()");
+        ASSERT_TRUE(
+            waitFor([] { return shows("edit") && shows("padInfoButtonloop") && shows("editBasicToolloop"); }, 30000));
+        runAndRead("sleep 0.5");
+        saveScreenshot(shotName("pad-editor"));
+        thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane();
+        evaluateInSkin("showSampler()");
+        ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
+
+        const auto box = openPopover("recordArrowButton", 100, 100);
+        ASSERT_TRUE(box) << "no record menu";
+        saveScreenshot(shotName("record-menu"));
         ASSERT_TRUE(closePopovers());
     }
 
@@ -327,6 +462,9 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
 
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
+    runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
+    saveScreenshot(shotName("empty-session"));
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive);
     ASSERT_TRUE(juce::File(archive).existsAsFile());
@@ -355,6 +493,8 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     theTapPopoverLabelsItsButtons();
     thePackListsHeaderHoldsItsButtonsUnderTheCurrentPack();
     theMainMenuLiesInTheWindow();
+    aPlayedPadLightsBesideAnIdleOne();
+    theEffectPadThePadEditorAndTheRecordMenuShow();
     aFaderAtHalfColoursItsTrackBelowItsThumb();
     EXPECT_EQ(quit(), 0);
 }

@@ -274,7 +274,7 @@ public:
     bool getStateOutput() const { return stateFlag; }
     int getPadState() const;
     int getPadColorState() const;
-    /** Republishes PadColorState (the channel's colour changed). Message thread. */
+    /** Republishes ColorId and PadColorState (the channel's colour changed). Message thread. */
     void publishColorOutputs();
     /** Recomputes the step of the stepped envelope inputs from the "ADSR edit snap" setting. */
     void updateRegionSnapStep();

@@ -149,6 +149,8 @@ void Pad::publishPadStates(bool force)
 
 void Pad::publishColorOutputs()
 {
+    // An empty pad too: the skin paints every pad of a column in its channel's colour.
+    publishControl(colorIdId, control::ControlValue::integer(getColumnColorId()));
     padColorState = getPadColorState();
     publishControl(padColorStateId, control::ControlValue::integer(padColorState));
 }

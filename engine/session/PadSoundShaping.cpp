@@ -256,7 +256,6 @@ void Pad::setColumnColorId(int colorId)
     if (auto* session = Session::getInstance())
         if (auto* channel = session->getMixerChannel(getMixerChannel()))
             channel->setColorIdInput(colorId);
-    publishControl(colorIdId, control::ControlValue::integer(getColumnColorId()));
     publishColorOutputs();
 }
 

@@ -80,10 +80,15 @@ void Session::stopGridAnimation()
     stopTimer(animationTimer);
     if (currentAnimation >= 0 && currentAnimation < (int) animations.size())
         animations[(size_t) currentAnimation]->animationFinished();
-    // The pads show their own outputs again, the whole grid's, inside the pack's area or not.
+    // The pads show their own outputs again, the whole grid's, inside the pack's area or not: the
+    // last step can have lit cells (the diagonal kind ends on its last diagonal, or before it), which
+    // take their play state back.
     for (int c = 0; c < getNumMixerChannels(); ++c)
         for (int r = 0; r < rows; ++r)
             if (auto* pad = getGridPad(0, c, r))
+            {
+                pad->applyBeatPulse(pad->isPlaying(), true);
                 pad->refreshFromLibrary();
+            }
 }
 } // namespace tarvelion_engine

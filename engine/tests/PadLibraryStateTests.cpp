@@ -24,7 +24,10 @@ TEST_F(PadLibraryStateTest, AnIdlePadShowsItsChannelsColourAndALaunchNamesItsLib
     // The loaded media's refresh runs after the reader is in: the pad is idle from then on.
     ASSERT_TRUE(runUntil([&] { return pad.getPadColorState() > 1; }));
 
-    // Idle: the channel's colour id + 2 (0 and 1 stand for empty and playing).
+    // Idle: the channel's colour id + 2 (0 and 1 stand for empty and playing). Loaded or empty, each
+    // pad of the channel republishes the channel's colour, which the skin paints it in.
+    auto* empty = session->getGridPad(0, 2, 1);
+    ASSERT_NE(empty, nullptr);
     struct Case
     {
         int colour, state;
@@ -35,8 +38,10 @@ TEST_F(PadLibraryStateTest, AnIdlePadShowsItsChannelsColourAndALaunchNamesItsLib
         ASSERT_EQ(channel->getColorId(), c.colour);
         EXPECT_EQ(pad.getPadColorState(), c.state) << c.colour;
         EXPECT_EQ(lastPost(pad, Pad::padColorStateId), ControlValue::integer(c.state)) << c.colour;
+        EXPECT_EQ(lastPost(pad, Pad::colorIdId), ControlValue::integer(c.colour)) << c.colour;
+        EXPECT_EQ(lastPost(*empty, Pad::colorIdId), ControlValue::integer(c.colour)) << "an empty pad, " << c.colour;
     }
-    EXPECT_EQ(session->getGridPad(0, 2, 1)->getPadColorState(), 0) << "an empty pad of the same channel";
+    EXPECT_EQ(empty->getPadColorState(), 0) << "an empty pad of the same channel";
 
     // Play / pause names the cell's row and its track while on, nothing once off.
     ASSERT_NE(pad.getSamplePad(), nullptr);

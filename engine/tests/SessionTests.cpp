@@ -421,9 +421,19 @@ TEST_F(SessionTest, GridAnimationsStepOverThePacksGridAtTheirPaceAndEnd)
         int columns, rows, animation, interval, ticks;
     };
     const Case cases[] = {
-        { false, 10, 10, 0, 60, 12 }, { false, 10, 10, 1, 32, 21 }, { false, 10, 10, 2, 6, 102 },
-        { true, 8, 8, 0, 75, 10 },    { true, 8, 8, 1, 40, 17 },    { true, 8, 8, 2, 9, 66 },
-        { false, 8, 6, 2, 12, 50 },   { false, 4, 4, 2, 38, 18 },   { false, 0, 0, 0, 1, 2 },
+        { false, 10, 10, 0, 60, 12 },
+        { false, 10, 10, 1, 32, 21 },
+        { false, 10, 10, 2, 6, 102 },
+        { true, 8, 8, 0, 75, 10 },
+        { true, 8, 8, 1, 40, 17 },
+        { true, 8, 8, 2, 9, 66 },
+        { false, 8, 6, 2, 12, 50 },
+        { false, 4, 4, 2, 38, 18 },
+        { false, 0, 0, 0, 1, 2 },
+        // The diagonal kind ends on the step that lights the last cell, or before the last
+        // diagonal: its lit cells go dark at the end all the same.
+        { false, 2, 2, 2, 150, 6 },
+        { false, 3, 1, 2, 200, 5 },
     };
     for (const auto& c : cases)
     {
@@ -456,6 +466,10 @@ TEST_F(SessionTest, GridAnimationsStepOverThePacksGridAtTheirPaceAndEnd)
                 litRows.push_back(ticks * 100 + first);
         }
         EXPECT_EQ(ticks, c.ticks) << what;
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.columns; ++col)
+                EXPECT_FALSE(session.getGridPad(0, col, r)->getStateOutput())
+                    << what << " lit at the end: " << col << ", " << r;
         if (c.animation == 2 && c.columns == 10)
         {
             // The anti-diagonals 0..18 on ticks 4..22.
