@@ -168,10 +168,17 @@ void LayoutManager::flushDeferredRelayouts()
     {
         if (start == nullptr)
             continue;
+        // A waiting ancestor's pass lays this subtree out too when it reaches it: when this component
+        // and those between them show (a pass leaves a hidden component's children as they are).
         bool inside = false;
-        for (auto* parent = getParentLayoutComponent(start.getComponent()); parent != nullptr && !inside;
-             parent = getParentLayoutComponent(parent))
-            inside = isWaiting(parent);
+        const auto* step = start.getComponent();
+        while (!inside && step->getStyle().visible.getValue())
+        {
+            step = getParentLayoutComponent(step);
+            if (step == nullptr)
+                break;
+            inside = isWaiting(step);
+        }
         if (!inside)
             updateLayout(start.getComponent(), false, false, false, nowStamp());
     }
