@@ -302,6 +302,15 @@ void PadAudioProcessor::applyPlayerSwap()
         player = next;
 }
 
+void PadAudioProcessor::orderStretcherAhead()
+{
+    if (!timeStretching || !prepared || (newestPlayer != nullptr && newestPlayer->timeStretching))
+        return;
+    // A player's stretcher is prepared for four times the player's block (its scratch source
+    // reads that far ahead), with two channels.
+    qorv::ElastiqueStretcher::orderAhead(4 * std::max(maximumBlockSize, 1), sampleRate, 2, padStretchMode.load());
+}
+
 void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)
 {
     const Waking waking { *this };

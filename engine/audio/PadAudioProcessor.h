@@ -181,6 +181,10 @@ public:
         platform::stretch::TimeStretchKit::setLookAheadPhase): the column sets it from its index,
         so that the columns' stretchers compute their hops in different blocks. */
     void setStretchPhase(float phase) { stretchPhase = phase; }
+    /** A media about to be read will need a new time-stretching player (this pad stretches, is
+        prepared and has no stretching player yet): its stretcher is made ahead, off the message
+        thread, and the setSource that installs the media takes it. */
+    void orderStretcherAhead();
     /** Installs media (owned; null unloads) with its beat count and tempo. */
     void setSource(qorv::MediaSource* media, bool timeStretching, int beats, double bpm);
     /** True when nothing was loaded or the old media was deleted at once. */

@@ -291,6 +291,10 @@ void Pad::startLoading(bool restart)
         request.lengthMs = durationMs * regionLength;
     }
     readerRequest = request;
+    // While the media is read, its player's stretcher is made on a thread of its own: the
+    // reader's arrival on the message thread finds it made (a pack's pads arrive together).
+    if (auto* processor = getAudioProcessor(); processor != nullptr && request.tempoFollow && !request.silent)
+        processor->orderStretcherAhead();
 
     auto* factory = AsyncReaderFactory::getInstance();
     int status = 0;

@@ -4,7 +4,9 @@
 #include "engine/session/Session.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "engine/tests/OfflineAudioDevice.h"
+#include "platform/stretch/TimeStretchKitStock.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
+#include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -509,6 +511,38 @@ TEST_F(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
     EXPECT_NE(rig.left().back(), 0.0f);
     EXPECT_TRUE(pad.processor.isPlaying());
 }
+TEST_F(PadRendering, AStretcherMadeAheadIsTakenByTheMediasArrivalAndPlaysAsOneMadeThen)
+{
+    // A pack's pad is prepared before its media is read: its stretcher is made on the stock's
+    // thread meanwhile, and installing the media takes it instead of making one.
+    auto& stock = platform::stretch::TimeStretchKitStock::getShared();
+    std::vector<float> played[2];
+    for (const bool ahead : { false, true })
+    {
+        SCOPED_TRACE(ahead ? "made ahead" : "made when the media came");
+        PadRig rig(256);
+        rig.pads.push_back(std::make_unique<TestPad>(true));
+        auto& pad = *rig.pads.back();
+        pad.processor.setBeatClock(&rig.clock());
+        pad.processor.prepareToPlay(renderRate, 256);
+        if (ahead)
+        {
+            pad.processor.orderStretcherAhead();
+            ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 1; }, 30000));
+        }
+        pad.processor.setSource(makeRampSource(), true, 4, 120.0);
+        EXPECT_EQ(stock.getReadyCount(), 0);
+        rig.graph.add(pad.processor);
+        rig.startDevice();
+        pad.request(true, quantizeBeat);
+        rig.render(200);
+        played[ahead ? 1 : 0] = rig.left();
+    }
+    ASSERT_EQ(played[0].size(), played[1].size());
+    EXPECT_EQ(played[0], played[1]);
+    EXPECT_NE(played[1].back(), 0.0f);
+}
+
 /** What the pad hands its sequencer: the rate, and per block the progress and the clock's beats. */
 struct RecordingSequencer final : Sequencer, Sequencer::SequenceOwner, Sequencer::DrumKit
 {

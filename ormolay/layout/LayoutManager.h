@@ -160,6 +160,27 @@ public:
         out (a relayout asked for while a load runs waits for the one pass at the load's end). */
     juce::uint64 getLayoutPassCount() const noexcept { return layoutPassCount; }
     bool isSkinLoaded() const noexcept { return skinLoaded; }
+
+    /** While one lives (message thread), the relayouts asked for that are neither animated nor
+        forced wait, each subtree once, for flushDeferredRelayouts, which the message loop runs
+        next: the calls a script posts in a burst are laid out in one pass, not one each. A null
+        manager defers nothing. */
+    class RelayoutDeferral
+    {
+    public:
+        explicit RelayoutDeferral(LayoutManager* manager);
+        ~RelayoutDeferral();
+        RelayoutDeferral(const RelayoutDeferral&) = delete;
+        RelayoutDeferral& operator=(const RelayoutDeferral&) = delete;
+
+    private:
+        LayoutManager* const manager;
+    };
+    /** Message thread: lays out what waits from RelayoutDeferral scopes now (a subtree inside
+        another waiting one with it), for whoever reads the layout next. */
+    void flushDeferredRelayouts();
+    bool hasDeferredRelayouts() const noexcept { return !deferredRelayouts.empty(); }
+
     const StyleClassTable& getStyleClasses() const noexcept { return styleClasses; }
     const juce::StringArray& getStyleClassOrder() const noexcept { return styleClassOrder; }
     const juce::StringArray& getStyleDocuments() const noexcept { return styleDocuments; }
@@ -369,6 +390,8 @@ private:
     void finishDismiss(LayoutComponent* component);
     /** A load's batch: relayouts wait, and what other threads ask for meanwhile waits for the load. */
     void beginLoadBatch();
+    /** Keeps the subtree for the next flush and posts one. */
+    void deferRelayout(LayoutComponent& start);
     /** Runs what other threads asked for during the load, then one layout pass if a relayout waited. */
     void endLoadBatch();
 
@@ -412,6 +435,9 @@ private:
     int loadBatchDepth = 0;
     bool relayoutWaiting = false; // asked for during the load's batch
     juce::uint64 layoutPassCount = 0;
+    int relayoutDeferral = 0; // RelayoutDeferral scopes open
+    bool deferredFlushPosted = false;
+    std::vector<juce::Component::SafePointer<LayoutComponent>> deferredRelayouts;
     // The operations other threads post while a load's batch is open, run at its end in their order.
     juce::CriticalSection loadOperationsLock;
     bool collectingLoadOperations = false;

@@ -6,6 +6,7 @@
 #include "ormolay/tools/DebugBodyProxyComponent.h"
 #include "ormolay/touchbar/TouchbarManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ormolay
@@ -126,6 +127,63 @@ void LayoutManager::endLoadBatch()
         updateLayout(body, false, false, false, nowStamp());
 }
 
+LayoutManager::RelayoutDeferral::RelayoutDeferral(LayoutManager* owner) : manager(owner)
+{
+    if (manager != nullptr)
+        ++manager->relayoutDeferral;
+}
+
+LayoutManager::RelayoutDeferral::~RelayoutDeferral()
+{
+    if (manager != nullptr)
+        --manager->relayoutDeferral;
+}
+
+void LayoutManager::deferRelayout(LayoutComponent& start)
+{
+    if (std::find(deferredRelayouts.begin(), deferredRelayouts.end(), &start) == deferredRelayouts.end())
+        deferredRelayouts.emplace_back(&start);
+    if (std::exchange(deferredFlushPosted, true))
+        return;
+    juce::MessageManager::callAsync([this, alive = std::weak_ptr<bool>(aliveToken)] {
+        if (alive.expired())
+            return;
+        deferredFlushPosted = false;
+        flushDeferredRelayouts();
+    });
+}
+
+void LayoutManager::flushDeferredRelayouts()
+{
+    if (deferredRelayouts.empty())
+        return;
+    std::vector<juce::Component::SafePointer<LayoutComponent>> waiting;
+    waiting.swap(deferredRelayouts);
+    const auto isWaiting = [&waiting](const LayoutComponent* component) {
+        return std::find(waiting.begin(), waiting.end(), component) != waiting.end();
+    };
+    // The passes run now, also when asked for from inside a scope.
+    const juce::ScopedValueSetter<int> open(relayoutDeferral, 0);
+    for (auto& start : waiting)
+    {
+        if (start == nullptr)
+            continue;
+        // A waiting ancestor's pass lays this subtree out too when it reaches it: when this component
+        // and those between them show (a pass leaves a hidden component's children as they are).
+        bool inside = false;
+        const auto* step = start.getComponent();
+        while (!inside && step->getStyle().visible.getValue())
+        {
+            step = getParentLayoutComponent(step);
+            if (step == nullptr)
+                break;
+            inside = isWaiting(step);
+        }
+        if (!inside)
+            updateLayout(start.getComponent(), false, false, false, nowStamp());
+    }
+}
+
 void LayoutManager::handleMessage(const plinth::MessageListener::Message& message)
 {
     const auto* operation = dynamic_cast<const OperationMessage*>(&message);
@@ -134,6 +192,15 @@ void LayoutManager::handleMessage(const plinth::MessageListener::Message& messag
         return;
     if (operation->hadComponent && operation->component == nullptr)
         return; // the component went before its message
+    // A widget's method may read the layout; what other threads ask for otherwise is laid out
+    // together, once the messages waiting have been handled.
+    if (message.intArg1 == invokeMethodCode)
+    {
+        flushDeferredRelayouts();
+        operation->operation(*this);
+        return;
+    }
+    const RelayoutDeferral deferral(this);
     operation->operation(*this);
 }
 

@@ -535,6 +535,16 @@ void LayoutManager::updateLayout(LayoutComponent* component, bool animate, bool 
             relayoutWaiting = true;
             return;
         }
+        if (relayoutDeferral > 0 && start != nullptr)
+        {
+            if (!animate)
+            {
+                deferRelayout(*start);
+                return;
+            }
+            // An animation starts from the layout the waiting passes give.
+            flushDeferredRelayouts();
+        }
         if (start != nullptr && mainComponent != nullptr && juce::JUCEApplicationBase::getInstance() != nullptr
             && start->getTopLevelComponent() == mainComponent->getTopLevelComponent()
             && !isShownInWindow(*mainComponent))

@@ -104,12 +104,17 @@ bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages != nullptr && messages->isThisTheMessageThread())
     {
+        flushDeferredRelayouts();
         work();
         return true;
     }
     if (messages == nullptr)
         return false;
-    auto call = std::make_shared<MessageThreadCalls::Call>(work);
+    // A question sees the layout that what was posted before it gives.
+    auto call = std::make_shared<MessageThreadCalls::Call>([this, work] {
+        flushDeferredRelayouts();
+        work();
+    });
     if (!messageThreadCalls->add(call))
         return false;
     // The message loop serves it when the message thread waits on nothing of ours.
@@ -127,7 +132,14 @@ void GuiActionManager::postToMessageThread(std::function<void()> work)
         return;
     }
     // In the same queue as the calls waited for, so that a later question sees what was posted.
-    if (messages == nullptr || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(work))))
+    // The relayouts that posted calls ask for are done together, before the next question or
+    // once the message loop has handled what waits.
+    auto deferred = [this, task = std::move(work)] {
+        const LayoutManager::RelayoutDeferral deferral(layoutManager);
+        task();
+    };
+    if (messages == nullptr
+        || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(deferred))))
         return;
     juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
 }
@@ -160,7 +172,15 @@ bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
         if (limitMs >= 0 && (counted >= limitMs || queued >= messageThreadQueueLimitMs) && pool.contains(&job))
             return false;
     }
+    // The caller reads the layout the script's calls gave.
+    flushDeferredRelayouts();
     return true;
+}
+
+void GuiActionManager::flushDeferredRelayouts()
+{
+    if (layoutManager != nullptr)
+        layoutManager->flushDeferredRelayouts();
 }
 
 // --- jobs ---------------------------------------------------------------------------------------

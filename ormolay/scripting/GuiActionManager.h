@@ -270,6 +270,8 @@ private:
         (or waited messageThreadQueueLimitMs to start), the time spent serving and paused in the
         debugger left out. */
     bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
+    /** Message thread: the relayouts the posted calls left waiting, done now. */
+    void flushDeferredRelayouts();
     /** Message thread: one watcher per URI calls the selection handlers. */
     void watchSelection(const juce::String& uri);
 

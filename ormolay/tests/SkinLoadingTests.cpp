@@ -363,6 +363,36 @@ TEST_F(SkinLoadingTest, ClassEditsOfTheOnLoadsAreLaidOutInOnePassAtTheLoadsEnd)
     EXPECT_EQ(manager->getLayoutPassCount() - before, 3u);
 }
 
+TEST_F(SkinLoadingTest, AScriptsLayoutCallsAreLaidOutTogetherBeforeItsNextQuestionAndAtItsEnd)
+{
+    // Each hide asks for a relayout of the row: those before the question are done in one pass
+    // that the question sees, the rest in one more once the script has run.
+    juce::String cells;
+    for (int i = 0; i < 30; ++i)
+        cells << "<block id=\"c" << i << "\" class=\"cell\"/>";
+    const SkinFolder skin(R"(<application><head><style><row width="100%" height="20px"/>
+        <cell xPositionning="left" width="10px" height="10px"/></style></head>
+      <body><block id="row" class="row">)"
+                          + cells + "</block></body></application>");
+    ASSERT_EQ(load(skin), 0);
+    ASSERT_EQ(find("c29")->getX(), 290);
+    const auto before = manager->getLayoutPassCount();
+    EXPECT_EQ(manager->runScript("for (var i = 0; i < 15; ++i) setComponentsVisibility(['c' + i], false);"
+                                 " var seen = getComponent('c15').x + ' ' + getComponent('c29').x;"
+                                 " for (var i = 15; i < 29; ++i) setComponentsVisibility(['c' + i], false); seen",
+                                 "test", 0),
+              "0 140");
+    EXPECT_EQ(manager->getLayoutPassCount() - before, 2u);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_FALSE(find("c" + juce::String(i))->isVisible()) << i;
+    EXPECT_EQ(find("c29")->getBounds(), juce::Rectangle<int>(0, 0, 10, 10));
+    // Nothing was left for the message loop to lay out.
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return reached; }));
+    EXPECT_EQ(manager->getLayoutPassCount() - before, 2u);
+}
+
 TEST_F(SkinLoadingTest, ScriptsOfAnXmlDocumentKeepTheirPlusSigns)
 {
     // The document is read with its plus signs written "%2B"; its scripts see them as written.

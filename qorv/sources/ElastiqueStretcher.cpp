@@ -58,11 +58,18 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
     if (instance != nullptr && newKitBlockSize == kitBlockSize && rate == sampleRate)
         return juce::Result::ok();
 
-    // Built and warmed up outside the lock, so the processing thread keeps playing the old
-    // instance meanwhile and misses the lock only for the swap below.
-    auto created = platform::stretch::TimeStretchKit::tryCreate(newKitBlockSize * 4, channels, static_cast<float>(rate),
-                                                                kitMode, minCombinedFactor);
-    auto fresh = created.takeValue();
+    // Built and warmed up outside the lock (or made ahead by the stock), so the processing thread
+    // keeps playing the old instance meanwhile and misses the lock only for the swap below.
+    auto result = juce::Result::ok();
+    auto fresh =
+        platform::stretch::TimeStretchKitStock::getShared().take(kitArguments(blockSize, rate, channels, kitMode));
+    if (fresh == nullptr)
+    {
+        auto created = platform::stretch::TimeStretchKit::tryCreate(
+            newKitBlockSize * 4, channels, static_cast<float>(rate), kitMode, minCombinedFactor);
+        result = created.getResult();
+        fresh = created.takeValue();
+    }
     if (fresh != nullptr)
     {
         fresh->setLookAheadPhase(lookAheadPhase.load(std::memory_order_relaxed));
@@ -86,7 +93,19 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
         instanceReady.store(instance != nullptr, std::memory_order_release);
     }
     fresh.reset(); // the old instance, destroyed outside the lock
-    return created.getResult();
+    return result;
+}
+
+platform::stretch::TimeStretchKitStock::Arguments ElastiqueStretcher::kitArguments(int blockSize, double rate,
+                                                                                   int numChannels, int mode)
+{
+    return { std::min(blockSize, 1024) / 4 * 4, std::max(numChannels, 1), static_cast<float>(rate), mode,
+             minCombinedFactor };
+}
+
+void ElastiqueStretcher::orderAhead(int blockSize, double rate, int numChannels, int mode, int count)
+{
+    platform::stretch::TimeStretchKitStock::getShared().order(kitArguments(blockSize, rate, numChannels, mode), count);
 }
 
 void ElastiqueStretcher::setLookAheadPhase(float phase)

@@ -3,6 +3,7 @@
 
 #include "foundation/realtime/RealtimeSpinLock.h"
 #include "platform/stretch/TimeStretchKit.h"
+#include "platform/stretch/TimeStretchKitStock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,6 +40,14 @@ public:
         the stretcher is then silent until a later prepare succeeds. */
     juce::Result tryPrepare(int blockSize, double sampleRate);
     juce::Result tryPrepare(int blockSize, double sampleRate, float tempo, float pitch);
+
+    /** Has the process's stock (platform::stretch::TimeStretchKitStock) make count instances
+        ahead for stretchers of that channel count and mode that will be prepared for this block
+        size and rate: their prepare takes one instead of making it. Not for a processing thread. */
+    static void orderAhead(int blockSize, double sampleRate, int channels, int mode, int count = 1);
+    /** The arguments of the instance prepare makes for this block size and rate. */
+    static platform::stretch::TimeStretchKitStock::Arguments kitArguments(int blockSize, double sampleRate,
+                                                                          int channels, int mode);
 
     /** The kit's look-ahead phase (TimeStretchKit::setLookAheadPhase), kept for every instance
         prepare makes. Not for the processing thread. */

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/stretch/TimeStretchKit.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform::stretch
+{
+/** Time-stretching instances made ahead on a thread of the stock's own, for a caller that knows
+    it will soon make some (a pack's pads, whose media are being read) and should not spend the
+    making on its own thread. An instance taken from the stock is one that TimeStretchKit::create
+    made with the same arguments: built and warmed up the same way, it plays the same.
+
+    Threads: order, take and the queries on any thread but a processing one (they lock); the
+    instances are made and, when no one took them within keepMs, deleted on the stock's thread,
+    which runs only while there is something to make or keep and is joined by the destructor. */
+class TimeStretchKitStock
+{
+public:
+    struct Arguments
+    {
+        int outputBlockSize = 0;
+        int channels = 0;
+        float sampleRate = 0.0f;
+        int mode = 0;
+        float minFactor = 1.0f;
+        bool operator==(const Arguments&) const = default;
+    };
+
+    /** The most instances ordered and kept at once; orders beyond are left out. */
+    static constexpr int maxStock = 256;
+    /** An instance no one takes within this time after it is made is deleted. */
+    static constexpr int defaultKeepMs = 10000;
+
+    explicit TimeStretchKitStock(int keepMs = defaultKeepMs);
+    virtual ~TimeStretchKitStock();
+
+    /** The process's stock, made at the first call and deleted at the framework's shutdown. */
+    static TimeStretchKitStock& getShared();
+
+    /** count more instances for these arguments, made in the order of the orders. Arguments that
+        create would refuse are refused here (nothing is made). */
+    void order(const Arguments& arguments, int count = 1);
+    /** A made instance for these arguments, the oldest first; null when none is ready, and then one
+        order for them still waiting is withdrawn (the caller makes its own instead). */
+    std::unique_ptr<TimeStretchKit> take(const Arguments& arguments);
+
+    /** Instances made and waiting, and orders not yet made. */
+    int getReadyCount() const;
+    int getOrderedCount() const;
+    /** Instances the stock has made since it was created. */
+    int getMadeCount() const;
+
+private:
+    struct Ready
+    {
+        Arguments arguments;
+        std::unique_ptr<TimeStretchKit> kit;
+        std::chrono::steady_clock::time_point madeAt;
+    };
+
+    void run();
+
+    const int keepMs;
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Arguments> orders;
+    std::deque<Ready> ready;
+    int made = 0;
+    bool making = false; // an order is being made (taken off orders)
+    bool stopping = false;
+    bool threadRunning = false;
+    std::thread thread;
+};
+} // namespace platform::stretch

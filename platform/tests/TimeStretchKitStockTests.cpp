@@ -1,0 +1,99 @@
+#include "platform/stretch/TimeStretchKitStock.h"
+#include "tests/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using platform::stretch::TimeStretchKit;
+using platform::stretch::TimeStretchKitStock;
+
+namespace
+{
+constexpr int block = 512;
+const TimeStretchKitStock::Arguments finer { block, 2, 48000.0f, TimeStretchKit::finerShortWindow, 0.1f };
+const TimeStretchKitStock::Arguments faster { block, 2, 48000.0f, TimeStretchKit::faster, 0.1f };
+
+/** The left channel of a second of a 330 Hz sine through the kit at a stretch of 1.25. */
+std::vector<float> stretchedSine(TimeStretchKit& kit)
+{
+    float pitch = 1.0f;
+    kit.setFactors(pitch, 1.25f);
+    std::vector<float> in(static_cast<size_t>(kit.getMaxFramesNeeded())), out0(block), out1(block), played;
+    long long position = 0;
+    for (int b = 0; b < 48000 / block; ++b)
+    {
+        const int needed = kit.framesNeeded(block);
+        for (int i = 0; i < needed; ++i)
+            in[static_cast<size_t>(i)] =
+                0.5f * std::sin(2.0 * M_PI * 330.0 * static_cast<double>(position++) / 48000.0);
+        const float* inputs[] { in.data(), in.data() };
+        float* outputs[] { out0.data(), out1.data() };
+        EXPECT_EQ(kit.process(inputs, needed, outputs, block), 0);
+        played.insert(played.end(), out0.begin(), out0.end());
+    }
+    return played;
+}
+} // namespace
+
+TEST(TimeStretchKitStock, OrdersAreMadeOnItsThreadTakenOldestFirstAndWithdrawnWhenNoneIsReady)
+{
+    TimeStretchKitStock stock;
+    stock.order(finer, 2);
+    stock.order(faster);
+    // Refused as create refuses them: nothing is ordered.
+    for (auto refused : { TimeStretchKitStock::Arguments { 0, 2, 48000.0f, 2, 0.1f },
+                          TimeStretchKitStock::Arguments { block, 2, 1000.0f, 2, 0.1f },
+                          TimeStretchKitStock::Arguments { block, 2, 48000.0f, 7, 0.1f },
+                          TimeStretchKitStock::Arguments { block, 2, 48000.0f, 2, 1.5f } })
+        stock.order(refused);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 3; }, 30000));
+    EXPECT_EQ(stock.getOrderedCount(), 0);
+    EXPECT_EQ(stock.getMadeCount(), 3);
+
+    const auto first = stock.take(finer);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getEngineVersion(), 3);
+    EXPECT_EQ(first->getOutputBlockSize(), block);
+    const auto fast = stock.take(faster);
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->getEngineVersion(), 2);
+    EXPECT_NE(stock.take(finer), nullptr);
+    EXPECT_EQ(stock.take(finer), nullptr);
+
+    // Taken before it is made: the caller makes its own, and the stock one fewer.
+    stock.order(faster, 3);
+    while (stock.getOrderedCount() > 0)
+        (void) stock.take(faster);
+    EXPECT_LT(stock.getMadeCount(), 6);
+}
+
+TEST(TimeStretchKitStock, AnInstanceFromTheStockPlaysAsOneMadeOnTheSpot)
+{
+    TimeStretchKitStock stock;
+    stock.order(finer);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 1; }, 30000));
+    auto stocked = stock.take(finer);
+    auto made = TimeStretchKit::create(block, 2, 48000.0f, TimeStretchKit::finerShortWindow, 0.1f);
+    ASSERT_NE(stocked, nullptr);
+    ASSERT_NE(made, nullptr);
+    const auto fromStock = stretchedSine(*stocked);
+    EXPECT_EQ(fromStock, stretchedSine(*made));
+    float peak = 0.0f;
+    for (auto sample : fromStock)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.3f);
+}
+
+TEST(TimeStretchKitStock, AnInstanceNoOneTakesGoesAndTheNextOrderIsMadeAgain)
+{
+    TimeStretchKitStock stock(50);
+    stock.order(faster);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getMadeCount() == 1; }, 30000));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 0; }, 30000));
+    EXPECT_EQ(stock.take(faster), nullptr);
+    // The stock's thread has ended with nothing left; an order starts it again.
+    stock.order(faster);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getMadeCount() == 2; }, 30000));
+}
