@@ -35,7 +35,6 @@ class Pad;
     record. The groups belong to the engine graph, the pads to their owner; neither is deleted here. */
 class MixerChannel : public control::Controlled,
                      public samples::CollectionGenericElement::Listener,
-                     private juce::Timer,
                      public juce::AudioProcessorListener
 {
 public:
@@ -162,7 +161,9 @@ private:
         outsideChange = 2
     };
 
-    void timerCallback() override;
+    class MeterPoll;
+    /** Message thread, every meterPeriodMs: the mute the block applied and the meter's level. */
+    void pollMeter();
     void publish(juce::uint16 id, const control::ControlValue& value);
     void publishNormal(juce::uint16 id, double value) { publish(id, control::ControlValue::normal(value)); }
     /** Hands value to every group through set, then publishes the primary group's value (get). */

@@ -20,7 +20,7 @@ public:
         const juce::ScopedLock sl(lock);
         clients.push_back(client);
         if (client->mode == Mode::everyTick)
-            ++polls;
+            polls.push_back(client);
         if (clients.size() == 1)
             startTimer(intervalMs);
     }
@@ -32,12 +32,16 @@ public:
         if (it == clients.end())
             return;
         const auto index = (size_t) (it - clients.begin());
-        if (client->mode == Mode::everyTick)
-            --polls;
         clients.erase(it);
         // A pass in progress (this thread, inside a delivery) must not skip the next client.
         if (delivering && index < nextIndex)
             --nextIndex;
+        if (const auto poll = std::find(polls.begin(), polls.end(), client); poll != polls.end())
+        {
+            if (delivering && (size_t) (poll - polls.begin()) < nextPoll)
+                --nextPoll;
+            polls.erase(poll);
+        }
         if (clients.empty())
             stopTimer();
     }
@@ -57,20 +61,24 @@ public:
             return;
         // Taken down before the clients' flags are read: a request raised after this is seen now
         // or at the next tick.
-        if (!anyRequested.exchange(false, std::memory_order_acq_rel) && polls == 0)
+        const bool requested = anyRequested.exchange(false, std::memory_order_acq_rel);
+        if (!requested && polls.empty())
             return;
         delivering = true;
-        for (nextIndex = 0; nextIndex < clients.size();)
+        if (requested)
         {
-            auto* client = clients[nextIndex++];
-            const bool due =
-                client->mode == Mode::everyTick || client->pending.exchange(false, std::memory_order_acq_rel);
-            if (due && client->deliver)
+            for (nextIndex = 0; nextIndex < clients.size();)
             {
-                // A copy: the delivery may destroy its own client, and with it the function.
-                const auto deliverNow = client->deliver;
-                deliverNow();
+                auto* client = clients[nextIndex++];
+                if (client->mode == Mode::everyTick || client->pending.exchange(false, std::memory_order_acq_rel))
+                    deliverOne(*client);
             }
+        }
+        else
+        {
+            // Without a request only the polls run: the other clients' flags are not looked at.
+            for (nextPoll = 0; nextPoll < polls.size();)
+                deliverOne(*polls[nextPoll++]);
         }
         delivering = false;
     }
@@ -78,10 +86,19 @@ public:
 private:
     void timerCallback() override { deliverAll(); }
 
+    static void deliverOne(Client& client)
+    {
+        if (!client.deliver)
+            return;
+        // A copy: the delivery may destroy its own client, and with it the function.
+        const auto deliverNow = client.deliver;
+        deliverNow();
+    }
+
     juce::CriticalSection lock;
     std::vector<Client*> clients;
-    int polls = 0; // clients of Mode::everyTick
-    size_t nextIndex = 0;
+    std::vector<Client*> polls; // the clients of Mode::everyTick, in the same order
+    size_t nextIndex = 0, nextPoll = 0;
     bool delivering = false;
 };
 

@@ -11,7 +11,8 @@ namespace realtime
 /** Delivers on the message thread what code on any thread, the audio thread included, flagged:
     change messages, listener calls, polls. The flagging side only sets an atomic flag (no lock, no
     allocation, no message posted); one process-wide message-thread timer runs every intervalMs
-    and calls each flagged client's delivery (a tick with no request and no poll looks at none). */
+    and calls each flagged client's delivery (a tick with no request looks at the polls alone, so
+    that a message-thread poll of a few milliseconds costs no timer of its own). */
 class AudioToMessageRelay
 {
 public:

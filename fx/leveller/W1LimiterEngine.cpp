@@ -1,7 +1,9 @@
 #include "fx/leveller/W1LimiterEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 W1LimiterEngine::W1LimiterEngine()
 {
@@ -45,20 +47,97 @@ void W1LimiterEngine::reset() noexcept
     gain = 1.0;
     cycleSum38 = cycleSum27 = 0.0;
     position = 0;
-    jumpToTargets();
+    jumpToTargets(); // also ends a rest
 }
 
 void W1LimiterEngine::jumpToTargets() noexcept
 {
+    resting = false;
     inverseThreshold = static_cast<float>(inverseThresholdTarget.load(std::memory_order_relaxed));
     outputFactor = static_cast<float>(outputFactorTarget.load(std::memory_order_relaxed));
 }
+
+namespace
+{
+/** True when every sample of both channels is +0 (bit for bit: -0 and NaN are not). */
+bool allPositiveZeros(const float* left, const float* right, int count, int stride) noexcept
+{
+    uint32_t bits = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        const size_t offset = static_cast<size_t>(n) * static_cast<size_t>(stride);
+        bits |= std::bit_cast<uint32_t>(left[offset]) | std::bit_cast<uint32_t>(right[offset]);
+    }
+    return bits == 0;
+}
+
+/** The values one block of samples may change, to tell whether a block left them as they were. */
+struct LimiterSnapshot
+{
+    double values[5 * 32 + 4 * W1LimiterEngine::lookAhead + 6];
+    int32_t position;
+    float inverseThreshold, outputFactor;
+
+    bool operator==(const LimiterSnapshot& other) const noexcept
+    {
+        // Bit for bit: a value that changed sign or became NaN is a change.
+        return std::memcmp(values, other.values, sizeof values) == 0 && position == other.position
+               && std::bit_cast<uint32_t>(inverseThreshold) == std::bit_cast<uint32_t>(other.inverseThreshold)
+               && std::bit_cast<uint32_t>(outputFactor) == std::bit_cast<uint32_t>(other.outputFactor);
+    }
+};
+} // namespace
 
 float W1LimiterEngine::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
                                int stride) noexcept
 {
     if (count <= 0)
         return 1.0f;
+    if (!allPositiveZeros(inLeft, inRight, count, stride))
+    {
+        resting = false;
+        return processSamples(inLeft, inRight, outLeft, outRight, count, stride);
+    }
+    const double release = releaseCoefficient.load(std::memory_order_relaxed);
+    if (resting && count == restingCount && release == restingRelease
+        && inverseThreshold == static_cast<float>(inverseThresholdTarget.load(std::memory_order_relaxed))
+        && outputFactor == static_cast<float>(outputFactorTarget.load(std::memory_order_relaxed)))
+    {
+        if (outLeft != inLeft || outRight != inRight)
+            for (int n = 0; n < count; ++n)
+            {
+                const size_t offset = static_cast<size_t>(n) * static_cast<size_t>(stride);
+                outLeft[offset] = outRight[offset] = 0.0f;
+            }
+        return restingMin;
+    }
+    const auto snapshot = [this] {
+        LimiterSnapshot s {};
+        double* v = s.values;
+        for (const auto& ring : maxTree)
+            v = std::copy(std::begin(ring), std::end(ring), v);
+        for (const auto* ring : { gainRing, averageRing, delayLeft, delayRight })
+            v = std::copy(ring, ring + lookAhead, v);
+        for (const double value : { previousPeak, sum38, sum27, gain, cycleSum38, cycleSum27 })
+            *v++ = value;
+        s.position = position;
+        s.inverseThreshold = inverseThreshold;
+        s.outputFactor = outputFactor;
+        return s;
+    };
+    const auto before = snapshot();
+    const float blockMin = processSamples(inLeft, inRight, outLeft, outRight, count, stride);
+    const auto after = snapshot();
+    resting = before == after && allPositiveZeros(outLeft, outRight, count, stride);
+    restingCount = count;
+    restingRelease = release;
+    restingMin = blockMin;
+    return blockMin;
+}
+
+float W1LimiterEngine::processSamples(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                      int count, int stride) noexcept
+{
 
     // One read of the targets per block; a change made meanwhile is taken up by the next block.
     const float thresholdTarget = static_cast<float>(inverseThresholdTarget.load(std::memory_order_relaxed));

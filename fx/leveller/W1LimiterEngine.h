@@ -32,12 +32,18 @@ public:
     void jumpToTargets() noexcept;
     /** Limits count samples of two channels, stride samples apart; input and output may be the
         same memory. Returns the smallest smoothed gain of the block (1 = no limiting; 1 also for
-        an empty block, which changes nothing). */
+        an empty block, which changes nothing). Once silence has brought the state to where a
+        block of silence leaves it, such blocks only write their zeros. */
     float process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
                   int stride) noexcept;
+    /** True while blocks of silence are skipped (the last block of silence left the state as it was). */
+    bool isResting() const noexcept { return resting; }
 
 private:
     static constexpr int numTreeRings = 5; // rings of 2, 4, 8, 16 and 32 slots
+
+    float processSamples(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                         int stride) noexcept;
 
     double previousPeak = 1.0;
     double maxTree[numTreeRings][32] {};
@@ -56,6 +62,14 @@ private:
     int32_t position = 0;
     float inverseThreshold = 1.0f;
     float outputFactor = 1.0f / 1026.0f;
+
+    // At rest: a block of exact zeros left every value above as it found it and wrote zeros. Each
+    // step depends only on those values, the input, the count and the release, so a next such
+    // block of as many zeros with the same release does the same: it is skipped.
+    bool resting = false;
+    int restingCount = 0;
+    double restingRelease = 0.0;
+    float restingMin = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(W1LimiterEngine)
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -203,4 +204,56 @@ TEST(W1LimiterEngine, ANewThresholdSlidesInWithoutAStep)
     for (size_t i = 1001; i < s.left.size(); ++i)
         ASSERT_LT(std::abs(s.left[i] - s.left[i - 1]), 0.001f) << "sample " << i;
     EXPECT_EQ(s.left.back(), 0.5f); // lands on the target, no stall a few ulps short
+}
+
+TEST(W1LimiterEngine, SilenceAtRestIsSkippedAndTheOutputStaysTheSameBitForBit)
+{
+    // A limited burst, seconds of silence (a negative zero and a new threshold inside it), then
+    // sound again. One engine takes blocks of 256, so that its silence comes to rest and is
+    // skipped; the other blocks of 255 and 257, which never repeat a count and so never skip.
+    const int burst = 4000, silence = 6 * 44100;
+    Stereo input = noise(burst, 11, 3.0f);
+    input.left.resize((size_t) (burst + silence), 0.0f);
+    input.right.resize((size_t) (burst + silence), 0.0f);
+    const auto tail = sine(3000, 1.5);
+    input.left.insert(input.left.end(), tail.left.begin(), tail.left.end());
+    input.right.insert(input.right.end(), tail.right.begin(), tail.right.end());
+    input.left[(size_t) burst + 200000] = -0.0f;
+
+    W1LimiterEngine skipping, reference;
+    for (auto* engine : { &skipping, &reference })
+        engine->configure(0.5, 0.9, 0.2, rate);
+    Stereo a = input, b = input;
+    bool rested = false;
+    {
+        tarvelion::test::ScopedAudioThreadCheck check("limiter engine");
+        const int n = (int) input.left.size();
+        for (int start = 0; start < n; start += 256)
+        {
+            if (start >= burst + 150000 && start < burst + 150256)
+                skipping.configure(0.25, 0.9, 0.2, rate);
+            const int m = std::min(256, n - start);
+            skipping.process(&a.left[(size_t) start], &a.right[(size_t) start], &a.left[(size_t) start],
+                             &a.right[(size_t) start], m, 1);
+            rested = rested || skipping.isResting();
+        }
+        bool odd = false;
+        for (int start = 0; start < n; odd = !odd)
+        {
+            if (start >= burst + 150000 && start < burst + 150256)
+                reference.configure(0.25, 0.9, 0.2, rate);
+            const int m = std::min(odd ? 257 : 255, n - start);
+            reference.process(&b.left[(size_t) start], &b.right[(size_t) start], &b.left[(size_t) start],
+                              &b.right[(size_t) start], m, 1);
+            EXPECT_FALSE(reference.isResting());
+            start += m;
+        }
+    }
+    ASSERT_TRUE(rested) << "the silence never came to rest: nothing was skipped";
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.left[i]), std::bit_cast<uint32_t>(b.left[i])) << "left " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.right[i]), std::bit_cast<uint32_t>(b.right[i])) << "right " << i;
+    }
+    EXPECT_GT(peakOf(std::vector<float>(a.left.end() - 2000, a.left.end())), 0.5f) << "the sound after the rest";
 }

@@ -57,8 +57,15 @@ void MutualisedTimer::addTimer(juce::Timer* timer)
 
 void MutualisedTimer::removeTimer(juce::Timer* timer)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    timers.erase(timer);
+    bool none = false;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        timers.erase(timer);
+        none = timers.empty();
+    }
+    // Nothing animates: no tick until something does again.
+    if (none)
+        stopTimer();
 }
 
 bool MutualisedTimer::isSubscribed(juce::Timer* timer) const

@@ -28,7 +28,7 @@ public:
 
     /** Subscribes the timer and starts ticking when it was not. */
     void addTimer(juce::Timer* timer);
-    /** Unsubscribes; the shared timer keeps running. */
+    /** Unsubscribes; the shared timer stops with the last subscriber. */
     void removeTimer(juce::Timer* timer);
     bool isSubscribed(juce::Timer* timer) const;
     int getNumSubscribers() const;

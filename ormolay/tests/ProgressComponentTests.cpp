@@ -153,8 +153,10 @@ TEST_F(ProgressComponentTest, ABusyIndicatorDrawsANewFrameOnEverySharedTickAndAV
     shared.timerCallback();
     EXPECT_FALSE(shared.isSubscribed(&busy.component));
     EXPECT_FALSE(busy.component.isAnimating());
+    EXPECT_FALSE(shared.isTimerRunning()) << "nothing animates: no tick";
     busy.component.setControlValue({}, ControlValue::normal(0.75));
     EXPECT_TRUE(shared.isSubscribed(&busy.component));
+    EXPECT_TRUE(shared.isTimerRunning());
     shared.timerCallback();
     EXPECT_FALSE(shared.isSubscribed(&busy.component));
 

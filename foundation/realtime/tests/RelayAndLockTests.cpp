@@ -71,6 +71,31 @@ TEST(AudioToMessageRelay, ClientsMayGoInsideADeliveryAndPollsRunEveryTick)
     EXPECT_EQ(polls, 1) << "the client after the removed ones is not skipped";
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return polls >= 3; }));
     EXPECT_EQ(AudioToMessageRelay::getNumClients(), clientsBefore + 1);
+
+    // A tick without a request runs the polls alone; one may end itself and the next poll.
+    int selfEnding = 0, ended = 0, last = 0, requested = 0;
+    std::unique_ptr<AudioToMessageRelay::Client> endedPoll, selfEndingPoll;
+    AudioToMessageRelay::Client waiting([&] { ++requested; });
+    selfEndingPoll = std::make_unique<AudioToMessageRelay::Client>(
+        [&] {
+            ++selfEnding;
+            selfEndingPoll.reset();
+            endedPoll.reset();
+        },
+        AudioToMessageRelay::Mode::everyTick);
+    endedPoll = std::make_unique<AudioToMessageRelay::Client>([&] { ++ended; }, AudioToMessageRelay::Mode::everyTick);
+    AudioToMessageRelay::Client lastPoll([&] { ++last; }, AudioToMessageRelay::Mode::everyTick);
+    const int pollsBefore = polls;
+    AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(selfEnding, 1);
+    EXPECT_EQ(ended, 0) << "destroyed before its turn";
+    EXPECT_EQ(last, 1) << "the poll after the removed ones is not skipped";
+    EXPECT_EQ(polls, pollsBefore + 1);
+    EXPECT_EQ(requested, 0) << "no request, no delivery";
+    waiting.request();
+    AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(requested, 1);
+    EXPECT_EQ(last, 2);
 }
 
 TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
