@@ -48,7 +48,12 @@ public:
             ormolay::DeveloperConsole::getInstance().log("Element not found: " + fullPath + " does not exist.", 4);
             return {};
         }
-        return juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
+        // Read once per input: a document included a few hundred times was converted each time,
+        // which in this build took seconds for one of 40 KB that is not UTF-8.
+        auto& text = texts[fullPath];
+        if (text.isEmpty())
+            text = juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
+        return text;
     }
     juce::Image readImage(const juce::String& fullPath) override
     {
@@ -82,6 +87,7 @@ private:
     }
 
     std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, juce::String> texts; // read from files, by path
 };
 
 /** The process's message manager (this thread is the message thread) and the host component of
@@ -114,10 +120,10 @@ void loadSkin(const uint8_t* data, size_t size)
     // leaves behind changes the next.
     auto& manager = ormolay::LayoutManager::getInstance();
     manager.initialise(Skins::get().host.get(), nullptr, -1, -1, false, true);
-    // A component costs one to two milliseconds in this build, so a skin may build 300 of them
-    // within the second an input has: the fuzzer looks for faults of shape, not of size (the
-    // build's own budget bounds the size, and its test shows it).
-    manager.setBuildBudget(300);
+    // A component costs one to two milliseconds in this build, so a skin may build 300 of them and
+    // read 256 KB of includes within the second an input has: the fuzzer looks for faults of shape,
+    // not of size (the build's own budget bounds the size, and its test shows it).
+    manager.setBuildBudget(300, 256 * 1024);
     manager.loadSkin(new MemorySkinSource(std::move(files)), -1, true, false, true, nullptr);
     manager.unloadSkin(true, true, true, true);
     ormolay::LayoutManager::deleteInstance();

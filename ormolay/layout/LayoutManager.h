@@ -195,7 +195,13 @@ public:
         15,000): includes nest, so a small document can ask for millions. Past it the build stops,
         says so at console level 4 and the load fails. */
     static constexpr int defaultBuildBudget = 100000;
-    void setBuildBudget(int componentsAndIncludes) noexcept { buildBudget = componentsAndIncludes; }
+    /** The bytes of included documents one build may read (the default skin reads about 2 MB). */
+    static constexpr juce::int64 defaultIncludedBytesBudget = juce::int64(64) << 20;
+    void setBuildBudget(int componentsAndIncludes, juce::int64 includedBytes = defaultIncludedBytesBudget) noexcept
+    {
+        buildBudget = componentsAndIncludes;
+        includedBytesBudget = includedBytes;
+    }
     /** The case shown of a switch; empty when the switch is not known. */
     juce::String getCurrentCase(const juce::String& switchId) const;
 
@@ -226,7 +232,7 @@ public:
     LayoutComponent* buildComponentTree(const juce::XmlElement* element, LayoutComponent* parent, CaseMap& defaults,
                                         bool visible, int zOrder, bool registerComponents);
     /** Counts one component or include against the build's budget; false once it is spent. */
-    bool takeFromBuildBudget();
+    bool takeFromBuildBudget(juce::int64 includedBytes = 0);
     /** Shows another case of a switch, moving the widgets its placeholders name. */
     void switchCase(const juce::String& switchId, const juce::String& caseId);
     /** Switches every switch whose default differs from its current case (through the action manager). */
@@ -429,6 +435,8 @@ private:
     int buildBudget = defaultBuildBudget;
     int buildDepth = 0;   // the nesting of buildComponentTree
     int builtInBuild = 0; // components and includes since the outermost build began
+    juce::int64 includedBytesBudget = defaultIncludedBytesBudget;
+    juce::int64 includedBytesInBuild = 0;
     bool layoutUpdatePrevented = false;
     bool componentMotionPrevented = false;
     bool isPrivate = false;

@@ -50,7 +50,7 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
     const auto text = currentSource->getEvaluatedDocument(url);
     if (text.isEmpty())
         return false;
-    if (!takeFromBuildBudget())
+    if (!takeFromBuildBudget(static_cast<juce::int64>(text.getNumBytesAsUTF8())))
         return true;
     if (includeChain.contains(url) || includeChain.size() >= maximumIncludeDepth)
     {
@@ -91,7 +91,10 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
     if (element == nullptr)
         return parent;
     if (buildDepth == 0)
+    {
         builtInBuild = 0;
+        includedBytesInBuild = 0;
+    }
     ++buildDepth;
     const juce::ScopeGuard leave { [this] { --buildDepth; } };
     LayoutComponent* result = parent;
@@ -165,14 +168,19 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
     return result;
 }
 
-bool LayoutManager::takeFromBuildBudget()
+bool LayoutManager::takeFromBuildBudget(juce::int64 includedBytes)
 {
     if (builtInBuild > buildBudget)
         return false;
-    if (++builtInBuild <= buildBudget)
+    includedBytesInBuild += includedBytes;
+    if (++builtInBuild <= buildBudget && includedBytesInBuild <= includedBytesBudget)
         return true;
+    builtInBuild = buildBudget + 1; // spent: the rest of the build makes nothing
     DeveloperConsole::getInstance().log(
-        "Skin body, refused: it makes more than " + juce::String(buildBudget) + " components and includes", 4);
+        includedBytesInBuild > includedBytesBudget
+            ? "Skin body, refused: its includes read more than " + juce::String(includedBytesBudget) + " bytes"
+            : "Skin body, refused: it makes more than " + juce::String(buildBudget) + " components and includes",
+        4);
     damagedDocumentRead = true;
     return false;
 }

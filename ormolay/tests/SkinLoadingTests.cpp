@@ -498,6 +498,13 @@ TEST_F(SkinLoadingTest, IncludesThatMultiplyStopAtTheBuildBudget)
               std::vector<std::string> { "4 Skin body, refused: it makes more than 500 components and includes" });
     EXPECT_FALSE(manager->isSkinLoaded());
 
+    // Each include of a large document parses it again: the bytes read are bounded too.
+    DeveloperConsole::getInstance().clear();
+    manager->setBuildBudget(2000, 2000);
+    EXPECT_EQ(load(skin), 3);
+    EXPECT_EQ(consoleLines(),
+              std::vector<std::string> { "4 Skin body, refused: its includes read more than 2000 bytes" });
+
     DeveloperConsole::getInstance().clear();
     manager->setBuildBudget(2000);
     EXPECT_EQ(load(skin), 0);
