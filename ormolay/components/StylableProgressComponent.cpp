@@ -287,6 +287,11 @@ void StylableProgressComponent::setValue(double newValue)
     if (std::abs(newValue - value) > valueTolerance)
     {
         value = newValue;
+        if (!drawsValue())
+        {
+            notifyListeners();
+            return;
+        }
         if (isShownInWindow(*this))
             setAnimating(true);
     }
@@ -299,6 +304,11 @@ void StylableProgressComponent::setControlValue(const control::ControlAddress&, 
     if (newValue.isNormal() && std::abs(newValue.getNormal() - value) > valueTolerance)
     {
         value = newValue.getNormal();
+        if (!drawsValue())
+        {
+            notifyListeners();
+            return;
+        }
         if (isShownInWindow(*this))
             setAnimating(true);
     }

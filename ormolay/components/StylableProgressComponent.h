@@ -149,6 +149,9 @@ private:
     void addColourRangeFromText(const juce::String& argument);
     double busyOr(double level) const;
     bool isLevelMeter() const noexcept { return styleType == vumeterH || styleType == vumeterV; }
+    /** False for a clock without its hand, whose segments are drawn alike at every value: a value
+        changes nothing on screen, so it repaints nothing. */
+    bool drawsValue() const noexcept { return styleType != clockWithoutHand; }
 
     void paintSpinner(juce::Graphics& g, double counter) const;
     void paintWaveBar(juce::Graphics& g, double counter) const;

@@ -165,6 +165,31 @@ TEST_F(ProgressComponentTest, ABusyIndicatorDrawsANewFrameOnEverySharedTickAndAV
     EXPECT_FALSE(hidden.component.isAnimating());
 }
 
+TEST_F(ProgressComponentTest, AClockWithoutItsHandRepaintsNothingForAValueButItsListenersHearOfIt)
+{
+    // A pad's beat clock: its segments are drawn alike at every value, so a beat's progress
+    // would repaint (and walk everything under it) for nothing.
+    Progress clock({ { "style", "ClockWithoutHand" }, { "barCount", "4" } }, 40, 40, true);
+    ASSERT_TRUE(clock.component.isShowing());
+    ProgressRecorder recorder;
+    clock.component.addListener(&recorder);
+    const auto before = clock.snapshot();
+    for (const double value : { 0.1, 0.3, 0.6, 0.9 })
+    {
+        clock.component.setControlValue({}, ControlValue::normal(value));
+        EXPECT_FALSE(clock.component.isAnimating()) << value;
+        EXPECT_EQ(clock.component.getValue(), value);
+        EXPECT_TRUE(sameImage(before, clock.snapshot())) << value;
+    }
+    clock.component.setValue(0.2);
+    EXPECT_FALSE(clock.component.isAnimating());
+    EXPECT_EQ(recorder.calls, 5);
+    // A state still repaints.
+    clock.component.setControlValue({}, ControlValue::logic(true));
+    EXPECT_TRUE(clock.component.isAnimating());
+    clock.component.removeListener(&recorder);
+}
+
 TEST_F(ProgressComponentTest, ThePeakLineFadesAndIsGoneASecondAfterTheLastPeak)
 {
     Progress meter({ { "style", "VumeterH" } }, 100, 4, true);
