@@ -145,13 +145,13 @@ protected:
         ormolay::PaintCache::setEnabled(true);
         const auto difference = differenceOf(painted, kept);
         expectAlike(name + " against the painting", difference);
+        keep(name + "-painted", painted);
         return kept;
     }
 
-    /** Keeps the picture and holds it against the reference of its name, where the environment asks. */
-    void keepAndCompare(const juce::String& name, const juce::Image& image)
+    /** Keeps the picture as <name>.png where the environment asks. */
+    static void keep(const juce::String& name, const juce::Image& image)
     {
-        ASSERT_TRUE(image.isValid());
         if (const char* shots = std::getenv("TARVELION_SCREENSHOTS"))
         {
             auto file = juce::File(shots).getChildFile(name + ".png");
@@ -160,6 +160,13 @@ protected:
             ASSERT_TRUE(out.openedOk()) << file.getFullPathName();
             ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
         }
+    }
+
+    /** Keeps the picture and holds it against the reference of its name, where the environment asks. */
+    void keepAndCompare(const juce::String& name, const juce::Image& image)
+    {
+        ASSERT_TRUE(image.isValid());
+        keep(name, image);
         if (const char* references = std::getenv("TARVELION_LOOK_REFERENCE"))
         {
             const auto file = juce::File(references).getChildFile(name + ".png");

@@ -45,7 +45,10 @@ void StylableGenericComponent::notifyTextChanged()
 void StylableGenericComponent::requestRepaint()
 {
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        updateAlpha();
         TimedRepainter::requestRepaint(this);
+    }
     else
         postMessage(new BlockRepaintMessage());
 }
@@ -114,7 +117,11 @@ void StylableGenericComponent::applyStyle(const LayoutComponentStyle& style, Ski
     borderPainter.applyStyle(*effective);
     updateOpaque();
     if (effective->opacity.isSet())
-        setAlpha(effective->opacity.getValue());
+    {
+        hasStyleOpacity = true;
+        styleOpacity = effective->opacity.getValue();
+    }
+    updateAlpha();
     if (repaintNow)
         requestRepaint();
 }
@@ -277,7 +284,47 @@ void StylableGenericComponent::timerCallback()
     requestRepaint();
 }
 
+bool StylableGenericComponent::paintsNothing() const
+{
+    return getNumChildComponents() == 0 && !flashing && textPainter.getText().isEmpty() && !borderPainter.hasBorder()
+           && backgroundPainter.paintsNothing();
+}
+
+void StylableGenericComponent::updateAlpha()
+{
+    if (!hasStyleOpacity)
+        return;
+    // A faded component is painted through a layer of its own, blended over what lies under it:
+    // one that paints nothing would cost that blend at every repaint under it and change nothing.
+    alphaLifted = styleOpacity < 1.0f && paintsNothing();
+    setAlpha(alphaLifted ? 1.0f : styleOpacity);
+}
+
+void StylableGenericComponent::childrenChanged() { updateAlpha(); }
+
+bool StylableGenericComponent::paintsThroughOwnLayer() const
+{
+    // Something to paint came without a repaint request of this component's own (a painter's
+    // change): it is faded here, as its alpha would, until the posted request sets the alpha.
+    return alphaLifted && getAlpha() >= 1.0f;
+}
+
 void StylableGenericComponent::paint(juce::Graphics& g)
+{
+    if (paintsThroughOwnLayer())
+    {
+        if (paintsNothing())
+            return;
+        g.beginTransparencyLayer(styleOpacity);
+        paintContent(g);
+        g.endTransparencyLayer();
+        postMessage(new BlockRepaintMessage());
+        return;
+    }
+    paintContent(g);
+}
+
+void StylableGenericComponent::paintContent(juce::Graphics& g)
 {
     // A plain fill costs less than a copy of it; a ticker moves between paints.
     const bool plain =
@@ -307,9 +354,14 @@ void StylableGenericComponent::paintOverChildren(juce::Graphics& g)
 {
     if (!flashing)
         return;
+    const bool ownLayer = paintsThroughOwnLayer();
+    if (ownLayer)
+        g.beginTransparencyLayer(styleOpacity);
     if (borderPainter.hasBorder())
         g.reduceClipRegion(borderPainter.createOutlinePath(true));
     g.fillAll(juce::Colour(0xffffffff));
+    if (ownLayer)
+        g.endTransparencyLayer();
 }
 
 void StylableGenericComponent::resized()

@@ -74,6 +74,9 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void childrenChanged() override;
+    /** True when nothing would be painted in the present state: no child, text, border or fill. */
+    bool paintsNothing() const;
 
 protected:
     void requestRepaint();
@@ -90,6 +93,10 @@ private:
     void readParams(const juce::XmlElement& element);
     void setBackgroundImage(const juce::String& name, const juce::String& enabledText);
     void updateOpaque();
+    /** The style's opacity as the component's alpha, or none while the component paints nothing. */
+    void updateAlpha();
+    bool paintsThroughOwnLayer() const;
+    void paintContent(juce::Graphics& g);
     /** The background, the text and the border, clipped to a bordered outline. */
     void paintFace(juce::Graphics& g);
 
@@ -103,6 +110,10 @@ private:
     juce::String unit, preunit;
     bool dynamicTooltipText = false;
     bool flashing = false;
+    bool hasStyleOpacity = false;
+    /** The alpha is left at one for the style's opacity while nothing is painted. */
+    bool alphaLifted = false;
+    float styleOpacity = 1.0f;
     int flashDurationMs = 50;
     TemplatedString backgroundImage, backgroundImageEnabled;
 

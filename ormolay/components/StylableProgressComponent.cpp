@@ -294,6 +294,11 @@ void StylableProgressComponent::setValue(double newValue)
     if (std::abs(newValue - value) > valueTolerance)
     {
         value = newValue;
+        if (!drawsValue())
+        {
+            notifyListeners();
+            return;
+        }
         if (isShownInWindow(*this))
             setAnimating(true);
     }
@@ -306,6 +311,11 @@ void StylableProgressComponent::setControlValue(const control::ControlAddress&, 
     if (newValue.isNormal() && std::abs(newValue.getNormal() - value) > valueTolerance)
     {
         value = newValue.getNormal();
+        if (!drawsValue())
+        {
+            notifyListeners();
+            return;
+        }
         if (isShownInWindow(*this))
             setAnimating(true);
     }
@@ -424,6 +434,32 @@ void StylableProgressComponent::paint(juce::Graphics& g)
     const bool bordered = borderPainter.hasBorder();
     if (bordered)
         g.reduceClipRegion(borderPainter.createOutlinePath(true));
+    if (isClock() && shown)
+    {
+        // The face changes with the lit segment and the state; the hand turns at every value.
+        const int current = litSegment();
+        const auto argbOf = [](const LayoutColor& c) { return c.getColour().getARGB(); };
+        const PaintCache::Key key { backgroundPainter.getPaintVersion(),
+                                    argbOf(active ? overColour : disabledColour),
+                                    argbOf(active ? activeOverColour : activeDisabledColour),
+                                    backgroundColour.isSet() ? argbOf(backgroundColour) : 0u,
+                                    static_cast<juce::uint32>(getWidth())
+                                        | static_cast<juce::uint32>(getHeight()) << 16,
+                                    static_cast<juce::uint32>(styleType) | static_cast<juce::uint32>(barCount + 1) << 8
+                                        | static_cast<juce::uint32>(current + 1) << 20,
+                                    backgroundColour.isSet() ? 1u : 0u };
+        clockFace.draw(g, getLocalBounds(), key, [this, current](juce::Graphics& target) {
+            if (backgroundColour.isSet())
+                target.fillAll(backgroundColour.getColour());
+            backgroundPainter.paint(target);
+            paintClockFace(target, current);
+        });
+        if (styleType != clockWithoutHand)
+            paintClockHand(g);
+        if (bordered)
+            borderPainter.paint(g);
+        return;
+    }
     if (backgroundColour.isSet())
         g.fillAll(backgroundColour.getColour());
     backgroundPainter.paint(g);
@@ -626,28 +662,45 @@ void StylableProgressComponent::paintLevelMeter(juce::Graphics& g, double counte
 
 void StylableProgressComponent::paintClock(juce::Graphics& g, double) const
 {
+    paintClockFace(g, litSegment());
+    if (styleType != clockWithoutHand)
+        paintClockHand(g);
+}
+
+int StylableProgressComponent::litSegment() const
+{
+    if (styleType == clockWithoutHand || barCount <= 0)
+        return -1;
     const double angle = busyOr(value) * progressTwoPi;
+    const int current = static_cast<int>(std::floor(angle / (progressTwoPi / barCount)));
+    return current >= 0 && current < barCount ? current : -1;
+}
+
+void StylableProgressComponent::paintClockFace(juce::Graphics& g, int current) const
+{
     g.setColour(active ? overColour.getColour() : disabledColour.getColour());
     g.fillPath(segmentsPath);
+    if (current < 0)
+        return;
+    const int m = std::min(getWidth(), getHeight());
+    const float x0 = static_cast<float>(static_cast<int>(getWidth() / 2.0f - m / 2.0f));
+    const float y0 = static_cast<float>(static_cast<int>(getHeight() / 2.0f - m / 2.0f));
+    const double seg = progressTwoPi / barCount;
+    juce::Path segment;
+    segment.addPieSegment(x0, y0, static_cast<float>(m), static_cast<float>(m),
+                          static_cast<float>(current * seg) + 0.05f, static_cast<float>((current + 1) * seg) - 0.1f,
+                          0.8f);
+    g.setColour(active ? activeOverColour.getColour() : activeDisabledColour.getColour());
+    g.fillPath(segment);
+}
+
+void StylableProgressComponent::paintClockHand(juce::Graphics& g) const
+{
+    const double angle = busyOr(value) * progressTwoPi;
     const int m = std::min(getWidth(), getHeight());
     const float x0 = static_cast<float>(static_cast<int>(getWidth() / 2.0f - m / 2.0f));
     const float y0 = static_cast<float>(static_cast<int>(getHeight() / 2.0f - m / 2.0f));
     const double seg = barCount > 0 ? progressTwoPi / barCount : 0.0;
-    if (styleType != clockWithoutHand && barCount > 0)
-    {
-        const int current = static_cast<int>(std::floor(angle / seg));
-        if (current >= 0 && current < barCount)
-        {
-            juce::Path segment;
-            segment.addPieSegment(x0, y0, static_cast<float>(m), static_cast<float>(m),
-                                  static_cast<float>(current * seg) + 0.05f,
-                                  static_cast<float>((current + 1) * seg) - 0.1f, 0.8f);
-            g.setColour(active ? activeOverColour.getColour() : activeDisabledColour.getColour());
-            g.fillPath(segment);
-        }
-    }
-    if (styleType == clockWithoutHand)
-        return;
     juce::Colour handColour = activeColour.getColour();
     if (styleType == clockWithActiveFirstBeat)
         handColour = seg > 0.0 && angle < seg ? activeColour.getColour() : colour.getColour();

@@ -3,6 +3,7 @@
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
+#include "ormolay/style/PaintCache.h"
 #include "ormolay/style/TemplatedString.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,6 +150,9 @@ private:
     void addColourRangeFromText(const juce::String& argument);
     double busyOr(double level) const;
     bool isLevelMeter() const noexcept { return styleType == vumeterH || styleType == vumeterV; }
+    /** False for a clock without its hand, whose segments are drawn alike at every value: a value
+        changes nothing on screen, so it repaints nothing. */
+    bool drawsValue() const noexcept { return styleType != clockWithoutHand; }
 
     void paintSpinner(juce::Graphics& g, double counter) const;
     void paintWaveBar(juce::Graphics& g, double counter) const;
@@ -157,6 +161,12 @@ private:
     void paintPie(juce::Graphics& g, double counter) const;
     void paintLevelMeter(juce::Graphics& g, double counter);
     void paintClock(juce::Graphics& g, double counter) const;
+    bool isClock() const noexcept { return styleType >= clock && styleType <= clockWithoutHand; }
+    /** The lit segment of a clock with a hand at its value, or -1. */
+    int litSegment() const;
+    /** A clock's face under its hand: the background, the segments and the lit one. */
+    void paintClockFace(juce::Graphics& g, int current) const;
+    void paintClockHand(juce::Graphics& g) const;
     void paintLine(juce::Graphics& g, double counter) const;
 
     juce::Array<Listener*> listeners;
@@ -179,6 +189,8 @@ private:
     juce::String lastString;
     TemplatedString stringTemplate;
     juce::Path handPath, segmentsPath;
+    /** A clock's face as last painted, under the hand drawn at each paint. */
+    PaintCache clockFace;
     std::function<double()> clockSource;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(StylableProgressComponent)

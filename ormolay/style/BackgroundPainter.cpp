@@ -447,6 +447,14 @@ bool BackgroundPainter::paintsEveryPixel() const
     return colour.isOpaque();
 }
 
+bool BackgroundPainter::paintsNothing() const
+{
+    if (keying || fillsGradient() || getCurrentImage().isValid() || getStateDrawableSlot() >= 0 || overlayColour.isSet()
+        || activeOverlayColour.isSet())
+        return false;
+    return getBackgroundColour().isTransparent();
+}
+
 bool BackgroundPainter::isWorthKeeping() const
 {
     if (transform != nullptr || keying)

@@ -93,6 +93,9 @@ public:
         opaque colour or two opaque gradient colours at full opacity, unclipped and untransformed
         (a picture over it changes nothing). */
     bool paintsEveryPixel() const;
+    /** True when paint() draws nothing in the present state: no picture, key, gradient or overlay
+        and a transparent colour or none. */
+    bool paintsNothing() const;
 
     /** A copy of the image with alpha replaced by the key distance rule. */
     static juce::Image keyImage(const juce::Image& image, juce::Colour key, float inner, float outer);

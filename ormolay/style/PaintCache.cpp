@@ -1,6 +1,7 @@
 #include "ormolay/style/PaintCache.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ormolay
 {
@@ -33,6 +34,24 @@ struct PaintCacheAlpha
     }
     const juce::Image::BitmapData data;
 };
+
+namespace
+{
+/** The part's pixels in an image of their own: a piece that shared the whole picture's memory
+    would keep it all and read it spread over the picture's rows. */
+juce::Image compactCopy(const juce::Image& image, juce::Rectangle<int> part)
+{
+    juce::Image copy(juce::Image::ARGB, part.getWidth(), part.getHeight(), false, juce::SoftwareImageType());
+    juce::Image shared(image);
+    const juce::Image::BitmapData from(shared, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                       juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to(copy, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < part.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getLinePointer(y),
+                    static_cast<size_t>(part.getWidth() * from.pixelStride));
+    return copy;
+}
+} // namespace
 
 void PaintCache::setEnabled(bool shouldKeep) noexcept { paintCacheEnabled = shouldKeep; }
 bool PaintCache::isEnabled() noexcept { return paintCacheEnabled; }
@@ -110,7 +129,7 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
     }
     if (middle.isEmpty())
     {
-        pieces.push_back({ image.getClippedImage(part), origin + part.getPosition() });
+        pieces.push_back({ compactCopy(image, part), origin + part.getPosition() });
         return;
     }
     for (const auto band :

@@ -1,4 +1,5 @@
 #include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/style/PaintCache.h"
 
 #include "ormolay/tests/WidgetSnapshotSupport.h"
 
@@ -165,6 +166,58 @@ TEST_F(ProgressComponentTest, ABusyIndicatorDrawsANewFrameOnEverySharedTickAndAV
     hidden.component.setControlValue({}, ControlValue::normal(0.5));
     EXPECT_EQ(hidden.component.getValue(), 0.5);
     EXPECT_FALSE(hidden.component.isAnimating());
+}
+
+TEST_F(ProgressComponentTest, AClockWithoutItsHandRepaintsNothingForAValueButItsListenersHearOfIt)
+{
+    // A pad's beat clock: its segments are drawn alike at every value, so a beat's progress
+    // would repaint (and walk everything under it) for nothing.
+    Progress clock({ { "style", "ClockWithoutHand" }, { "barCount", "4" } }, 40, 40, true);
+    ASSERT_TRUE(clock.component.isShowing());
+    ProgressRecorder recorder;
+    clock.component.addListener(&recorder);
+    const auto before = clock.snapshot();
+    for (const double value : { 0.1, 0.3, 0.6, 0.9 })
+    {
+        clock.component.setControlValue({}, ControlValue::normal(value));
+        EXPECT_FALSE(clock.component.isAnimating()) << value;
+        EXPECT_EQ(clock.component.getValue(), value);
+        EXPECT_TRUE(sameImage(before, clock.snapshot())) << value;
+    }
+    clock.component.setValue(0.2);
+    EXPECT_FALSE(clock.component.isAnimating());
+    EXPECT_EQ(recorder.calls, 5);
+    // A state still repaints.
+    clock.component.setControlValue({}, ControlValue::logic(true));
+    EXPECT_TRUE(clock.component.isAnimating());
+    clock.component.removeListener(&recorder);
+}
+
+TEST_F(ProgressComponentTest, AClockDrawsItsHandOverItsKeptFaceAsPaintingDraws)
+{
+    // The face (segments, the lit one) is kept per lit segment and state; the hand turns over it.
+    Progress clock({ { "style", "ClockWithInactiveHandStyle" }, { "barCount", "4" } }, 90, 80);
+    clock.component.setControlValue({}, ControlValue::logic(true));
+    for (const double value : { 0.05, 0.2, 0.3, 0.45, 0.9 })
+    {
+        clock.component.setControlValue({}, ControlValue::normal(value));
+        clock.snapshot();
+        clock.snapshot();
+        const auto kept = clock.snapshot();
+        PaintCache::setEnabled(false);
+        const auto painted = clock.snapshot();
+        PaintCache::setEnabled(true);
+        int largest = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+            {
+                const auto a = kept.getPixelAt(x, y), b = painted.getPixelAt(x, y);
+                for (const int d : { a.getAlpha() - b.getAlpha(), a.getRed() - b.getRed(), a.getGreen() - b.getGreen(),
+                                     a.getBlue() - b.getBlue() })
+                    largest = std::max(largest, std::abs(d));
+            }
+        EXPECT_LE(largest, 1) << value;
+    }
 }
 
 TEST_F(ProgressComponentTest, ThePeakLineFadesAndIsGoneASecondAfterTheLastPeak)

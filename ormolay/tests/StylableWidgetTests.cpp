@@ -341,6 +341,51 @@ TEST_F(StylableGenericComponentTest, ATriggerFlashesWhiteUntilItsTimerEnds)
     EXPECT_EQ(block.createComponentSnapshot(block.getLocalBounds()).getPixelAt(5, 5), juce::Colour(0xff000000));
 }
 
+TEST_F(StylableGenericComponentTest, AFadedBlockThatPaintsNothingTakesNoLayerAndFadesOnceItPaints)
+{
+    // A faded component is painted through a layer blended over what lies under it; an empty
+    // one (a pad's artwork before it has a picture) would cost that blend at every repaint under it.
+    struct Under : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff204060)); }
+    };
+    Under under, reference;
+    under.setBounds(0, 0, 20, 20);
+    reference.setBounds(0, 0, 20, 20);
+    juce::Component faded;
+    reference.addAndMakeVisible(faded);
+    faded.setBounds(0, 0, 20, 20);
+    faded.setAlpha(0.6f);
+    struct Fill : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xffe0c000)); }
+    } fill;
+    faded.addAndMakeVisible(fill);
+    fill.setBounds(0, 0, 20, 20);
+    const auto expected = reference.createComponentSnapshot(reference.getLocalBounds()).getPixelAt(10, 10);
+
+    StylableGenericComponent block;
+    under.addAndMakeVisible(block);
+    block.initialise(styleWith({ { "opacity", "0.6" } }), {}, nullptr, nullptr);
+    block.setBounds(0, 0, 20, 20);
+    const auto pixel = [&] { return under.createComponentSnapshot(under.getLocalBounds()).getPixelAt(10, 10); };
+    EXPECT_TRUE(block.paintsNothing());
+    EXPECT_EQ(block.getAlpha(), 1.0f);
+    EXPECT_EQ(pixel(), juce::Colour(0xff204060));
+
+    block.setBackgroundColor(LayoutColor(juce::Colour(0xffe0c000)));
+    EXPECT_FALSE(block.paintsNothing());
+    EXPECT_NEAR(block.getAlpha(), 0.6f, 1.0f / 255.0f);
+    EXPECT_EQ(pixel(), expected);
+    EXPECT_NE(expected, juce::Colour(0xffe0c000)); // faded indeed
+
+    block.setBackgroundColor(LayoutColor(juce::Colours::transparentBlack));
+    EXPECT_EQ(block.getAlpha(), 1.0f);
+    EXPECT_EQ(pixel(), juce::Colour(0xff204060));
+    block.setText("text");
+    EXPECT_NEAR(block.getAlpha(), 0.6f, 1.0f / 255.0f);
+}
+
 TEST_F(StylableGenericComponentTest, ListenersAreToldOnceAndMayRemoveThemselves)
 {
     StylableGenericComponent block;
