@@ -118,7 +118,8 @@ protected:
         if (!zone || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)"))
             || !std::regex_search(info, height, std::regex("Height:\\s*(\\d+)")))
             return false;
-        return zone->visible && zone->height > 0 && zone->y + zone->height <= std::stoi(top[1]) + std::stoi(height[1]) + 1;
+        return zone->visible && zone->height > 0
+               && zone->y + zone->height <= std::stoi(top[1]) + std::stoi(height[1]) + 1;
     }
 
     /** The library's answer to a query, read without a lock while the program holds the file. */
@@ -154,8 +155,7 @@ protected:
                 },
                 30000);
             EXPECT_TRUE(named) << "row " << row << ": " << drawn << " pixels of its name drawn, on "
-                               << (name.empty() ? "nothing" : name.back()) << " over the list's "
-                               << below.front();
+                               << (name.empty() ? "nothing" : name.back()) << " over the list's " << below.front();
         }
         EXPECT_FALSE(holdsMoreThanOneColour(below)) << "a row below the " << rows << " of the import";
     }
