@@ -43,6 +43,8 @@ Collection::~Collection() { closeDatabase(); }
 
 Collection& Collection::getInstance() { return *collectionInstance.get(); }
 
+Collection* Collection::getInstanceWithoutCreating() { return collectionInstance.getWithoutCreating(); }
+
 void Collection::deleteInstance() { collectionInstance.destroy(); }
 
 juce::File Collection::getLibraryFolder() const
@@ -307,6 +309,31 @@ std::int64_t Collection::getSampleStyleId(const juce::String& name)
 std::int64_t Collection::getSampleKeyId(const juce::String& name)
 {
     return lookUpId(sampleKeys, SampleKey::tableName, name, false);
+}
+
+void Collection::importQueued()
+{
+    const juce::ScopedLock guard(importMarksLock);
+    if (importsUnderWay++ > 0 || !importLinesTaken || database == nullptr)
+        return;
+    importLines = { database->selectLargestId("samplePacks"), database->selectLargestId("sampleTracks") };
+    importLinesTaken = false;
+}
+
+bool Collection::importFinished()
+{
+    const juce::ScopedLock guard(importMarksLock);
+    importsUnderWay = juce::jmax(0, importsUnderWay - 1);
+    return importsUnderWay == 0;
+}
+
+Collection::ImportLines Collection::takeImportLines()
+{
+    const juce::ScopedLock guard(importMarksLock);
+    if (importLinesTaken)
+        return {};
+    importLinesTaken = true;
+    return importLines;
 }
 
 std::int64_t Collection::getAuthorId(const juce::String& name)

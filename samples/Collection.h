@@ -30,6 +30,8 @@ public:
     virtual ~Collection();
 
     static Collection& getInstance();
+    /** The library, or null when there is none (none is made). */
+    static Collection* getInstanceWithoutCreating();
     static void deleteInstance();
 
     /** Creates the documents folder when missing and returns tarvelion.tarveliondb in it
@@ -73,6 +75,22 @@ public:
     juce::String getAuthorName(std::int64_t id);
     juce::String getEffectName(std::int64_t id);
 
+    /** The largest ids the packs' and the tracks' tables had before an import: its rows are
+        those after them. -1 where none was taken. */
+    struct ImportLines
+    {
+        std::int64_t packs = -1, tracks = -1;
+    };
+    /** An import job is queued. When none is under way and the lines of the imports before have
+        been taken, the tables' largest ids of now become the lines of the imports to come (jobs
+        queued one after another, each ending before the next is queued, count as one import
+        until their rows are shown). Any thread. */
+    void importQueued();
+    /** An import job has finished (or gone without running); true when no other is under way. Any thread. */
+    bool importFinished();
+    /** The lines of the imports since they were last taken (-1 each when none was queued since). Any thread. */
+    ImportLines takeImportLines();
+
 private:
     using Cache = juce::HashMap<juce::String, std::int64_t>;
 
@@ -84,6 +102,11 @@ private:
     Cache sampleTypes { 101 }, sampleStyles { 101 }, sampleKeys { 101 }, instruments { 101 }, videoCategories { 101 },
         authors { 101 }, effects { 101 }, playModes { 101 };
     juce::CriticalSection cacheLock;
+    // The imports under way and the lines their rows lie after.
+    juce::CriticalSection importMarksLock;
+    int importsUnderWay = 0;
+    ImportLines importLines;
+    bool importLinesTaken = true;
     OpenFailure lastFailure = OpenFailure::none;
     juce::File setAsideFile;
     juce::String setAsideNotice;

@@ -311,6 +311,14 @@ std::int64_t Database::selectId(const juce::String& table, const juce::NamedValu
     return statement.getFirstColumnInt();
 }
 
+std::int64_t Database::selectLargestId(const juce::String& table)
+{
+    sqlite_wrapper::Statement statement(*connection, "SELECT ifnull(max(id), 0) FROM " + databaseTableName(table));
+    if (!connection->prepare(statement) || !statement.step() || !statement.hasRow())
+        return -1;
+    return statement.getFirstColumnInt();
+}
+
 juce::StringArray Database::selectColumnValues(const juce::String& table, const juce::String& column, bool group)
 {
     const juce::String qualified = databaseTableName(table) + "." + databaseColumnName(column);

@@ -124,6 +124,8 @@ public:
     DatabaseItem::Ptr selectRowById(const juce::String& table, std::int64_t id, DatabaseItem* refresh = nullptr);
     /** The first row whose columns equal the non-void conditions; -1 when none. */
     std::int64_t selectId(const juce::String& table, const juce::NamedValueSet& conditions);
+    /** The largest row id of the table: 0 when it has no rows, -1 when it cannot be read. */
+    std::int64_t selectLargestId(const juce::String& table);
     juce::StringArray selectColumnValues(const juce::String& table, const juce::String& column, bool group);
     /** The new row id, or -1. */
     std::int64_t insertRow(const juce::String& verb, const juce::String& table, const juce::NamedValueSet& values);

@@ -193,6 +193,10 @@ protected:
         EXPECT_TRUE(
             pollUntil([&] { return query("select name from sampleTracks order by name") == "Held\nOne\n"; }, 30000))
             << query("select name from sampleTracks order by name");
+        // Once it has ended the collection opens on its two tracks.
+        EXPECT_TRUE(waitFor([] { return textOf("browseByPacks") == "All items (2): Held, One"; }, 30000))
+            << textOf("browseByPacks");
+        EXPECT_EQ(pageShown(), "sampleCollection");
     }
 
     /** The pad editor on the empty session's focused pad, which holds no media: no pad

@@ -160,17 +160,19 @@ protected:
         return ended;
     }
 
-    /** The program with its script debugger on, once its main window shows and its scripts answer. */
+    /** The edition's program (the audio edition's unless useVideoEdition chose the video edition's)
+        with its script debugger on, once its main window shows and its scripts answer. */
     void start()
     {
         ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
-        std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
+        const char* program = edition == "Sorrelcast" ? SORRELCAST_PROGRAM : TARVELION_PROGRAM;
+        std::vector<char*> argv { const_cast<char*>(program), nullptr };
         posix_spawn_file_actions_t output;
         posix_spawn_file_actions_init(&output);
         posix_spawn_file_actions_addopen(&output, STDERR_FILENO, (home + "/stderr.log").c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawn(&pid, TARVELION_PROGRAM, &output, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, program, &output, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&output);
         ::unsetenv("TARVELION_SKIN_DEBUGGER");
         ASSERT_EQ(spawned, 0);
@@ -191,7 +193,7 @@ protected:
         pollUntil(
             [&] {
                 std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
-                                                      + " --class '^Tarvelion$' 2>/dev/null"));
+                                                      + " --class '^" + edition + "$' 2>/dev/null"));
                 for (std::string candidate; windows >> candidate;)
                     if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
                         && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable")
@@ -209,10 +211,10 @@ protected:
     /** The program's main window (tests/XTools.h); empty when none shows. */
     std::string mainWindow()
     {
-        std::istringstream windows(
-            runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^Tarvelion$' 2>/dev/null"));
+        std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^"
+                                              + edition + "$' 2>/dev/null"));
         for (std::string candidate; windows >> candidate;)
-            if (isMainWindowOf(candidate, "Tarvelion"))
+            if (isMainWindowOf(candidate, edition))
                 return candidate;
         return {};
     }
@@ -287,7 +289,7 @@ protected:
         ("<VALUE .../>" elements). */
     void writeSettings(const std::string& values)
     {
-        runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
+        runAndRead("mkdir -p '" + dataFolder + "/" + folderName() + "'");
         juce::File(settingsFile())
             .replaceWithText(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDeviceManager\">"
@@ -296,8 +298,20 @@ protected:
                 + values + "</PROPERTIES>\n");
     }
 
-    std::string settingsFile() const { return dataFolder + "/tarvelion/tarvelion.settings"; }
-    std::string logFile() const { return dataFolder + "/tarvelion/tarvelion.log"; }
+    std::string settingsFile() const { return dataFolder + "/" + folderName() + "/" + folderName() + ".settings"; }
+    std::string logFile() const { return dataFolder + "/" + folderName() + "/" + folderName() + ".log"; }
+
+    /** The video edition's program, settings and library from here on. */
+    void useVideoEdition()
+    {
+        edition = "Sorrelcast";
+        library = home + "/Music/Brennock/sorrelcast.tarveliondb";
+    }
+    /** The edition's own folder and file name ("tarvelion", "sorrelcast"). */
+    std::string folderName() const { return juce::String(edition).toLowerCase().toStdString(); }
+
+    /** The edition whose program runs: its window class and title. */
+    std::string edition = "Tarvelion";
 
     std::string home, dataFolder, library, window;
     pid_t pid = 0;

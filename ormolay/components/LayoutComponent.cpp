@@ -392,6 +392,14 @@ bool LayoutComponent::setTemplateArgument(const juce::String& name, const juce::
     return setTemplateArguments(arguments);
 }
 
+void LayoutComponent::letTemplatedClassesGiveVisibility()
+{
+    templatedClassesGiveVisibility = true;
+    for (int index = 0; index < getNumLayoutChildComponents(); ++index)
+        if (auto* layout = dynamic_cast<LayoutComponent*>(getLayoutChildComponent(index)))
+            layout->letTemplatedClassesGiveVisibility();
+}
+
 bool LayoutComponent::setTemplateArguments(const juce::StringPairArray& arguments)
 {
     if (hasTemplateArguments && arguments == templateArguments)
@@ -411,7 +419,8 @@ bool LayoutComponent::setTemplateArguments(const juce::StringPairArray& argument
         if (registry != nullptr)
             registry->registerComponent(*this, false);
     }
-    bool changed = style.classes.setTemplateArguments(arguments);
+    const bool templatedClasses = style.classes.setTemplateArguments(arguments);
+    bool changed = templatedClasses;
     auto& b = eventBindings;
     for (auto* handler : { &b.onClick, &b.onLeftMouseUp, &b.onRightMouseUp, &b.dragDescription })
         changed = handler->setTemplateArguments(arguments) || changed;
@@ -425,11 +434,13 @@ bool LayoutComponent::setTemplateArguments(const juce::StringPairArray& argument
     }
     if (!changed)
         return false;
-    // A restyle never changes the visibility scripts have set.
+    // A restyle never changes the visibility scripts have set, unless the component lets the
+    // classes that the arguments name decide it.
     const auto keptVisible = style.visible;
     if (auto* host = getHost())
         host->restyleComponent(*this);
-    style.visible = keptVisible;
+    if (!(templatedClasses && templatedClassesGiveVisibility))
+        style.visible = keptVisible;
     notify(&Listener::styleChanged);
     return true;
 }

@@ -147,6 +147,10 @@ public:
     bool setTemplateArgument(const juce::String& name, const juce::String& value);
     /** False when the arguments equal the last ones or nothing holds placeholders. */
     bool setTemplateArguments(const juce::StringPairArray& arguments);
+    /** From now on, in this component and the layout components inside it, classes that the
+        template arguments name decide the visibility (a list row's icon of its type,
+        "visible_if_{{type}}_equal_1"); otherwise a restyle keeps the visibility scripts set. */
+    void letTemplatedClassesGiveVisibility();
     void getTemplateArgumentNames(juce::StringArray& names) const;
 
     /** The script function an event attribute names ("onClick", "dragDescription" ...); "onClick",
@@ -361,6 +365,7 @@ private:
     TemplatedString templatedId;
     juce::StringPairArray templateArguments { true };
     bool hasTemplateArguments = false;
+    bool templatedClassesGiveVisibility = false;
     juce::String text, tooltip, dataSourceUri, switchId, switchCaseId;
     ValueWatcher* valueWatcher = nullptr;
     juce::Array<Listener*> listeners;

@@ -494,6 +494,24 @@ TEST_F(LayoutComponentTest, HandlerNamesTakeTemplateArgumentsAndARestyleKeepsThe
     plain.setHandlerName("onClick", "play");
     EXPECT_FALSE(plain.setTemplateArguments(arguments)); // nothing holds placeholders: no restyle
     EXPECT_EQ(host.calls.size(), 1);
+
+    // Classes named by the arguments: kept visible, unless the component lets them decide (a
+    // list row's parts), when the visibility is the one their sheet gives.
+    LayoutComponentStyle typed;
+    typed.classes.addTokens("typeIcon visible_if_{{n}}_equal_1", false);
+    for (const bool classesDecide : { false, true })
+    {
+        LayoutComponent row(new TextWidget(), &style, nullptr, true);
+        auto* icon = new LayoutComponent(new TextWidget(), &typed, nullptr, true);
+        icon->setName("icon");
+        row.addAndMakeVisible(icon);
+        if (classesDecide)
+            row.letTemplatedClassesGiveVisibility();
+        host.calls.clear();
+        EXPECT_TRUE(icon->setTemplateArguments(arguments));
+        EXPECT_EQ(host.calls, juce::StringArray("restyle icon"));
+        EXPECT_EQ(icon->getStyle().visible.getValue(), !classesDecide) << classesDecide;
+    }
 }
 
 TEST_F(LayoutComponentTest, ATextSizedComponentAndModifierKeysReachTheLayoutEngine)

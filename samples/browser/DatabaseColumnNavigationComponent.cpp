@@ -232,10 +232,13 @@ void DatabaseColumnNavigationComponent::rowSelectionChanged(DatabaseViewListBoxC
     const int id = listBox->getSelectedRowId();
     if (id == DatabaseView::noRowId)
         return;
-    auto& current = *steps[currentStep];
-    const auto filterColumns = current.view->getFilterColumns();
-    auto title = listBox->getSelectedValue(filterColumns.isEmpty() ? juce::String() : filterColumns[0]);
+    const auto filterColumns = steps[currentStep]->view->getFilterColumns();
+    openNextStep(id, listBox->getSelectedValue(filterColumns.isEmpty() ? juce::String() : filterColumns[0]));
+    listBox->deselectAllRows();
+}
 
+void DatabaseColumnNavigationComponent::openNextStep(int id, juce::String title)
+{
     auto& next = *steps[currentStep + 1];
     next.view->setNavigationTerms(id >= -1 ? juce::StringArray(juce::String(id)) : juce::StringArray(), true);
     title << " (" << next.view->getNumRows() << ")";
@@ -245,6 +248,88 @@ void DatabaseColumnNavigationComponent::rowSelectionChanged(DatabaseViewListBoxC
         panel->setPanelTitle(currentStep, title);
         panel->showPanel(currentStep);
     }
-    listBox->deselectAllRows();
+}
+
+void DatabaseColumnNavigationComponent::invokeMethod(const juce::String& method, const juce::String&)
+{
+    if (method == "showImportedRows")
+        showImportedRows();
+}
+
+void DatabaseColumnNavigationComponent::showImportedRows()
+{
+    auto* library = Collection::getInstanceWithoutCreating();
+    if (database == nullptr || library == nullptr || steps.isEmpty())
+        return;
+    auto& first = *steps.getFirst();
+    auto& last = *steps.getLast();
+    const auto lines = library->takeImportLines();
+    const auto lineOf = [&lines](const DatabaseView& view) -> std::int64_t {
+        if (view.getTableName() == "samplePacks")
+            return lines.packs;
+        if (view.getTableName() == "sampleTracks")
+            return lines.tracks;
+        return -1;
+    };
+    const auto firstLine = lineOf(*first.view), lastLine = lineOf(*last.view);
+    const auto newestFirst = firstLine < 0 ? -1 : database->selectLargestId(first.view->getTableName());
+    const auto newestLast = lastLine < 0 ? -1 : database->selectLargestId(last.view->getTableName());
+    const bool newFirstRow = newestFirst > firstLine && firstLine >= 0;
+    const bool newLastRows = newestLast > lastLine && lastLine >= 0;
+    if (!newFirstRow && !newLastRows)
+        return;
+
+    if (steps.size() > 1)
+    {
+        // From the first step, whatever step shows now.
+        currentStep = 0;
+        int id = DatabaseView::wildcardRowId;
+        juce::String title;
+        // The first step's rows of now, the new one among them (its table's change may not have
+        // reached the view yet).
+        first.view->refresh(false, true, true);
+        const auto filterColumns = first.view->getFilterColumns();
+        const auto nameColumn = filterColumns.isEmpty() ? juce::String() : filterColumns[0];
+        if (newFirstRow)
+        {
+            id = static_cast<int>(newestFirst);
+            for (int row = 0; row < first.view->getNumRows(); ++row)
+                if (first.view->getRowId(row) == id)
+                {
+                    title = first.view->getValue(row, nameColumn);
+                    break;
+                }
+        }
+        else
+        {
+            // The wildcard row, when the step has one, stands for every row of the next step.
+            for (int row = 0; row < first.view->getNumRows(); ++row)
+                if (first.view->getRowId(row) == DatabaseView::wildcardRowId)
+                {
+                    title = first.view->getValue(row, nameColumn);
+                    break;
+                }
+        }
+        first.listBox->deselectAllRows();
+        openNextStep(id, title);
+    }
+    if (newLastRows)
+        last.listBox->selectRowsAfterId(lastLine);
+}
+
+juce::String DatabaseColumnNavigationComponent::getText() const
+{
+    juce::String text;
+    if (displayStyle == 0 && panel != nullptr && juce::isPositiveAndBelow(currentStep, steps.size()))
+        text = panel->getPanelTitle(currentStep);
+    if (!steps.isEmpty())
+    {
+        const auto& last = *steps.getLast();
+        const auto filterColumns = last.view->getFilterColumns();
+        const auto names = last.listBox->getSelectedValues(filterColumns.isEmpty() ? juce::String() : filterColumns[0]);
+        if (!names.isEmpty())
+            text << ": " << names.joinIntoString(", ");
+    }
+    return text;
 }
 } // namespace samples

@@ -51,6 +51,16 @@ public:
     void applyStyle(const ormolay::LayoutComponentStyle&, ormolay::SkinSource*, bool) override {}
     bool handlesMouseEvents() const override { return true; }
 
+    /** "showImportedRows": opens the browser on the rows of the imports since the last call (those
+        of larger ids than the tables had before them, Collection::takeImportLines). A new row of the first
+        step's table is chosen (the newest), else, when the last step's table has new rows, the
+        wildcard row; the last step then selects its new rows, marked, and scrolls to the first.
+        Nothing changes when the import brought no row. */
+    void invokeMethod(const juce::String& method, const juce::String& argument) override;
+    /** What the browser shows, for the skin's scripts: the current step's title, and after ": "
+        the names (first search column) of the selected rows of the last step, ", " between them. */
+    juce::String getText() const override;
+
     void resized() override;
     void rowSelectionChanged(DatabaseViewListBoxComponent* listBox) override;
     void currentPanelChanged(int index) override { currentStep = index; }
@@ -71,6 +81,10 @@ private:
     };
 
     void addStep(const StepParameters& parameters);
+    /** Moves on from the current step to the next, restricted to the row id (the wildcard's, none),
+        with the title: the row's name and the next step's row count. */
+    void openNextStep(int id, juce::String title);
+    void showImportedRows();
     void createPanel(const ormolay::LayoutComponentStyle& style, ormolay::SkinSource* source);
 
     Database* database = nullptr;

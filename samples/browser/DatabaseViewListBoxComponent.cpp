@@ -93,6 +93,51 @@ void DatabaseViewListBoxComponent::comboBoxChanged(juce::ComboBox* combo)
     }
 }
 
+void DatabaseViewListBoxComponent::selectRowsAfterId(std::int64_t id)
+{
+    selectAfterId = juce::jmax<std::int64_t>(id, 0);
+    selectPendingRows();
+}
+
+void DatabaseViewListBoxComponent::viewContentChanged()
+{
+    triggerAsyncUpdate();
+    selectPendingRows();
+}
+
+void DatabaseViewListBoxComponent::selectPendingRows()
+{
+    // A view that waits for another thread's transaction still holds its rows of before.
+    if (selectAfterId < 0 || view.isBusy())
+        return;
+    const auto after = selectAfterId;
+    selectAfterId = -1;
+    listBox->updateContent();
+    juce::SparseSet<int> chosen;
+    int first = -1;
+    for (int row = 0; row < view.getNumRows(); ++row)
+        if (view.getRowId(row) > after)
+        {
+            chosen.addRange({ row, row + 1 });
+            if (first < 0)
+                first = row;
+        }
+    if (first < 0)
+        return;
+    setSelectionMarked(true);
+    listBox->setSelectedRows(chosen, juce::dontSendNotification);
+    listBox->scrollToEnsureRowIsOnscreen(first);
+}
+
+juce::StringArray DatabaseViewListBoxComponent::getSelectedValues(const juce::String& expression)
+{
+    juce::StringArray values;
+    const auto selected = listBox->getSelectedRows();
+    for (int i = 0; i < selected.size(); ++i)
+        values.add(view.getValue(selected[i], expression));
+    return values;
+}
+
 int DatabaseViewListBoxComponent::getSelectedRowId() const { return view.getRowId(listBox->getLastRowSelected()); }
 
 juce::String DatabaseViewListBoxComponent::getSelectedValue(const juce::String& expression)

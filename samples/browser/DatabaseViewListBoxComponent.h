@@ -33,6 +33,12 @@ public:
     void addListener(Listener* listener) { listeners.addIfNotAlreadyThere(listener); }
     void removeListener(Listener* listener) { listeners.removeFirstMatchingValue(listener); }
 
+    /** Selects the rows whose id is larger than the given one, marked, and scrolls to the first,
+        once the view holds its rows of now (at once when it does); a later call replaces it. */
+    void selectRowsAfterId(std::int64_t id);
+    /** The selected rows' values of the expression, in the list's order. */
+    juce::StringArray getSelectedValues(const juce::String& expression);
+
     /** The view's id of the last selected row: -2 when none. */
     int getSelectedRowId() const;
     juce::String getSelectedValue(const juce::String& expression);
@@ -45,7 +51,7 @@ public:
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
     void comboBoxChanged(juce::ComboBox* combo) override;
 
-    void viewContentChanged() override { triggerAsyncUpdate(); }
+    void viewContentChanged() override;
     void viewColumnsChanged() override { listBox->updateContent(); }
 
 protected:
@@ -65,7 +71,11 @@ protected:
     void searchTextChanged(const juce::String& text) override;
 
 private:
+    void selectPendingRows();
+
     juce::Array<Listener*> listeners;
+    /** The id selectRowsAfterId waits to select after; -1 when none waits. */
+    std::int64_t selectAfterId = -1;
     DatabaseView& view;
     juce::StringArray sortClauses;
     juce::StringArray userFilterConditions;

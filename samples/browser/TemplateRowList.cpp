@@ -140,12 +140,23 @@ ormolay::LayoutComponent* TemplateRowList::makeRowComponent()
     if (made == nullptr)
         return nullptr;
     made->setInterceptsMouseClicks(false, false);
+    // A row's parts show as its values' classes say (no script shows or hides them).
+    made->letTemplatedClassesGiveVisibility();
     made->addComponentListener(this);
     rows.add(made.get());
     return made.release();
 }
 
-juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Component* existing)
+void TemplateRowList::setSelectionMarked(bool marked)
+{
+    if (marked == selectionMarked)
+        return;
+    selectionMarked = marked;
+    listBox->updateContent();
+    listBox->repaint();
+}
+
+juce::Component* TemplateRowList::refreshComponentForRow(int row, bool selected, juce::Component* existing)
 {
     if (row >= getNumRows())
     {
@@ -177,6 +188,15 @@ juce::Component* TemplateRowList::refreshComponentForRow(int row, bool, juce::Co
     const bool changed = rowComponent->setTemplateArguments(arguments);
     if (changed)
         fitRow(*rowComponent, true);
+    // A marked selection lights its rows; a row lit before goes dark again, and the others are
+    // left as their template has them.
+    static const juce::Identifier litProperty("selectionLit");
+    const bool lit = selectionMarked && selected;
+    if (lit || rowComponent->getProperties().getWithDefault(litProperty, false))
+    {
+        rowComponent->setComponentValue(control::ControlAddress(), control::ControlValue::logic(lit));
+        rowComponent->getProperties().set(litProperty, lit);
+    }
     return rowComponent;
 }
 
@@ -309,6 +329,7 @@ ormolay::StylableImageButtonComponent* firstMenuButtonIn(juce::Component& compon
 
 void TemplateRowList::listBoxItemClicked(int row, const juce::MouseEvent& event)
 {
+    setSelectionMarked(false);
     // A right click anywhere on a row opens the row's menu, which is what the rows' right-click
     // scripts ask for: they name the menu button by an id, and a row's parts, drawn from the
     // template, are registered under none.

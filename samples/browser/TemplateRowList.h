@@ -46,6 +46,10 @@ public:
     const juce::StringArray& getTemplateArgumentNames() const { return templateArgumentNames; }
 
     void deselectAllRows() { listBox->deselectAllRows(); }
+    /** Whether the selected rows show their template's active look (the rows an import brought,
+        chosen by the program); a click on a row ends it. */
+    void setSelectionMarked(bool marked);
+    bool isSelectionMarked() const noexcept { return selectionMarked; }
     /** The list box's last selected row, -1 when none. */
     int getLastSelectedRow() const { return listBox->getLastRowSelected(); }
 
@@ -121,6 +125,7 @@ private:
 
     /** The row components the list box holds now. */
     juce::Array<ormolay::LayoutComponent*> rows;
+    bool selectionMarked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TemplateRowList)
 };

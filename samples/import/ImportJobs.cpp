@@ -342,6 +342,10 @@ ImportPathJob::ImportPathJob(const juce::String& pathList, const ImportContext& 
     : juce::ThreadPoolJob("ImportPathJob:" + pathList), paths(pathList), context(importContext)
 {
     context.job = this;
+    // Made before it is queued: the library's rows of now are the line the browser shows the
+    // import's rows after.
+    if (auto* library = samples::Collection::getInstanceWithoutCreating())
+        library->importQueued();
     if (!importSandboxed())
         return;
     for (const auto& piece : splitImportPaths(paths))
@@ -354,7 +358,14 @@ ImportPathJob::ImportPathJob(const juce::String& pathList, const ImportContext& 
     }
 }
 
-ImportPathJob::~ImportPathJob() { context.job = nullptr; }
+ImportPathJob::~ImportPathJob()
+{
+    context.job = nullptr;
+    // Dropped from the pool before it ran.
+    if (!finished)
+        if (auto* library = samples::Collection::getInstanceWithoutCreating())
+            library->importFinished();
+}
 
 juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
 {
@@ -399,7 +410,11 @@ juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
         }
         showImportReport(context);
     }
-    importMarkRunning(false);
+    // The import runs on while another of its jobs does: several chosen paths are a job each.
+    finished = true;
+    auto* library = samples::Collection::getInstanceWithoutCreating();
+    if (library == nullptr || library->importFinished())
+        importMarkRunning(false);
     context.job = nullptr;
     return jobHasFinished;
 }

@@ -88,5 +88,7 @@ public:
 private:
     juce::String paths;
     ImportContext context;
+    /** Whether its run ended (and told the library so). */
+    bool finished = false;
 };
 } // namespace tarvelion_engine

@@ -374,6 +374,42 @@ TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetW
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '%/guard/%';"), "0");
 }
 
+TEST_F(FolderImportTest, TheRowsOfTheImportsSinceTheLastLookLieAfterTheLinesOfTheFirstOnesStart)
+{
+    auto& library = samples::Collection::getInstance();
+    const auto importFolder = [&](const juce::String& name, int files) {
+        const auto folder = scratch.getChildFile(name);
+        samples::test::makeWavFolder(folder, files);
+        juce::ThreadPool pool(1);
+        pool.addJob(new tarvelion_engine::ImportPathJob(folder.getFullPathName(), ImportContext()), true);
+        ASSERT_TRUE(tarvelion::test::pollUntil([&] { return pool.getNumJobs() == 0; }, 60000));
+    };
+    const auto lines = [&] {
+        const auto taken = library.takeImportLines();
+        return juce::String(taken.packs) + " " + juce::String(taken.tracks);
+    };
+    EXPECT_EQ(lines(), "-1 -1"); // no import yet
+
+    // Two imports, the second queued after the first ended: one line, before both.
+    ASSERT_NO_FATAL_FAILURE(importFolder("first", 2));
+    ASSERT_NO_FATAL_FAILURE(importFolder("second", 1));
+    EXPECT_EQ(lines(), "0 0");
+    EXPECT_EQ(lines(), "-1 -1"); // taken
+
+    // The next import's line lies after the rows of the ones before.
+    const auto tracks = sql("SELECT max(id) FROM sampleTracks;");
+    ASSERT_NO_FATAL_FAILURE(importFolder("third", 1));
+    EXPECT_EQ(lines(), "0 " + tracks);
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE id > " + tracks + ";"), "1");
+
+    // Several jobs at once: only the last to end finds none other under way.
+    library.importQueued();
+    library.importQueued();
+    EXPECT_FALSE(library.importFinished());
+    EXPECT_TRUE(library.importFinished());
+    EXPECT_TRUE(library.importFinished()); // one too many leaves the count at none
+}
+
 TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibraryAndFinishesOnASecondRun)
 {
     const auto wavs = scratch.getChildFile("wavs");

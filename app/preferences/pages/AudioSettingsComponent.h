@@ -9,7 +9,9 @@ namespace tarvelion_engine
 /** The "Audio" page: the framework's device selector on the program's audio device (two outputs,
     up to two inputs, as stereo pairs). Every change of the device set-up that opened without an
     error is written to "soundcardConfiguration", which the audio device follows at the next start.
-    Without an audio device the page stays empty. Message thread. */
+    While no device is open (its open failed, the sound server is gone) a line above the selector
+    says so, with the framework's error. Without an audio device the page stays empty. Message
+    thread. */
 class AudioSettingsComponent : public juce::Component, public juce::ChangeListener
 {
 public:
@@ -22,13 +24,19 @@ public:
 
     /** Null without an audio device. */
     juce::AudioDeviceSelectorComponent* getSelector() const noexcept { return selector.get(); }
+    /** The device's state line: shown while no device is open. */
+    const juce::Label& getStateLine() const noexcept { return stateLine; }
 
     /** The text the page stores for a device state document: UTF-8, with the XML header, lines
         wrapped at 60. */
     static juce::String toSettingText(const juce::XmlElement* state);
 
 private:
+    /** The state line shown or hidden for the device of now, and the page laid out again. */
+    void showDeviceState();
+
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector;
+    juce::Label stateLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioSettingsComponent)
 };

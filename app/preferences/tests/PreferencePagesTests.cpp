@@ -342,8 +342,9 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     tarvelion_engine::AudioSettingsComponent page;
     page.setSize(600, 500);
     ASSERT_NE(page.getSelector(), nullptr);
-    // The selector sets its own height from its rows.
+    // The selector sets its own height from its rows; no state line while the device is open.
     EXPECT_EQ(page.getSelector()->getBounds().withHeight(0), juce::Rectangle<int>(4, 4, 592, 0));
+    EXPECT_FALSE(page.getStateLine().isVisible());
 
     // The output pair off, then on again: each set-up is stored as the device manager's document, and
     // storing it opens the device no second time. An open of a changed set-up is a change of the
@@ -405,6 +406,10 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     audio->openFromSettings();
     ::setenv("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
     ASSERT_TRUE(audio->getLastError().isNotEmpty());
+    // The page says so above the selector, with the framework's error.
+    EXPECT_TRUE(pumpUntil([&] { return page.getStateLine().isVisible(); }));
+    EXPECT_EQ(page.getStateLine().getText(), "No output device is open. " + audio->getLastError().trim());
+    EXPECT_GE(page.getSelector()->getY(), page.getStateLine().getBottom());
     for (auto* type : devices.getAvailableDeviceTypes())
         type->scanForDevices();
     ASSERT_TRUE(pumpUntil(
@@ -418,6 +423,7 @@ TEST(PreferencePages, TheAudioPageStoresEachDeviceSetUpThatOpened)
     EXPECT_TRUE(pumpUntil([&] {
         return program.manager.getValue(ids::soundcardConfiguration).getStringValue() == reopened;
     })) << audio->getLastError();
+    EXPECT_TRUE(pumpUntil([&] { return !page.getStateLine().isVisible(); }));
 }
 
 TEST(PreferencePages, TheMidiPageBindsTheVelocityAndLinksItsHintToTheDevicesPage)

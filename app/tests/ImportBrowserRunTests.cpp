@@ -1,0 +1,242 @@
+// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// port), with a JACK server of its own beside it, on a private display of the size it tries.
+// What a user sees after an import through the File menu's chooser, in each edition: a folder of
+// two sox-made sounds and then a pack open the sample collection beside the grid on the rows they
+// brought, selected, each row with its name drawn. Screenshots go to build/screenshots.
+#include "app/tests/ProgramRunFixture.h"
+#include "remote/tests/RemoteTestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace import_browser_run_tests
+{
+using namespace tarvelion::test::program_run;
+using tarvelion::test::evaluateInSkin;
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+struct ImportRun
+{
+    bool video;
+    int width, height;
+    const char* windowSize; // the main window's stored size, or nullptr for the first start's
+    const char* name;
+};
+
+class ImportBrowserRun : public ProgramRun, public testing::WithParamInterface<ImportRun>
+{
+protected:
+    static const ImportRun& run() { return GetParam(); }
+
+    std::string shotName(const std::string& view) const
+    {
+        return std::string("import-browser-") + (run().video ? "video-" : "audio-") + view + "-" + run().name + ".png";
+    }
+
+    /** Clicks the menu bar's title at x (window coordinates) and the menu's row at rowY (from the
+        menu's top) until done holds. */
+    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
+    {
+        return pollUntil(
+            [&] {
+                if (done())
+                    return true;
+                window = mainWindow();
+                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+                runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
+                std::string menu;
+                if (!waitFor([&] { return !(menu = windowOf("menu", 0)).empty(); }, 5000))
+                    return false;
+                const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
+                std::smatch left, top;
+                if (!std::regex_search(info, left, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
+                    || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)")))
+                    return false;
+                runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
+                           + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
+                return waitFor(done, 5000);
+            },
+            120000);
+    }
+
+    /** File > Import Pack/Sample, and the path typed into the chooser's folder box: a file's path
+        chooses it; a folder's opens the folder, whose files are then all chosen from the list
+        (Ctrl+A, Return). Waits for the chooser to close. */
+    void importThroughTheChooser(const std::string& path, bool folder)
+    {
+        std::string chooser;
+        ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
+            << "no chooser";
+        const auto typePath = [&] {
+            runAndRead("xdotool windowfocus --sync " + chooser + "; xdotool mousemove --window " + chooser
+                       + " 300 60 click 1 sleep 0.5 key ctrl+a");
+            runAndRead("xdotool type --delay 10 '" + path + "'; xdotool key Return");
+            if (folder)
+            {
+                // The list's first row, below the folder box and the path line.
+                runAndRead("sleep 1; xdotool mousemove --window " + chooser
+                           + " 200 120 click 1 sleep 0.3 key ctrl+a sleep 0.3 key Return");
+            }
+            runAndRead("xdotool mousemove " + parkedPointer);
+        };
+        int missing = 0;
+        const auto closed = [&] {
+            missing = windowOf("Import Pack/Sample", 0).empty() ? missing + 1 : 0;
+            return missing >= 20;
+        };
+        typePath();
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                if (closed())
+                    return true;
+                if (missing > 0)
+                    return false;
+                saveScreenshot(shotName("chooser"));
+                typePath();
+                return pollUntil(closed, 10000);
+            },
+            60000));
+    }
+
+    /** The notification zone lies inside the main window, above its bottom edge (at rest it lies
+        below it). */
+    bool zoneRisen()
+    {
+        const auto zone = placeOf("notificationZone");
+        std::smatch top, height;
+        const auto info = runAndRead("xwininfo -id " + mainWindow() + " 2>/dev/null");
+        if (!zone || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)"))
+            || !std::regex_search(info, height, std::regex("Height:\\s*(\\d+)")))
+            return false;
+        return zone->visible && zone->height > 0
+               && zone->y + zone->height <= std::stoi(top[1]) + std::stoi(height[1]) + 1;
+    }
+
+    /** The library's answer to a query, read without a lock while the program holds the file. */
+    std::string query(const std::string& sql) const
+    {
+        return runAndRead("sqlite3 -batch 'file://" + library + "?immutable=1' \"" + sql + "\" 2>/dev/null");
+    }
+
+    /** The collection beside the grid, its packs browser on the rows given (the title and the
+        selected names its state reads), each of those rows with its name drawn over the selected
+        row's background and the list's plain background below the last. */
+    void theBrowserShows(const std::string& state, int rows)
+    {
+        EXPECT_TRUE(waitFor([&] { return textOf("browseByPacks") == state; }, 60000)) << textOf("browseByPacks");
+        EXPECT_EQ(juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted().toStdString(), "sampleCollection");
+        const auto browser = placeOf("browseByPacks");
+        ASSERT_TRUE(browser && browser->visible && browser->width > 100) << "the browser does not show";
+        EXPECT_TRUE(shows("sampler")) << "the grid goes";
+        // Under the slider's 30-pixel title and the list's 30-pixel search bar, rows of 40 pixels,
+        // a 40-pixel preview button at their left; the name along the upper half of the rest.
+        const int top = browser->y + 60, left = browser->x + 44, width = std::min(browser->width - 100, 220);
+        const auto below = screenColours(left, top + rows * 40 + 8, width, 24);
+        for (int row = 0; row < rows; ++row)
+        {
+            std::vector<std::string> name;
+            long drawn = 0;
+            const bool named = waitFor(
+                [&] {
+                    name = screenColours(left, top + row * 40 + 3, width, 18);
+                    const auto background = name.back();
+                    drawn = std::count_if(name.begin(), name.end(), [&](const auto& c) { return c != background; });
+                    return drawn >= 40 && background != below.front();
+                },
+                30000);
+            EXPECT_TRUE(named) << "row " << row << ": " << drawn << " pixels of its name drawn, on "
+                               << (name.empty() ? "nothing" : name.back()) << " over the list's " << below.front();
+        }
+        EXPECT_FALSE(holdsMoreThanOneColour(below)) << "a row below the " << rows << " of the import";
+    }
+};
+
+TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollectionOnTheirNamedRows)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (run().video)
+        useVideoEdition();
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(run().width, run().height));
+    ASSERT_NO_FATAL_FAILURE(startSoundServer("import-browser-"));
+    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+    if (run().windowSize != nullptr)
+        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + run().windowSize + "\"/>";
+    writeSettings(values);
+    parkedPointer = std::to_string(run().width - 1) + " " + std::to_string(run().height - 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler"); }, 60000));
+    EXPECT_FALSE(shows("browseByPacks"));
+    EXPECT_FALSE(zoneRisen());
+
+    // --- A folder of two sounds, both chosen (a job each, queued in the list's order). The second
+    // is a named pipe that holds its job until the test writes the sound into it: the notification
+    // stays up after the first job has ended and the collection waits; it opens once both have
+    // ended, on every track, the two selected.
+    const std::string folder = home + "/Field Recordings", held = home + "/Rain Loop.wav";
+    runAndRead("mkdir -p '" + folder + "' && sox -n -r 48000 -c 2 -b 16 '" + folder
+               + "/Bell Hit.wav' synth 1 sine 700 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + held
+               + "' synth 2 sine 300 gain -6");
+    ASSERT_EQ(::mkfifo((folder + "/Rain Loop.wav").c_str(), 0644), 0);
+    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(folder, true));
+    EXPECT_TRUE(waitFor([&] { return zoneRisen() && textOf("notificationZone").rfind("Importing ", 0) == 0; }, 60000))
+        << textOf("notificationZone");
+    // Each file is read in a transaction of its own: the first lands unless the held one's job
+    // took the library first.
+    if (pollUntil([&] { return query("select name from sampleTracks") == "Bell Hit\n"; }, 20000))
+    {
+        saveScreenshot(shotName("notification"));
+        EXPECT_TRUE(zoneRisen());
+        EXPECT_FALSE(shows("browseByPacks")) << textOf("browseByPacks");
+    }
+    const auto writer = startTool("exec cat '" + held + "' > '" + folder + "/Rain Loop.wav'");
+    ASSERT_TRUE(toolEnded(writer));
+    // The pipe replaced by the file itself for later readers.
+    runAndRead("cp '" + held + "' '" + folder + "/Rain.tmp' && mv '" + folder + "/Rain.tmp' '" + folder
+               + "/Rain Loop.wav'");
+    ASSERT_TRUE(pollUntil([&] { return query("select count(*) from sampleTracks") == "2\n"; }, 60000))
+        << query("select name from sampleTracks");
+    theBrowserShows("All items (2): Bell Hit, Rain Loop", 2);
+    EXPECT_TRUE(waitFor([&] { return !zoneRisen(); }, 30000));
+    saveScreenshot(shotName("folder"));
+
+    // --- A pack of two loops: its own tracks, the pack's name as the title.
+    const std::string source = home + "/pack source", archive = home + "/loops.zvxl";
+    runAndRead("mkdir -p '" + source + "/samples' && cd '" + source + R"(' && for tone in 440 660; do
+  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
+  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
+    $tone $tone > samples/Tone$tone.json
+done
+printf '%s' '{"name":"Loops","author":"Look","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
+"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
+{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
+zip -q -r ')" + archive
+               + "' Loops.json samples");
+    ASSERT_TRUE(juce::File(archive).existsAsFile());
+    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(archive, false));
+    ASSERT_TRUE(pollUntil([&] { return query("select name from samplePacks") == "Loops\n"; }, 60000))
+        << query("select name from samplePacks");
+    theBrowserShows("Loops (2): Tone440, Tone660", 2);
+    saveScreenshot(shotName("pack"));
+    EXPECT_EQ(quit(), 0);
+}
+
+// Each edition at the first start's window (1280 x 720) and at one that fills a 1920 x 1080 screen.
+INSTANTIATE_TEST_SUITE_P(EditionsAndSizes, ImportBrowserRun,
+                         ::testing::Values(ImportRun { false, 1280, 800, nullptr, "DefaultSize" },
+                                           ImportRun { false, 1920, 1080, "1920,1080", "FullHd" },
+                                           ImportRun { true, 1280, 800, nullptr, "DefaultSize" },
+                                           ImportRun { true, 1920, 1080, "1920,1080", "FullHd" }),
+                         [](const auto& info) {
+                             return std::string(info.param.video ? "Video" : "Audio") + info.param.name;
+                         });
+} // namespace import_browser_run_tests
