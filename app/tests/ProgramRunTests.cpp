@@ -116,6 +116,11 @@ protected:
 
     void TearDown() override
     {
+        for (const pid_t announcer : announcers)
+        {
+            ::kill(announcer, SIGTERM);
+            ::waitpid(announcer, nullptr, 0);
+        }
         for (const pid_t running : { pid, otherPid })
             if (running > 0)
             {
@@ -358,8 +363,46 @@ protected:
                           + "' 2>/dev/null");
     }
 
+    /** A phone client of that name announced on the network (its UDP service at the port) until
+        withdrawn or the test's end. */
+    pid_t announce(const std::string& name, int port)
+    {
+        const std::string command = "exec avahi-publish -s '" + name + "' _BrennockGantryRemoteClient._udp "
+                                    + std::to_string(port) + " >/dev/null 2>&1";
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        pid_t announcer = 0;
+        EXPECT_EQ(::posix_spawnp(&announcer, "sh", nullptr, nullptr, args, environ), 0);
+        if (announcer > 0)
+            announcers.push_back(announcer);
+        return announcer;
+    }
+    void withdraw(pid_t announcer)
+    {
+        ::kill(announcer, SIGTERM);
+        ::waitpid(announcer, nullptr, 0);
+        announcers.erase(std::remove(announcers.begin(), announcers.end(), announcer), announcers.end());
+    }
+
+    /** The program's viewable remote-control prompts, as "id title" each. */
+    std::vector<std::pair<std::string, std::string>> remotePrompts()
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        std::istringstream windows(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                                              + " --name '^Remote control' 2>/dev/null"));
+        for (std::string id; windows >> id;)
+        {
+            auto title = runAndRead("xdotool getwindowname " + id + " 2>/dev/null");
+            if (!title.empty() && title.back() == '\n')
+                title.pop_back();
+            found.emplace_back(id, title);
+        }
+        return found;
+    }
+
     std::string home;
     std::string dataFolder;
+    std::vector<pid_t> announcers;
     int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
@@ -1851,6 +1894,90 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     EXPECT_EQ(terminate(), 0);
     ::kill(jack, SIGTERM);
     ::waitpid(jack, nullptr, 0);
+}
+
+TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAnotherAndEachOnce)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    // Stacking and focus as on a desktop: a window manager on a display of the test's own.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    for (const std::string edition : { "tarvelion", "sorrelcast" })
+    {
+        SCOPED_TRACE(edition);
+        std::vector<pid_t> phones;
+        for (int phone = 1; phone <= 4; ++phone)
+            phones.push_back(announce("phone " + std::to_string(phone), 7800 + phone));
+        start({}, edition == "tarvelion" ? TARVELION_PROGRAM : SORRELCAST_PROGRAM);
+        // One prompt shows at a time; the next (another client's) once it is answered.
+        std::string shown;
+        const auto nextPrompt = [&](const std::string& after) {
+            std::pair<std::string, std::string> prompt;
+            bool one = true;
+            const bool found = pollUntil(
+                [&] {
+                    const auto prompts = remotePrompts();
+                    one = one && prompts.size() <= 1;
+                    if (prompts.size() != 1 || prompts[0].second == after)
+                        return false;
+                    prompt = prompts[0];
+                    return true;
+                },
+                120000);
+            EXPECT_TRUE(one) << "two prompts at once";
+            EXPECT_TRUE(found) << "no prompt after \"" << after << "\"";
+            return prompt;
+        };
+        std::set<std::string> named, allowed;
+        auto prompt = nextPrompt("");
+        named.insert(prompt.second);
+        // A client whose question waits announces itself again (its phone left the network and
+        // came back): it is asked about once all the same.
+        const int again = prompt.second == "Remote control: phone 2" ? 3 : 2;
+        withdraw(phones[static_cast<size_t>(again - 1)]);
+        phones[static_cast<size_t>(again - 1)] = announce("phone " + std::to_string(again), 7800 + again);
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return runAndRead("avahi-browse -rpt _BrennockGantryRemoteClient._udp 2>/dev/null")
+                           .find("=;lo;IPv4;phone\\032" + std::to_string(again) + ";")
+                       != std::string::npos;
+            },
+            30000));
+        for (int answered = 1; answered <= 4; ++answered)
+        {
+            SCOPED_TRACE(prompt.second);
+            // Allowed (Return) or denied (Escape), a key on the prompt, which has the keyboard focus.
+            runAndRead("xdotool windowfocus --sync " + prompt.first + " key "
+                       + (answered % 2 == 1 ? "Return" : "Escape"));
+            if (answered % 2 == 1)
+                allowed.insert(prompt.second.substr(prompt.second.find(": ") + 2));
+            ASSERT_TRUE(pollUntil(
+                [&] {
+                    const auto prompts = remotePrompts();
+                    return prompts.empty() || prompts[0].first != prompt.first;
+                },
+                30000));
+            if (answered == 4)
+                break;
+            prompt = nextPrompt(prompt.second);
+            EXPECT_TRUE(named.insert(prompt.second).second) << "asked again";
+        }
+        EXPECT_EQ(named, (std::set<std::string> { "Remote control: phone 1", "Remote control: phone 2",
+                                                  "Remote control: phone 3", "Remote control: phone 4" }));
+        // The next question is a new client's: none came again for the client announced twice.
+        phones.push_back(announce("phone 5", 7805));
+        EXPECT_EQ(nextPrompt("").second, "Remote control: phone 5");
+        EXPECT_EQ(terminate(), 0);
+        // The allowed names are kept, the denied ones not.
+        std::istringstream kept(
+            storedSetting(dataFolder + "/" + edition + "/" + edition + ".settings", "remoteApprovedClients"));
+        std::set<std::string> approved;
+        for (std::string line; std::getline(kept, line);)
+            if (!line.empty())
+                approved.insert(line);
+        EXPECT_EQ(approved, allowed);
+        for (const pid_t phone : phones)
+            withdraw(phone);
+    }
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
