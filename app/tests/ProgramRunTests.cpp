@@ -1817,6 +1817,44 @@ TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAs
     EXPECT_EQ(terminate(), 0);
 }
 
+namespace
+{
+/** The contrast (WCAG 2) of a screen area's commonest colour, its background, with the colour that
+    stands out most from it, a text's stroke; 1 when the area shows one colour only. */
+double screenContrast(int x, int y, int width, int height)
+{
+    const auto luminance = [](int r, int g, int b) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    std::istringstream histogram(runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop "
+                                            + std::to_string(width) + "x" + std::to_string(height) + "+"
+                                            + std::to_string(x) + "+" + std::to_string(y)
+                                            + " +repage -format %c histogram:info:- 2>/dev/null"));
+    const std::regex entry(R"(^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+))");
+    long most = -1;
+    double background = 0;
+    std::vector<double> seen;
+    for (std::string line; std::getline(histogram, line);)
+        if (std::smatch match; std::regex_search(line, match, entry))
+        {
+            seen.push_back(luminance(std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])));
+            if (std::stol(match[1]) > most)
+            {
+                most = std::stol(match[1]);
+                background = seen.back();
+            }
+        }
+    double best = 1;
+    for (const double other : seen)
+        best = std::max(best, (std::max(other, background) + 0.05) / (std::min(other, background) + 0.05));
+    return best;
+}
+} // namespace
+
 TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoundServerComes)
 {
     // Focus and stacking on a desktop: a display of the test's own with a window manager.
@@ -1853,6 +1891,21 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     EXPECT_TRUE(pollUntil([&] { return topmost() == alert && focused() == alert; }, 60000))
         << "top " << topmost() << " focus " << focused() << " alert " << alert << "\n"
         << runAndRead("xprop -root _NET_CLIENT_LIST_STACKING");
+    // The screenshot once both are drawn on the screen: the alert's text on its face, and the main
+    // window's toolbar beside it (a window mapped but not yet painted shows black).
+    const auto drawn = [](const std::array<int, 4>& at, int top, int height) {
+        const auto colours = tarvelion::test::screenColours(at[0] + 10, at[1] + top, at[2] - 20, height);
+        return tarvelion::test::holdsMoreThanOneColour(colours)
+               && std::count(colours.begin(), colours.end(), "000000") < static_cast<long>(colours.size()) / 2;
+    };
+    const auto alertAt = windowGeometry(std::to_string(alert));
+    const auto mainAt = windowGeometry(mainWindow(10000));
+    EXPECT_TRUE(pollUntil([&] { return drawn(alertAt, 10, alertAt[3] - 20) && drawn(mainAt, 40, 60); }, 60000))
+        << "the alert or the main window was not drawn";
+    // Its message legible on its face: the lines right of its icon, against its background (at
+    // least 4.5 to 1).
+    const double contrast = screenContrast(alertAt[0] + 90, alertAt[1] + 35, alertAt[2] - 100, 50);
+    EXPECT_GE(contrast, 4.5);
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     runAndRead("import -window root '" + shots.getChildFile("device-alert-in-front.png").getFullPathName().toStdString()
