@@ -1949,6 +1949,23 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     ::waitpid(jack, nullptr, 0);
 }
 
+namespace
+{
+/** The skin component's x, y, width and height on the screen; zeros when it does not show. */
+std::array<int, 4> skinPlace(const std::string& id)
+{
+    std::istringstream fields(juce::String(evaluateInSkin("var c = getComponent('" + id
+                                                          + "'); c && c.visible ? [c.xRelativeToScreen, "
+                                                            "c.yRelativeToScreen, c.width, c.height].join(' ') : ''"))
+                                  .trim()
+                                  .unquoted()
+                                  .toStdString());
+    std::array<int, 4> place {};
+    fields >> place[0] >> place[1] >> place[2] >> place[3];
+    return place;
+}
+} // namespace
+
 TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAnotherAndEachOnce)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
@@ -2031,6 +2048,92 @@ TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAn
         for (const pid_t phone : phones)
             withdraw(phone);
     }
+}
+
+// The sequence of a crash seen once: the tap pop-over open, Link on, a phone client announced and
+// allowed on its prompt, again and again; the prompt comes with the pointer on the pop-over (which
+// then stays open under it) or away from it (the prompt's focus closes it), and is answered by a
+// click on Allow or by its key.
+TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTheProgramRunning)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    ASSERT_TRUE(startWithSkinDebugger());
+    ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
+    // Link in this run's own network, which holds the loopback device alone.
+    evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].AbletonLink', true)");
+    ASSERT_TRUE(pollUntil(
+        [] { return evaluateInSkin("getLogicControlState('fam(Session)[0x1].AbletonLink')") == "true\n"; }, 30000));
+    const auto ended = [&] {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    };
+    // The pop-over: the program's viewable window of no name and of its size.
+    const auto popover = [&] {
+        std::istringstream windows(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^$' 2>/dev/null"));
+        for (std::string id; windows >> id;)
+            if (const auto at = windowGeometry(id); at[2] >= 240 && at[3] >= 110 && at[2] < 400)
+                return id;
+        return std::string();
+    };
+    const auto pointAt = [](int x, int y) {
+        runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    };
+    for (int round = 1; round <= 4; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                const auto tempo = skinPlace("sessionTempoReset");
+                if (tempo[2] > 0)
+                {
+                    pointAt(tempo[0] + tempo[2] / 2, tempo[1] + tempo[3] / 2);
+                    runAndRead("xdotool click 1");
+                }
+                return pollUntil([&] { return !popover().empty(); }, 3000);
+            },
+            60000));
+        const auto box = windowGeometry(popover());
+        if (round % 2 == 1)
+            pointAt(box[0] + box[2] / 2, box[1] + box[3] - 20);
+        else
+            pointAt(640, 700);
+        announce("phone " + std::to_string(round), 7900 + round);
+        std::vector<std::pair<std::string, std::string>> prompts;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                prompts = remotePrompts();
+                return prompts.size() == 1 && windowGeometry(prompts[0].first)[2] >= 300;
+            },
+            60000));
+        EXPECT_EQ(prompts[0].second, "Remote control: phone " + std::to_string(round));
+        const auto at = settledGeometry(prompts[0].first);
+        ASSERT_GT(at[2], 0);
+        if (round <= 2) // Allow, the left one of the two buttons at its bottom
+            runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
+                       + std::to_string(at[1] + at[3] - 22) + " click 1");
+        else
+            runAndRead("xdotool windowfocus --sync " + prompts[0].first + " key Return");
+        ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+        // Allowed, the client is written into the settings; the program lives on past the seconds
+        // after the answer.
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
+                           .find("phone " + std::to_string(round))
+                       != std::string::npos;
+            },
+            30000));
+        ASSERT_FALSE(pollUntil(ended, 5000)) << "the program ended";
+        // The pop-over closed if it was still open.
+        runAndRead("xdotool key Escape");
+        pointAt(640, 700);
+        runAndRead("xdotool click 1");
+        EXPECT_TRUE(pollUntil([&] { return popover().empty(); }, 30000));
+    }
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
