@@ -53,11 +53,11 @@ size_t serverMessageBytes(const Message& message)
 
 bool serverIsPing(const Message& message) { return message.address == "/ping"; }
 
-void serverDefaultPrompt(const juce::String& question, std::function<void(bool)> answer)
+void serverDefaultPrompt(const juce::String& name, const juce::String& question, std::function<void(bool)> answer)
 {
-    juce::MessageManager::callAsync([question, answer = std::move(answer)] {
+    juce::MessageManager::callAsync([title = Server::approvalTitle(name), question, answer = std::move(answer)] {
         juce::AlertWindow::showOkCancelBox(
-            juce::MessageBoxIconType::QuestionIcon, "Remote control", question, "Allow", "Deny", nullptr,
+            juce::MessageBoxIconType::QuestionIcon, title, question, "Allow", "Deny", nullptr,
             juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
     });
 }
@@ -350,6 +350,8 @@ juce::String Server::approvalQuestion(const juce::String& name, const juce::Stri
     return "Allow remote control from " + name + " (" + host + ")?";
 }
 
+juce::String Server::approvalTitle(const juce::String& name) { return "Remote control: " + name; }
+
 void Server::setApprovalPrompt(ApprovalPrompt prompt)
 {
     const juce::ScopedLock hold(approvalLock);
@@ -410,7 +412,7 @@ void Server::askNextApproval()
         waitingApprovals.pop_front();
         prompt = approvalPrompt;
     }
-    prompt(approvalQuestion(name, host), [name](bool allowed) {
+    prompt(name, approvalQuestion(name, host), [name](bool allowed) {
         // The answer may come after the server is gone.
         if (auto* server = serverInstance)
         {

@@ -60,9 +60,11 @@ public:
         virtual void numClientsChanged(int count) = 0;
     };
 
-    /** Shows the question and calls answer(true) once the user allows, answer(false) when not;
-        must not block. The default opens an asynchronous alert window on the message thread. */
-    using ApprovalPrompt = std::function<void(const juce::String& question, std::function<void(bool)> answer)>;
+    /** Shows the question about the client of that name and calls answer(true) once the user
+        allows, answer(false) when not; must not block. The default opens an asynchronous alert
+        window on the message thread, titled with approvalTitle. */
+    using ApprovalPrompt = std::function<void(const juce::String& clientName, const juce::String& question,
+                                              std::function<void(bool)> answer)>;
 
     static constexpr const char* threadName = "OSC::Server";
     /** The longest a browser's thread is given to end. */
@@ -142,6 +144,8 @@ public:
     Discovery* getDiscovery(const juce::String& clientType);
     /** "Allow remote control from <name> (<host>)?" */
     static juce::String approvalQuestion(const juce::String& name, const juce::String& host);
+    /** "Remote control: <name>", the prompt window's title: prompts told apart in a window list. */
+    static juce::String approvalTitle(const juce::String& name);
 
     /** Appends a received message of the client to the queue the server thread performs. */
     void queueIncomingMessage(const Message& message, int clientId);

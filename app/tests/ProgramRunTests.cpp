@@ -116,6 +116,11 @@ protected:
 
     void TearDown() override
     {
+        for (const pid_t announcer : announcers)
+        {
+            ::kill(announcer, SIGTERM);
+            ::waitpid(announcer, nullptr, 0);
+        }
         for (const pid_t running : { pid, otherPid })
             if (running > 0)
             {
@@ -358,8 +363,46 @@ protected:
                           + "' 2>/dev/null");
     }
 
+    /** A phone client of that name announced on the network (its UDP service at the port) until
+        withdrawn or the test's end. */
+    pid_t announce(const std::string& name, int port)
+    {
+        const std::string command = "exec avahi-publish -s '" + name + "' _BrennockGantryRemoteClient._udp "
+                                    + std::to_string(port) + " >/dev/null 2>&1";
+        char* args[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                         nullptr };
+        pid_t announcer = 0;
+        EXPECT_EQ(::posix_spawnp(&announcer, "sh", nullptr, nullptr, args, environ), 0);
+        if (announcer > 0)
+            announcers.push_back(announcer);
+        return announcer;
+    }
+    void withdraw(pid_t announcer)
+    {
+        ::kill(announcer, SIGTERM);
+        ::waitpid(announcer, nullptr, 0);
+        announcers.erase(std::remove(announcers.begin(), announcers.end(), announcer), announcers.end());
+    }
+
+    /** The program's viewable remote-control prompts, as "id title" each. */
+    std::vector<std::pair<std::string, std::string>> remotePrompts()
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        std::istringstream windows(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid)
+                                              + " --name '^Remote control' 2>/dev/null"));
+        for (std::string id; windows >> id;)
+        {
+            auto title = runAndRead("xdotool getwindowname " + id + " 2>/dev/null");
+            if (!title.empty() && title.back() == '\n')
+                title.pop_back();
+            found.emplace_back(id, title);
+        }
+        return found;
+    }
+
     std::string home;
     std::string dataFolder;
+    std::vector<pid_t> announcers;
     int starts = 0;
     pid_t pid = 0;
     pid_t otherPid = 0; // a second instance
@@ -1774,6 +1817,44 @@ TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAs
     EXPECT_EQ(terminate(), 0);
 }
 
+namespace
+{
+/** The contrast (WCAG 2) of a screen area's commonest colour, its background, with the colour that
+    stands out most from it, a text's stroke; 1 when the area shows one colour only. */
+double screenContrast(int x, int y, int width, int height)
+{
+    const auto luminance = [](int r, int g, int b) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    std::istringstream histogram(runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop "
+                                            + std::to_string(width) + "x" + std::to_string(height) + "+"
+                                            + std::to_string(x) + "+" + std::to_string(y)
+                                            + " +repage -format %c histogram:info:- 2>/dev/null"));
+    const std::regex entry(R"(^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+))");
+    long most = -1;
+    double background = 0;
+    std::vector<double> seen;
+    for (std::string line; std::getline(histogram, line);)
+        if (std::smatch match; std::regex_search(line, match, entry))
+        {
+            seen.push_back(luminance(std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])));
+            if (std::stol(match[1]) > most)
+            {
+                most = std::stol(match[1]);
+                background = seen.back();
+            }
+        }
+    double best = 1;
+    for (const double other : seen)
+        best = std::max(best, (std::max(other, background) + 0.05) / (std::min(other, background) + 0.05));
+    return best;
+}
+} // namespace
+
 TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoundServerComes)
 {
     // Focus and stacking on a desktop: a display of the test's own with a window manager.
@@ -1810,6 +1891,21 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     EXPECT_TRUE(pollUntil([&] { return topmost() == alert && focused() == alert; }, 60000))
         << "top " << topmost() << " focus " << focused() << " alert " << alert << "\n"
         << runAndRead("xprop -root _NET_CLIENT_LIST_STACKING");
+    // The screenshot once both are drawn on the screen: the alert's text on its face, and the main
+    // window's toolbar beside it (a window mapped but not yet painted shows black).
+    const auto drawn = [](const std::array<int, 4>& at, int top, int height) {
+        const auto colours = tarvelion::test::screenColours(at[0] + 10, at[1] + top, at[2] - 20, height);
+        return tarvelion::test::holdsMoreThanOneColour(colours)
+               && std::count(colours.begin(), colours.end(), "000000") < static_cast<long>(colours.size()) / 2;
+    };
+    const auto alertAt = windowGeometry(std::to_string(alert));
+    const auto mainAt = windowGeometry(mainWindow(10000));
+    EXPECT_TRUE(pollUntil([&] { return drawn(alertAt, 10, alertAt[3] - 20) && drawn(mainAt, 40, 60); }, 60000))
+        << "the alert or the main window was not drawn";
+    // Its message legible on its face: the lines right of its icon, against its background (at
+    // least 4.5 to 1).
+    const double contrast = screenContrast(alertAt[0] + 90, alertAt[1] + 35, alertAt[2] - 100, 50);
+    EXPECT_GE(contrast, 4.5);
     const juce::File shots = juce::File(TARVELION_SOURCE_DIR).getChildFile("build/screenshots");
     shots.createDirectory();
     runAndRead("import -window root '" + shots.getChildFile("device-alert-in-front.png").getFullPathName().toStdString()
@@ -1851,6 +1947,193 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     EXPECT_EQ(terminate(), 0);
     ::kill(jack, SIGTERM);
     ::waitpid(jack, nullptr, 0);
+}
+
+namespace
+{
+/** The skin component's x, y, width and height on the screen; zeros when it does not show. */
+std::array<int, 4> skinPlace(const std::string& id)
+{
+    std::istringstream fields(juce::String(evaluateInSkin("var c = getComponent('" + id
+                                                          + "'); c && c.visible ? [c.xRelativeToScreen, "
+                                                            "c.yRelativeToScreen, c.width, c.height].join(' ') : ''"))
+                                  .trim()
+                                  .unquoted()
+                                  .toStdString());
+    std::array<int, 4> place {};
+    fields >> place[0] >> place[1] >> place[2] >> place[3];
+    return place;
+}
+} // namespace
+
+TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAnotherAndEachOnce)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    // Stacking and focus as on a desktop: a window manager on a display of the test's own.
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    for (const std::string edition : { "tarvelion", "sorrelcast" })
+    {
+        SCOPED_TRACE(edition);
+        std::vector<pid_t> phones;
+        for (int phone = 1; phone <= 4; ++phone)
+            phones.push_back(announce("phone " + std::to_string(phone), 7800 + phone));
+        start({}, edition == "tarvelion" ? TARVELION_PROGRAM : SORRELCAST_PROGRAM);
+        // One prompt shows at a time; the next (another client's) once it is answered.
+        std::string shown;
+        const auto nextPrompt = [&](const std::string& after) {
+            std::pair<std::string, std::string> prompt;
+            bool one = true;
+            const bool found = pollUntil(
+                [&] {
+                    const auto prompts = remotePrompts();
+                    one = one && prompts.size() <= 1;
+                    if (prompts.size() != 1 || prompts[0].second == after)
+                        return false;
+                    prompt = prompts[0];
+                    return true;
+                },
+                120000);
+            EXPECT_TRUE(one) << "two prompts at once";
+            EXPECT_TRUE(found) << "no prompt after \"" << after << "\"";
+            return prompt;
+        };
+        std::set<std::string> named, allowed;
+        auto prompt = nextPrompt("");
+        named.insert(prompt.second);
+        // A client whose question waits announces itself again (its phone left the network and
+        // came back): it is asked about once all the same.
+        const int again = prompt.second == "Remote control: phone 2" ? 3 : 2;
+        withdraw(phones[static_cast<size_t>(again - 1)]);
+        phones[static_cast<size_t>(again - 1)] = announce("phone " + std::to_string(again), 7800 + again);
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return runAndRead("avahi-browse -rpt _BrennockGantryRemoteClient._udp 2>/dev/null")
+                           .find("=;lo;IPv4;phone\\032" + std::to_string(again) + ";")
+                       != std::string::npos;
+            },
+            30000));
+        for (int answered = 1; answered <= 4; ++answered)
+        {
+            SCOPED_TRACE(prompt.second);
+            // Allowed (Return) or denied (Escape), a key on the prompt, which has the keyboard focus.
+            runAndRead("xdotool windowfocus --sync " + prompt.first + " key "
+                       + (answered % 2 == 1 ? "Return" : "Escape"));
+            if (answered % 2 == 1)
+                allowed.insert(prompt.second.substr(prompt.second.find(": ") + 2));
+            ASSERT_TRUE(pollUntil(
+                [&] {
+                    const auto prompts = remotePrompts();
+                    return prompts.empty() || prompts[0].first != prompt.first;
+                },
+                30000));
+            if (answered == 4)
+                break;
+            prompt = nextPrompt(prompt.second);
+            EXPECT_TRUE(named.insert(prompt.second).second) << "asked again";
+        }
+        EXPECT_EQ(named, (std::set<std::string> { "Remote control: phone 1", "Remote control: phone 2",
+                                                  "Remote control: phone 3", "Remote control: phone 4" }));
+        // The next question is a new client's: none came again for the client announced twice.
+        phones.push_back(announce("phone 5", 7805));
+        EXPECT_EQ(nextPrompt("").second, "Remote control: phone 5");
+        EXPECT_EQ(terminate(), 0);
+        // The allowed names are kept, the denied ones not.
+        std::istringstream kept(
+            storedSetting(dataFolder + "/" + edition + "/" + edition + ".settings", "remoteApprovedClients"));
+        std::set<std::string> approved;
+        for (std::string line; std::getline(kept, line);)
+            if (!line.empty())
+                approved.insert(line);
+        EXPECT_EQ(approved, allowed);
+        for (const pid_t phone : phones)
+            withdraw(phone);
+    }
+}
+
+// The sequence of a crash seen once: the tap pop-over open, Link on, a phone client announced and
+// allowed on its prompt, again and again; the prompt comes with the pointer on the pop-over (which
+// then stays open under it) or away from it (the prompt's focus closes it), and is answered by a
+// click on Allow or by its key.
+TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTheProgramRunning)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    ASSERT_TRUE(startWithSkinDebugger());
+    ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
+    // Link in this run's own network, which holds the loopback device alone.
+    evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].AbletonLink', true)");
+    ASSERT_TRUE(pollUntil(
+        [] { return evaluateInSkin("getLogicControlState('fam(Session)[0x1].AbletonLink')") == "true\n"; }, 30000));
+    const auto ended = [&] {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    };
+    // The pop-over: the program's viewable window of no name and of its size.
+    const auto popover = [&] {
+        std::istringstream windows(
+            runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^$' 2>/dev/null"));
+        for (std::string id; windows >> id;)
+            if (const auto at = windowGeometry(id); at[2] >= 240 && at[3] >= 110 && at[2] < 400)
+                return id;
+        return std::string();
+    };
+    const auto pointAt = [](int x, int y) {
+        runAndRead("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    };
+    for (int round = 1; round <= 4; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                const auto tempo = skinPlace("sessionTempoReset");
+                if (tempo[2] > 0)
+                {
+                    pointAt(tempo[0] + tempo[2] / 2, tempo[1] + tempo[3] / 2);
+                    runAndRead("xdotool click 1");
+                }
+                return pollUntil([&] { return !popover().empty(); }, 3000);
+            },
+            60000));
+        const auto box = windowGeometry(popover());
+        if (round % 2 == 1)
+            pointAt(box[0] + box[2] / 2, box[1] + box[3] - 20);
+        else
+            pointAt(640, 700);
+        announce("phone " + std::to_string(round), 7900 + round);
+        std::vector<std::pair<std::string, std::string>> prompts;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                prompts = remotePrompts();
+                return prompts.size() == 1 && windowGeometry(prompts[0].first)[2] >= 300;
+            },
+            60000));
+        EXPECT_EQ(prompts[0].second, "Remote control: phone " + std::to_string(round));
+        const auto at = settledGeometry(prompts[0].first);
+        ASSERT_GT(at[2], 0);
+        if (round <= 2) // Allow, the left one of the two buttons at its bottom
+            runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
+                       + std::to_string(at[1] + at[3] - 22) + " click 1");
+        else
+            runAndRead("xdotool windowfocus --sync " + prompts[0].first + " key Return");
+        ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+        // Allowed, the client is written into the settings; the program lives on past the seconds
+        // after the answer.
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
+                           .find("phone " + std::to_string(round))
+                       != std::string::npos;
+            },
+            30000));
+        ASSERT_FALSE(pollUntil(ended, 5000)) << "the program ended";
+        // The pop-over closed if it was still open.
+        runAndRead("xdotool key Escape");
+        pointAt(640, 700);
+        runAndRead("xdotool click 1");
+        EXPECT_TRUE(pollUntil([&] { return popover().empty(); }, 30000));
+    }
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
 }
 
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)

@@ -145,10 +145,14 @@ juce::String TarvelionAudioIO::openDefaultDevices()
     auto error = openDevices(2, nullptr);
     if (error.isNotEmpty())
         error = openDevices(0, nullptr);
+    // Shown once the start under way is done: the framework sets an alert's text colour as it lays
+    // the alert out, and an alert laid out before the skin's colours came drew its text in the
+    // framework's black on the skin's grey.
     if (error.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
-                                               tarvelion_program::getProgramServices().getProgramName(),
-                                               "Couldn't open an output device!\n\n" + error);
+        juce::MessageManager::callAsync([title = tarvelion_program::getProgramServices().getProgramName(), error] {
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title,
+                                                   "Couldn't open an output device!\n\n" + error);
+        });
     return error;
 }
 

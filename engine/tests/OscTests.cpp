@@ -26,7 +26,8 @@ TEST(OscBridge, RegistersOnceWithTheServerTheAliasHandOverMade)
     auto* server = osc::Server::getInstance();
     ASSERT_NE(server, nullptr);
     // No alert left behind for later tests: the client is refused at once.
-    server->setApprovalPrompt([](const juce::String&, std::function<void(bool)> answer) { answer(false); });
+    server->setApprovalPrompt(
+        [](const juce::String&, const juce::String&, std::function<void(bool)> answer) { answer(false); });
     OscTestListener other;
     server->addListener(&other);
     other.events.clear();

@@ -186,6 +186,8 @@ void StylableCalloutBox::hide()
 
 bool StylableCalloutBox::isOpen() const { return isOnDesktop() && isVisible(); }
 
+void StylableCalloutBox::closeLater() { postCommandMessage(closeLaterCommandId); }
+
 void StylableCalloutBox::watchTarget(juce::Component* newTarget)
 {
     if (watchedTarget == newTarget)
@@ -509,12 +511,14 @@ void StylableCalloutBox::handleCommandMessage(int commandId)
 {
     if (commandId == dismissCommandId)
         exitModalState(0);
+    else if (commandId == closeLaterCommandId && isCurrentlyModal(false))
+        inputAttemptWhenModal();
 }
 
 void StylableCalloutBox::globalFocusChanged(juce::Component* focusedComponent)
 {
     if (focusedComponent == nullptr || (focusedComponent != this && !isParentOf(focusedComponent)))
-        inputAttemptWhenModal();
+        closeLater();
 }
 
 void StylableCalloutBox::placeForWatchedTarget()

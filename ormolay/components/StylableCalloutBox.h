@@ -21,6 +21,8 @@ class StylableCalloutBox : public juce::Component, public juce::FocusChangeListe
 public:
     /** The command the box posts itself to close after a click on its target. */
     static constexpr int dismissCommandId = 0x4f83a04b;
+    /** The command of closeLater. */
+    static constexpr int closeLaterCommandId = 0x4f83a04c;
     /** The margin around the content on each side where the style sets none. */
     static constexpr int defaultPadding = 12;
 
@@ -46,6 +48,13 @@ public:
     void hide();
     /** On the desktop and visible. */
     bool isOpen() const;
+    /** What a click outside does (inputAttemptWhenModal), from the message queue once the caller's
+        work is done, and only while the box is modal then: the focus moving to another window (an
+        alert) or the target hidden is told in the middle of the framework's walks over its
+        components and listeners, which a box leaving the modal state there (bringing the other
+        modal windows to the front, sending mouse events to the components under the pointer) would
+        change under them. Nothing comes of it once the box is deleted. */
+    void closeLater();
 
     /** Places the box for a target area within an available area, both in screen coordinates:
         on the style's forced side unless automaticOnly, else on the side whose placement lies

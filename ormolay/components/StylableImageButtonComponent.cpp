@@ -50,9 +50,9 @@ StylableImageButtonComponent::~StylableImageButtonComponent()
     {
         // While the layout manager goes, its registry goes with it: the holder is simply deleted.
         if (auto* manager = LayoutManager::getInstanceWithoutCreating())
-            manager->dismissComponent(popoverHolder, 0);
+            manager->dismissComponent(popoverHolder.getComponent(), 0);
         else
-            delete popoverHolder;
+            delete popoverHolder.getComponent();
     }
     popoverHolder = nullptr;
     juce::Button::removeListener(this);
@@ -1003,7 +1003,7 @@ void StylableImageButtonComponent::readPopover(const juce::XmlElement& element)
         pixels(holderStyle.height, popoverStyle.height,
                padding(popoverStyle.paddingTop) + padding(popoverStyle.paddingBottom), popoverHolder->getHeight()));
     manager->updateLayout(*popoverHolder, false);
-    popover = std::make_unique<StylableCalloutBox>(popoverHolder, popoverStyle);
+    popover = std::make_unique<StylableCalloutBox>(popoverHolder.getComponent(), popoverStyle);
     visibilityWatcher = std::make_unique<VisibilityWatcher>(*this);
 }
 
@@ -1035,7 +1035,7 @@ void StylableImageButtonComponent::ancestorVisibilityChanged()
 {
     // Hidden with its button, as a click outside would close it.
     if (popover != nullptr && !isShowing() && popoverHolder != nullptr && popoverHolder->isShowing())
-        popover->inputAttemptWhenModal();
+        popover->closeLater();
 }
 
 // --- menu items ----------------------------------------------------------------------------------

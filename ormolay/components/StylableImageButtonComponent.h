@@ -147,7 +147,7 @@ public:
     void setPendingRemoval(int number) noexcept { pendingRemoval = number; }
     bool hasPopover() const noexcept { return popover != nullptr; }
     StylableCalloutBox* getPopover() const noexcept { return popover.get(); }
-    LayoutComponent* getPopoverHolder() const noexcept { return popoverHolder; }
+    LayoutComponent* getPopoverHolder() const noexcept { return popoverHolder.getComponent(); }
     /** Opens the popover beside the button, only while the left mouse button is held. */
     void showPopover();
     void closePopover();
@@ -271,7 +271,9 @@ private:
     std::unique_ptr<juce::PopupMenu> menu;
     bool menuShowing = false;
     int pendingRemoval = -1;
-    LayoutComponent* popoverHolder = nullptr;
+    // Built and deleted by the button; the layout manager can delete it too (a skin script that
+    // removes the components of an id), and the button must not reach it afterwards.
+    juce::Component::SafePointer<LayoutComponent> popoverHolder;
     LayoutComponentStyle popoverStyle;
     std::unique_ptr<StylableCalloutBox> popover;
     class VisibilityWatcher;

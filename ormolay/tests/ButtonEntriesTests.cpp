@@ -500,6 +500,15 @@ TEST_F(ButtonEntriesTest, APressHeldOnTheButtonOpensItsPopoverWhichClosesWhenThe
     // A click on an empty spot, so the toolkit's idea of the pointer's button is the pointer's again.
     clickAt({ 250, 180 });
     tarvelion::test::pump(100);
+
+    // The pop-over's content removed by its id, as a skin script can: the button, shown and hidden
+    // again and deleted at the end, no longer reaches it.
+    manager->removeChild("inside", 0);
+    EXPECT_EQ(pop->getPopoverHolder(), nullptr);
+    EXPECT_EQ(box->getContentComponent(), nullptr);
+    test::findLayoutComponent(*manager, "pop")->setVisible(true);
+    test::findLayoutComponent(*manager, "pop")->setVisible(false);
+    tarvelion::test::pump(100);
 }
 
 } // namespace ormolay

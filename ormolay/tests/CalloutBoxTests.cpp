@@ -315,6 +315,41 @@ TEST_F(CalloutBoxTest, OnScreenEscapeOverTheOutlineKeepsTheBoxAndAClickElsewhere
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return otherClicks.clicks == 1; }));
     other.removeListener(&otherClicks);
 }
+TEST_F(CalloutBoxTest, OnScreenTheFocusGoingToAnotherWindowClosesTheBoxFromTheMessageQueueAndNotOnceItIsGone)
+{
+    if (test::deferToOwnProcess(ownProcessVariable))
+        return;
+    juce::TextButton target("target");
+    tarvelion::test::DesktopWindow window(target, 700, 430, 40, 40);
+    ASSERT_TRUE(window.waitUntilMapped());
+    // Another window of the program's, as an alert is, and the pointer away from the box.
+    juce::TextButton other("other");
+    other.setWantsKeyboardFocus(true);
+    tarvelion::test::DesktopWindow elsewhere(other, 100, 100, 200, 200);
+    ASSERT_TRUE(elsewhere.waitUntilMapped());
+    movePointerTo({ 200, 200 });
+
+    auto sized = std::make_unique<SizedBox>();
+    auto& box = *sized->box;
+    box.showFor(&target, true);
+    waitPastOpening(box);
+    // Told of the focus there in the middle of the framework's work (an alert coming up): the box
+    // stays as it is until that work is done, then closes.
+    box.globalFocusChanged(&other);
+    EXPECT_TRUE(box.isCurrentlyModal(false));
+    EXPECT_TRUE(box.isOpen());
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !box.isOpen(); }));
+    EXPECT_FALSE(box.isCurrentlyModal(false));
+
+    // Told again, then deleted with its button before the queue comes to it: nothing reaches it.
+    box.showFor(&target, true);
+    waitPastOpening(box);
+    box.globalFocusChanged(&other);
+    sized.reset();
+    tarvelion::test::pump(300);
+    EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
 TEST_F(CalloutBoxTest, OnScreenWithoutACompositorTheStripBesideTheArrowShowsTheWindowBelow)
 {
     if (test::deferToOwnProcess(ownProcessVariable))

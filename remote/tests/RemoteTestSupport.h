@@ -136,11 +136,12 @@ protected:
         store.setValue(osc::remoteSettingIds::displayName, settings::PropertyValue(juce::String("Stage Left")));
         tarvelion_program::getTestProgramServices().setSettings(&store);
         server = osc::Server::getInstance();
-        server->setApprovalPrompt([this](const juce::String& question, std::function<void(bool)> answer) {
-            std::lock_guard<std::mutex> hold(promptLock);
-            questions.add(question);
-            answers.push_back(std::move(answer));
-        });
+        server->setApprovalPrompt(
+            [this](const juce::String&, const juce::String& question, std::function<void(bool)> answer) {
+                std::lock_guard<std::mutex> hold(promptLock);
+                questions.add(question);
+                answers.push_back(std::move(answer));
+            });
         server->setAliasTranslator(&aliases);
     }
 
