@@ -43,32 +43,6 @@ protected:
         return std::string("import-browser-") + (run().video ? "video-" : "audio-") + view + "-" + run().name + ".png";
     }
 
-    /** Clicks the menu bar's title at x (window coordinates) and the menu's row at rowY (from the
-        menu's top) until done holds. */
-    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
-    {
-        return pollUntil(
-            [&] {
-                if (done())
-                    return true;
-                window = mainWindow();
-                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
-                runAndRead("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
-                std::string menu;
-                if (!waitFor([&] { return !(menu = windowOf("menu", 0)).empty(); }, 5000))
-                    return false;
-                const auto info = runAndRead("xwininfo -id " + menu + " 2>/dev/null");
-                std::smatch left, top;
-                if (!std::regex_search(info, left, std::regex("Absolute upper-left X:\\s*(-?\\d+)"))
-                    || !std::regex_search(info, top, std::regex("Absolute upper-left Y:\\s*(-?\\d+)")))
-                    return false;
-                runAndRead("sleep 1; xdotool mousemove " + std::to_string(std::stoi(left[1]) + 40) + " "
-                           + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
-                return waitFor(done, 5000);
-            },
-            120000);
-    }
-
     /** File > Import Pack/Sample, and the path typed into the chooser's folder box: a file's path
         chooses it; a folder's opens the folder, whose files are then all chosen from the list
         (Ctrl+A, Return). Waits for the chooser to close. */
