@@ -22,7 +22,6 @@
 #include "engine/session/EngineStartUp.h"
 #include "foundation/core/FailureLog.h"
 #include "foundation/core/Redaction.h"
-#include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/slyde/Initialise.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/scripting/V8Runtime.h"
@@ -51,27 +50,22 @@ volatile std::sig_atomic_t terminationRequested = 0;
 
 extern "C" void onTerminate(int) { terminationRequested = 1; }
 
-// Looked at on the relay's ticks, which run anyway: no wake-up of its own. The quit request goes
-// out in a message of its own, since it may ask the user first (a modal loop).
-class TerminationWatcher
+class TerminationWatcher : private juce::Timer
 {
 public:
-    TerminationWatcher() : tick([this] { look(); }, realtime::AudioToMessageRelay::Mode::everyTick) {}
+    TerminationWatcher() { startTimer(50); }
 
 private:
-    void look()
+    void timerCallback() override
     {
         // Each signal is one quit request: a request the user declined leaves the next one heard.
-        if (terminationRequested == 0)
-            return;
-        terminationRequested = 0;
-        juce::MessageManager::callAsync([] {
+        if (terminationRequested != 0)
+        {
+            terminationRequested = 0;
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
-        });
+        }
     }
-
-    realtime::AudioToMessageRelay::Client tick;
 };
 
 std::unique_ptr<TerminationWatcher> terminationWatcher;

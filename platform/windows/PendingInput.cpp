@@ -19,13 +19,9 @@ namespace
 }
 } // namespace
 
-PendingInputWatch::PendingInputWatch()
-    : self(std::make_shared<PendingInputWatch*>(this)),
-      tick([this] { look(); }, realtime::AudioToMessageRelay::Mode::everyTick)
-{
-}
+PendingInputWatch::PendingInputWatch() { startTimer(10); }
 
-PendingInputWatch::~PendingInputWatch() = default;
+PendingInputWatch::~PendingInputWatch() { stopTimer(); }
 
 int PendingInputWatch::queuedEvents()
 {
@@ -37,22 +33,8 @@ int PendingInputWatch::queuedEvents()
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
 
-void PendingInputWatch::look()
+void PendingInputWatch::timerCallback()
 {
-    // The events may open a modal loop: they are handled outside the relay's pass, which would
-    // otherwise wait for it.
-    if (handling || queuedEvents() == 0)
-        return;
-    handling = true;
-    juce::MessageManager::callAsync([weak = std::weak_ptr<PendingInputWatch*>(self)] {
-        if (const auto owner = weak.lock())
-            (*owner)->handleQueued();
-    });
-}
-
-void PendingInputWatch::handleQueued()
-{
-    handling = false;
     if (queuedEvents() > 0)
         if (auto* display = frameworkDisplay())
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "foundation/realtime/AudioToMessageRelay.h"
-
 #include <juce_events/juce_events.h>
-
-#include <memory>
 
 namespace platform
 {
@@ -13,26 +9,18 @@ namespace platform
     for the server's reply (a pointer query, a sync after painting) reads every event that came
     before it into the client's queue, and those then wait for the next thing the server sends: a
     click with the hand still could take effect only when the mouse moved again. While it lives,
-    the queue is looked at on every tick of the message thread's relay (AudioToMessageRelay), so
-    that the look costs no wake-up of its own, without a server round trip; events found there are
-    handled from a message of their own, outside the relay's pass. Does nothing without an X
-    display. Create and destroy it on the message thread. */
-class PendingInputWatch
+    the queue is looked at every few milliseconds on the message thread, without a server round
+    trip. Does nothing without an X display. Create and destroy it on the message thread. */
+class PendingInputWatch : private juce::Timer
 {
 public:
     PendingInputWatch();
-    ~PendingInputWatch();
+    ~PendingInputWatch() override;
 
     /** Events read in and not yet handled, now (0 without a display); message thread. */
     static int queuedEvents();
 
 private:
-    void look();
-    void handleQueued();
-
-    /** Raised while a message to handle the queue is on its way. */
-    bool handling = false;
-    std::shared_ptr<PendingInputWatch*> self;
-    realtime::AudioToMessageRelay::Client tick;
+    void timerCallback() override;
 };
 } // namespace platform
