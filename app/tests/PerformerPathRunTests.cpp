@@ -353,6 +353,13 @@ protected:
         ASSERT_TRUE(pollUntil([&] { return query("select name from samplePacks", true) == "Loops\n"; }, 60000))
             << query("select name from samplePacks", true);
         const auto packId = query("select id from samplePacks where name = 'Loops'", true);
+        // The import opens the collection on the pack's tracks; the performer goes back to the grid.
+        EXPECT_TRUE(waitFor([] { return textOf("browseByPacks") == "Loops (2): Tone440, Tone660"; }, 60000))
+            << textOf("browseByPacks");
+        evaluateInSkin("showSampler()");
+        EXPECT_TRUE(waitFor(
+            [] { return juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted() == "sampler"; }, 30000))
+            << evaluateInSkin("paneSelectorMode");
 
         // --- Load: the pack list of the current-pack button, and a click on its one row.
         const auto list = openPackList();

@@ -2047,6 +2047,13 @@ TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAn
         EXPECT_EQ(approved, allowed);
         for (const pid_t phone : phones)
             withdraw(phone);
+        // Gone from the network before the next edition starts, or it would be asked about phone 5.
+        EXPECT_TRUE(pollUntil(
+            [] {
+                return runAndRead("avahi-browse -rpt _BrennockGantryRemoteClient._udp 2>/dev/null").find("phone")
+                       == std::string::npos;
+            },
+            30000));
     }
 }
 

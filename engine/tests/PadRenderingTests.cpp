@@ -520,6 +520,10 @@ TEST_F(PadRendering, AStretcherMadeAheadIsTakenByTheMediasArrivalAndPlaysAsOneMa
     for (const bool ahead : { false, true })
     {
         SCOPED_TRACE(ahead ? "made ahead" : "made when the media came");
+        // The stock is the process's: a pack another test of this process loaded may have left an
+        // order nobody took, which it keeps for a few seconds.
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [&] { return stock.getReadyCount() == 0 && stock.getOrderedCount() == 0; }, 60000));
         PadRig rig(256);
         rig.pads.push_back(std::make_unique<TestPad>(true));
         auto& pad = *rig.pads.back();
