@@ -70,22 +70,6 @@ std::vector<std::string> coloursIn(const Area& a)
     return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
 }
 
-/** Two loops (440 Hz and 660 Hz) in the first row of the "Loops" pack of two columns of two rows:
-    the second row's pads stay empty. */
-void writeLoopsPack(const std::string& folder, const std::string& archive)
-{
-    runAndRead("mkdir -p '" + folder + "/samples' && cd '" + folder + R"(' && for tone in 440 660; do
-  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
-  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
-    $tone $tone > samples/Tone$tone.json
-done
-printf '%s' '{"name":"Loops","author":"Look","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
-"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
-{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
-zip -q -r ')" + archive
-               + "' Loops.json samples");
-}
-
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
 {
 protected:
@@ -466,7 +450,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("empty-session"));
     const std::string archive = home + "/loops.zvxl";
-    writeLoopsPack(home + "/pack source", archive);
+    writeLoopsPack(home + "/pack source", archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
     evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
     std::string packId;

@@ -185,16 +185,7 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
 
     // --- A pack of two loops: its own tracks, the pack's name as the title.
     const std::string source = home + "/pack source", archive = home + "/loops.zvxl";
-    runAndRead("mkdir -p '" + source + "/samples' && cd '" + source + R"(' && for tone in 440 660; do
-  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
-  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
-    $tone $tone > samples/Tone$tone.json
-done
-printf '%s' '{"name":"Loops","author":"Look","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
-"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
-{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
-zip -q -r ')" + archive
-               + "' Loops.json samples");
+    writeLoopsPack(source, archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
     ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(archive, false));
     ASSERT_TRUE(pollUntil([&] { return query("select name from samplePacks") == "Loops\n"; }, 60000))

@@ -85,24 +85,6 @@ double numberFrom(const std::string& command)
     return text.containsOnly("0123456789.-e") && text.isNotEmpty() ? text.getDoubleValue() : std::nan("");
 }
 
-/** Two 2 s loops (440 Hz and 660 Hz) and the "Loops" pack document of two columns of two rows,
-    their pads in the first line with colour 3, zipped into the archive. */
-void writeLoopsPack(const std::string& folder, const std::string& archive)
-{
-    runAndRead("mkdir -p '" + folder + "/samples' '"
-               + juce::File(archive).getParentDirectory().getFullPathName().toStdString() + "' && cd '" + folder
-               + R"(' && for tone in 440 660; do
-  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
-  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
-    $tone $tone > samples/Tone$tone.json
-done
-printf '%s' '{"name":"Loops","author":"Path","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
-"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
-{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
-zip -q -r ')" + archive
-               + "' Loops.json samples");
-}
-
 /** The frame at which a band of the recording first sounds (sox's band-pass, then its silence
     trim); -1 when it never does. The threshold lies well above a click's spread into the band. */
 long onsetOf(const std::string& recording, const std::string& band, const std::string& scratch)
@@ -322,7 +304,7 @@ protected:
 
         // --- Import: File, the bar's second title, and its one row; the path typed into the chooser.
         const std::string archive = home + "/my loops/loops.zvxl";
-        writeLoopsPack(home + "/pack source", archive);
+        writeLoopsPack(home + "/pack source", archive, "Path");
         ASSERT_TRUE(juce::File(archive).existsAsFile()) << "no archive";
         std::string chooser;
         ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))

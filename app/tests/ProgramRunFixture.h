@@ -93,6 +93,26 @@ inline void saveScreenshot(const std::string& name)
     runAndRead("import -window root '" + shots.getChildFile(name).getFullPathName().toStdString() + "'");
 }
 
+/** Two 2 s loops (440 Hz and 660 Hz) and the "Loops" pack document of two columns of two rows,
+    their pads in the first line with colour 3 (the second row stays empty), zipped into the archive,
+    whose folder is made when missing. */
+inline void writeLoopsPack(const std::string& folder, const std::string& archive, const std::string& author)
+{
+    runAndRead("mkdir -p '" + folder + "/samples' '"
+               + juce::File(archive).getParentDirectory().getFullPathName().toStdString() + "' && cd '" + folder
+               + R"(' && for tone in 440 660; do
+  sox -n -r 48000 -c 2 -b 16 samples/Tone$tone.wav synth 2 sine $tone gain -6
+  printf '{"name":"Tone%s.wav","displayName":"Tone%s","duration":2.0,"bpm":120,"beats":4,"type":"user","mediaTypeId":1}' \
+    $tone $tone > samples/Tone$tone.json
+done
+printf '%s' '{"name":"Loops","author":")"
+               + author + R"(","bpm":120,"quantize":1,"version":"1","column_number":2,"row_number":2,
+"pads":[{"sampleName":"Tone440.wav","col":0,"line":0,"playMode":0,"colorId":3},
+{"sampleName":"Tone660.wav","col":1,"line":0,"playMode":0,"colorId":3}],"tracks":[{"col":0},{"col":1}]}' > Loops.json
+zip -q -r ')" + archive
+               + "' Loops.json samples");
+}
+
 /** The program on an empty home (HOME and the XDG folders in a new temporary folder) with the
     tools a test starts beside it, each ended at the test's end. */
 class ProgramRun : public testing::Test
