@@ -41,6 +41,7 @@ namespace
 {
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
+using tarvelion::test::screenContrast;
 
 /** Absolute x, y, width and height of a window; zeros when it has none. */
 std::array<int, 4> geometryOf(const std::string& id)
@@ -389,51 +390,6 @@ EOF)");
 }
 } // namespace
 
-namespace
-{
-/** The relative luminance of an sRGB colour (WCAG 2). */
-double relativeLuminance(int r, int g, int b)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-}
-
-/** The contrast of the screen area's commonest colour (its background) with the colour that
-    stands out most from it (a text's stroke); 0 when the area shows one colour only. */
-double listContrast(int x, int y, int width, int height)
-{
-    std::istringstream histogram(runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop "
-                                            + std::to_string(width) + "x" + std::to_string(height) + "+"
-                                            + std::to_string(x) + "+" + std::to_string(y)
-                                            + " +repage -format %c histogram:info:- 2>/dev/null"));
-    const std::regex entry(R"(^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+))");
-    long most = -1;
-    double background = 0;
-    std::vector<double> luminances;
-    for (std::string line; std::getline(histogram, line);)
-    {
-        std::smatch match;
-        if (!std::regex_search(line, match, entry))
-            continue;
-        const double luminance =
-            relativeLuminance(std::stoi(match[2].str()), std::stoi(match[3].str()), std::stoi(match[4].str()));
-        luminances.push_back(luminance);
-        if (std::stol(match[1].str()) > most)
-        {
-            most = std::stol(match[1].str());
-            background = luminance;
-        }
-    }
-    double best = 0;
-    for (const double luminance : luminances)
-        best = std::max(best, (std::max(luminance, background) + 0.05) / (std::min(luminance, background) + 0.05));
-    return luminances.size() > 1 ? best : 0;
-}
-} // namespace
-
 TEST_F(ProductProgramRun, StartsWithTheBuiltInSkinAndEndsOnAQuitRequest)
 {
     start();
@@ -680,7 +636,7 @@ TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFi
     double contrast = 0;
     EXPECT_TRUE(pollUntil(
         [&] {
-            contrast = listContrast(at[0] + 40, at[1] + 78, at[2] - 80, 20);
+            contrast = screenContrast(at[0] + 40, at[1] + 78, at[2] - 80, 20);
             return contrast >= 4.5;
         },
         30000))

@@ -51,6 +51,7 @@ namespace
 using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
+using tarvelion::test::screenContrast;
 using tarvelion::test::windowColours;
 
 /** The id of the top-level window with that title once the X server shows it; empty after the timeout. */
@@ -1816,44 +1817,6 @@ TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAs
         << runAndRead("jack_lsp 2>&1");
     EXPECT_EQ(terminate(), 0);
 }
-
-namespace
-{
-/** The contrast (WCAG 2) of a screen area's commonest colour, its background, with the colour that
-    stands out most from it, a text's stroke; 1 when the area shows one colour only. */
-double screenContrast(int x, int y, int width, int height)
-{
-    const auto luminance = [](int r, int g, int b) {
-        const auto linear = [](int channel) {
-            const double c = channel / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-    };
-    std::istringstream histogram(runAndRead("import -window root png:- 2>/dev/null | convert png:- -crop "
-                                            + std::to_string(width) + "x" + std::to_string(height) + "+"
-                                            + std::to_string(x) + "+" + std::to_string(y)
-                                            + " +repage -format %c histogram:info:- 2>/dev/null"));
-    const std::regex entry(R"(^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+))");
-    long most = -1;
-    double background = 0;
-    std::vector<double> seen;
-    for (std::string line; std::getline(histogram, line);)
-        if (std::smatch match; std::regex_search(line, match, entry))
-        {
-            seen.push_back(luminance(std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])));
-            if (std::stol(match[1]) > most)
-            {
-                most = std::stol(match[1]);
-                background = seen.back();
-            }
-        }
-    double best = 1;
-    for (const double other : seen)
-        best = std::max(best, (std::max(other, background) + 0.05) / (std::min(other, background) + 0.05));
-    return best;
-}
-} // namespace
 
 TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoundServerComes)
 {
