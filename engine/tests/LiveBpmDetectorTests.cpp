@@ -155,10 +155,17 @@ TEST_F(LiveBpmTest, ASlowAnalysisLosesReadingsButNeverReadsABufferBeingFilled)
     TempoLog log;
     LiveBpmDetector detector(log);
     detector.prepareToPlay(44100.0, 512);
+    // On a busy machine the feeding thread may lose its core while the analysis runs, so it feeds
+    // until a buffer has been dropped (a dozen do on an idle machine), within a bound.
     std::atomic<bool> fed { false };
+    std::atomic<int> buffersFed { 0 };
     std::thread audio([&] {
         int played = 0;
-        feedLiveBpm(detector, track, played, 12 * 221184);
+        for (int buffer = 0; buffer < 12 || (detector.getNumBuffersDropped() == 0 && buffer < 240); ++buffer)
+        {
+            feedLiveBpm(detector, track, played, 221184);
+            buffersFed.store(buffer + 1);
+        }
         fed.store(true);
     });
     tarvelion::test::ThreadJoiner joinAudio(audio);
@@ -166,7 +173,7 @@ TEST_F(LiveBpmTest, ASlowAnalysisLosesReadingsButNeverReadsABufferBeingFilled)
         qorv::test::pump(5);
     audio.join();
     ASSERT_TRUE(qorv::test::pumpUntil(
-        [&] { return detector.getNumBuffersTaken() + detector.getNumBuffersDropped() == 12; }, 60000));
+        [&] { return detector.getNumBuffersTaken() + detector.getNumBuffersDropped() == buffersFed.load(); }, 60000));
     EXPECT_GT(detector.getNumBuffersDropped(), 0);
 
     // Fed at the analysis's pace, the reading after three buffers covers the last two, whole.
