@@ -1182,7 +1182,7 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
     start();
     EXPECT_TRUE(pollUntil(
         [] {
-            return runAndRead("avahi-browse -rpt _BrennockGantryRemoteServer._udp 2>/dev/null").find("=;lo;IPv4;")
+            return osc::test::browseServices("_BrennockGantryRemoteServer._udp").find("=;lo;IPv4;")
                    != std::string::npos;
         },
         120000));
@@ -1970,7 +1970,7 @@ TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAn
         phones[static_cast<size_t>(again - 1)] = announce("phone " + std::to_string(again), 7800 + again);
         EXPECT_TRUE(pollUntil(
             [&] {
-                return runAndRead("avahi-browse -rpt _BrennockGantryRemoteClient._udp 2>/dev/null")
+                return osc::test::browseServices("_BrennockGantryRemoteClient._udp")
                            .find("=;lo;IPv4;phone\\032" + std::to_string(again) + ";")
                        != std::string::npos;
             },
@@ -2013,8 +2013,7 @@ TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAn
         // Gone from the network before the next edition starts, or it would be asked about phone 5.
         EXPECT_TRUE(pollUntil(
             [] {
-                return runAndRead("avahi-browse -rpt _BrennockGantryRemoteClient._udp 2>/dev/null").find("phone")
-                       == std::string::npos;
+                return osc::test::browseServices("_BrennockGantryRemoteClient._udp").find("phone") == std::string::npos;
             },
             30000));
     }

@@ -12,10 +12,12 @@
 #include "remote/usb/PeerTalkDelegate.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace osc::test
 {
@@ -70,6 +72,15 @@ private:
         getControlCenter()->postState(control::ControlState(address, value));
     }
 };
+
+/** What avahi-browse lists of a service type now (resolved, parsable, once), after the command
+    prefix. A service that leaves while it is being resolved can keep avahi-browse waiting for good,
+    so it gets ten seconds; its output is line-buffered, so what it printed by then is kept. */
+inline std::string browseServices(const std::string& type, const std::string& prefix = {})
+{
+    return tarvelion::test::runAndRead(prefix + "timeout -k 2 10 stdbuf -oL avahi-browse -rpt " + type
+                                       + " 2>/dev/null");
+}
 
 /** Where the test runs: its parent, which re-ran it in a private network, or inside. */
 enum class RemotePlace

@@ -97,7 +97,7 @@ juce::String publishCommand(const juce::String& name, const juce::String& type, 
 juce::StringArray browse(const juce::String& type, const juce::String& prefix = {})
 {
     juce::StringArray lines;
-    lines.addLines(tarvelion::test::runAndRead((prefix + "avahi-browse -rpt " + type + " 2>/dev/null").toStdString()));
+    lines.addLines(osc::test::browseServices(type.toStdString(), prefix.toStdString()));
     juce::StringArray resolved;
     for (const auto& line : lines)
         if (line.startsWith("=;"))
