@@ -38,33 +38,58 @@
 #include "sharing/RemoteMedia.h"
 #include "sharing/ServiceManager.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace tarvelion_program
 {
 namespace
 {
-// SIGTERM arrives on any thread; the handler only sets a flag, and the message thread polls it.
+// SIGTERM arrives on any thread; the handler only sets a flag and writes to an event counter that
+// the message thread's event loop watches, so a signal wakes the loop at once and costs nothing
+// while none comes.
 volatile std::sig_atomic_t terminationRequested = 0;
+int terminationEvents = -1;
 
-extern "C" void onTerminate(int) { terminationRequested = 1; }
+extern "C" void onTerminate(int)
+{
+    terminationRequested = 1;
+    if (terminationEvents < 0)
+        return;
+    const int savedErrno = errno;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(terminationEvents, &one, sizeof one);
+    errno = savedErrno;
+}
 
-class TerminationWatcher : private juce::Timer
+class TerminationWatcher
 {
 public:
-    TerminationWatcher() { startTimer(50); }
+    TerminationWatcher()
+    {
+        // A signal that came before the watch left the counter readable: it is heard at once.
+        juce::LinuxEventLoop::registerFdCallback(terminationEvents, [](int events) { look(events); });
+    }
+    ~TerminationWatcher() { juce::LinuxEventLoop::unregisterFdCallback(terminationEvents); }
 
 private:
-    void timerCallback() override
+    static void look(int events)
     {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(events, &count, sizeof count);
         // Each signal is one quit request: a request the user declined leaves the next one heard.
-        if (terminationRequested != 0)
-        {
-            terminationRequested = 0;
+        if (terminationRequested == 0)
+            return;
+        terminationRequested = 0;
+        // Asked from a message, as a timer would: the request may ask the user first (a modal loop).
+        juce::MessageManager::callAsync([] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
-        }
+        });
     }
 };
 
@@ -87,6 +112,8 @@ juce::String getLibraryFileName(bool video)
 
 void installTerminationHandler()
 {
+    if (terminationEvents < 0)
+        terminationEvents = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     struct sigaction action
     {
     };
@@ -96,7 +123,11 @@ void installTerminationHandler()
     sigaction(SIGINT, &action, nullptr);
 }
 
-void startTerminationWatch() { terminationWatcher = std::make_unique<TerminationWatcher>(); }
+void startTerminationWatch()
+{
+    if (terminationEvents >= 0)
+        terminationWatcher = std::make_unique<TerminationWatcher>();
+}
 void stopTerminationWatch() { terminationWatcher.reset(); }
 
 bool moveEarlierLibrary(const juce::File& earlierFolder, const juce::File& documentsFolder,

@@ -33,8 +33,8 @@ namespace tarvelion_program
 class AliasRegistry;
 class AnalyticsConsent;
 
-/** Makes SIGTERM and SIGINT ask the application to quit (polled on the message thread). Called
-    first thing in main, so a signal during start-up is not lost. */
+/** Makes SIGTERM and SIGINT ask the application to quit (heard by the message thread's event loop).
+    Called first thing in main, so a signal during start-up is not lost. */
 void installTerminationHandler();
 /** From the start of the services to their end: the message thread watches for that signal. */
 void startTerminationWatch();

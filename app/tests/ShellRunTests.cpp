@@ -150,10 +150,11 @@ protected:
         return id;
     }
 
-    /** SIGTERM, then the exit status (-1 when it did not end within 30 s or ended by a signal). */
-    int terminate()
+    /** The signal (SIGTERM unless told), then the exit status (-1 when it did not end within 30 s
+        or ended by a signal). */
+    int terminate(int signal = SIGTERM)
     {
-        if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        if (pid <= 0 || ::kill(pid, signal) != 0)
             return -1;
         int status = 0;
         const pid_t running = pid;
@@ -194,6 +195,19 @@ protected:
     int starts = 0;
     pid_t pid = 0;
 };
+
+TEST_F(ShellWindow, SigtermAndSigintEachQuitTheProgramTheWayItsCloseButtonDoes)
+{
+    int launches = 0;
+    for (const int signal : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        ASSERT_FALSE(start().empty());
+        EXPECT_EQ(terminate(signal), 0);
+        // The application's own end: the settings are written with this launch counted.
+        EXPECT_EQ(setting("launchCount"), std::to_string(++launches));
+    }
+}
 
 TEST_F(ShellWindow, SavedBoundsAreClampedIntoTheLimitsAndTheDisplayAndStartUpWritesNoneOfThem)
 {

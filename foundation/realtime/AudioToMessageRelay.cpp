@@ -20,7 +20,11 @@ public:
         const juce::ScopedLock sl(lock);
         clients.push_back(client);
         if (client->mode == Mode::everyTick)
+        {
+            // The polls run outside the lock (runPolls): they are made and ended on the message thread.
+            jassert(juce::MessageManager::existsAndIsCurrentThread());
             polls.push_back(client);
+        }
         if (clients.size() == 1)
             startTimer(intervalMs);
     }
@@ -37,11 +41,7 @@ public:
         if (delivering && index < nextIndex)
             --nextIndex;
         if (const auto poll = std::find(polls.begin(), polls.end(), client); poll != polls.end())
-        {
-            if (delivering && (size_t) (poll - polls.begin()) < nextPoll)
-                --nextPoll;
             polls.erase(poll);
-        }
         if (clients.empty())
             stopTimer();
     }
@@ -54,6 +54,15 @@ public:
 
     void deliverAll()
     {
+        deliverRequests();
+        runPolls();
+    }
+
+private:
+    void timerCallback() override { deliverAll(); }
+
+    void deliverRequests()
+    {
         // The lock is re-entrant: a delivery may add or remove clients (itself included); the
         // index is kept right by remove. Other threads wait; the audio thread never takes it.
         const juce::ScopedLock sl(lock);
@@ -61,30 +70,31 @@ public:
             return;
         // Taken down before the clients' flags are read: a request raised after this is seen now
         // or at the next tick.
-        const bool requested = anyRequested.exchange(false, std::memory_order_acq_rel);
-        if (!requested && polls.empty())
+        if (!anyRequested.exchange(false, std::memory_order_acq_rel))
             return;
         delivering = true;
-        if (requested)
+        for (nextIndex = 0; nextIndex < clients.size();)
         {
-            for (nextIndex = 0; nextIndex < clients.size();)
-            {
-                auto* client = clients[nextIndex++];
-                if (client->mode == Mode::everyTick || client->pending.exchange(false, std::memory_order_acq_rel))
-                    deliverOne(*client);
-            }
-        }
-        else
-        {
-            // Without a request only the polls run: the other clients' flags are not looked at.
-            for (nextPoll = 0; nextPoll < polls.size();)
-                deliverOne(*polls[nextPoll++]);
+            auto* client = clients[nextIndex++];
+            if (client->mode == Mode::onRequest && client->pending.exchange(false, std::memory_order_acq_rel))
+                deliverOne(*client);
         }
         delivering = false;
     }
 
-private:
-    void timerCallback() override { deliverAll(); }
+    // Neither under the lock nor inside the requests' pass: a poll may run a loop of its own (the X
+    // input watch hands on a click that opens a modal dialog), and the ticks inside it go on
+    // delivering requests and polls as before. Every poll lives on the message thread, this one.
+    void runPolls()
+    {
+        if (polls.empty())
+            return;
+        // A poll may end itself or others, or make new ones (which wait for the next tick).
+        const auto due = polls;
+        for (auto* client : due)
+            if (std::find(polls.begin(), polls.end(), client) != polls.end())
+                deliverOne(*client);
+    }
 
     static void deliverOne(Client& client)
     {
@@ -98,7 +108,7 @@ private:
     juce::CriticalSection lock;
     std::vector<Client*> clients;
     std::vector<Client*> polls; // the clients of Mode::everyTick, in the same order
-    size_t nextIndex = 0, nextPoll = 0;
+    size_t nextIndex = 0;
     bool delivering = false;
 };
 

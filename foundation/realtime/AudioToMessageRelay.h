@@ -22,7 +22,8 @@ public:
     enum class Mode
     {
         onRequest, // once per request, however many came since the last tick
-        everyTick  // on every tick while the client exists (a message-thread poll)
+        everyTick  // on every tick while the client exists (a message-thread poll: made and ended
+                   // there, and run after the requests, outside their pass)
     };
 
     /** One client: registers on construction and withdraws on destruction (both off the audio

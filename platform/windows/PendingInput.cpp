@@ -19,9 +19,9 @@ namespace
 }
 } // namespace
 
-PendingInputWatch::PendingInputWatch() { startTimer(10); }
+PendingInputWatch::PendingInputWatch() : tick([] { handleQueued(); }, realtime::AudioToMessageRelay::Mode::everyTick) {}
 
-PendingInputWatch::~PendingInputWatch() { stopTimer(); }
+PendingInputWatch::~PendingInputWatch() = default;
 
 int PendingInputWatch::queuedEvents()
 {
@@ -33,8 +33,11 @@ int PendingInputWatch::queuedEvents()
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
 
-void PendingInputWatch::timerCallback()
+void PendingInputWatch::handleQueued()
 {
+    // Handled here, not from a message of their own: posted, they would wait behind every message
+    // already queued (hundreds of milliseconds' worth as the program starts), and the main window
+    // would see its frame's size before the move the window manager made with it.
     if (queuedEvents() > 0)
         if (auto* display = frameworkDisplay())
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(

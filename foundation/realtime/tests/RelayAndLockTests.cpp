@@ -98,6 +98,42 @@ TEST(AudioToMessageRelay, ClientsMayGoInsideADeliveryAndPollsRunEveryTick)
     EXPECT_EQ(last, 2);
 }
 
+TEST(AudioToMessageRelay, APollThatRunsALoopOfItsOwnLeavesTheTicksInsideItDeliveringAndTheLockFree)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    int requested = 0, otherPolls = 0, loops = 0;
+    bool inside = false, nestedDelivered = false;
+    std::atomic<bool> made { false };
+    std::thread maker;
+    tarvelion::test::ThreadJoiner joinMaker(maker);
+    AudioToMessageRelay::Client waiting([&] { ++requested; });
+    AudioToMessageRelay::Client looping(
+        [&] {
+            if (inside || loops > 0)
+                return;
+            inside = true;
+            ++loops;
+            // What a modal dialog's loop does, as a click the X input watch hands on may open one:
+            // inside it a request is delivered and the polls run, and another thread makes and
+            // ends a client meanwhile.
+            waiting.request();
+            const int pollsBefore = otherPolls;
+            maker = std::thread([&] {
+                AudioToMessageRelay::Client passing([] {});
+                made = true;
+            });
+            nestedDelivered =
+                tarvelion::test::pumpUntil([&] { return requested == 1 && otherPolls >= pollsBefore + 2 && made; });
+            inside = false;
+        },
+        AudioToMessageRelay::Mode::everyTick);
+    AudioToMessageRelay::Client otherPoll([&] { ++otherPolls; }, AudioToMessageRelay::Mode::everyTick);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return loops == 1 && !inside; }, 20000));
+    EXPECT_TRUE(nestedDelivered) << requested << " requests delivered, " << otherPolls << " polls, the other thread "
+                                 << (made ? "made its client" : "waited");
+    maker.join();
+}
+
 TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
 {
     constexpr int rounds = 20000;
