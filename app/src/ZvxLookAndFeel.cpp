@@ -3,6 +3,7 @@
 #include "app/FontChain.h"
 #include "app/src/ColorProviders.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
+#include "ormolay/style/PaintCache.h"
 
 namespace tarvelion_program
 {
@@ -22,6 +23,13 @@ ZvxLookAndFeel::~ZvxLookAndFeel()
 void ZvxLookAndFeel::attachToCatalog(ZvxLookAndFeel& lookAndFeel)
 {
     ormolay::LookAndFeelCatalog::getInstance().applyColours(lookAndFeel, zvxLookAndFeelDefinition, true);
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+ZvxLookAndFeel::createGraphicsContext(const juce::Image& image, juce::Point<int> origin,
+                                      const juce::RectangleList<int>& clip)
+{
+    return ormolay::PaintCache::createWindowContext(image, origin, clip);
 }
 
 void ZvxLookAndFeel::playAlertSound() {}

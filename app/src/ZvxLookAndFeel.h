@@ -22,6 +22,11 @@ public:
         loads it again. */
     static void attachToCatalog(ZvxLookAndFeel& lookAndFeel);
 
+    /** A window's repaint of a part of itself paints in the window's coordinates, as a full
+        repaint does (PaintCache::createWindowContext): the shapes' edges come out the same. */
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image& image,
+                                                                         juce::Point<int> origin,
+                                                                         const juce::RectangleList<int>& clip) override;
     /** Silent: alert windows and refused clicks make no sound. */
     void playAlertSound() override;
     /** One flat rounded fill, outlined in a brighter colour only while an enabled button is

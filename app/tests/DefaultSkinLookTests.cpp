@@ -118,14 +118,13 @@ protected:
         return true;
     }
 
-    /** Every pixel within one level, but a few at the rounded corners of outlines that clip a
-        face: a clip to a curved outline covers some of a corner's pixels a little differently
-        at another origin (a kept face is painted at its own). A corner has a handful; the
-        window shows some hundred rounded widgets. */
+    /** Every pixel within one level of each channel: a kept picture is painted where it lies in
+        the window, so even the corners of outlines that clip a face (which the renderer covers a
+        little differently at each position) come out as painting them there gives. */
     static void expectAlike(const juce::String& what, const LookDifference& difference)
     {
-        EXPECT_LE(difference.beyondOne, 1000) << what;
-        EXPECT_LE(difference.largest, 32) << what;
+        EXPECT_EQ(difference.beyondOne, 0) << what;
+        EXPECT_LE(difference.largest, 1) << what;
         std::printf("%s: %d pixels differ, %d by more than one level, by %d at most\n", what.toRawUTF8(),
                     difference.pixels, difference.beyondOne, difference.largest);
     }

@@ -1,13 +1,19 @@
 #include "ormolay/style/PaintCache.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace ormolay
 {
 namespace
 {
-bool paintCacheEnabled = true;
+/** TARVELION_PAINT_CACHE=0 starts the process with keeping off: engine/bench/paint-pixels runs the
+    program both ways and compares the screens. */
+bool paintCacheEnabled = [] {
+    const char* setting = std::getenv("TARVELION_PAINT_CACHE");
+    return setting == nullptr || std::strcmp(setting, "0") != 0;
+}();
 int paintCacheFillDepth = 0;
 } // namespace
 
@@ -37,6 +43,57 @@ struct PaintCacheAlpha
 
 namespace
 {
+/** Reads where a software renderer's origin lies on its device: the renderer keeps it in its
+    state, which it shows only to the classes built on it. */
+struct PaintCacheRendererState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static const juce::RenderingHelpers::TranslationOrTransform&
+    transformOf(juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return (renderer.*(&PaintCacheRendererState::stack))->transform;
+    }
+    static juce::Rectangle<int> deviceBoundsOf(juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return (renderer.*(&PaintCacheRendererState::stack))->getMaximumBounds();
+    }
+};
+
+/** Another image's pixels presented as if that image lay at a position within a larger one. The
+    pointers it hands out for pixels outside the other image are never dereferenced: a context
+    painting into it is clipped to those pixels. */
+class PaintCachePlacedPixels : public juce::ImagePixelData
+{
+public:
+    PaintCachePlacedPixels(const juce::Image& pixels, juce::Point<int> placeOnDevice)
+        : juce::ImagePixelData(pixels.getFormat(), pixels.getWidth() + placeOnDevice.x,
+                               pixels.getHeight() + placeOnDevice.y),
+          inner(pixels), place(placeOnDevice)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(juce::Image(this));
+    }
+    Ptr clone() override { return new PaintCachePlacedPixels(inner.createCopy(), place); }
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+    void initialiseBitmapData(juce::Image::BitmapData& bitmap, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        inner.getPixelData()->initialiseBitmapData(bitmap, 0, 0, mode);
+        // Address arithmetic on integers: the pointer may lie before the pixels.
+        const auto offset = static_cast<std::intptr_t>(x - place.x) * bitmap.pixelStride
+                            + static_cast<std::intptr_t>(y - place.y) * bitmap.lineStride;
+        bitmap.data = reinterpret_cast<juce::uint8*>(reinterpret_cast<std::intptr_t>(bitmap.data) + offset);
+        bitmap.size =
+            static_cast<size_t>(juce::jmax<std::intptr_t>(0, static_cast<std::intptr_t>(bitmap.size) - offset));
+    }
+
+private:
+    juce::Image inner;
+    const juce::Point<int> place;
+};
+
 /** The part's pixels in an image of their own: a piece that shared the whole picture's memory
     would keep it all and read it spread over the picture's rows. */
 juce::Image compactCopy(const juce::Image& image, juce::Rectangle<int> part)
@@ -65,13 +122,47 @@ void PaintCache::clear()
     seen = kept = false;
 }
 
-bool PaintCache::suits(juce::Graphics& g, int width, int height)
+bool PaintCache::suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
+                       juce::Rectangle<int>& device)
 {
-    if (!paintCacheEnabled || paintCacheFillDepth > 0 || width <= 0 || height <= 0
-        || static_cast<juce::int64>(width) * height > maxPixels)
+    if (!paintCacheEnabled || paintCacheFillDepth > 0 || area.isEmpty()
+        || static_cast<juce::int64>(area.getWidth()) * area.getHeight() > maxPixels)
         return false;
-    // A scaled context would draw the picture resampled, where painting draws at full detail.
-    return std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-4f;
+    // A scaled or turned context would draw the picture resampled, where painting draws at full
+    // detail; another renderer's device is not known.
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    if (renderer == nullptr)
+        return false;
+    const auto& transform = PaintCacheRendererState::transformOf(*renderer);
+    if (!transform.isOnlyTranslated)
+        return false;
+    origin = transform.offset;
+    device = PaintCacheRendererState::deviceBoundsOf(*renderer);
+    return origin.x + area.getX() >= 0 && origin.y + area.getY() >= 0;
+}
+
+juce::Image PaintCache::placedOnDevice(const juce::Image& image, juce::Point<int> position)
+{
+    jassert(position.x >= 0 && position.y >= 0);
+    return juce::Image(new PaintCachePlacedPixels(image, position));
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+PaintCache::createWindowContext(const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip)
+{
+    // A window's repaint paints its part (at -origin in the window) into an image of the part's
+    // size, moved by origin.
+    if (origin.x > 0 || origin.y > 0 || image.isNull())
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(image, origin, clip);
+    // Each part goes one column further right, within the image (that column is painted but not
+    // shown): the renderer stops a clip to an outline that reaches past the clip's right edge 1/256
+    // of a pixel short of it, so the part's last column would show what a full repaint does not.
+    const juce::Rectangle<int> device(0, 0, image.getWidth() - origin.x, image.getHeight() - origin.y);
+    juce::RectangleList<int> inWindow;
+    for (const auto& part : clip)
+        inWindow.add((part - origin).withTrimmedRight(-1).getIntersection(device));
+    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(placedOnDevice(image, -origin), juce::Point<int>(),
+                                                                    inWindow);
 }
 
 void PaintCache::cutPieces(const juce::Image& image)

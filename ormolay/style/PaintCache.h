@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace ormolay
@@ -13,12 +14,15 @@ struct PaintCacheAlpha;
     component's face (background, text and border) at one size and state, or a painter's own
     part (a gradient, a slice-mapped picture at its destination size, a stroke, a line of text).
     The key is the owner's: the painters' change counters and whatever else the picture follows.
-    A picture is kept from its second paint with the same key on, so that what changes at every
-    paint costs nothing more. Only its painted part is drawn: the transparent margins are cut
-    away, a transparent middle (a border's inside) is left out and an opaque middle is copied
-    without blending. Where the context draws other than one image pixel per device pixel (a
-    scaled context), while another picture is being kept, or with keeping switched off, the
-    picture is painted straight into the context as before. Message thread. */
+    A picture is kept from its second paint with the same key and at the same place on the device
+    on, so that what changes at every paint costs nothing more. It is painted where it lies on the
+    device, as painting straight would paint it: the renderer rasterises an outline or a glyph at
+    its device position, so the same shape covers its edge pixels a little differently elsewhere.
+    Only its painted part is drawn: the transparent margins are cut away, a transparent middle (a
+    border's inside) is left out and an opaque middle is copied without blending. Where the context
+    is not the software renderer moved by whole pixels (a scaled or rotated context), while another
+    picture is being kept, or with keeping switched off, the picture is painted straight into the
+    context as before. Message thread. */
 class PaintCache
 {
 public:
@@ -30,23 +34,30 @@ public:
     template <typename Paint>
     void draw(juce::Graphics& g, juce::Rectangle<int> area, const Key& newKey, Paint&& paintPicture)
     {
-        if (!suits(g, area.getWidth(), area.getHeight()))
+        juce::Point<int> origin;
+        juce::Rectangle<int> device;
+        if (!suits(g, area, origin, device))
         {
             paintPicture(g);
             return;
         }
-        if (kept && area == keptArea && newKey == key)
+        // Where the device ends inside the area, the picture is cut there.
+        const auto shown = area.getIntersection(device - origin);
+        const bool same = area == keptArea && newKey == key && origin == keptOrigin && shown == keptShown;
+        if (kept && same)
         {
             drawPieces(g);
             return;
         }
-        if (!seen || area != keptArea || newKey != key)
+        if (!seen || !same)
         {
             // The first paint of a key paints as it is: a key that changes at every paint never
             // pays for an image.
             clear();
             seen = true;
             keptArea = area;
+            keptOrigin = origin;
+            keptShown = shown;
             key = newKey;
             paintPicture(g);
             return;
@@ -54,8 +65,9 @@ public:
         juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
         {
             const Filling filling;
-            juce::Graphics ig(image);
-            ig.setOrigin(-area.getPosition());
+            juce::Graphics ig(placedOnDevice(image, origin + area.getPosition()));
+            ig.setOrigin(origin);
+            ig.reduceClipRegion(shown);
             paintPicture(ig);
         }
         cutPieces(image);
@@ -67,13 +79,25 @@ public:
     void clear();
     bool holdsPicture() const noexcept { return kept; }
 
-    /** On by default; switched off, every picture paints straight into its context (for
-        comparing the two). */
+    /** On by default (off when the process starts with TARVELION_PAINT_CACHE=0); switched off,
+        every picture paints straight into its context (for comparing the two). */
     static void setEnabled(bool shouldKeep) noexcept;
     static bool isEnabled() noexcept;
 
     /** The largest picture kept, in pixels: a larger one is painted each time. */
     static constexpr int maxPixels = 2560 * 1600;
+
+    /** A context for a window's repaint of a part of itself (what the look and feel's
+        createGraphicsContext makes) that paints in the window's own coordinates, wherever the
+        part lies: a partial repaint then rasterises each shape where a full one does, so both
+        give the same pixels and a picture kept in one fits the other. */
+    static std::unique_ptr<juce::LowLevelGraphicsContext>
+    createWindowContext(const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip);
+
+    /** An image whose pixels are those of the given one, as if it lay at the position within a
+        larger image: a context painting into it paints at device coordinates that start at
+        the position. Only the given image's pixels may be painted (clip the context to them). */
+    static juce::Image placedOnDevice(const juce::Image& image, juce::Point<int> position);
 
 private:
     /** Counts the pictures being painted: a cache inside one paints straight into it. */
@@ -88,7 +112,10 @@ private:
         juce::Point<int> position;
     };
 
-    static bool suits(juce::Graphics& g, int width, int height);
+    /** Whether a picture of the area may be kept in the context, where the context's origin lies
+        on its device and the device's bounds. */
+    static bool suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
+                      juce::Rectangle<int>& device);
     void cutPieces(const juce::Image& image);
     /** Cuts the part into pieces: its middle of one kind (left out when transparent, copied when
         opaque) and the bands around it (depth 0), or the part whole. */
@@ -97,6 +124,10 @@ private:
 
     std::vector<Piece> pieces;
     juce::Rectangle<int> keptArea;
+    /** The device position of the context's origin when the picture was painted. */
+    juce::Point<int> keptOrigin;
+    /** The part of the area within the device then. */
+    juce::Rectangle<int> keptShown;
     Key key {};
     bool seen = false, kept = false;
 };

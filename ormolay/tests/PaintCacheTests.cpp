@@ -80,8 +80,9 @@ TEST_F(PaintCacheTest, AKeptPictureDrawsWhatPaintingDrawsAtAnyOriginAndUnderACli
     // half-transparent fill, a diagonal line, a fill clipped to a rounded outline, and nothing at
     // all. A pixel the shape's edge covers in part blends once from the picture instead of
     // straight from the shape: the two round apart by up to two levels there, and nowhere else.
-    // A clip to a curved outline covers a few of its corners' pixels a little differently at
-    // another origin (up to 8 % of a pixel here): a few pixels per corner, nothing more.
+    // The renderer rasterises an outline at its device position (a clip to a curved outline
+    // covers its corners' pixels by up to 8 % of a pixel differently elsewhere), so the picture
+    // is painted where it lies.
     const std::pair<const char*, std::function<void(juce::Graphics&)>> pictures[] = {
         { "ring",
           [](juce::Graphics& g) {
@@ -139,11 +140,68 @@ TEST_F(PaintCacheTest, AKeptPictureDrawsWhatPaintingDrawsAtAnyOriginAndUnderACli
             });
             EXPECT_TRUE(cache.holdsPicture()) << name;
             const auto [largest, beyondTwo] = paintCacheDifference(painted, kept);
-            if (juce::String(name) == "clipped")
-                EXPECT_LE(beyondTwo, 4 * 3) << name << " at " << origin.toString();
-            else
-                EXPECT_LE(largest, 2) << name << " at " << origin.toString();
+            EXPECT_LE(largest, 2) << name << " at " << origin.toString();
         }
+}
+
+// A window's repaint of a part of itself paints into an image of the part's size. Through the
+// window's context it rasterises every shape where the full repaint does, and the pictures kept
+// in full repaints are drawn into it as they are.
+TEST_F(PaintCacheTest, AWindowsPartialRepaintPaintsThePixelsOfAFullOne)
+{
+    const juce::Point<int> widget(37, 21);
+    const auto paintWidget = [](juce::Graphics& g) {
+        juce::Path outline;
+        outline.addRoundedRectangle(0.0f, 0.0f, 100.0f, 60.0f, 5.0f);
+        g.reduceClipRegion(outline);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3deafc), 50.0f, 30.0f, juce::Colour(0xff33aab7), 100.0f,
+                                               60.0f, true));
+        g.fillRect(0, 0, 100, 60);
+        g.setColour(juce::Colours::white);
+        g.setFont(13.0f);
+        g.drawText("Loop 10", 6, 4, 90, 20, juce::Justification::centredLeft);
+        g.drawRoundedRectangle(0.5f, 0.5f, 99.0f, 59.0f, 5.0f, 1.0f);
+    };
+    PaintCache cache;
+    const auto paintKept = [&](juce::Graphics& g) { cache.draw(g, { 0, 0, 100, 60 }, { 7 }, paintWidget); };
+
+    const auto full = [&](const std::function<void(juce::Graphics&)>& paint) {
+        auto window = paintCacheCanvas(160, 100);
+        juce::Graphics g(window);
+        g.setOrigin(widget);
+        paint(g);
+        return window;
+    };
+    // Parts of the window that cut the widget at other offsets than the widget's, one of them
+    // inside its right edge. A repaint paints its part into the top left of an image that may be
+    // larger (it keeps the largest it needed).
+    const juce::Rectangle<int> parts[] = { { 30, 15, 61, 47 }, { 101, 57, 40, 30 }, { 3, 50, 150, 37 } };
+    const auto partial = [&](juce::Rectangle<int> part, const std::function<void(juce::Graphics&)>& paint) {
+        juce::Image image(juce::Image::ARGB, 160, 100, true);
+        {
+            juce::Graphics ig(image);
+            ig.drawImageAt(paintCacheCanvas(160, 100).getClippedImage(part), 0, 0);
+        }
+        const auto context = PaintCache::createWindowContext(image, -part.getPosition(),
+                                                             juce::RectangleList<int>(part.withZeroOrigin()));
+        juce::Graphics g(*context);
+        g.setOrigin(widget);
+        paint(g);
+        return image.getClippedImage(part.withZeroOrigin()).createCopy();
+    };
+
+    const auto painted = full(paintWidget);
+    full(paintKept);
+    const auto kept = full(paintKept);
+    ASSERT_TRUE(cache.holdsPicture());
+    EXPECT_LE(paintCacheDifference(painted, kept).first, 2);
+    for (const auto part : parts)
+    {
+        const auto expected = painted.getClippedImage(part).createCopy();
+        EXPECT_EQ(paintCacheDifference(expected, partial(part, paintWidget)).first, 0) << part.toString();
+        EXPECT_LE(paintCacheDifference(expected, partial(part, paintKept)).first, 2) << part.toString();
+        EXPECT_TRUE(cache.holdsPicture()) << "a part of the window kept the picture " << part.toString();
+    }
 }
 
 TEST_F(PaintCacheTest, APictureIsKeptFromItsSecondPaintAndNotInAScaledContext)
@@ -155,9 +213,10 @@ TEST_F(PaintCacheTest, APictureIsKeptFromItsSecondPaintAndNotInAScaledContext)
         g.fillAll(juce::Colours::red);
     };
     juce::Image canvas(juce::Image::ARGB, 20, 20, true);
-    const auto drawWith = [&](const PaintCache::Key& key, float scale) {
+    const auto drawWith = [&](const PaintCache::Key& key, float scale, juce::Point<int> origin = {}) {
         juce::Graphics g(canvas);
         g.addTransform(juce::AffineTransform::scale(scale));
+        g.setOrigin(origin);
         cache.draw(g, { 0, 0, 10, 10 }, key, paint);
     };
     drawWith({ 1 }, 1.0f);
@@ -172,12 +231,20 @@ TEST_F(PaintCacheTest, APictureIsKeptFromItsSecondPaintAndNotInAScaledContext)
     drawWith({ 2 }, 2.0f);
     drawWith({ 2 }, 2.0f);
     EXPECT_EQ(paints, 5) << "a scaled context paints every time";
+    drawWith({ 2 }, 1.0f);
+    drawWith({ 2 }, 1.0f);
+    ASSERT_TRUE(cache.holdsPicture());
+    drawWith({ 2 }, 1.0f, { 3, 4 });
+    EXPECT_FALSE(cache.holdsPicture()) << "another place on the device paints afresh";
+    drawWith({ 2 }, 1.0f, { 3, 4 });
+    EXPECT_TRUE(cache.holdsPicture());
+    EXPECT_EQ(paints, 8);
 
     PaintCache::setEnabled(false);
     drawWith({ 2 }, 1.0f);
     drawWith({ 2 }, 1.0f);
     PaintCache::setEnabled(true);
-    EXPECT_EQ(paints, 7);
+    EXPECT_EQ(paints, 10);
 }
 
 // Each painter keeps its picture after a few paints; a change of its settings, state or size
