@@ -221,7 +221,9 @@ void Session::setSamplePack(const samples::Database::DatabaseItem::Ptr& row, boo
     loadColumns();
     refreshDrumLayout();
 
-    if (dbInfo != nullptr)
+    // The record follows its row: the pack a start loads again is already the one stored, and a
+    // write would wait for the disk here.
+    if (dbInfo != nullptr && dbInfo->getLastLoadedPackId() != pack->getId())
     {
         dbInfo->setLastLoadedPackId(pack->getId(), false);
         dbInfo->saveNow();

@@ -177,6 +177,9 @@ void TimeStretchKit::runSilence(int rounds)
 void TimeStretchKit::settle(float& pitchFactor, float stretchFactor)
 {
     setFactors(pitchFactor, stretchFactor);
+    // The silence would leave the engine as it is now (the stock settles what it makes).
+    if (settled)
+        return;
     if (pitch != 1.0)
     {
         // The engine's resampler keeps two filter states, and in the first process after a reset
@@ -196,6 +199,7 @@ void TimeStretchKit::settle(float& pitchFactor, float stretchFactor)
     runSilence(4);
     reset();
     underruns = 0;
+    settled = true;
 }
 
 void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
@@ -215,9 +219,11 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
         updateProcessedInput();
         stretch = s;
         stretcher->setTimeRatio(s);
+        settled = false;
     }
     if (p != pitch)
     {
+        settled = false;
         pitch = p;
         stretcher->setPitchScale(p);
     }
@@ -247,6 +253,7 @@ int TimeStretchKit::process(const float* const* input, int inputFrames, float* c
         return -1;
 
     untouched = false;
+    settled = false;
     lookAheadPending = 0;
     madeInProcess = 0;
     int written = 0;

@@ -65,7 +65,8 @@ public:
 
     /** setFactors, then a little silence through the engine at those factors and a reset, so the
         first real block, and the first after any later reset, meets no set-up work for them.
-        Allocates; call before playing. */
+        Allocates; call before playing. An instance settled at the same factors that has processed
+        nothing and met no other factors since is left as it is. */
     void settle(float& pitchFactor, float stretchFactor);
 
     /** Input frames to supply with the next process call so that it writes outputFrames frames;
@@ -149,6 +150,7 @@ private:
     int padPending = 0;       // silent frames still to feed before the next input
     int discardPending = 0;   // output frames still to drop
     bool untouched = true;    // nothing processed since the last reset
+    bool settled = false;     // settled at the current factors, and nothing processed since
     int lookAheadPending = 0; // input frames the first request after a reset adds
     double stretch = 1.0, pitch = 1.0;
 

@@ -144,6 +144,12 @@ void TimeStretchKitStock::run()
             guard.unlock();
             auto kit = TimeStretchKit::create(arguments.outputBlockSize, arguments.channels, arguments.sampleRate,
                                               arguments.mode, arguments.minFactor);
+            // A player starts at its media's own speed and pitch: its settle there finds this done.
+            if (kit != nullptr)
+            {
+                float one = 1.0f;
+                kit->settle(one, 1.0f);
+            }
             guard.lock();
             making = false;
             if (kit != nullptr)

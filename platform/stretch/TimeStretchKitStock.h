@@ -14,7 +14,8 @@ namespace platform::stretch
 /** Time-stretching instances made ahead on a thread of the stock's own, for a caller that knows
     it will soon make some (a pack's pads, whose media are being read) and should not spend the
     making on its own thread. An instance taken from the stock is one that TimeStretchKit::create
-    made with the same arguments: built and warmed up the same way, it plays the same.
+    made with the same arguments and that was then settled at both factors 1: built, warmed up and
+    settled the same way, it plays the same, and a settle at those factors has nothing left to do.
 
     Threads: order, take and the queries on any thread but a processing one (they lock); the
     instances are made and, when no one took them within keepMs, deleted on the stock's thread,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using platform::stretch::TimeStretchKit;
@@ -15,11 +16,12 @@ constexpr int block = 512;
 const TimeStretchKitStock::Arguments finer { block, 2, 48000.0f, TimeStretchKit::finerShortWindow, 0.1f };
 const TimeStretchKitStock::Arguments faster { block, 2, 48000.0f, TimeStretchKit::faster, 0.1f };
 
-/** The left channel of a second of a 330 Hz sine through the kit at a stretch of 1.25. */
-std::vector<float> stretchedSine(TimeStretchKit& kit)
+/** The left channel of a second of a 330 Hz sine through the kit, settled first at the factors and
+    played at them. */
+std::vector<float> stretchedSine(TimeStretchKit& kit, float pitch, float stretch)
 {
-    float pitch = 1.0f;
-    kit.setFactors(pitch, 1.25f);
+    kit.settle(pitch, stretch);
+    kit.setFactors(pitch, stretch);
     std::vector<float> in(static_cast<size_t>(kit.getMaxFramesNeeded())), out0(block), out1(block), played;
     long long position = 0;
     for (int b = 0; b < 48000 / block; ++b)
@@ -71,19 +73,29 @@ TEST(TimeStretchKitStock, OrdersAreMadeOnItsThreadTakenOldestFirstAndWithdrawnWh
 
 TEST(TimeStretchKitStock, AnInstanceFromTheStockPlaysAsOneMadeOnTheSpot)
 {
-    TimeStretchKitStock stock;
-    stock.order(finer);
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 1; }, 30000));
-    auto stocked = stock.take(finer);
-    auto made = TimeStretchKit::create(block, 2, 48000.0f, TimeStretchKit::finerShortWindow, 0.1f);
-    ASSERT_NE(stocked, nullptr);
-    ASSERT_NE(made, nullptr);
-    const auto fromStock = stretchedSine(*stocked);
-    EXPECT_EQ(fromStock, stretchedSine(*made));
-    float peak = 0.0f;
-    for (auto sample : fromStock)
-        peak = std::max(peak, std::abs(sample));
-    EXPECT_GT(peak, 0.3f);
+    // The stock settles what it makes at factors 1: a player's settle there has nothing left to do,
+    // and one at other factors settles it again; either way it plays as one made and settled then.
+    struct Case
+    {
+        float pitch, stretch;
+    };
+    for (const auto c : { Case { 1.0f, 1.0f }, Case { 1.0f, 1.25f }, Case { 1.12f, 0.96f } })
+    {
+        SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", stretch " + std::to_string(c.stretch));
+        TimeStretchKitStock stock;
+        stock.order(finer);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 1; }, 30000));
+        auto stocked = stock.take(finer);
+        auto made = TimeStretchKit::create(block, 2, 48000.0f, TimeStretchKit::finerShortWindow, 0.1f);
+        ASSERT_NE(stocked, nullptr);
+        ASSERT_NE(made, nullptr);
+        const auto fromStock = stretchedSine(*stocked, c.pitch, c.stretch);
+        EXPECT_EQ(fromStock, stretchedSine(*made, c.pitch, c.stretch));
+        float peak = 0.0f;
+        for (auto sample : fromStock)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.3f);
+    }
 }
 
 TEST(TimeStretchKitStock, AnInstanceNoOneTakesGoesAndTheNextOrderIsMadeAgain)
