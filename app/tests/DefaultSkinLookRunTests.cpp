@@ -7,9 +7,11 @@
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
 // writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
-// volume colours its track below its thumb only. Screenshots of each view (the empty session, the
-// grid idle and playing, the LINK button, the tap pop-over, the pack list, the main menu, the effect
-// pad, the pad editor, the record menu and the mixer) go to build/screenshots as
+// volume colours its track below its thumb only. In both editions (the video edition's also in its
+// smallest window) the empty session's buttons lie below the logo's underline, their pictures whole
+// above their names. Screenshots of each view (the empty session, the grid idle and playing, the
+// LINK button, the tap pop-over, the pack list, the main menu, the effect pad, the pad editor, the
+// record menu, the mixer and the video edition's empty session) go to build/screenshots as
 // look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
@@ -68,6 +70,33 @@ int distance(const std::string& a, const std::string& b)
 std::vector<std::string> coloursIn(const Area& a)
 {
     return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
+}
+
+/** For each row of the area, whether it holds a pixel well off the area's first (its background's)
+    colour. */
+std::vector<bool> rowsDrawnIn(const Area& a)
+{
+    const auto colours = coloursIn(a);
+    std::vector<bool> rows;
+    for (int row = 0; row < a.height; ++row)
+        rows.push_back(std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
+                                   [&](const auto& c) { return distance(c, colours.front()) > 32; }));
+    return rows;
+}
+
+/** The drawn rows as "top-bottom" runs from the area's top, for messages. */
+std::string describeRows(const std::vector<bool>& rows)
+{
+    std::string runs;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] && (row == 0 || !rows[row - 1]))
+        {
+            size_t end = row;
+            while (end + 1 < rows.size() && rows[end + 1])
+                ++end;
+            runs += (runs.empty() ? "" : ", ") + std::to_string(row) + "-" + std::to_string(end);
+        }
+    return runs.empty() ? "none" : runs;
 }
 
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
@@ -176,6 +205,35 @@ protected:
                 << "column " << column << ": " << drawn << " pixels of the clock drawn in the loaded pad's "
                 << describe(loadedClock) << (emptyPlain ? "" : ", and the empty pad's is not plain")
                 << ", the loaded pad in " << padColour << ", the empty one in " << emptyColour;
+        }
+    }
+
+    /** The empty session's two buttons lie below the logo's underline (the grey bar along its
+        foot), clear of it, each with its whole picture drawn above its name: nothing drawn on the
+        button's top row (a picture cut by its box reaches it), and a blank row between the two. */
+    void theEmptySessionsButtonsLieBelowTheLogosUnderline()
+    {
+        const auto logo = placeOf("emptySessionLogo");
+        ASSERT_TRUE(logo && logo->visible);
+        const auto colours = coloursIn(areaOf(*logo));
+        int underlineBottom = -1;
+        for (int row = 0; row < logo->height; ++row)
+            if (std::count(colours.begin() + row * logo->width, colours.begin() + (row + 1) * logo->width, "4E5053")
+                >= logo->width / 3)
+                underlineBottom = logo->y + row;
+        ASSERT_GE(underlineBottom, 0) << "no underline in the logo " << describe(areaOf(*logo));
+        for (const std::string id : { "emptySessionPacksButton", "emptySessionStoreButton" })
+        {
+            const auto button = placeOf(id);
+            ASSERT_TRUE(button && button->visible) << id;
+            EXPECT_GT(button->y, underlineBottom)
+                << id << " at " << describe(areaOf(*button)) << ", the underline down to " << underlineBottom;
+            const auto rows = rowsDrawnIn(areaOf(*button));
+            int runs = 0;
+            for (size_t row = 0; row < rows.size(); ++row)
+                runs += rows[row] && (row == 0 || !rows[row - 1]) ? 1 : 0;
+            EXPECT_TRUE(!rows.front() && runs >= 2)
+                << id << " " << describe(areaOf(*button)) << " drawn on its rows " << describeRows(rows);
         }
     }
 
@@ -449,6 +507,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("empty-session"));
+    theEmptySessionsButtonsLieBelowTheLogosUnderline();
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
@@ -483,6 +542,31 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     EXPECT_EQ(quit(), 0);
 }
 
+/** The video edition's run, also in its smallest window, where its session area is narrowest. */
+class DefaultSkinVideoLookRun : public DefaultSkinLookRun
+{
+};
+
+TEST_P(DefaultSkinVideoLookRun, TheEmptySessionShowsItsButtonsBelowTheLogo)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    useVideoEdition();
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
+    ASSERT_NO_FATAL_FAILURE(startSoundServer("look-video-run-"));
+    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+    if (screen().windowSize != nullptr)
+        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
+    writeSettings(values);
+    parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo") && shows("emptySessionStoreButton"); }, 60000));
+    runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
+    saveScreenshot(shotName("video-empty-session"));
+    theEmptySessionsButtonsLieBelowTheLogosUnderline();
+    EXPECT_EQ(quit(), 0);
+}
+
 // The first start's window (1280 x 720) and one that fills a 1920 x 1080 screen.
 INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinLookRun,
                          ::testing::Values(Screen { 1280, 800, nullptr, "1280x720" },
@@ -491,4 +575,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinLookRun,
                              return std::string(info.param.name).substr(0, 4) == "1280" ? std::string("DefaultSize")
                                                                                         : std::string("FullHd");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinVideoLookRun,
+                         ::testing::Values(Screen { 1280, 800, nullptr, "1280x720" },
+                                           Screen { 1920, 1080, "1920,1080", "1920x1080" },
+                                           Screen { 1280, 800, "800,500", "800x500" }),
+                         [](const auto& info) { return std::string("Window") + info.param.name; });
 } // namespace default_skin_look_run_tests
