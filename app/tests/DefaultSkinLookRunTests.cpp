@@ -99,6 +99,27 @@ std::string describeRows(const std::vector<bool>& rows)
     return runs.empty() ? "none" : runs;
 }
 
+/** The heights of the runs of drawn rows, from the top. */
+std::vector<int> runHeights(const std::vector<bool>& rows)
+{
+    std::vector<int> heights;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row])
+        {
+            if (row == 0 || !rows[row - 1])
+                heights.push_back(0);
+            ++heights.back();
+        }
+    return heights;
+}
+
+/** The area less a margin on each side (a button's border, say). */
+Area inset(const Area& a, int dx, int dy) { return { a.x + dx, a.y + dy, a.width - 2 * dx, a.height - 2 * dy }; }
+
+// A label a performer can read at arm's length: its capitals at least this many rows high (the
+// fine print of 6 and 8 points draws them 4 or 5 high).
+constexpr int readableCapitals = 7;
+
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
 {
 protected:
@@ -237,6 +258,31 @@ protected:
         }
     }
 
+    /** The record button's REC, the pad-record arrow's SEQ and the grid-type buttons' LOOP and DRUM
+        drawn at a readable size; each grid-type button's name below its picture, a blank row
+        between them and inside its frame (no ellipsis of a name too big for its button). */
+    void theToolbarsLabelsAreReadable()
+    {
+        for (const std::string id : { "recLabel", "recordArrowButtonLabel" })
+        {
+            const auto label = placeOf(id);
+            ASSERT_TRUE(label && label->visible) << id;
+            const auto heights = runHeights(rowsDrawnIn(areaOf(*label)));
+            EXPECT_TRUE(!heights.empty() && *std::max_element(heights.begin(), heights.end()) >= readableCapitals)
+                << id << " " << describe(areaOf(*label)) << " drawn on its rows "
+                << describeRows(rowsDrawnIn(areaOf(*label)));
+        }
+        for (const std::string id : { "loopGridButton", "drumGridButton" })
+        {
+            const auto button = placeOf(id);
+            ASSERT_TRUE(button && button->visible) << id;
+            const auto rows = rowsDrawnIn(inset(areaOf(*button), 3, 2));
+            const auto heights = runHeights(rows);
+            EXPECT_TRUE(heights.size() >= 2 && heights.back() >= readableCapitals && !rows.back())
+                << id << " " << describe(areaOf(*button)) << " drawn on its rows " << describeRows(rows);
+        }
+    }
+
     /** The LINK button shown: the tempo's value is drawn on the very same pixels; hidden again. */
     void theTempoStaysWhenTheLinkButtonShows()
     {
@@ -261,6 +307,10 @@ protected:
             << "the tempo at " << describe(areaOf(*tempo)) << " now at "
             << describe(areaOf(*placeOf("sessionTempoReset"))) << ", the button at " << describe(areaOf(*link));
         saveScreenshot(shotName("link"));
+        const auto linkRows = rowsDrawnIn(inset(areaOf(*link), 3, 3));
+        const auto linkHeights = runHeights(linkRows);
+        EXPECT_TRUE(linkHeights.size() == 1 && linkHeights.front() >= readableCapitals)
+            << "LINK " << describe(areaOf(*link)) << " drawn on its rows " << describeRows(linkRows);
         evaluateInSkin("displayAbletonLinkChanged('Display Ableton Link button', false)");
         EXPECT_TRUE(waitFor([] { return !shows("abletonLinkButton"); }, 30000));
         EXPECT_EQ(placeOf("sessionTempoReset")->x, tempo->x);
@@ -426,6 +476,33 @@ protected:
                                     << " is not the pane's colour";
     }
 
+    /** Each channel selector's lamp lies inside its button, unlit (none of the lit lamp's white)
+        while its channel's effect is off; the second lights while its effect is on. */
+    void theChannelSelectorsLampsShowTheirEffectsState()
+    {
+        const auto whites = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            return std::count_if(colours.begin(), colours.end(),
+                                 [](const auto& c) { return distance(c, "FFFFFF") < 60; });
+        };
+        for (const std::string channel : { "1", "2" })
+        {
+            const auto wrapper = placeOf("channelSelectorButton" + channel),
+                       lamp = placeOf("activeFxIndicator" + channel);
+            ASSERT_TRUE(wrapper && lamp && lamp->visible) << channel;
+            EXPECT_TRUE(lamp->y > wrapper->y && lamp->y + lamp->height < wrapper->y + wrapper->height)
+                << "the lamp " << describe(areaOf(*lamp)) << " across the edge of " << describe(areaOf(*wrapper));
+            EXPECT_EQ(whites(areaOf(*lamp)), 0) << "channel " << channel << "'s lamp lit with its effect off";
+        }
+        // Slot 3 is the second column's effect.
+        evaluateInSkin("dispatchNormalControl('fam(Fx)[0x3].OnOffControl', 1)");
+        const auto lamp = placeOf("activeFxIndicator2");
+        ASSERT_TRUE(lamp);
+        EXPECT_TRUE(waitFor([&] { return whites(areaOf(*lamp)) >= 10; }, 30000)) << "the lamp unlit with its effect on";
+        evaluateInSkin("dispatchNormalControl('fam(Fx)[0x3].OnOffControl', 0)");
+        EXPECT_TRUE(waitFor([&] { return whites(areaOf(*lamp)) == 0; }, 30000)) << "the lamp lit with its effect off";
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -434,6 +511,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return shows("fxPad") && placeOf("fxPad")->height > 100; }, 30000));
         runAndRead("sleep 0.5");
         saveScreenshot(shotName("fx"));
+        theChannelSelectorsLampsShowTheirEffectsState();
 
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
@@ -489,6 +567,21 @@ protected:
                            << std::count(up.begin(), up.end(), track) << " of " << up.size() << " and "
                            << std::count(up.begin(), up.end(), "FFFFFF") << " white";
         saveScreenshot(shotName("mixer"));
+        theMixersLabelsAreReadable();
+    }
+
+    /** The mixer's label strip (its first 36 pixels) down to the faders' foot: five labels (HI., MI.,
+        LO., FILT., VOL), each at a readable size. */
+    void theMixersLabelsAreReadable()
+    {
+        const auto mixer = placeOf("mixer"), fader = placeOf("volumeSlider1");
+        ASSERT_TRUE(mixer && fader);
+        const Area strip { mixer->x, mixer->y, 36, fader->y + fader->height - mixer->y };
+        const auto rows = rowsDrawnIn(strip);
+        const auto heights = runHeights(rows);
+        EXPECT_TRUE(heights.size() == 5
+                    && std::all_of(heights.begin(), heights.end(), [](int h) { return h >= readableCapitals; }))
+            << describe(strip) << " drawn on its rows " << describeRows(rows);
     }
 };
 
@@ -530,6 +623,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
         << textOf("padloopC1L1MediaName");
     runAndRead("xdotool mousemove " + parkedPointer);
     saveScreenshot(shotName("grid"));
+    theToolbarsLabelsAreReadable();
 
     aLoadedPadShowsItsClockAndAnEmptyOneNone();
     theTempoStaysWhenTheLinkButtonShows();
