@@ -7,12 +7,13 @@
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
 // writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
-// volume colours its track below its thumb only. In both editions (the video edition's also in its
-// smallest window) the empty session's buttons lie below the logo's underline, their pictures whole
-// above their names. Screenshots of each view (the empty session, the grid idle and playing, the
-// LINK button, the tap pop-over, the pack list, the main menu, the effect pad, the pad editor, the
-// record menu, the mixer and the video edition's empty session) go to build/screenshots as
-// look-<view>-<screen>.png.
+// volume colours its track below its thumb only. The mixer's labels, the toolbar's REC, SEQ, LINK,
+// LOOP and DRUM are drawn at a readable size (the grid-type buttons' names below their pictures), and
+// the effect page's channel lamps stay unlit while their effects are off. In both editions (the video edition's also in
+// its smallest window) the empty session's buttons lie below the logo's underline, their pictures whole above their
+// names. Screenshots of each view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the
+// pack list, the main menu, the effect pad, the pad editor, the record menu, the mixer and the video edition's empty
+// session) go to build/screenshots as look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
