@@ -7,10 +7,13 @@
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
 // writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
-// volume colours its track below its thumb only. Screenshots of each view (the empty session, the
-// grid idle and playing, the LINK button, the tap pop-over, the pack list, the main menu, the effect
-// pad, the pad editor, the record menu and the mixer) go to build/screenshots as
-// look-<view>-<screen>.png.
+// volume colours its track below its thumb only. The mixer's labels, the toolbar's REC, SEQ, LINK,
+// LOOP and DRUM are drawn at a readable size (the grid-type buttons' names below their pictures), and
+// the effect page's channel lamps stay unlit while their effects are off. In both editions (the video edition's also in
+// its smallest window) the empty session's buttons lie below the logo's underline, their pictures whole above their
+// names. Screenshots of each view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the
+// pack list, the main menu, the effect pad, the pad editor, the record menu, the mixer and the video edition's empty
+// session) go to build/screenshots as look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -69,6 +72,54 @@ std::vector<std::string> coloursIn(const Area& a)
 {
     return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
 }
+
+/** For each row of the area, whether it holds a pixel well off the area's first (its background's)
+    colour. */
+std::vector<bool> rowsDrawnIn(const Area& a)
+{
+    const auto colours = coloursIn(a);
+    std::vector<bool> rows;
+    for (int row = 0; row < a.height; ++row)
+        rows.push_back(std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
+                                   [&](const auto& c) { return distance(c, colours.front()) > 32; }));
+    return rows;
+}
+
+/** The drawn rows as "top-bottom" runs from the area's top, for messages. */
+std::string describeRows(const std::vector<bool>& rows)
+{
+    std::string runs;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] && (row == 0 || !rows[row - 1]))
+        {
+            size_t end = row;
+            while (end + 1 < rows.size() && rows[end + 1])
+                ++end;
+            runs += (runs.empty() ? "" : ", ") + std::to_string(row) + "-" + std::to_string(end);
+        }
+    return runs.empty() ? "none" : runs;
+}
+
+/** The heights of the runs of drawn rows, from the top. */
+std::vector<int> runHeights(const std::vector<bool>& rows)
+{
+    std::vector<int> heights;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row])
+        {
+            if (row == 0 || !rows[row - 1])
+                heights.push_back(0);
+            ++heights.back();
+        }
+    return heights;
+}
+
+/** The area less a margin on each side (a button's border, say). */
+Area inset(const Area& a, int dx, int dy) { return { a.x + dx, a.y + dy, a.width - 2 * dx, a.height - 2 * dy }; }
+
+// A label a performer can read at arm's length: its capitals at least this many rows high (the
+// fine print of 6 and 8 points draws them 4 or 5 high).
+constexpr int readableCapitals = 7;
 
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
 {
@@ -179,6 +230,60 @@ protected:
         }
     }
 
+    /** The empty session's two buttons lie below the logo's underline (the grey bar along its
+        foot), clear of it, each with its whole picture drawn above its name: nothing drawn on the
+        button's top row (a picture cut by its box reaches it), and a blank row between the two. */
+    void theEmptySessionsButtonsLieBelowTheLogosUnderline()
+    {
+        const auto logo = placeOf("emptySessionLogo");
+        ASSERT_TRUE(logo && logo->visible);
+        const auto colours = coloursIn(areaOf(*logo));
+        int underlineBottom = -1;
+        for (int row = 0; row < logo->height; ++row)
+            if (std::count(colours.begin() + row * logo->width, colours.begin() + (row + 1) * logo->width, "4E5053")
+                >= logo->width / 3)
+                underlineBottom = logo->y + row;
+        ASSERT_GE(underlineBottom, 0) << "no underline in the logo " << describe(areaOf(*logo));
+        for (const std::string id : { "emptySessionPacksButton", "emptySessionStoreButton" })
+        {
+            const auto button = placeOf(id);
+            ASSERT_TRUE(button && button->visible) << id;
+            EXPECT_GT(button->y, underlineBottom)
+                << id << " at " << describe(areaOf(*button)) << ", the underline down to " << underlineBottom;
+            const auto rows = rowsDrawnIn(areaOf(*button));
+            int runs = 0;
+            for (size_t row = 0; row < rows.size(); ++row)
+                runs += rows[row] && (row == 0 || !rows[row - 1]) ? 1 : 0;
+            EXPECT_TRUE(!rows.front() && runs >= 2)
+                << id << " " << describe(areaOf(*button)) << " drawn on its rows " << describeRows(rows);
+        }
+    }
+
+    /** The record button's REC, the pad-record arrow's SEQ and the grid-type buttons' LOOP and DRUM
+        drawn at a readable size; each grid-type button's name below its picture, a blank row
+        between them and inside its frame (no ellipsis of a name too big for its button). */
+    void theToolbarsLabelsAreReadable()
+    {
+        for (const std::string id : { "recLabel", "recordArrowButtonLabel" })
+        {
+            const auto label = placeOf(id);
+            ASSERT_TRUE(label && label->visible) << id;
+            const auto heights = runHeights(rowsDrawnIn(areaOf(*label)));
+            EXPECT_TRUE(!heights.empty() && *std::max_element(heights.begin(), heights.end()) >= readableCapitals)
+                << id << " " << describe(areaOf(*label)) << " drawn on its rows "
+                << describeRows(rowsDrawnIn(areaOf(*label)));
+        }
+        for (const std::string id : { "loopGridButton", "drumGridButton" })
+        {
+            const auto button = placeOf(id);
+            ASSERT_TRUE(button && button->visible) << id;
+            const auto rows = rowsDrawnIn(inset(areaOf(*button), 3, 2));
+            const auto heights = runHeights(rows);
+            EXPECT_TRUE(heights.size() >= 2 && heights.back() >= readableCapitals && !rows.back())
+                << id << " " << describe(areaOf(*button)) << " drawn on its rows " << describeRows(rows);
+        }
+    }
+
     /** The LINK button shown: the tempo's value is drawn on the very same pixels; hidden again. */
     void theTempoStaysWhenTheLinkButtonShows()
     {
@@ -203,6 +308,10 @@ protected:
             << "the tempo at " << describe(areaOf(*tempo)) << " now at "
             << describe(areaOf(*placeOf("sessionTempoReset"))) << ", the button at " << describe(areaOf(*link));
         saveScreenshot(shotName("link"));
+        const auto linkRows = rowsDrawnIn(inset(areaOf(*link), 3, 3));
+        const auto linkHeights = runHeights(linkRows);
+        EXPECT_TRUE(linkHeights.size() == 1 && linkHeights.front() >= readableCapitals)
+            << "LINK " << describe(areaOf(*link)) << " drawn on its rows " << describeRows(linkRows);
         evaluateInSkin("displayAbletonLinkChanged('Display Ableton Link button', false)");
         EXPECT_TRUE(waitFor([] { return !shows("abletonLinkButton"); }, 30000));
         EXPECT_EQ(placeOf("sessionTempoReset")->x, tempo->x);
@@ -368,6 +477,33 @@ protected:
                                     << " is not the pane's colour";
     }
 
+    /** Each channel selector's lamp lies inside its button, unlit (none of the lit lamp's white)
+        while its channel's effect is off; the second lights while its effect is on. */
+    void theChannelSelectorsLampsShowTheirEffectsState()
+    {
+        const auto whites = [](const Area& a) {
+            const auto colours = coloursIn(a);
+            return std::count_if(colours.begin(), colours.end(),
+                                 [](const auto& c) { return distance(c, "FFFFFF") < 60; });
+        };
+        for (const std::string channel : { "1", "2" })
+        {
+            const auto wrapper = placeOf("channelSelectorButton" + channel),
+                       lamp = placeOf("activeFxIndicator" + channel);
+            ASSERT_TRUE(wrapper && lamp && lamp->visible) << channel;
+            EXPECT_TRUE(lamp->y > wrapper->y && lamp->y + lamp->height < wrapper->y + wrapper->height)
+                << "the lamp " << describe(areaOf(*lamp)) << " across the edge of " << describe(areaOf(*wrapper));
+            EXPECT_EQ(whites(areaOf(*lamp)), 0) << "channel " << channel << "'s lamp lit with its effect off";
+        }
+        // Slot 3 is the second column's effect.
+        evaluateInSkin("dispatchNormalControl('fam(Fx)[0x3].OnOffControl', 1)");
+        const auto lamp = placeOf("activeFxIndicator2");
+        ASSERT_TRUE(lamp);
+        EXPECT_TRUE(waitFor([&] { return whites(areaOf(*lamp)) >= 10; }, 30000)) << "the lamp unlit with its effect on";
+        evaluateInSkin("dispatchNormalControl('fam(Fx)[0x3].OnOffControl', 0)");
+        EXPECT_TRUE(waitFor([&] { return whites(areaOf(*lamp)) == 0; }, 30000)) << "the lamp lit with its effect off";
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -376,6 +512,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return shows("fxPad") && placeOf("fxPad")->height > 100; }, 30000));
         runAndRead("sleep 0.5");
         saveScreenshot(shotName("fx"));
+        theChannelSelectorsLampsShowTheirEffectsState();
 
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
@@ -431,6 +568,21 @@ protected:
                            << std::count(up.begin(), up.end(), track) << " of " << up.size() << " and "
                            << std::count(up.begin(), up.end(), "FFFFFF") << " white";
         saveScreenshot(shotName("mixer"));
+        theMixersLabelsAreReadable();
+    }
+
+    /** The mixer's label strip (its first 36 pixels) down to the faders' foot: five labels (HI., MI.,
+        LO., FILT., VOL), each at a readable size. */
+    void theMixersLabelsAreReadable()
+    {
+        const auto mixer = placeOf("mixer"), fader = placeOf("volumeSlider1");
+        ASSERT_TRUE(mixer && fader);
+        const Area strip { mixer->x, mixer->y, 36, fader->y + fader->height - mixer->y };
+        const auto rows = rowsDrawnIn(strip);
+        const auto heights = runHeights(rows);
+        EXPECT_TRUE(heights.size() == 5
+                    && std::all_of(heights.begin(), heights.end(), [](int h) { return h >= readableCapitals; }))
+            << describe(strip) << " drawn on its rows " << describeRows(rows);
     }
 };
 
@@ -449,6 +601,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("empty-session"));
+    theEmptySessionsButtonsLieBelowTheLogosUnderline();
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
@@ -471,6 +624,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
         << textOf("padloopC1L1MediaName");
     runAndRead("xdotool mousemove " + parkedPointer);
     saveScreenshot(shotName("grid"));
+    theToolbarsLabelsAreReadable();
 
     aLoadedPadShowsItsClockAndAnEmptyOneNone();
     theTempoStaysWhenTheLinkButtonShows();
@@ -483,6 +637,31 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     EXPECT_EQ(quit(), 0);
 }
 
+/** The video edition's run, also in its smallest window, where its session area is narrowest. */
+class DefaultSkinVideoLookRun : public DefaultSkinLookRun
+{
+};
+
+TEST_P(DefaultSkinVideoLookRun, TheEmptySessionShowsItsButtonsBelowTheLogo)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    useVideoEdition();
+    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
+    ASSERT_NO_FATAL_FAILURE(startSoundServer("look-video-run-"));
+    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+    if (screen().windowSize != nullptr)
+        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
+    writeSettings(values);
+    parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo") && shows("emptySessionStoreButton"); }, 60000));
+    runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
+    saveScreenshot(shotName("video-empty-session"));
+    theEmptySessionsButtonsLieBelowTheLogosUnderline();
+    EXPECT_EQ(quit(), 0);
+}
+
 // The first start's window (1280 x 720) and one that fills a 1920 x 1080 screen.
 INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinLookRun,
                          ::testing::Values(Screen { 1280, 800, nullptr, "1280x720" },
@@ -491,4 +670,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinLookRun,
                              return std::string(info.param.name).substr(0, 4) == "1280" ? std::string("DefaultSize")
                                                                                         : std::string("FullHd");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DefaultSkinVideoLookRun,
+                         ::testing::Values(Screen { 1280, 800, nullptr, "1280x720" },
+                                           Screen { 1920, 1080, "1920,1080", "1920x1080" },
+                                           Screen { 1280, 800, "800,500", "800x500" }),
+                         [](const auto& info) { return std::string("Window") + info.param.name; });
 } // namespace default_skin_look_run_tests

@@ -476,13 +476,24 @@ def drawing(path, w, h):
     return centred(glyph_name, w, h, WHITE, side=side)
 
 
+# The grid-type buttons draw their pictures at their own size, centred, with their names below the
+# middle: the glyph sits this many pixels above the canvas's middle, on an unfilled frame the size of
+# the canvas (a drawable is placed by what it draws).
+RAISED = {"topbar_pad": 6, "topbar_drum": 6}
+
+
 def svg_text(path, width, height, vb_w, vb_h):
     w, h = float(vb_w), float(vb_h)
+    name = path.rsplit("/", 1)[1]
+    body = drawing(path, w, h)
+    if name in RAISED:
+        body = (f'<rect x="0" y="0" width="{vb_w}" height="{vb_h}" fill="none"/>'
+                f'<g transform="translate(0 -{RAISED[name]})">{body}</g>')
     size = f' width="{width}" height="{height}"' if width is not None else ""
     head = (f'<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" version="1.1"{size} '
             f'viewBox="0 0 {vb_w} {vb_h}">\n')
     extra = f'  <brennock-data slice-map="{SLICE_MAPS.get(path, SLICE_MAP)}"/>\n' if path in SLICED else ""
-    return head + extra + "  " + drawing(path, w, h) + "\n</svg>\n"
+    return head + extra + "  " + body + "\n</svg>\n"
 
 
 def licenses_text(icons):
