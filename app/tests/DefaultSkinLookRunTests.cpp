@@ -6,11 +6,11 @@
 // tempo stays in place when the LINK button shows, the tap pop-over's buttons read "BPM", "TAP" and
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
-// writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
-// volume colours its track below its thumb only. Screenshots of each view (the empty session, the
-// grid idle and playing, the LINK button, the tap pop-over, the pack list, the main menu, the effect
-// pad, the pad editor, the record menu and the mixer) go to build/screenshots as
-// look-<view>-<screen>.png.
+// writes its values at its labels' size, keeps its buttons in its pane and writes the focused pad's
+// beat count, and a fader at half volume colours its track below its thumb only. Screenshots of each
+// view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the pack
+// list, the main menu, the effect pad, the pad editor, the record menu and the mixer) go to
+// build/screenshots as look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -68,6 +68,20 @@ int distance(const std::string& a, const std::string& b)
 std::vector<std::string> coloursIn(const Area& a)
 {
     return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
+}
+
+/** The rows of an area that hold a pixel well off its first (the background's) colour. */
+int drawnRows(const Area& a)
+{
+    const auto colours = coloursIn(a);
+    const int width = std::max(a.width, 1);
+    int rows = 0;
+    for (size_t row = 0; (row + 1) * width <= colours.size(); ++row)
+        rows += std::any_of(colours.begin() + row * width, colours.begin() + (row + 1) * width,
+                            [&](const auto& c) { return distance(c, colours.front()) > 48; })
+                    ? 1
+                    : 0;
+    return rows;
 }
 
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
@@ -326,17 +340,6 @@ protected:
                 << mode << ": the name at " << describe(areaOf(*text)) << ", the picture at "
                 << describe(areaOf(*icon));
         }
-        // The rows of an area that hold a pixel well off its first (the background's) colour.
-        const auto drawnRows = [](const Area& a) {
-            const auto colours = coloursIn(a);
-            int rows = 0;
-            for (int row = 0; row < a.height; ++row)
-                rows += std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
-                                    [&](const auto& c) { return distance(c, colours.front()) > 48; })
-                            ? 1
-                            : 0;
-            return rows;
-        };
         const auto value = placeOf("TIMESTRETCHloop"), line = placeOf("editTimeStretchWrapperloop");
         ASSERT_TRUE(value && line && value->visible);
         const Area label { line->x, line->y, line->width / 3, line->height - 1 };
@@ -368,6 +371,28 @@ protected:
                                     << " is not the pane's colour";
     }
 
+    /** The pad editor's information writes the focused pad's beat count ("4 beats", from the
+        pack's document) on a line of text inside the information. */
+    void thePadEditorWritesTheFocusedPadsBeatCount()
+    {
+        EXPECT_TRUE(waitFor([] { return textOf("currentPadBeatsCountloop") == "4 beats"; }, 30000))
+            << "the beat count reads \"" << textOf("currentPadBeatsCountloop") << "\"";
+        const auto beats = placeOf("currentPadBeatsCountloop"), info = placeOf("padInfoButtonloop");
+        ASSERT_TRUE(beats && info);
+        const auto box = areaOf(*beats);
+        EXPECT_TRUE(beats->visible && box.width >= 24 && box.height >= 8 && box.x >= info->x
+                    && box.x + box.width <= info->x + info->width && box.y >= info->y
+                    && box.y + box.height <= info->y + info->height)
+            << "the beat count at " << describe(box) << " in the information " << describe(areaOf(*info));
+        // Its text drawn: several rows of glyphs in the box, none in its first and last columns
+        // (not cut at its edges).
+        const int rows = drawnRows(box);
+        EXPECT_GE(rows, 5) << "the beat count's text " << rows << " pixels high in " << describe(box);
+        for (const int x : { box.x, box.x + box.width - 1 })
+            EXPECT_EQ(drawnRows({ x, box.y, 1, box.height }), 0)
+                << "the beat count's text touches the edge of " << describe(box) << " at x " << x;
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -389,6 +414,7 @@ protected:
         runAndRead("sleep 0.5");
         saveScreenshot(shotName("pad-editor"));
         thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane();
+        thePadEditorWritesTheFocusedPadsBeatCount();
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
 
