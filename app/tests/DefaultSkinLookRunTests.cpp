@@ -7,10 +7,11 @@
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
 // writes its values at its labels' size, keeps its buttons in its pane and writes the focused pad's
-// beat count, and a fader at half volume colours its track below its thumb only. Screenshots of each
-// view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the pack
-// list, the main menu, the effect pad, the pad editor, the record menu and the mixer) go to
-// build/screenshots as look-<view>-<screen>.png.
+// beat count, the grid beside it names its loaded pads and marks the edited one "Rec" under the
+// record tool, and a fader at half volume colours its track below its thumb only. Screenshots of
+// each view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the
+// pack list, the main menu, the effect pad, the pad editor and its record tool, the record menu and
+// the mixer) go to build/screenshots as look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -393,6 +394,52 @@ protected:
                 << "the beat count's text touches the edge of " << describe(box) << " at x " << x;
     }
 
+    /** The grid beside the pad editor names each loaded pad on its edit overlay, which takes the
+        place of its normal face. */
+    void theGridBesideTheEditorNamesItsPads()
+    {
+        for (const std::string column : { "1", "2" })
+        {
+            const std::string pad = "loopC" + column + "L1", name = column == "1" ? "Tone440" : "Tone660";
+            EXPECT_FALSE(shows("normalPad" + pad)) << pad;
+            EXPECT_EQ(textOf("pad" + pad + "MediaNameEdit"), name);
+            const auto title = placeOf("pad" + pad + "MediaNameEdit"), face = placeOf("pad" + pad);
+            ASSERT_TRUE(title && face) << pad;
+            const auto titleArea = areaOf(*title);
+            EXPECT_TRUE(title->visible && titleArea.width > face->width / 2 && titleArea.height >= 10)
+                << pad << ": the name at " << describe(titleArea) << " on the pad " << describe(areaOf(*face));
+            EXPECT_GE(drawnRows(titleArea), 6) << pad << ": no name drawn in " << describe(titleArea);
+        }
+    }
+
+    /** With the pad editor's record tool the edited pad shows its "Rec" button over its whole face,
+        the text drawn in its middle; the basic tool again afterwards. */
+    void theRecordToolMarksTheEditedPadWithRec()
+    {
+        evaluateInSkin("setActiveEditToolloop('Record')");
+        const auto face = placeOf("padloopC1L1");
+        ASSERT_TRUE(face);
+        std::optional<Place> rec;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                rec = placeOf("recordingPadloopC1L1");
+                return rec && rec->visible && rec->width == face->width && rec->height == face->height
+                       && !shows("editPadloopC1L1");
+            },
+            30000))
+            << "the Rec button at " << (rec ? describe(areaOf(*rec)) : "nowhere") << " on the pad "
+            << describe(areaOf(*face));
+        if (rec)
+        {
+            const Area middle { rec->x + rec->width / 4, rec->y + rec->height / 2 - 12, rec->width / 2, 24 };
+            EXPECT_TRUE(waitFor([&] { return drawnRows(middle) >= 8; }, 30000))
+                << "no Rec drawn in " << describe(middle) << ": " << drawnRows(middle) << " rows";
+        }
+        saveScreenshot(shotName("pad-editor-record"));
+        evaluateInSkin("setActiveEditToolloop('Basic')");
+        EXPECT_TRUE(waitFor([] { return shows("editBasicToolloop") && shows("editPadloopC1L1"); }, 30000));
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -415,6 +462,8 @@ protected:
         saveScreenshot(shotName("pad-editor"));
         thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane();
         thePadEditorWritesTheFocusedPadsBeatCount();
+        theGridBesideTheEditorNamesItsPads();
+        theRecordToolMarksTheEditedPadWithRec();
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
 
