@@ -545,6 +545,57 @@ TEST_F(DefaultSkinGrid, ThePadSelectPreviewShowsThePadsMediaNamesAndAClickFocuse
     EXPECT_EQ(warnings(), "");
 }
 
+TEST_F(DefaultSkinGrid, APadTakesItsClickInTheGridAndInTheEditorsViewShowsItsNameAndTakesTheFocus)
+{
+    ASSERT_TRUE(load(2, 2));
+    // In the grid view no pad of either grid shows its edit overlay or its record button, which
+    // would cover the pad and take its clicks.
+    juce::StringArray overlays;
+    for (const auto* kind : { "loop", "drum" })
+        for (const auto* cell : { "C1L1", "C1L2", "C2L1", "C2L2" })
+            for (const auto* overlay : { "editPad", "recordingPad" })
+                overlays.add("'" + juce::String(overlay) + kind + cell + "'");
+    const auto overlaysHidden = "[" + overlays.joinIntoString(", ") + "].every(function (id) { return "
+                                + "getComponent(id).visible === false; })";
+    EXPECT_TRUE(waitFor(overlaysHidden)) << run("[" + overlays.joinIntoString(", ")
+                                                + "].filter(function (id) { return getComponent(id).visible; })"
+                                                  ".join(' ')");
+    const juce::String pad = "padloopC2L2";
+    publish("fam(PadColumn2)[0x2].MediaName", control::ControlValue::string("Kick"));
+    auto* face = component(pad);
+    ASSERT_NE(face, nullptr);
+    controls.takeReceived();
+    ASSERT_TRUE(clickOn(pad));
+    auto sent = receivedContaining("State ");
+    EXPECT_TRUE(sent.contains("State SetLogic") && !sent.contains("Focus")) << sent;
+
+    // Beside the editor the pad shows its name on its edit overlay, which covers the pad, and a
+    // press on it (the pad not focused) focuses it instead of playing it.
+    run("showEdit()");
+    ASSERT_TRUE(waitFor("paneSelectorMode === 'edit' && getComponent('normalPadloopC2L2').visible === false"
+                        " && getComponent('"
+                        + pad + "MediaNameEdit').text === 'Kick'"));
+    auto* overlay = component("editPadloopC2L2");
+    auto* title = component(pad + "MediaNameEdit");
+    ASSERT_TRUE(overlay != nullptr && title != nullptr);
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] {
+            return overlay->isShowing() && overlay->getScreenBounds() == face->getScreenBounds() && title->isShowing()
+                   && title->getWidth() > face->getWidth() / 2 && title->getHeight() >= 10;
+        },
+        30000))
+        << "the overlay at " << overlay->getScreenBounds().toString() << ", the name at "
+        << title->getScreenBounds().toString() << " on the pad at " << face->getScreenBounds().toString();
+    controls.takeReceived();
+    ASSERT_TRUE(clickOn(pad));
+    sent = receivedContaining("Focus ");
+    EXPECT_TRUE(sent.contains("Focus SetInteger(" + juce::String(2 * 65536 + 2) + ")") && !sent.contains("State"))
+        << sent;
+    run("showSampler()");
+    EXPECT_TRUE(waitFor("paneSelectorMode === 'sampler' && " + overlaysHidden));
+    EXPECT_EQ(warnings(), "");
+}
+
 /** The package on a real learn mode, which counts the loopback MIDI inputs it is given. */
 class DefaultSkinLearning : public DefaultSkinGrid
 {

@@ -6,14 +6,17 @@
 // tempo stays in place when the LINK button shows, the tap pop-over's buttons read "BPM", "TAP" and
 // "RESET" under pictures that lie inside them, the pack list's header holds its buttons under the
 // current pack's line, the main menu lies within the window, the pad editor names its play modes,
-// writes its values at its labels' size and keeps its buttons in its pane, and a fader at half
-// volume colours its track below its thumb only. The mixer's labels, the toolbar's REC, SEQ, LINK,
-// LOOP and DRUM are drawn at a readable size (the grid-type buttons' names below their pictures), and
-// the effect page's channel lamps stay unlit while their effects are off. In both editions (the video edition's also in
-// its smallest window) the empty session's buttons lie below the logo's underline, their pictures whole above their
-// names. Screenshots of each view (the empty session, the grid idle and playing, the LINK button, the tap pop-over, the
-// pack list, the main menu, the effect pad, the pad editor, the record menu, the mixer and the video edition's empty
-// session) go to build/screenshots as look-<view>-<screen>.png.
+// writes its values at its labels' size, keeps its buttons in its pane and writes the focused pad's
+// beat count, the grid beside it names its loaded pads and marks the edited one "Rec" under the
+// record tool, and a fader at half volume colours its track below its thumb only. The mixer's
+// labels, the toolbar's REC, SEQ, LINK, LOOP and DRUM are drawn at a readable size (the grid-type
+// buttons' names below their pictures), and the effect page's channel lamps stay unlit while their
+// effects are off. In both editions (the video edition's also in its smallest window) the empty
+// session's buttons lie below the logo's underline, their pictures whole above their names.
+// Screenshots of each view (the empty session, the grid idle and playing, the LINK button, the tap
+// pop-over, the pack list, the main menu, the effect pad, the pad editor and its record tool, the
+// record menu, the mixer and the video edition's empty session) go to build/screenshots as
+// look-<view>-<screen>.png.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 
@@ -73,15 +76,15 @@ std::vector<std::string> coloursIn(const Area& a)
     return screenColours(a.x, a.y, std::max(a.width, 1), std::max(a.height, 1));
 }
 
-/** For each row of the area, whether it holds a pixel well off the area's first (its background's)
-    colour. */
-std::vector<bool> rowsDrawnIn(const Area& a)
+/** For each row of the area, whether it holds a pixel more than threshold off the area's first (its
+    background's) colour. */
+std::vector<bool> rowsDrawnIn(const Area& a, int threshold = 32)
 {
     const auto colours = coloursIn(a);
     std::vector<bool> rows;
-    for (int row = 0; row < a.height; ++row)
+    for (int row = 0; row < a.height && static_cast<size_t>((row + 1) * a.width) <= colours.size(); ++row)
         rows.push_back(std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
-                                   [&](const auto& c) { return distance(c, colours.front()) > 32; }));
+                                   [&](const auto& c) { return distance(c, colours.front()) > threshold; }));
     return rows;
 }
 
@@ -120,6 +123,13 @@ Area inset(const Area& a, int dx, int dy) { return { a.x + dx, a.y + dy, a.width
 // A label a performer can read at arm's length: its capitals at least this many rows high (the
 // fine print of 6 and 8 points draws them 4 or 5 high).
 constexpr int readableCapitals = 7;
+
+/** The rows of an area that hold a pixel well off its first (the background's) colour. */
+int drawnRows(const Area& a)
+{
+    const auto rows = rowsDrawnIn({ a.x, a.y, std::max(a.width, 1), a.height }, 48);
+    return static_cast<int>(std::count(rows.begin(), rows.end(), true));
+}
 
 class DefaultSkinLookRun : public ProgramRun, public testing::WithParamInterface<Screen>
 {
@@ -435,17 +445,6 @@ protected:
                 << mode << ": the name at " << describe(areaOf(*text)) << ", the picture at "
                 << describe(areaOf(*icon));
         }
-        // The rows of an area that hold a pixel well off its first (the background's) colour.
-        const auto drawnRows = [](const Area& a) {
-            const auto colours = coloursIn(a);
-            int rows = 0;
-            for (int row = 0; row < a.height; ++row)
-                rows += std::any_of(colours.begin() + row * a.width, colours.begin() + (row + 1) * a.width,
-                                    [&](const auto& c) { return distance(c, colours.front()) > 48; })
-                            ? 1
-                            : 0;
-            return rows;
-        };
         const auto value = placeOf("TIMESTRETCHloop"), line = placeOf("editTimeStretchWrapperloop");
         ASSERT_TRUE(value && line && value->visible);
         const Area label { line->x, line->y, line->width / 3, line->height - 1 };
@@ -504,6 +503,74 @@ protected:
         EXPECT_TRUE(waitFor([&] { return whites(areaOf(*lamp)) == 0; }, 30000)) << "the lamp lit with its effect off";
     }
 
+    /** The pad editor's information writes the focused pad's beat count ("4 beats", from the
+        pack's document) on a line of text inside the information. */
+    void thePadEditorWritesTheFocusedPadsBeatCount()
+    {
+        EXPECT_TRUE(waitFor([] { return textOf("currentPadBeatsCountloop") == "4 beats"; }, 30000))
+            << "the beat count reads \"" << textOf("currentPadBeatsCountloop") << "\"";
+        const auto beats = placeOf("currentPadBeatsCountloop"), info = placeOf("padInfoButtonloop");
+        ASSERT_TRUE(beats && info);
+        const auto box = areaOf(*beats);
+        EXPECT_TRUE(beats->visible && box.width >= 24 && box.height >= 8 && box.x >= info->x
+                    && box.x + box.width <= info->x + info->width && box.y >= info->y
+                    && box.y + box.height <= info->y + info->height)
+            << "the beat count at " << describe(box) << " in the information " << describe(areaOf(*info));
+        // Its text drawn: several rows of glyphs in the box, none in its first and last columns
+        // (not cut at its edges).
+        const int rows = drawnRows(box);
+        EXPECT_GE(rows, 5) << "the beat count's text " << rows << " pixels high in " << describe(box);
+        for (const int x : { box.x, box.x + box.width - 1 })
+            EXPECT_EQ(drawnRows({ x, box.y, 1, box.height }), 0)
+                << "the beat count's text touches the edge of " << describe(box) << " at x " << x;
+    }
+
+    /** The grid beside the pad editor names each loaded pad on its edit overlay, which takes the
+        place of its normal face. */
+    void theGridBesideTheEditorNamesItsPads()
+    {
+        for (const std::string column : { "1", "2" })
+        {
+            const std::string pad = "loopC" + column + "L1", name = column == "1" ? "Tone440" : "Tone660";
+            EXPECT_FALSE(shows("normalPad" + pad)) << pad;
+            EXPECT_EQ(textOf("pad" + pad + "MediaNameEdit"), name);
+            const auto title = placeOf("pad" + pad + "MediaNameEdit"), face = placeOf("pad" + pad);
+            ASSERT_TRUE(title && face) << pad;
+            const auto titleArea = areaOf(*title);
+            EXPECT_TRUE(title->visible && titleArea.width > face->width / 2 && titleArea.height >= 10)
+                << pad << ": the name at " << describe(titleArea) << " on the pad " << describe(areaOf(*face));
+            EXPECT_GE(drawnRows(titleArea), 6) << pad << ": no name drawn in " << describe(titleArea);
+        }
+    }
+
+    /** With the pad editor's record tool the edited pad shows its "Rec" button over its whole face,
+        the text drawn in its middle; the basic tool again afterwards. */
+    void theRecordToolMarksTheEditedPadWithRec()
+    {
+        evaluateInSkin("setActiveEditToolloop('Record')");
+        const auto face = placeOf("padloopC1L1");
+        ASSERT_TRUE(face);
+        std::optional<Place> rec;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                rec = placeOf("recordingPadloopC1L1");
+                return rec && rec->visible && rec->width == face->width && rec->height == face->height
+                       && !shows("editPadloopC1L1");
+            },
+            30000))
+            << "the Rec button at " << (rec ? describe(areaOf(*rec)) : "nowhere") << " on the pad "
+            << describe(areaOf(*face));
+        if (rec)
+        {
+            const Area middle { rec->x + rec->width / 4, rec->y + rec->height / 2 - 12, rec->width / 2, 24 };
+            EXPECT_TRUE(waitFor([&] { return drawnRows(middle) >= 8; }, 30000))
+                << "no Rec drawn in " << describe(middle) << ": " << drawnRows(middle) << " rows";
+        }
+        saveScreenshot(shotName("pad-editor-record"));
+        evaluateInSkin("setActiveEditToolloop('Basic')");
+        EXPECT_TRUE(waitFor([] { return shows("editBasicToolloop") && shows("editPadloopC1L1"); }, 30000));
+    }
+
     /** The effect pad's page, the pad editor of the first loop pad (selected by a right click) and
         the record menu, each shown and photographed; back to the grid. */
     void theEffectPadThePadEditorAndTheRecordMenuShow()
@@ -526,6 +593,9 @@ protected:
         runAndRead("sleep 0.5");
         saveScreenshot(shotName("pad-editor"));
         thePadEditorLabelsItsPlayModesAndKeepsItsValuesAndButtonsInItsPane();
+        thePadEditorWritesTheFocusedPadsBeatCount();
+        theGridBesideTheEditorNamesItsPads();
+        theRecordToolMarksTheEditedPadWithRec();
         evaluateInSkin("showSampler()");
         ASSERT_TRUE(waitFor([] { return shows("padloopC1L1"); }, 30000));
 
