@@ -476,6 +476,20 @@ protected:
                                     << " is not the pane's colour";
     }
 
+    /** The program started on a private display of the screen's size, its window at the top left
+        (of the screen's window size, where it gives one), the pointer parked in a corner. */
+    void startOnTheScreen(const std::string& soundServerName)
+    {
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
+        ASSERT_NO_FATAL_FAILURE(startSoundServer(soundServerName));
+        std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+        if (screen().windowSize != nullptr)
+            values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
+        writeSettings(values);
+        parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
     /** Each channel selector's lamp lies inside its button, unlit (none of the lit lamp's white)
         while its channel's effect is off; the second lights while its effect is on. */
     void theChannelSelectorsLampsShowTheirEffectsState()
@@ -659,15 +673,7 @@ protected:
 TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStates)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
-    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
-    ASSERT_NO_FATAL_FAILURE(startSoundServer("look-run-"));
-    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
-    if (screen().windowSize != nullptr)
-        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
-    writeSettings(values);
-    parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
-
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(startOnTheScreen("look-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("empty-session"));
@@ -716,15 +722,7 @@ TEST_P(DefaultSkinVideoLookRun, TheEmptySessionShowsItsButtonsBelowTheLogo)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
     useVideoEdition();
-    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
-    ASSERT_NO_FATAL_FAILURE(startSoundServer("look-video-run-"));
-    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
-    if (screen().windowSize != nullptr)
-        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
-    writeSettings(values);
-    parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
-
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(startOnTheScreen("look-video-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo") && shows("emptySessionStoreButton"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("video-empty-session"));
