@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <unistd.h>
 
 // Named, not anonymous: the test classes derive from the fixture.
 namespace default_skin_panes_tests
@@ -74,7 +75,7 @@ protected:
     bool openLibrary(const juce::String& rows)
     {
         libraryFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tarvelion-panes-library", {}, false);
+                            .getNonexistentChildFile("tarvelion-panes-library-" + juce::String(::getpid()), {}, false);
         libraryFolder.createDirectory();
         const auto file = libraryFolder.getChildFile("fixture.tarveliondb");
         juce::StringArray statements;
@@ -525,7 +526,7 @@ TEST_F(DefaultSkinPanes, TheFilesBrowsersRootListsTheTopFolderWithOnlyFoldersAnd
     // An empty folder last: rows still listed when the skin is taken down make the browser's rows
     // ask for a new layout manager (a fault of the browser's teardown, not of the skin).
     const auto empty = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getNonexistentChildFile("tarvelion-empty-folder", {}, false);
+                           .getNonexistentChildFile("tarvelion-empty-folder-" + juce::String(::getpid()), {}, false);
     ASSERT_TRUE(empty.createDirectory());
     run("browseFileTo('" + empty.getFullPathName() + "')");
     EXPECT_TRUE(tarvelion::test::pumpUntil(

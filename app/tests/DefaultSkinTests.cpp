@@ -7,6 +7,7 @@
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Named, not anonymous: the test classes derive from the fixtures.
 namespace default_skin_tests
@@ -98,7 +99,7 @@ TEST(DefaultSkinFiles, ThePackagePassesItsStaticChecks)
 TEST(DefaultSkinFiles, TheChecksFindABrokenSliceMapAColourAQueryCannotReplaceAndAnUnknownProperty)
 {
     const auto copy = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("tarvelion-default-skin", {}, false);
+                          .getNonexistentChildFile("tarvelion-default-skin-" + juce::String(::getpid()), {}, false);
     ASSERT_TRUE(skinFolder.copyDirectoryTo(copy));
     const auto edit = [&](const juce::String& path, const juce::String& from, const juce::String& to) {
         const auto file = copy.getChildFile(path);

@@ -9,6 +9,7 @@
 #include "ormolay/style/LookAndFeelCatalog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,8 +37,8 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-skin", {}, false);
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("tarvelion-skin-" + juce::String(::getpid()), {}, false);
 };
 
 TEST_F(ProgramSkin, TheDatabaseSeparatorKeywordReachesEverySkinBuild)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::filewatch
@@ -87,8 +88,8 @@ protected:
 
     std::string folderPath(const juce::File& folder) const { return folder.getFullPathName().toStdString(); }
 
-    const juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tarvelion-watch", {}, false);
+    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("tarvelion-watch-" + juce::String(::getpid()), {}, false);
     const juce::File watched = root.getChildFile("watched");
     const juce::File elsewhere = root.getChildFile("elsewhere");
 };

@@ -7,6 +7,7 @@
 #include "tests/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace remote_media;
 
@@ -122,9 +123,8 @@ protected:
 
     const juce::ScopedJuceInitialiser_GUI gui;
     juce::StringPairArray configuration { true };
-    juce::File folder {
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("artwork-buttons", "")
-    };
+    juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("artwork-buttons-" + juce::String(::getpid()), "") };
     core::Ref<FacebookService> facebook;
     core::Ref<MixcloudService> mixcloud;
     std::unique_ptr<FacebookUploadDetails> facebookDetails;

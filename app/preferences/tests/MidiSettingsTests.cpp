@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace tarvelion_engine
 {
@@ -51,7 +52,8 @@ class MidiSlots : public midi::test::SetupTest
 protected:
     MidiSlots()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("midi-slots", "");
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("midi-slots-" + juce::String(::getpid()), "");
         folder.createDirectory();
         file = folder.getChildFile("tarvelion.settings");
         midi::createMidiControllerList(midi::getBuiltinMidiControllers(), false);
