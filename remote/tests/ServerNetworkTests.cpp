@@ -243,7 +243,9 @@ juce::String commandList(int bytes)
 
 /** For about three seconds flood() runs on a thread of its own, as fast as it can, while this
     thread pings the server (ping sends, answered tells whether the pong came): each ping must be
-    answered within 1 s, and the heap must stay within 64 MB of where it began. */
+    answered within 1 s, and the heap must stay within 64 MB of where it began. A datagram may be
+    lost in the flood (the socket's buffer full, or dropped as the oldest), as a phone's is, so an
+    unanswered ping is sent again every 200 ms within its second. */
 void floodWhilePinging(const std::function<bool()>& flood, const std::function<void()>& stopFlood,
                        const std::function<void(const juce::String&)>& ping,
                        const std::function<bool(const juce::String&)>& answered)
@@ -269,10 +271,18 @@ void floodWhilePinging(const std::function<bool()>& flood, const std::function<v
         const auto text = "flood" + juce::String(++pings);
         const auto pinged = juce::Time::getMillisecondCounter();
         ping(text);
+        auto sentAgain = pinged;
         const auto pong = pumpUntil(
             [&] {
                 peak = std::max(peak, heapInUse());
-                return answered(text) || peak - start > allowedGrowth;
+                if (answered(text) || peak - start > allowedGrowth)
+                    return true;
+                if (juce::Time::getMillisecondCounter() - sentAgain >= 200)
+                {
+                    sentAgain = juce::Time::getMillisecondCounter();
+                    ping(text);
+                }
+                return false;
             },
             1000);
         ASSERT_LE(peak - start, allowedGrowth) << "the heap grew from " << start << " to " << peak << " bytes";
