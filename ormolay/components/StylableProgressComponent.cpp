@@ -266,6 +266,7 @@ void StylableProgressComponent::addColourRange(float min, float max, juce::Colou
             high = middle;
     }
     colourRanges.insert(low, { min, max, rangeColour });
+    ++rangesVersion;
 }
 
 void StylableProgressComponent::addColourRangeFromText(const juce::String& argument)
@@ -360,11 +361,161 @@ void StylableProgressComponent::timerCallback()
     const bool fading = isLevelMeter() && peakVisible;
     if (value < 0.0 || fading)
     {
-        requestRepaint();
+        repaintChange();
         return;
     }
     if (setAnimating(false))
+        repaintChange();
+}
+
+void StylableProgressComponent::repaintChange()
+{
+    auto look = currentLook(true);
+    const bool whole = paintedOtherLook || !look.partial || !tickLook.partial || look.key != tickLook.key;
+    if (whole)
         requestRepaint();
+    else
+    {
+        // The screen shows this key everywhere; its pictures differ from the current one only
+        // within the marks painted since the last tick and the current marks.
+        for (const auto& area : tickLook.marks)
+            repaint(area);
+        for (const auto& area : look.marks)
+            repaint(area);
+        if (look.filled)
+        {
+            // Rounded slices end within a pixel of each other's ends.
+            const auto ends = tickLook.fillEnds.getUnionWith(look.fillEnds);
+            repaint(meterStrip(ends.getStart() - 2, ends.getEnd() + 2));
+        }
+    }
+    // The repaint that follows may paint later values: its marks are added as it paints.
+    tickLook = std::move(look);
+    paintedOtherLook = !tickLook.partial;
+}
+
+void StylableProgressComponent::notePainted(const Look& look)
+{
+    if (!look.partial || !tickLook.partial || look.key != tickLook.key)
+        paintedOtherLook = true;
+    else
+    {
+        tickLook.marks.add(look.marks);
+        tickLook.fillEnds = tickLook.fillEnds.getUnionWith(look.fillEnds);
+    }
+}
+
+StylableProgressComponent::Look StylableProgressComponent::currentLook(bool forTick) const
+{
+    Look look;
+    const auto argbOf = [](const LayoutColor& c) { return c.getColour().getARGB(); };
+    const auto size = static_cast<juce::uint32>(getWidth()) | static_cast<juce::uint32>(getHeight()) << 16;
+    if (!shown)
+        return look;
+    if (isClock() && styleType != clockWithoutHand)
+    {
+        const auto face = clockFaceKey(litSegment());
+        std::copy(face.begin(), face.end(), look.key.begin());
+        look.key[8] = borderPainter.getPaintVersion();
+        look.key[9] = argbOf(activeColour);
+        look.key[10] = argbOf(colour);
+        look.key[11] = 1u | (active ? 2u : 0u);
+        look.marks.add(clockHandArea(handAngle()));
+        look.partial = true;
+    }
+    else if (isLevelMeter() && rangesTile())
+    {
+        look.key = { backgroundPainter.getPaintVersion(),
+                     backgroundColour.isSet() ? argbOf(backgroundColour) : 0u,
+                     backgroundColour.isSet() ? 1u : 0u,
+                     argbOf(colour),
+                     size,
+                     static_cast<juce::uint32>(styleType),
+                     rangesVersion,
+                     borderPainter.getPaintVersion(),
+                     0u,
+                     0u,
+                     0u,
+                     4u };
+        const int length = styleType == vumeterH ? getWidth() : getHeight();
+        const double level = value == -1.0 ? busyPhase.getPhase(now()) : value;
+        const int end = meterFillEnd(level);
+        look.fillEnds = { end, end };
+        look.filled = true;
+        const auto addPeakAt = [&](double at) {
+            const int x = std::min(juce::roundToInt(at * length), length - 1);
+            look.marks.add(meterStrip(x - 1, x + 2));
+        };
+        if (peakVisible && (forTick || level > 0.0))
+            addPeakAt(peakValue);
+        if (forTick && level > 0.0)
+            addPeakAt(level);
+        look.partial = true;
+    }
+    return look;
+}
+
+PaintCache::Key StylableProgressComponent::clockFaceKey(int current) const
+{
+    const auto argbOf = [](const LayoutColor& c) { return c.getColour().getARGB(); };
+    return { backgroundPainter.getPaintVersion(),
+             argbOf(active ? overColour : disabledColour),
+             argbOf(active ? activeOverColour : activeDisabledColour),
+             backgroundColour.isSet() ? argbOf(backgroundColour) : 0u,
+             static_cast<juce::uint32>(getWidth()) | static_cast<juce::uint32>(getHeight()) << 16,
+             static_cast<juce::uint32>(styleType) | static_cast<juce::uint32>(barCount + 1) << 8
+                 | static_cast<juce::uint32>(current + 1) << 20,
+             backgroundColour.isSet() ? 1u : 0u };
+}
+
+juce::AffineTransform StylableProgressComponent::handRotation(double angle) const
+{
+    const int m = std::min(getWidth(), getHeight());
+    const float x0 = static_cast<float>(static_cast<int>(getWidth() / 2.0f - m / 2.0f));
+    const float y0 = static_cast<float>(static_cast<int>(getHeight() / 2.0f - m / 2.0f));
+    return juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f);
+}
+
+juce::Rectangle<int> StylableProgressComponent::clockHandArea(double angle) const
+{
+    // The hand's smoothed edge reaches into the pixels its outline's bounds cut.
+    return handPath.getBoundsTransformed(handRotation(angle)).getSmallestIntegerContainer().expanded(1);
+}
+
+int StylableProgressComponent::meterFillEnd(double level) const
+{
+    if (level <= 0.0)
+        return 0;
+    const int length = styleType == vumeterH ? getWidth() : getHeight();
+    if (colourRanges.isEmpty())
+        return juce::roundToInt(level * length);
+    double remaining = level, start = 0.0;
+    int end = 0;
+    for (const auto& range : colourRanges)
+    {
+        if (range.min > level)
+            continue;
+        const double part = std::min(static_cast<double>(range.max) - range.min, remaining);
+        end = std::max(end, juce::roundToInt(start * length) + juce::roundToInt(part * length));
+        remaining -= part;
+        start += static_cast<double>(range.max) - range.min;
+    }
+    return end;
+}
+
+juce::Rectangle<int> StylableProgressComponent::meterStrip(int from, int to) const
+{
+    if (styleType == vumeterH)
+        return { from, 0, to - from, getHeight() };
+    return { 0, getHeight() - to, getWidth(), to - from };
+}
+
+bool StylableProgressComponent::rangesTile() const
+{
+    for (int index = 1; index < colourRanges.size(); ++index)
+        if (colourRanges.getReference(index).min != colourRanges.getReference(index - 1).max)
+            return false;
+    return colourRanges.isEmpty() || colourRanges.getReference(0).min <= 0.0f;
 }
 
 bool StylableProgressComponent::setTemplateArguments(const juce::StringPairArray& arguments)
@@ -396,7 +547,10 @@ void StylableProgressComponent::invokeMethod(const juce::String& method, const j
     else if (method == "barPeriod")
         setBarPeriod(argument.getDoubleValue());
     else if (method == "clearColors")
+    {
         colourRanges.clear();
+        ++rangesVersion;
+    }
     else if (method == "color")
         addColourRangeFromText(argument);
     requestRepaint();
@@ -438,33 +592,27 @@ void StylableProgressComponent::paint(juce::Graphics& g)
     {
         // The face changes with the lit segment and the state; the hand turns at every value.
         const int current = litSegment();
-        const auto argbOf = [](const LayoutColor& c) { return c.getColour().getARGB(); };
-        const PaintCache::Key key { backgroundPainter.getPaintVersion(),
-                                    argbOf(active ? overColour : disabledColour),
-                                    argbOf(active ? activeOverColour : activeDisabledColour),
-                                    backgroundColour.isSet() ? argbOf(backgroundColour) : 0u,
-                                    static_cast<juce::uint32>(getWidth())
-                                        | static_cast<juce::uint32>(getHeight()) << 16,
-                                    static_cast<juce::uint32>(styleType) | static_cast<juce::uint32>(barCount + 1) << 8
-                                        | static_cast<juce::uint32>(current + 1) << 20,
-                                    backgroundColour.isSet() ? 1u : 0u };
-        clockFace.draw(g, getLocalBounds(), key, [this, current](juce::Graphics& target) {
+        clockFace.draw(g, getLocalBounds(), clockFaceKey(current), [this, current](juce::Graphics& target) {
             if (backgroundColour.isSet())
                 target.fillAll(backgroundColour.getColour());
             backgroundPainter.paint(target);
             paintClockFace(target, current);
         });
         if (styleType != clockWithoutHand)
-            paintClockHand(g);
+            paintClockHand(g, handAngle());
         if (bordered)
             borderPainter.paint(g);
+        notePainted(currentLook(false));
         return;
     }
     if (backgroundColour.isSet())
         g.fillAll(backgroundColour.getColour());
     backgroundPainter.paint(g);
     if (!shown)
+    {
+        notePainted({});
         return;
+    }
     const double counter = now();
     switch (styleType)
     {
@@ -486,6 +634,7 @@ void StylableProgressComponent::paint(juce::Graphics& g)
     }
     if (bordered)
         borderPainter.paint(g);
+    notePainted(currentLook(false));
 }
 
 void StylableProgressComponent::paintSpinner(juce::Graphics& g, double counter) const
@@ -664,7 +813,7 @@ void StylableProgressComponent::paintClock(juce::Graphics& g, double) const
 {
     paintClockFace(g, litSegment());
     if (styleType != clockWithoutHand)
-        paintClockHand(g);
+        paintClockHand(g, handAngle());
 }
 
 int StylableProgressComponent::litSegment() const
@@ -694,12 +843,8 @@ void StylableProgressComponent::paintClockFace(juce::Graphics& g, int current) c
     g.fillPath(segment);
 }
 
-void StylableProgressComponent::paintClockHand(juce::Graphics& g) const
+void StylableProgressComponent::paintClockHand(juce::Graphics& g, double angle) const
 {
-    const double angle = busyOr(value) * progressTwoPi;
-    const int m = std::min(getWidth(), getHeight());
-    const float x0 = static_cast<float>(static_cast<int>(getWidth() / 2.0f - m / 2.0f));
-    const float y0 = static_cast<float>(static_cast<int>(getHeight() / 2.0f - m / 2.0f));
     const double seg = barCount > 0 ? progressTwoPi / barCount : 0.0;
     juce::Colour handColour = activeColour.getColour();
     if (styleType == clockWithActiveFirstBeat)
@@ -707,7 +852,7 @@ void StylableProgressComponent::paintClockHand(juce::Graphics& g) const
     else if (styleType == clockWithInactiveHandStyle)
         handColour = active ? activeColour.getColour() : colour.getColour();
     g.setColour(handColour);
-    g.fillPath(handPath, juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f));
+    g.fillPath(handPath, handRotation(angle));
 }
 
 void StylableProgressComponent::paintLine(juce::Graphics& g, double) const

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -115,7 +116,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     /** The shared tick: repaints after a change, then leaves the shared timer unless the
-        indicator is busy or a level meter's peak line is still fading. */
+        indicator is busy or a level meter's peak line is still fading. A clock whose face is as
+        it was repaints its hands' areas alone, a level meter the ends of its fill and its peak
+        lines; anything else repaints whole. */
     void timerCallback() override;
 
     double getValue() const noexcept { return value; }
@@ -166,8 +169,40 @@ private:
     int litSegment() const;
     /** A clock's face under its hand: the background, the segments and the lit one. */
     void paintClockFace(juce::Graphics& g, int current) const;
-    void paintClockHand(juce::Graphics& g) const;
+    void paintClockHand(juce::Graphics& g, double angle) const;
+    double handAngle() const { return busyOr(value) * juce::MathConstants<double>::twoPi; }
     void paintLine(juce::Graphics& g, double counter) const;
+
+    /** What a paint shows: everything but its marks (a clock's hand, a meter's peak line and the
+        end of its fill) as a key, the marks' areas and where the fill ends along the meter (a range
+        of ends once several are gathered). Two pictures of one key differ only within their marks
+        and between their fills' ends. Without marks (partial false) every change repaints the
+        whole. */
+    struct Look
+    {
+        std::array<juce::uint32, 12> key {};
+        juce::RectangleList<int> marks;
+        juce::Range<int> fillEnds;
+        bool partial = false, filled = false;
+    };
+    /** The look at the current values. For the tick, a meter's peak line is also where the next
+        paint may put it (at its level); for a paint, only where it was drawn. */
+    Look currentLook(bool forTick) const;
+    PaintCache::Key clockFaceKey(int current) const;
+    juce::Rectangle<int> clockHandArea(double angle) const;
+    juce::AffineTransform handRotation(double angle) const;
+    /** Where a meter's fill ends (pixels from its start, the rounded slices summed as painted),
+        and the strip around a position along the meter. */
+    int meterFillEnd(double level) const;
+    juce::Rectangle<int> meterStrip(int from, int to) const;
+    /** Whether the colour ranges follow each other without gaps, so that a level's fill differs
+        from another's only near their ends. */
+    bool rangesTile() const;
+    /** Adds what a paint showed to what the next tick repaints. */
+    void notePainted(const Look& look);
+    /** The tick's repaint: the marks painted since the last tick and the current ones, or the
+        whole when a paint or the current values show another key. */
+    void repaintChange();
 
     juce::Array<Listener*> listeners;
     BorderPainter borderPainter;
@@ -191,6 +226,11 @@ private:
     juce::Path handPath, segmentsPath;
     /** A clock's face as last painted, under the hand drawn at each paint. */
     PaintCache clockFace;
+    /** The key at the last tick and the marks painted since (every area the screen may show a
+        mark of the same key in); a paint of another key makes the next tick repaint whole. */
+    Look tickLook;
+    bool paintedOtherLook = true;
+    juce::uint32 rangesVersion = 0;
     std::function<double()> clockSource;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(StylableProgressComponent)

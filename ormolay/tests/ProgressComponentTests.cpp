@@ -70,6 +70,40 @@ struct ProgressRecorder : StylableProgressComponent::Listener
 
 using ProgressComponentTest = test::ConsoleFixture;
 
+/** Records what a component asks to repaint (set on its window, whose own paint it leaves). */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        whole = true;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+    bool whole = false;
+};
+
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            for (const int d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
+                                 p.getBlue() - q.getBlue() })
+                largest = std::max(largest, std::abs(d));
+        }
+    return largest;
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     for (int y = 0; y < a.getHeight(); ++y)
@@ -274,5 +308,129 @@ TEST_F(ProgressComponentTest, ValuesNotifyWhileAnimatingAndStringsShowOrHideTheI
     pie.component.setControlValue({}, ControlValue::string("Deck 1"));
     EXPECT_FALSE(pie.component.isShown());
     pie.component.removeListener(&recorder);
+}
+TEST_F(ProgressComponentTest, ATickRepaintsWhatMovedAndTheScreenShowsWhatAFullPaintShows)
+{
+    // A screen of the display painted as a window paints it: only within what the display asks
+    // to repaint. After each tick's repaint it must show what painting the display whole shows,
+    // and a hand's or a level's small step must ask for a small part of it. A value may also
+    // change between a tick and its repaint (then the screen may lag until the next tick).
+    enum Asks
+    {
+        whole,
+        small, // under a quarter of the display
+        some   // a large step of a level: what lies between its ends
+    };
+    struct Step
+    {
+        double value;
+        double msBefore;  // the clock's step before the tick
+        double raceValue; // set after the tick, before its repaint (-3: none)
+        Asks asks;
+    };
+    const double none = -3.0;
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> params;
+        int width, height;
+        bool ranges;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "clock",
+          { { "style", "ClockWithInactiveHandStyle" }, { "barCount", "4" } },
+          145,
+          168,
+          false,
+          { { 0.02, 50, none, whole }, // the first tick knows nothing of the screen
+            { 0.05, 50, none, small },
+            { 0.09, 50, none, small },
+            { 0.12, 50, 0.16, small },
+            { 0.19, 50, none, small },
+            { 0.03, 50, 0.22, some },
+            { 0.05, 50, none, some },
+            { 0.07, 50, none, small },
+            { 0.27, 50, none, whole }, // the next segment lights
+            { 0.30, 50, 0.70, small },
+            { 0.33, 50, none, whole }, // a paint between showed another segment
+            { 0.34, 50, 0.36, small },
+            { 0.40, 50, none, small },
+            { 0.97, 50, none, whole } } },
+        { "meter",
+          { { "style", "VumeterH" } },
+          174,
+          34,
+          true,
+          { { 0.50, 50, none, whole },
+            { 0.52, 50, none, small },
+            { 0.48, 50, none, small },
+            { 0.66, 50, 0.72, small }, // across a range's edge
+            { 0.74, 50, none, small },
+            { 0.86, 50, none, small },
+            { 0.20, 50, 0.30, some },
+            { 0.25, 50, none, small },
+            { 0.25, 1100, none, small }, // the peak line goes
+            { 0.00, 50, none, some },
+            { 0.02, 50, none, small },
+            { 0.95, 50, none, some } } },
+        { "vertical meter",
+          { { "style", "VumeterV" } },
+          12,
+          120,
+          false,
+          { { 0.40, 50, none, whole },
+            { 0.45, 50, 0.50, small },
+            { 0.30, 50, none, some },
+            { 0.30, 600, none, small },
+            { 0.99, 50, none, some } } },
+    };
+    auto& shared = MutualisedTimer::getInstance();
+    for (const auto& testCase : cases)
+    {
+        Progress display(testCase.params, testCase.width, testCase.height, true);
+        if (testCase.ranges)
+        {
+            display.component.invokeMethod("color", "min:0;max:0.7;value:ff00c000");
+            display.component.invokeMethod("color", "min:0.7;max:0.84;value:ffffc000");
+            display.component.invokeMethod("color", "min:0.84;max:1;value:ffff0000");
+        }
+        display.component.setControlValue({}, ControlValue::logic(true));
+        auto* recorder = new RepaintRecorder();
+        display.window.setCachedComponentImage(recorder);
+        juce::Image screen = display.snapshot();
+        const auto bounds = display.component.getLocalBounds();
+        for (size_t index = 0; index < testCase.steps.size(); ++index)
+        {
+            const auto& step = testCase.steps[index];
+            SCOPED_TRACE(juce::String(testCase.name) + " step " + juce::String((int) index));
+            recorder->areas.clear();
+            recorder->whole = false;
+            display.component.setControlValue({}, ControlValue::normal(step.value));
+            display.milliseconds += step.msBefore;
+            shared.timerCallback();
+            if (step.raceValue != none)
+                display.component.setControlValue({}, ControlValue::normal(step.raceValue));
+            if (recorder->whole)
+                recorder->areas = bounds;
+            juce::RectangleList<int> asked(recorder->areas);
+            asked.clipTo(bounds);
+            int pixels = 0;
+            for (const auto& area : asked)
+                pixels += area.getWidth() * area.getHeight();
+            if (step.asks == whole)
+                EXPECT_EQ(pixels, bounds.getWidth() * bounds.getHeight());
+            else if (step.asks == small)
+                EXPECT_LT(pixels, bounds.getWidth() * bounds.getHeight() / 4);
+            {
+                const auto context = PaintCache::createWindowContext(screen, {}, recorder->areas);
+                juce::Graphics g(*context);
+                g.fillAll(juce::Colours::black);
+                display.component.paintEntireComponent(g, false);
+            }
+            if (step.raceValue == none)
+                EXPECT_EQ(largestDifference(screen, display.snapshot()), 0);
+        }
+    }
 }
 } // namespace ormolay
