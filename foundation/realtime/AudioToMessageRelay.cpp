@@ -1,6 +1,8 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace realtime
 {
@@ -18,7 +20,22 @@ public:
     void add(Client* client)
     {
         const juce::ScopedLock sl(lock);
-        clients.push_back(client);
+        std::uint32_t slot;
+        if (!freeSlots.empty())
+        {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        else
+        {
+            slot = slotCount++;
+            if (slot / wordsPerBlock / 64 >= blocks.size())
+                blocks.push_back(std::make_unique<FlagBlock>());
+        }
+        client->slot = slot;
+        client->pendingWord = &wordOf(slot);
+        client->pendingBit = std::uint64_t { 1 } << (slot % 64);
+        clients.push_back({ client, client->pendingWord, client->pendingBit, client->mode });
         if (client->mode == Mode::everyTick)
         {
             // The polls run outside the lock (runPolls): they are made and ended on the message thread.
@@ -32,11 +49,15 @@ public:
     void remove(Client* client)
     {
         const juce::ScopedLock sl(lock);
-        const auto it = std::find(clients.begin(), clients.end(), client);
+        const auto it = std::find_if(clients.begin(), clients.end(),
+                                     [client](const Entry& entry) { return entry.client == client; });
         if (it == clients.end())
             return;
         const auto index = (size_t) (it - clients.begin());
         clients.erase(it);
+        // The slot's next client starts with its flag down.
+        client->pendingWord->fetch_and(~client->pendingBit, std::memory_order_acq_rel);
+        freeSlots.push_back(client->slot);
         // A pass in progress (this thread, inside a delivery) must not skip the next client.
         if (delivering && index < nextIndex)
             --nextIndex;
@@ -75,9 +96,12 @@ private:
         delivering = true;
         for (nextIndex = 0; nextIndex < clients.size();)
         {
-            auto* client = clients[nextIndex++];
-            if (client->mode == Mode::onRequest && client->pending.exchange(false, std::memory_order_acq_rel))
-                deliverOne(*client);
+            const auto entry = clients[nextIndex++];
+            // A look at the word (shared with 63 other clients, so mostly in the cache) before the
+            // locked instruction that takes the flag down.
+            if (entry.mode == Mode::onRequest && (entry.word->load(std::memory_order_relaxed) & entry.bit) != 0
+                && (entry.word->fetch_and(~entry.bit, std::memory_order_acq_rel) & entry.bit) != 0)
+                deliverOne(*entry.client);
         }
         delivering = false;
     }
@@ -105,8 +129,29 @@ private:
         deliverNow();
     }
 
+    // The clients' flags, 64 to a word, in blocks that never move (a client holds its word's
+    // address); a slot goes back to the free list with its client.
+    static constexpr std::uint32_t wordsPerBlock = 64;
+    using FlagBlock = std::array<std::atomic<std::uint64_t>, wordsPerBlock>;
+    std::atomic<std::uint64_t>& wordOf(std::uint32_t slot)
+    {
+        return (*blocks[slot / 64 / wordsPerBlock])[slot / 64 % wordsPerBlock];
+    }
+
+    /** A client as the requests' pass reads it, without touching the client itself. */
+    struct Entry
+    {
+        Client* client;
+        std::atomic<std::uint64_t>* word;
+        std::uint64_t bit;
+        Mode mode;
+    };
+
     juce::CriticalSection lock;
-    std::vector<Client*> clients;
+    std::vector<Entry> clients; // in the order they came
+    std::vector<std::unique_ptr<FlagBlock>> blocks;
+    std::vector<std::uint32_t> freeSlots;
+    std::uint32_t slotCount = 0;
     std::vector<Client*> polls; // the clients of Mode::everyTick, in the same order
     size_t nextIndex = 0;
     bool delivering = false;

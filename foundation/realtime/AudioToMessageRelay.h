@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -38,17 +39,21 @@ public:
         /** Any thread, lock-free: asks for one delivery on the message thread. */
         void request() noexcept
         {
-            pending.store(true, std::memory_order_release);
+            pendingWord->fetch_or(pendingBit, std::memory_order_release);
             anyRequested.store(true, std::memory_order_release);
         }
         /** True while a request waits for delivery. */
-        bool isPending() const noexcept { return pending.load(std::memory_order_acquire); }
+        bool isPending() const noexcept { return (pendingWord->load(std::memory_order_acquire) & pendingBit) != 0; }
 
     private:
         friend class AudioToMessageRelay;
         std::function<void()> deliver;
         Mode mode;
-        std::atomic<bool> pending { false };
+        // The client's flag is a bit of a word the relay keeps beside the other clients' flags, so
+        // that a tick reads a few words instead of every client. Set before the client is shared.
+        std::atomic<std::uint64_t>* pendingWord = nullptr;
+        std::uint64_t pendingBit = 0;
+        std::uint32_t slot = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Client)
     };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -96,6 +97,47 @@ TEST(AudioToMessageRelay, ClientsMayGoInsideADeliveryAndPollsRunEveryTick)
     AudioToMessageRelay::deliverPending();
     EXPECT_EQ(requested, 1);
     EXPECT_EQ(last, 2);
+}
+
+TEST(AudioToMessageRelay, AmongThousandsOfClientsATickDeliversThoseRequestedAndANewClientStartsUnrequested)
+{
+    // Enough clients for several blocks of flags; another thread requests every third one.
+    juce::ScopedJuceInitialiser_GUI gui;
+    constexpr int count = 9000;
+    std::vector<int> calls(count, 0);
+    std::vector<std::unique_ptr<AudioToMessageRelay::Client>> clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<AudioToMessageRelay::Client>([&calls, i] { ++calls[(size_t) i]; }));
+    std::thread audio([&] {
+        for (int i = 0; i < count; i += 3)
+            clients[(size_t) i]->request();
+    });
+    tarvelion::test::ThreadJoiner joinAudio(audio);
+    audio.join();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(clients[(size_t) i]->isPending(), i % 3 == 0) << i;
+    AudioToMessageRelay::deliverPending();
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(calls[(size_t) i], i % 3 == 0 ? 1 : 0) << i;
+
+    // Clients that go with a request waiting leave their slots to new ones, which wait for a
+    // request of their own; the clients around them keep theirs.
+    for (int i = 4000; i < 4200; ++i)
+        clients[(size_t) i]->request();
+    int newCalls = 0;
+    for (int i = 4000; i < 4200; i += 2)
+    {
+        clients[(size_t) i].reset();
+        clients[(size_t) i] = std::make_unique<AudioToMessageRelay::Client>([&newCalls] { ++newCalls; });
+        EXPECT_FALSE(clients[(size_t) i]->isPending()) << i;
+    }
+    AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(newCalls, 0);
+    for (int i = 4001; i < 4200; i += 2)
+        EXPECT_EQ(calls[(size_t) i], i % 3 == 0 ? 2 : 1) << i;
+    clients[4000]->request();
+    AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(newCalls, 1);
 }
 
 TEST(AudioToMessageRelay, APollThatRunsALoopOfItsOwnLeavesTheTicksInsideItDeliveringAndTheLockFree)
