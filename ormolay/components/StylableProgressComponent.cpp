@@ -420,7 +420,7 @@ StylableProgressComponent::Look StylableProgressComponent::currentLook(bool forT
         look.key[9] = argbOf(activeColour);
         look.key[10] = argbOf(colour);
         look.key[11] = 1u | (active ? 2u : 0u);
-        look.marks.add(clockHandArea(handAngle()));
+        look.marks.add(clockHandAreas(handAngle()));
         look.partial = true;
     }
     else if (isLevelMeter() && rangesTile())
@@ -476,10 +476,14 @@ juce::AffineTransform StylableProgressComponent::handRotation(double angle) cons
     return juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f);
 }
 
-juce::Rectangle<int> StylableProgressComponent::clockHandArea(double angle) const
+juce::RectangleList<int> StylableProgressComponent::clockHandAreas(double angle) const
 {
-    // The hand's smoothed edge reaches into the pixels its outline's bounds cut.
-    return handPath.getBoundsTransformed(handRotation(angle)).getSmallestIntegerContainer().expanded(1);
+    // The hub and the arm apart: as the hand turns, only the arm's pixels and the hub's edge where
+    // the arm meets it change. The smoothed edges reach into the pixels their bounds cut.
+    const auto rotation = handRotation(angle);
+    juce::RectangleList<int> areas(handHub.getBoundsTransformed(rotation).getSmallestIntegerContainer().expanded(1));
+    areas.add(handArm.getBoundsTransformed(rotation).getSmallestIntegerContainer().expanded(1));
+    return areas;
 }
 
 int StylableProgressComponent::meterFillEnd(double level) const
@@ -562,6 +566,8 @@ void StylableProgressComponent::resized()
     borderPainter.setSize(width, height);
     backgroundPainter.setSize(width, height);
     handPath.clear();
+    handHub.clear();
+    handArm.clear();
     segmentsPath.clear();
     if (styleType < clock || styleType > clockWithoutHand)
         return;
@@ -570,8 +576,10 @@ void StylableProgressComponent::resized()
     const float y0 = static_cast<float>(static_cast<int>(height / 2.0f - m / 2.0f));
     if (styleType != clockWithoutHand)
     {
-        handPath.addEllipse(x0 + 0.375f * m, y0 + 0.375f * m, 0.25f * m, 0.25f * m);
-        handPath.addRectangle(x0 + 0.45f * m, y0 + 0.2f * m, m / 10.0f, 0.3f * m);
+        handHub.addEllipse(x0 + 0.375f * m, y0 + 0.375f * m, 0.25f * m, 0.25f * m);
+        handArm.addRectangle(x0 + 0.45f * m, y0 + 0.2f * m, m / 10.0f, 0.3f * m);
+        handPath = handHub;
+        handPath.addPath(handArm);
     }
     if (barCount <= 0)
         return;

@@ -189,7 +189,7 @@ private:
         paint may put it (at its level); for a paint, only where it was drawn. */
     Look currentLook(bool forTick) const;
     PaintCache::Key clockFaceKey(int current) const;
-    juce::Rectangle<int> clockHandArea(double angle) const;
+    juce::RectangleList<int> clockHandAreas(double angle) const;
     juce::AffineTransform handRotation(double angle) const;
     /** Where a meter's fill ends (pixels from its start, the rounded slices summed as painted),
         and the strip around a position along the meter. */
@@ -224,6 +224,8 @@ private:
     juce::String lastString;
     TemplatedString stringTemplate;
     juce::Path handPath, segmentsPath;
+    /** The hand's two parts (handPath holds both). */
+    juce::Path handHub, handArm;
     /** A clock's face as last painted, under the hand drawn at each paint. */
     PaintCache clockFace;
     /** The key at the last tick and the marks painted since (every area the screen may show a
