@@ -220,7 +220,7 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
     }
     if (middle.isEmpty())
     {
-        pieces.push_back({ compactCopy(image, part), origin + part.getPosition() });
+        pieces.emplace_back(compactCopy(image, part), origin + part.getPosition());
         return;
     }
     for (const auto band :
@@ -231,38 +231,23 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
         if (!band.isEmpty())
             cutPart(image, alpha, band, depth + 1);
     if (kind == 2)
-    {
-        // Opaque pixels copy as they are: an RGB picture is drawn without blending.
-        juce::Image opaque(juce::Image::RGB, middle.getWidth(), middle.getHeight(), false, juce::SoftwareImageType());
-        {
-            juce::Graphics og(opaque);
-            og.drawImageAt(image.getClippedImage(middle), 0, 0);
-        }
-        pieces.push_back({ opaque, origin + middle.getPosition() });
-    }
+        pieces.emplace_back(compactCopy(image, middle), origin + middle.getPosition()); // copied as it is
 }
 
 void PaintCache::drawPieces(juce::Graphics& g) const
 {
     if (pieces.empty())
         return;
-    // A repaint of a small part (a dial's) draws only what of each piece lies in it: the context
-    // works on the whole of every image it is given.
-    const auto clip = g.getClipBounds();
+    if (KeptPixels::writesInto(g))
+    {
+        for (const auto& piece : pieces)
+            piece.write(g);
+        return;
+    }
     // The pieces are drawn at the fill colour's opacity: opaque, whatever the context last took.
     juce::Graphics::ScopedSaveState state(g);
     g.setColour(juce::Colours::black);
     for (const auto& piece : pieces)
-    {
-        const juce::Rectangle<int> whole(piece.position.x, piece.position.y, piece.image.getWidth(),
-                                         piece.image.getHeight());
-        const auto shown = whole.getIntersection(clip);
-        if (shown.isEmpty())
-            continue;
-        if (shown == whole)
-            g.drawImageAt(piece.image, whole.getX(), whole.getY());
-        else
-            g.drawImageAt(piece.image.getClippedImage(shown - whole.getPosition()), shown.getX(), shown.getY());
-    }
+        piece.drawThrough(g);
 }
 } // namespace ormolay

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ormolay/style/KeptPixels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -106,12 +108,6 @@ private:
         Filling() noexcept;
         ~Filling();
     };
-    struct Piece
-    {
-        juce::Image image;
-        juce::Point<int> position;
-    };
-
     /** Whether a picture of the area may be kept in the context, where the context's origin lies
         on its device and the device's bounds. */
     static bool suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
@@ -122,7 +118,7 @@ private:
     void cutPart(const juce::Image& image, const PaintCacheAlpha& alpha, juce::Rectangle<int> part, int depth);
     void drawPieces(juce::Graphics& g) const;
 
-    std::vector<Piece> pieces;
+    std::vector<KeptPixels> pieces;
     juce::Rectangle<int> keptArea;
     /** The device position of the context's origin when the picture was painted. */
     juce::Point<int> keptOrigin;

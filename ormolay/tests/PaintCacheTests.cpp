@@ -2,6 +2,7 @@
 // that a painter's change shows at the next paint.
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
+#include "ormolay/style/KeptPixels.h"
 #include "ormolay/style/PaintCache.h"
 #include "ormolay/style/TextPainter.h"
 
@@ -245,6 +246,91 @@ TEST_F(PaintCacheTest, APictureIsKeptFromItsSecondPaintAndNotInAScaledContext)
     drawWith({ 2 }, 1.0f);
     PaintCache::setEnabled(true);
     EXPECT_EQ(paints, 10);
+}
+
+// Kept pixels written straight into the renderer's image are the pixels the renderer's own draw of
+// the picture gives, to the level: into ARGB and RGB images, under a clip of rectangles with a hole,
+// inside a transparency layer, cut at the image's edge, and (drawn through the renderer) under an
+// outline's clip. Two pictures one pixel apart each keep their own pixels.
+TEST_F(PaintCacheTest, KeptPixelsAreThePixelsTheRendererDraws)
+{
+    // Rows of long opaque runs, short runs of every kind, a soft run in a transparent row, and
+    // pixels of any kind, each premultiplied.
+    juce::Random random(104);
+    juce::Image picture(juce::Image::ARGB, 45, 23, true);
+    {
+        juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const int kinds[] = { 1, (x / 3) % 3, x >= 20 && x < 32 ? 2 : 0, random.nextInt(3) };
+                const int kind = kinds[y % 4];
+                const auto alpha = static_cast<juce::uint8>(kind == 0 ? 0 : kind == 1 ? 255 : 1 + random.nextInt(254));
+                const auto channel = [&] { return static_cast<juce::uint8>(random.nextInt(alpha + 1)); };
+                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))
+                    ->setARGB(alpha, channel(), channel(), channel());
+            }
+    }
+    auto other = picture.createCopy();
+    other.setPixelAt(30, 3, juce::Colour(0xff123456));
+
+    struct Case
+    {
+        const char* name;
+        juce::Image::PixelFormat format;
+        juce::Point<int> position;
+        std::function<void(juce::Graphics&)> clip;
+        bool layer, written;
+    };
+    const auto holed = [](juce::Graphics& g) {
+        g.reduceClipRegion(10, 5, 120, 90);
+        g.excludeClipRegion({ 30, 12, 9, 7 });
+    };
+    const auto outline = [](juce::Graphics& g) {
+        juce::Path ellipse;
+        ellipse.addEllipse(5.0f, 3.0f, 60.0f, 40.0f);
+        g.reduceClipRegion(ellipse);
+    };
+    const auto none = [](juce::Graphics&) {};
+    const Case cases[] = {
+        { "ARGB", juce::Image::ARGB, { 7, 5 }, none, false, true },
+        { "RGB", juce::Image::RGB, { 7, 5 }, none, false, true },
+        { "a clip with a hole", juce::Image::ARGB, { 20, 3 }, holed, false, true },
+        { "RGB, a clip with a hole", juce::Image::RGB, { 20, 3 }, holed, false, true },
+        { "a layer", juce::Image::ARGB, { 11, 9 }, holed, true, true },
+        { "the image's edge", juce::Image::ARGB, { 140, 90 }, none, false, true },
+        { "an outline", juce::Image::ARGB, { 12, 8 }, outline, false, false },
+    };
+    for (const auto& c : cases)
+        for (const auto* shown : { &picture, &other })
+        {
+            const auto paint = [&](bool keptPixels) {
+                auto canvas = paintCacheCanvas(160, 100).convertedToFormat(c.format);
+                juce::Graphics g(canvas);
+                c.clip(g);
+                if (c.layer)
+                    g.beginTransparencyLayer(0.7f);
+                g.setColour(juce::Colours::black);
+                if (!keptPixels)
+                    g.drawImageAt(*shown, c.position.x, c.position.y);
+                else
+                {
+                    // Both are kept; the second one's pixels must not stand in for the first's.
+                    const KeptPixels first(picture, c.position), second(other, c.position);
+                    const auto& kept = shown == &picture ? first : second;
+                    EXPECT_EQ(KeptPixels::writesInto(g), c.written) << c.name;
+                    if (KeptPixels::writesInto(g))
+                        kept.write(g);
+                    else
+                        kept.drawThrough(g);
+                }
+                if (c.layer)
+                    g.endTransparencyLayer();
+                return canvas;
+            };
+            const auto drawn = paint(false), kept = paint(true);
+            EXPECT_EQ(paintCacheDifference(drawn, kept).first, 0) << c.name;
+        }
 }
 
 // Each painter keeps its picture after a few paints; a change of its settings, state or size
