@@ -126,6 +126,7 @@ void GroupAudioProcessor::setPad(int index, PadAudioProcessor* pad)
     if (index >= 0 && index < (int) pads.size() && pad != nullptr)
         pads[(size_t) index] = pad;
     restedLastBlock = false;
+    padListChanged();
 }
 
 void GroupAudioProcessor::addPad(PadAudioProcessor* pad)
@@ -140,6 +141,7 @@ void GroupAudioProcessor::addPad(PadAudioProcessor* pad)
     pads.push_back(pad);
     rowCount = activePads = (int) pads.size();
     restedLastBlock = false;
+    padListChanged();
 }
 
 void GroupAudioProcessor::removePad(PadAudioProcessor* pad)
@@ -150,6 +152,7 @@ void GroupAudioProcessor::removePad(PadAudioProcessor* pad)
     pads.erase(it); // within the reserved room: no allocation
     rowCount = activePads = (int) pads.size();
     restedLastBlock = false;
+    padListChanged();
 }
 
 void GroupAudioProcessor::setRowCount(int n)
@@ -157,7 +160,10 @@ void GroupAudioProcessor::setRowCount(int n)
     rowCount = n;
     const int active = std::clamp(n, 0, (int) pads.size());
     if (active != activePads)
+    {
         restedLastBlock = false;
+        padListChanged();
+    }
     activePads = active;
 }
 

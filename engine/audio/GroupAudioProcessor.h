@@ -93,6 +93,9 @@ public:
     void confineNextBlock();
     /** Counts the column on each pad it mixes for the session's block stamp. */
     void countPadColumns(uint32_t stamp);
+    /** Changes of any column's pads or of the pads it mixes (setPad, addPad, removePad, a row count
+        that changes them): the pads' column counts hold until it moves. */
+    static uint32_t getPadListChanges() noexcept { return padListChanges.load(std::memory_order_relaxed); }
     /** True when a pad the column mixes is mixed by another column in this block too. */
     bool sharesPadInBlock(uint32_t stamp) const;
     /** True when the next block costs next to nothing, so that it is not worth another thread:
@@ -211,6 +214,9 @@ private:
     uint32_t restWakes = 0;  // realtime::RestWake's count when the pads were last looked at
     bool phaseJump = false;  // the block's, for the pads it renders
     bool meterMoving = true; // false once silence leaves the meter as it is
+
+    static void padListChanged() noexcept { padListChanges.fetch_add(1, std::memory_order_relaxed); }
+    static constinit inline std::atomic<uint32_t> padListChanges { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GroupAudioProcessor)
 };

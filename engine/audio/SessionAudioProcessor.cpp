@@ -530,11 +530,22 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
         return;
     }
     // A pad in two columns (the drumming grid's routing allows it, between drum columns) makes both
-    // render alone too.
-    const uint32_t stamp = ++unitStamp;
-    for (int k = 0; k < count; ++k)
-        if (units[k] != previewUnit && columns[(size_t) units[k]]->isDrummingColumn())
-            columns[(size_t) units[k]]->countPadColumns(stamp);
+    // render alone too. The drum columns' counts hold until a column's pads change: they are counted
+    // again only then, not every block.
+    const uint32_t padLists = GroupAudioProcessor::getPadListChanges();
+    bool drumUnits = false;
+    for (int k = 0; k < count && !drumUnits; ++k)
+        drumUnits = units[k] != previewUnit && columns[(size_t) units[k]]->isDrummingColumn();
+    if (drumUnits && (!padColumnCountsValid || padLists != countedPadLists))
+    {
+        const uint32_t counting = ++unitStamp;
+        for (int k = 0; k < count; ++k)
+            if (units[k] != previewUnit && columns[(size_t) units[k]]->isDrummingColumn())
+                columns[(size_t) units[k]]->countPadColumns(counting);
+        padColumnCountsValid = true;
+        countedPadLists = padLists;
+    }
+    const uint32_t stamp = unitStamp;
     const auto mayActBeyond = [this, stamp](int unit) {
         if (unit == previewUnit)
             return previewPad.mayActBeyondColumn() || previewPad.getColumnsInBlock(stamp) > 0;

@@ -354,8 +354,10 @@ private:
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
     std::vector<int> waveUnits; // the units of one wave the pool renders (as much room)
     bool previewRendered = false;
-    uint32_t unitStamp = 0; // counts the stages of blocks, for the pads' column counts
-    int unitChannels = 2;   // the block's channels (at most 2), which the column buffers take
+    uint32_t unitStamp = 0;       // counts the countings of the drum columns' pads, for the pads' column counts
+    uint32_t countedPadLists = 0; // GroupAudioProcessor::getPadListChanges() at the last counting
+    bool padColumnCountsValid = false;
+    int unitChannels = 2; // the block's channels (at most 2), which the column buffers take
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionAudioProcessor)
 };

@@ -6,12 +6,9 @@
 
 namespace tarvelion_engine
 {
-SessionBeatDevice::SessionBeatDevice() : qorv::QorvAudioProcessor("SessionBeatDevice", 0, 2)
-{
-    startTimer(notifyPeriodMs);
-}
+SessionBeatDevice::SessionBeatDevice() : qorv::QorvAudioProcessor("SessionBeatDevice", 0, 2) {}
 
-SessionBeatDevice::~SessionBeatDevice() { stopTimer(); }
+SessionBeatDevice::~SessionBeatDevice() = default;
 
 void SessionBeatDevice::prepareToPlay(double rate, int)
 {
@@ -64,7 +61,7 @@ void SessionBeatDevice::followLink(double tempo, double beats)
     clock.setPositionBeats(beats);
 }
 
-void SessionBeatDevice::timerCallback()
+void SessionBeatDevice::notifyChanges()
 {
     clock.notifyTempoIfChanged();
     clock.notifyPositionIfChanged();

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "engine/audio/BeatClock.h"
+#include "foundation/realtime/SharedPoll.h"
 #include "qorv/processors/QorvAudioProcessor.h"
-
-#include <juce_events/juce_events.h>
 
 namespace tarvelion_engine
 {
 /** The node of the audio graph that owns the session's beat clock: it advances the clock on the
     audio thread (leaving the samples alone) and delivers the clock's change notices on the message
-    thread every 33 ms. Made and deleted on the message thread. */
-class SessionBeatDevice : public qorv::QorvAudioProcessor, private juce::Timer
+    thread every 30 ms (realtime::SharedPoll). Made and deleted on the message thread. */
+class SessionBeatDevice : public qorv::QorvAudioProcessor
 {
 public:
-    static constexpr int notifyPeriodMs = 33;
+    static constexpr int notifyPeriodMs = realtime::SharedPoll::periodMs;
 
     SessionBeatDevice();
     ~SessionBeatDevice() override;
@@ -37,11 +36,12 @@ public:
     BeatClock& getClock() { return clock; }
 
 private:
-    void timerCallback() override;
+    void notifyChanges();
 
     BeatClock clock;
     double sampleRate = 44100.0;
     double lastBarPhase = 0.0;
+    realtime::SharedPoll notifyPoll { [this] { notifyChanges(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SessionBeatDevice)
 };

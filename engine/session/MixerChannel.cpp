@@ -26,58 +26,6 @@ int mixerDivisionOfBeats(double beats)
 }
 } // namespace
 
-/** One message-thread timer for the meter polls of every channel, so that a grid of channels wakes
-    the message thread once a period rather than once per channel. A poll may add or remove
-    channels, its own included. */
-class MixerChannel::MeterPoll : private juce::Timer
-{
-public:
-    static MeterPoll& get()
-    {
-        // Never destroyed: the timer stops with the last channel.
-        static MeterPoll* poll = new MeterPoll();
-        return *poll;
-    }
-
-    void add(MixerChannel* channel)
-    {
-        const juce::ScopedLock sl(lock);
-        channels.push_back(channel);
-        if (channels.size() == 1)
-            startTimer(meterPeriodMs);
-    }
-
-    void remove(MixerChannel* channel)
-    {
-        const juce::ScopedLock sl(lock);
-        const auto it = std::find(channels.begin(), channels.end(), channel);
-        if (it == channels.end())
-            return;
-        if (polling && (size_t) (it - channels.begin()) < next)
-            --next;
-        channels.erase(it);
-        if (channels.empty())
-            stopTimer();
-    }
-
-private:
-    void timerCallback() override
-    {
-        const juce::ScopedLock sl(lock);
-        if (polling)
-            return; // a poll inside a poll (a modal loop): the outer one goes on
-        polling = true;
-        for (next = 0; next < channels.size();)
-            channels[next++]->pollMeter();
-        polling = false;
-    }
-
-    juce::CriticalSection lock; // re-entrant: a poll may add or remove channels
-    std::vector<MixerChannel*> channels;
-    size_t next = 0;
-    bool polling = false;
-};
-
 MixerChannel::MixerChannel(int columnIndex, control::ControlCenter* centre)
     : control::Controlled(nullptr, centre), column(columnIndex)
 {
@@ -109,12 +57,10 @@ MixerChannel::MixerChannel(int columnIndex, control::ControlCenter* centre)
     addInputControl(stopPadsId, "StopPads", "Stop all pads in column", &MixerChannel::stopPads);
     if (auto* controlCentre = getControlCenter())
         controlCentre->registerControllable(*this);
-    MeterPoll::get().add(this);
 }
 
 MixerChannel::~MixerChannel()
 {
-    MeterPoll::get().remove(this);
     withdrawFromControlCenter();
     columnRecord.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "control/Controlled.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/SharedPoll.h"
 #include "samples/CollectionGenericElement.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,7 +40,7 @@ class MixerChannel : public control::Controlled,
 {
 public:
     static constexpr juce::uint8 familyCode = 2;
-    static constexpr int meterPeriodMs = 33;
+    static constexpr int meterPeriodMs = realtime::SharedPoll::periodMs;
 
     enum ControlId : juce::uint16
     {
@@ -161,7 +162,6 @@ private:
         outsideChange = 2
     };
 
-    class MeterPoll;
     /** Message thread, every meterPeriodMs: the mute the block applied and the meter's level. */
     void pollMeter();
     void publish(juce::uint16 id, const control::ControlValue& value);
@@ -193,6 +193,7 @@ private:
         filterMark { noChange };
     std::atomic<int> ownWrites { 0 }; // inside one of this channel's group setters
     realtime::AudioToMessageRelay::Client updateRelay { [this] { handleAsyncUpdate(); } };
+    realtime::SharedPoll meterPoll { [this] { pollMeter(); } }; // with the other polls of its period
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MixerChannel)
 };

@@ -185,7 +185,7 @@ void Session::openLibrary()
         return;
     }
     getDataSourceRegistrar();
-    startTimer(meterTimer, meterIntervalMs);
+    meterPoll = std::make_unique<realtime::SharedPoll>([this] { publishMeters(); });
     readLibraryState();
     learning->initialise();
     if (settingsManager != nullptr)
@@ -208,7 +208,7 @@ Session::~Session()
     if (recorderControls != nullptr)
         recorderControls->stopIfRecording();
     stopTimer(animationTimer);
-    stopTimer(meterTimer);
+    meterPoll.reset();
     cancelPendingUpdate();
     storeWindow.reset();
     releaseVideo();
@@ -369,9 +369,7 @@ juce::String Session::getStringOutput(juce::uint16 id) const
 
 void Session::timerCallback(int timerId)
 {
-    if (timerId == meterTimer)
-        publishMeters();
-    else if (timerId == animationTimer)
+    if (timerId == animationTimer)
         stepGridAnimation();
 }
 

@@ -18,6 +18,7 @@
 #include "engine/session/SessionAnimation.h"
 #include "engine/session/SessionParts.h"
 #include "engine/session/Video.h"
+#include "foundation/realtime/SharedPoll.h"
 #include "samples/CollectionGenericElement.h"
 #include "samples/SamplePack.h"
 #include "settings/SettingsManager.h"
@@ -103,9 +104,6 @@ public:
         gridViewIndexId = 32,
         reactToAudioInputId = 33,
     };
-    /** The session's VU-meter timer. */
-    static constexpr int meterTimer = 0;
-    static constexpr int meterIntervalMs = 33;
     /** The grid-animation timer. */
     static constexpr int animationTimer = 1;
 
@@ -472,11 +470,16 @@ public:
     /** Stores the flag, writes its setting and publishes it, when it changes. */
     void setReactToAudioInput(bool on);
 
+    /** True while the meters' levels are polled (from the library's opening on, with the other polls
+        of realtime::SharedPoll's period). */
+    bool isPollingMeters() const noexcept { return meterPoll != nullptr; }
+    /** Message thread, what the poll runs: posts each meter's level that changed since the last post. */
+    void publishMeters();
+
 private:
     /** Releases the clock halt and starts the clock where it stands. */
     void startTransport();
     void handleMissingFilesMessage();
-    void publishMeters();
     void showExclusiveModeWarning();
 
     std::atomic<int> exclusiveMode { 1 }, recordMode { 2 }, recordLength { 16 };
@@ -583,6 +586,7 @@ private:
     std::unique_ptr<RecorderControllable> recorderControls;
     std::unique_ptr<ControlLearning> learning;
     std::unique_ptr<VstMidi> vstMidi;
+    std::unique_ptr<realtime::SharedPoll> meterPoll;
 
     std::unique_ptr<SessionDrumKit> drumKit;    // what the main-grid pads' sequencers play; outlives them
     std::vector<std::unique_ptr<Pad>> mainPads; // owned, in no order

@@ -246,7 +246,7 @@ TEST_F(SessionControlsTest, TheMeterTimerPublishesALevelOnlyWhenItChanged)
     rig.start();
     rig.playPad(0);
     rig.render(40);
-    rig.session.timerCallback(Session::meterTimer);
+    rig.session.publishMeters();
     const auto level = rig.processor().getMasterVuMeterLevel(0);
     ASSERT_GT(level, 0.0f);
     EXPECT_TRUE(posted(Session::masterVuMeterLeftId, ControlValue::normal(level)));
@@ -264,8 +264,8 @@ TEST_F(SessionControlsTest, TheMeterTimerPublishesALevelOnlyWhenItChanged)
     };
     control::test::pump(100);
     const auto before = meterPosts();
-    rig.session.timerCallback(Session::meterTimer);
-    rig.session.timerCallback(Session::meterTimer);
+    rig.session.publishMeters();
+    rig.session.publishMeters();
     control::test::pump(100);
     EXPECT_EQ(meterPosts(), before);
     centre.setFirstCommandTarget(nullptr);

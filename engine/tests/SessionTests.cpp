@@ -317,7 +317,7 @@ TEST_F(SessionTest, BuildsItsPartsForEachEditionAndFeatureSetAndListsThemWithThe
         // A column before the main grid names the drumming grid's pad by its row alone.
         EXPECT_EQ(session->getPad(-1, 3), c.drumming ? session->getDrumPad(3) : nullptr) << what;
         EXPECT_EQ(session->getPad(-4, 5), c.drumming ? session->getDrumPad(5) : nullptr) << what;
-        EXPECT_TRUE(session->isTimerRunning(Session::meterTimer)) << what;
+        EXPECT_TRUE(session->isPollingMeters()) << what;
         EXPECT_NE(getDataSourceRegistrarWithoutCreating(), nullptr) << what;
         EXPECT_EQ(session->getStringOutput(Session::samplePackNameId), "BROWSE PACKS");
         EXPECT_EQ(engine.getCollection(), session->getCollection());
@@ -535,7 +535,7 @@ TEST_F(SessionTest, ALibraryHeldByAnotherProcessLeavesTheSessionWithoutLibrarySt
         Session session(nullptr, false, &centre);
         EXPECT_TRUE(session.isDatabaseLocked());
         EXPECT_EQ(session.getStringOutput(Session::samplePackNameId), "BROWSE PACKS");
-        EXPECT_FALSE(session.isTimerRunning(Session::meterTimer));
+        EXPECT_FALSE(session.isPollingMeters());
         EXPECT_EQ(getDataSourceRegistrarWithoutCreating(), nullptr);
         EXPECT_FALSE(session.getControlLearning()->isInitialised());
         // The object graph is whole all the same.

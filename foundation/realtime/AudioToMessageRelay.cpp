@@ -62,7 +62,19 @@ public:
         if (delivering && index < nextIndex)
             --nextIndex;
         if (const auto poll = std::find(polls.begin(), polls.end(), client); poll != polls.end())
+        {
+            const auto at = (size_t) (poll - polls.begin());
             polls.erase(poll);
+            // Every pass of the polls in progress (a poll's own loop may run another inside it) keeps
+            // its place and its end.
+            for (auto* pass = pollPasses; pass != nullptr; pass = pass->outer)
+            {
+                if (at < pass->next)
+                    --pass->next;
+                if (at < pass->end)
+                    --pass->end;
+            }
+        }
         if (clients.empty())
             stopTimer();
     }
@@ -111,13 +123,14 @@ private:
     // delivering requests and polls as before. Every poll lives on the message thread, this one.
     void runPolls()
     {
-        if (polls.empty())
-            return;
-        // A poll may end itself or others, or make new ones (which wait for the next tick).
-        const auto due = polls;
-        for (auto* client : due)
-            if (std::find(polls.begin(), polls.end(), client) != polls.end())
-                deliverOne(*client);
+        // By index, without a copy (this runs on every tick): a poll may end itself or others, which
+        // moves the pass's place (remove), or make new ones, which come after its end and wait for
+        // the next tick.
+        PollPass pass { 0, polls.size(), pollPasses };
+        pollPasses = &pass;
+        while (pass.next < pass.end)
+            deliverOne(*polls[pass.next++]);
+        pollPasses = pass.outer;
     }
 
     static void deliverOne(Client& client)
@@ -147,12 +160,19 @@ private:
         Mode mode;
     };
 
+    struct PollPass
+    {
+        size_t next, end;
+        PollPass* outer;
+    };
+
     juce::CriticalSection lock;
     std::vector<Entry> clients; // in the order they came
     std::vector<std::unique_ptr<FlagBlock>> blocks;
     std::vector<std::uint32_t> freeSlots;
     std::uint32_t slotCount = 0;
-    std::vector<Client*> polls; // the clients of Mode::everyTick, in the same order
+    std::vector<Client*> polls;     // the clients of Mode::everyTick, in the same order
+    PollPass* pollPasses = nullptr; // the passes in progress, innermost first (message thread)
     size_t nextIndex = 0;
     bool delivering = false;
 };

@@ -1,5 +1,6 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/RealtimeSpinLock.h"
+#include "foundation/realtime/SharedPoll.h"
 #include "tests/MessageLoop.h"
 #include "tests/ThreadJoiner.h"
 
@@ -174,6 +175,39 @@ TEST(AudioToMessageRelay, APollThatRunsALoopOfItsOwnLeavesTheTicksInsideItDelive
     EXPECT_TRUE(nestedDelivered) << requested << " requests delivered, " << otherPolls << " polls, the other thread "
                                  << (made ? "made its client" : "waited");
     maker.join();
+}
+
+TEST(SharedPoll, EveryPollRunsOnTheSameThirdTickOfTheRelayAndAPollMayEndItselfAndTheNext)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    int first = 0, second = 0, last = 0;
+    std::unique_ptr<realtime::SharedPoll> firstPoll, secondPoll;
+    firstPoll = std::make_unique<realtime::SharedPoll>([&] {
+        if (++first == 2)
+        {
+            firstPoll.reset();
+            secondPoll.reset();
+        }
+    });
+    secondPoll = std::make_unique<realtime::SharedPoll>([&] { ++second; });
+    realtime::SharedPoll lastPoll([&] { ++last; });
+    const auto ticks = [](int n) {
+        for (int i = 0; i < n; ++i)
+            AudioToMessageRelay::deliverPending();
+    };
+    ticks(realtime::SharedPoll::periodMs / AudioToMessageRelay::intervalMs - 1);
+    EXPECT_EQ(first + second + last, 0) << "before the period's tick";
+    ticks(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(last, 1);
+    ticks(3);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 1) << "ended before its turn";
+    EXPECT_EQ(last, 2) << "the poll after the ended ones is not skipped";
+    ticks(3);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
 }
 
 TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
