@@ -52,6 +52,7 @@ SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::Strin
 SettingsFile::~SettingsFile()
 {
     stopTimer();
+    waitForBackgroundWrite(); // a write that failed there leaves the store to be written here
     if (properties->needsToBeSaved())
         writeStore();
     // The store would write itself when deleted, but not atomically nor privately: it has had its
@@ -207,6 +208,7 @@ void SettingsFile::timerCallback()
 
 juce::Result SettingsFile::writeStore()
 {
+    waitForBackgroundWrite();
     const juce::ScopedLock writing(writeLock);
     const auto& file = storeFile;
     if (file == juce::File())
@@ -215,27 +217,32 @@ juce::Result SettingsFile::writeStore()
         return core::logFailure(
             "Saving the settings",
             juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is a folder"));
+    return writeText(storeText());
+}
 
-    juce::String text;
+juce::String SettingsFile::storeText()
+{
+    // The framework's properties document: one VALUE per key, a text that is itself XML as a
+    // child element instead of the "val" attribute.
+    const juce::ScopedLock storeLock(properties->getLock());
+    juce::XmlElement document("PROPERTIES");
+    const auto& all = properties->getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
     {
-        // The framework's properties document: one VALUE per key, a text that is itself XML as a
-        // child element instead of the "val" attribute.
-        const juce::ScopedLock storeLock(properties->getLock());
-        juce::XmlElement document("PROPERTIES");
-        const auto& all = properties->getAllProperties();
-        for (int i = 0; i < all.size(); ++i)
-        {
-            auto* element = document.createNewChildElement("VALUE");
-            element->setAttribute("name", all.getAllKeys()[i]);
-            if (auto child = core::readXml(all.getAllValues()[i]))
-                element->addChildElement(child.release());
-            else
-                element->setAttribute("val", all.getAllValues()[i]);
-        }
-        text = document.toString();
-        properties->setNeedsToBeSaved(false);
+        auto* element = document.createNewChildElement("VALUE");
+        element->setAttribute("name", all.getAllKeys()[i]);
+        if (auto child = core::readXml(all.getAllValues()[i]))
+            element->addChildElement(child.release());
+        else
+            element->setAttribute("val", all.getAllValues()[i]);
     }
+    properties->setNeedsToBeSaved(false);
+    return document.toString();
+}
 
+juce::Result SettingsFile::writeText(const juce::String& text)
+{
+    const auto& file = storeFile;
     const auto* bytes = text.toRawUTF8();
     juce::String error;
     if (!platform::replaceFileAtomically(file, bytes, std::strlen(bytes), &error))
@@ -245,6 +252,32 @@ juce::Result SettingsFile::writeStore()
                                                                           + file.getFullPathName() + ": " + error));
     }
     return juce::Result::ok();
+}
+
+void SettingsFile::saveInBackground()
+{
+    if (loading)
+        return;
+    saveTo(*properties);
+    stopTimer();
+    waitForBackgroundWrite();
+    // No file, or a folder in its place: refused here, as saveNow refuses it.
+    if (storeFile == juce::File() || storeFile.isDirectory())
+    {
+        writeStore();
+        return;
+    }
+    // The copy is taken now: what changes later goes with the next write.
+    backgroundWrite = std::async(std::launch::async, [this, text = storeText()] {
+        const juce::ScopedLock writing(writeLock);
+        writeText(text);
+    });
+}
+
+void SettingsFile::waitForBackgroundWrite()
+{
+    if (backgroundWrite.valid())
+        backgroundWrite.get();
 }
 
 void SettingsFile::migrateSettingsFile(const juce::String&, const juce::String&, const juce::String&, bool, bool) {}

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <future>
 #include <memory>
 
 namespace settings
@@ -36,6 +37,10 @@ public:
     void load(bool soundcard, bool controllers);
     /** Copies everything into the store and writes it (nothing while loading). */
     void saveNow();
+    /** As saveNow, but the copy is handed to a thread that writes it, so the caller does not wait
+        for the disk (the program's start); every later write, and the destructor, waits for that
+        one first, so the newest copy is the one on the disk. */
+    void saveInBackground();
     /** saveNow with the reason nothing reached the disk: still loading, no file, or the system's
         reason for the failed write ("... No space left on device"). */
     juce::Result trySave();
@@ -74,6 +79,11 @@ private:
     void openStore(const juce::File& file, const juce::PropertySet* overrides);
     /** Writes the store's content to its file; a failure to write is logged as well. */
     juce::Result writeStore();
+    /** The store's content as the file holds it; the store counts as written from now on. */
+    juce::String storeText();
+    /** Under the write lock: the text to the file (the store written again on a failure). */
+    juce::Result writeText(const juce::String& text);
+    void waitForBackgroundWrite();
 
     bool loading = false;
     bool soundcardLoaded = false;
@@ -87,7 +97,8 @@ private:
     juce::File storeFile; // the store's own is juce::File() when the file was refused unread
     juce::Result readResult = juce::Result::ok();
     juce::File backupFile;
-    juce::CriticalSection writeLock; // one write of the file at a time
+    juce::CriticalSection writeLock;   // one write of the file at a time
+    std::future<void> backgroundWrite; // saveInBackground's write, until a later write waits for it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)
 };

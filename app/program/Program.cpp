@@ -373,8 +373,9 @@ void Program::MainWindowApplication::initialise(const juce::String&)
     if (!fileExisted)
         program.onFirstLaunch();
     program.upgradeSettings();
+    // Written beside the start rather than in its way: a busy disk held the window for half a second.
     if (fileExisted)
-        settings.saveNow();
+        settings.saveInBackground();
     startUpdateCheck();
 }
 

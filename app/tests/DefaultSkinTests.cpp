@@ -143,7 +143,7 @@ TEST_F(DefaultSkin, EveryScriptCompilesAndASyntaxErrorNamesItsFileAndLine)
         EXPECT_EQ(compile(name, text).joinIntoString("\n"), "") << name;
         ++count;
     }
-    EXPECT_EQ(count, 22);
+    EXPECT_EQ(count, 23);
 
     const auto errors = compile("scripts/broken.js", "var fine = 1;\nvar broken = ;\n");
     ASSERT_FALSE(errors.isEmpty());

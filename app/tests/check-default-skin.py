@@ -87,7 +87,7 @@ ROOT_FILES = {"application.xml", "manifest.xml", "touchbar.xml", "touchbar_info.
 MODULES = ("channelSelector columnColor dialog edit editPad fx gridFocusSelector gridFocusSelectorPad init inited "
            "lists menu mixer mixerColumn notification padChannel paneselector samplecollection sampler samplerColumn "
            "samplerPad samplerPadVideo sequenceRecordTools session toolbar video vumeter vumeters").split()
-SCRIPTS = ("dialog edit fx init inited main menu mixer mixerColumn notification paneselector samplePad "
+SCRIPTS = ("dialog edit fx init inited main menu mixer mixerColumn notification paneselector samplePad samplePadShared "
            "samplePadVideo samplecollection sampler sequenceRecordTools session toolbar tools video vumeter").split()
 
 # Classes defined by each sheet ("{{name}}" is the swatch's colour id).
@@ -306,7 +306,7 @@ class Checker:
             "styles": {"styles/lookAndFeel.xml"} | {"styles/style.%s.xml" % n for n in CLASS_COUNTS},
             "scripts": {"scripts/message.js"} | {"scripts/script.%s.js" % n for n in SCRIPTS},
         }
-        if len(MODULES) != 28 or len(SCRIPTS) != 21 or len(CLASS_COUNTS) != 21:
+        if len(MODULES) != 28 or len(SCRIPTS) != 22 or len(CLASS_COUNTS) != 21:
             self.fault("the checker's own lists are wrong")
         for folder, names in expected.items():
             have = root if folder == "root" else {p for p in present if p.startswith(folder + "/")}

@@ -44,17 +44,31 @@ public:
         bool ran = false;
     };
 
-    /** False once closed. */
-    bool add(const std::shared_ptr<Call>& call)
+    /** False once closed. When no message of the message loop is on its way to serve the calls
+        yet, needsMessage is set: the caller posts one (a script posts calls by the thousand at a
+        skin's load, and one message serves them all). */
+    bool add(const std::shared_ptr<Call>& call, bool& needsMessage)
     {
         {
             const juce::ScopedLock guard(lock);
             if (closed)
                 return false;
             pending.push_back(call);
+            needsMessage = !messageOnItsWay;
+            messageOnItsWay = true;
         }
         arrived.signal();
         return true;
+    }
+
+    /** Message thread: the message loop's serve. A call added from now on posts a message again. */
+    void serveFromMessage()
+    {
+        {
+            const juce::ScopedLock guard(lock);
+            messageOnItsWay = false;
+        }
+        serve();
     }
 
     /** Message thread: runs every waiting call, those that come meanwhile included. */
@@ -96,6 +110,7 @@ private:
     juce::CriticalSection lock;
     std::deque<std::shared_ptr<Call>> pending;
     bool closed = false;
+    bool messageOnItsWay = false; // a message posted to serve the calls has not started serving yet
     juce::WaitableEvent arrived;
 };
 
@@ -115,10 +130,12 @@ bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
         flushDeferredRelayouts();
         work();
     });
-    if (!messageThreadCalls->add(call))
+    bool needsMessage = false;
+    if (!messageThreadCalls->add(call, needsMessage))
         return false;
     // The message loop serves it when the message thread waits on nothing of ours.
-    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+    if (needsMessage)
+        juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serveFromMessage(); });
     call->done.wait(-1);
     return call->ran;
 }
@@ -138,10 +155,12 @@ void GuiActionManager::postToMessageThread(std::function<void()> work)
         const LayoutManager::RelayoutDeferral deferral(layoutManager);
         task();
     };
+    bool needsMessage = false;
     if (messages == nullptr
-        || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(deferred))))
+        || !messageThreadCalls->add(std::make_shared<MessageThreadCalls::Call>(std::move(deferred)), needsMessage))
         return;
-    juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serve(); });
+    if (needsMessage)
+        juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serveFromMessage(); });
 }
 
 void GuiActionManager::serveMessageThreadCalls()
@@ -172,7 +191,8 @@ bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
         if (limitMs >= 0 && (counted >= limitMs || queued >= messageThreadQueueLimitMs) && pool.contains(&job))
             return false;
     }
-    // The caller reads the layout the script's calls gave.
+    // The caller reads what the script's posted calls did, and the layout they gave.
+    messageThreadCalls->serve();
     flushDeferredRelayouts();
     return true;
 }

@@ -291,8 +291,10 @@ v8host::Value ScriptComponentObject::makeObject(GuiActionManager& manager, Layou
                                           });
                                           return result;
                                       },
+                                      // A write answers nothing: it is posted, and a later question
+                                      // (a read included) sees it done.
                                       [target, described](const ObjectCall&, const Value& value) {
-                                          target->manager->callOnMessageThread([&] {
+                                          target->manager->postToMessageThread([target, described, value] {
                                               if (auto* holder = target->component.getComponent())
                                                   described->write(*holder, value, *target->manager);
                                           });
@@ -333,13 +335,13 @@ v8host::Value ScriptComponentObject::makeGroup(GuiActionManager& manager, const 
                                       juce::String text;
                                       if (!idsOf(call, text))
                                           return;
-                                      owner->callOnMessageThread([&] {
+                                      owner->postToMessageThread([owner, text, visible = value.boolean] {
                                           std::vector<juce::Component::SafePointer<LayoutComponent>> components;
                                           for (auto* component : componentsUnder(*owner, text))
                                               components.emplace_back(component);
                                           for (auto& component : components)
                                               if (auto* holder = component.getComponent())
-                                                  showOrHide(*owner, *holder, value.boolean, false);
+                                                  showOrHide(*owner, *holder, visible, false);
                                       });
                                   } });
     return Value::ofObject(std::move(object));

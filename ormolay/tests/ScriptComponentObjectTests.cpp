@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ormolay
 {
 namespace
@@ -302,6 +304,25 @@ TEST_F(ComponentObjectTest, QueuedScriptsAreServedByTheMessageLoop)
                 return true;
         return false;
     }));
+}
+
+TEST_F(ComponentObjectTest, BurstsOfWritesFromQueuedScriptsAreServedInOrderBurstAfterBurst)
+{
+    // The writes are posted, many served by one message of the loop: each burst's read sees its
+    // last write, and a burst that comes after the loop has served one is served too.
+    auto* actions = manager->getGuiActionManager();
+    for (const auto* name : { "first", "second" })
+    {
+        actions->queueScript(juce::String("var b = getComponent('box'); for (var i = 0; i < 300; ++i) b.text = '")
+                                 + name + "' + i; log('" + name + " ' + b.text);",
+                             name);
+        const auto wanted = std::string("1 ") + name + " " + name + "299";
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] {
+            const auto lines = consoleLines();
+            return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+        })) << wanted;
+        EXPECT_EQ(component("box").getText(), juce::String(name) + "299");
+    }
 }
 
 } // namespace

@@ -307,6 +307,27 @@ TEST_F(SettingsFileTest, TheStoreIsWrittenWhenTheSettingsFileIsDeleted)
     EXPECT_EQ(fileMode(file), 0600);
 }
 
+TEST_F(SettingsFileTest, AWriteInTheBackgroundGivesWayToTheNewerOneAndToTheDestructor)
+{
+    // A later write waits for the background one: the newer copy stays on the disk.
+    auto settingsFile = open();
+    settingsFile->setValue(ids::recLengthInBeats, 32);
+    settingsFile->saveInBackground();
+    settingsFile->setValue(ids::recLengthInBeats, 64);
+    settingsFile->saveNow();
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "64");
+
+    // The destructor waits for it too, and what changed after its copy is written as well.
+    settingsFile->setValue(ids::recLengthInBeats, 8);
+    settingsFile->saveInBackground();
+    settingsFile->getPropertiesFile().setValue("fromTheStore", "pending");
+    settingsFile.reset();
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "8");
+    EXPECT_EQ(storedText(file, "fromTheStore"), "pending");
+    EXPECT_EQ(fileMode(file), 0600);
+    EXPECT_EQ(folder.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+}
+
 TEST_F(SettingsFileTest, AFolderIsNoSettingsFile)
 {
     file.createDirectory();

@@ -223,19 +223,36 @@ function toggleSequenceRecord() {
     updateToolbarPadRecordButton();
 }
 
+// What the record buttons show now: every pad's record state calls the update below (a pack's load
+// sends them all), and only a change reaches the widgets.
+var shownRecordButtons = { active: null, micIcon: null, sequenceIcon: null, recording: null };
+
 function updateToolbarPadRecordButton() {
     var micActive = padRecordMode === 0 && isEditRecordToolShown();
     var sequenceActive = padRecordMode === 1 && isSequenceToolShown();
-    setComponentsActive(["recordTypeButton"], micActive || sequenceActive);
-    if (padRecordMode === 0 && micActive)
-        addClass("recordMicToLoopIcon", "recTypeButtonActive");
-    else
-        removeClass("recordMicToLoopIcon", "recTypeButtonActive");
-    if (padRecordMode === 1 && sequenceActive)
-        addClass("recordFDToLoop", "recTypeButtonActive");
-    else
-        removeClass("recordFDToLoop", "recTypeButtonActive");
-    var recording = isFocusedLoopPadRecording || isFocusedDrumPadRecording || isFocusedLoopPadSequenceRecording;
+    var shown = shownRecordButtons;
+    if (shown.active !== (micActive || sequenceActive)) {
+        shown.active = micActive || sequenceActive;
+        setComponentsActive(["recordTypeButton"], shown.active);
+    }
+    if (shown.micIcon !== (padRecordMode === 0 && micActive)) {
+        shown.micIcon = padRecordMode === 0 && micActive;
+        if (shown.micIcon)
+            addClass("recordMicToLoopIcon", "recTypeButtonActive");
+        else
+            removeClass("recordMicToLoopIcon", "recTypeButtonActive");
+    }
+    if (shown.sequenceIcon !== (padRecordMode === 1 && sequenceActive)) {
+        shown.sequenceIcon = padRecordMode === 1 && sequenceActive;
+        if (shown.sequenceIcon)
+            addClass("recordFDToLoop", "recTypeButtonActive");
+        else
+            removeClass("recordFDToLoop", "recTypeButtonActive");
+    }
+    var recording = Boolean(isFocusedLoopPadRecording || isFocusedDrumPadRecording || isFocusedLoopPadSequenceRecording);
+    if (shown.recording === recording)
+        return;
+    shown.recording = recording;
     var buttons = ["loopGridButton", "drumGridButton"];
     for (var i = 0; i < buttons.length; ++i) {
         var button = getComponent(buttons[i]);
