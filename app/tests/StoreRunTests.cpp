@@ -2,8 +2,8 @@
 // with the other program runs of the binary in one process the run came near its time limit.
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the empty-session panel's Store button
-// opens the store, which counts down to a new fetch while the server is stopped and shows the
-// served catalogue's rows with their artwork once it is back; a row's DOWNLOAD fetches and installs
+// opens the store, which counts down to a new fetch while the server refuses the catalogue and
+// shows the served catalogue's rows with their artwork once it serves it; a row's DOWNLOAD fetches and installs
 // the whole pack, also when an alert of the program was open before the store; and the program ends
 // cleanly on SIGTERM, within seconds while a download waits on a silent server.
 #include "app/tests/EmptySessionStore.h"
@@ -36,13 +36,12 @@ namespace
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-// Serves the folder given first; writes its port into the file given second and a line per request
-// ("GET <path> range=<Range> if-range=<If-Range>") into the third. A fourth names the port to take
-// (a server started again after a stop), else any free one is taken.
+// Serves the folder given first on a free port; writes its port into the file given second and a
+// line per request ("GET <path> range=<Range> if-range=<If-Range>") into the third. While the file
+// "<third>.refusing" is there, every request gets a 503 without a body (logged all the same).
 constexpr const char* storeRunServer = R"PY(
 import http.server, os, sys, time
 root, portFile, log = sys.argv[1], sys.argv[2], sys.argv[3]
-port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -50,6 +49,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rng, ifr = self.headers.get("Range", ""), self.headers.get("If-Range", "")
         with open(log, "a") as f:
             f.write("GET %s range=%s if-range=%s\n" % (self.path, rng, ifr))
+        if os.path.exists(log + ".refusing"):
+            self.send_response(503)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
         from urllib.parse import unquote
         path = os.path.join(root, unquote(self.path.split("?")[0]).lstrip("/"))
         if not os.path.isfile(path):
@@ -77,7 +82,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.04)
         if end < len(data):
             time.sleep(120)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 open(portFile + ".part", "w").write(str(server.server_address[1]))
 os.rename(portFile + ".part", portFile)
 server.serve_forever()
@@ -219,31 +224,35 @@ protected:
         ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
     }
 
-    /** The resource server, on the port it had before when it had one; false when it did not
-        start listening. */
+    /** The resource server; false when it did not start listening. */
     bool startServer()
     {
         const juce::File portFile(home + "/port");
-        std::vector<std::string> arguments { "python3", home + "/server.py", home + "/served",
-                                             portFile.getFullPathName().toStdString(), serverLog() };
-        if (!port.empty())
-        {
-            arguments.push_back(port);
-            portFile.deleteFile();
-        }
-        serverPid = spawn(arguments, home + "/server.err");
+        serverPid = spawn(
+            { "python3", home + "/server.py", home + "/served", portFile.getFullPathName().toStdString(), serverLog() },
+            home + "/server.err");
         if (serverPid <= 0 || !pollUntil([&] { return portFile.existsAsFile(); }, 20000))
             return false;
         port = portFile.loadFileAsString().toStdString();
         return true;
     }
 
-    /** The server ended: its port refuses connections until it starts again. */
-    void stopServer()
+    /** From now on the server answers every request with a refusal, or again with its files. */
+    void refuse(bool refusing)
     {
-        ::kill(serverPid, SIGTERM);
-        ::waitpid(serverPid, nullptr, 0);
-        serverPid = 0;
+        const juce::File flag(serverLog() + ".refusing");
+        if (refusing)
+            flag.create();
+        else
+            flag.deleteFile();
+    }
+
+    /** How often the catalogue was asked for. */
+    int catalogueRequests() const
+    {
+        const auto lines = juce::StringArray::fromLines(juce::File(serverLog()).loadFileAsString());
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [](const auto& line) { return line.contains("inapplist_desktop.json"); }));
     }
 
     std::string serverLog() const { return home + "/requests.log"; }
@@ -291,9 +300,9 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
 {
     if (tarvelion::test::rerunInOwnLoopback())
         return;
+    // The catalogue's first fetches are refused.
+    refuse(true);
     serve();
-    // The catalogue's first fetches find the server's port closed.
-    stopServer();
     ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
     pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
@@ -305,6 +314,8 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
 
     // The countdown to the next fetch, in the line beneath the list's spinner: its words drawn, and
     // their number changing from second to second (the spinner's spokes stay out of the line).
+    // Watched for three fetches at most: the fifth failure in a row shows the error instead, and a
+    // loaded machine's screenshots may come slower than the countdown's seconds.
     const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
     std::smatch size;
     ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
@@ -321,16 +332,16 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
                 colours.insert(it->str());
             if (colours.size() > 1)
                 countdownLooks.insert(look);
-            return countdownLooks.size() >= 3;
+            return countdownLooks.size() >= 3 || catalogueRequests() >= 3;
         },
-        15000))
-        << countdownLooks.size();
+        60000));
+    EXPECT_GE(countdownLooks.size(), 3u) << "within " << catalogueRequests() << " fetches of the catalogue";
     saveStoreShot(store, "store-retrying.png");
 
-    // The server back on its port: the next attempt, with no click, lists the rows with their
+    // The server serving again: the next attempt, with no click, lists the rows with their
     // artwork. 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at
     // x 50, y 15.
-    ASSERT_TRUE(startServer());
+    refuse(false);
     const int band = 93;
     EXPECT_TRUE(pollUntil(
         [&] {
