@@ -344,6 +344,21 @@ protected:
                 + values + "</PROPERTIES>\n");
     }
 
+    /** The program started on a private display of that size with a JACK server of its own, its
+        window at the top left and of the stored size when one is given (else the first start's),
+        the pointer parked in the screen's bottom right corner. */
+    void startAtTheTopLeft(int width, int height, const char* windowSize, const std::string& soundServerName)
+    {
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(width, height));
+        ASSERT_NO_FATAL_FAILURE(startSoundServer(soundServerName));
+        std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+        if (windowSize != nullptr)
+            values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + windowSize + "\"/>";
+        writeSettings(values);
+        parkedPointer = std::to_string(width - 1) + " " + std::to_string(height - 1);
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
     std::string settingsFile() const { return dataFolder + "/" + folderName() + "/" + folderName() + ".settings"; }
     std::string logFile() const { return dataFolder + "/" + folderName() + "/" + folderName() + ".log"; }
 
