@@ -323,7 +323,9 @@ protected:
         // takes the machine's other servers for dead ones and clears their entries: the namespace
         // gets a /dev/shm of its own.
         if (std::getenv("TARVELION_PRIVATE_NETWORK") != nullptr)
+        {
             ASSERT_EQ(runAndRead("mount -t tmpfs -o mode=1777 tmpfs /dev/shm && echo mounted"), "mounted\n");
+        }
         startTool("exec jackd --no-realtime -n " + server + " -t 10000 -d dummy -r 48000 -p 256 > '" + home
                   + "/jackd.log' 2>&1");
         ASSERT_TRUE(
