@@ -476,20 +476,6 @@ protected:
                                     << " is not the pane's colour";
     }
 
-    /** The program started on a private display of the screen's size, its window at the top left
-        (of the screen's window size, where it gives one), the pointer parked in a corner. */
-    void startOnTheScreen(const std::string& soundServerName)
-    {
-        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screen().width, screen().height));
-        ASSERT_NO_FATAL_FAILURE(startSoundServer(soundServerName));
-        std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
-        if (screen().windowSize != nullptr)
-            values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + screen().windowSize + "\"/>";
-        writeSettings(values);
-        parkedPointer = std::to_string(screen().width - 1) + " " + std::to_string(screen().height - 1);
-        ASSERT_NO_FATAL_FAILURE(start());
-    }
-
     /** Each channel selector's lamp lies inside its button, unlit (none of the lit lamp's white)
         while its channel's effect is off; the second lights while its effect is on. */
     void theChannelSelectorsLampsShowTheirEffectsState()
@@ -673,7 +659,7 @@ protected:
 TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStates)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
-    ASSERT_NO_FATAL_FAILURE(startOnTheScreen("look-run-"));
+    ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screen().width, screen().height, screen().windowSize, "look-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("empty-session"));
@@ -722,7 +708,7 @@ TEST_P(DefaultSkinVideoLookRun, TheEmptySessionShowsItsButtonsBelowTheLogo)
 {
     REMOTE_IN_PRIVATE_NETWORK(false)
     useVideoEdition();
-    ASSERT_NO_FATAL_FAILURE(startOnTheScreen("look-video-run-"));
+    ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screen().width, screen().height, screen().windowSize, "look-video-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo") && shows("emptySessionStoreButton"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
     saveScreenshot(shotName("video-empty-session"));

@@ -140,14 +140,7 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
     REMOTE_IN_PRIVATE_NETWORK(false)
     if (run().video)
         useVideoEdition();
-    ASSERT_TRUE(tarvelion::test::usePrivateDisplay(run().width, run().height));
-    ASSERT_NO_FATAL_FAILURE(startSoundServer("import-browser-"));
-    std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
-    if (run().windowSize != nullptr)
-        values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + run().windowSize + "\"/>";
-    writeSettings(values);
-    parkedPointer = std::to_string(run().width - 1) + " " + std::to_string(run().height - 1);
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(run().width, run().height, run().windowSize, "import-browser-"));
     ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler"); }, 60000));
     EXPECT_FALSE(shows("browseByPacks"));
     EXPECT_FALSE(zoneRisen());

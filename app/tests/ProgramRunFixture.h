@@ -323,7 +323,9 @@ protected:
         // takes the machine's other servers for dead ones and clears their entries: the namespace
         // gets a /dev/shm of its own.
         if (std::getenv("TARVELION_PRIVATE_NETWORK") != nullptr)
+        {
             ASSERT_EQ(runAndRead("mount -t tmpfs -o mode=1777 tmpfs /dev/shm && echo mounted"), "mounted\n");
+        }
         startTool("exec jackd --no-realtime -n " + server + " -t 10000 -d dummy -r 48000 -p 256 > '" + home
                   + "/jackd.log' 2>&1");
         ASSERT_TRUE(
@@ -342,6 +344,21 @@ protected:
                 "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
                 "audioInputDeviceName=\"system\"/></VALUE>"
                 + values + "</PROPERTIES>\n");
+    }
+
+    /** The program started on a private display of that size with a JACK server of its own, its
+        window at the top left and of the stored size when one is given (else the first start's),
+        the pointer parked in the screen's bottom right corner. */
+    void startAtTheTopLeft(int width, int height, const char* windowSize, const std::string& soundServerName)
+    {
+        ASSERT_TRUE(tarvelion::test::usePrivateDisplay(width, height));
+        ASSERT_NO_FATAL_FAILURE(startSoundServer(soundServerName));
+        std::string values = "<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>";
+        if (windowSize != nullptr)
+            values += std::string("<VALUE name=\"mainWindowSize\" val=\"") + windowSize + "\"/>";
+        writeSettings(values);
+        parkedPointer = std::to_string(width - 1) + " " + std::to_string(height - 1);
+        ASSERT_NO_FATAL_FAILURE(start());
     }
 
     std::string settingsFile() const { return dataFolder + "/" + folderName() + "/" + folderName() + ".settings"; }

@@ -2186,7 +2186,9 @@ TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWith
     const std::string second =
         runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + document + "' >/dev/null 2>&1; echo $?");
     EXPECT_EQ(second, "0\n");
-    EXPECT_TRUE(pollUntil([&] { return programOutput().find(document) != std::string::npos; }, 10000))
+    // The running program prints the line from its message thread, after the acknowledgement: on a
+    // machine at load 55 it had not come within 10 s.
+    EXPECT_TRUE(pollUntil([&] { return programOutput().find(document) != std::string::npos; }, 60000))
         << programOutput();
     EXPECT_EQ(programOutput(), "Started again with: " + std::string(TARVELION_PROGRAM) + " " + document + "\n");
     runAndRead("kill " + watcher);

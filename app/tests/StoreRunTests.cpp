@@ -2,8 +2,8 @@
 // with the other program runs of the binary in one process the run came near its time limit.
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the empty-session panel's Store button
-// opens the store, which counts down to a new fetch while the server is stopped and shows the
-// served catalogue's rows with their artwork once it is back; a row's DOWNLOAD fetches and installs
+// opens the store, which counts down to a new fetch while the server refuses the catalogue and
+// shows the catalogue's rows with their artwork once it is served; a row's DOWNLOAD fetches and installs
 // the whole pack, also when an alert of the program was open before the store; and the program ends
 // cleanly on SIGTERM, within seconds while a download waits on a silent server.
 #include "app/tests/EmptySessionStore.h"
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,33 @@ namespace
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-// Serves the folder given first; writes its port into the file given second and a line per request
-// ("GET <path> range=<Range> if-range=<If-Range>") into the third. A fourth names the port to take
-// (a server started again after a stop), else any free one is taken.
+// Serves the folder given first on a free port; writes its port into the file given second and a
+// line per request ("GET <path> range=<Range> if-range=<If-Range>") into the third. The catalogue's
+// first requests, as many as the fourth says, get a 503 without a body.
 constexpr const char* storeRunServer = R"PY(
-import http.server, os, sys, time
-root, portFile, log = sys.argv[1], sys.argv[2], sys.argv[3]
-port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+import http.server, os, sys, threading, time
+root, portFile, log, refusals = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+catalogue_requests = 0
+counting = threading.Lock()
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
     def do_GET(self):
+        global catalogue_requests
         rng, ifr = self.headers.get("Range", ""), self.headers.get("If-Range", "")
         with open(log, "a") as f:
             f.write("GET %s range=%s if-range=%s\n" % (self.path, rng, ifr))
+        refused = False
+        if self.path.split("?")[0].endswith("/inapplist_desktop.json"):
+            with counting:
+                catalogue_requests += 1
+                refused = catalogue_requests <= refusals
+        if refused:
+            self.send_response(503)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
         from urllib.parse import unquote
         path = os.path.join(root, unquote(self.path.split("?")[0]).lstrip("/"))
         if not os.path.isfile(path):
@@ -77,7 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.04)
         if end < len(data):
             time.sleep(120)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 open(portFile + ".part", "w").write(str(server.server_address[1]))
 os.rename(portFile + ".part", portFile)
 server.serve_forever()
@@ -185,8 +199,9 @@ protected:
         return spawned == 0 ? child : 0;
     }
 
-    /** The served folder with the catalogue, the artwork and the archive; the server started. */
-    void serve()
+    /** The served folder with the catalogue, the artwork and the archive; the server started,
+        refusing the catalogue's first requests, as many as given. */
+    void serve(int refusedCatalogues = 0)
     {
         const std::string root = home + "/served";
         runAndRead("mkdir -p '" + root + "/quendle/inapp' '" + root + "/quendle/art'");
@@ -209,7 +224,7 @@ protected:
         runAndRead("mkdir -p '" + root + "/quendle/inapp/pack/Night Drive' && cp '" + root
                    + "/quendle/inapp/pack/Deep House/Deep House.zip' '" + root
                    + "/quendle/inapp/pack/Night Drive/Night Drive.zip'");
-        ASSERT_TRUE(startServer());
+        ASSERT_TRUE(startServer(refusedCatalogues));
         const std::string deployment = home + "/deployment.conf";
         juce::File(deployment)
             .replaceWithText("STORE_HOST=http://127.0.0.1:" + port
@@ -219,31 +234,25 @@ protected:
         ::setenv("TARVELION_DEPLOYMENT", deployment.c_str(), 1);
     }
 
-    /** The resource server, on the port it had before when it had one; false when it did not
-        start listening. */
-    bool startServer()
+    /** The resource server; false when it did not start listening. */
+    bool startServer(int refusedCatalogues)
     {
         const juce::File portFile(home + "/port");
-        std::vector<std::string> arguments { "python3", home + "/server.py", home + "/served",
-                                             portFile.getFullPathName().toStdString(), serverLog() };
-        if (!port.empty())
-        {
-            arguments.push_back(port);
-            portFile.deleteFile();
-        }
-        serverPid = spawn(arguments, home + "/server.err");
+        serverPid = spawn({ "python3", home + "/server.py", home + "/served", portFile.getFullPathName().toStdString(),
+                            serverLog(), std::to_string(refusedCatalogues) },
+                          home + "/server.err");
         if (serverPid <= 0 || !pollUntil([&] { return portFile.existsAsFile(); }, 20000))
             return false;
         port = portFile.loadFileAsString().toStdString();
         return true;
     }
 
-    /** The server ended: its port refuses connections until it starts again. */
-    void stopServer()
+    /** How often the catalogue was asked for. */
+    int catalogueRequests() const
     {
-        ::kill(serverPid, SIGTERM);
-        ::waitpid(serverPid, nullptr, 0);
-        serverPid = 0;
+        const auto lines = juce::StringArray::fromLines(juce::File(serverLog()).loadFileAsString());
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [](const auto& line) { return line.contains("inapplist_desktop.json"); }));
     }
 
     std::string serverLog() const { return home + "/requests.log"; }
@@ -291,9 +300,10 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
 {
     if (tarvelion::test::rerunInOwnLoopback())
         return;
-    serve();
-    // The catalogue's first fetches find the server's port closed.
-    stopServer();
+    // The catalogue's first four fetches are refused: the fifth failure in a row would show the
+    // error and its Retry button instead of a countdown.
+    const int refusals = 4;
+    serve(refusals);
     ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
     pid = spawn({ TARVELION_PROGRAM }, home + "/stderr.log");
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
@@ -303,34 +313,32 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
     const std::string store = tarvelion::test::openStoreFromEmptySession();
     ASSERT_FALSE(store.empty()) << runAndRead("xwininfo -root -tree");
 
-    // The countdown to the next fetch, in the line beneath the list's spinner: its words drawn, and
-    // their number changing from second to second (the spinner's spokes stay out of the line).
-    const std::string geometry = runAndRead("xdotool getwindowgeometry " + store);
-    std::smatch size;
-    ASSERT_TRUE(std::regex_search(geometry, size, std::regex(R"(Geometry: (\d+)x(\d+))"))) << geometry;
-    const std::string countdownLine = tarvelion::test::windowShotCommand(store) + " 2>/dev/null | convert png:- -crop "
-                                      + size[1].str() + "x26+0+" + std::to_string(std::stoi(size[2].str()) / 2 + 87)
-                                      + " +repage txt:- 2>/dev/null | tail -n +2";
+    // The countdown to the next fetch, in the line beneath the list's spinner: its words drawn (more
+    // than one colour), and their number changing from second to second (the spinner's spokes stay
+    // out of the line). A look is one grab of the line from the screen, its colours counted and its
+    // pixels hashed by ImageMagick, so that on a loaded machine a look is quicker than a second.
+    const std::string lineGeometry = "awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } "
+                                     "/Width:/ { w = $2 } /Height:/ { h = $2 } "
+                                     "END { if (w != \"\") print w \"x26+\" x \"+\" (y + int(h / 2) + 87) }'";
+    const std::string countdownLine = "g=$(xwininfo -id " + store + " 2>/dev/null | " + lineGeometry
+                                      + "); [ -n \"$g\" ] && import -window root -crop \"$g\" +repage -format '%k %#' "
+                                        "info: 2>/dev/null";
     std::set<std::string> countdownLooks;
     EXPECT_TRUE(pollUntil(
         [&] {
-            const std::string look = runAndRead(countdownLine);
-            std::set<std::string> colours;
-            const std::regex colour("#[0-9A-F]{6}");
-            for (std::sregex_iterator it(look.begin(), look.end(), colour), end; it != end && colours.size() < 2; ++it)
-                colours.insert(it->str());
-            if (colours.size() > 1)
-                countdownLooks.insert(look);
-            return countdownLooks.size() >= 3;
+            std::istringstream look(runAndRead(countdownLine));
+            int colours = 0;
+            std::string pixels;
+            if (look >> colours >> pixels && colours > 1)
+                countdownLooks.insert(pixels);
+            return countdownLooks.size() >= 3 || catalogueRequests() > refusals;
         },
-        15000))
-        << countdownLooks.size();
+        60000));
+    EXPECT_GE(countdownLooks.size(), 3u) << "within " << catalogueRequests() << " fetches of the catalogue";
     saveStoreShot(store, "store-retrying.png");
 
-    // The server back on its port: the next attempt, with no click, lists the rows with their
-    // artwork. 600 pixels wide: a header band of 93; each row 80 high, its artwork 50 square at
-    // x 50, y 15.
-    ASSERT_TRUE(startServer());
+    // The catalogue served: the next attempt, with no click, lists the rows with their artwork. 600
+    // pixels wide: a header band of 93; each row 80 high, its artwork 50 square at x 50, y 15.
     const int band = 93;
     EXPECT_TRUE(pollUntil(
         [&] {
