@@ -1704,7 +1704,13 @@ TEST_F(ProgramRun, TheMainWindowComesBackExactlyAsItWasLeftOverThreeRestartsUnde
     {
         SCOPED_TRACE("run " + std::to_string(run));
         start();
-        const auto at = settledGeometry(mainWindow(10000));
+        const std::string window = mainWindow(10000);
+        // Measured once the window manager has framed it (it says so with the frame's extents): on a
+        // loaded machine the window may hold still unframed for a while first.
+        EXPECT_TRUE(pollUntil(
+            [&] { return runAndRead("xprop -id " + window + " _NET_FRAME_EXTENTS").find(" = ") != std::string::npos; },
+            30000));
+        const auto at = settledGeometry(window);
         // Where the first start put it, every start puts it: nothing creeps.
         if (run == 1)
             first = at;

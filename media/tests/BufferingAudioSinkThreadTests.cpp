@@ -183,13 +183,24 @@ TEST(BufferingAudioSinkThread, TakesANewChannelSetWhileTheAudioThreadPushes)
         audioAllocations.store(scope.getAllocations() + scope.getFrees());
     });
     tarvelion::test::ThreadJoiner joinAudio(audio, [&] { stop.store(true); });
+    // Each set in turn, once the sink has taken a block of the one before: at a change the frames of
+    // the old set that the sink has not read yet are let go, so a set the sink never read from would
+    // leave a gap between the frames of the sets around it.
+    const auto readingFrom = [&](int channel) {
+        return tarvelion::test::pumpUntil(
+            [&] {
+                const auto frames = sink.frames();
+                return !frames.empty() && !frames[0].empty() && (int) frames[0].back() / 100000 == channel;
+            },
+            30000);
+    };
+    ASSERT_TRUE(readingFrom(0));
     const juce::BigInteger sets[] = { sinkBits({ 2, 3 }), sinkBits({ 0, 1, 2 }), sinkBits({ 1 }) };
     for (const auto& set : sets)
     {
-        tarvelion::test::pump(30);
         sink.setChannels(set);
+        ASSERT_TRUE(readingFrom(set.findNextSetBit(0)));
     }
-    tarvelion::test::pump(30);
     stop.store(true);
     audio.join();
     EXPECT_TRUE(sink.stopAndDrain(5000));

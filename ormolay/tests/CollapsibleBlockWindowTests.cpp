@@ -62,7 +62,7 @@ protected:
         ASSERT_NE(holder, nullptr);
         fold = dynamic_cast<StylableCollapsibleComponent*>(holder->getStylableComponent());
         ASSERT_NE(fold, nullptr);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return fold->isShowing() && fold->getWidth() == 200; }));
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return fold->isShowing() && fold->getWidth() == 200; }, 30000));
     }
     void TearDown() override
     {
@@ -90,11 +90,12 @@ TEST_F(CollapsibleBlockWindowTest, NarrowerThanItsContentItFoldsTheContentIntoTh
     EXPECT_EQ(test::findLayoutComponent(*manager, "inside"), content);
     EXPECT_EQ(button->getButtonText(), "More");
 
-    // Wide enough: the content inline over the whole block, no button.
+    // Wide enough: the content inline over the whole block, no button. (The screen waits are long: each
+    // look is a screenshot, slow on a loaded machine.)
     EXPECT_TRUE(fold->isShowingContentInline());
     EXPECT_FALSE(button->isVisible());
     EXPECT_EQ(content->getBounds(), juce::Rectangle<int>(0, 0, 200, 100));
-    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(150, 80) == "#00FF00"; }));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(150, 80) == "#00FF00"; }, 30000));
 
     // Narrower than the content's 120: the button takes the block, the content goes to the box,
     // back at the size it was laid out for; too low (60) folds it too.
@@ -116,20 +117,21 @@ TEST_F(CollapsibleBlockWindowTest, NarrowerThanItsContentItFoldsTheContentIntoTh
 
     // Folded, a press on the button opens the box beside it with the content.
     holder->setSize(100, 100);
-    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(50, 50) == "#FF0000"; }));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(50, 50) == "#FF0000"; }, 30000));
     tarvelion::test::xdotool("mousemove 50 50 click 1", 200);
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen() && content->isShowing(); }));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen() && content->isShowing(); }, 30000));
     EXPECT_TRUE(box->isCurrentlyModal(false));
     const auto inside = content->getScreenBounds().getCentre();
     EXPECT_GE(inside.x, 100); // the box's forced side: right of the button
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return collapsibleScreenPixel(inside.x, inside.y) == "#00FF00"; }));
+    ASSERT_TRUE(
+        tarvelion::test::pumpUntil([&] { return collapsibleScreenPixel(inside.x, inside.y) == "#00FF00"; }, 30000));
 
     // Room again while it is open: the box closes and the content is back inline.
     holder->setSize(200, 100);
     EXPECT_FALSE(box->isOpen());
     EXPECT_TRUE(fold->isShowingContentInline());
     EXPECT_TRUE(content->isShowing());
-    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(150, 80) == "#00FF00"; }));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return collapsibleScreenPixel(150, 80) == "#00FF00"; }, 30000));
 }
 
 TEST_F(CollapsibleBlockWindowTest, WithoutAContentBlockTheButtonIsInert)
