@@ -263,6 +263,11 @@ bool Window::putBackFromUnknownFrame()
     const auto frame = peer->getFrameSizeIfPresent();
     if (!frame)
         return false;
+    // Still where it was restored, with a frame: the window manager's move may still be on its way
+    // (on a busy machine its event can come well after the frame's size), so it is looked at again.
+    if (getPosition() == restoredBounds.getPosition() && frame->getLeft() + frame->getTop() != 0
+        && !positionChangedSinceRestore && !isFullScreen() && !kioskMode.isKioskMode())
+        return false;
     frameSeen = true;
     // The framework places a window's frame where the window itself belongs until the window
     // manager has said how large the frame is: the first placement after the start leaves the
