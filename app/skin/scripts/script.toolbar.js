@@ -227,6 +227,17 @@ function toggleSequenceRecord() {
 // sends them all), and only a change reaches the widgets.
 var shownRecordButtons = { active: null, micIcon: null, sequenceIcon: null, recording: null };
 
+// Lights or darkens one record-type icon, when it is not so already.
+function showRecordTypeIcon(key, id, active) {
+    if (shownRecordButtons[key] === active)
+        return;
+    shownRecordButtons[key] = active;
+    if (active)
+        addClass(id, "recTypeButtonActive");
+    else
+        removeClass(id, "recTypeButtonActive");
+}
+
 function updateToolbarPadRecordButton() {
     var micActive = padRecordMode === 0 && isEditRecordToolShown();
     var sequenceActive = padRecordMode === 1 && isSequenceToolShown();
@@ -235,20 +246,8 @@ function updateToolbarPadRecordButton() {
         shown.active = micActive || sequenceActive;
         setComponentsActive(["recordTypeButton"], shown.active);
     }
-    if (shown.micIcon !== (padRecordMode === 0 && micActive)) {
-        shown.micIcon = padRecordMode === 0 && micActive;
-        if (shown.micIcon)
-            addClass("recordMicToLoopIcon", "recTypeButtonActive");
-        else
-            removeClass("recordMicToLoopIcon", "recTypeButtonActive");
-    }
-    if (shown.sequenceIcon !== (padRecordMode === 1 && sequenceActive)) {
-        shown.sequenceIcon = padRecordMode === 1 && sequenceActive;
-        if (shown.sequenceIcon)
-            addClass("recordFDToLoop", "recTypeButtonActive");
-        else
-            removeClass("recordFDToLoop", "recTypeButtonActive");
-    }
+    showRecordTypeIcon("micIcon", "recordMicToLoopIcon", micActive);
+    showRecordTypeIcon("sequenceIcon", "recordFDToLoop", sequenceActive);
     var recording = Boolean(isFocusedLoopPadRecording || isFocusedDrumPadRecording || isFocusedLoopPadSequenceRecording);
     if (shown.recording === recording)
         return;
