@@ -277,6 +277,29 @@ public:
     const bool asynchronous;
 };
 
+class GuiActionManager::DelayedScriptJob : public ManagerJob
+{
+public:
+    DelayedScriptJob(GuiActionManager* owner, juce::int64 timerId) : ManagerJob("DelayedScriptJob", owner), id(timerId)
+    {
+    }
+
+    // The text is taken only here, on the script thread, after the run that set the timer has ended:
+    // a clearTimeout in that run (or any run queued before this one) wins over a timer that fired.
+    JobStatus runJob() override
+    {
+        const auto script = manager->takeDelayedScript(id);
+        if (script.isEmpty())
+            return jobHasFinished;
+        const auto run = manager->engine.run(utf8(script), utf8(sourceNameFor("timerCallback")), this);
+        if (run.outcome == v8host::RunResult::Outcome::failed)
+            manager->report(run);
+        return jobHasFinished;
+    }
+
+    const juce::int64 id;
+};
+
 class GuiActionManager::EnableDebuggerJob : public ManagerJob
 {
 public:
@@ -531,24 +554,27 @@ void GuiActionManager::stopDelayedScript(int id)
         }
 }
 
+juce::String GuiActionManager::takeDelayedScript(juce::int64 id)
+{
+    const juce::ScopedLock guard(delayedLock);
+    const auto entry = delayedScripts.find(id);
+    if (entry == delayedScripts.end())
+        return {};
+    auto script = entry->second;
+    delayedScripts.erase(entry);
+    return script;
+}
+
 void GuiActionManager::timerCallback(int timerId)
 {
-    juce::String script;
     {
         const juce::ScopedLock guard(delayedLock);
         juce::MultiTimer::stopTimer(timerId);
-        for (auto entry = delayedScripts.begin(); entry != delayedScripts.end(); ++entry)
-            if (static_cast<int>(entry->first) == timerId)
-            {
-                script = entry->second;
-                delayedScripts.erase(entry);
-                break;
-            }
+        if (delayedScripts.count(timerId) == 0)
+            return;
     }
-    if (script.isEmpty())
-        return;
-    juce::String ignored;
-    runScript(script, ignored, "timerCallback", 0, false);
+    if (engine.hasContext())
+        pool.addJob(new DelayedScriptJob(this, timerId), true);
 }
 
 // --- engine life ---------------------------------------------------------------------------------

@@ -247,6 +247,7 @@ private:
     class InitV8Job;
     class CreateV8ContextJob;
     class ExecuteV8Job;
+    class DelayedScriptJob;
     class DisposeV8Job;
     class EnableDebuggerJob;
     class ProcessDebugMessagesJob;
@@ -258,6 +259,8 @@ private:
     /** The global object's functions; the one place where script functions are registered. */
     std::vector<v8host::GlobalFunction> makeGlobalFunctions();
     int runDelayed(const juce::String& script, int delayMs);
+    /** Script thread: the delayed script's text, taken out; empty when it was cleared. */
+    juce::String takeDelayedScript(juce::int64 id);
     int runAndWait(ExecuteV8Job& job, juce::String& result);
     void runOnPoolAndWait(juce::ThreadPoolJob& job);
     void report(const v8host::RunResult& run);

@@ -172,7 +172,10 @@ TEST_F(ScriptHostTest, DelayedScriptsRunOnceAndTheirIdsCountOnAcrossReloads)
 
     actions().resetScripting();
     actions().layoutWillBeReInitialized(nullptr, nullptr);
-    actions().loadScript("var cleared = setTimeout(\"log('cleared ran')\", 20); clearTimeout(cleared);"
+    // The timer is due long before the run that set it clears it: a cleared one never runs.
+    actions().loadScript("var cleared = setTimeout(\"log('cleared ran')\", 1);"
+                         "for (var until = Date.now() + 100; Date.now() < until;) {}"
+                         "clearTimeout(cleared);"
                          "log('next ' + cleared);"
                          "setTimeout(\"log('later')\", 200);",
                          "skin.js");
