@@ -1,8 +1,10 @@
 // The pads of the grids: makeSamplePad gives one pad its handlers, in column columnText (decimal)
 // and line lineText (hexadecimal) of the family; its names carry the prefix type + "C" + column +
 // "L" + line. Every pad runs this one function, so the engine compiles its code once for them all.
+// A video pad (the video edition's grid) shows its media's marks and artwork instead of the
+// sequence mark, and has no preview pad and no title editor.
 
-function makeSamplePad(type, columnText, lineText, family) {
+function makeSamplePad(type, columnText, lineText, family, video) {
     var prefix = type + "C" + columnText + "L" + lineText;
     var padType = type;
     var column = parseInt(columnText, 10);
@@ -10,7 +12,7 @@ function makeSamplePad(type, columnText, lineText, family) {
     var controlBase = "fam(" + family + columnText + ")[0x" + lineText + "].";
     var padId = "pad" + prefix;
     var progressId = padId + "Progress";
-    var previewId = padType === "loop" ? "loopGridPreviewPadC" + column + "L" + row : "";
+    var previewId = !video && padType === "loop" ? "loopGridPreviewPadC" + column + "L" + row : "";
     var global = globalThis;
 
     var pad = {
@@ -31,6 +33,7 @@ function makeSamplePad(type, columnText, lineText, family) {
         styledPlay: false,
         styledWaiting: false,
         sequenceShown: true,
+        mediaType: -1,
         beatsCount: 4,
         quantizeText: "-"
     };
@@ -41,14 +44,13 @@ function makeSamplePad(type, columnText, lineText, family) {
         return column <= columns && row <= rows;
     }
 
-    function padClasses() {
-        return [pad.normal, pad.normalWaiting, pad.playing, pad.playingWaiting];
-    }
-
     // What the widgets show now: an operation is sent only for a change (the engine repeats states,
-    // and a grid has two hundred pads). Colour classes change no sizes: no layout pass for them.
+    // and a grid has two hundred pads). Colour classes change no sizes: no layout pass for them. A
+    // video pad's marks start shown so that the first states hide what the pad does not hold.
     var shown = { padClass: "samplerPadNormal0", shadow: false, titleWaiting: "", progressWaiting: "",
-                  progressStyle: "ClockWithoutHand", progressVisible: true, active: null };
+                  progressStyle: "ClockWithoutHand", progressVisible: true, active: null, artwork: true,
+                  marks: {}, desaturated: false, quantizeLine: true };
+    var titles = video ? [padId + "MediaName"] : [padId + "MediaName", padId + "MediaNameEdit"];
 
     // The pad (and its preview pad) carries exactly one of its four colour classes.
     function showPadClass(name) {
@@ -67,10 +69,16 @@ function makeSamplePad(type, columnText, lineText, family) {
         setComponentsVisibility([padId + "Shadow"], visible);
     }
 
+    function showMark(id, visible) {
+        if (shown.marks[id] === visible)
+            return;
+        shown.marks[id] = visible;
+        setComponentsVisibility([id], visible);
+    }
+
     function setTitleWaiting(waiting) {
         var title = waiting ? pad.titleWaiting : "", progress = waiting ? pad.progressWaiting : "";
         if (shown.titleWaiting !== title) {
-            var titles = [padId + "MediaName", padId + "MediaNameEdit"];
             for (var i = 0; i < titles.length; ++i)
                 modifyClasses(titles[i], shown.titleWaiting, title, false);
             shown.titleWaiting = title;
@@ -87,6 +95,17 @@ function makeSamplePad(type, columnText, lineText, family) {
             return;
         shown.progressStyle = style;
         invokeMethod(progressId, "style", style);
+    }
+
+    // A video pad's media marks: generator, picture, live video, and the audio artwork while the
+    // progress shows.
+    function applyMediaMarks() {
+        if (!video)
+            return;
+        showMark("padIsGenerator" + prefix, pad.mediaType === 5);
+        showMark("padIsPicture" + prefix, pad.mediaType === 4);
+        showMark("samplerPadLiveVideoArtwork" + prefix, pad.mediaType === 3);
+        showMark("samplerPadAudioArtwork" + prefix, pad.mediaType === 1 && pad.progressVisible);
     }
 
     function applyProgress() {
@@ -108,6 +127,7 @@ function makeSamplePad(type, columnText, lineText, family) {
             shown.progressVisible = pad.progressVisible;
             setComponentsVisibility([progressId], pad.progressVisible);
         }
+        applyMediaMarks();
     }
 
     function updateStyle(play, waiting, force) {
@@ -118,7 +138,7 @@ function makeSamplePad(type, columnText, lineText, family) {
         var active = pad.state && !(waiting && play);
         if (shown.active !== active) {
             shown.active = active;
-            setComponentsActive([padId + "MediaName", padId + "MediaNameEdit", "padQuantizeValue" + prefix], active);
+            setComponentsActive(titles.concat(["padQuantizeValue" + prefix]), active);
         }
         if (waiting && play) {
             showShadow(false);
@@ -234,7 +254,12 @@ function makeSamplePad(type, columnText, lineText, family) {
             recordChanged(Boolean(value));
         },
         MediaTypeId: function (value) {
-            var sequence = Number(value) === 6;
+            pad.mediaType = Number(value);
+            if (video) {
+                applyMediaMarks();
+                return;
+            }
+            var sequence = pad.mediaType === 6;
             if (pad.sequenceShown === sequence)
                 return;
             pad.sequenceShown = sequence;
@@ -243,6 +268,36 @@ function makeSamplePad(type, columnText, lineText, family) {
         RecordDrumPads: function () {
             if (typeof updateToolbarPadRecordButton === "function")
                 updateToolbarPadRecordButton();
+        },
+        ArtworkThumbPath: function (value) {
+            var path = String(value);
+            var artwork = getComponent("samplerPadArtwork" + prefix);
+            if (path !== "" && artwork)
+                artwork.backgroundImage = path;
+            if (shown.artwork !== (path !== "")) {
+                shown.artwork = path !== "";
+                setComponentsVisibility(["samplerPadArtwork" + prefix], shown.artwork);
+            }
+        },
+        QuantizeValue: function (value) {
+            var visible = Number(value) !== -1;
+            if (shown.quantizeLine === visible)
+                return;
+            shown.quantizeLine = visible;
+            setComponentsVisibility(["padQuantizeLine" + prefix], visible);
+        },
+        MuteAudio: function (value) {
+            var muted = Boolean(value);
+            if (shown.desaturated === muted)
+                return;
+            shown.desaturated = muted;
+            if (muted)
+                addClass(padId, "desaturate", true);
+            else
+                removeClass(padId, "desaturate", true);
+        },
+        HasAudioSubstitute: function (value) {
+            showMark("hasAudioSubstitute" + prefix, Boolean(value));
         }
     };
 
@@ -275,7 +330,9 @@ function makeSamplePad(type, columnText, lineText, family) {
 
     var names = ["PlayModeId", "MediaLoading", "MediaBeatsCount", "QuantizePending", "Play", "State", "ColorId",
                  "QuantizeValueString", "PlayDenied", "Record", "MediaTypeId"];
-    if (padType === "loop")
+    if (video)
+        names.push("ArtworkThumbPath", "QuantizeValue", "MuteAudio", "HasAudioSubstitute");
+    else if (padType === "loop")
         names.push("RecordDrumPads");
     for (var i = 0; i < names.length; ++i)
         registerCommandHandler(controlBase + names[i], "onPadControl" + prefix);
