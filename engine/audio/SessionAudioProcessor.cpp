@@ -358,6 +358,13 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     unitChannels = std::clamp(buffer.getNumChannels(), 1, 2);
     const int padEnd = std::min(widerActiveColumns, padColumns);
     const int drumEnd = grid != nullptr ? allColumns : padColumns;
+    // The drum columns' counts were made for the drum columns rendered then: a grid made or gone
+    // changes which they are.
+    if (drumEnd != countedDrumEnd)
+    {
+        padColumnCountsValid = false;
+        countedDrumEnd = drumEnd;
+    }
     setUpColumns(padColumns, drumEnd, -1, jump);
     setUpColumns(0, padEnd, scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
     unitOrder.clear();

@@ -356,6 +356,7 @@ private:
     bool previewRendered = false;
     uint32_t unitStamp = 0;       // counts the countings of the drum columns' pads, for the pads' column counts
     uint32_t countedPadLists = 0; // GroupAudioProcessor::getPadListChanges() at the last counting
+    int countedDrumEnd = -1;      // the drum columns' end at the last counting
     bool padColumnCountsValid = false;
     int unitChannels = 2; // the block's channels (at most 2), which the column buffers take
 
