@@ -241,16 +241,7 @@ TEST_F(ProgressComponentTest, AClockDrawsItsHandOverItsKeptFaceAsPaintingDraws)
         PaintCache::setEnabled(false);
         const auto painted = clock.snapshot();
         PaintCache::setEnabled(true);
-        int largest = 0;
-        for (int y = 0; y < kept.getHeight(); ++y)
-            for (int x = 0; x < kept.getWidth(); ++x)
-            {
-                const auto a = kept.getPixelAt(x, y), b = painted.getPixelAt(x, y);
-                for (const int d : { a.getAlpha() - b.getAlpha(), a.getRed() - b.getRed(), a.getGreen() - b.getGreen(),
-                                     a.getBlue() - b.getBlue() })
-                    largest = std::max(largest, std::abs(d));
-            }
-        EXPECT_LE(largest, 1) << value;
+        EXPECT_LE(largestDifference(kept, painted), 1) << value;
     }
 }
 
