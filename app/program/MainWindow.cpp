@@ -101,12 +101,8 @@ void Window::timerCallback()
     const int count = juce::Component::getNumCurrentlyModalComponents();
     const bool peerChanged = peer != lastPeer;
     lastPeer = peer;
-    // The frame's size comes with no event of the window's own, and a new native window (the
-    // skin's scripts can make one) is framed anew.
-    if (peerChanged)
-        frameSeen = false;
-    if (!frameSeen)
-        putBackFromUnknownFrame();
+    // The frame's size comes with no event of the window's own.
+    putBackFromUnknownFrame();
     auto* top = dynamic_cast<juce::TopLevelWindow*>(juce::Component::getCurrentlyModalComponent());
     const bool topIsWindow = top != nullptr && top != this && top->isOnDesktop() && top->isVisible();
     // An alert opened before the window showed (a sound device failing at the start) or before the
@@ -255,10 +251,20 @@ void Window::resized()
 bool Window::putBackFromUnknownFrame()
 {
     // Not before the saved state has placed the window.
-    if (frameSeen || restoredBounds.isEmpty())
+    if (restoredBounds.isEmpty())
         return false;
     auto* peer = getPeer();
     if (peer == nullptr)
+        return false;
+    // A new native window (the skin's scripts can make one) is framed anew, and the window
+    // manager's move of it can come before the timer's next look.
+    if (peer->getNativeHandle() != framedWindow)
+    {
+        framedWindow = peer->getNativeHandle();
+        frameSeen = false;
+        putBackOnItsWay = false;
+    }
+    if (frameSeen)
         return false;
     const auto frame = peer->getFrameSizeIfPresent();
     if (!frame)
@@ -278,13 +284,30 @@ bool Window::putBackFromUnknownFrame()
         || frame->getLeft() + frame->getTop() == 0)
         return false;
     setTopLeftPosition(restoredBounds.getPosition());
+    putBackOnItsWay = true;
     return true;
+}
+
+bool Window::isPutBackOnItsWay()
+{
+    if (!putBackOnItsWay)
+        return false;
+    // Until the window manager has carried out the move back, the framework reads the window's
+    // place from the display server at each event of the window's: the place the manager's own
+    // move left it at, which is no move of the user's.
+    if (auto* peer = getPeer(); peer != nullptr && peer->getNativeHandle() == framedWindow)
+        if (const auto frame = peer->getFrameSizeIfPresent();
+            frame
+            && getPosition() == restoredBounds.getPosition() + juce::Point<int>(frame->getLeft(), frame->getTop()))
+            return true;
+    putBackOnItsWay = false;
+    return false;
 }
 
 void Window::moved()
 {
     plinth::Window::moved();
-    if (putBackFromUnknownFrame())
+    if (putBackFromUnknownFrame() || isPutBackOnItsWay())
         return;
     if (!listening || isStarting())
         return;

@@ -41,6 +41,9 @@ private:
     /** Once the window manager's frame is first known: true when the window sat off its restored
         place by the frame's size and was put back. */
     bool putBackFromUnknownFrame();
+    /** Whether the window was put back and the window manager has not yet moved it there: it still
+        sits off the restored place by the frame's size. */
+    bool isPutBackOnItsWay();
     /** The index of the display under the mouse pointer, or -1. */
     int findDisplayUnderMouse() const;
     bool isStarting() const;
@@ -70,7 +73,11 @@ private:
     juce::Rectangle<int> restoredBounds;
     bool sizeChangedSinceRestore = false;
     bool positionChangedSinceRestore = false;
+    // The native window whose frame was looked for, whether it was seen, and whether the window
+    // was put back and has not yet been seen there.
+    void* framedWindow = nullptr;
     bool frameSeen = false;
+    bool putBackOnItsWay = false;
     // The modal windows seen at the last look, and the native window the window had then.
     int modalCount = 0;
     juce::ComponentPeer* lastPeer = nullptr;

@@ -1699,24 +1699,32 @@ TEST_F(ProgramRun, TheMainWindowComesBackExactlyAsItWasLeftOverThreeRestartsUnde
     ASSERT_TRUE(juce::File(file).replaceWithText(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"mainWindowPosition\" "
         "val=\"150,60\"/><VALUE name=\"mainWindowSize\" val=\"1000,640\"/></PROPERTIES>\n"));
-    std::array<int, 4> first {};
     for (int run = 1; run <= 3; ++run)
     {
         SCOPED_TRACE("run " + std::to_string(run));
         start();
         const std::string window = mainWindow(10000);
-        // Measured once the window manager has framed it (it says so with the frame's extents): on a
-        // loaded machine the window may hold still unframed for a while first.
+        // Measured once the window manager has framed it (it sets the frame's extents and takes the
+        // window into its frame): on a loaded machine the window may hold still unframed for a while
+        // first.
         EXPECT_TRUE(pollUntil(
-            [&] { return runAndRead("xprop -id " + window + " _NET_FRAME_EXTENTS").find(" = ") != std::string::npos; },
+            [&] {
+                return runAndRead("xprop -id " + window + " _NET_FRAME_EXTENTS").find(" = ") != std::string::npos
+                       && !std::regex_search(runAndRead("xwininfo -children -id " + window),
+                                             std::regex("Parent window id: \\S+ \\(the root window\\)"));
+            },
             30000));
+        // The program puts the window back once it has handled the manager's move, which a busy start
+        // can hold up for a good part of a second: read once it stands at its place (or after 30 s).
+        pollUntil(
+            [&] {
+                const auto place = windowGeometry(window);
+                return place[0] == 150 && place[1] == 60;
+            },
+            30000);
         const auto at = settledGeometry(window);
-        // Where the first start put it, every start puts it: nothing creeps.
-        if (run == 1)
-            first = at;
-        EXPECT_EQ(at, first);
-        EXPECT_EQ(at[2], 1000);
-        EXPECT_EQ(at[3], 640);
+        // Every start puts it where it was left: nothing creeps.
+        EXPECT_EQ(at, (std::array<int, 4> { 150, 60, 1000, 640 }));
         EXPECT_EQ(terminate(), 0);
         EXPECT_EQ(storedSetting(file, "mainWindowPosition"), "150,60\n");
         EXPECT_EQ(storedSetting(file, "mainWindowSize"), "1000,640\n");
