@@ -115,11 +115,15 @@ void BeatClock::setBpm(double bpm, bool keepBase)
         session->pushTempoToLink();
 }
 
+void BeatClock::setRunning(bool on)
+{
+    // What the pads at rest would do depends on whether their clock runs.
+    const realtime::RestWake::Change change;
+    running.set(on);
+}
+
 void BeatClock::runningChanged()
 {
-    // What the pads at rest would do depends on whether their clock runs (counted before the
-    // change too).
-    realtime::RestWake::note();
     // The listener list belongs to the message thread: from anywhere else the timer reports it.
     if (clockIsMessageThread())
         sendRunningChanged();
@@ -132,8 +136,7 @@ void BeatClock::start(double newPosition)
     stopped.set(false);
     if (!running.get())
     {
-        realtime::RestWake::note();
-        running.set(true);
+        setRunning(true);
         runningChanged();
     }
     if (newPosition < 0.0)
@@ -147,8 +150,7 @@ void BeatClock::stop()
 {
     if (running.get())
     {
-        realtime::RestWake::note();
-        running.set(false);
+        setRunning(false);
         runningChanged();
     }
     stopped.set(true);
@@ -369,8 +371,7 @@ bool BeatClock::synchroniseWith(clocks::BeatClock& other, bool tempoOnly, int di
     if (!running.get() && other.isRunning())
     {
         stopped.set(false);
-        realtime::RestWake::note();
-        running.set(true);
+        setRunning(true);
         runningChanged();
         if (position.get() != 0.0)
             setPosition(0.0, true);

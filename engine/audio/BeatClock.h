@@ -123,6 +123,7 @@ private:
     };
 
     double getDivisionTime(int division, double offset, bool next) const;
+    void setRunning(bool on);
     void runningChanged();
     void setPosition(double newPosition, bool markJump);
 

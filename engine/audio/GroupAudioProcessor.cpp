@@ -326,11 +326,13 @@ bool GroupAudioProcessor::restsNextBlock()
     else
     {
         // A change that did not count in RestWake would leave a pad silent here: the test build
-        // looks, and fails on it (unless a change came meanwhile, which the count then shows).
+        // looks, and fails on it. A change of another thread may be seen between its two counts,
+        // the second still to come (the next block looks then): a pad that moved is a missed
+        // count only with no Change under way once it was seen, and the count still where it was.
         bool atRest = true;
         for (int i = 0; i < activePads; ++i)
             atRest = atRest && (pads[(size_t) i]->isAtRest() || !isPadHeard(*pads[(size_t) i]));
-        jassert(atRest || realtime::RestWake::read() != wakes);
+        jassert(atRest || realtime::RestWake::isChanging() || realtime::RestWake::read() != wakes);
     }
 #endif
     // Without a pad heard the strip does not run.

@@ -381,18 +381,17 @@ private:
     bool isUnasked() const;
     /** Around a change another thread (or another part of the audio thread) makes: the pad's rest
         ends. */
-    void wake() noexcept
-    {
-        wakes.fetch_add(1, std::memory_order_acq_rel);
-        realtime::RestWake::note();
-    }
-    /** Wakes the pad when made and when the method it is made in returns (whichever way). */
+    void wake() noexcept { wakes.fetch_add(1, std::memory_order_acq_rel); }
+    /** Wakes the pad when made and when the method it is made in returns (whichever way), inside a
+        realtime::RestWake::Change: the pad's count moves after the Change is under way, and the
+        Change ends after the pad's last move. */
     struct Waking
     {
         explicit Waking(PadAudioProcessor& p) noexcept : pad(p) { pad.wake(); }
         ~Waking() { pad.wake(); }
         Waking(const Waking&) = delete;
         Waking& operator=(const Waking&) = delete;
+        const realtime::RestWake::Change change; // first made, last ended
         PadAudioProcessor& pad;
     };
     static constexpr int settleBlocks = 2;
