@@ -269,3 +269,48 @@ TEST_F(RefreshManagerTest, DefaultRefreshRepaintsAShowingComponent)
     panel.refresh(2.0);
     EXPECT_TRUE(plinth::test::pumpUntil([&] { return panel.paints > before; }));
 }
+
+TEST_F(RefreshManagerTest, FramesRunOnTheRelaysTicksAtTheSetRateOnTheMean)
+{
+    // The loop does not run here: only the relay's passes, run by hand a tick apart, make frames.
+    FrameObserver observer;
+    int frames = 0;
+    observer.onStart = [&frames] { ++frames; };
+    manager->addListener(&observer);
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto waitUntil = [&now](double time) {
+        while (now() < time)
+            juce::Thread::sleep(1);
+    };
+    const double interval = manager->getFrameInterval();
+    const double tick = realtime::AudioToMessageRelay::intervalMs;
+    manager->start();
+    const double started = now();
+
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, 0) << "a frame waits for its interval";
+    waitUntil(started + interval);
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, 1) << "a due frame runs in the relay's pass";
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, 1) << "once";
+
+    // Twenty more ticks: on time, 20 and 30 ms apart in turn (eight frames); late ticks on a loaded
+    // machine give fewer, never more than the time allows.
+    for (int k = 1; k <= 20; ++k)
+    {
+        waitUntil(started + interval + k * tick);
+        realtime::AudioToMessageRelay::deliverPending();
+    }
+    const double spanned = now() - started;
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, static_cast<int>((spanned + tick / 2 + 1.0) / interval)) << "frames at the set rate, never above";
+
+    manager->stopFrameTimer();
+    EXPECT_EQ(manager->getFrameInterval(), 0);
+    const int stoppedAt = frames;
+    waitUntil(now() + 2 * interval);
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, stoppedAt) << "a stopped clock runs no frame";
+    manager->removeListener(&observer);
+}
