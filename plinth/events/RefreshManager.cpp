@@ -146,7 +146,8 @@ void RefreshManager::start()
     const int interval = intervalFor(frameRate);
     framesRunning = true;
     nextFrameDue = juce::Time::getMillisecondCounterHiRes() + interval;
-    if (interval < realtime::AudioToMessageRelay::intervalMs)
+    // The relay's ticks serve a clock started on the message thread (where its clients are made).
+    if (interval < realtime::AudioToMessageRelay::intervalMs || !juce::MessageManager::existsAndIsCurrentThread())
     {
         tick.reset();
         juce::Timer::startTimer(interval);

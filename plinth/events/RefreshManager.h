@@ -63,7 +63,8 @@ public:
     The frames run on the ticks of the message thread's relay (AudioToMessageRelay), which runs
     anyway: a frame is run at the first tick less than half a tick before it is due, so that the
     frames cost no wake-up of their own and keep the set rate on the mean (at 40 frames a second,
-    20 and 30 ms apart in turn). A rate above the relay's gets a timer of its own. */
+    20 and 30 ms apart in turn). A rate above the relay's, or a clock started off the message
+    thread, gets a timer of its own. */
 class RefreshManager : public core::Notifier<RefreshManager, RefreshManagerCallback>,
                        public juce::Timer,
                        public juce::MultiTimer,
