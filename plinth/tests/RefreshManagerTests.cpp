@@ -284,16 +284,21 @@ TEST_F(RefreshManagerTest, FramesRunOnTheRelaysTicksAtTheSetRateOnTheMean)
     };
     const double interval = manager->getFrameInterval();
     const double tick = realtime::AudioToMessageRelay::intervalMs;
+    // The clock's start lies between the two readings: the waits take the later, the bounds the
+    // earlier, and a check that a stall of the test itself could upset is made only when none came.
+    const double before = now();
     manager->start();
     const double started = now();
 
     realtime::AudioToMessageRelay::deliverPending();
-    EXPECT_EQ(frames, 0) << "a frame waits for its interval";
+    if (now() + tick / 2 < before + interval)
+        EXPECT_EQ(frames, 0) << "a frame waits for its interval";
     waitUntil(started + interval);
     realtime::AudioToMessageRelay::deliverPending();
     EXPECT_EQ(frames, 1) << "a due frame runs in the relay's pass";
     realtime::AudioToMessageRelay::deliverPending();
-    EXPECT_EQ(frames, 1) << "once";
+    if (now() + tick / 2 < before + 2 * interval)
+        EXPECT_EQ(frames, 1) << "once";
 
     // Twenty more ticks: on time, 20 and 30 ms apart in turn (eight frames); late ticks on a loaded
     // machine give fewer, never more than the time allows.
@@ -302,9 +307,9 @@ TEST_F(RefreshManagerTest, FramesRunOnTheRelaysTicksAtTheSetRateOnTheMean)
         waitUntil(started + interval + k * tick);
         realtime::AudioToMessageRelay::deliverPending();
     }
-    const double spanned = now() - started;
+    const double spanned = now() - before;
     EXPECT_GE(frames, 2);
-    EXPECT_LE(frames, static_cast<int>((spanned + tick / 2 + 1.0) / interval)) << "frames at the set rate, never above";
+    EXPECT_LE(frames, static_cast<int>((spanned + tick / 2) / interval)) << "frames at the set rate, never above";
 
     manager->stopFrameTimer();
     EXPECT_EQ(manager->getFrameInterval(), 0);
