@@ -228,16 +228,20 @@ float GroupAudioProcessor::getEqGain(int band) const
     return parameters[bandParameters[band]].value.load(std::memory_order_relaxed);
 }
 
+// Called for every column in every block: a plain read first, so that a column already in the
+// state asked for is left without a locked instruction.
 void GroupAudioProcessor::muteBySolo()
 {
     auto expected = ColumnSoloState::Open;
-    soloState.compare_exchange_strong(expected, ColumnSoloState::Muting);
+    if (soloState.load(std::memory_order_relaxed) == expected)
+        soloState.compare_exchange_strong(expected, ColumnSoloState::Muting);
 }
 
 void GroupAudioProcessor::unmuteBySolo()
 {
     auto expected = ColumnSoloState::SoloMuted;
-    soloState.compare_exchange_strong(expected, ColumnSoloState::Unmuting);
+    if (soloState.load(std::memory_order_relaxed) == expected)
+        soloState.compare_exchange_strong(expected, ColumnSoloState::Unmuting);
 }
 
 void GroupAudioProcessor::requestPhaseJumpOnPads(bool on)

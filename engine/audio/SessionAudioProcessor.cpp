@@ -389,9 +389,12 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 17. Master effects.
     if (audioFx)
     {
+        // Silence through an idle slot or an idle roll changes nothing (as in the columns).
         audio::ProcessContext context { &buffer };
-        miniFx[0]->process(context);
-        masterRoll->process(context);
+        if (!(buffer.hasBeenCleared() && miniFx[0]->isIdleInSilence()))
+            miniFx[0]->process(context);
+        if (!(buffer.hasBeenCleared() && masterRoll->isIdle()))
+            masterRoll->process(context);
     }
 
     // 18. The mix for the visual generators.

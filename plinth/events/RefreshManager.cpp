@@ -99,7 +99,7 @@ RefreshManager* RefreshManager::getInstanceWithoutCreating() noexcept
     return RefreshManagerHolder::getWithoutCreating();
 }
 
-RefreshManager::RefreshManager() { juce::Timer::startTimer(intervalFor(frameRate)); }
+RefreshManager::RefreshManager() { start(); }
 
 RefreshManager::~RefreshManager()
 {
@@ -116,7 +116,7 @@ int RefreshManager::intervalFor(float framesPerSecond) noexcept
     return juce::roundToInt(juce::jlimit(1.0f, 1.0e9f, ms));
 }
 
-int RefreshManager::getFrameInterval() const noexcept { return juce::Timer::getTimerInterval(); }
+int RefreshManager::getFrameInterval() const noexcept { return framesRunning ? intervalFor(frameRate) : 0; }
 
 void RefreshManager::setFrameRate(float framesPerSecond)
 {
@@ -126,7 +126,7 @@ void RefreshManager::setFrameRate(float framesPerSecond)
     if (framesPerSecond == frameRate)
         return;
     frameRate = framesPerSecond;
-    juce::Timer::startTimer(intervalFor(frameRate));
+    start();
     sendChangeMessage();
 }
 
@@ -141,9 +141,48 @@ float RefreshManager::getMeasuredFrameRate() const noexcept
     return static_cast<float>(frameCount / (ms / 1000.0));
 }
 
-void RefreshManager::start() { juce::Timer::startTimer(intervalFor(frameRate)); }
+void RefreshManager::start()
+{
+    const int interval = intervalFor(frameRate);
+    framesRunning = true;
+    nextFrameDue = juce::Time::getMillisecondCounterHiRes() + interval;
+    // The relay's ticks serve a clock started on the message thread (where its clients are made).
+    if (interval < realtime::AudioToMessageRelay::intervalMs || !juce::MessageManager::existsAndIsCurrentThread())
+    {
+        tick.reset();
+        juce::Timer::startTimer(interval);
+        return;
+    }
+    juce::Timer::stopTimer();
+    if (tick == nullptr)
+        tick = std::make_unique<realtime::AudioToMessageRelay::Client>([this] { onTick(); },
+                                                                       realtime::AudioToMessageRelay::Mode::everyTick);
+}
 
-void RefreshManager::stopFrameTimer() { juce::Timer::stopTimer(); }
+void RefreshManager::stopFrameTimer()
+{
+    framesRunning = false;
+    tick.reset();
+    juce::Timer::stopTimer();
+}
+
+void RefreshManager::onTick()
+{
+    // A frame that opened a loop of its own leaves the ticks inside it alone.
+    if (!framesRunning || inFrame)
+        return;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    constexpr double halfTick = realtime::AudioToMessageRelay::intervalMs / 2.0;
+    if (now + halfTick < nextFrameDue)
+        return;
+    // The next frame is due one interval after this one was; a clock that fell a whole interval
+    // behind (a long pass of the loop) starts again from now rather than catching up.
+    const double interval = intervalFor(frameRate);
+    nextFrameDue += interval;
+    if (nextFrameDue + halfTick <= now)
+        nextFrameDue = now + interval;
+    timerCallback();
+}
 
 void RefreshManager::stopRefreshTimers()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/Notifier.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,7 +59,12 @@ public:
 };
 
 /** The process-wide frame clock of the interface (40 frames per second by default). Frames,
-    refresh timers, registration and unregistration run on the message thread, without a lock. */
+    refresh timers, registration and unregistration run on the message thread, without a lock.
+    The frames run on the ticks of the message thread's relay (AudioToMessageRelay), which runs
+    anyway: a frame is run at the first tick less than half a tick before it is due, so that the
+    frames cost no wake-up of their own and keep the set rate on the mean (at 40 frames a second,
+    20 and 30 ms apart in turn). A rate above the relay's, or a clock started off the message
+    thread, gets a timer of its own. */
 class RefreshManager : public core::Notifier<RefreshManager, RefreshManagerCallback>,
                        public juce::Timer,
                        public juce::MultiTimer,
@@ -89,7 +95,7 @@ public:
     /** Start of the current or last frame, in milliseconds since the first frame. */
     double getFrameTime() const noexcept { return frameStart - origin; }
     bool isInFrame() const noexcept { return inFrame.load(); }
-    /** The interval of the frame timer in milliseconds. */
+    /** The interval of the frame clock in milliseconds; 0 while it is stopped. */
     int getFrameInterval() const noexcept;
 
     /** (Re)starts the frame timer. */
@@ -112,7 +118,7 @@ public:
     /** The refresh-timer id of a registered refreshable, or -1. */
     int getRefreshableId(const Refreshable* refreshable) const noexcept;
 
-    /** Runs one frame (the frame timer's callback). */
+    /** Runs one frame (the frame clock's callback). */
     void timerCallback() override;
     /** A refreshable's period elapsed: raises its flag. */
     void timerCallback(int timerId) override;
@@ -123,6 +129,13 @@ private:
     void registerNow(Refreshable* refreshable);
     void unregisterNow(Refreshable* refreshable);
     static int intervalFor(float framesPerSecond) noexcept;
+    /** The relay's tick: a frame when one is due. */
+    void onTick();
+
+    // The frame clock: on the relay's ticks, or on the juce::Timer for an interval below the tick's.
+    bool framesRunning = false;
+    double nextFrameDue = 0.0; // ms, getMillisecondCounterHiRes
+    std::unique_ptr<realtime::AudioToMessageRelay::Client> tick;
 
     std::atomic<bool> inFrame { false };
     float frameRate = 40.0f;

@@ -269,3 +269,53 @@ TEST_F(RefreshManagerTest, DefaultRefreshRepaintsAShowingComponent)
     panel.refresh(2.0);
     EXPECT_TRUE(plinth::test::pumpUntil([&] { return panel.paints > before; }));
 }
+
+TEST_F(RefreshManagerTest, FramesRunOnTheRelaysTicksAtTheSetRateOnTheMean)
+{
+    // The loop does not run here: only the relay's passes, run by hand a tick apart, make frames.
+    FrameObserver observer;
+    int frames = 0;
+    observer.onStart = [&frames] { ++frames; };
+    manager->addListener(&observer);
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto waitUntil = [&now](double time) {
+        while (now() < time)
+            juce::Thread::sleep(1);
+    };
+    const double interval = manager->getFrameInterval();
+    const double tick = realtime::AudioToMessageRelay::intervalMs;
+    // The clock's start lies between the two readings: the waits take the later, the bounds the
+    // earlier, and a check that a stall of the test itself could upset is made only when none came.
+    const double before = now();
+    manager->start();
+    const double started = now();
+
+    realtime::AudioToMessageRelay::deliverPending();
+    if (now() + tick / 2 < before + interval)
+        EXPECT_EQ(frames, 0) << "a frame waits for its interval";
+    waitUntil(started + interval);
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, 1) << "a due frame runs in the relay's pass";
+    realtime::AudioToMessageRelay::deliverPending();
+    if (now() + tick / 2 < before + 2 * interval)
+        EXPECT_EQ(frames, 1) << "once";
+
+    // Twenty more ticks: on time, 20 and 30 ms apart in turn (eight frames); late ticks on a loaded
+    // machine give fewer, never more than the time allows.
+    for (int k = 1; k <= 20; ++k)
+    {
+        waitUntil(started + interval + k * tick);
+        realtime::AudioToMessageRelay::deliverPending();
+    }
+    const double spanned = now() - before;
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, static_cast<int>((spanned + tick / 2) / interval)) << "frames at the set rate, never above";
+
+    manager->stopFrameTimer();
+    EXPECT_EQ(manager->getFrameInterval(), 0);
+    const int stoppedAt = frames;
+    waitUntil(now() + 2 * interval);
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_EQ(frames, stoppedAt) << "a stopped clock runs no frame";
+    manager->removeListener(&observer);
+}
