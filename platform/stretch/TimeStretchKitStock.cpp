@@ -6,6 +6,9 @@
 
 #if JUCE_LINUX
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace platform::stretch
@@ -21,6 +24,8 @@ bool acceptable(const TimeStretchKitStock::Arguments& a)
                || a.mode == TimeStretchKit::finerShortWindow)
            && a.minFactor > 0.0f && a.minFactor <= 1.0f;
 }
+
+constexpr int makerNiceness = 10;
 
 // The cores the process may run on (taskset), one of them left to the thread that orders.
 int defaultMakers()
@@ -161,6 +166,11 @@ int TimeStretchKitStock::getMadeCount() const
 
 void TimeStretchKitStock::run(int slot)
 {
+#if JUCE_LINUX
+    // Made ahead of need, beside the work that shows the window: on busy cores that work goes
+    // first. A take that waits for one of these leaves its core to it.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), makerNiceness);
+#endif
     const auto keep = std::chrono::milliseconds(keepMs);
     std::unique_lock<std::mutex> guard(lock);
     for (;;)
