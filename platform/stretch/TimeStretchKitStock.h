@@ -20,8 +20,9 @@ namespace platform::stretch
     Threads: order, take and the queries on any thread but a processing one (they lock); the
     instances are made on up to makers threads of the stock's own at once (a pack orders dozens, and
     one thread alone fell behind the media's arrival) and, when no one took them within keepMs,
-    deleted on the one of them that stays while some are kept. The threads run only while there is
-    something to make or keep and are joined by the destructor. */
+    deleted on the one of them that stays while some are kept. The threads run at niceness 10 (what
+    they make is made ahead of need, beside the work that shows the window), only while there is
+    something to make or keep, and are joined by the destructor. */
 class TimeStretchKitStock
 {
 public:
