@@ -308,7 +308,25 @@ void PadAudioProcessor::orderStretcherAhead()
         return;
     // A player's stretcher is prepared for four times the player's block (its scratch source
     // reads that far ahead), with two channels.
-    qorv::ElastiqueStretcher::orderAhead(4 * std::max(maximumBlockSize, 1), sampleRate, 2, padStretchMode.load());
+    const int blockSize = 4 * std::max(maximumBlockSize, 1);
+    const int mode = padStretchMode.load();
+    const bool orderedEarly = earlyOrderAt != 0
+                              && juce::Time::getMillisecondCounter() - earlyOrderAt
+                                     < static_cast<juce::uint32>(platform::stretch::TimeStretchKitStock::defaultKeepMs)
+                              && earlyOrder == qorv::ElastiqueStretcher::kitArguments(blockSize, sampleRate, 2, mode);
+    earlyOrderAt = 0;
+    if (!orderedEarly)
+        qorv::ElastiqueStretcher::orderAhead(blockSize, sampleRate, 2, mode);
+}
+
+void PadAudioProcessor::orderStretcherAheadFor(double rate, int blockSize)
+{
+    if (prepared || rate <= 0.0 || blockSize < 1 || (newestPlayer != nullptr && newestPlayer->timeStretching))
+        return;
+    const int mode = padStretchMode.load();
+    earlyOrder = qorv::ElastiqueStretcher::kitArguments(4 * blockSize, rate, 2, mode);
+    earlyOrderAt = std::max(juce::Time::getMillisecondCounter(), 1u);
+    qorv::ElastiqueStretcher::orderAhead(4 * blockSize, rate, 2, mode);
 }
 
 void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, int beats, double bpm)

@@ -5,6 +5,7 @@
 #include "foundation/realtime/ObjectHandOff.h"
 #include "foundation/realtime/RestWake.h"
 #include "platform/stretch/TimeStretchKit.h"
+#include "platform/stretch/TimeStretchKitStock.h"
 #include "qorv/control/BeatClock.h"
 #include "qorv/control/QuantizedAction.h"
 #include "qorv/control/QuantizedActionDelay.h"
@@ -185,6 +186,11 @@ public:
         prepared and has no stretching player yet): its stretcher is made ahead, off the message
         thread, and the setSource that installs the media takes it. */
     void orderStretcherAhead();
+    /** The same before the pad is prepared, for the rate and block size it will be prepared at
+        (a start orders the last pack's stretchers while the window is built): the
+        orderStretcherAhead of the media's load, within the stock's keeping time and at the same
+        rate and block size, finds it ordered and orders none again. */
+    void orderStretcherAheadFor(double sampleRate, int blockSize);
     /** Installs media (owned; null unloads) with its beat count and tempo. */
     void setSource(qorv::MediaSource* media, bool timeStretching, int beats, double bpm);
     /** True when nothing was loaded or the old media was deleted at once. */
@@ -409,6 +415,9 @@ private:
     juce::MidiBuffer stageMidi;
 
     bool timeStretching;
+    // The stock's arguments of a stretcher ordered before the pad was prepared, and when.
+    platform::stretch::TimeStretchKitStock::Arguments earlyOrder {};
+    juce::uint32 earlyOrderAt = 0;
     bool prepared = false;
     bool rateKnown = false; // prepared at least once: the block size and rate below are the device's
     int maximumBlockSize = 128;

@@ -24,6 +24,27 @@ void VirtualAudioIO::setProcessor(juce::AudioProcessor* processor)
     pending.store(processor, std::memory_order_release);
 }
 
+namespace
+{
+int subBlockSizeFor(double rate, int deviceBlockSize)
+{
+    switch ((int) rate)
+    {
+        case 44100:
+        case 48000: return 256;
+        case 88200:
+        case 96000: return 512;
+        case 192000: return 1024;
+        default: return deviceBlockSize;
+    }
+}
+} // namespace
+
+int VirtualAudioIO::preparedBlockSizeFor(double rate, int deviceBlockSize)
+{
+    return std::min(deviceBlockSize, 2 * subBlockSizeFor(rate, deviceBlockSize));
+}
+
 void VirtualAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* newDevice)
 {
     device = newDevice;
@@ -31,15 +52,7 @@ void VirtualAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* newDevice)
         return;
     deviceBlockSize = device->getCurrentBufferSizeSamples();
     sampleRate = device->getCurrentSampleRate();
-    switch ((int) sampleRate)
-    {
-        case 44100:
-        case 48000: subBlockSize = 256; break;
-        case 88200:
-        case 96000: subBlockSize = 512; break;
-        case 192000: subBlockSize = 1024; break;
-        default: subBlockSize = deviceBlockSize; break;
-    }
+    subBlockSize = subBlockSizeFor(sampleRate, deviceBlockSize);
     threshold = 2 * subBlockSize;
     work.setSize(numChannels, 2 * deviceBlockSize, false, true, false);
     work.clear();

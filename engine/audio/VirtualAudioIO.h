@@ -25,6 +25,10 @@ public:
         done with it (remove this driver from the device first). */
     void setProcessor(juce::AudioProcessor* processor);
 
+    /** The block size a processor is prepared for on a device of this rate and block size (the
+        sub-blocks it is run in, or the device's block when that is smaller). */
+    static int preparedBlockSizeFor(double sampleRate, int deviceBlockSize);
+
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
                                           int numOutputs, int numSamples,

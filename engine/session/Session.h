@@ -510,6 +510,9 @@ private:
     /** The library's DBInfo row and, unless Shift is held, the reload of the last pack; then
         fileLeftRecordings. */
     void readLibraryState();
+    /** Orders the stretchers of the pack's pads that follow the tempo, for the device's rate and
+        block size, before the pads are prepared: the stock makes them while the window is built. */
+    void orderPackStretchers(juce::int64 packId);
     /** What recordings cut short left in the recorder's folder and in "Recordings" (files named
         as the recorder names them, without a row, not the takes this process records): the empty
         file of a take armed and never started is deleted; a take the program was killed in is

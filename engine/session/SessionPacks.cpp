@@ -4,6 +4,8 @@
 // message thread; requests from other threads are carried there first.
 
 #include "control/ControlCenter.h"
+#include "engine/audio/TarvelionAudioIO.h"
+#include "engine/audio/VirtualAudioIO.h"
 #include "engine/session/GridLayout.h"
 #include "engine/session/Session.h"
 #include "foundation/core/DocumentReader.h"
@@ -100,8 +102,55 @@ void Session::readLibraryState()
     if (auto row = database->selectRowById(samples::DBInfo::tableName, 1))
         dbInfo = std::make_unique<samples::DBInfo>(row);
     if (dbInfo != nullptr && dbInfo->getLastLoadedPackId() != -1 && !isShiftHeld())
+    {
         triggerAsyncUpdate();
+        orderPackStretchers(dbInfo->getLastLoadedPackId());
+    }
     fileLeftRecordings();
+}
+
+void Session::orderPackStretchers(juce::int64 packId)
+{
+    auto* database = sessionPacksDatabase(databaseLocked);
+    auto* io = TarvelionAudioIO::getInstanceWithoutCreating();
+    auto* device = io != nullptr ? io->getCurrentDevice() : nullptr;
+    if (database == nullptr || device == nullptr || device->getCurrentSampleRate() <= 0.0)
+        return;
+    const double rate = device->getCurrentSampleRate();
+    const int blockSize = VirtualAudioIO::preparedBlockSizeFor(rate, device->getCurrentBufferSizeSamples());
+    // The pack's default session, as its load takes it: the one marked so, else the first.
+    samples::Database::DatabaseItem::Ptr session;
+    for (const auto& row : database->getSessionsOfPack(packId))
+    {
+        if (session == nullptr)
+            session = row;
+        if (static_cast<int>(row->getValues()["isDefault"]) == 1)
+        {
+            session = row;
+            break;
+        }
+    }
+    if (session == nullptr)
+        return;
+    const auto grids = database->getGridsOfSession(session->getRowId());
+    if (grids.size() > 2)
+        return;
+    for (const auto& grid : grids)
+    {
+        const int type = grid->getValues()["gridType"];
+        if (type != 0 && (type != 1 || drummingGrid == nullptr))
+            continue;
+        const int offset = type == 0 ? 0 : grid_layout::padColumns();
+        for (const auto& cell : database->getPadsOfGrid(grid->getRowId()))
+        {
+            const auto& values = cell->getValues();
+            if (static_cast<int>(values["timeStretch"]) != 1)
+                continue;
+            if (auto* pad = getPad(static_cast<int>(values["columnNo"]) + offset, values["rowNo"]))
+                if (auto* processor = pad->getAudioProcessor())
+                    processor->orderStretcherAheadFor(rate, blockSize);
+        }
+    }
 }
 
 void Session::handleAsyncUpdate()

@@ -511,15 +511,25 @@ TEST_F(PadRendering, TransposedStretchedPadAcrossSeeksAndAPitchChange)
     EXPECT_NE(rig.left().back(), 0.0f);
     EXPECT_TRUE(pad.processor.isPlaying());
 }
-TEST_F(PadRendering, AStretcherMadeAheadIsTakenByTheMediasArrivalAndPlaysAsOneMadeThen)
+TEST_F(PadRendering, AStretcherMadeAheadEvenBeforeThePadIsPreparedIsTakenByTheMediasArrivalAndPlaysAsOneMadeThen)
 {
     // A pack's pad is prepared before its media is read: its stretcher is made on the stock's
     // thread meanwhile, and installing the media takes it instead of making one.
+    // A start orders the last pack's stretchers before its pads are prepared: the order of the
+    // media's load then finds its own placed already, and places none again.
     auto& stock = platform::stretch::TimeStretchKitStock::getShared();
-    std::vector<float> played[2];
-    for (const bool ahead : { false, true })
+    enum class Ahead
     {
-        SCOPED_TRACE(ahead ? "made ahead" : "made when the media came");
+        no,
+        prepared,
+        beforePreparing
+    };
+    std::vector<float> played[3];
+    for (const auto ahead : { Ahead::no, Ahead::prepared, Ahead::beforePreparing })
+    {
+        SCOPED_TRACE(ahead == Ahead::no         ? "made when the media came"
+                     : ahead == Ahead::prepared ? "made ahead"
+                                                : "ordered before the pad was prepared");
         // The stock is the process's: a pack another test of this process loaded may have left an
         // order nobody took, which it keeps for a few seconds.
         ASSERT_TRUE(tarvelion::test::pumpUntil(
@@ -528,11 +538,14 @@ TEST_F(PadRendering, AStretcherMadeAheadIsTakenByTheMediasArrivalAndPlaysAsOneMa
         rig.pads.push_back(std::make_unique<TestPad>(true));
         auto& pad = *rig.pads.back();
         pad.processor.setBeatClock(&rig.clock());
+        if (ahead == Ahead::beforePreparing)
+            pad.processor.orderStretcherAheadFor(renderRate, 256);
         pad.processor.prepareToPlay(renderRate, 256);
-        if (ahead)
+        if (ahead != Ahead::no)
         {
             pad.processor.orderStretcherAhead();
             ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 1; }, 30000));
+            EXPECT_EQ(stock.getOrderedCount(), 0);
         }
         pad.processor.setSource(makeRampSource(), true, 4, 120.0);
         EXPECT_EQ(stock.getReadyCount(), 0);
@@ -540,11 +553,14 @@ TEST_F(PadRendering, AStretcherMadeAheadIsTakenByTheMediasArrivalAndPlaysAsOneMa
         rig.startDevice();
         pad.request(true, quantizeBeat);
         rig.render(200);
-        played[ahead ? 1 : 0] = rig.left();
+        played[static_cast<int>(ahead)] = rig.left();
     }
-    ASSERT_EQ(played[0].size(), played[1].size());
-    EXPECT_EQ(played[0], played[1]);
-    EXPECT_NE(played[1].back(), 0.0f);
+    for (int i = 1; i < 3; ++i)
+    {
+        ASSERT_EQ(played[0].size(), played[i].size());
+        EXPECT_EQ(played[0], played[i]);
+    }
+    EXPECT_NE(played[2].back(), 0.0f);
 }
 
 /** What the pad hands its sequencer: the rate, and per block the progress and the clock's beats. */

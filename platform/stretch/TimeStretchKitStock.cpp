@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+#if JUCE_LINUX
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace platform::stretch
 {
 namespace
@@ -17,9 +24,27 @@ bool acceptable(const TimeStretchKitStock::Arguments& a)
                || a.mode == TimeStretchKit::finerShortWindow)
            && a.minFactor > 0.0f && a.minFactor <= 1.0f;
 }
+
+constexpr int makerNiceness = 10;
+
+// The cores the process may run on (taskset), one of them left to the thread that orders.
+int defaultMakers()
+{
+    int cores = juce::SystemStats::getNumCpus();
+#if JUCE_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        cores = CPU_COUNT(&set);
+#endif
+    return std::clamp(cores - 1, 1, TimeStretchKitStock::maxMakers);
+}
 } // namespace
 
-TimeStretchKitStock::TimeStretchKitStock(int keep) : keepMs(std::max(keep, 0)) {}
+TimeStretchKitStock::TimeStretchKitStock(int keep, int makerCount)
+    : keepMs(std::max(keep, 0)), makers(makerCount > 0 ? std::min(makerCount, maxMakers) : defaultMakers())
+{
+}
 
 TimeStretchKitStock::~TimeStretchKitStock()
 {
@@ -29,8 +54,10 @@ TimeStretchKitStock::~TimeStretchKitStock()
         orders.clear();
     }
     wake.notify_all();
-    if (thread.joinable())
-        thread.join();
+    madeOne.notify_all();
+    for (auto& thread : threads)
+        if (thread.joinable())
+            thread.join();
 }
 
 namespace
@@ -69,36 +96,54 @@ void TimeStretchKitStock::order(const Arguments& arguments, int count)
         const std::lock_guard<std::mutex> guard(lock);
         if (stopping)
             return;
-        const auto held = [this] { return static_cast<int>(orders.size() + ready.size()) + (making ? 1 : 0); };
+        const auto held = [this] { return static_cast<int>(orders.size() + ready.size() + making.size()); };
         for (int i = 0; i < count && held() < maxStock; ++i)
             orders.push_back(arguments);
-        if (!threadRunning)
+        // A thread for each order waiting, as many as the stock may run; the one waiting to delete
+        // what no one takes counts too, as it makes the next order as well.
+        for (int slot = 0; slot < makers && running < makers && running < static_cast<int>(orders.size()); ++slot)
         {
-            // The last thread has left its loop (it said so under the lock) and only returns.
-            if (thread.joinable())
-                thread.join();
-            threadRunning = true;
-            thread = std::thread([this] { run(); });
+            if (slotRunning[slot])
+                continue;
+            // A thread of this slot has left its loop (it said so under the lock) and only returns.
+            if (threads[slot].joinable())
+                threads[slot].join();
+            slotRunning[slot] = true;
+            ++running;
+            threads[slot] = std::thread([this, slot] { run(slot); });
         }
     }
     wake.notify_all();
 }
 
+bool TimeStretchKitStock::isBeingMade(const Arguments& arguments) const
+{
+    return std::find(making.begin(), making.end(), arguments) != making.end();
+}
+
 std::unique_ptr<TimeStretchKit> TimeStretchKitStock::take(const Arguments& arguments)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = std::find_if(ready.begin(), ready.end(),
-                                    [&arguments](const Ready& entry) { return entry.arguments == arguments; });
-    if (found != ready.end())
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
     {
-        auto kit = std::move(found->kit);
-        ready.erase(found);
-        return kit;
+        const auto found = std::find_if(ready.begin(), ready.end(),
+                                        [&arguments](const Ready& entry) { return entry.arguments == arguments; });
+        if (found != ready.end())
+        {
+            auto kit = std::move(found->kit);
+            ready.erase(found);
+            return kit;
+        }
+        // The caller makes its own: the stock makes one fewer.
+        if (const auto order = std::find(orders.begin(), orders.end(), arguments); order != orders.end())
+        {
+            orders.erase(order);
+            return nullptr;
+        }
+        if (stopping || !isBeingMade(arguments))
+            return nullptr;
+        madeOne.wait(guard);
     }
-    // The caller makes its own: the stock makes one fewer.
-    if (const auto order = std::find(orders.begin(), orders.end(), arguments); order != orders.end())
-        orders.erase(order);
-    return nullptr;
 }
 
 int TimeStretchKitStock::getReadyCount() const
@@ -110,7 +155,7 @@ int TimeStretchKitStock::getReadyCount() const
 int TimeStretchKitStock::getOrderedCount() const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return static_cast<int>(orders.size()) + (making ? 1 : 0);
+    return static_cast<int>(orders.size() + making.size());
 }
 
 int TimeStretchKitStock::getMadeCount() const
@@ -119,8 +164,13 @@ int TimeStretchKitStock::getMadeCount() const
     return made;
 }
 
-void TimeStretchKitStock::run()
+void TimeStretchKitStock::run(int slot)
 {
+#if JUCE_LINUX
+    // Made ahead of need, beside the work that shows the window: on busy cores that work goes
+    // first. A take that waits for one of these leaves its core to it.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), makerNiceness);
+#endif
     const auto keep = std::chrono::milliseconds(keepMs);
     std::unique_lock<std::mutex> guard(lock);
     for (;;)
@@ -140,7 +190,7 @@ void TimeStretchKitStock::run()
         {
             const auto arguments = orders.front();
             orders.pop_front();
-            making = true;
+            making.push_back(arguments);
             guard.unlock();
             auto kit = TimeStretchKit::create(arguments.outputBlockSize, arguments.channels, arguments.sampleRate,
                                               arguments.mode, arguments.minFactor);
@@ -151,18 +201,23 @@ void TimeStretchKitStock::run()
                 kit->settle(one, 1.0f);
             }
             guard.lock();
-            making = false;
+            making.erase(std::find(making.begin(), making.end(), arguments));
             if (kit != nullptr)
             {
                 ready.push_back({ arguments, std::move(kit), std::chrono::steady_clock::now() });
                 ++made;
             }
+            // A take waiting for this one finds it, or makes its own when it failed.
+            madeOne.notify_all();
             continue;
         }
-        if (ready.empty())
-            break; // nothing to make or keep: the next order starts a thread again
+        // Nothing to make: one thread stays while instances are kept, to delete them in time; the
+        // next order starts the others again.
+        if (ready.empty() || running > 1)
+            break;
         wake.wait_until(guard, ready.front().madeAt + keep);
     }
-    threadRunning = false;
+    --running;
+    slotRunning[slot] = false;
 }
 } // namespace platform::stretch

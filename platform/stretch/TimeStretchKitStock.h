@@ -18,8 +18,11 @@ namespace platform::stretch
     settled the same way, it plays the same, and a settle at those factors has nothing left to do.
 
     Threads: order, take and the queries on any thread but a processing one (they lock); the
-    instances are made and, when no one took them within keepMs, deleted on the stock's thread,
-    which runs only while there is something to make or keep and is joined by the destructor. */
+    instances are made on up to makers threads of the stock's own at once (a pack orders dozens, and
+    one thread alone fell behind the media's arrival) and, when no one took them within keepMs,
+    deleted on the one of them that stays while some are kept. The threads run at niceness 10 (what
+    they make is made ahead of need, beside the work that shows the window), only while there is
+    something to make or keep, and are joined by the destructor. */
 class TimeStretchKitStock
 {
 public:
@@ -38,7 +41,12 @@ public:
     /** An instance no one takes within this time after it is made is deleted. */
     static constexpr int defaultKeepMs = 10000;
 
-    explicit TimeStretchKitStock(int keepMs = defaultKeepMs);
+    /** The most threads that make instances at once. */
+    static constexpr int maxMakers = 4;
+
+    /** makers 0 takes one fewer than the cores the process may run on, at least one, at most
+        maxMakers. */
+    explicit TimeStretchKitStock(int keepMs = defaultKeepMs, int makers = 0);
     virtual ~TimeStretchKitStock();
 
     /** The process's stock, made at the first call and deleted at the framework's shutdown. */
@@ -47,8 +55,10 @@ public:
     /** count more instances for these arguments, made in the order of the orders. Arguments that
         create would refuse are refused here (nothing is made). */
     void order(const Arguments& arguments, int count = 1);
-    /** A made instance for these arguments, the oldest first; null when none is ready, and then one
-        order for them still waiting is withdrawn (the caller makes its own instead). */
+    /** A made instance for these arguments, the oldest first. When none is ready: null, and one
+        order for them not yet begun is withdrawn (the caller makes its own instead, beside the
+        stock's threads); with every order for them begun, it waits for the first to be made, which
+        takes less than making another. */
     std::unique_ptr<TimeStretchKit> take(const Arguments& arguments);
 
     /** Instances made and waiting, and orders not yet made. */
@@ -65,17 +75,20 @@ private:
         std::chrono::steady_clock::time_point madeAt;
     };
 
-    void run();
+    void run(int slot);
+    bool isBeingMade(const Arguments& arguments) const;
 
     const int keepMs;
+    const int makers;
     mutable std::mutex lock;
-    std::condition_variable wake;
+    std::condition_variable wake, madeOne;
     std::deque<Arguments> orders;
     std::deque<Ready> ready;
+    std::deque<Arguments> making; // orders being made (taken off orders)
     int made = 0;
-    bool making = false; // an order is being made (taken off orders)
+    int running = 0; // threads inside their loop
     bool stopping = false;
-    bool threadRunning = false;
-    std::thread thread;
+    bool slotRunning[maxMakers] {};
+    std::thread threads[maxMakers];
 };
 } // namespace platform::stretch

@@ -63,12 +63,29 @@ TEST(TimeStretchKitStock, OrdersAreMadeOnItsThreadTakenOldestFirstAndWithdrawnWh
     EXPECT_EQ(fast->getEngineVersion(), 2);
     EXPECT_NE(stock.take(finer), nullptr);
     EXPECT_EQ(stock.take(finer), nullptr);
+}
 
-    // Taken before it is made: the caller makes its own, and the stock one fewer.
-    stock.order(faster, 3);
-    while (stock.getOrderedCount() > 0)
-        (void) stock.take(faster);
-    EXPECT_LT(stock.getMadeCount(), 6);
+TEST(TimeStretchKitStock, EachOrderTakenAtOnceIsMadeByTheStockOrWithdrawnNeverBoth)
+{
+    // Taken before it is made: an order not begun is withdrawn (the caller makes its own), one
+    // being made is waited for; the stock makes none that no one takes, with one thread or several.
+    for (const int makers : { 1, 3 })
+    {
+        SCOPED_TRACE(std::to_string(makers) + " makers");
+        TimeStretchKitStock stock(TimeStretchKitStock::defaultKeepMs, makers);
+        stock.order(faster, 6);
+        int taken = 0, withdrawn = 0;
+        for (int i = 0; i < 6; ++i)
+            (stock.take(faster) != nullptr ? taken : withdrawn) += 1;
+        EXPECT_EQ(stock.getOrderedCount(), 0);
+        EXPECT_EQ(stock.getReadyCount(), 0);
+        EXPECT_EQ(stock.getMadeCount(), taken);
+        EXPECT_EQ(stock.take(faster), nullptr);
+        // Ordered again and made whole, by as many threads as the stock runs.
+        stock.order(faster, 6);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 6; }, 30000));
+        EXPECT_EQ(stock.getMadeCount(), taken + 6);
+    }
 }
 
 TEST(TimeStretchKitStock, AnInstanceFromTheStockPlaysAsOneMadeOnTheSpot)
