@@ -126,4 +126,35 @@ TEST_F(ActionManagerStateTest, HandlersGetEachValueTypedAsItsControlsTypeAndBroa
                                               "string string string it's \\'); log('x'); //");
     EXPECT_EQ(recorder.takeReceived(), "") << "nothing goes back to the engine";
 }
+TEST_F(ActionManagerStateTest, AStateReachesTheButtonsBoundAtItsArrivalAfterTheSkinChanged)
+{
+    // The action manager remembers which buttons an address's states go to; each state must still
+    // find the buttons bound when it arrives, not those of a skin gone since.
+    const auto arrives = [&](bool on) {
+        manager->getGuiActionManager()->stateChanged(
+            &centre, ControlState(recorder.addressOf("logic"), ControlValue::logic(on)));
+    };
+    const auto button = [&](const char* id) {
+        auto* holder = test::findLayoutComponent(*manager, id);
+        return holder != nullptr ? dynamic_cast<juce::Button*>(holder->getStylableComponent()) : nullptr;
+    };
+    ASSERT_NE(button("pad"), nullptr);
+    arrives(true);
+    EXPECT_TRUE(button("pad")->getToggleState());
+
+    manager->unloadSkin(true, true, true, false);
+    arrives(false); // nothing bound: no button of the skin gone is touched
+    folder.write("application.xml", R"(<application><body><button id="first" controlAddress="logic"/>
+<button id="second" controlAddress="logic"/></body></application>)");
+    ASSERT_EQ(manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
+              0);
+    ASSERT_NE(button("first"), nullptr);
+    ASSERT_NE(button("second"), nullptr);
+    arrives(true);
+    EXPECT_TRUE(button("first")->getToggleState());
+    EXPECT_TRUE(button("second")->getToggleState());
+    arrives(false);
+    EXPECT_FALSE(button("first")->getToggleState());
+    EXPECT_FALSE(button("second")->getToggleState());
+}
 } // namespace ormolay
