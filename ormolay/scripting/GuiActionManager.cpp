@@ -565,6 +565,7 @@ void GuiActionManager::resetScripting()
         const juce::ScopedLock guard(handlerLock);
         keyPressHandlers.clear();
         commandHandlers.clear();
+        ++commandHandlersVersion;
         pendingCommandHandlers.clear();
         settingHandlers.clear();
         selectionHandlers.clear();

@@ -318,6 +318,12 @@ private:
     };
     mutable std::unordered_map<control::ControlAddress, juce::Array<LayoutComponent*>, AddressHash> boundHolders;
     mutable juce::uint64 boundHoldersVersion = 0;
+    /** The command handlers of each address a state came for, as read from their table at its
+        version (which every change of the table moves on): message thread. */
+    juce::StringArray handlersFor(const control::ControlAddress& address) const;
+    std::atomic<juce::uint64> commandHandlersVersion { 1 };
+    mutable std::unordered_map<control::ControlAddress, juce::StringArray, AddressHash> handlersByAddress;
+    mutable juce::uint64 handlersByAddressVersion = 0;
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
     control::ControlCenter* controlCenter = nullptr;

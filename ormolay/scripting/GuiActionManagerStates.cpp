@@ -106,6 +106,24 @@ juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::Co
     return holders;
 }
 
+juce::StringArray GuiActionManager::handlersFor(const control::ControlAddress& address) const
+{
+    // The version first: a change made while the table is read moves it on again, so what was read
+    // is read anew at the next state.
+    const auto version = commandHandlersVersion.load();
+    if (version != handlersByAddressVersion || handlersByAddress.size() > 8192)
+    {
+        handlersByAddress.clear();
+        handlersByAddressVersion = version;
+    }
+    const auto known = handlersByAddress.find(address);
+    if (known != handlersByAddress.end())
+        return known->second;
+    const auto handlers = getCommandHandlers(address);
+    handlersByAddress.emplace(address, handlers);
+    return handlers;
+}
+
 void GuiActionManager::applyState(const control::ControlState& state)
 {
     for (auto* holder : holdersBoundTo(state.address))
@@ -117,7 +135,7 @@ void GuiActionManager::applyState(const control::ControlState& state)
                 handleSliderValue(slider, true, false);
     }
 
-    const auto handlers = getCommandHandlers(state.address);
+    const auto handlers = handlersFor(state.address);
     if (handlers.isEmpty())
         return;
     juce::String alias;

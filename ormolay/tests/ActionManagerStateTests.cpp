@@ -157,4 +157,24 @@ TEST_F(ActionManagerStateTest, AStateReachesTheButtonsBoundAtItsArrivalAfterTheS
     EXPECT_FALSE(button("first")->getToggleState());
     EXPECT_FALSE(button("second")->getToggleState());
 }
+TEST_F(ActionManagerStateTest, AStateReachesTheHandlersRegisteredAtItsArrival)
+{
+    // Each state must find the handlers its address has when it arrives, however many states of
+    // the address came before a handler came or went.
+    const auto arrives = [&](int value) {
+        manager->getGuiActionManager()->stateChanged(
+            &centre, ControlState(recorder.addressOf("integer"), ControlValue::integer(value)));
+    };
+    // A run waited for comes after the handlers queued before it.
+    const auto script = [&](const juce::String& text) { return manager->runScript(text + "; 'ran'", "test", 0); };
+    DeveloperConsole::getInstance().clear();
+    arrives(1);
+    ASSERT_EQ(script("registerCommandHandler('integer', 'show')"), "ran");
+    arrives(2);
+    arrives(3);
+    ASSERT_EQ(script("unregisterCommandHandler('integer', 'show')"), "ran");
+    arrives(4);
+    ASSERT_EQ(script("0"), "ran");
+    EXPECT_EQ(logged().joinIntoString(" | "), "string integer number 2 | string integer number 3");
+}
 } // namespace ormolay
