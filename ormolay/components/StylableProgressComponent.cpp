@@ -600,7 +600,8 @@ void StylableProgressComponent::paint(juce::Graphics& g)
     {
         // The face changes with the lit segment and the state; the hand turns at every value.
         const int current = litSegment();
-        clockFace.draw(g, getLocalBounds(), clockFaceKey(current), [this, current](juce::Graphics& target) {
+        auto& face = clockFaces[static_cast<size_t>((current + 1) % numClockFaces)];
+        face.draw(g, getLocalBounds(), clockFaceKey(current), [this, current](juce::Graphics& target) {
             if (backgroundColour.isSet())
                 target.fillAll(backgroundColour.getColour());
             backgroundPainter.paint(target);

@@ -226,8 +226,11 @@ private:
     juce::Path handPath, segmentsPath;
     /** The hand's two parts (handPath holds both). */
     juce::Path handHub, handArm;
-    /** A clock's face as last painted, under the hand drawn at each paint. */
-    PaintCache clockFace;
+    /** A clock's faces under the hand drawn at each paint, one kept per lit segment (none lit
+        first), so that the beat's change of segment draws a face kept a bar before. A clock of
+        more segments shares the faces: each holds the last it painted. */
+    static constexpr int numClockFaces = 8;
+    std::array<PaintCache, numClockFaces> clockFaces;
     /** The key at the last tick and the marks painted since (every area the screen may show a
         mark of the same key in); a paint of another key makes the next tick repaint whole. */
     Look tickLook;

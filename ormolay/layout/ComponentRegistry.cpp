@@ -2,6 +2,8 @@
 
 #include "control/ControlAddress.h"
 
+#include <atomic>
+
 namespace ormolay
 {
 namespace
@@ -43,8 +45,17 @@ RegisteredComponent::~RegisteredComponent()
 
 ComponentRegistry::~ComponentRegistry() { clear(); }
 
+juce::uint64 ComponentRegistry::nextVersion() noexcept
+{
+    // Registries come and go (a skin's reload makes a new one, maybe at the same address): a
+    // version is never given twice, whichever registry takes it.
+    static std::atomic<juce::uint64> last { 0 };
+    return ++last;
+}
+
 void ComponentRegistry::clear()
 {
+    version = nextVersion();
     for (auto& [component, record] : records)
         component->registry = nullptr;
     records.clear();
@@ -75,6 +86,7 @@ void ComponentRegistry::enter(int table, const juce::String& key, RegisteredComp
 {
     if (!isRegistryKey(key))
         return;
+    version = nextVersion();
     tables[static_cast<size_t>(table)][key].add(&component);
     auto& record = records[&component];
     record.keys.emplace_back(table, key);
@@ -87,6 +99,7 @@ void ComponentRegistry::enterAddress(int attribute, const juce::String& text, Re
 
 void ComponentRegistry::registerComponent(RegisteredComponent& component, bool resolve)
 {
+    version = nextVersion();
     component.registry = this;
     records[&component]; // a component with no key is still known, so that it leaves cleanly
     enter(idTable, component.getRegistryId(), component);
@@ -130,6 +143,7 @@ void ComponentRegistry::unregisterComponent(RegisteredComponent& component, bool
 
 void ComponentRegistry::forget(RegisteredComponent& component)
 {
+    version = nextVersion();
     const auto found = records.find(&component);
     if (found != records.end())
     {
@@ -171,6 +185,7 @@ void ComponentRegistry::resolveReferences()
 {
     if (aliasTranslator == nullptr)
         return;
+    version = nextVersion();
     for (int attribute : { inputAttribute, clickAttribute, doubleClickAttribute, leftDownAttribute, leftUpAttribute,
                            rightUpAttribute, rightDownAttribute, valueChangedAttribute })
         resolveAttribute(attribute);

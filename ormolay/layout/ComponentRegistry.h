@@ -119,6 +119,11 @@ public:
                                            juce::Component* root = nullptr) const;
     juce::Array<RegisteredComponent*> getPersistentComponents() const { return persistent; }
 
+    /** Changes whenever any index may have changed (a component entered or gone, an alias
+        resolved, the indexes emptied), to a number no registry has had before: what was read
+        from the indexes at one version holds while the version does. */
+    juce::uint64 getVersion() const noexcept { return version; }
+
     /** The keys of one address table (tests and the developer tools). */
     juce::StringArray getAddressKeys(Attribute attribute, bool canonical) const;
     juce::Array<RegisteredComponent*> getAddressEntry(Attribute attribute, bool canonical,
@@ -159,5 +164,8 @@ private:
     std::unordered_map<RegisteredComponent*, Record> records;
     const control::AliasTranslator* aliasTranslator = nullptr;
     juce::Component* rootComponent = nullptr;
+    juce::uint64 version = nextVersion();
+
+    static juce::uint64 nextVersion() noexcept;
 };
 } // namespace ormolay

@@ -591,6 +591,7 @@ void GuiActionManager::resetScripting()
         const juce::ScopedLock guard(handlerLock);
         keyPressHandlers.clear();
         commandHandlers.clear();
+        ++commandHandlersVersion;
         pendingCommandHandlers.clear();
         settingHandlers.clear();
         selectionHandlers.clear();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ormolay
@@ -312,6 +313,20 @@ private:
     static void debugMessageDispatchHandler();
 
     LayoutManager* layoutManager = nullptr;
+    /** The holders bound to each address a state came for, as the registry listed them at its
+        version: a state looks its holders up without writing its address as text. */
+    struct AddressHash
+    {
+        size_t operator()(const control::ControlAddress& address) const noexcept;
+    };
+    mutable std::unordered_map<control::ControlAddress, juce::Array<LayoutComponent*>, AddressHash> boundHolders;
+    mutable juce::uint64 boundHoldersVersion = 0;
+    /** The command handlers of each address a state came for, as read from their table at its
+        version (which every change of the table moves on): message thread. */
+    juce::StringArray handlersFor(const control::ControlAddress& address) const;
+    std::atomic<juce::uint64> commandHandlersVersion { 1 };
+    mutable std::unordered_map<control::ControlAddress, juce::StringArray, AddressHash> handlersByAddress;
+    mutable juce::uint64 handlersByAddressVersion = 0;
     juce::ApplicationCommandManager* commandManager = nullptr;
     const control::AliasTranslator* aliasTranslator = nullptr;
     control::ControlCenter* controlCenter = nullptr;

@@ -654,7 +654,10 @@ void GuiActionManager::registerCommandHandler(const juce::String& address, const
     if (aliasTranslator == nullptr || (controlCenter != nullptr && controlCenter->isRegistering()))
         pendingCommandHandlers.emplace(address, handler);
     else
+    {
         commandHandlers.emplace(translate(address), handler);
+        ++commandHandlersVersion;
+    }
 }
 
 void GuiActionManager::unregisterCommandHandler(const juce::String& address, const juce::String& handler)
@@ -665,6 +668,7 @@ void GuiActionManager::unregisterCommandHandler(const juce::String& address, con
         entry = !(entry->first < target) && !(target < entry->first) && entry->second == handler
                     ? commandHandlers.erase(entry)
                     : std::next(entry);
+    ++commandHandlersVersion;
 }
 
 void GuiActionManager::resolvePendingCommandHandlers()
@@ -683,6 +687,7 @@ void GuiActionManager::resolvePendingCommandHandlers()
                 continue;
             }
             commandHandlers.emplace(address, entry->second);
+            ++commandHandlersVersion;
             if (ControlValue value; controlCenter != nullptr && controlCenter->getControlValue(address, value))
                 states.emplace_back(address, value);
             entry = pendingCommandHandlers.erase(entry);

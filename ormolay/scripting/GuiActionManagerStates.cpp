@@ -72,14 +72,56 @@ void GuiActionManager::processChangedStates()
     }
 }
 
+size_t GuiActionManager::AddressHash::operator()(const control::ControlAddress& address) const noexcept
+{
+    // Every field, whether the address's space reads it or not: two equal addresses that differ in
+    // an unread field have an entry each, both right.
+    const auto& f = address.getFields();
+    auto h = static_cast<juce::uint64>(static_cast<juce::uint32>(address.getSpace())) << 32 | f.application;
+    h = h * 0x9e3779b97f4a7c15ull
+        ^ (static_cast<juce::uint64>(f.first) | static_cast<juce::uint64>(f.second) << 8
+           | static_cast<juce::uint64>(f.group) << 16 | static_cast<juce::uint64>(f.control) << 24);
+    return static_cast<size_t>(h * 0xff51afd7ed558ccdull ^ (h >> 29));
+}
+
 juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::ControlAddress& address) const
 {
+    if (layoutManager == nullptr)
+        return {};
+    const auto& registry = layoutManager->getRegistry();
+    // A bounded table: the addresses states come for are the program's controls, a few thousand.
+    if (registry.getVersion() != boundHoldersVersion || boundHolders.size() > 8192)
+    {
+        boundHolders.clear();
+        boundHoldersVersion = registry.getVersion();
+    }
+    const auto known = boundHolders.find(address);
+    if (known != boundHolders.end())
+        return known->second;
     juce::Array<LayoutComponent*> holders;
-    if (layoutManager != nullptr)
-        for (auto* registered : layoutManager->getRegistry().getComponentsByControlAddress(address.toString()))
-            if (auto* holder = dynamic_cast<LayoutComponent*>(registered))
-                holders.add(holder);
+    for (auto* registered : registry.getComponentsByControlAddress(address.toString()))
+        if (auto* holder = dynamic_cast<LayoutComponent*>(registered))
+            holders.add(holder);
+    boundHolders.emplace(address, holders);
     return holders;
+}
+
+juce::StringArray GuiActionManager::handlersFor(const control::ControlAddress& address) const
+{
+    // The version first: a change made while the table is read moves it on again, so what was read
+    // is read anew at the next state.
+    const auto version = commandHandlersVersion.load();
+    if (version != handlersByAddressVersion || handlersByAddress.size() > 8192)
+    {
+        handlersByAddress.clear();
+        handlersByAddressVersion = version;
+    }
+    const auto known = handlersByAddress.find(address);
+    if (known != handlersByAddress.end())
+        return known->second;
+    const auto handlers = getCommandHandlers(address);
+    handlersByAddress.emplace(address, handlers);
+    return handlers;
 }
 
 void GuiActionManager::applyState(const control::ControlState& state)
@@ -93,7 +135,7 @@ void GuiActionManager::applyState(const control::ControlState& state)
                 handleSliderValue(slider, true, false);
     }
 
-    const auto handlers = getCommandHandlers(state.address);
+    const auto handlers = handlersFor(state.address);
     if (handlers.isEmpty())
         return;
     juce::String alias;

@@ -126,4 +126,55 @@ TEST_F(ActionManagerStateTest, HandlersGetEachValueTypedAsItsControlsTypeAndBroa
                                               "string string string it's \\'); log('x'); //");
     EXPECT_EQ(recorder.takeReceived(), "") << "nothing goes back to the engine";
 }
+TEST_F(ActionManagerStateTest, AStateReachesTheButtonsBoundAtItsArrivalAfterTheSkinChanged)
+{
+    // The action manager remembers which buttons an address's states go to; each state must still
+    // find the buttons bound when it arrives, not those of a skin gone since.
+    const auto arrives = [&](bool on) {
+        manager->getGuiActionManager()->stateChanged(
+            &centre, ControlState(recorder.addressOf("logic"), ControlValue::logic(on)));
+    };
+    const auto button = [&](const char* id) {
+        auto* holder = test::findLayoutComponent(*manager, id);
+        return holder != nullptr ? dynamic_cast<juce::Button*>(holder->getStylableComponent()) : nullptr;
+    };
+    ASSERT_NE(button("pad"), nullptr);
+    arrives(true);
+    EXPECT_TRUE(button("pad")->getToggleState());
+
+    manager->unloadSkin(true, true, true, false);
+    arrives(false); // nothing bound: no button of the skin gone is touched
+    folder.write("application.xml", R"(<application><body><button id="first" controlAddress="logic"/>
+<button id="second" controlAddress="logic"/></body></application>)");
+    ASSERT_EQ(manager->loadSkin(new SkinSourceFile(folder.get().getFullPathName(), -1), -1, true, true, true, nullptr),
+              0);
+    ASSERT_NE(button("first"), nullptr);
+    ASSERT_NE(button("second"), nullptr);
+    arrives(true);
+    EXPECT_TRUE(button("first")->getToggleState());
+    EXPECT_TRUE(button("second")->getToggleState());
+    arrives(false);
+    EXPECT_FALSE(button("first")->getToggleState());
+    EXPECT_FALSE(button("second")->getToggleState());
+}
+TEST_F(ActionManagerStateTest, AStateReachesTheHandlersRegisteredAtItsArrival)
+{
+    // Each state must find the handlers its address has when it arrives, however many states of
+    // the address came before a handler came or went.
+    const auto arrives = [&](int value) {
+        manager->getGuiActionManager()->stateChanged(
+            &centre, ControlState(recorder.addressOf("integer"), ControlValue::integer(value)));
+    };
+    // A run waited for comes after the handlers queued before it.
+    const auto script = [&](const juce::String& text) { return manager->runScript(text + "; 'ran'", "test", 0); };
+    DeveloperConsole::getInstance().clear();
+    arrives(1);
+    ASSERT_EQ(script("registerCommandHandler('integer', 'show')"), "ran");
+    arrives(2);
+    arrives(3);
+    ASSERT_EQ(script("unregisterCommandHandler('integer', 'show')"), "ran");
+    arrives(4);
+    ASSERT_EQ(script("0"), "ran");
+    EXPECT_EQ(logged().joinIntoString(" | "), "string integer number 2 | string integer number 3");
+}
 } // namespace ormolay

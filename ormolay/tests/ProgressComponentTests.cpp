@@ -230,9 +230,10 @@ TEST_F(ProgressComponentTest, AClockWithoutItsHandRepaintsNothingForAValueButIts
 TEST_F(ProgressComponentTest, AClockDrawsItsHandOverItsKeptFaceAsPaintingDraws)
 {
     // The face (segments, the lit one) is kept per lit segment and state; the hand turns over it.
+    // The last values come back to segments kept before, whose faces are drawn as they were kept.
     Progress clock({ { "style", "ClockWithInactiveHandStyle" }, { "barCount", "4" } }, 90, 80);
     clock.component.setControlValue({}, ControlValue::logic(true));
-    for (const double value : { 0.05, 0.2, 0.3, 0.45, 0.9 })
+    for (const double value : { 0.05, 0.2, 0.3, 0.45, 0.9, 0.1, 0.4 })
     {
         clock.component.setControlValue({}, ControlValue::normal(value));
         clock.snapshot();
