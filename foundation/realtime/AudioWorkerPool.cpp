@@ -83,19 +83,6 @@ inline void joinWake([[maybe_unused]] std::atomic<int>& word) noexcept
 #endif
 }
 
-// The cores the process may run on (taskset), which is what a block can use.
-int workerPoolUsableCores() noexcept
-{
-    int cores = juce::SystemStats::getNumCpus();
-#if JUCE_LINUX
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        cores = CPU_COUNT(&set);
-#endif
-    return cores;
-}
-
 std::atomic<AudioWorkerPool::BlockObserver*> workerPoolObserver { nullptr };
 } // namespace
 
@@ -203,7 +190,7 @@ private:
 AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name)
 {
     workers = std::clamp(workers, 0, 64);
-    spinBudget = workerPoolUsableCores() > workers ? workerPoolSpins : workerPoolSpinsOversubscribed;
+    spinBudget = usableCores() > workers ? workerPoolSpins : workerPoolSpinsOversubscribed;
     threads.reserve((size_t) workers);
     for (int i = 1; i <= workers; ++i)
     {
@@ -267,7 +254,20 @@ void AudioWorkerPool::followCaller() noexcept
     schedulingVersion.fetch_add(1, std::memory_order_release);
 }
 
-int AudioWorkerPool::defaultThreadCount() noexcept { return std::clamp(workerPoolUsableCores() - 1, 1, 8); }
+// What a block can use: the cores the process may run on.
+int AudioWorkerPool::usableCores() noexcept
+{
+    int cores = juce::SystemStats::getNumCpus();
+#if JUCE_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        cores = CPU_COUNT(&set);
+#endif
+    return std::max(cores, 1);
+}
+
+int AudioWorkerPool::defaultThreadCount() noexcept { return std::clamp(usableCores() - 1, 1, 8); }
 
 void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) noexcept
 {

@@ -97,6 +97,8 @@ public:
     /** The default count of threads rendering a block, the caller's included: the cores the process
         may run on less one, within 1..8. */
     static int defaultThreadCount() noexcept;
+    /** The cores the process may run on (its affinity, as taskset sets it), at least 1. */
+    static int usableCores() noexcept;
 
 private:
     class Worker;

@@ -1,11 +1,12 @@
 #include "platform/stretch/TimeStretchKitStock.h"
 
+#include "foundation/realtime/AudioWorkerPool.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 
 #if JUCE_LINUX
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,14 +31,7 @@ constexpr int makerNiceness = 10;
 // The cores the process may run on (taskset), one of them left to the thread that orders.
 int defaultMakers()
 {
-    int cores = juce::SystemStats::getNumCpus();
-#if JUCE_LINUX
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        cores = CPU_COUNT(&set);
-#endif
-    return std::clamp(cores - 1, 1, TimeStretchKitStock::maxMakers);
+    return std::clamp(realtime::AudioWorkerPool::usableCores() - 1, 1, TimeStretchKitStock::maxMakers);
 }
 } // namespace
 
