@@ -391,7 +391,7 @@ protected:
             const int lateBefore = lateCycles();
             const auto recorder =
                 startTool("exec jack_rec -f '" + recording + "' -d 10 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
-            ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("jack_lsp -c");
+            ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("timeout -k 2 10 jack_lsp -c");
             clickAt(pad1->middleX(), pad1->middleY());
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             clickAt(pad2->middleX(), pad2->middleY());
@@ -524,8 +524,9 @@ protected:
         ports (the program connects to those as it opens the device): the recorder. */
     static bool recorderConnected()
     {
-        return runAndRead("for port in Tarvelion:out_1 Tarvelion:out_2; do jack_lsp -c $port 2>/dev/null"
-                          " | sed 1d | grep -vc 'system:'; done")
+        return runAndRead(
+                   "for port in Tarvelion:out_1 Tarvelion:out_2; do timeout -k 2 10 jack_lsp -c $port 2>/dev/null"
+                   " | sed 1d | grep -vc 'system:'; done")
                == "1\n1\n";
     }
 
@@ -549,9 +550,10 @@ protected:
             text += std::string(control) + " "
                     + evaluateInSkin("getNormalControlState('fam(Session)[0x1]." + std::string(control) + "')");
         // A second of what the program plays now.
-        runAndRead("jack_rec -f '" + home + "/now.wav' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+        runAndRead("timeout -k 2 30 jack_rec -f '" + home
+                   + "/now.wav' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
         text += "now: " + runAndRead("sox '" + home + "/now.wav' -n stat 2>&1 | grep 'RMS *amplitude'");
-        return text + runAndRead("jack_lsp -c 2>&1; tail -n 30 '" + home + "/jackd.log'");
+        return text + runAndRead("timeout -k 2 10 jack_lsp -c 2>&1; tail -n 30 '" + home + "/jackd.log'");
     }
 
     /** The cycles the JACK server found the program not finished in, so far. */
@@ -621,7 +623,7 @@ protected:
         const std::string recording = home + "/faded.wav";
         const auto recorder =
             startTool("exec jack_rec -f '" + recording + "' -d 3 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
-        ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("jack_lsp -c");
+        ASSERT_TRUE(pollUntil(recorderConnected, 30000)) << runAndRead("timeout -k 2 10 jack_lsp -c");
         ASSERT_TRUE(toolEnded(recorder));
         // The last two seconds of the first recording, where both loops play, against the second.
         const auto level = [&](const std::string& file, const std::string& band, const std::string& trim) {

@@ -328,8 +328,9 @@ protected:
         }
         startTool("exec jackd --no-realtime -n " + server + " -t 10000 -d dummy -r 48000 -p 256 > '" + home
                   + "/jackd.log' 2>&1");
-        ASSERT_TRUE(
-            pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
+        ASSERT_TRUE(pollUntil(
+            [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("system:") != std::string::npos; },
+            60000))
             << runAndRead("cat '" + home + "/jackd.log'");
     }
 

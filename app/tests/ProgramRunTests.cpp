@@ -1095,9 +1095,11 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
             posix_spawnattr_destroy(&attributes);
         }
     } toolsEnd { jack, metro, ownGroup };
-    // A loaded machine has taken more than 10 s to bring the server up.
-    ASSERT_TRUE(
-        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
+    // A loaded machine has taken more than 10 s to bring the server up. A JACK tool opening beside
+    // another client has hung in the server's library for good: each call is bounded, and a poll
+    // tries again.
+    ASSERT_TRUE(pollUntil(
+        [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("system:") != std::string::npos; }, 60000))
         << juce::File(jackLog).loadFileAsString();
 
     const std::string settingsFolder = dataFolder + "/tarvelion";
@@ -1108,7 +1110,9 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
                          "audioInputDeviceName=\"system\"/></VALUE></PROPERTIES>\n");
     const auto started = std::chrono::steady_clock::now();
     start();
-    const auto ports = [] { return runAndRead("jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '"); };
+    const auto ports = [] {
+        return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null | grep '^Tarvelion:' | sort | tr '\\n' ' '");
+    };
     ASSERT_TRUE(
         pollUntil([&] { return ports() == "Tarvelion:in_1 Tarvelion:in_2 Tarvelion:out_1 Tarvelion:out_2 "; }, 60000))
         << ports();
@@ -1117,18 +1121,19 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
     char* metroArgs[] = { const_cast<char*>("jack_metro"), const_cast<char*>("-n"),  const_cast<char*>("tick"),
                           const_cast<char*>("-b"),         const_cast<char*>("240"), nullptr };
     ASSERT_EQ(::posix_spawnp(&metro, "jack_metro", nullptr, &ownGroup, metroArgs, environ), 0);
-    ASSERT_TRUE(
-        pollUntil([] { return runAndRead("jack_lsp 2>/dev/null").find("tick:240_bpm") != std::string::npos; }, 5000));
+    ASSERT_TRUE(pollUntil(
+        [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("tick:240_bpm") != std::string::npos; },
+        30000));
     // The stored set-up reopens the device once while the program starts: connect when it stands.
     EXPECT_TRUE(pollUntil(
         [] {
-            return runAndRead("jack_connect tick:240_bpm Tarvelion:in_1 >/dev/null 2>&1 && "
-                              "jack_connect tick:240_bpm Tarvelion:in_2 >/dev/null 2>&1 && echo ok")
+            return runAndRead("timeout -k 2 10 jack_connect tick:240_bpm Tarvelion:in_1 >/dev/null 2>&1 && "
+                              "timeout -k 2 10 jack_connect tick:240_bpm Tarvelion:in_2 >/dev/null 2>&1 && echo ok")
                    == "ok\n";
         },
-        5000));
+        30000));
     const std::string recording = home + "/out.wav";
-    runAndRead("jack_rec -f '" + recording + "' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
+    runAndRead("timeout -k 2 30 jack_rec -f '" + recording + "' -d 1 Tarvelion:out_1 Tarvelion:out_2 >/dev/null 2>&1");
     ::kill(metro, SIGTERM);
     ::waitpid(metro, nullptr, 0);
     metro = 0;
@@ -1827,8 +1832,9 @@ TEST_F(ProgramRun, TheVideoEditionsStoreOffersTheRetryOfAnUnreachableCatalogueAs
     EXPECT_TRUE(storeShowsRetry(store, 120000));
     // Its JACK client carries its name.
     EXPECT_TRUE(pollUntil(
-        [] { return runAndRead("jack_lsp 2>/dev/null").find("Sorrelcast:out_1") != std::string::npos; }, 60000))
-        << runAndRead("jack_lsp 2>&1");
+        [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("Sorrelcast:out_1") != std::string::npos; },
+        60000))
+        << runAndRead("timeout -k 2 10 jack_lsp 2>&1");
     EXPECT_EQ(terminate(), 0);
 }
 
@@ -1919,8 +1925,9 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     ASSERT_EQ(::posix_spawnp(&jack, "jackd", &jackOutput, nullptr, jackArgs, environ), 0);
     posix_spawn_file_actions_destroy(&jackOutput);
     EXPECT_TRUE(pollUntil(
-        [] { return runAndRead("jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; }, 60000))
-        << runAndRead("jack_lsp 2>&1");
+        [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; },
+        60000))
+        << runAndRead("timeout -k 2 10 jack_lsp 2>&1");
     EXPECT_EQ(terminate(), 0);
     ::kill(jack, SIGTERM);
     ::waitpid(jack, nullptr, 0);
