@@ -36,7 +36,7 @@ public:
     void audioDeviceStopped() override;
 
 private:
-    int preparedBlockSize() const { return std::min(deviceBlockSize, threshold); }
+    int preparedBlockSize() const { return preparedBlockSizeFor(sampleRate, deviceBlockSize); }
     void prepare(juce::AudioProcessor& processor);
 
     const int numInputs, numOutputs, numChannels;
