@@ -337,7 +337,10 @@ TEST(BidirectionalBufferingAudioSource, StreamsAnHourLongFileWithoutAGapAfterThe
                 if (!buffering.isBuffered(p, n))
                 {
                     ++waits; // rendering runs far faster than real time; only the buffering thread is waited for
-                    waitUntil([&] { return buffering.isBuffered(p, n); });
+                    // A starved buffering thread is not a gap: waited for as long as a loaded machine
+                    // may keep it from its core. (An unbuffered block would hold the position back, and
+                    // every block after it would read one block late.)
+                    ASSERT_TRUE(waitUntil([&] { return buffering.isBuffered(p, n); }, 120000)) << "at " << p;
                 }
                 buffering.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, n));
                 bool right = true;
