@@ -111,8 +111,7 @@ protected:
         ASSERT_EQ(spawned, 0);
         // A sanitized start with its skin's scripts takes over ten seconds on a small busy machine.
         ASSERT_FALSE(mainWindow(120000).empty()) << "no main window appeared";
-        ASSERT_TRUE(pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 120000))
-            << debuggerListeners();
+        ASSERT_TRUE(pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 120000)) << debuggerListeners();
     }
 
     /** SIGTERM, then the exit status (-1 when it did not end within 120 s or ended by a signal). A
