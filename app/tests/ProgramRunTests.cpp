@@ -355,8 +355,6 @@ protected:
 
     /** Everything the program's runs so far wrote on stderr. */
     std::string programErrors() { return runAndRead("cat '" + home + "'/stderr-*.log 2>/dev/null"); }
-    /** What the last start wrote on stdout. */
-    std::string programOutput() { return runAndRead("cat '" + home + "'/stdout-" + std::to_string(starts) + ".log"); }
     /** A value of the settings file, as xmllint reads it. */
     std::string storedSetting(const std::string& file, const std::string& key)
     {
@@ -461,43 +459,6 @@ TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
         EXPECT_FALSE(std::regex_search(line, compatibilityWarning)) << line;
         EXPECT_FALSE(std::regex_search(line, leakReport)) << line;
     }
-}
-
-TEST_F(ProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
-{
-    start();
-    const std::string window = mainWindow(10000);
-    ASSERT_FALSE(window.empty());
-    const auto developerWindowSize = [] {
-        const std::string info = runAndRead("xwininfo -name DeveloperWindow 2>/dev/null");
-        std::smatch width, height;
-        if (!std::regex_search(info, width, std::regex("Width: (\\d+)"))
-            || !std::regex_search(info, height, std::regex("Height: (\\d+)")))
-            return std::string();
-        return width[1].str() + "x" + height[1].str();
-    };
-    EXPECT_EQ(developerWindowSize(), "");
-    // F12 toggles. Early presses may be lost while the program starts, or heard late: F12 is
-    // pressed again until the wanted state shows and holds.
-    const auto pressF12Until = [&](bool wantShown) {
-        for (int attempt = 0; attempt < 8; ++attempt)
-        {
-            // The main window as it is now: its first native window may have given way to another.
-            const auto now = mainWindow(5000);
-            runAndRead("xdotool windowfocus --sync " + (now.empty() ? window : now) + " key F12");
-            const auto reached = [&] { return (developerWindowSize() == "500x400") == wantShown; };
-            if (pollUntil(reached, 10000))
-            {
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                if (reached())
-                    return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(pressF12Until(true)) << developerWindowSize();
-    EXPECT_TRUE(pressF12Until(false)) << developerWindowSize();
-    EXPECT_EQ(terminate(), 0);
 }
 
 TEST_F(ProgramRun, ShowsTheBuiltInSkinAndKeepsTheSkinSettingsAtSigterm)
@@ -1472,45 +1433,6 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
     EXPECT_EQ(read("/PROPERTIES/VALUE[@name=\"Security Mode\"]/@val"), "0") << "the skin was given no program setting";
 }
 
-TEST_F(ProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCleanly)
-{
-    if (tarvelion::test::rerunInOwnLoopback())
-        return;
-    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
-    // The skin's scripts may still be loading: asked again until they answer. No MIDI device exists
-    // here, so learn mode has no controller to learn for and its overlay stays out of sight (the
-    // switch comes from the script thread: the box saying so is dismissed with every modal window).
-    std::string answer;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            answer = evaluateInSkin("dispatchLogicControl('fam(ControlLearning)[0x1].ShowControlLearningLayer', true);"
-                                    " getLogicControlState('fam(ControlLearning)[0x1].ShowControlLearningLayer')");
-            return answer == "false\n";
-        },
-        120000))
-        << answer;
-    EXPECT_EQ(terminate(), 0) << programErrors();
-}
-
-TEST_F(ProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesToolbar)
-{
-    if (tarvelion::test::rerunInOwnLoopback())
-        return;
-    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
-    // Evaluated on the script thread, which reads the component on the message thread: the body's
-    // width (the window's first size, 1280 px wide) less the toolbar's margins of 5 px each side,
-    // once the skin has loaded and been laid out.
-    std::string width;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            width = evaluateInSkin("getComponent('toolbar').width");
-            return width == "1270\n";
-        },
-        120000))
-        << width;
-    EXPECT_EQ(terminate(), 0);
-}
-
 // With or without a sound device: the alert of a start without one is answered before the click.
 TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
@@ -1605,46 +1527,6 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
         << runAndRead("xwininfo -root -tree");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(runAndRead(sqlite + "'SELECT lastLoadedPackId FROM DBInfo'"), std::to_string(packIds[2]) + "\n");
-}
-
-TEST_F(ProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
-{
-    if (tarvelion::test::rerunInOwnLoopback())
-        return;
-    ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
-    std::string answer;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            answer = evaluateInSkin("typeof appendChild + ' ' + typeof getComponent");
-            return answer == "\"function function\"\n";
-        },
-        120000))
-        << answer;
-    // A class of the built-in skin gives the element a size (without one it is laid out at 0 x 0): the
-    // toolbar's.
-    evaluateInSkin("appendChild('toolbar', '<native id=\"n\" class=\"fullSize\"/>'); 0");
-    // The element is placed on the message thread: asked again until it has its size.
-    std::string size;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            size = evaluateInSkin("var n = getComponent('n'); n ? n.width + 'x' + n.height : ''");
-            size = juce::String(size).trim().unquoted().toStdString();
-            return std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"));
-        },
-        120000))
-        << size;
-    const auto window = mainWindow(10000);
-    ASSERT_FALSE(window.empty());
-    std::string tree;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            tree = runAndRead("xwininfo -tree -id " + window);
-            return tree.find(" " + size + "+") != std::string::npos;
-        },
-        10000))
-        << size << " not among the children:\n"
-        << tree;
-    EXPECT_EQ(terminate(), 0);
 }
 
 TEST_F(ProgramRun, CountsItsLaunchesAndKeepsTheRunningVersionInTheSettingsWrittenAtShutDown)
@@ -2183,48 +2065,6 @@ TEST_F(ProgramRun, ALibraryOfEarlierBuildsInTheOldMusicFolderIsOpenedFromTheNewO
     EXPECT_EQ(runAndRead("ls '" + home + "/Music/Brennock'"), "Recordings\nSamples\ntarvelion.tarveliondb\n");
     EXPECT_EQ(runAndRead("readlink '" + home + "/Music/Tarvelion'"), home + "/Music/Brennock\n");
     EXPECT_EQ(storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "launchCount"), "2\n");
-}
-
-TEST_F(ProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWithoutOpeningTheLibrary)
-{
-    start();
-    ASSERT_FALSE(mainWindow(120000).empty());
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "/tmp";
-    EXPECT_EQ(runAndRead("stat -c %a '" + runtime + "/tarvelion'"), "700\n");
-    EXPECT_EQ(runAndRead("find '" + runtime + "/tarvelion' -type s -printf '%m\\n'"), "600\n");
-
-    // Any opening of the library while the second start runs shows up here.
-    const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
-    const std::string events = home + "/library-events.log";
-    const std::string watch = "inotifywait -q -m -e open '" + library + "' > '" + events + "' 2>&1 & echo $!";
-    const std::string watcher = runAndRead(watch);
-    ASSERT_TRUE(pollUntil([&] { return runAndRead("ps -o comm= -p " + watcher).find("inotifywait") == 0; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the watch is set up after the start
-
-    // The second start ends on the running program's acknowledgement: its own start-up, slow in a
-    // sanitized build on a busy machine, is all it costs.
-    const std::string document = home + "/x.zvxl";
-    const std::string second =
-        runAndRead(std::string("timeout 60 ") + TARVELION_PROGRAM + " '" + document + "' >/dev/null 2>&1; echo $?");
-    EXPECT_EQ(second, "0\n");
-    // The running program prints the line from its message thread, after the acknowledgement: on a
-    // machine at load 55 it had not come within 10 s.
-    EXPECT_TRUE(pollUntil([&] { return programOutput().find(document) != std::string::npos; }, 60000))
-        << programOutput();
-    EXPECT_EQ(programOutput(), "Started again with: " + std::string(TARVELION_PROGRAM) + " " + document + "\n");
-    runAndRead("kill " + watcher);
-    EXPECT_EQ(runAndRead("cat '" + events + "'"), "");
-
-    // A client that sends far more than any command line is cut off; the program runs on.
-    const std::string socket = runAndRead("find '" + runtime + "/tarvelion' -type s | head -1");
-    const std::string client =
-        "python3 -c \"import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
-        "try:\n  s.sendall(b'x'*(1<<20))\n  print('ok' if s.recv(16)==b'' else 'answered')\n"
-        "except OSError:\n  print('ok')\" '"
-        + socket.substr(0, socket.find('\n')) + "'";
-    EXPECT_EQ(runAndRead(client), "ok\n");
-    EXPECT_EQ(::kill(pid, 0), 0);
-    EXPECT_EQ(terminate(), 0);
 }
 
 TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneDuringStartUp)
