@@ -1,5 +1,6 @@
 #include "ormolay/components/StylableGenericComponent.h"
 
+#include "ormolay/components/CoveredFill.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
@@ -98,6 +99,9 @@ void StylableGenericComponent::updateOpaque()
 {
     // Rounded corners leave the parent showing; a faded fill lets it through.
     setOpaque(backgroundPainter.paintsEveryPixel() && !borderPainter.hasRoundedCorners());
+    // A large plain fill leaves out what the later siblings cover, when they are painted after it.
+    if (backgroundPainter.paintsEveryPixel())
+        CoveredFill::markPaintsWithinParent(*this);
 }
 
 void StylableGenericComponent::applyStyle(const LayoutComponentStyle& style, SkinSource* source, bool repaintNow)
@@ -316,35 +320,57 @@ void StylableGenericComponent::paint(juce::Graphics& g)
         if (paintsNothing())
             return;
         g.beginTransparencyLayer(styleOpacity);
-        paintContent(g);
+        paintContent(g, true);
         g.endTransparencyLayer();
         postMessage(new BlockRepaintMessage());
         return;
     }
-    paintContent(g);
+    paintContent(g, false);
 }
 
-void StylableGenericComponent::paintContent(juce::Graphics& g)
+bool StylableGenericComponent::keepsFace() const
 {
     // A plain fill costs less than a copy of it; a ticker moves between paints.
     const bool plain =
         !borderPainter.hasBorder() && textPainter.getText().isEmpty() && backgroundPainter.paintsPlainFill();
-    if (plain || !textPainter.paintsStill())
-    {
-        paintFace(g);
-        return;
-    }
-    const PaintCache::Key key { backgroundPainter.getPaintVersion(), textPainter.getPaintVersion(),
-                                borderPainter.getPaintVersion() };
-    faceCache.draw(g, getLocalBounds(), key, [this](juce::Graphics& target) { paintFace(target); });
+    return !plain && textPainter.paintsStill();
 }
 
-void StylableGenericComponent::paintFace(juce::Graphics& g)
+PaintCache::Key StylableGenericComponent::faceKey() const
+{
+    return { backgroundPainter.getPaintVersion(), textPainter.getPaintVersion(), borderPainter.getPaintVersion() };
+}
+
+void StylableGenericComponent::paintContent(juce::Graphics& g, bool inOwnLayer)
+{
+    if (!keepsFace())
+    {
+        paintFace(g, !inOwnLayer);
+        return;
+    }
+    faceCache.draw(g, getLocalBounds(), faceKey(), [this](juce::Graphics& target) { paintFace(target); });
+}
+
+juce::Rectangle<int> StylableGenericComponent::opaqueCover(juce::Point<int> positionOnDevice,
+                                                           juce::Rectangle<int> device) const
+{
+    if (paintsThroughOwnLayer() || !keepsFace())
+        return {};
+    return faceCache.opaqueCover(getLocalBounds(), faceKey(), positionOnDevice, device);
+}
+
+void StylableGenericComponent::paintFace(juce::Graphics& g, bool intoDevice)
 {
     const bool bordered = borderPainter.hasBorder();
     if (bordered)
         g.reduceClipRegion(borderPainter.createOutlinePath(true));
-    backgroundPainter.paint(g);
+    juce::Colour colour;
+    juce::Rectangle<int> area;
+    const bool filled = intoDevice && !bordered && !PaintCache::isFilling()
+                        && backgroundPainter.fillsWithOneOpaqueColour(colour, area)
+                        && CoveredFill::fill(g, *this, area, colour);
+    if (!filled)
+        backgroundPainter.paint(g);
     textPainter.paint(g, true, true);
     if (bordered)
         borderPainter.paint(g);

@@ -77,6 +77,10 @@ public:
     void childrenChanged() override;
     /** True when nothing would be painted in the present state: no child, text, border or fill. */
     bool paintsNothing() const;
+    /** What of the component (in its own coordinates) its next paint covers with opaque pixels
+        when its top left lies at the position on a software renderer's device of the bounds: its
+        kept face's opaque middle, or nothing. */
+    juce::Rectangle<int> opaqueCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device) const;
 
 protected:
     void requestRepaint();
@@ -96,9 +100,13 @@ private:
     /** The style's opacity as the component's alpha, or none while the component paints nothing. */
     void updateAlpha();
     bool paintsThroughOwnLayer() const;
-    void paintContent(juce::Graphics& g);
-    /** The background, the text and the border, clipped to a bordered outline. */
-    void paintFace(juce::Graphics& g);
+    void paintContent(juce::Graphics& g, bool inOwnLayer);
+    /** Whether the face is drawn from faceCache (not painted straight at each paint). */
+    bool keepsFace() const;
+    PaintCache::Key faceKey() const;
+    /** The background, the text and the border, clipped to a bordered outline. Straight into the
+        window's device, a large plain fill leaves out what the widgets painted after it cover. */
+    void paintFace(juce::Graphics& g, bool intoDevice = false);
 
     /** The face as last painted, drawn again while the painters and the size stay. */
     PaintCache faceCache;

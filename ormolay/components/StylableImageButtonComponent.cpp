@@ -1226,10 +1226,25 @@ void StylableImageButtonComponent::paintButton(juce::Graphics& g, bool isMouseOv
         paintFace(g, withText);
         return;
     }
-    const PaintCache::Key key { backgroundPainter.getPaintVersion(), buttonPainter.getPaintVersion(),
-                                textPainter.getPaintVersion(), borderPainter.getPaintVersion(),
-                                (withText ? 1u : 0u) | (displayText ? 2u : 0u) | (displayIcons ? 4u : 0u) };
-    faceCache.draw(g, getLocalBounds(), key, [this, withText](juce::Graphics& target) { paintFace(target, withText); });
+    faceCache.draw(g, getLocalBounds(), faceKey(withText),
+                   [this, withText](juce::Graphics& target) { paintFace(target, withText); });
+}
+
+PaintCache::Key StylableImageButtonComponent::faceKey(bool withText) const
+{
+    return { backgroundPainter.getPaintVersion(), buttonPainter.getPaintVersion(), textPainter.getPaintVersion(),
+             borderPainter.getPaintVersion(),
+             (withText ? 1u : 0u) | (displayText ? 2u : 0u) | (displayIcons ? 4u : 0u) };
+}
+
+juce::Rectangle<int> StylableImageButtonComponent::opaqueCover(juce::Point<int> positionOnDevice,
+                                                               juce::Rectangle<int> device)
+{
+    // juce::Button::paint paints the face in the state isOver() and isDown() give.
+    const bool withText = takeState(isOver(), isDown());
+    if (!textPainter.paintsStill())
+        return {};
+    return faceCache.opaqueCover(getLocalBounds(), faceKey(withText), positionOnDevice, device);
 }
 
 bool StylableImageButtonComponent::takeState(bool isMouseOver, bool isButtonDown)

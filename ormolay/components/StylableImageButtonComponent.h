@@ -161,6 +161,11 @@ public:
     /** preunit + text + unit, the first character upper case when asked. */
     juce::String makeDisplayText(const juce::String& text) const;
 
+    /** What of the button (in its own coordinates) its next paint covers with opaque pixels when
+        its top left lies at the position on a software renderer's device of the bounds: its kept
+        face's opaque middle, or nothing. The painters take the button's state as a paint would. */
+    juce::Rectangle<int> opaqueCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device);
+
     // juce::Button and juce::Component
     void paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
     bool hitTest(int x, int y) override;
@@ -216,6 +221,7 @@ private:
     void reportLeftButton(juce::Component* button, bool down);
     /** The painters take the button's state; true when the text shows. */
     bool takeState(bool isMouseOver, bool isButtonDown);
+    PaintCache::Key faceKey(bool withText) const;
     /** The backgrounds, the text and the border, clipped to a bordered outline. */
     void paintFace(juce::Graphics& g, bool withText);
 

@@ -2,6 +2,7 @@
 
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/scripting/GuiActionManager.h"
 
 namespace ormolay
 {

@@ -447,6 +447,16 @@ bool BackgroundPainter::paintsEveryPixel() const
     return colour.isOpaque();
 }
 
+bool BackgroundPainter::fillsWithOneOpaqueColour(juce::Colour& colour, juce::Rectangle<int>& area) const
+{
+    if (!paintsPlainFill() || !paintsEveryPixel() || overlayColour.isSet() || activeOverlayColour.isSet())
+        return false;
+    // What paintPicture fills with.
+    colour = getBackgroundColour().withMultipliedAlpha(opacity);
+    area = { 0, 0, width, height };
+    return colour.isOpaque();
+}
+
 bool BackgroundPainter::paintsNothing() const
 {
     if (keying || fillsGradient() || getCurrentImage().isValid() || getStateDrawableSlot() >= 0 || overlayColour.isSet()

@@ -93,6 +93,9 @@ public:
         opaque colour or two opaque gradient colours at full opacity, unclipped and untransformed
         (a picture over it changes nothing). */
     bool paintsEveryPixel() const;
+    /** True when paint() only fills its area (given) with one opaque colour (given) in the present
+        state: nothing else drawn, no overlay. */
+    bool fillsWithOneOpaqueColour(juce::Colour& colour, juce::Rectangle<int>& area) const;
     /** True when paint() draws nothing in the present state: no picture, key, gradient or overlay
         and a transparent colour or none. */
     bool paintsNothing() const;

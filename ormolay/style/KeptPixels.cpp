@@ -2,6 +2,7 @@
 
 #include "ormolay/style/SoftwareTarget.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,9 @@ namespace
     blend of an opaque pixel copies it and one of a pixel of all zeros leaves the pixel under it,
     and a long blend costs less than many short runs. */
 constexpr int shortestKeptRun = 8;
+/** An opaque run holding at least this many pixels of one colour in a row has them filled: the
+    picture's memory is read only for the rest (a face's plain background around its text). */
+constexpr int shortestSolidRun = 16;
 constexpr int prefetchRows = 4;
 
 /** Blends a run of premultiplied ARGB pixels onto the destination's, with the renderer's own pixel
@@ -107,6 +111,30 @@ std::shared_ptr<const KeptPixels::Pixels> KeptPixels::share(const juce::Image& p
     return made;
 }
 
+void KeptPixels::Pixels::addOpaqueRuns(const juce::PixelARGB* row, int start, int end)
+{
+    const auto add = [this](int from, int to, bool solid, juce::uint32 colour) {
+        if (from < to)
+            runs.push_back({ static_cast<juce::uint16>(from), static_cast<juce::uint16>(to), true, solid, colour });
+    };
+    int copied = start; // where the pixels not yet in a run begin
+    for (int x = start; x < end;)
+    {
+        const auto colour = row[x].getNativeARGB();
+        int same = x + 1;
+        while (same < end && row[same].getNativeARGB() == colour)
+            ++same;
+        if (same - x >= shortestSolidRun)
+        {
+            add(copied, x, false, 0);
+            add(x, same, true, colour);
+            copied = same;
+        }
+        x = same;
+    }
+    add(copied, end, false, 0);
+}
+
 KeptPixels::Pixels::Pixels(const juce::Image& picture) : image(picture)
 {
     jassert(image.getWidth() <= 0xffff);
@@ -131,8 +159,10 @@ KeptPixels::Pixels::Pixels(const juce::Image& picture) : image(picture)
             auto* last = runs.size() > rowStarts.back() ? &runs.back() : nullptr;
             if (!skipped && !opaque && last != nullptr && !last->opaque && last->end == x)
                 last->end = static_cast<juce::uint16>(end); // one blend with the run before
+            else if (opaque)
+                addOpaqueRuns(row, x, end);
             else if (!skipped)
-                runs.push_back({ static_cast<juce::uint16>(x), static_cast<juce::uint16>(end), opaque });
+                runs.push_back({ static_cast<juce::uint16>(x), static_cast<juce::uint16>(end), false });
             x = end;
         }
     }
@@ -216,6 +246,8 @@ void KeptPixels::write(juce::Graphics& g) const
                 auto* at = to + (start - left) * dest.pixelStride;
                 if (!argb)
                     blendRun<juce::PixelRGB>(at, dest.pixelStride, from + start, end - start);
+                else if (run.solid)
+                    std::fill_n(reinterpret_cast<juce::uint32*>(at), end - start, run.colour);
                 else if (run.opaque)
                     std::memcpy(at, from + start, static_cast<size_t>(end - start) * sizeof(juce::PixelARGB));
                 else

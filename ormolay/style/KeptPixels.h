@@ -38,10 +38,15 @@ private:
     {
         juce::uint16 start, end;
         bool opaque;
+        /** An opaque run of one colour, written without reading the picture. */
+        bool solid = false;
+        juce::uint32 colour = 0;
     };
     struct Pixels
     {
         explicit Pixels(const juce::Image& picture);
+        /** The runs of an opaque stretch of the row: of one colour where it is long, else copied. */
+        void addOpaqueRuns(const juce::PixelARGB* row, int start, int end);
 
         juce::Image image;
         std::vector<Run> runs;

@@ -112,6 +112,7 @@ juce::Image compactCopy(const juce::Image& image, juce::Rectangle<int> part)
 
 void PaintCache::setEnabled(bool shouldKeep) noexcept { paintCacheEnabled = shouldKeep; }
 bool PaintCache::isEnabled() noexcept { return paintCacheEnabled; }
+bool PaintCache::isFilling() noexcept { return paintCacheFillDepth > 0; }
 
 PaintCache::Filling::Filling() noexcept { ++paintCacheFillDepth; }
 PaintCache::Filling::~Filling() { --paintCacheFillDepth; }
@@ -119,7 +120,19 @@ PaintCache::Filling::~Filling() { --paintCacheFillDepth; }
 void PaintCache::clear()
 {
     pieces.clear();
+    opaqueMiddle = {};
     seen = kept = false;
+}
+
+juce::Rectangle<int> PaintCache::opaqueCover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
+                                             juce::Rectangle<int> device) const noexcept
+{
+    // The conditions under which draw() draws the kept pieces again.
+    if (!kept || !paintCacheEnabled || paintCacheFillDepth > 0)
+        return {};
+    const auto shown = area.getIntersection(device - origin);
+    const bool same = area == keptArea && newKey == key && origin == keptOrigin && shown == keptShown;
+    return same ? opaqueMiddle : juce::Rectangle<int>();
 }
 
 bool PaintCache::suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
@@ -168,6 +181,7 @@ PaintCache::createWindowContext(const juce::Image& image, juce::Point<int> origi
 void PaintCache::cutPieces(const juce::Image& image)
 {
     pieces.clear();
+    opaqueMiddle = {};
     const PaintCacheAlpha alpha(image);
     const int width = image.getWidth(), height = image.getHeight();
 
@@ -231,7 +245,10 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
         if (!band.isEmpty())
             cutPart(image, alpha, band, depth + 1);
     if (kind == 2)
+    {
         pieces.emplace_back(compactCopy(image, middle), origin + middle.getPosition()); // copied as it is
+        opaqueMiddle = middle + origin;
+    }
 }
 
 void PaintCache::drawPieces(juce::Graphics& g) const

@@ -77,6 +77,12 @@ public:
         drawPieces(g);
     }
 
+    /** What the next draw() of the area with the key, its context's origin at the position on a
+        device of the bounds, covers with opaque pixels, in the context's coordinates: the kept
+        picture's opaque middle, or nothing when the picture would be painted afresh. */
+    juce::Rectangle<int> opaqueCover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
+                                     juce::Rectangle<int> device) const noexcept;
+
     /** Forgets the picture (its memory goes). */
     void clear();
     bool holdsPicture() const noexcept { return kept; }
@@ -85,6 +91,9 @@ public:
         every picture paints straight into its context (for comparing the two). */
     static void setEnabled(bool shouldKeep) noexcept;
     static bool isEnabled() noexcept;
+    /** Whether a picture is being painted to be kept at this moment (what paints now goes into it,
+        not into the context's device). */
+    static bool isFilling() noexcept;
 
     /** The largest picture kept, in pixels: a larger one is painted each time. */
     static constexpr int maxPixels = 2560 * 1600;
@@ -124,6 +133,8 @@ private:
     juce::Point<int> keptOrigin;
     /** The part of the area within the device then. */
     juce::Rectangle<int> keptShown;
+    /** The kept picture's opaque middle, in the area's coordinates, copied as it is. */
+    juce::Rectangle<int> opaqueMiddle;
     Key key {};
     bool seen = false, kept = false;
 };
