@@ -351,6 +351,7 @@ int TarvelionProgramer::initialiseServices()
     // finds it made) and the framework's list of the system's fonts, which the skin's first text
     // reads. That list is no guarded singleton: the message thread asks for no font before it
     // joins this thread, first thing in createMainComponent.
+    finishStartWarmUp();
     startWarmUp = std::thread([] {
         juce::Thread::setCurrentThreadName("StartWarmUp");
         fx::BuiltInPresets::getInstance();
