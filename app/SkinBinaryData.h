@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -66,7 +67,16 @@ private:
     const juce::String rootDocument;
     // The drawings by their SVG text after every substitution, and their slice maps.
     juce::CriticalSection drawingsLock;
-    std::map<juce::String, std::unique_ptr<juce::Drawable>> drawings;
+    // By their UTF-8 bytes: the texts share long beginnings, which juce::String compares a
+    // decoded character at a time.
+    struct TextOrder
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+    std::map<juce::String, std::unique_ptr<juce::Drawable>, TextOrder> drawings;
 
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };

@@ -23,6 +23,7 @@
 #include "foundation/core/FailureLog.h"
 #include "foundation/core/Redaction.h"
 #include "foundation/slyde/Initialise.h"
+#include "fx/factory/BuiltInPresets.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/scripting/V8Runtime.h"
 #include "platform/filewatch/FileWatcher.h"
@@ -232,7 +233,17 @@ TarvelionProgramer::TarvelionProgramer(const juce::String& programName, const ju
 
 // A run that ended before the services started (a bad command line, "help") still ends the
 // watcher's thread here; after a run the services have already deleted it.
-TarvelionProgramer::~TarvelionProgramer() { platform::filewatch::FileWatcher::deleteInstance(); }
+TarvelionProgramer::~TarvelionProgramer()
+{
+    finishStartWarmUp();
+    platform::filewatch::FileWatcher::deleteInstance();
+}
+
+void TarvelionProgramer::finishStartWarmUp()
+{
+    if (startWarmUp.joinable())
+        startWarmUp.join();
+}
 
 TarvelionProgramer* TarvelionProgramer::getInstance() noexcept
 {
@@ -335,6 +346,17 @@ int TarvelionProgramer::initialiseServices()
         tarvelion_engine::Video::setFactory(DummyVideoFactory());
     // Crash handling, the mapped plug-in and the preset catalogues, before the controllers use them.
     tarvelion_engine::initialiseEngine(getDataFolder());
+    // While the audio device opens (mostly waiting on its server), a thread of its own builds the
+    // effects' built-in presets (a function-local static: the session's first use waits for it or
+    // finds it made) and the framework's list of the system's fonts, which the skin's first text
+    // reads. That list is no guarded singleton: the message thread asks for no font before it
+    // joins this thread, first thing in createMainComponent.
+    finishStartWarmUp();
+    startWarmUp = std::thread([] {
+        juce::Thread::setCurrentThreadName("StartWarmUp");
+        fx::BuiltInPresets::getInstance();
+        juce::Font::findAllTypefaceNames();
+    });
     // The sound card's stored set-up is loaded with the "Soundcard" group once the main window exists.
     auto* audio = tarvelion_engine::TarvelionAudioIO::getInstance();
     // The online services, from their configuration table (none is built yet).
@@ -386,6 +408,7 @@ void TarvelionProgramer::createSettingsGroups()
 
 juce::Component* TarvelionProgramer::createMainComponent(plinth::WindowKioskMode*, juce::DocumentWindow* window)
 {
+    finishStartWarmUp();
     if (window == nullptr)
         return nullptr;
     mainWindow = window;
@@ -473,6 +496,7 @@ void TarvelionProgramer::endWindowParts()
 
 void TarvelionProgramer::shutdownServices()
 {
+    finishStartWarmUp();
     analyticsConsent.reset();
     endWindowParts();
     singleInstance.reset();

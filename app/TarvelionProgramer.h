@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <thread>
 
 namespace platform
 {
@@ -132,6 +133,9 @@ private:
     void reportStart();
     /** What lives in and for the main window, ended before the window goes. */
     void endWindowParts();
+    /** Joins the thread that prepared, while the audio device opened, what the session and the
+        skin would otherwise make on the message thread first (nothing when it has been joined). */
+    void finishStartWarmUp();
 
     bool videoEdition = false;
     bool standalone = true;
@@ -155,5 +159,7 @@ private:
     // Owned by the settings file.
     settings::SoundcardSettings* soundcardGroup = nullptr;
     std::unique_ptr<AnalyticsConsent> analyticsConsent;
+    // From the start of the services to the main window's content (or the services' end).
+    std::thread startWarmUp;
 };
 } // namespace tarvelion_program

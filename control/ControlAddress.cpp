@@ -7,6 +7,32 @@
 
 namespace control
 {
+namespace
+{
+/** One field as "[0x2a]", "[]" (0), "[*]" (maximum) or "[@]" (maximum - 1): at most 12 characters. */
+char* writeField(char* out, uint32_t value, uint32_t maximum)
+{
+    *out++ = '[';
+    if (value != 0 && value == maximum)
+        *out++ = '*';
+    else if (value != 0 && value == maximum - 1)
+        *out++ = '@';
+    else if (value != 0)
+    {
+        *out++ = '0';
+        *out++ = 'x';
+        char digits[8];
+        int count = 0;
+        for (; value != 0; value >>= 4)
+            digits[count++] = "0123456789abcdef"[value & 15];
+        while (count > 0)
+            *out++ = digits[--count];
+    }
+    *out++ = ']';
+    return out;
+}
+} // namespace
+
 /** The behaviour of one address space over a field block. Stateless; one instance per space. */
 class ControlAddress::Space
 {
@@ -36,6 +62,20 @@ public:
     }
 
     juce::String prefix() const { return juce::String("@") + keyword; }
+    /** The prefix and the fields (value, maximum) written into one string at once: every state
+        the window receives may ask for its address's text. */
+    juce::String written(std::initializer_list<std::pair<uint32_t, uint32_t>> fields) const
+    {
+        char text[16 + 4 * 12];
+        char* out = text;
+        *out++ = '@';
+        for (const char* k = keyword; *k != 0 && out < text + 16; ++k)
+            *out++ = *k;
+        jassert(fields.size() <= 4);
+        for (const auto& [value, maximum] : fields)
+            out = writeField(out, value, maximum);
+        return juce::String(text, static_cast<size_t>(out - text));
+    }
 
     const int32_t code;
     const char* const keyword;
@@ -77,10 +117,7 @@ class ApplicationSpace final : public ControlAddress::Space
 {
 public:
     ApplicationSpace() : Space(ControlAddress::applicationSpace, "app", ControlScanner::appWord) {}
-    juce::String toString(const Fields& f) const override
-    {
-        return prefix() + ControlAddress::formatField(f.application, App::maximum);
-    }
+    juce::String toString(const Fields& f) const override { return written({ { f.application, App::maximum } }); }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
         uint32_t id = 0;
@@ -108,8 +145,7 @@ public:
     CommandSpace() : Space(ControlAddress::commandSpace, "cmd", ControlScanner::cmdWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Cat::maximum)
-               + ControlAddress::formatField(f.second, Cmd::maximum);
+        return written({ { f.first, Cat::maximum }, { f.second, Cmd::maximum } });
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -143,10 +179,7 @@ public:
         : Space(spaceCode, spaceKeyword, keywordToken), lastDefinedField(field)
     {
     }
-    juce::String toString(const Fields& f) const override
-    {
-        return prefix() + ControlAddress::formatField(f.first, Mod::maximum);
-    }
+    juce::String toString(const Fields& f) const override { return written({ { f.first, Mod::maximum } }); }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
         uint32_t number = 0;
@@ -176,10 +209,10 @@ public:
     ControlSpace() : Space(ControlAddress::controlSpace, "ctl", ControlScanner::ctlWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Fam::maximum)
-               + ControlAddress::formatField(f.second, Dev::maximum)
-               + ControlAddress::formatField(f.group, Grp::maximum)
-               + ControlAddress::formatField(f.control, Ctl::maximum);
+        return written({ { f.first, Fam::maximum },
+                         { f.second, Dev::maximum },
+                         { f.group, Grp::maximum },
+                         { f.control, Ctl::maximum } });
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -410,13 +443,8 @@ bool ControlAddress::parse(const slyde::TokenStream& tokens)
 
 juce::String ControlAddress::formatField(uint32_t value, uint32_t maximum)
 {
-    if (value == 0)
-        return "[]";
-    if (value == maximum)
-        return "[*]";
-    if (value == maximum - 1)
-        return "[@]";
-    return "[0x" + juce::String::toHexString(static_cast<int64_t>(value)) + "]";
+    char text[12];
+    return juce::String(text, static_cast<size_t>(writeField(text, value, maximum) - text));
 }
 
 bool ControlAddress::parseField(const slyde::TokenStream& tokens, uint32_t& value, uint32_t maximum)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace jfx
@@ -54,18 +55,36 @@ constexpr double limiterUp = 0.005011872336272725; // 10^-2.3
 /** A delay of up to 12.8 s with linear interpolation and feedback of its own last output. */
 struct LongDelayLine
 {
+    // Zeroed by the system, untouched until written: an instance made and never prepared (the
+    // effect's first one, at the factory's rate, or a preset's) costs no page of its 2.5 MB.
     void allocate(int32_t rate)
     {
         sampleRate = rate;
         size = static_cast<int32_t>(std::trunc(maxTimeMs * static_cast<double>(rate) / 1000.0)) + 1;
-        buffer = std::make_unique<float[]>(static_cast<size_t>(size));
+        buffer.reset(static_cast<float*>(std::calloc(static_cast<size_t>(size), sizeof(float))));
+        zeroed = true;
         setTime(maxTimeMs);
     }
 
     void clear()
     {
-        std::fill(buffer.get(), buffer.get() + size, 0.0f);
+        if (!zeroed)
+            std::fill(buffer.get(), buffer.get() + size, 0.0f);
+        zeroed = true;
         lastOutput = 0.0f;
+    }
+
+    // Off the audio thread: a write on every page, of the value it holds, so the line keeps what
+    // it holds (it may have processed before).
+    void touch()
+    {
+        if (touched)
+            return;
+        volatile float* memory = buffer.get();
+        constexpr int32_t floatsPerPage = 4096 / static_cast<int32_t>(sizeof(float));
+        for (int32_t i = 0; i < size; i += floatsPerPage)
+            memory[i] = memory[i];
+        touched = true;
     }
 
     void setTime(float ms)
@@ -119,7 +138,13 @@ struct LongDelayLine
     float lastOutput = 0.0f;
     int32_t writePosition = 0;
     int32_t size = 0;
-    std::unique_ptr<float[]> buffer;
+    bool zeroed = true;   // nothing written since the allocation or the last clear
+    bool touched = false; // every page written once
+    struct Free
+    {
+        void operator()(float* memory) const noexcept { std::free(memory); }
+    };
+    std::unique_ptr<float[], Free> buffer;
 };
 
 /** Constant 0 dB peak band-pass, direct form I. */
@@ -265,6 +290,7 @@ void process(DspKernel* instance, float* samples, int32_t frames)
         s.timeChanged = false;
     }
 
+    s.forEachLine([](LongDelayLine& line) { line.zeroed = false; });
     auto& current = s.lines[s.currentPair];
     auto& other = s.lines[1 - s.currentPair];
     const int channels = stereo ? 2 : 1;
@@ -322,6 +348,11 @@ void process(DspKernel* instance, float* samples, int32_t frames)
 
 void release(DspKernel* instance) { kernel::release<State>(instance); }
 
+void prepareMemory(DspKernel* instance)
+{
+    stateOf(instance).forEachLine([](LongDelayLine& line) { line.touch(); });
+}
+
 void parameterChanged(DspKernel* instance, int32_t index, const DspParameterDescriptor* records, float* pointer,
                       float value)
 {
@@ -376,6 +407,7 @@ const DspKernel table = {
     &release,
     &parameterChanged,
     &formatValue,
+    &prepareMemory,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

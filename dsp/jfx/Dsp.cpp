@@ -136,17 +136,21 @@ void Dsp::process(float* samples, int frames)
 
 void Dsp::setSampleRate(int32_t rate)
 {
-    if (rate == impl->current->sampleRate)
-        return;
-    DspKernel*& instance = impl->instances[rate];
-    if (instance == nullptr)
-        instance = impl->table->instantiate(rate, impl->settings.channels, impl->settings.tempo);
-    // The live values (those getParameter reports), so a rate change keeps the user's settings.
-    std::vector<float> live;
-    for (const ParameterInfo& p : impl->parameters)
-        live.push_back(*p.value);
-    instance->activate(instance, 1, live.data(), static_cast<int32_t>(live.size()));
-    impl->current = instance;
+    if (rate != impl->current->sampleRate)
+    {
+        DspKernel*& instance = impl->instances[rate];
+        if (instance == nullptr)
+            instance = impl->table->instantiate(rate, impl->settings.channels, impl->settings.tempo);
+        // The live values (those getParameter reports), so a rate change keeps the user's settings.
+        std::vector<float> live;
+        for (const ParameterInfo& p : impl->parameters)
+            live.push_back(*p.value);
+        instance->activate(instance, 1, live.data(), static_cast<int32_t>(live.size()));
+        impl->current = instance;
+    }
+    // The instance that will process, made ready here rather than on the audio thread.
+    if (impl->current->prepareMemory != nullptr)
+        impl->current->prepareMemory(impl->current);
 }
 
 int32_t Dsp::getSampleRate() const { return impl->current->sampleRate; }

@@ -68,8 +68,9 @@ public:
     /** Interleaved frames of the construction channel count, in place (audio thread). */
     void process(float* samples, int frames);
 
-    /** Switches to the instance for that rate, creating it the first time; nothing for the
-        current rate. Allocates: never on the audio thread. */
+    /** Switches to the instance for that rate, creating it the first time, and makes the memory
+        it processes in ready (what processing before this call would fault in on its thread).
+        Allocates: never on the audio thread. */
     void setSampleRate(int32_t rate);
     int32_t getSampleRate() const;
     /** The tail, in milliseconds, that the hosting unit declares. */

@@ -50,6 +50,10 @@ struct DspKernel
                              float newValue);
     /** The kernel's own plain text of a value, at most textSize - 1 characters. */
     void (*formatValue)(DspKernel* instance, int32_t index, char* text, int32_t textSize, float value);
+    /** Writes once, off the audio thread, the memory that process will write, which instantiate
+        leaves untouched (the system's zeroed pages), so that processing faults none of it in;
+        null for a kernel without such memory. */
+    void (*prepareMemory)(DspKernel* instance);
 };
 
 /** The static record naming a module. */

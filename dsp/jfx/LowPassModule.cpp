@@ -208,6 +208,7 @@ const DspKernel table = {
     &release,
     &parameterChanged,
     &formatValue,
+    nullptr,
 };
 
 DspKernel* instantiate(int32_t sampleRate, int32_t channels, float tempo)

@@ -38,6 +38,19 @@ TEST(DelayDsp, FiveHundredMillisecondsPutsTheEchoAt22050Samples)
     EXPECT_LT(dsptest::peak(out, 3001, 3000 + 22050), 1e-6);
 }
 
+TEST(DelayDsp, MadeReadyAtItsOwnRateItKeepsTheEchoesOnTheirWay)
+{
+    // Preparing touches the lines' memory; what they hold after processing stays.
+    jfx::DelayDsp delay;
+    setParameter(delay, "Time", 500.0f);
+    setParameter(delay, "Q", 0.0f);
+    dsptest::renderDsp(delay, impulse(10000, 3000), 2);
+    delay.setSampleRate(44100);
+    const auto out = dsptest::channel(dsptest::renderDsp(delay, std::vector<float>(2 * 20000, 0.0f), 2), 2, 0);
+    EXPECT_EQ(loudest(out, 0, 20000), 3000 + 22050 - 10000);
+    EXPECT_NEAR(out[3000 + 22050 - 10000], 0.5f, 1e-6);
+}
+
 TEST(DelayDsp, FeedbackRepeatsTheEchoAndReturnsAfterATimeOfZero)
 {
     jfx::DelayDsp delay;

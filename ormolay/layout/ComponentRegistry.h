@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -131,7 +132,16 @@ public:
 
 private:
     friend class RegisteredComponent;
-    using Table = std::map<juce::String, juce::Array<RegisteredComponent*>>;
+    /** The order of the texts' UTF-8 bytes, which is the order of their characters (as
+        juce::String compares them) without decoding them: a state's look-up compares a few. */
+    struct TextOrder
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+    using Table = std::map<juce::String, juce::Array<RegisteredComponent*>, TextOrder>;
     enum TableIndex
     {
         idTable,
@@ -159,7 +169,7 @@ private:
     juce::String canonicalTextOf(const juce::String& alias) const;
 
     std::array<Table, numTables> tables;
-    std::map<juce::String, juce::Array<juce::Component*>> types;
+    std::map<juce::String, juce::Array<juce::Component*>, TextOrder> types;
     juce::Array<RegisteredComponent*> persistent;
     std::unordered_map<RegisteredComponent*, Record> records;
     const control::AliasTranslator* aliasTranslator = nullptr;

@@ -321,6 +321,10 @@ private:
     };
     mutable std::unordered_map<control::ControlAddress, juce::Array<LayoutComponent*>, AddressHash> boundHolders;
     mutable juce::uint64 boundHoldersVersion = 0;
+    /** Each such address as text, which no version of the registry changes: a pack's load moves
+        the registry on between its states, and writing the text was most of a state's look-up. */
+    const juce::String& textOf(const control::ControlAddress& address) const;
+    mutable std::unordered_map<control::ControlAddress, juce::String, AddressHash> addressTexts;
     /** The command handlers of each address a state came for, as read from their table at its
         version (which every change of the table moves on): message thread. */
     juce::StringArray handlersFor(const control::ControlAddress& address) const;

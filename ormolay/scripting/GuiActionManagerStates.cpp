@@ -99,11 +99,22 @@ juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::Co
     if (known != boundHolders.end())
         return known->second;
     juce::Array<LayoutComponent*> holders;
-    for (auto* registered : registry.getComponentsByControlAddress(address.toString()))
+    for (auto* registered : registry.getComponentsByControlAddress(textOf(address)))
         if (auto* holder = dynamic_cast<LayoutComponent*>(registered))
             holders.add(holder);
     boundHolders.emplace(address, holders);
     return holders;
+}
+
+const juce::String& GuiActionManager::textOf(const control::ControlAddress& address) const
+{
+    // Bounded as the holders' table is.
+    if (addressTexts.size() > 8192)
+        addressTexts.clear();
+    const auto known = addressTexts.find(address);
+    if (known != addressTexts.end())
+        return known->second;
+    return addressTexts.emplace(address, address.toString()).first->second;
 }
 
 juce::StringArray GuiActionManager::handlersFor(const control::ControlAddress& address) const

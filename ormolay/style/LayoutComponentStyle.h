@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <map>
+#include <unordered_map>
 
 namespace ormolay
 {
@@ -281,7 +281,12 @@ public:
     void readStyleContainer(const juce::XmlElement& container);
 
 private:
-    std::map<juce::String, LayoutComponentStyle> styles;
+    struct NameHash
+    {
+        size_t operator()(const juce::String& name) const noexcept { return static_cast<size_t>(name.hash()); }
+    };
+    // Looked up for every class of every element a skin builds; the order lives in names.
+    std::unordered_map<juce::String, LayoutComponentStyle, NameHash> styles;
     juce::StringArray names;
 };
 
