@@ -7,6 +7,62 @@
 
 namespace control
 {
+namespace
+{
+/** An address's text, built in one buffer: the skin and the registries write an address for every
+    state they look up, and the pieces' temporary strings (a dozen allocations each) were most of
+    that cost. */
+class AddressText
+{
+public:
+    /** "@" and the space's keyword first; with none, the fields alone. */
+    explicit AddressText(const char* keyword)
+    {
+        if (keyword == nullptr)
+            return;
+        add('@');
+        for (const char* k = keyword; *k != 0; ++k)
+            add(*k);
+    }
+
+    /** "[]" for 0, "[*]" for the maximum, "[@]" for the one below it, else "[0x<hex>]". */
+    AddressText& field(uint32_t value, uint32_t maximum)
+    {
+        add('[');
+        if (value == maximum && value != 0)
+            add('*');
+        else if (value == maximum - 1 && value != 0)
+            add('@');
+        else if (value != 0)
+        {
+            add('0');
+            add('x');
+            char digits[8];
+            int count = 0;
+            for (; value != 0; value >>= 4)
+                digits[count++] = "0123456789abcdef"[value & 0xf];
+            while (count > 0)
+                add(digits[--count]);
+        }
+        add(']');
+        return *this;
+    }
+
+    juce::String text() const { return juce::String(juce::CharPointer_ASCII(buffer.data())); }
+
+private:
+    void add(char c)
+    {
+        if (length + 1 < buffer.size())
+            buffer[length++] = c;
+    }
+
+    // "@ctl" and four fields of at most "[0xffffffff]".
+    std::array<char, 64> buffer {};
+    size_t length = 0;
+};
+} // namespace
+
 /** The behaviour of one address space over a field block. Stateless; one instance per space. */
 class ControlAddress::Space
 {
@@ -79,7 +135,7 @@ public:
     ApplicationSpace() : Space(ControlAddress::applicationSpace, "app", ControlScanner::appWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.application, App::maximum);
+        return AddressText(keyword).field(f.application, App::maximum).text();
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -108,8 +164,7 @@ public:
     CommandSpace() : Space(ControlAddress::commandSpace, "cmd", ControlScanner::cmdWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Cat::maximum)
-               + ControlAddress::formatField(f.second, Cmd::maximum);
+        return AddressText(keyword).field(f.first, Cat::maximum).field(f.second, Cmd::maximum).text();
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -145,7 +200,7 @@ public:
     }
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Mod::maximum);
+        return AddressText(keyword).field(f.first, Mod::maximum).text();
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -176,10 +231,12 @@ public:
     ControlSpace() : Space(ControlAddress::controlSpace, "ctl", ControlScanner::ctlWord) {}
     juce::String toString(const Fields& f) const override
     {
-        return prefix() + ControlAddress::formatField(f.first, Fam::maximum)
-               + ControlAddress::formatField(f.second, Dev::maximum)
-               + ControlAddress::formatField(f.group, Grp::maximum)
-               + ControlAddress::formatField(f.control, Ctl::maximum);
+        return AddressText(keyword)
+            .field(f.first, Fam::maximum)
+            .field(f.second, Dev::maximum)
+            .field(f.group, Grp::maximum)
+            .field(f.control, Ctl::maximum)
+            .text();
     }
     bool parse(Fields& f, const slyde::TokenStream& tokens) const override
     {
@@ -410,13 +467,7 @@ bool ControlAddress::parse(const slyde::TokenStream& tokens)
 
 juce::String ControlAddress::formatField(uint32_t value, uint32_t maximum)
 {
-    if (value == 0)
-        return "[]";
-    if (value == maximum)
-        return "[*]";
-    if (value == maximum - 1)
-        return "[@]";
-    return "[0x" + juce::String::toHexString(static_cast<int64_t>(value)) + "]";
+    return AddressText(nullptr).field(value, maximum).text();
 }
 
 bool ControlAddress::parseField(const slyde::TokenStream& tokens, uint32_t& value, uint32_t maximum)
