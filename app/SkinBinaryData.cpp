@@ -80,37 +80,55 @@ void SkinBinaryData::releaseUnusedResources()
     drawings.clear();
 }
 
-std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String& pathWithQuery)
+std::shared_ptr<const juce::Drawable> SkinBinaryData::keptDrawing(const juce::String& converted)
 {
-    const auto converted = skinBackslashed(pathWithQuery);
     const auto request = ormolay::SkinPath::parse(converted);
     int size = 0;
     const char* data = find(request.path, size);
-    if (data != nullptr)
-    {
-        auto text = juce::String::createStringFromData(data, size);
-        for (const auto& [name, value] : request.parameters)
-            if (name.isNotEmpty())
-                text = text.replace(name, value);
-        text = applyKeywords(text, request.path.endsWith("xml"));
-        const juce::ScopedLock guard(drawingsLock);
-        if (const auto known = drawings.find(text); known != drawings.end())
-            return copyOfDrawing(*known->second);
-        if (const auto svg = core::readXml(text); svg != nullptr && svg->hasTagName("svg"))
-        {
-            auto drawable = juce::Drawable::createFromSVG(*svg);
-            if (drawable == nullptr)
-                return nullptr;
-            if (const auto* extra = svg->getChildByName("brennock-data"))
-                drawable->getProperties().set("slice-map", extra->getStringAttribute("slice-map"));
-            auto copy = copyOfDrawing(*drawable);
-            drawings[text] = std::move(drawable);
-            return copy;
-        }
-    }
+    if (data == nullptr)
+        return nullptr;
+    auto text = juce::String::createStringFromData(data, size);
+    for (const auto& [name, value] : request.parameters)
+        if (name.isNotEmpty())
+            text = text.replace(name, value);
+    text = applyKeywords(text, request.path.endsWith("xml"));
+    const juce::ScopedLock guard(drawingsLock);
+    if (const auto known = drawings.find(text); known != drawings.end())
+        return known->second;
+    const auto svg = core::readXml(text);
+    if (svg == nullptr || !svg->hasTagName("svg"))
+        return nullptr;
+    std::shared_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG(*svg);
+    if (drawable == nullptr)
+        return nullptr;
+    if (const auto* extra = svg->getChildByName("brennock-data"))
+        drawable->getProperties().set("slice-map", extra->getStringAttribute("slice-map"));
+    drawings[text] = drawable;
+    return drawable;
+}
+
+std::unique_ptr<juce::Drawable> SkinBinaryData::imageDrawing(const juce::String& converted) const
+{
     // Not an SVG document: the framework's image reader, on the file the whole request names.
+    int size = 0;
     const char* bytes = find(converted, size);
     return bytes == nullptr ? nullptr : juce::Drawable::createFromImageData(bytes, static_cast<size_t>(size));
+}
+
+std::unique_ptr<juce::Drawable> SkinBinaryData::loadDrawable(const juce::String& pathWithQuery)
+{
+    const auto converted = skinBackslashed(pathWithQuery);
+    if (const auto kept = keptDrawing(converted))
+        return copyOfDrawing(*kept);
+    return imageDrawing(converted);
+}
+
+std::shared_ptr<const juce::Drawable> SkinBinaryData::loadSharedDrawable(const juce::String& pathWithQuery)
+{
+    const auto converted = skinBackslashed(pathWithQuery);
+    if (auto kept = keptDrawing(converted))
+        return kept;
+    return imageDrawing(converted);
 }
 
 std::unique_ptr<juce::InputStream> SkinBinaryData::createInputStream(const juce::String& path)

@@ -41,6 +41,9 @@ public:
         the framework's image reader; none when missing. An SVG text read before is not parsed
         again: the drawable is a copy of the one made then (a skin draws one icon on many widgets). */
     std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& pathWithQuery);
+    /** The same drawing, shared: an SVG drawing is the kept one itself (copying one redoes its
+        strokes, most of a skin build's drawing cost), another a new one. */
+    std::shared_ptr<const juce::Drawable> loadSharedDrawable(const juce::String& pathWithQuery);
     /** A stream over the file's bytes in place, for the stored ("\") path only; none when missing. */
     std::unique_ptr<juce::InputStream> createInputStream(const juce::String& path) override;
     /** Forgets the drawings read so far (the data itself is the program's own). */
@@ -56,10 +59,19 @@ public:
     {
         return loadDrawable(fullPathWithQuery);
     }
+    std::shared_ptr<const juce::Drawable> readSharedDrawable(const juce::String& fullPathWithQuery) override
+    {
+        return loadSharedDrawable(fullPathWithQuery);
+    }
     void releaseCachedResources() override { releaseUnusedResources(); }
 
 private:
     const char* find(const juce::String& path, int& size) const;
+    /** The kept drawing of an SVG request (made and kept at its first reading); null for a request
+        that names no SVG drawing. */
+    std::shared_ptr<const juce::Drawable> keptDrawing(const juce::String& converted);
+    /** A request that is no SVG document, read by the framework's image reader. */
+    std::unique_ptr<juce::Drawable> imageDrawing(const juce::String& converted) const;
 
     const char* const* paths;
     const int numPaths;
@@ -76,7 +88,7 @@ private:
             return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
         }
     };
-    std::map<juce::String, std::unique_ptr<juce::Drawable>, TextOrder> drawings;
+    std::map<juce::String, std::shared_ptr<const juce::Drawable>, TextOrder> drawings;
 
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };

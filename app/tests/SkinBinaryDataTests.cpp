@@ -151,6 +151,37 @@ TEST(SkinBinaryData, DrawingsAreRecolouredByTheirQueryAndKeepTheirSliceMap)
     EXPECT_EQ(skin->loadDrawable("images/dot.png?a=b"), nullptr);
 }
 
+TEST(SkinBinaryData, PaintedDrawingsAreTheKeptOneAndCopiesStayApart)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto skin = makeFixtureSkin();
+
+    // Either separator and the same query name one kept drawing; another query another.
+    const auto shared = skin->loadSharedDrawable("images/knob.svg?#4E5053=#FFFFFF");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(skin->loadSharedDrawable("images\\knob.svg?#4E5053=#FFFFFF"), shared);
+    EXPECT_NE(skin->loadSharedDrawable("images/knob.svg"), shared);
+    EXPECT_EQ(shared->getProperties()["slice-map"].toString(), "80, 160, 240, 320, 80, 160, 240, 320");
+
+    // A drawable to change is a copy: changing it leaves the kept one as it was.
+    const auto copy = skin->loadDrawable("images/knob.svg?#4E5053=#FFFFFF");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy.get(), shared.get());
+    copy->replaceColour(juce::Colour(0xffffffff), juce::Colour(0xff000000));
+    EXPECT_EQ(skinDataPixel(*copy, 10, 10), "000000");
+    EXPECT_EQ(skinDataPixel(*shared, 10, 10), "FFFFFF");
+
+    // Forgotten drawings stay alive with their painters; the next reading keeps a new one.
+    skin->releaseUnusedResources();
+    EXPECT_EQ(skinDataPixel(*shared, 10, 10), "FFFFFF");
+    EXPECT_NE(skin->loadSharedDrawable("images/knob.svg?#4E5053=#FFFFFF"), shared);
+
+    // Not an SVG: a new drawing of the framework's image reader at each reading.
+    const auto dot = skin->loadSharedDrawable("images/dot.png");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->getDrawableBounds().toNearestInt(), juce::Rectangle<int>(0, 0, 3, 2));
+}
+
 TEST(SkinBinaryData, ImagesAreCachedUnderThePathAsAskedFor)
 {
     const juce::ScopedJuceInitialiser_GUI gui;

@@ -33,6 +33,8 @@ TEST(ControlAddress, TextForms)
         { ControlAddress(Channel<control::Reg>(1)), "@reg[0x1]" },
         { ControlAddress(7, 1, 0, 42), "@ctl[0x7][0x1][][0x2a]" },
         { ControlAddress(255, 254, 3, 0xFFFE), "@ctl[*][@][0x3][@]" },
+        { ControlAddress(0xab, 0x10, 0xfd, 0x1234), "@ctl[0xab][0x10][0xfd][0x1234]" },
+        { ControlAddress(Channel<control::App>(0xFFFFFFD)), "@app[0xffffffd]" },
     };
     for (const auto& c : cases)
     {

@@ -68,8 +68,9 @@ Dsp::Dsp(const DspModuleDescriptor& module, Settings settings) : impl(std::make_
     impl->exposedToInternal.assign(static_cast<size_t>(count), 0);
     impl->internalToExposed.assign(static_cast<size_t>(count), 0);
 
+    // Activated once, with the defaults: a resume right after would activate it a second time (the
+    // delay's lines, seconds long, were cleared twice for every delay made).
     instance->activate(instance, 1, defaults.data(), count);
-    Dsp::resume();
 }
 
 Dsp::~Dsp()

@@ -215,6 +215,11 @@ std::unique_ptr<juce::Drawable> SkinSource::getDrawable(const juce::String& rela
     return readDrawable(basePath + relativePathWithQuery);
 }
 
+std::shared_ptr<const juce::Drawable> SkinSource::getSharedDrawable(const juce::String& relativePathWithQuery)
+{
+    return readSharedDrawable(basePath + relativePathWithQuery);
+}
+
 const SkinInfo* SkinSource::getSkinInfo(int index) const
 {
     return index >= 0 && index < getNumSkins() ? &skins[static_cast<size_t>(index)] : nullptr;

@@ -81,6 +81,9 @@ public:
         null for unresolved {{placeholders}}. */
     virtual juce::Image getImage(const juce::String& path, int skinIndex);
     virtual std::unique_ptr<juce::Drawable> getDrawable(const juce::String& relativePathWithQuery);
+    /** The same drawing, for a reader that only paints it: the kinds that keep the drawings they
+        read hand out the kept one itself, shared, rather than a copy of it. */
+    std::shared_ptr<const juce::Drawable> getSharedDrawable(const juce::String& relativePathWithQuery);
     virtual bool isBuiltIn() const { return builtIn; }
     virtual int getNumSkins() const { return static_cast<int>(skins.size()); }
     virtual const SkinInfo* getSkinInfo(int index) const;
@@ -114,6 +117,12 @@ public:
     virtual juce::String readText(const juce::String& fullPath) = 0;
     virtual juce::Image readImage(const juce::String& fullPath) = 0;
     virtual std::unique_ptr<juce::Drawable> readDrawable(const juce::String& fullPathWithQuery) = 0;
+    /** readDrawable's drawing, to be shared and never changed; a kind that keeps its drawings gives
+        the kept one. */
+    virtual std::shared_ptr<const juce::Drawable> readSharedDrawable(const juce::String& fullPathWithQuery)
+    {
+        return readDrawable(fullPathWithQuery);
+    }
     virtual std::unique_ptr<juce::InputStream> createInputStream(const juce::String& fullPath) = 0;
     virtual void releaseCachedResources() {}
 

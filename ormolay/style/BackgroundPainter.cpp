@@ -70,7 +70,7 @@ void BackgroundPainter::setImages(const juce::String& normal, const juce::String
     changed();
     const std::array<juce::String, 4> names { normal, activeName, over, activeOver };
     std::array<juce::Image, 4> newImages;
-    std::array<std::unique_ptr<juce::Drawable>, 4> newDrawables;
+    std::array<std::shared_ptr<const juce::Drawable>, 4> newDrawables;
     if (skinSource == nullptr || (normal.isEmpty() && activeName.isEmpty() && over.isEmpty() && activeOver.isEmpty()))
     {
         hasSlices = false;
@@ -102,7 +102,7 @@ void BackgroundPainter::setImages(const juce::String& normal, const juce::String
     {
         for (size_t slot = 0; slot < 4; ++slot)
             if (names[slot].isNotEmpty())
-                newDrawables[slot] = skinSource->getDrawable(names[slot]);
+                newDrawables[slot] = skinSource->getSharedDrawable(names[slot]);
     }
     placement = juce::RectanglePlacement(placementCentredNoResize);
     storeImages(newImages);
@@ -117,7 +117,7 @@ void BackgroundPainter::storeImages(const std::array<juce::Image, 4>& newImages)
     rebuildKeyedImages();
 }
 
-void BackgroundPainter::storeDrawables(std::array<std::unique_ptr<juce::Drawable>, 4>& newDrawables)
+void BackgroundPainter::storeDrawables(std::array<std::shared_ptr<const juce::Drawable>, 4>& newDrawables)
 {
     changed();
     for (size_t slot = 0; slot < 4; ++slot)
@@ -140,7 +140,7 @@ void BackgroundPainter::storeDrawables(std::array<std::unique_ptr<juce::Drawable
                 setImageMap(map);
             }
         }
-        if (auto* composite = dynamic_cast<juce::DrawableComposite*>(drawable))
+        if (auto* composite = dynamic_cast<const juce::DrawableComposite*>(drawable))
         {
             const auto area = composite->getContentArea();
             drawableAreas[slot] = juce::Rectangle<int>::leftTopRightBottom(
@@ -349,7 +349,7 @@ int BackgroundPainter::getStateDrawableSlot() const
     return drawables[static_cast<size_t>(slot)] != nullptr ? slot : -1;
 }
 
-juce::Drawable* BackgroundPainter::getStateDrawable() const
+const juce::Drawable* BackgroundPainter::getStateDrawable() const
 {
     const int slot = getStateDrawableSlot();
     return slot >= 0 ? drawables[static_cast<size_t>(slot)].get() : nullptr;
@@ -359,7 +359,7 @@ juce::Image BackgroundPainter::getCurrentImage() const { return keyedImages[stat
 
 std::pair<float, float> BackgroundPainter::getImageProportions() const
 {
-    if (auto* composite = dynamic_cast<juce::DrawableComposite*>(getStateDrawable()))
+    if (auto* composite = dynamic_cast<const juce::DrawableComposite*>(getStateDrawable()))
     {
         const auto bounds = composite->getDrawableBounds();
         return { bounds.getHeight() > 0.0f ? bounds.getWidth() / bounds.getHeight() : 0.0f, bounds.getHeight() };

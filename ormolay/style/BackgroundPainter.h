@@ -115,9 +115,9 @@ protected:
     /** The state picture rule over the slots that hold something. */
     int getStateImageSlot() const;
     int getStateDrawableSlot() const;
-    juce::Drawable* getStateDrawable() const;
+    const juce::Drawable* getStateDrawable() const;
     void storeImages(const std::array<juce::Image, 4>& newImages);
-    void storeDrawables(std::array<std::unique_ptr<juce::Drawable>, 4>& newDrawables);
+    void storeDrawables(std::array<std::shared_ptr<const juce::Drawable>, 4>& newDrawables);
     void rebuildKeyedImages();
     void rebuildGradient();
     void changed() noexcept { ++paintVersion; }
@@ -141,7 +141,8 @@ protected:
     bool enabled = true;
     std::array<juce::Image, 4> images;
     std::array<juce::Image, 4> keyedImages;
-    std::array<std::unique_ptr<juce::Drawable>, 4> drawables;
+    // Painted only, so shared with the skin source's kept drawings (and other painters').
+    std::array<std::shared_ptr<const juce::Drawable>, 4> drawables;
     std::array<juce::Rectangle<int>, 4> drawableAreas; // left, top, right - left, bottom - top
     std::array<juce::String, 4> imageNames;
     juce::RectanglePlacement placement { juce::RectanglePlacement::centred };
