@@ -7,6 +7,7 @@
 #include "app/FontChain.h"
 #include "app/ImportChooser.h"
 #include "app/ProgramEditor.h"
+#include "app/tests/EmptyHome.h"
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/OwnLoopback.h"
@@ -128,16 +129,9 @@ protected:
         // Answers are typed into the program's questions: a display of the suite's own keeps the
         // keyboard focus there, whatever else runs beside it.
         ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
-        char folder[] = "/tmp/tarvelion-product-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        home = folder;
+        home = tarvelion::test::makeEmptyHome("/tmp/tarvelion-product-XXXXXX");
+        ASSERT_FALSE(home.empty());
         dataFolder = home + "/data";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        const std::string runtime = home + "/runtime";
-        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     void TearDown() override

@@ -4,6 +4,7 @@
 // the fixture starts it with its script debugger on, finds its windows, clicks with xdotool and
 // reads the screen's pixels with ImageMagick. The runs that use it (tests that own the display)
 // are marked for a process of their own in tests/run-binaries.
+#include "app/tests/EmptyHome.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -121,16 +122,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
-        char folder[] = "/tmp/tarvelion-run-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        home = folder;
+        home = tarvelion::test::makeEmptyHome("/tmp/tarvelion-run-XXXXXX");
+        ASSERT_FALSE(home.empty());
         dataFolder = home + "/data";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        const std::string runtime = home + "/runtime";
-        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         library = home + "/Music/Brennock/tarvelion.tarveliondb";
     }
 

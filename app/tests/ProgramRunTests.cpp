@@ -4,6 +4,7 @@
 #include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
+#include "app/tests/EmptyHome.h"
 #include "app/tests/EmptySessionStore.h"
 #include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
@@ -101,18 +102,9 @@ protected:
         // under the window searches, which then fail for as long as the churn lasts.
         tarvelion::test::usePrivateDisplay(1280, 800);
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (the test script starts Xvfb)";
-        char folder[] = "/tmp/tarvelion-home-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        home = folder;
+        home = tarvelion::test::makeEmptyHome("/tmp/tarvelion-home-XXXXXX");
+        ASSERT_FALSE(home.empty());
         dataFolder = home + "/data";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        // A runtime folder of the test's own: the program's running copy is found there, and the
-        // programs of other tests and other checkouts on this machine stay apart.
-        const std::string runtime = home + "/runtime";
-        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     void TearDown() override

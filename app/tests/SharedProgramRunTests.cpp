@@ -4,6 +4,7 @@
 // start on an empty home, with the script debugger on, made at the first test that needs it and
 // ended, with its exit status checked, at the suite's end. A test that fails ends the program, and
 // the next one starts it again on a new home.
+#include "app/tests/EmptyHome.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -85,17 +86,9 @@ protected:
         // A display of the suite's own: keyboard focus matters, and other tests' windows come and
         // go under the window searches on a shared one.
         ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
-        char folder[] = "/tmp/tarvelion-shared-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        home = folder;
+        home = tarvelion::test::makeEmptyHome("/tmp/tarvelion-shared-XXXXXX");
+        ASSERT_FALSE(home.empty());
         dataFolder = home + "/data";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        // A runtime folder of the run's own: the program's running copy is found there.
-        const std::string runtime = home + "/runtime";
-        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
         std::vector<char*> argv { const_cast<char*>(TARVELION_PROGRAM), nullptr };
         posix_spawn_file_actions_t output;
