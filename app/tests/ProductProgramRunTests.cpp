@@ -7,7 +7,7 @@
 #include "app/FontChain.h"
 #include "app/ImportChooser.h"
 #include "app/ProgramEditor.h"
-#include "app/tests/EmptyHome.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/OwnLoopback.h"

@@ -4,7 +4,7 @@
 // the fixture starts it with its script debugger on, finds its windows, clicks with xdotool and
 // reads the screen's pixels with ImageMagick. The runs that use it (tests that own the display)
 // are marked for a process of their own in tests/run-binaries.
-#include "app/tests/EmptyHome.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"

@@ -4,8 +4,8 @@
 #include "app/SkinBinaryData.h"
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
-#include "app/tests/EmptyHome.h"
 #include "app/tests/EmptySessionStore.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
@@ -163,29 +163,11 @@ protected:
     std::string mainWindow(int timeoutMs) { return mainWindowOf(pid, timeoutMs, programClass); }
     static std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
     {
-        std::string id;
-        pollUntil(
-            [&] {
-                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
-                                                      + " --class '^" + windowClass + "$' 2>/dev/null"));
-                for (std::string window; windows >> window;)
-                    if (tarvelion::test::isMainWindowOf(window, windowClass))
-                    {
-                        char hex[32];
-                        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
-                        id = hex;
-                        return true;
-                    }
-                return false;
-            },
-            timeoutMs);
-        return id;
+        return tarvelion::test::mainWindowOf(running, timeoutMs, windowClass);
     }
 
-    /** SIGTERM, then the exit status (-1 when it did not end within 120 s or ended by a signal). A
-        sanitized build's shut-down takes about a second alone and several on a loaded machine. */
     /** The listening TCP sockets on port 9222, as "address:port" each. */
-    static std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
+    static std::string debuggerListeners() { return tarvelion::test::debuggerListeners(); }
     /** The program started with its skin's script debugger switched on; true once the debugger
         listens on 127.0.0.1:9222 only. */
     bool startWithSkinDebugger()
@@ -196,20 +178,9 @@ protected:
         return pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 120000);
     }
 
+    /** SIGTERM, then the exit status (tarvelion::test::terminateProgram). */
     int terminate() { return terminate(pid); }
-    int terminate(pid_t& running)
-    {
-        if (::kill(running, SIGTERM) != 0)
-            return -1;
-        int status = 0;
-        const pid_t waited = running;
-        // A sanitized program's end (its leak check among it) takes seconds; on a busy machine many.
-        const bool ended = pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000);
-        if (!ended)
-            return -1;
-        running = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int terminate(pid_t& running) { return tarvelion::test::terminateProgram(running); }
 
     /** Answers the program's alert when one shows within waitMs (OK at its bottom centre, clicked
         until the alert goes); true when there was one. A start that opened no sound device shows

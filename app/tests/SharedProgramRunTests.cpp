@@ -4,7 +4,7 @@
 // start on an empty home, with the script debugger on, made at the first test that needs it and
 // ended, with its exit status checked, at the suite's end. A test that fails ends the program, and
 // the next one starts it again on a new home.
-#include "app/tests/EmptyHome.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -107,19 +107,8 @@ protected:
         ASSERT_TRUE(pollUntil([] { return debuggerListeners() == "127.0.0.1:9222\n"; }, 120000)) << debuggerListeners();
     }
 
-    /** SIGTERM, then the exit status (-1 when it did not end within 120 s or ended by a signal). A
-        sanitized program's end (its leak check among it) takes seconds; on a busy machine many. */
-    static int terminate()
-    {
-        if (::kill(pid, SIGTERM) != 0)
-            return -1;
-        int status = 0;
-        const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    /** SIGTERM, then the exit status (tarvelion::test::terminateProgram). */
+    static int terminate() { return tarvelion::test::terminateProgram(pid); }
 
     static void endProgram()
     {
@@ -137,29 +126,9 @@ protected:
 
     /** The program's main window once the X server shows it: the viewable window of its process
         with the program's class and name as its title; empty after the timeout. */
-    static std::string mainWindow(int timeoutMs)
-    {
-        std::string id;
-        pollUntil(
-            [&] {
-                std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid)
-                                                      + " --class '^Tarvelion$' 2>/dev/null"));
-                for (std::string window; windows >> window;)
-                    if (tarvelion::test::isMainWindowOf(window, "Tarvelion"))
-                    {
-                        char hex[32];
-                        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
-                        id = hex;
-                        return true;
-                    }
-                return false;
-            },
-            timeoutMs);
-        return id;
-    }
+    static std::string mainWindow(int timeoutMs) { return tarvelion::test::mainWindowOf(pid, timeoutMs); }
 
-    /** The listening TCP sockets on port 9222, as "address:port" each. */
-    static std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
+    static std::string debuggerListeners() { return tarvelion::test::debuggerListeners(); }
     /** Everything the program wrote on stderr. */
     static std::string programErrors() { return runAndRead("cat '" + home + "'/stderr.log 2>/dev/null"); }
     /** Everything the program wrote on stdout. */

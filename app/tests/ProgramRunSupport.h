@@ -1,0 +1,78 @@
+#pragma once
+
+// What the runs of the program share: an empty home for it (HOME and the XDG folders in a new
+// temporary folder), its main window, its script debugger's sockets and its end on SIGTERM.
+#include "tests/XTools.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace tarvelion::test
+{
+/** Makes a new folder from pattern (mkdtemp's "/tmp/name-XXXXXX") and points HOME, XDG_DATA_HOME
+    (its "data"), XDG_CONFIG_HOME (its "config") and XDG_RUNTIME_DIR at it. The runtime folder is
+    the run's own: the program's running copy is found there, so the programs of other tests and
+    other checkouts on this machine stay apart. The home's path, or empty when a folder could not
+    be made. */
+inline std::string makeEmptyHome(std::string pattern)
+{
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    const std::string& home = pattern;
+    const std::string runtime = home + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) != 0)
+        return {};
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return home;
+}
+
+/** The program's main window once the X server shows it: the viewable window of that process with
+    the program's class and name as its title, as a hexadecimal id; empty after the timeout. */
+inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
+{
+    std::string id;
+    pollUntil(
+        [&] {
+            std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(running)
+                                                  + " --class '^" + windowClass + "$' 2>/dev/null"));
+            for (std::string window; windows >> window;)
+                if (isMainWindowOf(window, windowClass))
+                {
+                    char hex[32];
+                    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+                    id = hex;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return id;
+}
+
+/** The listening TCP sockets on the script debugger's port 9222, as "address:port" each. */
+inline std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
+
+/** SIGTERM, then the exit status; -1 when it did not end within 120 s or ended by a signal. A
+    sanitized program's end (its leak check among it) takes seconds, on a busy machine many. The
+    process id becomes 0 once it has ended. */
+inline int terminateProgram(pid_t& running)
+{
+    if (::kill(running, SIGTERM) != 0)
+        return -1;
+    int status = 0;
+    const pid_t waited = running;
+    if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000))
+        return -1;
+    running = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace tarvelion::test
