@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/core/TextOrder.h"
 #include "ormolay/layout/SkinSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -79,16 +79,8 @@ private:
     const juce::String rootDocument;
     // The drawings by their SVG text after every substitution, and their slice maps.
     juce::CriticalSection drawingsLock;
-    // By their UTF-8 bytes: the texts share long beginnings, which juce::String compares a
-    // decoded character at a time.
-    struct TextOrder
-    {
-        bool operator()(const juce::String& a, const juce::String& b) const noexcept
-        {
-            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
-        }
-    };
-    std::map<juce::String, std::shared_ptr<const juce::Drawable>, TextOrder> drawings;
+    // In their bytes' order: the texts share long beginnings.
+    std::map<juce::String, std::shared_ptr<const juce::Drawable>, core::TextOrder> drawings;
 
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };

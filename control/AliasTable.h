@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/AliasTranslator.h"
+#include "foundation/core/TextOrder.h"
 
-#include <cstring>
 #include <map>
 
 namespace control
@@ -29,16 +29,7 @@ public:
     size_t size() const noexcept { return addresses.size(); }
 
 private:
-    struct TextOrder
-    {
-        // String::compare's order (UTF-8 bytes compare as the codes they spell), without decoding.
-        bool operator()(const juce::String& a, const juce::String& b) const
-        {
-            return std::strcmp(a.getCharPointer().getAddress(), b.getCharPointer().getAddress()) < 0;
-        }
-    };
-
-    std::map<juce::String, ControlAddress, TextOrder> addresses;
+    std::map<juce::String, ControlAddress, core::TextOrder> addresses;
     std::map<ControlAddress, juce::String> aliases;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AliasTable)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "control/AliasTranslator.h"
+#include "foundation/core/TextOrder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -132,16 +132,8 @@ public:
 
 private:
     friend class RegisteredComponent;
-    /** The order of the texts' UTF-8 bytes, which is the order of their characters (as
-        juce::String compares them) without decoding them: a state's look-up compares a few. */
-    struct TextOrder
-    {
-        bool operator()(const juce::String& a, const juce::String& b) const noexcept
-        {
-            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
-        }
-    };
-    using Table = std::map<juce::String, juce::Array<RegisteredComponent*>, TextOrder>;
+    // A state's look-up compares a few of the texts: in their bytes' order.
+    using Table = std::map<juce::String, juce::Array<RegisteredComponent*>, core::TextOrder>;
     enum TableIndex
     {
         idTable,
@@ -169,7 +161,7 @@ private:
     juce::String canonicalTextOf(const juce::String& alias) const;
 
     std::array<Table, numTables> tables;
-    std::map<juce::String, juce::Array<juce::Component*>, TextOrder> types;
+    std::map<juce::String, juce::Array<juce::Component*>, core::TextOrder> types;
     juce::Array<RegisteredComponent*> persistent;
     std::unordered_map<RegisteredComponent*, Record> records;
     const control::AliasTranslator* aliasTranslator = nullptr;
