@@ -112,12 +112,12 @@ bool KeyboardEventPool::keyPressed(const juce::KeyPress& key, juce::Component* o
 {
     if (originatingComponent != nullptr)
         window = originatingComponent->getTopLevelComponent();
-    // From the first key on, a held key's repeats come as presses alone, which the set of held keys
-    // passes over: the releases the server sends between them by default read as real ones whenever
-    // the repeated press is late.
-    [[maybe_unused]] static const bool repeatsArePresses = platform::sendKeyRepeatsAsPresses();
     if (!held.emplace(key.getKeyCode(), key).second)
         return true; // a system repeat, or the same key again with other modifiers
+    // From here on, a held key's repeats come as presses alone, which the set of held keys passes
+    // over: the releases the server sends between them by default read as real ones whenever the
+    // repeated press is late. Asked on each connection to the server once, before the key repeats.
+    platform::sendKeyRepeatsAsPresses();
     output->setEvent(makeKeyEvent(key, KeyboardEvent::KeyState::down));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "control/KeyboardEvent.h"
 #include "control/tests/ControlTestSupport.h"
+#include "platform/windows/KeyRepeat.h"
 #include "tests/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,8 @@ TEST_F(KeyboardEventWindowTest, HeldKeyGivesOnePressAndOneRelease)
 
     xdotool("keydown a");
     ASSERT_TRUE(test::pumpUntil([&] { return !events.empty(); }, 5000));
+    // On this connection to the server, whatever pools took keys before it in this process.
+    EXPECT_TRUE(platform::keyRepeatsArePresses());
     test::pump(1000); // held for a second: the system repeats, the pool stays quiet
     EXPECT_EQ(events.size(), 1u);
     xdotool("keyup a");
@@ -247,6 +250,7 @@ TEST_F(KeyboardEventWindowTest, KeyHeldWhileTheFocusMovesAwayIsReleased)
     const auto& events = fixture.recorder->events;
     xdotool("keydown b");
     ASSERT_TRUE(test::pumpUntil([&] { return events.size() == 1; }, 5000));
+    EXPECT_TRUE(platform::keyRepeatsArePresses()); // a later connection is asked afresh
 
     ASSERT_TRUE(focus(second));
     EXPECT_TRUE(test::pumpUntil([&] { return events.size() == 2; }, 5000));
