@@ -1,4 +1,5 @@
 #include "foundation/task/AsyncTaskOwner.h"
+#include "foundation/task/DelayedCalls.h"
 #include "foundation/task/AsyncThreadedTask.h"
 #include "foundation/task/TaskManager.h"
 #include "foundation/task/TaskTelltale.h"
@@ -8,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using task::AsyncThreadedTask;
 using task::Task;
@@ -489,4 +493,30 @@ TEST_F(AsyncTaskTest, TelltaleDestructionDeletesOnlyTasksNobodyHolds)
     EXPECT_EQ(unheldEnd.log.get(), (std::vector<std::string> { "deleted" }));
     EXPECT_EQ(heldEnd.log.size(), 0u);
     held->removeListener(&heldEnd);
+}
+
+// Each delayed call is made once, a call may ask for another, and those still waiting when their
+// owner goes are dropped with it, unmade, with what they hold (a call left to the framework would
+// outlive its owner and be left behind at exit).
+TEST_F(AsyncTaskTest, DelayedCallsComeOnceAndGoWithTheirOwner)
+{
+    std::vector<std::string> made;
+    auto held = std::make_shared<int>(0);
+    {
+        task::DelayedCalls calls;
+        calls.callAfter(20, [&] { made.push_back("later"); });
+        calls.callAfter(0, [&] {
+            made.push_back("first");
+            calls.callAfter(5, [&] { made.push_back("asked for by first"); });
+        });
+        ASSERT_TRUE(waitFor([&] { return made.size() == 3; })) << made.size();
+        EXPECT_EQ(calls.waiting(), 0u);
+
+        calls.callAfter(60000, [held, &made] { made.push_back("never"); });
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    tasktest::pump(30);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string> { "asked for by first", "first", "later" }));
 }

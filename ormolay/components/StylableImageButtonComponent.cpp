@@ -1151,9 +1151,10 @@ void StylableImageButtonComponent::flashDownState()
     if (!isEnabled())
         return;
     setState(juce::Button::buttonDown);
-    juce::Timer::callAfterDelay(100, [self = juce::Component::SafePointer<StylableImageButtonComponent>(this)] {
-        if (self != nullptr && !self->isMouseButtonDown())
-            self->setState(self->isMouseOver(true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
+    flashEnd.cancelAll();
+    flashEnd.callAfter(100, [this] {
+        if (!isMouseButtonDown())
+            setState(isMouseOver(true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
     });
 }
 

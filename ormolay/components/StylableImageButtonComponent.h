@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/task/DelayedCalls.h"
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableCalloutBox.h"
@@ -231,6 +232,8 @@ private:
     ButtonPainter buttonPainter;
     /** The face as last painted, drawn again while the painters, the state and the size stay. */
     PaintCache faceCache;
+    /** The end of a flash of the down look. */
+    task::DelayedCalls flashEnd;
     SkinSource* skinSource = nullptr;
     bool widthFollowsText = false;
     bool displayCurrentValue = true;

@@ -2,6 +2,7 @@
 
 #include "control/AliasTranslator.h"
 #include "foundation/core/Notifier.h"
+#include "foundation/task/DelayedCalls.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/LayoutComponentFactory.h"
 #include "ormolay/layout/ComponentRegistry.h"
@@ -451,8 +452,10 @@ private:
     bool collectingLoadOperations = false;
     std::vector<plinth::MessageListener::Message::Ptr> loadOperations;
     std::map<juce::String, Request*> requests;
-    // Lambdas waiting on a timer check it before touching the manager.
+    // Lambdas posted to the message queue check it before touching the manager.
     std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
+    // Faded components' removals, at their fades' ends.
+    task::DelayedCalls dismissals;
 
     // The documents on the include chain being built (a document including itself is refused).
     juce::StringArray includeChain;

@@ -455,9 +455,8 @@ void LayoutManager::dismissComponent(LayoutComponent* component, int fadeMs)
     juce::Desktop::getInstance().getAnimator().animateComponent(component, component->getBounds(), 0.0f, fadeMs, false,
                                                                 1.0, 1.0);
     juce::Component::SafePointer<LayoutComponent> target(component);
-    std::weak_ptr<bool> alive = aliveToken;
-    juce::Timer::callAfterDelay(fadeMs, [this, target, alive] {
-        if (!alive.expired() && target != nullptr)
+    dismissals.callAfter(fadeMs, [this, target] {
+        if (target != nullptr)
             finishDismiss(target.getComponent());
     });
 }
