@@ -34,8 +34,9 @@ target_compile_definitions(juce_all
 target_include_directories(juce_all SYSTEM INTERFACE $<TARGET_PROPERTY:juce_all,INCLUDE_DIRECTORIES>)
 # The module sources are third-party code: build them without our warning flags.
 target_compile_options(juce_all PRIVATE -w)
-# Extra options for the module sources alone, after the build type's (the test preset keeps them
-# unoptimised: -O1 doubles their compile time, and the tests spend little time inside them).
+# Extra options for the module sources alone, after the build type's. The test preset builds them at
+# -O1 like our own libraries: unoptimised, a sanitized program's start spent half its time in their
+# strings, components and arrays, and took twice the CPU it takes now.
 set(TARVELION_JUCE_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the JUCE module sources")
 if(TARVELION_JUCE_COMPILE_OPTIONS)
   separate_arguments(_juce_options UNIX_COMMAND "${TARVELION_JUCE_COMPILE_OPTIONS}")
