@@ -1,6 +1,6 @@
 #include "foundation/task/AsyncTaskOwner.h"
-#include "foundation/task/DelayedCalls.h"
 #include "foundation/task/AsyncThreadedTask.h"
+#include "foundation/task/DelayedCalls.h"
 #include "foundation/task/TaskManager.h"
 #include "foundation/task/TaskTelltale.h"
 #include "foundation/task/ThreadSafeAsyncUpdater.h"
