@@ -196,8 +196,9 @@ struct CoverWalk
 };
 
 /** The faces left to fill beneath themselves, by the layout component whose paint ends their
-    paint's (few at once: one for each page being painted). */
-std::vector<std::pair<const juce::Component*, std::vector<PaintCache*>>> fillsBeneath;
+    paint's (few at once: one for each page being painted). Each thread's own: painting is the
+    message thread's, but a test or a tool may paint elsewhere. */
+thread_local std::vector<std::pair<const juce::Component*, std::vector<PaintCache*>>> fillsBeneath;
 
 /** Fills the rectangle of the image but the covers (which lie in it, sorted by their tops), band
     by band between the covers' tops and bottoms. */
@@ -296,7 +297,7 @@ bool CoveredFill::fill(juce::Graphics& g, juce::Component& component, juce::Rect
     // A face fills beneath itself only where the paint of a layout component ends the paint of
     // what the walk visits, to drop the fills of faces that were not drawn.
     auto* holder = withinParent && !paintsOverFill ? dynamic_cast<LayoutComponent*>(parent) : nullptr;
-    static PaintedAreas areas;
+    thread_local PaintedAreas areas;
     if (holder != nullptr)
         areas.reset(painted);
     CoverWalk walk { device, covers, holder != nullptr ? &areas : nullptr, wholes };
