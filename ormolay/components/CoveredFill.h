@@ -11,12 +11,21 @@ struct CoveredFill
 {
     /** Fills the area of the component (in its own coordinates) with the opaque colour, as
         Graphics::fillRect does, except where what is painted after the component (its children and
-        the later siblings' trees) surely covers it with opaque pixels in this paint. Returns false,
-        having painted nothing, where it does not apply: a context other than the software renderer
-        moved by whole pixels and clipped to rectangles, or a small area. The context must paint
-        into the window's device (not into a picture being kept or a transparency layer of the
-        component's own). */
-    static bool fill(juce::Graphics& g, juce::Component& component, juce::Rectangle<int> area, juce::Colour colour);
+        the later siblings' trees) surely covers it with opaque pixels in this paint. A kept face
+        that nothing painted after the fill and before it overlaps is left out whole and fills
+        beneath itself as it is drawn (each pixel then written once, the face's edges blended over
+        the colour without reading the device); unless the component paints over the fill itself
+        (paintsOverFill). Returns false, having painted nothing, where it does not apply: a
+        context other than the software renderer moved by whole pixels and clipped to rectangles,
+        or a small area. The context must paint into the window's device (not into a picture being
+        kept or a transparency layer of the component's own). */
+    static bool fill(juce::Graphics& g, juce::Component& component, juce::Rectangle<int> area, juce::Colour colour,
+                     bool paintsOverFill);
+
+    /** Called as the component's paint ends, after its children: the faces left to fill beneath
+        themselves by a fill of one of its children that were not drawn (hidden by what lies over
+        them) forget it. */
+    static void endOfChildren(const juce::Component& component);
 
     /** Has the component's paints within its parent's paint marked (the parent then paints the
         later siblings over it), through its cached-image hook, which paints as the component does

@@ -1,5 +1,7 @@
 #include "ormolay/components/LayoutComponent.h"
 
+#include "ormolay/components/CoveredFill.h"
+
 #include "control/DataSourceRegistry.h"
 #include "control/VirtualDataSource.h"
 
@@ -1042,6 +1044,7 @@ void LayoutComponent::setDropHighlightShown(bool shown)
 
 void LayoutComponent::paintOverChildren(juce::Graphics& g)
 {
+    CoveredFill::endOfChildren(*this);
     if (!dropHighlightShown)
         return;
     if (dropHighlightPainter != nullptr)

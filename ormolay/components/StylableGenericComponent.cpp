@@ -351,12 +351,17 @@ void StylableGenericComponent::paintContent(juce::Graphics& g, bool inOwnLayer)
     faceCache.draw(g, getLocalBounds(), faceKey(), [this](juce::Graphics& target) { paintFace(target); });
 }
 
-juce::Rectangle<int> StylableGenericComponent::opaqueCover(juce::Point<int> positionOnDevice,
-                                                           juce::Rectangle<int> device) const
+PaintCache::Cover StylableGenericComponent::faceCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device)
 {
     if (paintsThroughOwnLayer() || !keepsFace())
         return {};
-    return faceCache.opaqueCover(getLocalBounds(), faceKey(), positionOnDevice, device);
+    return faceCache.cover(getLocalBounds(), faceKey(), positionOnDevice, device);
+}
+
+bool StylableGenericComponent::paintsNothingOfItsOwn() const
+{
+    return !flashing && textPainter.getText().isEmpty() && !borderPainter.hasBorder()
+           && backgroundPainter.paintsNothing();
 }
 
 void StylableGenericComponent::paintFace(juce::Graphics& g, bool intoDevice)
@@ -366,9 +371,12 @@ void StylableGenericComponent::paintFace(juce::Graphics& g, bool intoDevice)
         g.reduceClipRegion(borderPainter.createOutlinePath(true));
     juce::Colour colour;
     juce::Rectangle<int> area;
+    // What this paint draws after the fill (its text, its flash after its children) lies over
+    // the faces the fill leaves to fill beneath themselves.
+    const bool paintsOverFill = flashing || textPainter.getText().isNotEmpty();
     const bool filled = intoDevice && !bordered && !PaintCache::isFilling()
                         && backgroundPainter.fillsWithOneOpaqueColour(colour, area)
-                        && CoveredFill::fill(g, *this, area, colour);
+                        && CoveredFill::fill(g, *this, area, colour, paintsOverFill);
     if (!filled)
         backgroundPainter.paint(g);
     textPainter.paint(g, true, true);

@@ -77,10 +77,12 @@ public:
     void childrenChanged() override;
     /** True when nothing would be painted in the present state: no child, text, border or fill. */
     bool paintsNothing() const;
-    /** What of the component (in its own coordinates) its next paint covers with opaque pixels
-        when its top left lies at the position on a software renderer's device of the bounds: its
-        kept face's opaque middle, or nothing. */
-    juce::Rectangle<int> opaqueCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device) const;
+    /** What of the component (in its own coordinates) its next paint covers when its top left
+        lies at the position on a software renderer's device of the bounds: its kept face's
+        (nothing when the face would be painted afresh). */
+    PaintCache::Cover faceCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device);
+    /** Whether its paint, and what it paints over its children, paint nothing at all. */
+    bool paintsNothingOfItsOwn() const;
 
 protected:
     void requestRepaint();

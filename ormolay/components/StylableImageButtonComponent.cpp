@@ -1238,14 +1238,14 @@ PaintCache::Key StylableImageButtonComponent::faceKey(bool withText) const
              (withText ? 1u : 0u) | (displayText ? 2u : 0u) | (displayIcons ? 4u : 0u) };
 }
 
-juce::Rectangle<int> StylableImageButtonComponent::opaqueCover(juce::Point<int> positionOnDevice,
-                                                               juce::Rectangle<int> device)
+PaintCache::Cover StylableImageButtonComponent::faceCover(juce::Point<int> positionOnDevice,
+                                                          juce::Rectangle<int> device)
 {
     // juce::Button::paint paints the face in the state isOver() and isDown() give.
     const bool withText = takeState(isOver(), isDown());
     if (!textPainter.paintsStill())
         return {};
-    return faceCache.opaqueCover(getLocalBounds(), faceKey(withText), positionOnDevice, device);
+    return faceCache.cover(getLocalBounds(), faceKey(withText), positionOnDevice, device);
 }
 
 bool StylableImageButtonComponent::takeState(bool isMouseOver, bool isButtonDown)

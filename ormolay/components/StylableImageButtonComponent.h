@@ -162,10 +162,11 @@ public:
     /** preunit + text + unit, the first character upper case when asked. */
     juce::String makeDisplayText(const juce::String& text) const;
 
-    /** What of the button (in its own coordinates) its next paint covers with opaque pixels when
-        its top left lies at the position on a software renderer's device of the bounds: its kept
-        face's opaque middle, or nothing. The painters take the button's state as a paint would. */
-    juce::Rectangle<int> opaqueCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device);
+    /** What of the button (in its own coordinates) its next paint covers when its top left lies
+        at the position on a software renderer's device of the bounds: its kept face's (nothing
+        when the face would be painted afresh). The painters take the button's state as a paint
+        would. */
+    PaintCache::Cover faceCover(juce::Point<int> positionOnDevice, juce::Rectangle<int> device);
 
     // juce::Button and juce::Component
     void paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;

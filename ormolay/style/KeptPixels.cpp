@@ -60,6 +60,49 @@ void blendArgbRun(juce::uint8* dest, const juce::PixelARGB* source, int count) n
 #endif
     blendRun<juce::PixelARGB>(dest + i * 4, 4, source + i, count - i);
 }
+
+/** The same over pixels all of one opaque colour, written without reading them. */
+void blendArgbRunOver(juce::uint8* dest, const juce::PixelARGB* source, int count, juce::PixelARGB colour) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16(256);
+    const auto under = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour.getNativeARGB())), zero);
+    const auto over = [&](__m128i sourceHalf) {
+        const auto alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sourceHalf, 0xff), 0xff);
+        const auto kept = _mm_srli_epi16(_mm_mullo_epi16(under, _mm_sub_epi16(full, alpha)), 8);
+        return _mm_add_epi16(sourceHalf, kept);
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const auto low = over(_mm_unpacklo_epi8(from, zero));
+        const auto high = over(_mm_unpackhi_epi8(from, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i * 4), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        auto pixel = colour;
+        pixel.blend(source[i]);
+        reinterpret_cast<juce::PixelARGB*>(dest)[i] = pixel;
+    }
+}
+
+/** Sets a run of pixels to an opaque colour, as the renderer's fill of a rectangle sets them. */
+void fillPlain(juce::uint8* dest, int destStride, int count, juce::PixelARGB colour, bool argb) noexcept
+{
+    if (count <= 0)
+        return;
+    if (argb)
+    {
+        std::fill_n(reinterpret_cast<juce::uint32*>(dest), count, colour.getNativeARGB());
+        return;
+    }
+    for (int i = 0; i < count; ++i, dest += destStride)
+        reinterpret_cast<juce::PixelRGB*>(dest)->set(colour);
+}
 } // namespace
 
 KeptPixels::KeptPixels(const juce::Image& picture, juce::Point<int> position)
@@ -191,17 +234,41 @@ void KeptPixels::drawThrough(juce::Graphics& g) const
         g.drawImageAt(pixels->image.getClippedImage(shown - whole.getPosition()), shown.getX(), shown.getY());
 }
 
-void KeptPixels::write(juce::Graphics& g) const
+void KeptPixels::fill(juce::Graphics& g, juce::Rectangle<int> rectangle, juce::PixelARGB colour)
 {
     jassert(writesInto(g));
-    const auto& state = *SoftwareTarget::stateOf(g);
+    auto& state = *SoftwareTarget::stateOf(g);
+    const auto* clip = state.clip != nullptr ? SoftwareTarget::rectanglesOf(state) : nullptr;
+    if (clip == nullptr)
+        return;
+    const auto onDevice = rectangle + state.transform.offset;
+    // Not a copy: a copy's count of users is a locked instruction, which waits for the writes
+    // before it (the frame's rows, missing the cache) to be done.
+    auto& target = state.image;
+    const bool argb = target.getFormat() == juce::Image::ARGB;
+    for (const auto& part : *clip)
+    {
+        const auto area = part.getIntersection(onDevice).getIntersection(target.getBounds());
+        if (area.isEmpty())
+            continue;
+        const juce::Image::BitmapData dest(target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                           juce::Image::BitmapData::readWrite);
+        for (int row = 0; row < area.getHeight(); ++row)
+            fillPlain(dest.getLinePointer(row), dest.pixelStride, area.getWidth(), colour, argb);
+    }
+}
+
+void KeptPixels::writeOver(juce::Graphics& g, const juce::PixelARGB* beneath) const
+{
+    jassert(writesInto(g));
+    auto& state = *SoftwareTarget::stateOf(g);
     const auto& runs = pixels->runs;
     const auto& rowStarts = pixels->rowStarts;
-    if (state.clip == nullptr || runs.empty())
+    if (state.clip == nullptr || (runs.empty() && beneath == nullptr))
         return;
     const auto* clip = SoftwareTarget::rectanglesOf(state);
     const auto onDevice = getBounds() + state.transform.offset;
-    auto target = state.image; // a transparency layer's image while one is open
+    auto& target = state.image; // a transparency layer's image while one is open; not a copy (as above)
     const bool argb = target.getFormat() == juce::Image::ARGB;
     const juce::Image::BitmapData source(pixels->image, juce::Image::BitmapData::readOnly);
     for (const auto& rectangle : *clip)
@@ -236,6 +303,7 @@ void KeptPixels::write(juce::Graphics& g) const
             // rows further covers is asked for now.
             if (row + prefetchRows < area.getHeight())
                 prefetchSpan(dest.getLinePointer(row + prefetchRows), dest.pixelStride, top + row + prefetchRows);
+            int filledTo = left; // over a colour: where the pixels not yet written begin
             for (auto index = rowStarts[static_cast<size_t>(y)]; index < rowStarts[static_cast<size_t>(y) + 1]; ++index)
             {
                 const auto& run = runs[index];
@@ -244,6 +312,21 @@ void KeptPixels::write(juce::Graphics& g) const
                 if (start >= end)
                     continue;
                 auto* at = to + (start - left) * dest.pixelStride;
+                if (beneath != nullptr)
+                {
+                    // The transparent pixels before the run take the colour, and a partly
+                    // transparent run (or any run into an RGB image) is blended over it.
+                    fillPlain(to + (filledTo - left) * dest.pixelStride, dest.pixelStride, start - filledTo, *beneath,
+                              argb);
+                    filledTo = end;
+                    if (argb && !run.opaque)
+                    {
+                        blendArgbRunOver(at, from + start, end - start, *beneath);
+                        continue;
+                    }
+                    if (!argb)
+                        fillPlain(at, dest.pixelStride, end - start, *beneath, argb);
+                }
                 if (!argb)
                     blendRun<juce::PixelRGB>(at, dest.pixelStride, from + start, end - start);
                 else if (run.solid)
@@ -253,6 +336,9 @@ void KeptPixels::write(juce::Graphics& g) const
                 else
                     blendArgbRun(at, from + start, end - start);
             }
+            if (beneath != nullptr)
+                fillPlain(to + (filledTo - left) * dest.pixelStride, dest.pixelStride, right - filledTo, *beneath,
+                          argb);
         }
     }
 }

@@ -28,7 +28,14 @@ public:
     static bool writesInto(juce::Graphics& g) noexcept;
 
     /** Writes what of the picture lies in the clip of a context that writesInto() accepts. */
-    void write(juce::Graphics& g) const;
+    void write(juce::Graphics& g) const { writeOver(g, nullptr); }
+    /** The same over an opaque colour instead of what the device holds: every pixel of the
+        picture's bounds in the clip is written, as filling them with the colour and then writing
+        the picture would, without reading the device. */
+    void writeOver(juce::Graphics& g, juce::PixelARGB colour) const { writeOver(g, &colour); }
+    /** Fills what of the rectangle (in the context's coordinates) lies in the clip of a context
+        that writesInto() accepts with the opaque colour, as the renderer fills it. */
+    static void fill(juce::Graphics& g, juce::Rectangle<int> rectangle, juce::PixelARGB colour);
     /** Draws what of the picture lies in the context's clip through the context, whose colour
         must be opaque. */
     void drawThrough(juce::Graphics& g) const;
@@ -53,6 +60,8 @@ private:
         /** Row y's runs are runs[rowStarts[y]] up to runs[rowStarts[y + 1]]. */
         std::vector<juce::uint32> rowStarts;
     };
+
+    void writeOver(juce::Graphics& g, const juce::PixelARGB* beneath) const;
 
     /** The kept copy of pixels the same as the picture's, made when none is kept. */
     static std::shared_ptr<const Pixels> share(const juce::Image& picture);

@@ -120,19 +120,49 @@ PaintCache::Filling::~Filling() { --paintCacheFillDepth; }
 void PaintCache::clear()
 {
     pieces.clear();
+    gaps.clear();
     opaqueMiddle = {};
     seen = kept = false;
 }
 
-juce::Rectangle<int> PaintCache::opaqueCover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
-                                             juce::Rectangle<int> device) const noexcept
+PaintCache::Cover PaintCache::cover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
+                                    juce::Rectangle<int> device) noexcept
 {
     // The conditions under which draw() draws the kept pieces again.
     if (!kept || !paintCacheEnabled || paintCacheFillDepth > 0)
         return {};
     const auto shown = area.getIntersection(device - origin);
     const bool same = area == keptArea && newKey == key && origin == keptOrigin && shown == keptShown;
-    return same ? opaqueMiddle : juce::Rectangle<int>();
+    if (!same)
+        return {};
+    return { opaqueMiddle, keptShown, this };
+}
+
+void PaintCache::fillBeneathNextDraw(juce::PixelARGB colour, const juce::LowLevelGraphicsContext* context) noexcept
+{
+    pendingColour = colour;
+    pendingContext = context;
+}
+
+const juce::PixelARGB* PaintCache::takeFillBeneath(juce::Graphics& g) noexcept
+{
+    if (pendingContext == nullptr)
+        return nullptr;
+    const bool here = pendingContext == &g.getInternalContext();
+    pendingContext = nullptr;
+    if (!here)
+        return nullptr;
+    takenColour = pendingColour;
+    return &takenColour;
+}
+
+void PaintCache::fillBeneath(juce::Graphics& g, juce::Rectangle<int> area, const juce::PixelARGB* colour)
+{
+    if (colour == nullptr)
+        return;
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setColour(juce::Colour(*colour));
+    g.fillRect(area);
 }
 
 bool PaintCache::suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
@@ -181,7 +211,14 @@ PaintCache::createWindowContext(const juce::Image& image, juce::Point<int> origi
 void PaintCache::cutPieces(const juce::Image& image)
 {
     pieces.clear();
+    gaps.clear();
     opaqueMiddle = {};
+    const juce::ScopeGuard findGaps { [this] {
+        juce::RectangleList<int> left(keptShown);
+        for (const auto& piece : pieces)
+            left.subtract(piece.getBounds());
+        gaps.assign(left.begin(), left.end());
+    } };
     const PaintCacheAlpha alpha(image);
     const int width = image.getWidth(), height = image.getHeight();
 
@@ -251,16 +288,26 @@ void PaintCache::cutPart(const juce::Image& image, const PaintCacheAlpha& alpha,
     }
 }
 
-void PaintCache::drawPieces(juce::Graphics& g) const
+void PaintCache::drawPieces(juce::Graphics& g, const juce::PixelARGB* beneath) const
 {
-    if (pieces.empty())
-        return;
     if (KeptPixels::writesInto(g))
     {
+        if (beneath != nullptr)
+        {
+            for (const auto& gap : gaps)
+                KeptPixels::fill(g, gap, *beneath);
+            for (const auto& piece : pieces)
+                piece.writeOver(g, *beneath);
+            return;
+        }
         for (const auto& piece : pieces)
             piece.write(g);
         return;
     }
+    if (beneath != nullptr)
+        fillBeneath(g, keptShown, beneath);
+    if (pieces.empty())
+        return;
     // The pieces are drawn at the fill colour's opacity: opaque, whatever the context last took.
     juce::Graphics::ScopedSaveState state(g);
     g.setColour(juce::Colours::black);

@@ -36,10 +36,12 @@ public:
     template <typename Paint>
     void draw(juce::Graphics& g, juce::Rectangle<int> area, const Key& newKey, Paint&& paintPicture)
     {
+        const auto beneath = takeFillBeneath(g);
         juce::Point<int> origin;
         juce::Rectangle<int> device;
         if (!suits(g, area, origin, device))
         {
+            fillBeneath(g, area, beneath);
             paintPicture(g);
             return;
         }
@@ -48,9 +50,10 @@ public:
         const bool same = area == keptArea && newKey == key && origin == keptOrigin && shown == keptShown;
         if (kept && same)
         {
-            drawPieces(g);
+            drawPieces(g, beneath);
             return;
         }
+        fillBeneath(g, area, beneath);
         if (!seen || !same)
         {
             // The first paint of a key paints as it is: a key that changes at every paint never
@@ -74,14 +77,32 @@ public:
         }
         cutPieces(image);
         kept = true;
-        drawPieces(g);
+        drawPieces(g, nullptr);
     }
 
+    /** What the next draw() of an area covers, in the context's coordinates. */
+    struct Cover
+    {
+        /** What it covers with opaque pixels: the kept picture's opaque middle. */
+        juce::Rectangle<int> opaque;
+        /** What it writes whole when it is asked to fill beneath the picture first
+            (fillBeneathNextDraw): the part of the area on the device. */
+        juce::Rectangle<int> whole;
+        PaintCache* cache = nullptr;
+    };
+
     /** What the next draw() of the area with the key, its context's origin at the position on a
-        device of the bounds, covers with opaque pixels, in the context's coordinates: the kept
-        picture's opaque middle, or nothing when the picture would be painted afresh. */
-    juce::Rectangle<int> opaqueCover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
-                                     juce::Rectangle<int> device) const noexcept;
+        device of the bounds, covers: nothing when the picture would be painted afresh. */
+    Cover cover(juce::Rectangle<int> area, const Key& newKey, juce::Point<int> origin,
+                juce::Rectangle<int> device) noexcept;
+
+    /** Has the next draw() into the context fill the whole area with the opaque colour first and
+        draw the picture over it, as a plain fill made earlier beneath it would show: a fill that
+        left the area out for it. The picture's partly transparent pixels are then blended over the
+        colour without reading the device, and its transparent ones take the colour. A later draw
+        into another context fills nothing; forgetFillBeneath() drops the request. */
+    void fillBeneathNextDraw(juce::PixelARGB colour, const juce::LowLevelGraphicsContext* context) noexcept;
+    void forgetFillBeneath() noexcept { pendingContext = nullptr; }
 
     /** Forgets the picture (its memory goes). */
     void clear();
@@ -121,13 +142,25 @@ private:
         on its device and the device's bounds. */
     static bool suits(juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int>& origin,
                       juce::Rectangle<int>& device);
+    /** The colour to fill beneath this draw with, taken from the request for the context. */
+    const juce::PixelARGB* takeFillBeneath(juce::Graphics& g) noexcept;
+    /** Fills the area with the colour through the context (when there is one). */
+    static void fillBeneath(juce::Graphics& g, juce::Rectangle<int> area, const juce::PixelARGB* colour);
     void cutPieces(const juce::Image& image);
     /** Cuts the part into pieces: its middle of one kind (left out when transparent, copied when
         opaque) and the bands around it (depth 0), or the part whole. */
     void cutPart(const juce::Image& image, const PaintCacheAlpha& alpha, juce::Rectangle<int> part, int depth);
-    void drawPieces(juce::Graphics& g) const;
+    /** Draws the pieces, over the colour filled beneath them when there is one. */
+    void drawPieces(juce::Graphics& g, const juce::PixelARGB* beneath) const;
 
     std::vector<KeptPixels> pieces;
+    /** What of the shown part no piece covers (the transparent margins and middle), in the
+        context's coordinates. */
+    std::vector<juce::Rectangle<int>> gaps;
+    /** The colour asked for by fillBeneathNextDraw(), while pendingContext is set. */
+    juce::PixelARGB pendingColour;
+    juce::PixelARGB takenColour;
+    const juce::LowLevelGraphicsContext* pendingContext = nullptr;
     juce::Rectangle<int> keptArea;
     /** The device position of the context's origin when the picture was painted. */
     juce::Point<int> keptOrigin;

@@ -3,6 +3,7 @@
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableGenericComponent.h"
 #include "ormolay/layout/LayoutManager.h"
+#include "ormolay/style/PaintCache.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
 
@@ -135,7 +136,7 @@ TEST_F(CoveredFillTest, EveryPixelIsPaintedWhateverCoversThePage)
     // The page's fill does leave out the kept faces' middles.
     auto& cell = dynamic_cast<StylableGenericComponent&>(widget("c0"));
     const auto onDevice = cell.getScreenPosition() - body->getScreenPosition();
-    EXPECT_FALSE(cell.opaqueCover(onDevice, { 0, 0, frameWidth, frameHeight }).isEmpty());
+    EXPECT_FALSE(cell.faceCover(onDevice, { 0, 0, frameWidth, frameHeight }).opaque.isEmpty());
 
     // The first paint after a change fills by what covered the page before it. A kept face and a
     // face painted afresh may differ by a level at their rounded edges.
@@ -153,6 +154,35 @@ TEST_F(CoveredFillTest, EveryPixelIsPaintedWhateverCoversThePage)
         const auto first = paintOver(juce::Colour(0xffff00ff));
         settle();
         EXPECT_EQ(apart(first, paintOver(juce::Colour(0xff00ff00)), 1), 0) << what;
+    }
+}
+
+TEST_F(CoveredFillTest, AFaceLaidOverWhatIsPaintedBeforeItShowsThatThroughItsCorners)
+{
+    // A face left out of the fill whole fills beneath itself with the page's colour, which is
+    // right only where nothing was painted there before it.
+    const auto straight = [&] {
+        PaintCache::setEnabled(false);
+        const auto frame = paintOver(juce::Colours::black);
+        PaintCache::setEnabled(true);
+        return frame;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> overlaps {
+        { "a cell laid over the next one",
+          [&] { find("c2").setTopLeftPosition(find("c3").getPosition() - juce::Point<int>(20, 4)); } },
+        { "a cell laid over the one before",
+          [&] { find("c5").setTopLeftPosition(find("c4").getPosition() + juce::Point<int>(20, 4)); } },
+        { "a row laid over the next one",
+          [&] { find("row1").setTopLeftPosition(find("row2").getPosition() - juce::Point<int>(10, 20)); } },
+    };
+    for (const auto& [what, overlap] : overlaps)
+    {
+        overlap();
+        settle();
+        auto& cell = dynamic_cast<StylableGenericComponent&>(widget("c0"));
+        const auto onDevice = cell.getScreenPosition() - body->getScreenPosition();
+        EXPECT_FALSE(cell.faceCover(onDevice, { 0, 0, frameWidth, frameHeight }).whole.isEmpty()) << what;
+        EXPECT_EQ(apart(paintOver(juce::Colours::black), straight(), 1), 0) << what;
     }
 }
 
