@@ -504,7 +504,6 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
             }
             if (classes != nullptr)
             {
-                StyleClassTable read;
                 for (const auto* classElement : classes->getChildIterator())
                 {
                     LayoutComponentStyle style;
@@ -513,17 +512,7 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                     styleClassOrder.add(name);
                     styleClasses.set(name, style);
                 }
-                for (const auto& name : styleClassOrder)
-                {
-                    const auto* own = styleClasses.find(name);
-                    if (own == nullptr || !own->inheritFrom.isSet())
-                        continue;
-                    LayoutComponentStyle inherited;
-                    inherited.setClassNames(own->inheritFrom.getValue(), styleClasses, true);
-                    inherited.mergeFrom(*own, {});
-                    inherited.classes = own->classes;
-                    styleClasses.set(name, inherited);
-                }
+                styleClasses.rebuildInheritingClasses(styleClassOrder);
             }
             if (afterScript.isNotEmpty())
                 runScript(afterScript, documentName, 0);
