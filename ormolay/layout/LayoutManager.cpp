@@ -475,11 +475,14 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
             if (child->hasAttribute("source") && currentSource != nullptr)
             {
                 const auto url = child->getStringAttribute("source");
-                const auto text = currentSource->getEvaluatedDocument(url);
-                if (text.isNotEmpty())
+                juce::int64 bytes = 0;
+                const bool copied = currentSource->getEvaluatedElement(url, styleDocument, bytes);
+                const auto text = copied ? juce::String() : currentSource->getEvaluatedDocument(url);
+                if (copied || text.isNotEmpty())
                 {
                     juce::String parseError;
-                    styleDocument = core::readXml(text, &parseError);
+                    if (!copied)
+                        styleDocument = core::readXml(text, &parseError);
                     if (styleDocument != nullptr)
                     {
                         documentName = url;
