@@ -78,9 +78,33 @@ void SkinBinaryData::releaseUnusedResources()
 {
     const juce::ScopedLock guard(drawingsLock);
     drawings.clear();
+    requested.clear();
 }
 
 std::shared_ptr<const juce::Drawable> SkinBinaryData::keptDrawing(const juce::String& converted)
+{
+    {
+        const juce::ScopedLock guard(drawingsLock);
+        if (requestedKeywords != parameters.keywords.getAllKeys()
+            || requestedKeywordValues != parameters.keywords.getAllValues())
+        {
+            requested.clear();
+            requestedKeywords = parameters.keywords.getAllKeys();
+            requestedKeywordValues = parameters.keywords.getAllValues();
+        }
+        if (const auto known = requested.find(converted); known != requested.end())
+            return known->second;
+    }
+    auto kept = drawingOfText(converted);
+    if (kept != nullptr)
+    {
+        const juce::ScopedLock guard(drawingsLock);
+        requested[converted] = kept;
+    }
+    return kept;
+}
+
+std::shared_ptr<const juce::Drawable> SkinBinaryData::drawingOfText(const juce::String& converted)
 {
     const auto request = ormolay::SkinPath::parse(converted);
     int size = 0;

@@ -70,6 +70,8 @@ private:
     /** The kept drawing of an SVG request (made and kept at its first reading); null for a request
         that names no SVG drawing. */
     std::shared_ptr<const juce::Drawable> keptDrawing(const juce::String& converted);
+    /** keptDrawing's reading: the request's SVG text made, and its drawing looked up by it. */
+    std::shared_ptr<const juce::Drawable> drawingOfText(const juce::String& converted);
     /** A request that is no SVG document, read by the framework's image reader. */
     std::unique_ptr<juce::Drawable> imageDrawing(const juce::String& converted) const;
 
@@ -81,6 +83,11 @@ private:
     juce::CriticalSection drawingsLock;
     // In their bytes' order: the texts share long beginnings.
     std::map<juce::String, std::shared_ptr<const juce::Drawable>, core::TextOrder> drawings;
+    // The same drawings by their request (path and query), for the keywords they were made under:
+    // a request seen before is answered without making its text again (a pad's icons, asked for by
+    // each of the grid's pads).
+    std::map<juce::String, std::shared_ptr<const juce::Drawable>, core::TextOrder> requested;
+    juce::StringArray requestedKeywords, requestedKeywordValues;
 
     JUCE_DECLARE_NON_COPYABLE(SkinBinaryData)
 };

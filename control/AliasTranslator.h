@@ -2,6 +2,9 @@
 
 #include "control/ControlAddress.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace control
 {
 class ControlDescription;
@@ -18,6 +21,10 @@ public:
     virtual bool getControlDescription(int index, ControlDescription& description) = 0;
     /** The owner registered for exactly this address, or "[nil]". */
     virtual juce::String getOwnerName(const ControlAddress& address) = 0;
+    /** A count that changes whenever what the source describes (its controls and their owners)
+        may have changed, so that equal counts of one source mean equal aliases; none when the
+        source does not keep one. */
+    virtual std::optional<uint64_t> getContentVersion() { return std::nullopt; }
 };
 
 /** The alias table: the names by which documents, skins, scripts and the remote protocol refer to

@@ -342,6 +342,13 @@ public:
     std::atomic<Controllable*> mainControllable { nullptr };
     Modifiers modifiers;
     Registers registers;
+    std::atomic<uint64_t> definitions { 0 }; // modifiers and registers defined
+    // The content versions of each centre start apart from every other centre's of the process (one
+    // made where another was deleted included).
+    const uint64_t versionBase = [] {
+        static std::atomic<uint64_t> centres { 0 };
+        return ++centres << 40;
+    }();
     AliasTranslator* aliasRegistry = nullptr;
 
     // The central registry: every addition, removal and read under the registry lock.
@@ -613,6 +620,13 @@ bool ControlCenter::isEnabled(const ControlAddress& address)
     return false;
 }
 
+std::optional<uint64_t> ControlCenter::getContentVersion()
+{
+    const uint64_t defined = impl->definitions.load();
+    const std::lock_guard<std::mutex> guard(impl->registryLock);
+    return impl->versionBase + impl->registry.getNumChanges() + defined;
+}
+
 juce::String ControlCenter::getOwnerName(const ControlAddress& address)
 {
     const std::lock_guard<std::mutex> guard(impl->registryLock);
@@ -664,11 +678,13 @@ juce::String ControlCenter::getControlCategory(const ControlAddress& address)
 void ControlCenter::defineModifier(int n, const juce::String& name, const juce::String& label, int32_t type)
 {
     impl->modifiers.define(n, name, label, type);
+    ++impl->definitions;
 }
 
 void ControlCenter::defineRegister(int n, const juce::String& name, const juce::String& label, int32_t type)
 {
     impl->registers.define(n, name, label, type);
+    ++impl->definitions;
 }
 
 void ControlCenter::resetModifier(int n)

@@ -143,6 +143,8 @@ public:
     bool isEnabled(const ControlAddress& address) override;
     /** The owner of the registry entry with exactly this address, or "[nil]". */
     juce::String getOwnerName(const ControlAddress& address) override;
+    /** Counts the registry's additions and removals and the modifiers' and registers' definitions. */
+    std::optional<uint64_t> getContentVersion() override;
 
     //==================================================================================================
     // Questions about one control

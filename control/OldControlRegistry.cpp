@@ -123,6 +123,7 @@ void OldControlRegistry::add(const Entry& entry)
     // A single record goes straight into the main parts, so the recent ones must join them first
     // (everything in a recent part is newer than everything in its main part).
     foldRecent();
+    ++changes;
     const size_t number = entries.size();
     entries.push_back(entry);
     const auto& d = entries.back().description;
@@ -143,6 +144,7 @@ void OldControlRegistry::add(std::vector<Entry>&& batch)
 {
     if (batch.empty())
         return;
+    ++changes;
     Index<ControlAddress> addresses;
     Index<juce::String> names;
     addresses.reserve(batch.size());
@@ -292,6 +294,7 @@ void OldControlRegistry::remove(const std::vector<ControlDescription>& descripti
     // Nothing is moved unless something goes: descriptions not present leave every entry intact.
     if (!any)
         return;
+    ++changes;
     mergeLocked();
 
     // Compacted in place: the entries that stay move down over the ones that go.

@@ -74,6 +74,8 @@ public:
 
     /** Type, owner and category records not merged yet (for diagnostics and tests). */
     size_t getNumPendingRecords() const;
+    /** How many additions and removals have changed the entries so far: equal counts, equal entries. */
+    uint64_t getNumChanges() const noexcept { return changes; }
 
 private:
     template <typename Key>
@@ -98,6 +100,7 @@ private:
     void merge();
 
     std::vector<Entry> entries;
+    uint64_t changes = 0;
     Index<ControlAddress> addressIndex;
     Index<juce::String> nameIndex;
     // The latest batches' address and name records, sorted alike and all newer than the main

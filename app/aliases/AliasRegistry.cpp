@@ -22,12 +22,24 @@ juce::String AliasRegistry::aliasOf(const control::ControlAddress& address) cons
 
 void AliasRegistry::registerControllable(control::AliasSource& controllable)
 {
+    // Asked before the fill: a change during the fill gives the next fill another version.
+    const auto version = controllable.getContentVersion();
+    {
+        const std::shared_lock<std::shared_mutex> reading(lock);
+        if (version.has_value() && filledFrom == &controllable && filledAt == version)
+        {
+            registrationCompleted();
+            return;
+        }
+    }
     // Filled outside the lock: the source is asked for every control, which takes a while.
     auto fresh = std::make_unique<control::AliasTable>();
     fresh->registerControllable(controllable);
     {
         const std::unique_lock<std::shared_mutex> writing(lock);
         std::swap(table, fresh);
+        filledFrom = &controllable;
+        filledAt = version;
     }
     fresh.reset(); // the old table, freed outside the lock
     registrationCompleted();
@@ -37,12 +49,14 @@ void AliasRegistry::addAlias(const juce::String& alias, const control::ControlAd
 {
     const std::unique_lock<std::shared_mutex> writing(lock);
     table->addAlias(alias, address);
+    filledFrom = nullptr;
 }
 
 void AliasRegistry::addSynonym(const juce::String& alias, const juce::String& existingAlias)
 {
     const std::unique_lock<std::shared_mutex> writing(lock);
     table->addSynonym(alias, existingAlias);
+    filledFrom = nullptr;
 }
 
 void AliasRegistry::clear()
@@ -51,6 +65,7 @@ void AliasRegistry::clear()
     {
         const std::unique_lock<std::shared_mutex> writing(lock);
         std::swap(table, empty);
+        filledFrom = nullptr;
     }
 }
 

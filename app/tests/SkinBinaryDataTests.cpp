@@ -176,6 +176,17 @@ TEST(SkinBinaryData, PaintedDrawingsAreTheKeptOneAndCopiesStayApart)
     EXPECT_EQ(skinDataPixel(*shared, 10, 10), "FFFFFF");
     EXPECT_NE(skin->loadSharedDrawable("images/knob.svg?#4E5053=#FFFFFF"), shared);
 
+    // A keyword changed: the same request is read again with the keyword's new value, and
+    // changed back it finds the drawing made with the old one.
+    const auto green = skin->loadSharedDrawable("images/knob.svg");
+    ASSERT_NE(green, nullptr);
+    skin->setKeywordParameter("{{passiveColor}}", "0000FF");
+    const auto blue = skin->loadSharedDrawable("images/knob.svg");
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(skinDataPixel(*blue, 30, 10), "0000FF");
+    skin->setKeywordParameter("{{passiveColor}}", "00FF00");
+    EXPECT_EQ(skin->loadSharedDrawable("images/knob.svg"), green);
+
     // Not an SVG: a new drawing of the framework's image reader at each reading.
     const auto dot = skin->loadSharedDrawable("images/dot.png");
     ASSERT_NE(dot, nullptr);

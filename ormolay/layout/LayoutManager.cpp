@@ -475,11 +475,14 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
             if (child->hasAttribute("source") && currentSource != nullptr)
             {
                 const auto url = child->getStringAttribute("source");
-                const auto text = currentSource->getEvaluatedDocument(url);
-                if (text.isNotEmpty())
+                juce::int64 bytes = 0;
+                const bool copied = currentSource->getEvaluatedElement(url, styleDocument, bytes);
+                const auto text = copied ? juce::String() : currentSource->getEvaluatedDocument(url);
+                if (copied || text.isNotEmpty())
                 {
                     juce::String parseError;
-                    styleDocument = core::readXml(text, &parseError);
+                    if (!copied)
+                        styleDocument = core::readXml(text, &parseError);
                     if (styleDocument != nullptr)
                     {
                         documentName = url;
@@ -504,7 +507,6 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
             }
             if (classes != nullptr)
             {
-                StyleClassTable read;
                 for (const auto* classElement : classes->getChildIterator())
                 {
                     LayoutComponentStyle style;
@@ -513,17 +515,7 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                     styleClassOrder.add(name);
                     styleClasses.set(name, style);
                 }
-                for (const auto& name : styleClassOrder)
-                {
-                    const auto* own = styleClasses.find(name);
-                    if (own == nullptr || !own->inheritFrom.isSet())
-                        continue;
-                    LayoutComponentStyle inherited;
-                    inherited.setClassNames(own->inheritFrom.getValue(), styleClasses, true);
-                    inherited.mergeFrom(*own, {});
-                    inherited.classes = own->classes;
-                    styleClasses.set(name, inherited);
-                }
+                styleClasses.rebuildInheritingClasses(styleClassOrder);
             }
             if (afterScript.isNotEmpty())
                 runScript(afterScript, documentName, 0);

@@ -47,10 +47,18 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
     if (currentSource == nullptr)
         return false;
     const auto url = element.getStringAttribute("source");
-    const auto text = currentSource->getEvaluatedDocument(url);
-    if (text.isEmpty())
-        return false;
-    if (!takeFromBuildBudget(static_cast<juce::int64>(text.getNumBytesAsUTF8())))
+    // A module included with values (each pad's) is read once and copied; any other is read here.
+    std::unique_ptr<juce::XmlElement> copied;
+    juce::int64 bytes = 0;
+    juce::String text;
+    if (!currentSource->getEvaluatedElement(url, copied, bytes))
+    {
+        text = currentSource->getEvaluatedDocument(url);
+        if (text.isEmpty())
+            return false;
+        bytes = static_cast<juce::int64>(text.getNumBytesAsUTF8());
+    }
+    if (!takeFromBuildBudget(bytes))
         return true;
     if (includeChain.contains(url) || includeChain.size() >= maximumIncludeDepth)
     {
@@ -62,7 +70,7 @@ bool LayoutManager::includeDocument(const juce::XmlElement& element, LayoutCompo
     }
     includedDocuments.add(url);
     juce::String parseError;
-    const auto document = core::readXml(text, &parseError);
+    const auto document = copied != nullptr ? std::move(copied) : core::readXml(text, &parseError);
     if (document == nullptr)
     {
         DeveloperConsole::getInstance().log(url + ", " + parseError, 4);

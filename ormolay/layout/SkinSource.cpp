@@ -42,6 +42,123 @@ bool replaceAllBytes(std::string& text, std::string_view from, std::string_view 
 
 juce::String fromBytes(const std::string& text) { return juce::String::fromUTF8(text.data(), (int) text.size()); }
 
+/** A request's names (sorted, each once) and their values, in UTF-8 bytes too: a later pair of
+    a name wins; a value "%eval(...)%" is evaluated when evaluate is true. */
+struct SkinQueryValues
+{
+    std::vector<juce::String> names, values;
+    std::vector<std::string> nameBytes, valueBytes;
+};
+
+juce::String skinEvalExpression(const juce::String& value);
+juce::String skinEvaluate(const juce::String& expression);
+
+SkinQueryValues skinQueryValues(const SkinPath& request, bool evaluate)
+{
+    std::set<juce::String> sorted;
+    for (const auto& [name, value] : request.parameters)
+        if (name.isNotEmpty())
+            sorted.insert(name);
+    SkinQueryValues query;
+    query.names.assign(sorted.begin(), sorted.end());
+    query.values.resize(query.names.size());
+    for (const auto& [name, rawValue] : request.parameters)
+    {
+        const auto position = std::find(query.names.begin(), query.names.end(), name);
+        if (position == query.names.end())
+            continue;
+        juce::String value = rawValue;
+        if (evaluate && value.startsWith("%eval("))
+        {
+            const auto expression = skinEvalExpression(value);
+            if (expression.isNotEmpty())
+                value = skinEvaluate(expression);
+        }
+        query.values[static_cast<size_t>(position - query.names.begin())] = value;
+    }
+    for (size_t i = 0; i < query.names.size(); ++i)
+    {
+        query.nameBytes.push_back(query.names[i].toStdString());
+        query.valueBytes.push_back(query.values[i].toStdString());
+    }
+    return query;
+}
+
+/** The text (UTF-8 bytes) with the occurrences of the query's names replaced by their values: all
+    names' occurrences in the order of their positions (found again for each text: the keywords'
+    values can change a document between two requests), one that overlaps the one before it left
+    as part of that one. found counts the occurrences; with none the text comes back as it is. */
+std::string skinSubstitute(const std::string& text, const SkinQueryValues& query, size_t& found)
+{
+    std::vector<std::pair<size_t, size_t>> occurrences; // the name's index, position
+    for (size_t i = 0; i < query.nameBytes.size(); ++i)
+        for (auto at = text.find(query.nameBytes[i]); at != std::string::npos;
+             at = text.find(query.nameBytes[i], at + 1))
+            occurrences.emplace_back(i, at);
+    found = occurrences.size();
+    if (occurrences.empty())
+        return text;
+    std::stable_sort(occurrences.begin(), occurrences.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::string result;
+    result.reserve(text.size() + 256);
+    size_t done = 0;
+    for (const auto& [index, at] : occurrences)
+    {
+        if (at < done)
+            continue;
+        result.append(text, done, at - done);
+        result.append(query.valueBytes[index]);
+        done = at + query.nameBytes[index].size();
+    }
+    result.append(text, done, std::string::npos);
+    return result;
+}
+
+/** No character that could start or end markup, a reference or a quoted value, and no control
+    character (which the reader may turn into another). */
+bool holdsNoMarkup(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'')
+            return false;
+    }
+    return true;
+}
+
+/** The largest document the quick way makes: the reader's check refuses an attribute value whose
+    references cost more copying than its budget, which one this short cannot reach. */
+constexpr juce::int64 quickDocumentBytes = 11000;
+
+/** Whether a document's values can be written into its tree after the reading: no character
+    reference or document type (either could make an occurrence the text does not show), and
+    small enough. */
+bool takesValuesInPlace(const juce::String& text)
+{
+    return text.getNumBytesAsUTF8() <= static_cast<size_t>(quickDocumentBytes) && !text.contains("&#")
+           && !text.containsIgnoreCase("<!DOCTYPE");
+}
+
+/** No element of the tree holds two attributes of one name (a value is written back by its name). */
+bool hasUniqueAttributeNames(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    while (!pending.empty())
+    {
+        const auto* node = pending.back();
+        pending.pop_back();
+        std::set<juce::String> names;
+        for (int i = 0; i < node->getNumAttributes(); ++i)
+            if (!names.insert(node->getAttributeName(i)).second)
+                return false;
+        for (const auto* child : node->getChildIterator())
+            pending.push_back(child);
+    }
+    return true;
+}
+
 const juce::XmlElement* skinChildIgnoringCase(const juce::XmlElement& element, const char* name)
 {
     for (auto* child : element.getChildIterator())
@@ -134,68 +251,99 @@ juce::String SkinSource::getEvaluatedDocument(const juce::String& pathWithQuery)
 {
     const auto request = SkinPath::parse(pathWithQuery);
     const auto text = getDocument(request.path);
-    const std::string textBytes = text.toStdString();
-
-    std::set<juce::String> names;
-    for (const auto& [name, value] : request.parameters)
-        if (name.isNotEmpty())
-            names.insert(name);
-    // The names' occurrences, by byte position in the document's UTF-8 text (found again for each
-    // request: the keywords' values can change the text between two).
-    std::vector<std::pair<int, size_t>> occurrences; // the name's index in the sorted names, position
-    int nameIndex = 0;
-    for (const auto& name : names)
-    {
-        const std::string bytes = name.toStdString();
-        for (auto at = textBytes.find(bytes); at != std::string::npos; at = textBytes.find(bytes, at + 1))
-            occurrences.emplace_back(nameIndex, at);
-        ++nameIndex;
-    }
-    std::stable_sort(occurrences.begin(), occurrences.end(),
-                     [](const auto& a, const auto& b) { return a.second < b.second; });
-
-    // Values by name, in the order of the sorted names the occurrences point at; a later pair of
-    // the same name wins.
-    std::vector<juce::String> values(names.size());
-    std::vector<juce::String> ordered(names.begin(), names.end());
-    for (const auto& [name, rawValue] : request.parameters)
-    {
-        const auto position = std::find(ordered.begin(), ordered.end(), name);
-        if (position == ordered.end())
-            continue;
-        juce::String value = rawValue;
-        if (value.startsWith("%eval("))
-        {
-            const auto expression = skinEvalExpression(value);
-            if (expression.isNotEmpty())
-                value = skinEvaluate(expression);
-        }
-        values[static_cast<size_t>(position - ordered.begin())] = value;
-    }
-
-    // An occurrence that overlaps the one before is part of it and stays.
-    if (occurrences.empty())
+    const auto query = skinQueryValues(request, true);
+    size_t found = 0;
+    const auto result = skinSubstitute(text.toStdString(), query, found);
+    if (found == 0)
         return applyKeywords(text, request.path.endsWith("xml"));
-    std::vector<std::string> nameBytes, valueBytes;
-    for (size_t i = 0; i < ordered.size(); ++i)
-    {
-        nameBytes.push_back(ordered[i].toStdString());
-        valueBytes.push_back(values[i].toStdString());
-    }
-    std::string result;
-    result.reserve(textBytes.size() + 256);
-    size_t done = 0;
-    for (const auto& [index, at] : occurrences)
-    {
-        const auto& name = nameBytes[static_cast<size_t>(index)];
-        if (at < done)
-            continue;
-        result.append(textBytes, done, at - done);
-        result.append(valueBytes[static_cast<size_t>(index)]);
-        done = at + name.size();
-    }
-    result.append(textBytes, done, std::string::npos);
     return applyKeywords(fromBytes(result), request.path.endsWith("xml"));
+}
+
+bool SkinSource::getEvaluatedElement(const juce::String& pathWithQuery, std::unique_ptr<juce::XmlElement>& element,
+                                     juce::int64& bytes)
+{
+    if (!pathWithQuery.containsChar('?'))
+        return false;
+    const auto request = SkinPath::parse(pathWithQuery);
+    for (const auto& [name, value] : request.parameters)
+        if (value.startsWith("%eval("))
+            return false; // evaluated once, by the text's reading
+    const auto query = skinQueryValues(request, false);
+    if (query.names.empty())
+        return false;
+    for (size_t i = 0; i < query.names.size(); ++i)
+        if (!holdsNoMarkup(query.names[i]) || !holdsNoMarkup(query.values[i]))
+            return false;
+    const auto& keys = parameters.keywords.getAllKeys();
+    const auto& keyValues = parameters.keywords.getAllValues();
+    for (int i = 0; i < keys.size(); ++i)
+        if (!holdsNoMarkup(keys[i]) || !holdsNoMarkup(keyValues[i]))
+            return false;
+
+    const bool xml = request.path.endsWith("xml");
+    const auto text = getDocument(request.path);
+    if (text.isEmpty())
+        return false;
+    auto& kept = keptDocuments[request.path];
+    if (kept.text.isEmpty() || kept.text != text)
+    {
+        kept.text = text;
+        // The keywords' second pass over the whole text, which the quick way makes over the
+        // written values alone, must find nothing in the rest.
+        kept.element = takesValuesInPlace(text) && applyKeywords(text, xml) == text ? core::readXml(text) : nullptr;
+        if (kept.element != nullptr && !hasUniqueAttributeNames(*kept.element))
+            kept.element = nullptr;
+    }
+    if (kept.element == nullptr)
+        return false;
+
+    // Every occurrence in the text must be one of the copy's: none in a comment, a tag or a name.
+    size_t inText = 0;
+    const std::string textBytes = text.toStdString();
+    for (const auto& name : query.nameBytes)
+        for (auto at = textBytes.find(name); at != std::string::npos; at = textBytes.find(name, at + 1))
+            ++inText;
+    auto copy = std::make_unique<juce::XmlElement>(*kept.element);
+    size_t inCopy = 0;
+    juce::int64 size = static_cast<juce::int64>(textBytes.size());
+    bool textsKept = true; // no text became blank, which the reader would have left out
+    const auto substituted = [&](const juce::String& value, juce::String& result) {
+        size_t found = 0;
+        const auto bytesOfValue = value.toStdString();
+        const auto replaced = skinSubstitute(bytesOfValue, query, found);
+        if (found == 0)
+            return false;
+        inCopy += found;
+        result = applyKeywords(fromBytes(replaced), xml);
+        size += static_cast<juce::int64>(result.getNumBytesAsUTF8()) - static_cast<juce::int64>(bytesOfValue.size());
+        return true;
+    };
+    std::vector<juce::XmlElement*> pending { copy.get() };
+    while (!pending.empty())
+    {
+        auto* node = pending.back();
+        pending.pop_back();
+        juce::String result;
+        if (node->isTextElement())
+        {
+            if (substituted(node->getText(), result))
+            {
+                textsKept = textsKept && result.containsNonWhitespaceChars();
+                node->setText(result);
+            }
+            continue;
+        }
+        for (int i = 0; i < node->getNumAttributes(); ++i)
+            if (substituted(node->getAttributeValue(i), result))
+                node->setAttribute(juce::Identifier(node->getAttributeName(i)), result);
+        for (auto* child : node->getChildIterator())
+            pending.push_back(child);
+    }
+    if (!textsKept || inCopy != inText || size > quickDocumentBytes)
+        return false;
+    element = std::move(copy);
+    bytes = size;
+    return true;
 }
 
 juce::Image SkinSource::getImage(const juce::String& imagePath, int skinIndex)
@@ -360,7 +508,11 @@ bool SkinSource::exportSkin(int index, const juce::File& folder)
     return true;
 }
 
-void SkinSource::clearDocumentCache() { releaseCachedResources(); }
+void SkinSource::clearDocumentCache()
+{
+    keptDocuments.clear();
+    releaseCachedResources();
+}
 
 juce::String SkinSource::getManifestPath() const
 {

@@ -77,6 +77,16 @@ public:
     /** A document requested with a query: each parameter name's occurrences replaced by its value;
         a value "%eval(expression)%" is the expression's JavaScript result (100 ms at most). */
     virtual juce::String getEvaluatedDocument(const juce::String& pathWithQuery);
+    /** What core::readXml makes of getEvaluatedDocument's text, and the text's size in UTF-8
+        bytes, where the request allows it without the text: the query's names, their values and
+        the skin's keywords hold no markup character, and each occurrence of a name lies in an
+        attribute value or a text of the document. The document read without its query is kept
+        (for as long as its text stays the same), and each request copies it and writes its values
+        into the copy's values and texts, as a module included once for each of a grid's pads is.
+        False (element and bytes untouched) where that does not hold, or the request has no query:
+        the caller reads the text. */
+    virtual bool getEvaluatedElement(const juce::String& pathWithQuery, std::unique_ptr<juce::XmlElement>& element,
+                                     juce::int64& bytes);
     /** An image of the skin (skinIndex -1: the current one), else an image file by absolute path;
         null for unresolved {{placeholders}}. */
     virtual juce::Image getImage(const juce::String& path, int skinIndex);
@@ -147,6 +157,14 @@ protected:
     SkinParameters parameters;
 
 private:
+    /** A document as read without its query, for getEvaluatedElement. */
+    struct KeptDocument
+    {
+        juce::String text;                               // getDocument's text it was read from
+        std::unique_ptr<const juce::XmlElement> element; // null when the quick way cannot take it
+    };
+    std::map<juce::String, KeptDocument> keptDocuments; // by path
+
     void readManifestText(const juce::String& text);
     bool readSkinDescription(const juce::XmlElement& element, SkinInfo& info, const juce::String& rootPathOverride);
     void loadParameterDefaults();

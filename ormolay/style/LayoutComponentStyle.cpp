@@ -268,9 +268,11 @@ void LayoutComponentStyle::applyClasses(const StyleClassTable& table)
     {
         auto& entry = editor ? position->first : classes.getReference(i);
         bool stepped = false;
+        const bool conditional = entry.isNotEmpty() && entry.isResolved() && entry.getText().containsChar(':');
+        if (conditional)
+            table.noteConditionTested();
         if (entry.isNotEmpty() && entry.isResolved()
-            && (!entry.getText().containsChar(':')
-                || isConditionTrue(entry.getText().upToFirstOccurrenceOf(":", false, false))))
+            && (!conditional || isConditionTrue(entry.getText().upToFirstOccurrenceOf(":", false, false))))
         {
             if (entry.getText().containsChar(':'))
             {
@@ -352,14 +354,21 @@ const juce::StringArray& LayoutComponentStyle::getShorthandNames()
 const LayoutComponentStyle* StyleClassTable::find(const juce::String& name) const
 {
     const auto found = styles.find(name);
-    return found == styles.end() ? nullptr : &found->second;
+    if (lookups != nullptr)
+    {
+        lookups->push_back(name);
+        lookupsLeaveTheTable = lookupsLeaveTheTable || found == styles.end();
+    }
+    return found == styles.end() ? nullptr : &found->second.style;
 }
 
 void StyleClassTable::set(const juce::String& name, const LayoutComponentStyle& style)
 {
-    if (styles.find(name) == styles.end())
+    const auto [entry, added] = styles.try_emplace(name);
+    if (added)
         names.add(name);
-    styles[name] = style;
+    entry->second.style = style;
+    entry->second.setAt = ++sets;
 }
 
 void StyleClassTable::clear()
@@ -380,13 +389,52 @@ void StyleClassTable::readStyleContainer(const juce::XmlElement& container)
     // completes with the rebuild after a later container.
     for (const auto& name : names)
     {
-        const auto own = styles[name];
+        const auto own = styles[name].style;
         if (!own.inheritFrom.isSet())
             continue;
         LayoutComponentStyle rebuilt;
         rebuilt.setClassNames(own.inheritFrom.getValue(), *this, true);
         rebuilt.mergeFrom(own, {});
-        styles[name] = rebuilt;
+        set(name, rebuilt);
+    }
+}
+
+bool StyleClassTable::isRebuilt(const Entry& entry) const
+{
+    if (entry.rebuildAlways || entry.rebuiltAt == 0 || entry.setAt != entry.rebuiltAt)
+        return false;
+    for (const auto& name : entry.lookedUp)
+    {
+        const auto found = styles.find(name);
+        if (found == styles.end() || found->second.setAt > entry.rebuiltAt)
+            return false;
+    }
+    return true;
+}
+
+void StyleClassTable::rebuildInheritingClasses(const juce::StringArray& order)
+{
+    for (const auto& name : order)
+    {
+        const auto found = styles.find(name);
+        if (found == styles.end() || !found->second.style.inheritFrom.isSet())
+            continue;
+        auto& entry = found->second; // finds alone run meanwhile: the entry stays where it is
+        if (isRebuilt(entry))
+            continue;
+        std::vector<juce::String> lookedUp;
+        lookups = &lookedUp;
+        lookupsLeaveTheTable = false;
+        LayoutComponentStyle rebuilt;
+        rebuilt.setClassNames(entry.style.inheritFrom.getValue(), *this, true);
+        lookups = nullptr;
+        rebuilt.mergeFrom(entry.style, {});
+        rebuilt.classes = entry.style.classes;
+        entry.style = rebuilt;
+        entry.setAt = ++sets;
+        entry.rebuiltAt = entry.setAt;
+        entry.lookedUp = std::move(lookedUp);
+        entry.rebuildAlways = lookupsLeaveTheTable;
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace ormolay
 {
@@ -280,14 +282,41 @@ public:
         properties winning. */
     void readStyleContainer(const juce::XmlElement& container);
 
+    /** Rebuilds each class named in the order (a name may come more than once) that inherits: the
+        classes of its "inherit-from" applied as they stand, then its own properties over them, its
+        own class list kept. A class is skipped when neither it nor any class its last rebuild looked
+        up has been set since that rebuild, and that rebuild missed no class and tested no
+        condition: from the same entries the rebuild gives the style it already has. So a skin's
+        style sheets, each followed by this over every class read so far, rebuild only what a
+        sheet changed instead of every inheriting class of the skin after each sheet. */
+    void rebuildInheritingClasses(const juce::StringArray& order);
+    /** Called by a class list's walk when it tests a condition ("feature=..."): the rebuild under
+        way depends on more than the table. */
+    void noteConditionTested() const noexcept { lookupsLeaveTheTable = true; }
+
 private:
     struct NameHash
     {
         size_t operator()(const juce::String& name) const noexcept { return static_cast<size_t>(name.hash()); }
     };
+    struct Entry
+    {
+        LayoutComponentStyle style;
+        uint64_t setAt = 0;                 // the table's count of sets when this one was set
+        uint64_t rebuiltAt = 0;             // setAt of the last rebuild, 0 before the first
+        std::vector<juce::String> lookedUp; // the names the last rebuild looked up
+        bool rebuildAlways = true;          // the last rebuild missed a class or tested a condition
+    };
+    bool isRebuilt(const Entry& entry) const;
+
     // Looked up for every class of every element a skin builds; the order lives in names.
-    std::unordered_map<juce::String, LayoutComponentStyle, NameHash> styles;
+    std::unordered_map<juce::String, Entry, NameHash> styles;
     juce::StringArray names;
+    uint64_t sets = 0;
+    // While a rebuild resolves a class: the names it looks up, and whether it missed one or
+    // tested a condition.
+    mutable std::vector<juce::String>* lookups = nullptr;
+    mutable bool lookupsLeaveTheTable = false;
 };
 
 /** False when the element's "feature" names a feature that is off, or its "notFeature" one that is on. */

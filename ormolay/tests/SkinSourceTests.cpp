@@ -1,5 +1,7 @@
 #include "ormolay/layout/SkinSource.h"
 
+#include "foundation/core/DocumentReader.h"
+
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "tests/ScopedFailureLog.h"
 #include "tests/XTools.h"
@@ -151,6 +153,78 @@ TEST_F(SkinSourceTest, EvaluatedDocumentsSubstituteEachRequestsOwnNames)
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 60000.0);
     EXPECT_TRUE(endless.startsWith("<style><n color=\"")) << endless;
     EXPECT_FALSE(endless.contains("%eval")) << endless;
+}
+
+TEST_F(SkinSourceTest, AnElementCopiedWithItsValuesIsWhatReadingTheEvaluatedTextGives)
+{
+    writeSkinPackage(package);
+    // The skin's keyword {{accent}} is #FF0000, and "+" is written "%2B" in XML documents.
+    struct Row
+    {
+        const char* document;
+        const char* query;
+        bool copied; // else the caller reads the text
+    };
+    const Row rows[] = {
+        { R"(<m><pad id="pad{{c}}L{{l}}" class="a {{c}}"><t>pad {{c}}</t></pad><pad id="p{{l}}"/></m>)",
+          "{{c}}=3&{{l}}=12", true },
+        { R"(<m x="{{c}}{{c}}{{cc}}" y="{{c}}}}">{{c}} &amp; {{c}}<!-- none here --></m>)", "{{c}}=1&{{cc}}=2", true },
+        { R"(<m a="{{a}}" b="x{{b}}"/>)", "{{a}}=1%2B2&{{b}}={{accent}}", true }, // a keyword in a value
+        { R"(<m a="{{a}}{{b}}" b="{{b}}"/>)", "{{a}}={{ac&{{b}}=cent}}", true },  // one made of two
+        { R"(<m x="{{a}}a}}a}}"/>)", "{{a}}=1&a}}=2", true },                     // overlapping names
+        { R"(<m>{{a}}<n/> </m>)", "{{a}}=v", true },
+        { R"(<m a="x"/>)", "{{a}}=1", true },                           // no occurrence: the document as it is
+        { R"(<m><!-- {{a}} --><n a="{{a}}"/></m>)", "{{a}}=1", false }, // one in a comment
+        { R"(<m{{a}} b="{{a}}"/>)", "{{a}}=1", false },                 // one in a name
+        { R"(<m b="{{a}}"/>)", "{{a}}=%3Cn%2F%3E", false },             // markup in the value
+        { R"(<m b="{{a}}"/>)", "{{a}}=x%22y", false },
+        { R"(<m b="&#123;{a}}"/>)", "{{a}}=1", false },            // a character reference
+        { R"(<m><n>{{a}}</n></m>)", "{{a}}=%20", false },          // a text made blank
+        { R"(<m b="{{a}}" b="2"/>)", "{{a}}=1", false },           // two attributes of one name
+        { R"(<m b="{{a}}"/>)", "{{a}}=%25eval(1%2B2)%25", false }, // evaluated with the text
+        { R"(<m b="{{a}}">)", "{{a}}=1", false },                  // not well formed
+    };
+    int index = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.document) + " ? " + row.query);
+        const juce::String name = "dark/modules/m" + juce::String(index++) + ".xml";
+        package.write(name, row.document);
+        SkinSourceFile source(package.get().getFullPathName(), 0);
+        source.setCurrentSkin(0);
+        const auto url = name.fromFirstOccurrenceOf("dark/", false, false) + "?" + row.query;
+        // Twice: the second request copies the kept document.
+        for (int request = 0; request < 2; ++request)
+        {
+            std::unique_ptr<juce::XmlElement> element;
+            juce::int64 bytes = -1;
+            const bool copied = source.getEvaluatedElement(url, element, bytes);
+            EXPECT_EQ(copied, row.copied);
+            if (!copied)
+            {
+                EXPECT_EQ(element, nullptr);
+                EXPECT_EQ(bytes, -1);
+                continue;
+            }
+            const auto text = source.getEvaluatedDocument(url);
+            const auto read = core::readXml(text);
+            ASSERT_NE(read, nullptr) << text;
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(element->toString(), read->toString());
+            EXPECT_EQ(bytes, static_cast<juce::int64>(text.getNumBytesAsUTF8()));
+        }
+    }
+
+    // A document changed on disk is read again.
+    package.write("dark/modules/m0.xml", R"(<m id="changed{{c}}"/>)");
+    SkinSourceFile source(package.get().getFullPathName(), 0);
+    source.setCurrentSkin(0);
+    std::unique_ptr<juce::XmlElement> element;
+    juce::int64 bytes = 0;
+    ASSERT_TRUE(source.getEvaluatedElement("modules/m0.xml?{{c}}=1", element, bytes));
+    package.write("dark/modules/m0.xml", R"(<m id="again{{c}}"/>)");
+    ASSERT_TRUE(source.getEvaluatedElement("modules/m0.xml?{{c}}=2", element, bytes));
+    EXPECT_EQ(element->getStringAttribute("id"), "again2");
 }
 
 TEST_F(SkinSourceTest, PathsLeadingOutOfThePackageReadNothing)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -185,6 +186,86 @@ TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
     EXPECT_EQ(c->y.getValue(), 2);
     EXPECT_TRUE(c->inheritFrom.isSet());
     EXPECT_EQ(table.getNames(), juce::StringArray({ "C", "B", "A", "other" }));
+}
+
+TEST_F(StyleSheetTest, RebuildingWhatEachSheetChangedGivesWhatRebuildingEveryClassGives)
+{
+    // Sheets as a skin's style documents come, each set into the table and followed by the rebuild
+    // of every inheriting class read so far; the reference rebuilds each of them every time.
+    struct Sheet
+    {
+        const char* classes;
+        bool sorrelcast;
+    };
+    const Sheet sheets[] = {
+        { R"(<heir inherit-from="middle" x="3"/><middle inherit-from="base" y="2"/><base width="1" x="1" y="1"/>)",
+          false },                                                  // a chain out of order
+        { R"(<other height="4"/>)", false },                        // it completes
+        { R"(<base width="5" height="6" opacity="0.5"/>)", false }, // an ancestor redefined
+        { R"(<middle inherit-from="base other" y="7"/>)", false },  // the middle one too
+        { R"(<self inherit-from="self" x="8"/><lost inherit-from="nosuch" x="9"/>)", false },
+        { R"(<big min-width="99"/><switched inherit-from="base feature=Sorrelcast:big" y="10"/>)", false },
+        { R"(<unrelated x="11"/>)", true }, // the condition holds now
+        { R"(<unrelated x="12"/>)", false },
+        { R"(<late inherit-from="heir" visible="false"/>)", false },
+    };
+    const auto missesLogged = [] {
+        const auto lines = consoleLines();
+        return std::count(lines.begin(), lines.end(), std::string("3 Using unknown style class: nosuch"));
+    };
+    StyleClassTable table, reference;
+    juce::StringArray order;
+    for (const auto& sheet : sheets)
+    {
+        SCOPED_TRACE(sheet.classes);
+        const ScopedStyleFeatures features(sheet.sorrelcast);
+        const auto xml = styleXml((std::string("<style>") + sheet.classes + "</style>").c_str());
+        for (const auto* element : xml->getChildIterator())
+        {
+            LayoutComponentStyle style;
+            style.readStyleClass(*element);
+            order.add(element->getTagName());
+            table.set(element->getTagName(), style);
+            reference.set(element->getTagName(), style);
+        }
+        const auto before = missesLogged();
+        table.rebuildInheritingClasses(order);
+        const auto logged = missesLogged() - before;
+        for (const auto& name : order)
+        {
+            const auto* own = reference.find(name);
+            if (own == nullptr || !own->inheritFrom.isSet())
+                continue;
+            LayoutComponentStyle rebuilt;
+            rebuilt.setClassNames(own->inheritFrom.getValue(), reference, true);
+            rebuilt.mergeFrom(*own, {});
+            rebuilt.classes = own->classes;
+            reference.set(name, rebuilt);
+        }
+        EXPECT_EQ(logged, missesLogged() - before - logged) << "a missing ancestor is logged as often";
+        ASSERT_EQ(table.getNames(), reference.getNames());
+        for (const auto& name : reference.getNames())
+        {
+            const auto& expected = *reference.find(name);
+            const auto& got = *table.find(name);
+            EXPECT_EQ(got, expected) << name;
+            EXPECT_EQ(got.visible.isOverridden(), expected.visible.isOverridden()) << name;
+            LayoutComponentStyle::visitProperties([&](const char* property, auto member) {
+                EXPECT_EQ((got.*member).isSet(), (expected.*member).isSet()) << name << "." << property;
+            });
+        }
+    }
+    // What the sheets made of the chain: the heir keeps what it had and takes what its ancestors
+    // gave later (the height of the class the middle one took up); the switched class took its
+    // condition's class while the condition held.
+    const auto& heir = *table.find("heir");
+    EXPECT_EQ(heir.x.getValue(), 3);
+    EXPECT_EQ(heir.width.getValue(), 1);
+    EXPECT_EQ(heir.height.getValue(), 4);
+    EXPECT_FLOAT_EQ(heir.opacity.getValue(), 0.5f);
+    EXPECT_TRUE(table.find("switched")->minWidth.isSet());
+    EXPECT_EQ(table.find("switched")->minWidth.getValue(), 99);
+    EXPECT_FALSE(table.find("late")->visible.getValue());
 }
 
 TEST_F(StyleSheetTest, ALongInheritedListResolvesAsAShortOneDoes)

@@ -10,6 +10,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
         return true;
     }
     juce::String getOwnerName(const ControlAddress&) override { return family; }
+    std::optional<uint64_t> getContentVersion() override { return version; }
+    std::optional<uint64_t> version;
 
     static ControlAddress addressOf(int index)
     {
@@ -77,6 +81,52 @@ TEST(AliasRegistry, ARegistrationReplacesTheTableAndCompletes)
     address = untouched;
     EXPECT_FALSE(registry.getRandomAddress(address));
     EXPECT_EQ(address, untouched);
+}
+
+TEST(AliasRegistry, AFillFromTheSameVersionKeepsTheTableAndAnyOtherReplacesIt)
+{
+    tarvelion_program::AliasRegistry registry;
+    AliasRegistryTestSource source, other;
+    source.names = { "ColumnMute" };
+    source.version = 7;
+    registry.registerControllable(source);
+    ControlAddress address;
+    ASSERT_TRUE(registry.translate("fam(Column)[0x1].ColumnMute", address));
+
+    // The names changed under the same version: the source says its aliases have not, and the
+    // table is kept (which the unchanged alias shows).
+    source.names = { "ColumnSolo" };
+    registry.registerControllable(source);
+    EXPECT_TRUE(registry.translate("fam(Column)[0x1].ColumnMute", address));
+
+    // Each of these makes the next fill read the source again.
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        { "a new version", [&] { source.version = 8; } },
+        { "no version", [&] { source.version.reset(); } },
+        { "an alias added", [&] { registry.addAlias("extra", AliasRegistryTestSource::addressOf(3)); } },
+        { "a synonym added", [&] { registry.addSynonym("mute", "fam(Column)[0x1].ColumnMute"); } },
+        { "the table cleared", [&] { registry.clear(); } },
+        { "another source between", [&] { registry.registerControllable(other); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        source.version = 9;
+        source.names = { "ColumnMute" };
+        registry.registerControllable(source);
+        source.names = { "ColumnSolo" };
+        row.change();
+        registry.registerControllable(source);
+        EXPECT_FALSE(registry.translate("fam(Column)[0x1].ColumnMute", address));
+        EXPECT_TRUE(registry.translate("fam(Column)[0x1].ColumnSolo", address));
+        EXPECT_FALSE(registry.translate("extra", address));
+        EXPECT_FALSE(registry.translate("mute", address));
+    }
 }
 
 TEST(AliasRegistry, ReadersNeverSeeARegistrationHalfDone)
