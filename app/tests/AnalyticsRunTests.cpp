@@ -5,6 +5,7 @@
 // start, type and end arrive with its identity, the User-Agent and a client id that stays (the
 // server sends no "HTTPStatusCode" header, so its 200 counts); a refused hit silences the run.
 #include "app/tests/HitCaptureServer.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -105,17 +106,7 @@ protected:
     }
 
     /** SIGTERM, then the exit status; -1 when it did not end in time or ended by a signal. */
-    int terminate()
-    {
-        if (::kill(pid, SIGTERM) != 0)
-            return -1;
-        int status = 0;
-        const pid_t running = pid;
-        if (!pollUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 90000))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int terminate() { return tarvelion::test::terminateProgram(pid, SIGTERM, 90000); }
 
     std::string settingsFile() const { return home + "/data/tarvelion/tarvelion.settings"; }
 

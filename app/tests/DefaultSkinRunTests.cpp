@@ -1,5 +1,6 @@
 // The program as scripts/run starts it shows the default skin, with no console warning in its log;
 // its pop-up menus and tooltips take the skin's colours.
+#include "app/tests/ProgramRunSupport.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -146,17 +147,7 @@ protected:
     }
 
     /** SIGTERM, then the exit status (-1 when it did not end within 60 s or ended by a signal). */
-    int terminate()
-    {
-        if (::kill(pid, SIGTERM) != 0)
-            return -1;
-        int status = 0;
-        const bool ended = pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
-        if (!ended)
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int terminate() { return tarvelion::test::terminateProgram(pid, SIGTERM, 60000); }
 
     /** Waits until the main window shows the skin's body colour; its place and size, zero sizes
         when it did not. The about window shows first, as a splash screen with the program's class,

@@ -189,15 +189,7 @@ protected:
     }
 
     /** The exit status once the program ended (-1 when it did not within 60 s or ended by a signal). */
-    int exitStatus()
-    {
-        int status = 0;
-        const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int exitStatus() { return tarvelion::test::exitStatusOf(pid, 60000); }
 
     /** The quit request (SIGTERM takes the close button's way: the application's quit request,
         which the editor may answer with a question). */

@@ -261,16 +261,7 @@ protected:
 
     /** SIGTERM (the close button's way), then the exit status; -1 when it did not end within two minutes
         or ended by a signal. */
-    int quit()
-    {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int quit() { return tarvelion::test::terminateProgram(pid); }
 
     /** Moves the pointer a pixel on every tenth call, and back on the next tenth: the framework's X
         event loop can leave an event untreated until the next one arrives. */

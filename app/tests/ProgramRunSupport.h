@@ -61,18 +61,25 @@ inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string&
 /** The listening TCP sockets on the script debugger's port 9222, as "address:port" each. */
 inline std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
 
-/** SIGTERM, then the exit status; -1 when it did not end within 120 s or ended by a signal. A
-    sanitized program's end (its leak check among it) takes seconds, on a busy machine many. The
-    process id becomes 0 once it has ended. */
-inline int terminateProgram(pid_t& running)
+/** The exit status once the process has ended, waited for up to withinMs; -1 when it did not end
+    in time or ended by a signal. The process id becomes 0 once it has ended. */
+inline int exitStatusOf(pid_t& running, int withinMs)
 {
-    if (::kill(running, SIGTERM) != 0)
-        return -1;
     int status = 0;
     const pid_t waited = running;
-    if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 120000))
+    if (waited <= 0 || !pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs))
         return -1;
     running = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/** The signal, then the exit status; -1 when it could not be sent, or the process did not end
+    within withinMs or ended by a signal. A sanitized program's end (its leak check among it)
+    takes seconds, on a busy machine many. */
+inline int terminateProgram(pid_t& running, int signal = SIGTERM, int withinMs = 120000)
+{
+    if (running <= 0 || ::kill(running, signal) != 0)
+        return -1;
+    return exitStatusOf(running, withinMs);
 }
 } // namespace tarvelion::test

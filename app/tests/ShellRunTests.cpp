@@ -1,6 +1,7 @@
 // Runs the program and a small program on the same framework as processes: what their command
 // lines print, and the main window's saved size, position and kiosk mode on a display of
 // 1280 x 800 (the test script's Xvfb).
+#include "app/tests/ProgramRunSupport.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -152,17 +153,7 @@ protected:
 
     /** The signal (SIGTERM unless told), then the exit status (-1 when it did not end within 30 s
         or ended by a signal). */
-    int terminate(int signal = SIGTERM)
-    {
-        if (pid <= 0 || ::kill(pid, signal) != 0)
-            return -1;
-        int status = 0;
-        const pid_t running = pid;
-        if (!pollUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 30000))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int terminate(int signal = SIGTERM) { return tarvelion::test::terminateProgram(pid, signal, 30000); }
 
     std::string setting(const std::string& key)
     {

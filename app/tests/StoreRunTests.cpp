@@ -7,6 +7,7 @@
 // the whole pack, also when an alert of the program was open before the store; and the program ends
 // cleanly on SIGTERM, within seconds while a download waits on a silent server.
 #include "app/tests/EmptySessionStore.h"
+#include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
@@ -257,17 +258,7 @@ protected:
 
     std::string serverLog() const { return home + "/requests.log"; }
 
-    int terminate(int withinMs = 30000)
-    {
-        if (::kill(pid, SIGTERM) != 0)
-            return -1;
-        int status = 0;
-        const pid_t waited = pid;
-        if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs))
-            return -1;
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int terminate(int withinMs = 30000) { return tarvelion::test::terminateProgram(pid, SIGTERM, withinMs); }
 
     /** Starts the program and opens the store through the session's command; the store's window. */
     std::string startAndOpenStore()
