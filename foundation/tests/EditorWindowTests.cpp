@@ -27,6 +27,10 @@ using tarvelion::test::pumpUntil;
 
 namespace
 {
+/** Runs the message loop until done() holds. Each wait here is for something that comes (the
+    window's focus, a menu, a value), which on a busy machine can take seconds. */
+bool settles(const std::function<bool()>& done) { return pumpUntil(done, 30000); }
+
 pid_t spawnShell(const std::string& command)
 {
     const char* argv[] = { "sh", "-c", command.c_str(), nullptr };
@@ -129,17 +133,20 @@ protected:
         window = std::make_unique<EditorHostWindow>(editor, width, height);
         ASSERT_NE(window->getPeer(), nullptr);
         const auto id = reinterpret_cast<juce::uint64>(window->getPeer()->getNativeHandle());
-        ASSERT_TRUE(pumpUntil([id] { return isMapped(id); }));
+        ASSERT_TRUE(settles([id] { return isMapped(id); }));
         // The window takes the X focus now, and the test waits until the toolkit has handled it
         // (the window then holds the keyboard focus): a focus gain handled later gives the keyboard
-        // focus to the window, taking it from whatever the test gave it to.
-        ASSERT_TRUE(xdo("windowfocus --sync " + std::to_string(id)));
-        ASSERT_TRUE(pumpUntil([this] { return window->hasKeyboardFocus(true); }));
+        // focus to the window, taking it from whatever the test gave it to. The request goes again
+        // while the focus has not come.
+        ASSERT_TRUE(settles([&] {
+            return xdo("windowfocus --sync " + std::to_string(id))
+                   && pumpUntil([this] { return window->hasKeyboardFocus(true); }, 2000);
+        }));
     }
 
     bool focus(juce::Component& component)
     {
-        return pumpUntil([&] {
+        return settles([&] {
             component.grabKeyboardFocus();
             return component.hasKeyboardFocus(false);
         });
@@ -174,7 +181,7 @@ TEST_F(EditorWindowTest, DurationFieldsCommitWhatWasTypedAndKeepAnUntouchedValue
     ASSERT_TRUE(focus(*fields[0]));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(xdo("key Tab"));
-    EXPECT_TRUE(pumpUntil([&] { return window->after.hasKeyboardFocus(false); }));
+    EXPECT_TRUE(settles([&] { return window->after.hasKeyboardFocus(false); }));
     EXPECT_EQ(changes.count, 0);
     EXPECT_EQ(value->getType(), &RelativeTimeMsecType::getInstance());
     EXPECT_EQ(value->getDouble(), 90.5);
@@ -185,7 +192,7 @@ TEST_F(EditorWindowTest, DurationFieldsCommitWhatWasTypedAndKeepAnUntouchedValue
     ASSERT_TRUE(focus(*fields[0]));
     for (const char* step : { "type 1", "key Tab", "type 90", "key Tab", "type 30", "key Tab" })
         ASSERT_TRUE(xdo(step)) << step;
-    EXPECT_TRUE(pumpUntil([&] { return window->after.hasKeyboardFocus(false); }));
+    EXPECT_TRUE(settles([&] { return window->after.hasKeyboardFocus(false); }));
     EXPECT_EQ(typed->getType(), &RelativeTimeType::getInstance());
     EXPECT_EQ(typed->getDouble(), 9030.0);
     EXPECT_EQ(fields[0]->getText() + " " + fields[1]->getText() + " " + fields[2]->getText(), "2 30 30");
@@ -211,7 +218,7 @@ TEST_F(EditorWindowTest, ByteFieldsShowTheUnitAndWriteOnlyWhatChanged)
     value->addListener(&changes);
     ASSERT_TRUE(focus(*number));
     ASSERT_TRUE(xdo("key Tab"));
-    EXPECT_TRUE(pumpUntil([&] { return unit->hasKeyboardFocus(false); }));
+    EXPECT_TRUE(settles([&] { return unit->hasKeyboardFocus(false); }));
     EXPECT_EQ(changes.count, 0);
     EXPECT_EQ(value->getInt64(), 1500);
     value->removeListener(&changes);
@@ -219,7 +226,7 @@ TEST_F(EditorWindowTest, ByteFieldsShowTheUnitAndWriteOnlyWhatChanged)
     ASSERT_TRUE(focus(*number));
     for (const char* step : { "key ctrl+a", "type 2.7", "key Tab" })
         ASSERT_TRUE(xdo(step)) << step;
-    EXPECT_TRUE(pumpUntil([&] { return value->getInt64() != 1500; }));
+    EXPECT_TRUE(settles([&] { return value->getInt64() != 1500; }));
     EXPECT_EQ(value->getInt64(), 2048);
     EXPECT_EQ(number->getText(), "2");
 }
@@ -287,11 +294,11 @@ TEST_F(EditorWindowTest, ADayClickedInTheCalendarMenuIsStoredAtNoon)
 
     const auto at = editor.getScreenBounds().getCentre();
     ASSERT_TRUE(xdo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
-    EXPECT_TRUE(pumpUntil([&] { return dayClick != 0; })) << "no calendar menu appeared";
+    EXPECT_TRUE(settles([&] { return dayClick != 0; })) << "no calendar menu appeared";
     EXPECT_TRUE(finished(dayClick));
     EXPECT_TRUE(menuShown);
     poll.stopTimer();
-    EXPECT_TRUE(pumpUntil([&] { return !isMapped(menuWindow); }, 3000)) << "the menu window stayed";
+    EXPECT_TRUE(settles([&] { return !isMapped(menuWindow); })) << "the menu window stayed";
 
     const std::string noon = output("python3 -c 'import datetime; "
                                     "print(int(datetime.datetime(2024, 3, 12, 12, 0).timestamp() * 1000))'");
@@ -310,11 +317,11 @@ TEST_F(EditorWindowTest, EscapePutsTheValuesTextBack)
     DoneCounter done;
     static_cast<ValueEditor&>(editor).addListener(&done);
     ASSERT_TRUE(xdo("type 'take two'"));
-    EXPECT_TRUE(pumpUntil([&] { return editor.getText() == "take two"; }));
+    EXPECT_TRUE(settles([&] { return editor.getText() == "take two"; }));
     EXPECT_EQ(value->getString(), "take one");
 
     ASSERT_TRUE(xdo("key Escape"));
-    EXPECT_TRUE(pumpUntil([&] { return done.count >= 2; }));
+    EXPECT_TRUE(settles([&] { return done.count >= 2; }));
     EXPECT_EQ(editor.getText(), "take one");
     EXPECT_EQ(value->getString(), "take one");
     EXPECT_FALSE(editor.hasKeyboardFocus(false));
