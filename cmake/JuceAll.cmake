@@ -6,7 +6,7 @@ option(TARVELION_JUCE_LOG_ASSERTIONS "JUCE's assertion reports go through juce::
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 set(_juce_pc flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg
-             freetype2 fontconfig alsa jack libcurl gl x11)
+             freetype2 fontconfig alsa jack libcurl x11)
 if(WITH_WEBVIEW)
   list(APPEND _juce_pc webkit2gtk-4.0 gtk+-x11-3.0)
 endif()
@@ -21,7 +21,7 @@ target_link_libraries(juce_all
     juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
     juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
     juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
-    juce::juce_osc juce::juce_cryptography juce::juce_opengl
+    juce::juce_osc juce::juce_cryptography
   PUBLIC PkgConfig::JUCE_SYSLIBS)
 target_compile_definitions(juce_all
   PUBLIC

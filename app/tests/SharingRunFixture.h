@@ -35,14 +35,7 @@ extern char** environ;
 
 namespace tarvelion::test::sharing_run
 {
-/** The text a shell command needs for the value as one word. */
-inline std::string shellQuoted(const std::string& value)
-{
-    std::string quoted = "'";
-    for (const char c : value)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using tarvelion::test::shellQuoted;
 
 /** What the keyring holds under the edition's key ("sorrelcast" for the video edition); empty
     when nothing. */

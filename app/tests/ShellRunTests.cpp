@@ -32,7 +32,7 @@ namespace
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+using tarvelion::test::shellQuoted;
 
 struct ShellCommandLineCase
 {
