@@ -42,6 +42,18 @@ if(TARVELION_JUCE_COMPILE_OPTIONS)
   separate_arguments(_juce_options UNIX_COMMAND "${TARVELION_JUCE_COMPILE_OPTIONS}")
   target_compile_options(juce_all PRIVATE ${_juce_options})
 endif()
+# Options for the modules the runs spend little time in (plug-in hosting, the extra widgets, OSC,
+# cryptography, and the dsp module that one test's FFT uses), after those above: the test preset
+# leaves them unoptimised, which halves their compile time (86 s of CPU to 45 s) and costs the runs
+# nothing that shows.
+set(TARVELION_JUCE_LIGHT_OPTIONS "" CACHE STRING "Compile options added to the little-used JUCE module sources")
+if(TARVELION_JUCE_LIGHT_OPTIONS)
+  separate_arguments(_juce_light_options UNIX_COMMAND "${TARVELION_JUCE_LIGHT_OPTIONS}")
+  foreach(_module juce_audio_processors juce_gui_extra juce_osc juce_cryptography juce_dsp)
+    set_source_files_properties(${JUCE_MODULES_DIR}/${_module}/${_module}.cpp
+      PROPERTIES COMPILE_OPTIONS "${_juce_light_options}")
+  endforeach()
+endif()
 # JUCE_LOG_ASSERTIONS changes only juce_core's own logAssertion (Logger::writeToLog instead of DBG):
 # a debug build's jassert already calls it. So the definition goes on that one module source, and
 # every other object and the precompiled headers stay as they are (and in the cache).

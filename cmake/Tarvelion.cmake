@@ -104,7 +104,9 @@ separate_arguments(TARVELION_TEST_OPTIONS UNIX_COMMAND "${TARVELION_TEST_COMPILE
 # tarvelion_tests(<folder> [AUDIO_GUARD] [RESOURCE_LOCK <name>] SOURCES ... [LINK ...]) -> one GoogleTest binary
 # <folder>_tests. RESOURCE_LOCK keeps its tests from running at the same time as each other.
 # A test file that needs a path of this clone (source folder, a built program) gets it as a
-# definition of its own (set_source_files_properties), so the other files cache across clones.
+# definition of its own (set_source_files_properties), so the other files cache across clones; a
+# binary most of whose files need one (app_tests) takes them as its own definitions instead, so its
+# files still share unity batches.
 # AUDIO_GUARD links the allocation guard (tests/AllocationGuard.h), which replaces the global
 # operator new and delete of the binary to catch allocations on a test's audio thread.
 function(tarvelion_tests folder)
