@@ -5,6 +5,8 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <vector>
 
 namespace realtime
@@ -165,6 +167,8 @@ protected:
     /** Message thread, when the idle timeout ends with an empty list: false keeps the object for
         another timeout. */
     virtual bool canEndWhenIdle() { return true; }
+    /** Any thread: posts call to the message thread (the idle timer's start from the worker). */
+    virtual void postToMessageThread(std::function<void()> call) { juce::MessageManager::callAsync(std::move(call)); }
 
     /** Starts the thread now (for an object whose thread runs from its creation). */
     void startWorker()
@@ -240,9 +244,15 @@ private:
         }
         if (juce::MessageManager::existsAndIsCurrentThread())
             startTimer(options.idleMs);
-        else
-            juce::MessageManager::callAsync([] {
-                Holder::useIfExists([](SharedWorkerThread& thread) { thread.startTimer(thread.options.idleMs); });
+        else if (!idleStartPosted.exchange(true))
+            // One start waits in the message queue at a time: a job that registers and finishes
+            // again and again while the message thread is busy would otherwise post a start for
+            // every time the list empties, and draining a queue of millions freezes that thread.
+            postToMessageThread([] {
+                Holder::useIfExists([](SharedWorkerThread& thread) {
+                    thread.idleStartPosted = false;
+                    thread.startTimer(thread.options.idleMs);
+                });
             });
     }
 
@@ -276,6 +286,7 @@ private:
     std::vector<Job*> jobs;
     juce::CriticalSection jobLock; // guards jobs and ending; held during every step
     bool ending = false;
+    std::atomic<bool> idleStartPosted { false }; // a start of the idle timer waits in the message queue
     juce::WaitableEvent wakeEvent;
 
     JUCE_DECLARE_NON_COPYABLE(SharedWorkerThread)

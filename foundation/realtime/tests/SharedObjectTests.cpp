@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -132,6 +134,9 @@ public:
     }
     static inline std::atomic<int> idleMs { 0 };
     static inline std::atomic<bool> priorityWrong { false };
+    // The idle timer's starts posted from the worker, and those the message thread has run.
+    static inline std::atomic<int> posted { 0 };
+    static inline std::atomic<int> delivered { 0 };
     static CountingThread* make() { return new CountingThread(); }
 
     ~CountingThread() override { stopWorker(); }
@@ -149,6 +154,15 @@ private:
     }
 
     void jobFinished(CountedJob& job) override { ++job.finishedCount; }
+
+    void postToMessageThread(std::function<void()> call) override
+    {
+        ++posted;
+        juce::MessageManager::callAsync([call = std::move(call)] {
+            call();
+            ++delivered;
+        });
+    }
 };
 
 bool countingThreadGone() { return realtime::SharedWorkerThread<CountedJob>::Holder::getWithoutCreating() == nullptr; }
@@ -228,6 +242,49 @@ TEST(SharedWorkerThread, AnIdleThreadEndsItselfAndAThreadBeingEndedIsNeverRestar
     producer.join();
     CountingThread::endInstance();
     EXPECT_GT(accepted.load(), 0);
+    EXPECT_TRUE(countingThreadGone());
+    CountingThread::idleMs = 0;
+}
+TEST(SharedWorkerThread, AListEmptyingAgainAndAgainWhileTheMessageThreadIsBusyPostsOneIdleStart)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ASSERT_TRUE(countingThreadGone());
+    CountingThread::idleMs = 60000; // the object outlives the test's own end of it
+    CountingThread::posted = 0;
+    CountingThread::delivered = 0;
+    auto finishOneJob = [](CountedJob& job) {
+        job.stepsLeft = 1;
+        if (!CountingThread::registerWith(&job, &CountingThread::make))
+            return false;
+        while (job.finishedCount.load() == 0)
+            std::this_thread::yield();
+        return true;
+    };
+    // The message thread runs no message meanwhile: every emptying finds the first start waiting.
+    constexpr int jobCount = 1000;
+    std::vector<CountedJob> jobs(jobCount + 1);
+    std::atomic<int> finished { 0 };
+    std::thread producer([&] {
+        for (int i = 0; i < jobCount; ++i)
+            if (finishOneJob(jobs[(size_t) i]))
+                ++finished;
+    });
+    tarvelion::test::ThreadJoiner joinProducer(producer);
+    producer.join();
+    EXPECT_EQ(finished.load(), jobCount);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountingThread::posted.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(CountingThread::posted.load(), 1);
+
+    // Once that start has run, the next emptying posts again.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([] { return CountingThread::delivered.load() == 1; }));
+    std::thread last([&] { EXPECT_TRUE(finishOneJob(jobs[jobCount])); });
+    tarvelion::test::ThreadJoiner joinLast(last);
+    last.join();
+    EXPECT_TRUE(tarvelion::test::pumpUntil([] { return CountingThread::delivered.load() == 2; }));
+    EXPECT_EQ(CountingThread::posted.load(), 2);
+    CountingThread::endInstance();
     EXPECT_TRUE(countingThreadGone());
     CountingThread::idleMs = 0;
 }
