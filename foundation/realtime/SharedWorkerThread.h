@@ -167,8 +167,12 @@ protected:
     /** Message thread, when the idle timeout ends with an empty list: false keeps the object for
         another timeout. */
     virtual bool canEndWhenIdle() { return true; }
-    /** Any thread: posts call to the message thread (the idle timer's start from the worker). */
-    virtual void postToMessageThread(std::function<void()> call) { juce::MessageManager::callAsync(std::move(call)); }
+    /** Any thread: posts call to the message thread (the idle timer's start from the worker); false
+        when there is no message loop to take it. */
+    virtual bool postToMessageThread(std::function<void()> call)
+    {
+        return juce::MessageManager::callAsync(std::move(call));
+    }
 
     /** Starts the thread now (for an object whose thread runs from its creation). */
     void startWorker()
@@ -245,15 +249,19 @@ private:
         if (juce::MessageManager::existsAndIsCurrentThread())
             startTimer(options.idleMs);
         else if (!idleStartPosted.exchange(true))
+        {
             // One start waits in the message queue at a time: a job that registers and finishes
             // again and again while the message thread is busy would otherwise post a start for
             // every time the list empties, and draining a queue of millions freezes that thread.
-            postToMessageThread([] {
+            const bool posted = postToMessageThread([] {
                 Holder::useIfExists([](SharedWorkerThread& thread) {
                     thread.idleStartPosted = false;
                     thread.startTimer(thread.options.idleMs);
                 });
             });
+            if (!posted)
+                idleStartPosted = false; // no message loop yet: a later emptying tries again
+        }
     }
 
     void timerCallback() override

@@ -155,10 +155,10 @@ private:
 
     void jobFinished(CountedJob& job) override { ++job.finishedCount; }
 
-    void postToMessageThread(std::function<void()> call) override
+    bool postToMessageThread(std::function<void()> call) override
     {
         ++posted;
-        juce::MessageManager::callAsync([call = std::move(call)] {
+        return juce::MessageManager::callAsync([call = std::move(call)] {
             call();
             ++delivered;
         });
