@@ -45,6 +45,15 @@ inline bool pollUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+/** The text a shell command needs for the value as one word. */
+inline std::string shellQuoted(const std::string& value)
+{
+    std::string quoted = "'";
+    for (const char c : value)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 /** Runs a shell command and hands back its standard output. */
 inline std::string runAndRead(const std::string& command)
 {

@@ -15,15 +15,6 @@
 
 namespace tarvelion::test
 {
-/** The text a shell command needs for the value as one word. */
-inline std::string shellQuoted(const std::string& value)
-{
-    std::string quoted = "'";
-    for (const char c : value)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 /** Makes a new folder from pattern (mkdtemp's "/tmp/name-XXXXXX") and points HOME, XDG_DATA_HOME
     (its "data"), XDG_CONFIG_HOME (its "config") and XDG_RUNTIME_DIR at it. The runtime folder is
     the run's own: the program's running copy is found there, so the programs of other tests and

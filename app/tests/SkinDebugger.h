@@ -24,10 +24,6 @@ for line in s.makefile("r", encoding="utf-8"):
         print(json.dumps(message["result"]["result"].get("value")))
         break
 ' )";
-    std::string quoted = "'";
-    for (const char c : expression)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    return runAndRead(client + quoted + " 2>&1");
+    return runAndRead(client + shellQuoted(expression) + " 2>&1");
 }
 } // namespace tarvelion::test
