@@ -25,8 +25,9 @@ AvWrapper::AvWrapper()
     // FFmpeg registers its formats and codecs itself since the 4.0 generation; the constructor
     // only takes the lock that registration used to need, so that creation stays serialised.
     const juce::ScopedLock sl(lock);
-    // A damaged file's tables can ask for gigabytes in one block (an MP4 of 1 KB for 800 MB):
-    // no frame, packet or index of a file the program reads comes near this.
+    // A damaged file's tables can ask for gigabytes in one block (an MP4 of 1 KB for 800 MB, one
+    // of 5 KB for 256 MB of chunk offsets): no frame, packet or index of a file the program reads
+    // comes near this.
     av_max_alloc(maximumFfmpegAllocation);
 }
 

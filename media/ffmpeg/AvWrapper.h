@@ -6,8 +6,10 @@
 
 namespace ffmpegutils
 {
-/** The largest block FFmpeg may allocate once the wrapper exists. */
-constexpr size_t maximumFfmpegAllocation = size_t(256) << 20;
+/** The largest block FFmpeg may allocate once the wrapper exists: well above the largest plane of
+    an 8K frame (66 MB at 16 bits) or a long film's index, and below what the fuzzers allow one
+    allocation. */
+constexpr size_t maximumFfmpegAllocation = size_t(128) << 20;
 
 /** The process-wide gate of the program's FFmpeg calls. FFmpeg does not allow some of its calls
     to run in parallel (opening and closing inputs and codecs, reading stream information, adding
