@@ -1,8 +1,11 @@
 #include "dsp/jfx/DelayDsp.h"
 #include "dsp/tests/DspRender.h"
 #include "dsp/tests/UnitTestSupport.h"
+#include "tests/Sanitizers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -49,6 +52,30 @@ TEST(DelayDsp, MadeReadyAtItsOwnRateItKeepsTheEchoesOnTheirWay)
     const auto out = dsptest::channel(dsptest::renderDsp(delay, std::vector<float>(2 * 20000, 0.0f), 2), 2, 0);
     EXPECT_EQ(loudest(out, 0, 20000), 3000 + 22050 - 10000);
     EXPECT_NEAR(out[3000 + 22050 - 10000], 0.5f, 1e-6);
+}
+
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+TEST(DelayDsp, ProcessingAtAPreparedRateFaultsInNoneOfItsLines)
+{
+    // 13 s at 48 kHz writes every page of the 12.8 s lines: about 2,400 faults had they not been
+    // made ready when the rate was set.
+#if defined(TARVELION_ADDRESS_SANITIZER) || defined(TARVELION_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer's shadow of the lines faults in as processing first reads it";
+#endif
+    jfx::DelayDsp delay;
+    delay.setSampleRate(48000);
+    std::vector<float> block(2 * 512, 0.25f);
+    delay.process(block.data(), 512);
+    const long before = minorFaultsOfThisThread();
+    for (int done = 0; done < 13 * 48000; done += 512)
+        delay.process(block.data(), 512);
+    EXPECT_LT(minorFaultsOfThisThread() - before, 16);
 }
 
 TEST(DelayDsp, FeedbackRepeatsTheEchoAndReturnsAfterATimeOfZero)
