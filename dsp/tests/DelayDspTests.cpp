@@ -63,7 +63,7 @@ long minorFaultsOfThisThread()
 
 TEST(DelayDsp, ProcessingAtAPreparedRateFaultsInNoneOfItsLines)
 {
-    // 13 s at 48 kHz writes every page of the 12.8 s lines: about 2,400 faults had they not been
+    // 13 s at 48 kHz writes every page of the 12.8 s lines: about 2,600 faults had they not been
     // made ready when the rate was set.
 #if defined(TARVELION_ADDRESS_SANITIZER) || defined(TARVELION_THREAD_SANITIZER)
     GTEST_SKIP() << "the sanitizer's shadow of the lines faults in as processing first reads it";
