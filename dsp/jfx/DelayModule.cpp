@@ -96,13 +96,12 @@ struct LongDelayLine
         const bool populated =
             last > first && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
         volatile float* memory = buffer.get();
-        const auto floatsPerPage = static_cast<int32_t>(pageBytes / sizeof(float));
+        // One write on each page that [from, to) of the line touches.
         auto writeEach = [&](uintptr_t from, uintptr_t to) {
             for (uintptr_t page = from & ~(pageBytes - 1); page < to; page += pageBytes)
             {
-                const auto i = static_cast<int32_t>((std::max(page, start) - start) / sizeof(float));
-                if (i < size)
-                    memory[i] = memory[i];
+                const auto i = (std::max(page, start) - start) / sizeof(float);
+                memory[i] = memory[i];
             }
         };
         if (populated)
@@ -112,9 +111,7 @@ struct LongDelayLine
         }
         else
         {
-            for (int32_t i = 0; i < size; i += floatsPerPage)
-                memory[i] = memory[i];
-            writeEach(end - 1, end); // the last page, where the step above falls short of it
+            writeEach(start, end);
         }
         touched = true;
     }
