@@ -32,11 +32,14 @@ public:
         stop();
         portFile = portFileToRead;
         portFile.deleteFile();
-        std::vector<const char*> argv { "python3", "-c", script };
+        // The system's interpreter where there is one: a version manager's shim in front of it is a
+        // shell script that takes seconds to start on a busy machine.
+        const char* python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        std::vector<const char*> argv { python, "-c", script };
         for (const auto& argument : arguments)
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        if (::posix_spawnp(&pid, python, nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
             pid = 0;
     }
     void stop()
@@ -48,10 +51,10 @@ public:
         }
         pid = 0;
     }
-    /** The port once the server listens (waiting up to 20 s); 0 when it never did. */
+    /** The port once the server listens (waiting up to 60 s); 0 when it never did. */
     int waitForPort() const
     {
-        for (int i = 0; i < 1000 && pid > 0 && !portFile.existsAsFile(); ++i)
+        for (int i = 0; i < 3000 && pid > 0 && !portFile.existsAsFile(); ++i)
             juce::Thread::sleep(20);
         return portFile.existsAsFile() ? portFile.loadFileAsString().getIntValue() : 0;
     }

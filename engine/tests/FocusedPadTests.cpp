@@ -61,7 +61,7 @@ protected:
     /** How many states the address received with that value so far (after the centre delivered). */
     size_t count(const ControlAddress& address, const ControlValue& value)
     {
-        control::test::pump(50);
+        deliverPosted();
         size_t n = 0;
         for (const auto& r : states.get())
             if (r.state.address == address
