@@ -94,11 +94,13 @@ void StylableEditComponent::applyStyle(const LayoutComponentStyle& style, SkinSo
     auto fresh = std::make_unique<juce::LookAndFeel_V3>();
     fontHeight = style.fontHeight;
     fresh->setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+    // Without a background of its own the field shows what lies under it, as a label does: the
+    // framework's white would hide a light text until the field took the focus.
+    fresh->setColour(juce::TextEditor::backgroundColourId, style.backgroundColor.isSet()
+                                                               ? style.backgroundColor.getColour()
+                                                               : juce::Colours::transparentBlack);
     if (style.backgroundColor.isSet())
-    {
-        fresh->setColour(juce::TextEditor::backgroundColourId, style.backgroundColor.getColour());
         fresh->setColour(juce::TextEditor::highlightedTextColourId, style.backgroundColor.getColour());
-    }
     if (style.color.isSet())
     {
         fresh->setColour(juce::TextEditor::textColourId, style.color.getColour());
@@ -113,6 +115,8 @@ void StylableEditComponent::applyStyle(const LayoutComponentStyle& style, SkinSo
                                                                    : juce::Colours::transparentBlack);
     if (fontHeight.isSet() && fontHeight.getUnit() == LayoutPosition::px)
         setFont(juce::Font(static_cast<float>(fontHeight.getValue())));
+    if (style.textAlign.isSet())
+        setJustification(style.textAlign.getJustification());
     setLookAndFeel(fresh.get());
     lookAndFeel = std::move(fresh);
     if (callout != nullptr)

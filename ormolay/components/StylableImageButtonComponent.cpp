@@ -406,6 +406,10 @@ void StylableImageButtonComponent::setControlValue(const control::ControlAddress
         postMessage(new ValueMessage(valueMessage, value));
         return;
     }
+    // A button that steps the value ("-" and "+" beside it) keeps its own face: the control adds
+    // its step, the value is shown elsewhere.
+    if (controlValueDelta != nullptr || realControlValueDelta != nullptr || normalControlValueDelta != nullptr)
+        return;
     const int entries = getNumEntries();
     if (value.isLogic())
     {

@@ -122,7 +122,7 @@ LayoutComponent* LayoutManager::buildComponentTree(const juce::XmlElement* eleme
         const auto id = child->getStringAttribute("id");
         juce::String text;
         if (const auto* first = child->getFirstChildElement(); first != nullptr && first->isTextElement())
-            text = trimWhitespace(first->getText());
+            text = SkinSource::withPlusSigns(trimWhitespace(first->getText())); // read with "+" escaped
         LayoutComponentStyle style;
         if (child->hasAttribute("class"))
             resolveStyle(style, child->getStringAttribute("class"));

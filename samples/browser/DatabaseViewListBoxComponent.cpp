@@ -15,10 +15,12 @@ juce::StringArray databaseListTokens(const juce::String& text, const char* separ
 DatabaseViewListBoxComponent::DatabaseViewListBoxComponent(DatabaseView& databaseView) : view(databaseView)
 {
     connectModel(true);
+    listBox->addMouseListener(this, true);
 }
 
 DatabaseViewListBoxComponent::~DatabaseViewListBoxComponent()
 {
+    listBox->removeMouseListener(this);
     connectModel(false);
     view.removeListener(this);
 }
@@ -152,6 +154,19 @@ void DatabaseViewListBoxComponent::selectedRowsChanged(int)
         listeners.getUnchecked(i)->rowSelectionChanged(this);
         i = juce::jmin(i, listeners.size());
     }
+}
+
+void DatabaseViewListBoxComponent::mouseDown(const juce::MouseEvent& event)
+{
+    // A plain press on one of several selected rows (the rows an import marked, say) takes that row
+    // alone, so that a drag from it carries the row the pointer holds, not the whole selection.
+    if (event.mods.isAnyModifierKeyDown() || event.mods.isPopupMenu() || listBox->getNumSelectedRows() < 2
+        || !listBox->isParentOf(event.eventComponent))
+        return;
+    const auto at = event.getEventRelativeTo(listBox.get()).getPosition();
+    const int row = listBox->getRowContainingPosition(at.x, at.y);
+    if (row >= 0 && listBox->isRowSelected(row))
+        listBox->selectRow(row, true, true);
 }
 
 juce::var DatabaseViewListBoxComponent::getDragSourceDescription(const juce::SparseSet<int>& rows)

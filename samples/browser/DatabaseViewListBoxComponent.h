@@ -49,6 +49,8 @@ public:
     int getNumRows() override { return view.getNumRows(); }
     void selectedRowsChanged(int lastRowSelected) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
+    /** Heard from the list's rows. */
+    void mouseDown(const juce::MouseEvent& event) override;
     void comboBoxChanged(juce::ComboBox* combo) override;
 
     void viewContentChanged() override;
