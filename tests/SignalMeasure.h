@@ -83,4 +83,42 @@ inline std::vector<double> octaveBandLevels(const std::vector<float>& x, size_t 
         e = 10.0 * std::log10(e + 1e-30);
     return energy;
 }
+
+/** The period in seconds with which x[from, from + 2^order) repeats: the shortest lag, between
+    minimumSeconds and half the window, whose autocorrelation (per overlapping sample) comes within
+    10 % of the largest there, moved onto the top of its peak. 0 when the window does not fit. */
+inline double repeatPeriod(const std::vector<float>& x, size_t from, double sampleRate, int order,
+                           double minimumSeconds = 0.005)
+{
+    const size_t n = size_t { 1 } << order;
+    if (from + n > x.size())
+        return 0.0;
+    juce::dsp::FFT fft(order + 1);
+    std::vector<float> data(4 * n, 0.0f);
+    std::copy(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(from + n),
+              data.begin());
+    fft.performRealOnlyForwardTransform(data.data());
+    for (size_t k = 0; k <= n; ++k)
+    {
+        data[2 * k] = data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1];
+        data[2 * k + 1] = 0.0f;
+    }
+    fft.performRealOnlyInverseTransform(data.data());
+    const auto lagMin = static_cast<size_t>(minimumSeconds * sampleRate);
+    std::vector<double> r(n / 2, 0.0);
+    double largest = 0.0;
+    for (size_t lag = lagMin; lag < n / 2; ++lag)
+    {
+        r[lag] = data[lag] / static_cast<double>(n - lag);
+        largest = std::max(largest, r[lag]);
+    }
+    for (size_t lag = lagMin; lag < n / 2; ++lag)
+        if (r[lag] >= 0.9 * largest)
+        {
+            while (lag + 1 < n / 2 && r[lag + 1] > r[lag])
+                ++lag;
+            return static_cast<double>(lag) / sampleRate;
+        }
+    return 0.0;
+}
 } // namespace tarvelion::test
