@@ -7,6 +7,7 @@
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableImageSliderComponent.h"
 #include "ormolay/components/StylableProgressComponent.h"
+#include "ormolay/components/StylableRotarySliderComponents.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -358,6 +359,50 @@ TEST_F(DefaultSkinMixer, TheColourButtonsPopoverHoldsSixteenSwatchesAndASwatchSe
     controls.takeReceivedLines();
     click(*swatch);
     EXPECT_EQ(waitForCommand("ColorId"), "SetInteger(6)");
+}
+
+TEST_F(DefaultSkinMixer, TheFilterKnobsArcRunsFromItsCentreToItsValue)
+{
+    ScopedEdition edition(false);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(showMixer()) << mixerShown();
+    auto* holder = component("biFilter2");
+    ASSERT_NE(holder, nullptr);
+    auto* knob = dynamic_cast<ormolay::StylableDrawableRotarySliderComponent*>(holder->getStylableComponent());
+    ASSERT_NE(knob, nullptr);
+
+    // The gauge ring the arc shows through, at the knob image's 29.4 of 70; a point at an angle
+    // clockwise from the top is in the arc's colour or not.
+    const auto lit = [&](const juce::Image& picture, float degrees) {
+        const float radius = 0.42f * (float) std::min(picture.getWidth(), picture.getHeight());
+        const float a = juce::degreesToRadians(degrees);
+        const auto pixel =
+            picture.getPixelAt(juce::roundToInt((float) picture.getWidth() * 0.5f + radius * std::sin(a)),
+                               juce::roundToInt((float) picture.getHeight() * 0.5f - radius * std::cos(a)));
+        const auto arc = knob->getArcColour();
+        return std::abs(pixel.getRed() - arc.getRed()) + std::abs(pixel.getGreen() - arc.getGreen())
+                   + std::abs(pixel.getBlue() - arc.getBlue())
+               < 60;
+    };
+    // The value from the engine, as a remote's or the column's change comes back. The needle points
+    // 68 degrees right of the top at 0.75 and left at 0.25: the points read lie away from it, and
+    // the one 100 degrees left lies on the way from the knob's minimum, which no arc crosses.
+    const struct
+    {
+        double value;
+        bool left, right; // lit 30 degrees left and right of the top
+    } cases[] = { { 0.75, false, true }, { 0.25, true, false }, { 0.5, false, false } };
+    for (const auto& c : cases)
+    {
+        publish("fam(Column)[0x2].BiFilter", control::ControlValue::normal(c.value));
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return std::abs(knob->getValue() - c.value) < 1e-6; }, 30000))
+            << c.value << ": " << knob->getValue();
+        const auto picture = knob->createComponentSnapshot(knob->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ(lit(picture, -30.0f), c.left) << c.value;
+        EXPECT_EQ(lit(picture, 30.0f), c.right) << c.value;
+        EXPECT_FALSE(lit(picture, -100.0f)) << c.value;
+    }
+    EXPECT_EQ(warnings(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, DefaultSkinMixerEdition, ::testing::Values(false, true),

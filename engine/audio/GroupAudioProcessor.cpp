@@ -78,6 +78,9 @@ GroupAudioProcessor::GroupAudioProcessor(const juce::String& name, int index, in
     biFilter = new fx::BiFilterFx(new audio::BiFilterUnit(2));
     filterMacro = new fx::MultiMacroFx<2>(biFilter);
     loadColumnFilterSheet(*filterMacro);
+    // A new effect runs on a copy of the signal until its owner lets it be heard: the column's
+    // filter always is (its amount at the centre selects no filter).
+    filterMacro->setBypassed(false);
 }
 
 GroupAudioProcessor::~GroupAudioProcessor() = default;

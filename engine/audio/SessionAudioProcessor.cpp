@@ -690,9 +690,10 @@ void SessionAudioProcessor::driveRoll(fx::LoopRollFx& roll, fx::MultiTweak<1>& s
         roll.requestStop();
         return;
     }
-    using Range = fx::LoopRollParametersWrapper;
-    scratch.fill(juce::jlimit(0.0, 1.0, (lengthMs - Range::minimumMs) / Range::widthMs));
-    roll.setTweak(0, scratch);
+    // The roll's own "Length" tweak: its effect-wide index 0 is redirected to the length's beat
+    // division, which moves nothing while the length is not synchronised to the effect's clock.
+    scratch.fill(fx::LoopRollFx::normaliseLength(lengthMs));
+    roll.setOwnTweak(0, scratch);
     roll.requestState(fx::Fx::on);
 }
 

@@ -1,11 +1,13 @@
 #include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/ColumnFilterSheet.h"
 #include "engine/audio/GroupAudioProcessor.h"
+#include "engine/session/MixerChannel.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "fx/presets/TweakSheetModel.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/MediaSource.h"
 #include "tests/MessageLoop.h"
+#include "tests/SignalMeasure.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +279,66 @@ TEST(ColumnProcessor, ASilentPadAddsNothingAndIsHeardFromItsPositionOnceItSounds
     firstAlone.column.getPad(0)->stop(true);
     EXPECT_GT(renderAndCompare(8, "first pad stopping and stopped"), 0.1f);
     EXPECT_EQ(columnPeak(firstAlone.out), 0.0f);
+}
+
+TEST(ColumnProcessor, TheFilterKnobCutsTheHighsBelowItsCentreAndTheLowsAboveItAndNothingAtItsCentre)
+{
+    // A flat spectrum that repeats every frame the measure reads: each octave band's level is the
+    // filter's response alone, with none of the scatter of random noise.
+    constexpr double rate = 48000.0;
+    constexpr int frameOrder = 14, frame = 1 << frameOrder;
+    std::vector<float> cycles;
+    const auto cycle = tarvelion::test::flatSpectrumCycle(frameOrder, 0.1f);
+    for (int k = 0; k < 24; ++k)
+        cycles.insert(cycles.end(), cycle.begin(), cycle.end());
+    const graph_test::SampleMedia media(cycles, rate);
+
+    graph_test::GraphRig rig(graph_test::graphFeatures(false, false), rate, 256);
+    rig.start();
+    auto& pad = *rig.session.getGridPad(0, 0, 0);
+    pad.getAudioProcessor()->setSource(media.makeSource(), false, 16, 120.0);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return graph_test::heldWhole(pad); }));
+    rig.processor().setPadPlayRequest(0, 0, true, true);
+    rig.render(16);
+    ASSERT_TRUE(pad.getAudioProcessor()->isPlaying());
+
+    // The knob as the mixer channel takes it (from the skin or a remote): its bands after the
+    // fade and the glide, against the knob at its centre.
+    auto& channel = *rig.session.getMixerChannel(0);
+    const auto bandsAt = [&](double amount) {
+        channel.setBiFilter(amount);
+        rig.render(8);
+        const size_t from = rig.left().size();
+        rig.render(2 * frame / 256);
+        return tarvelion::test::octaveBandLevels(rig.left(), from, rig.left().size(), rate, frameOrder);
+    };
+    const auto centre = bandsAt(0.5);
+    const auto band = [](double hz) { return (int) std::lround(std::log2(hz / 20.0)); };
+    const struct
+    {
+        double amount;
+        double keptFrom, keptTo; // Hz: the bands within `kept` dB of the centre's
+        double cutFrom, cutTo;   // Hz: the bands at least cutDb below it
+        double kept, cutDb;
+    } cases[] = {
+        { 0.0, 20, 40, 1280, 20480, 1.5, 20.0 },    // low-pass at its lowest
+        { 0.25, 20, 640, 5120, 20480, 1.5, 10.0 },  // low-pass halfway
+        { 0.75, 2560, 20480, 20, 160, 1.5, 20.0 },  // high-pass halfway
+        { 1.0, 10240, 20480, 20, 1280, 1.5, 25.0 }, // high-pass at its highest
+        { 0.497, 20, 20480, 0, 0, 0.05, 0.0 },      // the centre's dead zone: no filter
+        { 0.503, 20, 20480, 0, 0, 0.05, 0.0 },
+        { 0.5, 20, 20480, 0, 0, 0.05, 0.0 }, // back from a side: the filter fades out
+    };
+    for (const auto& c : cases)
+    {
+        const auto bands = bandsAt(c.amount);
+        for (int b = band(c.keptFrom); b < band(c.keptTo); ++b)
+            EXPECT_NEAR(bands[(size_t) b], centre[(size_t) b], c.kept)
+                << "amount " << c.amount << ", band from " << 20 * (1 << b) << " Hz";
+        for (int b = c.cutDb > 0.0 ? band(c.cutFrom) : 0; b < (c.cutDb > 0.0 ? band(c.cutTo) : 0); ++b)
+            EXPECT_LT(bands[(size_t) b], centre[(size_t) b] - c.cutDb)
+                << "amount " << c.amount << ", band from " << 20 * (1 << b) << " Hz";
+    }
 }
 
 TEST(ColumnProcessor, TheFilterMacroHandsTheModeFlagToItsBiFilterAroundPrepareAndRelease)

@@ -11,6 +11,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 namespace tarvelion_engine::graph_test
 {
 /** Stereo media in memory whose every sample is one value; it must outlive the sources it makes. */
@@ -21,6 +23,25 @@ struct ConstantMedia
     {
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill(samples.getWritePointer(ch), value, samples.getNumSamples());
+    }
+
+    qorv::MediaSource* makeSource() const
+    {
+        return new qorv::MediaSource(
+            new qorv::ExtendedAudioFormatReader(new AudioBufferReader(samples, rate), true, true, false));
+    }
+
+    juce::AudioBuffer<float> samples;
+    double rate;
+};
+
+/** Stereo media in memory, both channels the given samples; it must outlive the sources it makes. */
+struct SampleMedia
+{
+    SampleMedia(const std::vector<float>& mono, double sampleRate) : samples(2, (int) mono.size()), rate(sampleRate)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy(samples.getWritePointer(ch), mono.data(), (int) mono.size());
     }
 
     qorv::MediaSource* makeSource() const

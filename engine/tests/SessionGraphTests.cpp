@@ -6,11 +6,13 @@
 #include "media/recorder/RecorderThread.h"
 #include "media/tests/MediaTestSupport.h"
 #include "tests/MessageLoop.h"
+#include "tests/SignalMeasure.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <unistd.h>
 
 namespace tarvelion_engine
@@ -188,6 +190,68 @@ TEST(SessionGraph, UnderLinkWithAPeerTheClockRunsWhateverTheBypassSaysOnLinksTem
     processor.setAbletonLinkEnabled(false);
     rig.render(1);
     EXPECT_FALSE(clock.isRunning());
+}
+
+TEST(SessionGraph, BeatRepeatRepeatsASliceOfTheHeldBeatFractionAtTheSessionsTempoAndFollowsItsChanges)
+{
+    // White noise repeats nowhere of its own: the output's repeat period is the roll's length.
+    constexpr double rate = 48000.0;
+    std::vector<float> noise((size_t) (8 * rate));
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> sample(-0.25f, 0.25f);
+    for (float& v : noise)
+        v = sample(generator);
+    const graph_test::SampleMedia media(noise, rate);
+
+    // Slot 0 holds the master's roll, slot 1 the first column's.
+    for (const int slot : { 0, 1 })
+    {
+        SCOPED_TRACE(slot == 0 ? "master" : "column");
+        GraphRig rig(graphFeatures(true, false), rate, graphBlock);
+        rig.start();
+        auto& pad = *rig.session.getGridPad(0, 0, 0);
+        pad.getAudioProcessor()->setSource(media.makeSource(), false, 16, 120.0);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return graph_test::heldWhole(pad); }));
+        rig.processor().setPadPlayRequest(0, 0, true, true);
+        auto& fx = *rig.session.getFx(slot);
+        // The tempo as the transport's field and its tap set it: on the clock, then (from the
+        // message thread) the session's target.
+        const auto setTempo = [&](double bpm) {
+            rig.session.getTransport()->setBpm(bpm);
+            return tarvelion::test::pumpUntil([&] {
+                return std::abs(rig.processor().getParameterValue(Id::targetBpmParameter)
+                                    * SessionAudioProcessor::bpmScale
+                                - bpm)
+                       < 1e-3;
+            });
+        };
+        ASSERT_TRUE(setTempo(100.0));
+        rig.render(16);
+        ASSERT_TRUE(pad.getAudioProcessor()->isPlaying());
+
+        // The beat repeat buttons "1/4" and "1/8" as they are held.
+        const struct
+        {
+            double bpm, beats;
+        } steps[] = {
+            { 100.0, 0.25 },
+            { 100.0, 0.125 }, // sliding over to the next button
+            { 140.0, 0.125 }, // the tempo changed while it is held
+            { 140.0, 0.25 },
+        };
+        for (const auto& step : steps)
+        {
+            ASSERT_TRUE(setTempo(step.bpm));
+            fx.toggleRoll(true, step.beats);
+            rig.render(64); // the new length is captured once and repeats from then on
+            const size_t from = rig.left().size();
+            rig.render(128);
+            EXPECT_NEAR(tarvelion::test::repeatPeriod(rig.left(), from, rate, 15), 60.0 / step.bpm * step.beats, 0.0005)
+                << step.beats << " beat at " << step.bpm << " BPM";
+        }
+        fx.toggleRoll(false, 0.25);
+        EXPECT_FALSE(fx.isRollOn());
+    }
 }
 
 TEST(SessionGraph, MasterMuteFadesOverOneBlockAndThePreviewPlaysAtTheMasterVolume)

@@ -30,6 +30,9 @@ LoopRollFx::LoopRollFx(audio::LoopRollUnit* unit)
       roll(unit)
 {
     seedUnitValue(0, roll->getLength());
+    // The tweak information is made here, not by the first write: the session's rolls are first
+    // driven from inside an audio block.
+    getOwnTweakInfo(0);
 }
 
 const TweakInfo& LoopRollFx::getOwnTweakInfo(int index)

@@ -34,6 +34,12 @@ public:
     /** Takes the unit. */
     explicit LoopRollFx(audio::LoopRollUnit* unit);
 
+    /** The own "Length" tweak's value of a roll length in ms (10..6000 ms onto 0..1). */
+    static double normaliseLength(double ms)
+    {
+        return juce::jlimit(0.0, 1.0, (ms - LoopRollParametersWrapper::minimumMs) / LoopRollParametersWrapper::widthMs);
+    }
+
     const TweakInfo& getOwnTweakInfo(int index) override;
     audio::LoopRollUnit& getRollUnit() const { return *roll; }
 
