@@ -1,8 +1,10 @@
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
+#include "samples/TrackFiles.h"
 #include "samples/import/ImportAnalyser.h"
 #include "samples/import/ImportJobs.h"
 #include "samples/import/MediaImportQueue.h"
+#include "samples/packs/PackArchives.h"
 
 #include "ImportFixtures.h"
 #include "PackFixtures.h"
@@ -602,6 +604,40 @@ TEST_F(FolderImportTest, PipesSocketsAndDevicesAreRefusedUnopenedAndTheNextImpor
                                       std::pair { device, "a device" }, std::pair { socket, "a socket" } })
         EXPECT_EQ(context.failureReasons[file.getFullPathName()], "Not a regular file: " + juce::String(kind))
             << file.getFullPathName();
+}
+
+TEST_F(FolderImportTest, AnUnpackingCutShortByAKillIsClearedAtTheNextStartAndAFinishedOneStays)
+{
+    // A finished unpacking, then one whose process is killed as it writes a sound past the size its
+    // files may have (SIGXFSZ): its document written, the sound half.
+    const juce::String writeZips = "import os, sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                   "    z.writestr('Kept.json', '{\"name\":\"Kept\"}')\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                   "    z.writestr('Killed.json', '{\"name\":\"Killed\"}')\n"
+                                   "    z.writestr('samples/Big.wav', os.urandom(4 << 20))\n";
+    const auto kept = scratch.getChildFile("Kept.zvxl"), killed = scratch.getChildFile("Killed.zvxl");
+    ASSERT_EQ(samples::test::runTool({ "python3", "-c", writeZips, kept.getFullPathName(), killed.getFullPathName() }),
+              0);
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::importPackArchive(context, kept));
+    samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
+
+    juce::ChildProcess child;
+    ASSERT_TRUE(
+        child.start(juce::StringArray { "prlimit", "--fsize=" + juce::String(2 << 20), "--core=0", SAMPLES_IMPORT_CHILD,
+                                        scratch.get().getFullPathName(), killed.getFullPathName() },
+                    juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(60000));
+    const auto samplesFolder = samples::trackfiles::getSamplesFolder();
+    const auto cutShort = samplesFolder.getChildFile("Killed");
+    ASSERT_TRUE(cutShort.getChildFile("Killed.json").existsAsFile()) << "the kill missed the unpacking: " << output;
+
+    samples::Collection::getInstance().open(); // the next start
+    EXPECT_FALSE(cutShort.exists());
+    EXPECT_TRUE(samplesFolder.getChildFile("Kept/Kept.json").existsAsFile());
+    EXPECT_EQ(sql("SELECT name FROM samplePacks;"), "Kept");
 }
 
 class ImportReportTest : public ::testing::Test
