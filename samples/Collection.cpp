@@ -5,6 +5,7 @@
 #include "samples/CollectionGenericElement.h"
 #include "samples/LookupTables.h"
 #include "samples/NameTables.h"
+#include "samples/packs/PackArchives.h"
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <sqlite3.h>
@@ -98,7 +99,10 @@ void Collection::open()
         }
     }
     if (database != nullptr && database->isOpen() && lastFailure == OpenFailure::none)
+    {
         database->setReady();
+        tarvelion_engine::removeUnfinishedPackFolders(*database);
+    }
 }
 
 bool Collection::moveAside(const juce::File& file)

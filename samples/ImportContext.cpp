@@ -24,6 +24,20 @@ ImportContext::ImportedHandler& importedFilesHandler()
 }
 } // namespace
 
+ImportPathList::ImportPathList(std::initializer_list<juce::String> initial)
+{
+    for (const auto& path : initial)
+        addIfNotAlreadyThere(path);
+}
+
+bool ImportPathList::addIfNotAlreadyThere(const juce::String& path)
+{
+    if (!index.insert(path).second)
+        return false;
+    paths.add(path);
+    return true;
+}
+
 void ImportContext::addFailedFile(const juce::String& path, const juce::String& reason)
 {
     failedFiles.addIfNotAlreadyThere(path);

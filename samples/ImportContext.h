@@ -4,9 +4,41 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <unordered_set>
 
 namespace tarvelion_engine
 {
+/** Paths in the order they were first added, each once, with a look-up that does not read the
+    list through: an import may list tens of thousands of files. */
+class ImportPathList
+{
+public:
+    ImportPathList() = default;
+    ImportPathList(std::initializer_list<juce::String> initial);
+
+    /** Adds the path at the end unless it is listed; whether it was added. */
+    bool addIfNotAlreadyThere(const juce::String& path);
+    /** The same: a path is listed once. */
+    void add(const juce::String& path) { addIfNotAlreadyThere(path); }
+    bool contains(const juce::String& path) const { return index.count(path) != 0; }
+
+    int size() const noexcept { return paths.size(); }
+    bool isEmpty() const noexcept { return paths.isEmpty(); }
+    const juce::String& operator[](int n) const noexcept { return paths[n]; }
+    const juce::String* begin() const noexcept { return paths.begin(); }
+    const juce::String* end() const noexcept { return paths.end(); }
+    const juce::StringArray& getPaths() const noexcept { return paths; }
+    juce::String joinIntoString(const juce::String& separator) const { return paths.joinIntoString(separator); }
+
+    bool operator==(const ImportPathList& other) const { return paths == other.paths; }
+    bool operator==(const juce::StringArray& other) const { return paths == other; }
+
+private:
+    juce::StringArray paths;
+    std::unordered_set<juce::String> index;
+};
+
 /** The record carried through one import or export: its switches, and the lists and ids it
     fills. Each job works on its own copy; copying copies every field, job included. */
 struct ImportContext
@@ -16,7 +48,7 @@ struct ImportContext
 
     juce::StringArray importedFiles;
     juce::StringArray importedPacks;
-    juce::StringArray failedFiles;
+    ImportPathList failedFiles;
     /** Why a failed file was refused, by its path (case counts), where there is more to say than
         its name: the import's report gives it beside the path. */
     juce::StringPairArray failureReasons { false };

@@ -5,6 +5,7 @@
 // brought, selected, each row with its name drawn. Screenshots go to build/screenshots.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "tests/HeldFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -145,15 +146,16 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
     EXPECT_FALSE(shows("browseByPacks"));
     EXPECT_FALSE(zoneRisen());
 
-    // --- A folder of two sounds, both chosen (a job each, queued in the list's order). The second
-    // is a named pipe that holds its job until the test writes the sound into it: the notification
+    // --- A folder of two sounds, both chosen (a job each, queued in the list's order). The test
+    // holds the second, so that its opening holds its job until the test lets go: the notification
     // stays up after the first job has ended and the collection waits; it opens once both have
     // ended, on every track, the two selected.
-    const std::string folder = home + "/Field Recordings", held = home + "/Rain Loop.wav";
+    const std::string folder = home + "/Field Recordings";
     runAndRead("mkdir -p '" + folder + "' && sox -n -r 48000 -c 2 -b 16 '" + folder
-               + "/Bell Hit.wav' synth 1 sine 700 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + held
-               + "' synth 2 sine 300 gain -6");
-    ASSERT_EQ(::mkfifo((folder + "/Rain Loop.wav").c_str(), 0644), 0);
+               + "/Bell Hit.wav' synth 1 sine 700 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + folder
+               + "/Rain Loop.wav' synth 2 sine 300 gain -6");
+    tarvelion::test::HeldFile hold(folder + "/Rain Loop.wav");
+    ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
     ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(folder, true));
     EXPECT_TRUE(waitFor([&] { return zoneRisen() && textOf("notificationZone").rfind("Importing ", 0) == 0; }, 60000))
         << textOf("notificationZone");
@@ -165,11 +167,7 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
         EXPECT_TRUE(zoneRisen());
         EXPECT_FALSE(shows("browseByPacks")) << textOf("browseByPacks");
     }
-    const auto writer = startTool("exec cat '" + held + "' > '" + folder + "/Rain Loop.wav'");
-    ASSERT_TRUE(toolEnded(writer));
-    // The pipe replaced by the file itself for later readers.
-    runAndRead("cp '" + held + "' '" + folder + "/Rain.tmp' && mv '" + folder + "/Rain.tmp' '" + folder
-               + "/Rain Loop.wav'");
+    hold.release();
     ASSERT_TRUE(pollUntil([&] { return query("select count(*) from sampleTracks") == "2\n"; }, 60000))
         << query("select name from sampleTracks");
     theBrowserShows("All items (2): Bell Hit, Rain Loop", 2);

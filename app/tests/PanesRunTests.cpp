@@ -7,6 +7,7 @@
 // pack loads leaves the log clean.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "tests/HeldFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -141,9 +142,9 @@ protected:
         return {};
     }
 
-    /** An import of a folder of two sox-made files, one of them a named pipe that holds the import
-        at its file until the test writes the sound into it: the zone rises with the import's start,
-        shows the file it takes, and goes back down once the import ends. */
+    /** An import of a folder of two sox-made files, one of them held by the test, so that its
+        opening holds the import at that file until the test lets go: the zone rises with the
+        import's start, shows the file it takes, and goes back down once the import ends. */
     void importRaisesTheNotificationZone()
     {
         const auto zone = placeOf("notificationZone");
@@ -157,11 +158,12 @@ protected:
         risen = onScreen(risen);
         const auto resting = shoot("resting.png");
 
-        const std::string folder = home + "/import", sound = home + "/Held.wav";
+        const std::string folder = home + "/import";
         runAndRead("mkdir -p '" + folder + "' && sox -n -r 48000 -c 2 -b 16 '" + folder
-                   + "/One.wav' synth 1 sine 300 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + sound
-                   + "' synth 1 sine 500 gain -6");
-        ASSERT_EQ(::mkfifo((folder + "/Held.wav").c_str(), 0644), 0);
+                   + "/One.wav' synth 1 sine 300 gain -6 && sox -n -r 48000 -c 2 -b 16 '" + folder
+                   + "/Held.wav' synth 1 sine 500 gain -6");
+        tarvelion::test::HeldFile hold(folder + "/Held.wav");
+        ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
         evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + folder + "')");
 
         double share = 0;
@@ -178,11 +180,7 @@ protected:
         // Still up while the import waits at its file.
         EXPECT_GT(differingShare(resting, shoot("now.png"), risen), 0.9);
 
-        // The sound into the pipe, then the pipe replaced by the file itself for later readers.
-        const auto writer = startTool("exec cat '" + sound + "' > '" + folder + "/Held.wav'");
-        ASSERT_TRUE(toolEnded(writer));
-        runAndRead("cp '" + sound + "' '" + folder + "/Held.tmp' && mv '" + folder + "/Held.tmp' '" + folder
-                   + "/Held.wav'");
+        hold.release();
         EXPECT_TRUE(waitFor(
             [&] {
                 share = differingShare(resting, shoot("now.png"), risen);

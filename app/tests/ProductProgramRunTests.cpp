@@ -10,6 +10,7 @@
 #include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
+#include "tests/HeldFile.h"
 #include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -667,17 +668,17 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
     // The skin's debugger listens on its fixed port: in a network of the test's own.
     if (tarvelion::test::rerunInOwnLoopback())
         return;
-    // A thousand sounds: one at the folder's top, a named pipe, and 999 in a folder inside it. The
-    // import waits at the pipe for as long as the test wants, however fast the machine imports the
-    // others. It is started as the skin's collection starts it, so it waits for neither a chooser
-    // nor typed keys.
+    // A thousand sounds: one at the folder's top, which the test holds, and 999 in a folder inside
+    // it. The import waits at the held one until the test lets go, however fast the machine imports
+    // the others. It is started as the skin's collection starts it, so it waits for neither a
+    // chooser nor typed keys.
     const std::string folder = home + "/thousand";
     runAndRead("mkdir -p '" + folder + "/more' && cd '" + folder
                + "/more' && sox -n -r 44100 -c 1 s0.wav synth 0.5 sine 440 2>/dev/null"
-                 " && for i in $(seq 1 998); do cp s0.wav s$i.wav; done");
-    const std::string pipe = folder + "/s999.wav";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    const std::string countSources = "find '" + folder + "' -type f -o -type p | wc -l";
+                 " && for i in $(seq 1 998); do cp s0.wav s$i.wav; done && cp s0.wav ../s999.wav");
+    tarvelion::test::HeldFile hold(folder + "/s999.wav");
+    ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
+    const std::string countSources = "find '" + folder + "' -type f | wc -l";
     ASSERT_EQ(runAndRead(countSources), "1000\n");
     ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
     start();
@@ -691,23 +692,16 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
     ASSERT_FALSE(windowOf("Quit Tarvelion?", 30000).empty()) << "the import ended before the quit";
     requestQuit();
     EXPECT_TRUE(pollUntil([&] { return quitQuestionsShown() == "1\n"; }, 5000));
-    // Yes cuts the job short: once the pipe lets go of the file it waits at (closed unwritten, so
-    // that file is no sound), the program ends without importing what it had not reached when the
-    // job was stopped, its library sound. The pipe lets go before the quit reaches the job, and the
-    // import may finish the folder in that time (it commits many files a transaction): how many
-    // landed is not told here; samples' AnImportJobStoppedWhileItWaits... shows what a stop leaves
-    // out.
+    // Yes cuts the job short: once the test lets go of the file it waits at, the program ends
+    // without importing what it had not reached when the job was stopped, its library sound. The
+    // file may be let go before the quit reaches the job, and the import may finish the folder in
+    // that time (it commits many files a transaction): how many landed is not told here; samples'
+    // AnImportJobStoppedWhileItWaits... shows what a stop leaves out.
     EXPECT_TRUE(answer("Quit Tarvelion?", "Return"));
+    hold.release();
     int status = -1;
     const pid_t waited = pid;
-    const bool ended = pollUntil(
-        [&] {
-            if (::waitpid(waited, &status, WNOHANG) == waited)
-                return true;
-            runAndRead("timeout 1 sh -c ': > \"$0\"' '" + pipe + "' 2>/dev/null");
-            return false;
-        },
-        60000);
+    const bool ended = pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, 60000);
     ASSERT_TRUE(ended) << "the program did not end";
     pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

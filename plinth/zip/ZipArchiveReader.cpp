@@ -226,6 +226,28 @@ bool ZipArchiveReader::extractNextEntry(juce::File& extracted)
     return tryExtractNextEntry(extracted).wasOk() && entryLeft;
 }
 
+juce::Result ZipArchiveReader::skipNextEntry()
+{
+    if (refusal.failed())
+        return refusal;
+    zip_stat_t info;
+    juce::String name, relative;
+    bool isFolder = false;
+    if (!lookUpCurrentEntry(info, name))
+    {
+        if (isAtEnd())
+            return juce::Result::ok();
+        ++nextEntry;
+        return juce::Result::ok(); // unreadable: nothing of it is used
+    }
+    ++nextEntry;
+    if (relativePathFor(name, ignoreFolders, relative, isFolder))
+        return juce::Result::ok();
+    failed = true;
+    return core::logFailure(getLogContext(), juce::Result::fail("Refused the entry name " + name
+                                                                + ": it would leave the destination folder"));
+}
+
 juce::Result ZipArchiveReader::checkArchive()
 {
     if (archive == nullptr)

@@ -75,6 +75,11 @@ public:
         the disk writing <file> ...", "Cannot write <file>: <system text>", ...), and hasFailed. */
     juce::Result tryExtractNextEntry(juce::File& extracted);
 
+    /** Passes over the next entry without reading or writing it. Ok when it was passed over or
+        none was left; an entry whose name would leave the destination is refused as extracting it
+        would be ("Refused the entry name <name> ..."), and hasFailed. */
+    juce::Result skipNextEntry();
+
     /** True once an extraction failed for a reason other than the end of the archive (a refused
         name, a wrong password, a damaged entry, no room, a write error): the archive was not
         extracted completely, and an import must report failure. */

@@ -2,6 +2,7 @@
 #include "samples/SampleTrack.h"
 #include "samples/import/ImportAnalyser.h"
 
+#include "foundation/core/FailureLog.h"
 #include "foundation/machine/SandboxAccess.h"
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
@@ -15,7 +16,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace tarvelion_engine
 {
@@ -172,6 +178,13 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
     // pack, a file met by two walks) is not read again.
     if (context.importedFiles.contains(path) || context.importedPacks.contains(path))
         return false;
+    // A pipe, a socket or a device is never opened: a pipe would hold the import until someone
+    // writes into it.
+    if (const auto refusal = packfiles::irregularFileReason(file); refusal.isNotEmpty())
+    {
+        context.addFailedFile(path, refusal);
+        return false;
+    }
     ImportFileTransaction transaction(samples::Collection::getInstance().getDatabase());
 
     if (file.getFileExtension() == ".json")
@@ -213,12 +226,18 @@ namespace
 {
 /** One entry of a folder walk, as importSingleFile takes it: a media file goes to the queue to be
     read beside the others, a path the import cannot take to the queue's failed list at its turn; a
-    document or an archive is imported at once, after what was queued before it. */
+    document or an archive is imported at once, after what was queued before it. What is not a
+    regular file is listed with the reason at once, unopened. */
 void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImportQueue& queue)
 {
     const auto path = entry.getFullPathName();
     if (importIsSkipped(entry, context) || queue.isTaken(path))
         return;
+    if (const auto refusal = packfiles::irregularFileReason(entry); refusal.isNotEmpty())
+    {
+        context.addFailedFile(path, refusal);
+        return;
+    }
     const auto extension = entry.getFileExtension();
     const bool isFile = entry.existsAsFile();
     if (extension == ".json" || (isFile && isPackArchiveName(extension)))
@@ -232,16 +251,107 @@ void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImp
         queue.addFailedPath(path);
 }
 
-bool importFolderInto(const juce::File& folder, ImportContext& context, MediaImportQueue& queue)
+/** One folder import's walk: the real folders it has taken (by device and inode, so that a link
+    or a mount met again is not walked again), and the entries it has met. */
+struct ImportFolderWalk
 {
-    if (importIsSkipped(folder, context))
+    ImportContext& context;
+    MediaImportQueue& queue;
+    juce::String rootPath; // the imported folder, links resolved
+    std::set<std::pair<dev_t, ino_t>> seen;
+    int entries = 0;
+    bool stopped = false; // at the bound of entries
+};
+
+/** The path with every link resolved; empty when it leads nowhere. */
+juce::String importRealPath(const juce::File& file)
+{
+    char* resolved = ::realpath(file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const auto path = juce::String::fromUTF8(resolved);
+    std::free(resolved);
+    return path;
+}
+
+/** Lists a folder the walk will not take, with the reason, in the report and the failure log. */
+void importLeaveOutFolder(ImportFolderWalk& walk, const juce::File& folder, const juce::String& reason)
+{
+    walk.context.addFailedFile(folder.getFullPathName(), reason);
+    core::logFailure("Importing " + walk.rootPath, juce::Result::fail(folder.getFullPathName() + ": " + reason));
+}
+
+/** Whether the subfolder is walked: not skipped, a real folder not taken yet and not one that
+    holds the imported folder (a link back up), and not deeper than the bound. */
+bool importTakesSubfolder(ImportFolderWalk& walk, const juce::File& subfolder, int depth, std::pair<dev_t, ino_t>& key)
+{
+    if (importIsSkipped(subfolder, walk.context))
         return false;
-    // Without ignoreHiddenFiles, hidden entries are walked too.
-    for (const auto& document : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+    struct stat info;
+    if (::stat(subfolder.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    key = { info.st_dev, info.st_ino };
+    if (walk.seen.count(key) != 0)
+    {
+        walk.context.addFailedFile(subfolder.getFullPathName(), "Not followed: this import takes that folder already");
+        return false;
+    }
+    const auto real = importRealPath(subfolder);
+    if (real.isEmpty())
+        return false;
+    if (walk.rootPath.startsWith(real.endsWithChar('/') ? real : real + "/"))
+    {
+        walk.context.addFailedFile(subfolder.getFullPathName(),
+                                   "Not followed: it leads to " + real + ", which holds the imported folder");
+        return false;
+    }
+    if (depth > ImportFolderBounds::maxDepth)
+    {
+        importLeaveOutFolder(walk, subfolder,
+                             "Left out: it lies more than " + juce::String(ImportFolderBounds::maxDepth)
+                                 + " folders deep inside the imported folder");
+        return false;
+    }
+    return true;
+}
+
+/** The folder's entries as the file system lists them, whether each is a folder (through links),
+    as far as the bound of entries allows. */
+std::vector<std::pair<juce::File, bool>> importListFolder(ImportFolderWalk& walk, const juce::File& folder)
+{
+    std::vector<std::pair<juce::File, bool>> entries;
+    // Without ignoreHiddenFiles, hidden entries are listed too.
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories,
+                                                           juce::File::FollowSymlinks::no))
+    {
+        if (walk.context.isCancelled())
+            break;
+        if (walk.entries >= ImportFolderBounds::maxEntries)
+        {
+            walk.stopped = true;
+            importLeaveOutFolder(walk, folder,
+                                 "The import stopped in this folder: it had met "
+                                     + juce::String(ImportFolderBounds::maxEntries)
+                                     + " files and folders, the most one import takes");
+            break;
+        }
+        ++walk.entries;
+        entries.emplace_back(entry.getFile(), entry.isDirectory());
+    }
+    return entries;
+}
+
+void importFolderInto(ImportFolderWalk& walk, const juce::File& folder, int depth)
+{
+    auto& context = walk.context;
+    auto& queue = walk.queue;
+    const auto entries = importListFolder(walk, folder);
+    for (const auto& [document, isFolder] : entries)
     {
         if (context.isCancelled())
-            return true;
-        importFolderEntry(document, context, queue);
+            return;
+        if (!isFolder && document.getFileName().endsWith(".json"))
+            importFolderEntry(document, context, queue);
     }
     if (context.installDefaults)
         for (const auto* name : { "default.zvxl", "default.zvxv", "default.json" })
@@ -251,28 +361,37 @@ bool importFolderInto(const juce::File& folder, ImportContext& context, MediaImp
                 importSingleFile(file, context);
             }
 
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+    for (const auto& entry : entries)
     {
         if (context.isCancelled())
-            return true;
-        importFolderEntry(entry, context, queue);
+            return;
+        importFolderEntry(entry.first, context, queue);
     }
-    for (const auto& subfolder : folder.findChildFiles(juce::File::findDirectories, false))
+    for (const auto& [subfolder, isFolder] : entries)
     {
-        if (context.isCancelled())
-            return true;
-        importFolderInto(subfolder, context, queue);
+        if (context.isCancelled() || walk.stopped)
+            return;
+        std::pair<dev_t, ino_t> key;
+        if (isFolder && importTakesSubfolder(walk, subfolder, depth + 1, key))
+        {
+            walk.seen.insert(key);
+            importFolderInto(walk, subfolder, depth + 1);
+        }
     }
-    return true;
 }
 } // namespace
 
 bool importFolder(const juce::File& folder, ImportContext& context)
 {
+    if (importIsSkipped(folder, context))
+        return false;
     MediaImportQueue queue(context);
-    const bool imported = importFolderInto(folder, context, queue);
+    ImportFolderWalk walk { context, queue, importRealPath(folder), {}, 0, false };
+    if (struct stat info; ::stat(folder.getFullPathName().toRawUTF8(), &info) == 0)
+        walk.seen.insert({ info.st_dev, info.st_ino });
+    importFolderInto(walk, folder, 0);
     queue.flush();
-    return imported;
+    return true;
 }
 
 bool importPath(const juce::String& paths, const ImportContext& context)
@@ -283,8 +402,9 @@ bool importPath(const juce::String& paths, const ImportContext& context)
 void showImportReport(const ImportContext& context)
 {
     juce::StringArray failed;
+    // A folder met as a file is not told of; one the walk left out has its reason.
     for (const auto& path : context.failedFiles)
-        if (!juce::File(path).isDirectory())
+        if (!juce::File(path).isDirectory() || context.failureReasons.containsKey(path))
         {
             const auto reason = context.failureReasons[path];
             failed.add(reason.isEmpty() ? path : path + ": " + reason);

@@ -12,12 +12,26 @@ juce::StringArray splitImportPaths(const juce::String& paths);
 /** Queues an import of the path list on the library controllable's pool; false when there is no
     controllable to run it (nothing is queued then). */
 bool importPath(const juce::String& paths, const ImportContext& context);
-/** Imports one file on the calling thread; whether the file was taken. */
+/** Imports one file on the calling thread; whether the file was taken. A path that is not a regular
+    file (through links) is listed as failed with the reason, never opened. */
 bool importSingleFile(const juce::File& file, ImportContext& context);
+/** How far one folder import walks. Each real folder is walked once: a link to a folder the walk
+    has taken already, or to one that holds the imported folder, is not followed. A folder deeper
+    than maxDepth below the imported one is left out, and the walk stops once it has met maxEntries
+    entries; either is listed among the failed files with the reason, and logged. What was found
+    before is imported. */
+struct ImportFolderBounds
+{
+    static constexpr int maxDepth = 32;
+    static constexpr int maxEntries = 100000;
+};
+
 /** Imports a folder on the calling thread: its media files are read on threads of their own and
     written in the files' order in short transactions of many files (MediaImportQueue), so that the
     library is never held for the whole folder nor while a file is read; documents and archives in
-    their own transaction each. False only when the folder is to be skipped. */
+    their own transaction each. The walk keeps ImportFolderBounds and ends at a cancel. An entry
+    that is not a regular file (a named pipe, a socket, a device, through links) is listed as
+    failed with the reason, never opened. False only when the folder is to be skipped. */
 bool importFolder(const juce::File& folder, ImportContext& context);
 /** Shows the files that could not be imported, each with its reason where the context has one,
     in a window that does not block: the list scrolls in a box of bounded height above the OK

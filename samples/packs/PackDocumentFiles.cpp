@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace tarvelion_engine::packfiles
 {
@@ -23,10 +24,30 @@ juce::File fileInsideFolder(const juce::File& folder, const juce::String& name)
     return file;
 }
 
+bool isRegularFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+juce::String irregularFileReason(const juce::File& file)
+{
+    struct stat info;
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return {};
+    if (S_ISFIFO(info.st_mode))
+        return "Not a regular file: a named pipe";
+    if (S_ISSOCK(info.st_mode))
+        return "Not a regular file: a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "Not a regular file: a device";
+    return "Not a regular file";
+}
+
 juce::var readJsonObject(const juce::File& file)
 {
     juce::var parsed;
-    if (!file.existsAsFile() || core::readJsonFile(file, parsed).failed())
+    if (!isRegularFile(file) || core::readJsonFile(file, parsed).failed())
         return {};
     // The framework counts arrays as objects too; only a JSON object is a document.
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();

@@ -43,6 +43,11 @@ std::int64_t importPadSample(ImportContext& context, const juce::String& sampleN
         context.failedFiles.addIfNotAlreadyThere(samplesFolder.getFullPathName() + "/" + sampleName);
         return -1;
     }
+    if (const auto refusal = packfiles::irregularFileReason(document); refusal.isNotEmpty())
+    {
+        context.addFailedFile(document.getFullPathName(), refusal);
+        return -1;
+    }
     if (document.existsAsFile())
         return importTrackDocument(context, packfiles::readJsonObject(document), document, 4);
     if (mediaFileWithoutDocument && media.existsAsFile())

@@ -117,6 +117,11 @@ std::int64_t importTrackDocument(ImportContext& context, const juce::var& docume
         listUnsafeDocumentName(context, folder, mediaName);
         return -1;
     }
+    if (const auto refusal = packfiles::irregularFileReason(media); refusal.isNotEmpty())
+    {
+        context.addFailedFile(media.getFullPathName(), refusal);
+        return -1;
+    }
     const auto storedPath = getStoredTrackPath(context, media);
     const auto documentPath = documentFile.getFullPathName();
     if (context.importedFiles.contains(documentPath) || context.failedFiles.contains(documentPath))
@@ -267,6 +272,11 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
     if (context.isCancelled())
         return -1;
     context.setProgressText("Importing " + mediaFile.getFileNameWithoutExtension());
+    if (const auto refusal = packfiles::irregularFileReason(mediaFile); refusal.isNotEmpty())
+    {
+        context.addFailedFile(mediaFile.getFullPathName(), refusal);
+        return -1;
+    }
     auto* database = samples::Collection::getInstance().getDatabase();
     if (database == nullptr)
         return -1;
@@ -290,7 +300,7 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
 juce::String copyTrackArtwork(const juce::File& picture, const juce::String& trackPath, const juce::File& thumbnail)
 {
     namespace trackfiles = samples::trackfiles;
-    if (!picture.existsAsFile())
+    if (!packfiles::isRegularFile(picture))
         return {};
     const auto folder = trackfiles::getTrackArtworksFolder();
     folder.createDirectory();
@@ -298,7 +308,7 @@ juce::String copyTrackArtwork(const juce::File& picture, const juce::String& tra
     const auto copied = trackfiles::getArtworkFile(folder, id, false);
     picture.copyFileTo(copied);
     const auto thumbnailCopy = trackfiles::getArtworkFile(folder, id, true);
-    if (thumbnail.existsAsFile())
+    if (packfiles::isRegularFile(thumbnail))
         thumbnail.copyFileTo(thumbnailCopy);
     else
         trackfiles::writeArtworkThumbnail(thumbnailCopy, juce::ImageCache::getFromFile(copied));

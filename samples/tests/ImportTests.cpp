@@ -1,14 +1,18 @@
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
+#include "samples/TrackFiles.h"
 #include "samples/import/ImportAnalyser.h"
 #include "samples/import/ImportJobs.h"
 #include "samples/import/MediaImportQueue.h"
+#include "samples/packs/PackArchives.h"
 
 #include "ImportFixtures.h"
 #include "PackFixtures.h"
 #include "SamplesTestSupport.h"
+#include "tests/HeldFile.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
+#include "tests/ScopedFailureLog.h"
 #include "tests/ThreadJoiner.h"
 #include "tests/XTools.h"
 
@@ -16,11 +20,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace samples::import_tests
 {
@@ -291,13 +299,13 @@ TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStal
     EXPECT_EQ(sql("SELECT group_concat(filePath, '|') FROM (SELECT filePath FROM sampleTracks ORDER BY id);"),
               walked.joinIntoString("|"));
 
-    // Five files, then a pipe that no one writes: the five are committed and reported while the
-    // import still waits at the pipe, however long that is.
+    // Five files, then one whose opening waits while the test holds it: the five are committed and
+    // reported while the import still waits there.
     const auto stalled = scratch.getChildFile("stalled");
     samples::test::makeWavFolder(stalled, 5);
-    const auto pipe = stalled.getChildFile("guard/pipe.wav");
-    ASSERT_TRUE(pipe.getParentDirectory().createDirectory());
-    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto held = samples::test::makeSineWav(stalled.getChildFile("guard/held.wav"), 0.5);
+    tarvelion::test::HeldFile hold(held.getFullPathName().toStdString());
+    ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
     std::mutex lock;
     juce::StringArray reported;
     ImportContext::setImportedHandler([&](const juce::StringArray& files) {
@@ -310,41 +318,31 @@ TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStal
         tarvelion_engine::importFolder(stalled, context);
         finished = true;
     });
-    // Lets the reader at the pipe go: it meets the end of an empty file.
-    const auto releasePipe = [&] {
-        tarvelion::test::pollUntil(
-            [&] {
-                const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-                return finished.load();
-            },
-            30000);
-    };
-    tarvelion::test::ThreadJoiner joiner(import, releasePipe);
+    tarvelion::test::ThreadJoiner joiner(import, [&] { hold.release(); });
     EXPECT_TRUE(tarvelion::test::pollUntil(
         [&] {
             const std::lock_guard<std::mutex> guard(lock);
             return reported.size() == 5;
         },
         30000));
-    EXPECT_FALSE(finished.load()) << "the import went past the pipe";
-    releasePipe();
+    EXPECT_FALSE(finished.load()) << "the import went past the held file";
+    hold.release();
     import.join();
     ImportContext::setImportedHandler(nullptr);
-    EXPECT_TRUE(context.importedFiles.contains(pipe.getFullPathName())) << "a pipe's file is kept without timing";
+    EXPECT_TRUE(context.importedFiles.contains(held.getFullPathName())) << "the held file, once let go";
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + stalled.getFullPathName() + "/%';"), "6");
 }
 
 TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetWritten)
 {
-    // Five files, a pipe that holds the import, and twenty more behind it that the readers may
+    // Five files, one whose opening the test holds, and twenty more behind it that the readers may
     // have read meanwhile.
     const auto folder = scratch.getChildFile("stopped");
     samples::test::makeWavFolder(folder, 5);
-    const auto pipe = folder.getChildFile("guard/pipe.wav");
+    const auto held = samples::test::makeSineWav(folder.getChildFile("guard/held.wav"), 0.5);
     samples::test::makeWavFolder(folder.getChildFile("guard/after"), 20);
-    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    tarvelion::test::HeldFile hold(held.getFullPathName().toStdString());
+    ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
     std::mutex lock;
     int reported = 0;
     ImportContext::setImportedHandler([&](const juce::StringArray& files) {
@@ -359,15 +357,10 @@ TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetW
             return reported == 5;
         },
         30000));
-    // Asked to stop (as a quit does), then the pipe lets go.
+    // Asked to stop (as a quit does), then the held file lets go.
     pool.removeAllJobs(true, 0);
-    EXPECT_TRUE(tarvelion::test::pollUntil(
-        [&] {
-            if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                ::close(fd);
-            return pool.getNumJobs() == 0;
-        },
-        30000));
+    hold.release();
+    EXPECT_TRUE(tarvelion::test::pollUntil([&] { return pool.getNumJobs() == 0; }, 30000));
     ImportContext::setImportedHandler(nullptr);
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + folder.getFullPathName() + "/loop-%';"),
               "5");
@@ -414,11 +407,12 @@ TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibr
 {
     const auto wavs = scratch.getChildFile("wavs");
     samples::test::makeWavFolder(wavs, 1000);
-    // A pipe in a folder inside, walked after the folder's own files: the import waits there until
-    // it is killed, so the kill always meets it under way.
+    // A file the test holds, in a folder inside, walked after the folder's own files: the import
+    // waits there until it is killed, so the kill always meets it under way.
     const auto guard = wavs.getChildFile("guard");
-    ASSERT_TRUE(guard.createDirectory());
-    ASSERT_EQ(::mkfifo(guard.getChildFile("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    const auto held = samples::test::makeSineWav(guard.getChildFile("held.wav"), 0.5);
+    tarvelion::test::HeldFile hold(held.getFullPathName().toStdString());
+    ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
     samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
 
     juce::ChildProcess child;
@@ -439,6 +433,7 @@ TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibr
     ASSERT_TRUE(child.kill());
     output += child.readAllProcessOutput();
     child.waitForProcessToFinish(5000);
+    hold.release();
 
     juce::StringArray reported;
     reported.addLines(output.upToLastOccurrenceOf("\n", false, false));
@@ -462,6 +457,189 @@ TEST_F(FolderImportTest, AKilledFolderImportKeepsEveryFileItReportedInASoundLibr
     tarvelion_engine::importFolder(wavs, again);
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
 }
+TEST_F(FolderImportTest, LinksBackIntoTheWalkAreNotFollowedItsSoundsImportOnceAndTheNextImportArrives)
+{
+    // One sound, a folder of one more, and links to "/", to the folder itself and to its inner
+    // folder. Followed, the first two never ended and the second took the sound again under ever
+    // longer paths.
+    const auto folder = scratch.getChildFile("linked");
+    samples::test::makeSineWav(folder.getChildFile("one.wav"), 0.5);
+    samples::test::makeSineWav(folder.getChildFile("inner/two.wav"), 0.5);
+    const auto root = folder.getChildFile("root"), self = folder.getChildFile("self");
+    ASSERT_TRUE(juce::File("/").createSymbolicLink(root, true));
+    ASSERT_TRUE(folder.createSymbolicLink(self, true));
+    ASSERT_TRUE(folder.getChildFile("inner").createSymbolicLink(folder.getChildFile("again"), true));
+    const auto later = samples::test::makeSineWav(scratch.getChildFile("later/three.wav"), 0.5);
+    {
+        juce::ThreadPool pool(1);
+        pool.addJob(new tarvelion_engine::ImportPathJob(folder.getFullPathName(), ImportContext()), true);
+        pool.addJob(new tarvelion_engine::ImportPathJob(later.getFullPathName(), ImportContext()), true);
+        const bool ended = tarvelion::test::pollUntil([&] { return pool.getNumJobs() == 0; }, 60000);
+        if (!ended)
+            pool.removeAllJobs(true, 10000);
+        ASSERT_TRUE(ended) << "the folder's import did not end";
+    }
+    EXPECT_EQ(sql("SELECT group_concat(name, '|') FROM (SELECT name FROM sampleTracks ORDER BY name);"),
+              "one|three|two");
+
+    // What it tells of the links it left: each with why.
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    for (const auto& link : { root, self })
+        EXPECT_TRUE(context.failureReasons[link.getFullPathName()].startsWith("Not followed"))
+            << link.getFullPathName() << ": " << context.failureReasons.getDescription();
+    // The inner folder is met twice, as itself and through its link, in the order the folder lists them.
+    EXPECT_NE(context.failureReasons[folder.getChildFile("again").getFullPathName()]
+                  + context.failureReasons[folder.getChildFile("inner").getFullPathName()],
+              "");
+}
+
+TEST_F(FolderImportTest, AFolderDeeperThanTheWalkGoesIsLeftOutWithItsReasonAndTheRestImports)
+{
+    tarvelion::test::ScopedFailureLog log;
+    const auto folder = scratch.getChildFile("deep");
+    auto deepest = folder;
+    for (int level = 0; level < tarvelion_engine::ImportFolderBounds::maxDepth; ++level)
+        deepest = deepest.getChildFile("d");
+    const auto top = samples::test::makeSineWav(folder.getChildFile("top.wav"), 0.5);
+    const auto lowest = samples::test::makeSineWav(deepest.getChildFile("lowest.wav"), 0.5);
+    const auto beyond = deepest.getChildFile("d");
+    samples::test::makeSineWav(beyond.getChildFile("beyond.wav"), 0.5);
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    context.importedFiles.sort(false);
+    EXPECT_EQ(context.importedFiles, juce::StringArray(lowest.getFullPathName(), top.getFullPathName()));
+    const auto reason = context.failureReasons[beyond.getFullPathName()];
+    EXPECT_TRUE(
+        reason.contains("more than " + juce::String(tarvelion_engine::ImportFolderBounds::maxDepth) + " folders deep"))
+        << reason;
+    EXPECT_TRUE(log.text().contains(beyond.getFullPathName() + ": " + reason)) << log.text();
+}
+
+TEST_F(FolderImportTest, AWalkStopsAtItsBoundOfEntriesSayingWhereAndImportsWhatItMetBefore)
+{
+    // A sound, and a folder of more entries than one import takes: each a path the import cannot
+    // take, listed once (a list that was read through for every addition took minutes).
+    tarvelion::test::ScopedFailureLog log;
+    const auto folder = scratch.getChildFile("crowd");
+    const auto sound = samples::test::makeSineWav(folder.getChildFile("sound.wav"), 0.5);
+    const auto many = folder.getChildFile("many");
+    ASSERT_TRUE(many.createDirectory());
+    for (int i = 0; i < tarvelion_engine::ImportFolderBounds::maxEntries; ++i)
+        ASSERT_TRUE(many.getChildFile("note-" + juce::String(i) + ".txt").create().wasOk());
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    EXPECT_EQ(context.importedFiles, juce::StringArray(sound.getFullPathName()));
+    // The folder itself, and every entry met but the sound.
+    EXPECT_EQ(context.failedFiles.size(), tarvelion_engine::ImportFolderBounds::maxEntries - 1);
+    const auto reason = context.failureReasons[many.getFullPathName()];
+    EXPECT_TRUE(reason.startsWith("The import stopped in this folder")) << reason;
+    EXPECT_TRUE(log.text().contains(many.getFullPathName() + ": " + reason)) << log.text();
+    EXPECT_EQ(sql("SELECT filePath FROM sampleTracks;"), sound.getFullPathName());
+}
+
+TEST_F(FolderImportTest, PipesSocketsAndDevicesAreRefusedUnopenedAndTheNextImportArrives)
+{
+    // Named like sounds, through links too: a pipe that no one writes, a socket, a device. A pack
+    // whose track document and artwork are pipes.
+    const auto folder = scratch.getChildFile("kinds");
+    const auto sound = samples::test::makeSineWav(folder.getChildFile("sound.wav"), 0.5);
+    const auto pipe = folder.getChildFile("pipe.wav"), linked = folder.getChildFile("linked.wav"),
+               device = folder.getChildFile("device.wav"), socket = folder.getChildFile("socket.wav");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE(pipe.createSymbolicLink(linked, true));
+    ASSERT_TRUE(juce::File("/dev/null").createSymbolicLink(device, true));
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    const auto pack = scratch.getChildFile("piped");
+    samples::test::makeVersion2Pack(pack);
+    juce::StringArray pipes { pipe.getFullPathName() };
+    for (const char* name : { "samples/Loop.1.json", "artworks/kickart.png" })
+    {
+        const auto file = pack.getChildFile(name);
+        ASSERT_TRUE(file.deleteFile());
+        ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0644), 0);
+        pipes.add(file.getFullPathName());
+    }
+    const auto later = samples::test::makeSineWav(scratch.getChildFile("later/later.wav"), 0.5);
+    {
+        juce::ThreadPool pool(1);
+        for (const auto& path :
+             { folder.getFullPathName(), pipe.getFullPathName(), pack.getFullPathName(), later.getFullPathName() })
+            pool.addJob(new tarvelion_engine::ImportPathJob(path, ImportContext()), true);
+        const bool ended = tarvelion::test::pollUntil([&] { return pool.getNumJobs() == 0; }, 60000);
+        if (!ended) // lets a reader waiting at a pipe go, for the pool to end
+            tarvelion::test::pollUntil(
+                [&] {
+                    for (const auto& path : pipes)
+                        if (const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                            ::close(fd);
+                    return pool.getNumJobs() == 0;
+                },
+                30000);
+        ASSERT_TRUE(ended) << "an import waited at a pipe";
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM samplePacks;"), "1");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath IN ('" + sound.getFullPathName() + "', '"
+                  + later.getFullPathName() + "', '" + pack.getChildFile("samples/Kick.wav").getFullPathName() + "');"),
+              "3");
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + folder.getFullPathName()
+                  + "/%' AND filePath != '" + sound.getFullPathName() + "';"),
+              "0");
+
+    // Each listed with why, in a folder and alone.
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    EXPECT_FALSE(tarvelion_engine::importSingleFile(pipe, context));
+    for (const auto& [file, kind] : { std::pair { pipe, "a named pipe" }, std::pair { linked, "a named pipe" },
+                                      std::pair { device, "a device" }, std::pair { socket, "a socket" } })
+        EXPECT_EQ(context.failureReasons[file.getFullPathName()], "Not a regular file: " + juce::String(kind))
+            << file.getFullPathName();
+}
+
+TEST_F(FolderImportTest, AnUnpackingCutShortByAKillIsClearedAtTheNextStartAndAFinishedOneStays)
+{
+    // A finished unpacking, then one whose process is killed as it writes a sound past the size its
+    // files may have (SIGXFSZ): its document written, the sound half.
+    const juce::String writeZips = "import os, sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                   "    z.writestr('Kept.json', '{\"name\":\"Kept\"}')\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                   "    z.writestr('Killed.json', '{\"name\":\"Killed\"}')\n"
+                                   "    z.writestr('samples/Big.wav', os.urandom(4 << 20))\n";
+    const auto kept = scratch.getChildFile("Kept.zvxl"), killed = scratch.getChildFile("Killed.zvxl");
+    ASSERT_EQ(samples::test::runTool({ "python3", "-c", writeZips, kept.getFullPathName(), killed.getFullPathName() }),
+              0);
+    ImportContext context;
+    ASSERT_TRUE(tarvelion_engine::importPackArchive(context, kept));
+    samples::Collection::getInstance().closeDatabase(); // the child holds the file from here
+
+    juce::ChildProcess child;
+    ASSERT_TRUE(
+        child.start(juce::StringArray { "prlimit", "--fsize=" + juce::String(2 << 20), "--core=0", SAMPLES_IMPORT_CHILD,
+                                        scratch.get().getFullPathName(), killed.getFullPathName() },
+                    juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(60000));
+    const auto samplesFolder = samples::trackfiles::getSamplesFolder();
+    const auto cutShort = samplesFolder.getChildFile("Killed");
+    ASSERT_TRUE(cutShort.getChildFile("Killed.json").existsAsFile()) << "the kill missed the unpacking: " << output;
+
+    samples::Collection::getInstance().open(); // the next start
+    EXPECT_FALSE(cutShort.exists());
+    EXPECT_TRUE(samplesFolder.getChildFile("Kept/Kept.json").existsAsFile());
+    EXPECT_EQ(sql("SELECT name FROM samplePacks;"), "Kept");
+}
+
 class ImportReportTest : public ::testing::Test
 {
 protected:

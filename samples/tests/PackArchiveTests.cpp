@@ -226,6 +226,88 @@ TEST_F(PackArchiveTest, ADocumentNestedTooDeeplyIsAFailedFileAndTheOthersImport)
     EXPECT_EQ(context.importedPacks, juce::StringArray(unpacked.getChildFile("Shallow.json").getFullPathName()));
 }
 
+TEST_F(PackArchiveTest, EntriesNoPackIsMadeOfAreNotUnpackedAndAnArchiveOfMoreThanAPackHoldsIsRefused)
+{
+    // 70000 empty entries named like sounds, a thousand texts and their folders' entries beside a
+    // pack document; and one entry more than a pack can hold. Unpacked, the first kept the import
+    // busy for minutes and left every entry behind.
+    const juce::String writeZips = "import sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                   "    z.writestr('Crowd.json', '{\"name\":\"Crowd\"}')\n"
+                                   "    z.writestr('empty/', '')\n"
+                                   "    for n in range(70000):\n"
+                                   "        z.writestr('empty/%05d.wav' % n, '')\n"
+                                   "    for n in range(1000):\n"
+                                   "        z.writestr('notes/%d.txt' % n, 'a note')\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                   "    for n in range(int(sys.argv[3])):\n"
+                                   "        z.writestr('%d.json' % n, '')\n";
+    const auto crowd = scratch.getChildFile("Crowd.zvxl"), over = scratch.getChildFile("Over.zvxl");
+    const auto cap = tarvelion_engine::PackArchiveCaps::maxEntries;
+    ASSERT_EQ(python(writeZips, { crowd.getFullPathName(), over.getFullPathName(), juce::String(cap + 1) }), 0);
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importPackArchive(context, crowd));
+    const auto unpacked = samples::trackfiles::getSamplesFolder().getChildFile("Crowd");
+    juce::StringArray written;
+    for (const auto& file : unpacked.findChildFiles(juce::File::findFilesAndDirectories, true))
+        written.add(file.getRelativePathFrom(unpacked));
+    EXPECT_EQ(written, juce::StringArray("Crowd.json"));
+    EXPECT_EQ(context.importedPacks, juce::StringArray(unpacked.getChildFile("Crowd.json").getFullPathName()));
+
+    ImportContext refused;
+    EXPECT_FALSE(tarvelion_engine::importPackArchive(refused, over));
+    EXPECT_EQ(refused.failureReasons[over.getFullPathName()], over.getFullPathName() + " holds " + juce::String(cap + 1)
+                                                                  + " entries, more than the " + juce::String(cap)
+                                                                  + " allowed");
+    EXPECT_FALSE(samples::trackfiles::getSamplesFolder().getChildFile("Over").exists());
+}
+
+TEST_F(PackArchiveTest, TheFolderOfAnArchiveWhoseImportTookNothingIsRemovedWhenItsPackIsRefusedOrItIsCutOff)
+{
+    // A pack document refused whole (more sessions than a pack has) beside a sound that reads as
+    // none; and a good pack whose import is stopped as it starts on its document.
+    juce::StringArray sessions;
+    for (int i = 0; i <= tarvelion_engine::maxPackDocumentSessions; ++i)
+        sessions.add("\"s" + juce::String(i) + ".json\"");
+    const juce::String writeZips = "import sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                   "    z.writestr('Refused.json', sys.argv[3])\n"
+                                   "    z.writestr('samples/Noise.wav', 'no sound at all')\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                   "    z.writestr('Cut.json', '{\"name\":\"Cut\"}')\n";
+    const auto refusedArchive = scratch.getChildFile("Refused.zvxl"), cutArchive = scratch.getChildFile("Cut.zvxl");
+    ASSERT_EQ(python(writeZips, { refusedArchive.getFullPathName(), cutArchive.getFullPathName(),
+                                  "{\"name\":\"Refused\",\"sessions\":[" + sessions.joinIntoString(",") + "]}" }),
+              0);
+    const auto samples = samples::trackfiles::getSamplesFolder();
+
+    ImportContext refused;
+    tarvelion_engine::importPackArchive(refused, refusedArchive);
+    const auto document = samples.getChildFile("Refused/Refused.json").getFullPathName();
+    EXPECT_TRUE(refused.failureReasons[document].contains("sessions, more than the")) << document;
+    EXPECT_FALSE(samples.getChildFile("Refused").exists());
+
+    // Stopped as the folder's import reaches the document, as a quit stops it.
+    struct StoppedJob final : juce::ThreadPoolJob
+    {
+        StoppedJob() : juce::ThreadPoolJob("stopped") {}
+        JobStatus runJob() override { return jobHasFinished; }
+    } job;
+    ImportContext cut;
+    cut.job = &job;
+    ImportContext::setProgressHandler([&job](const juce::String& text) {
+        if (text.startsWith("Importing "))
+            job.signalJobShouldExit();
+    });
+    const bool imported = tarvelion_engine::importPackArchive(cut, cutArchive);
+    ImportContext::setProgressHandler(nullptr);
+    ASSERT_TRUE(job.shouldExit()) << "the import never reached the document";
+    EXPECT_FALSE(imported);
+    EXPECT_FALSE(samples.getChildFile("Cut").exists());
+    EXPECT_EQ(rowCounts(), "0|0|0|0|0");
+}
+
 TEST_F(PackArchiveTest, ALinkPlantedAsTheOldTemporaryFolderNameIsLeftUntouched)
 {
     const auto packId = importVersion2Pack();

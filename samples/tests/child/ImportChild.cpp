@@ -1,6 +1,6 @@
-// Imports the folder given as its second argument into the library of the documents folder given as
-// its first, printing "imported <path>" for each file once the transaction that wrote it has
-// committed, until it is killed or done.
+// Imports the folder (or the file, a pack archive for instance) given as its second argument into the
+// library of the documents folder given as its first, printing "imported <path>" for each file of a
+// folder once the transaction that wrote it has committed, until it is killed or done.
 #include "samples/Collection.h"
 #include "samples/import/ImportJobs.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -26,7 +26,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
     tarvelion_engine::ImportContext context;
-    tarvelion_engine::importFolder(juce::File(juce::String::fromUTF8(argv[2])), context);
+    const juce::File source(juce::String::fromUTF8(argv[2]));
+    if (source.isDirectory())
+        tarvelion_engine::importFolder(source, context);
+    else
+        tarvelion_engine::importSingleFile(source, context);
     tarvelion_engine::ImportContext::setImportedHandler(nullptr);
     samples::Collection::deleteInstance();
     return 0;
