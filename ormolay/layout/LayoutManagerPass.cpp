@@ -504,6 +504,24 @@ LayoutManager::getLayoutChildrenNow(const LayoutComponent& component)
     return children;
 }
 
+namespace
+{
+/** The component and its parents are visible, the outermost on the desktop: what isShowing says,
+    without its question to the window system (a round trip to the X server per call) whether the
+    window is minimised. */
+bool layoutInSight(const juce::Component& component)
+{
+    for (const auto* at = &component; at != nullptr; at = at->getParentComponent())
+    {
+        if (!at->isVisible())
+            return false;
+        if (at->getParentComponent() == nullptr)
+            return at->isOnDesktop();
+    }
+    return false;
+}
+} // namespace
+
 void LayoutManager::updateBodyLayout(juce::uint32 pass, bool animate)
 {
     updateLayout(body, animate, false, false, pass);
@@ -588,7 +606,11 @@ void LayoutManager::setComponentVisible(LayoutComponent* component, bool visible
     if (component->isVisible() == visible && component->getAlpha() >= 1.0f)
         return;
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    if (animate && animationsEnabled)
+    // A fade is seen only where the component's parent is on the screen (a window of its own: on
+    // the desktop).
+    const auto* parent = component->getParentComponent();
+    const bool seen = parent != nullptr ? layoutInSight(*parent) : component->isOnDesktop();
+    if (animate && animationsEnabled && seen)
     {
         if (visible)
             animator.fadeIn(component, 300);
@@ -755,11 +777,21 @@ void LayoutManager::layoutComponent(juce::uint32 pass, LayoutComponent* componen
             layoutSetPixels(shown.height, h, stamp);
             if (!componentMotionPrevented)
             {
-                if (animate && animationsEnabled)
-                    juce::Desktop::getInstance().getAnimator().animateComponent(component, { x, y, w, h }, 1.0f, 300,
-                                                                                false, 1.0, 1.0);
+                // Only a move on the screen is animated: a component out of sight, or already where
+                // it goes and not moving, takes its place at once. Each animation is a task of the
+                // desktop's shared animator, which looks through all of them on every call and tick.
+                const juce::Rectangle<int> target { x, y, w, h };
+                auto& animator = juce::Desktop::getInstance().getAnimator();
+                const bool moving = animate && animator.isAnimating(component);
+                if (animate && animationsEnabled && layoutInSight(*component)
+                    && (moving || component->getBounds() != target))
+                    animator.animateComponent(component, target, 1.0f, 300, false, 1.0, 1.0);
                 else
-                    component->setBounds(x, y, w, h);
+                {
+                    if (moving)
+                        animator.cancelAnimation(component, false);
+                    component->setBounds(target);
+                }
             }
         }
         else if (style.isOnDesktop.isSet() && style.isOnDesktop.getValue() > 0)

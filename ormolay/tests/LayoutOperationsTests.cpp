@@ -4,6 +4,7 @@
 #include "ormolay/scripting/GuiActionManager.h"
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,50 @@ TEST_F(LayoutOperationsTest, TheLayoutComponentsAskTheManagerToLayThemOut)
     }
     find("first")->setMarginLeft(LayoutInt(5));
     EXPECT_EQ(find("first")->getX(), 5);
+}
+
+TEST_F(LayoutOperationsTest, AnAnimatedPassAnimatesOnlyTheMovesOnTheScreen)
+{
+    start(true);
+    auto* list = find("list");
+    constexpr int added = 200;
+    for (int row = 0; row < added; ++row)
+        manager->appendChild("list", "<block id=\"row" + juce::String(row) + "\" class=\"cell\"/>");
+    ASSERT_EQ(list->getLayoutChildren().size(), added + 3);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    const auto animating = [&] {
+        int count = 0;
+        for (auto* child : list->getLayoutChildren())
+            count += animator.isAnimating(dynamic_cast<juce::Component*>(child)) ? 1 : 0;
+        return count;
+    };
+    struct Case
+    {
+        bool onScreen;
+        int animated; // rows animating after the pass
+    };
+    // The last row widens by 10 px: on the screen it is the one row animated, the others stay
+    // where they are; out of sight none is.
+    for (const auto& c : { Case { false, 0 }, Case { true, 1 } })
+    {
+        std::unique_ptr<tarvelion::test::DesktopWindow> window;
+        if (c.onScreen)
+            window = std::make_unique<tarvelion::test::DesktopWindow>(host, 0, 0, 400, 300);
+        ASSERT_EQ(list->isShowing(), c.onScreen);
+        manager->updateLayout(*list, false);
+        auto* last = find("row" + juce::String(added - 1));
+        const auto width = last->getWidth();
+        last->getStyle().width = LayoutPosition(juce::String(width + 10) + "px");
+        manager->updateLayout(*list, true);
+        EXPECT_EQ(animating(), c.animated) << c.onScreen;
+        // Out of sight, the row is at once where the pass put it.
+        if (!c.onScreen)
+            EXPECT_EQ(last->getWidth(), width + 10);
+        animator.cancelAllAnimations(false);
+        last->getStyle().width = LayoutPosition(juce::String(width) + "px");
+        if (window != nullptr)
+            window->removeChildComponent(&host);
+    }
 }
 
 TEST_F(LayoutOperationsTest, TheCommandsReloadWhatTheyNameAndOpenLayoutIsNotHandled)
