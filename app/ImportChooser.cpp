@@ -36,6 +36,7 @@ ImportChooser::ImportChooser(const juce::String& title)
         list->setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId,
                         look.findColour(juce::PopupMenu::highlightedTextColourId));
     }
+    dialog.addKeyListener(&escapeCancels);
     if (auto* folderBox = findImportFolderBox(browser))
     {
         auto openFolder = std::move(folderBox->onChange);
@@ -91,9 +92,15 @@ void ImportChooser::launch(juce::Component* centreAround, Callback onClosed)
                 chooser->closed(result);
         }),
         false);
-    // Typing goes to the folder box's text from the start.
+    // Typing goes to the folder box's text from the start. The box makes its text's label anew
+    // when its look changes: the label it has now is the one shown.
     if (auto* folderBox = findImportFolderBox(browser); folderBox != nullptr && folderBox->isTextEditable())
+    {
+        for (auto* child : folderBox->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                label->addListener(&escapeCancels);
         folderBox->showEditor();
+    }
 }
 
 void ImportChooser::closed(int result)

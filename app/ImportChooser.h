@@ -37,9 +37,30 @@ public:
     static juce::File getTypedFile(const juce::String& text);
 
 private:
+    /** Escape cancels the dialog wherever its focus lies: in its folder box's text, which takes the
+        key for itself, or elsewhere (the file name's field keeps the key from the cancel button's
+        shortcut). */
+    struct EscapeCancels final : juce::TextEditor::Listener, juce::Label::Listener, juce::KeyListener
+    {
+        explicit EscapeCancels(juce::FileChooserDialogBox& box) : dialog(box) {}
+        void textEditorEscapeKeyPressed(juce::TextEditor&) override { dialog.exitModalState(0); }
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress(juce::KeyPress::escapeKey))
+                return false;
+            dialog.exitModalState(0);
+            return true;
+        }
+        void labelTextChanged(juce::Label*) override {}
+        void editorShown(juce::Label*, juce::TextEditor& editor) override { editor.addListener(this); }
+        juce::FileChooserDialogBox& dialog;
+    };
+
     void closed(int result);
 
     juce::WildcardFileFilter filter;
+    // Before the dialog's parts, which hold it as their listener until they go.
+    EscapeCancels escapeCancels { dialog };
     juce::FileBrowserComponent browser;
     juce::FileChooserDialogBox dialog;
     juce::File typed;

@@ -40,8 +40,42 @@ int libraryRowsDrawnIn(int x, int y, int width, int height)
     return rows;
 }
 
+/** Which pixels of the area are well off its first pixel's colour, row by row. */
+std::vector<bool> libraryDrawnMask(int x, int y, int width, int height)
+{
+    const auto colours = screenColours(x, y, width, height);
+    std::vector<bool> mask;
+    for (const auto& c : colours)
+    {
+        bool off = c.size() != 6 || colours.front().size() != 6;
+        for (size_t i = 0; !off && i < 6; i += 2)
+            off =
+                std::abs(std::stoi(c.substr(i, 2), nullptr, 16) - std::stoi(colours.front().substr(i, 2), nullptr, 16))
+                > 48;
+        mask.push_back(off);
+    }
+    return mask;
+}
+
 class LibraryBrowserRun : public ProgramRun
 {
+protected:
+    /** Imports the path through the library's control and waits for the count of its tracks and
+        for the packs browser's title the import opens it on. */
+    void importAndWait(const std::string& path, int tracks, const std::string& title)
+    {
+        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + path + "')");
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                return runAndRead("sqlite3 -batch 'file://" + library
+                                  + "?immutable=1' 'select count(*) from sampleTracks' 2>/dev/null")
+                       == std::to_string(tracks) + "\n";
+            },
+            60000))
+            << path;
+        EXPECT_TRUE(waitFor([&] { return textOf("browseByPacks").rfind(title, 0) == 0; }, 30000))
+            << textOf("browseByPacks");
+    }
 };
 
 TEST_F(LibraryBrowserRun, APacksRowDraggedOntoAPadLoadsItAndTheTabsFirstStepNamesItsRows)
@@ -104,6 +138,39 @@ TEST_F(LibraryBrowserRun, APacksRowDraggedOntoAPadLoadsItAndTheTabsFirstStepName
         EXPECT_GE(libraryRowsDrawnIn(browser->x + 16, top + 8, browser->width / 2 - 12, 32), 7)
             << "no name written on row " << row << " at y " << top;
     }
+    EXPECT_EQ(quit(), 0);
+}
+
+TEST_F(LibraryBrowserRun, TheSameFileImportedFromTwoFoldersGivesRowsThatTellTheirFoldersApart)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, nullptr, "library-run-"));
+    ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
+    // A library that holds a pack's rows, then a folder of two sounds and another folder holding a
+    // copy of one of them.
+    writeLoopsPack(home + "/pack source", home + "/loops.zvxl", "Browser");
+    ASSERT_NO_FATAL_FAILURE(importAndWait(home + "/loops.zvxl", 2, "Loops (2)"));
+    runAndRead("mkdir -p '" + home + "/Takes/Monday' '" + home + "/Takes/Tuesday' && cd '" + home
+               + "/Takes' && sox -n -r 48000 -c 2 -b 16 Monday/Bell.wav synth 1 sine 700 gain -6 && sox -n -r 48000 "
+                 "-c 2 -b 16 Monday/Tone300.wav synth 2 sine 300 gain -6 && cp Monday/Tone300.wav Tuesday/");
+    ASSERT_NO_FATAL_FAILURE(importAndWait(home + "/Takes/Monday", 4, "All items (4)"));
+    ASSERT_NO_FATAL_FAILURE(importAndWait(home + "/Takes/Tuesday", 5, "All items (5): Tone300"));
+
+    // The user's sounds by name: Bell, the two Tone300, Tone440, Tone660.
+    evaluateInSkin("showSampleCollection(); browse('Usersounds')");
+    ASSERT_TRUE(waitFor([] { return shows("browseByUsersounds") && shows("sampleCollection"); }, 30000));
+    const auto browser = placeOf("browseByUsersounds");
+    ASSERT_TRUE(browser);
+    runAndRead("sleep 0.5");
+    saveScreenshot("library-same-file-two-folders.png");
+    // Under the search bar (30 high), rows of 40; the lower line of each row, right of its
+    // preview button and left of its options button.
+    const auto lowerLine = [&](int row) {
+        return libraryDrawnMask(browser->x + 44, browser->y + 30 + row * 40 + 22, browser->width - 84, 16);
+    };
+    ASSERT_GE(libraryRowsDrawnIn(browser->x + 44, browser->y + 30 + 40 + 2, browser->width - 84, 36), 7)
+        << "no row drawn under the first";
+    EXPECT_TRUE(lowerLine(1) != lowerLine(2)) << "the two Tone300 rows read the same";
     EXPECT_EQ(quit(), 0);
 }
 } // namespace library_browser_run_tests

@@ -690,8 +690,13 @@ void Session::fileLeftRecordings()
             file.deleteFile();
             continue;
         }
-        // A take cut off (the program was killed): filed as its end would have.
-        rec::completeCutOffRecording(file);
+        // A take cut off (the program was killed): filed as its end would have. A WAV or AIFF take
+        // whose header tells its whole length was finished, and so filed, by the program that
+        // made it: the other edition's, whose takes go to the same folder.
+        const auto extension = file.getFileExtension().toLowerCase();
+        const bool headerTellsLength = extension == ".wav" || extension == ".aiff" || extension == ".aif";
+        if (!rec::completeCutOffRecording(file) && headerTellsLength)
+            continue;
         const double durationMs = rec::readRecordingMilliseconds(file);
         if (durationMs < 0.0)
             continue;

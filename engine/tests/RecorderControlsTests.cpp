@@ -234,7 +234,10 @@ TEST_F(RecorderControlsTest, TheNextStartMakesATakeCutOffWholeFilesItAndRemovesA
 
     // The library as a kill leaves it: no row for the take, whose file holds what it held then; an
     // armed take's empty file beside it; a finished take whose row reaches it through a link (the
-    // folder of earlier builds); and files of the user's.
+    // folder of earlier builds); a finished take of the other edition's (its row is in that
+    // edition's library), and files of the user's.
+    const auto othersTake = take.getSiblingFile(take.getFileNameWithoutExtension() + " (4).aiff");
+    ASSERT_TRUE(take.copyFileTo(othersTake));
     ASSERT_EQ(samples::test::runSqlite(libraryFile(), "DELETE FROM sessionRecordings"), "");
     ASSERT_TRUE(take.replaceWithData(cut.getData(), cut.getSize()));
     const auto armed = take.getSiblingFile(take.getFileNameWithoutExtension() + " (2).aiff");
@@ -277,6 +280,7 @@ TEST_F(RecorderControlsTest, TheNextStartMakesATakeCutOffWholeFilesItAndRemovesA
         EXPECT_EQ(recorderControlsTool({ "soxi", "-s", take.getFullPathName() }).getLargeIntValue(),
                   (juce::int64)(cut.getSize() - 54) / 4);
         EXPECT_FALSE(armed.exists());
+        EXPECT_TRUE(othersTake.existsAsFile());
         EXPECT_TRUE(usersEmpty.existsAsFile());
         EXPECT_TRUE(usersOwn.existsAsFile());
     }
