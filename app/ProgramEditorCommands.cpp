@@ -257,6 +257,8 @@ void ProgramEditor::chooseImportFiles()
                               if (chosen.isEmpty())
                                   return;
                               tarvelion_engine::ImportContext context;
+                              // The chosen paths are a job each, and one import for the user.
+                              const tarvelion_engine::ImportChoice choice;
                               for (const auto& file : chosen)
                                   if (file.exists())
                                       tarvelion_engine::importPath(asImportPath(file), context);

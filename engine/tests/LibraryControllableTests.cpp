@@ -278,6 +278,39 @@ TEST_F(LibraryControllableTest, AThousandFileFolderReportsEachFileAndLandsWhole)
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "1000|1000");
 }
 
+TEST_F(LibraryControllableTest, TheFilesOfOneChoiceAreOneImportWhoseRunningStateGoesOffOnceAfterTheLast)
+{
+    const auto a = samples::test::makeSineWav(scratch.getChildFile("a.wav"), 0.2);
+    const auto b = samples::test::makeSineWav(scratch.getChildFile("b.wav"), 0.2);
+    const auto runningStates = [this] {
+        juce::StringArray values;
+        for (const auto& state : states.get())
+            if (state.control == Collection::importRunningId)
+                values.add(state.value);
+        return values;
+    };
+    {
+        const ImportChoice choice;
+        ImportContext context;
+        ASSERT_TRUE(importPath(a.getFullPathName(), context));
+        // The first file's job ends before the second is queued: the import runs on.
+        ASSERT_TRUE(waitForJobs());
+        EXPECT_TRUE(collection->isImportRunning());
+        ASSERT_TRUE(importPath(b.getFullPathName(), context));
+        ASSERT_TRUE(waitForJobs());
+        EXPECT_TRUE(collection->isImportRunning());
+    }
+    EXPECT_FALSE(collection->isImportRunning());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return runningStates().strings.getLast() == "0"; }))
+        << runningStates().joinIntoString(" ");
+    const auto seen = runningStates();
+    EXPECT_EQ(seen[0], "1");
+    EXPECT_EQ(seen.indexOf("0"), seen.size() - 1) << seen.joinIntoString(" ");
+    // Both files' rows lie after the line the browser shows the import's rows from.
+    const auto lines = samples::Collection::getInstance().takeImportLines();
+    EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE id > " + juce::String(lines.tracks) + ";"), "2");
+}
+
 TEST_F(LibraryControllableTest, CountsItsQueuedJobsWithItsRunningOnes)
 {
     // More jobs than the pool has threads: the running ones wait to be let go, the others queue.

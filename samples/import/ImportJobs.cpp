@@ -399,6 +399,19 @@ bool importPath(const juce::String& paths, const ImportContext& context)
     return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 
+ImportChoice::ImportChoice()
+{
+    if (auto* library = samples::Collection::getInstanceWithoutCreating())
+        library->importQueued();
+}
+
+ImportChoice::~ImportChoice()
+{
+    auto* library = samples::Collection::getInstanceWithoutCreating();
+    if (library == nullptr || library->importFinished())
+        importMarkRunning(false);
+}
+
 void showImportReport(const ImportContext& context)
 {
     juce::StringArray failed;

@@ -12,6 +12,20 @@ juce::StringArray splitImportPaths(const juce::String& paths);
 /** Queues an import of the path list on the library controllable's pool; false when there is no
     controllable to run it (nothing is queued then). */
 bool importPath(const juce::String& paths, const ImportContext& context);
+/** The paths of one choice imported as one import. While it lives the library counts an import
+    under way, so that the jobs queued for the choice (a job a path, one after another, each of
+    which may end before the next is queued) keep the import running, and its running state goes
+    off once: after the last job, or at the choice's end when every job has ended before. */
+class ImportChoice
+{
+public:
+    ImportChoice();
+    ~ImportChoice();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(ImportChoice)
+};
+
 /** Imports one file on the calling thread; whether the file was taken. A path that is not a regular
     file (through links) is listed as failed with the reason, never opened. */
 bool importSingleFile(const juce::File& file, ImportContext& context);
