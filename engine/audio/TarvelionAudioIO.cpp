@@ -3,8 +3,10 @@
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/Session.h"
 #include "foundation/core/DocumentReader.h"
+#include "foundation/core/FailureLog.h"
 #include "foundation/realtime/SharedInstance.h"
 #include "platform/power/PowerMonitor.h"
+#include "platform/realtime/RealtimeBroker.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -17,6 +19,17 @@ namespace
 using AudioIOHolder = realtime::SharedInstance<TarvelionAudioIO>;
 
 settings::SettingsManager* audioIOSettings() { return tarvelion_program::getProgramServices().getSettings(); }
+
+// The real-time priority the audio thread asks the desktop's service for (lowered to the most it
+// hands out, 20 by default); the column threads run one below.
+constexpr int audioIORealtimePriority = 20;
+
+void audioIOReportScheduling(const juce::String& line)
+{
+    juce::Logger::writeToLog(line);
+    if (line.contains("normal policy"))
+        core::logFailure("Audio thread scheduling", juce::Result::fail(line));
+}
 
 /** The JACK device type every device manager of the process shares. The framework's own type lists
     the server's clients by opening and closing a temporary JACK client on each scan, and a device
@@ -110,7 +123,9 @@ TarvelionAudioIO* TarvelionAudioIO::getInstanceWithoutCreating() { return AudioI
 
 void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
 
-TarvelionAudioIO::TarvelionAudioIO() : deviceManager(std::make_unique<DeviceManager>())
+TarvelionAudioIO::TarvelionAudioIO()
+    : deviceManager(std::make_unique<DeviceManager>()),
+      realtimeBroker(std::make_unique<platform::RealtimeBroker>(audioIOReportScheduling))
 {
     lastError = openDefaultDevices();
     followOpenState();
@@ -127,6 +142,7 @@ TarvelionAudioIO::~TarvelionAudioIO()
         manager->removeListener(this);
     audioIOEndRecording(true);
     deviceManager.reset();
+    realtimeBroker.reset();
     powerMonitor.reset();
     AudioIOHolder::forget(this);
 }
@@ -160,6 +176,8 @@ void TarvelionAudioIO::audioDeviceIOCallbackWithContext(const float* const* inpu
                                                         float* const* outputs, int numOutputs, int numSamples,
                                                         const juce::AudioIODeviceCallbackContext& context)
 {
+    // The device's first block runs on its thread: the broker's thread asks for real-time there.
+    realtimeBroker->askForAudioThreadOnce(audioIORealtimePriority);
     const juce::ScopedLock sl(callbackLock);
     if (inner != nullptr)
     {
@@ -175,6 +193,7 @@ void TarvelionAudioIO::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
     const juce::ScopedLock sl(callbackLock);
     currentDevice = device;
+    realtimeBroker->deviceStarts();
     if (inner != nullptr)
         inner->audioDeviceAboutToStart(device);
 }

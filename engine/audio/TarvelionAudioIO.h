@@ -9,7 +9,8 @@
 namespace platform
 {
 class PowerMonitor;
-}
+class RealtimeBroker;
+} // namespace platform
 
 namespace tarvelion_engine
 {
@@ -17,8 +18,10 @@ namespace tarvelion_engine
     manager's only callback and forwards every device callback to one inner callback (the session's
     fixed-block driver) that may be swapped while audio runs. It follows the saved set-up (setting
     "soundcardConfiguration"), reopens it when the machine wakes, and ends a recording when the
-    device stops. Made by the shell at start-up, deleted at shut-down; message thread, except the
-    audio block. */
+    device stops. Where the sound server does not run the audio thread real-time and the process
+    may not take it itself, the desktop's real-time service is asked for it at the device's first
+    block (off the audio thread), and the column threads follow below it. Made by the shell at
+    start-up, deleted at shut-down; message thread, except the audio block. */
 class TarvelionAudioIO : public juce::AudioIODeviceCallback, public settings::SettingsListener, private juce::Timer
 {
 public:
@@ -73,6 +76,7 @@ private:
     juce::AudioIODeviceCallback* inner = nullptr;
     juce::String lastError;
     std::unique_ptr<platform::PowerMonitor> powerMonitor;
+    std::unique_ptr<platform::RealtimeBroker> realtimeBroker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvelionAudioIO)
 };

@@ -84,9 +84,15 @@ inline void joinWake([[maybe_unused]] std::atomic<int>& word) noexcept
 }
 
 std::atomic<AudioWorkerPool::BlockObserver*> workerPoolObserver { nullptr };
+std::atomic<AudioWorkerPool::SchedulingBroker*> workerPoolBroker { nullptr };
+std::atomic<uint32_t> workerPoolCallerEpoch { 0 };
 } // namespace
 
 void AudioWorkerPool::setBlockObserver(BlockObserver* observer) noexcept { workerPoolObserver.store(observer); }
+
+void AudioWorkerPool::setSchedulingBroker(SchedulingBroker* broker) noexcept { workerPoolBroker.store(broker); }
+
+void AudioWorkerPool::followCallersAgain() noexcept { workerPoolCallerEpoch.fetch_add(1, std::memory_order_release); }
 
 class AudioWorkerPool::Worker : public juce::Thread
 {
@@ -155,25 +161,34 @@ private:
 #endif
     }
 
-    // This thread's policy (real-time priority or nice value); where refused, the normal policy.
+    // This thread's policy (real-time priority or nice value); where refused, the broker asks on the
+    // thread's behalf when there is one, else the normal policy. A change keeps the reset-on-fork
+    // flag a real-time service sets (a thread may not clear it without the right to real-time).
     void setScheduling([[maybe_unused]] Scheduling wanted) noexcept
     {
 #if JUCE_LINUX
-        const auto tid = (id_t) syscall(SYS_gettid);
+        const auto tid = (pid_t) syscall(SYS_gettid);
+        const int current = sched_getscheduler(tid);
+        const int flags = current >= 0 ? (current & SCHED_RESET_ON_FORK) : 0;
         sched_param param {};
         if (wanted.policy != normalPolicy)
         {
             param.sched_priority = wanted.priority;
-            if (pthread_setschedparam(pthread_self(), wanted.policy, &param) == 0)
+            if (pthread_setschedparam(pthread_self(), wanted.policy | flags, &param) == 0)
                 return;
+            if (auto* broker = workerPoolBroker.load(std::memory_order_acquire))
+            {
+                broker->ask((int) tid, wanted);
+                return;
+            }
             pool.refused.store(true, std::memory_order_relaxed);
             wanted = { normalPolicy, 0 };
         }
         param.sched_priority = 0;
-        if (pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) != 0)
+        if (pthread_setschedparam(pthread_self(), SCHED_OTHER | flags, &param) != 0)
             pool.refused.store(true, std::memory_order_relaxed);
         // A nice value below the current one needs a right the process may lack: then it stays.
-        setpriority(PRIO_PROCESS, tid, wanted.priority);
+        setpriority(PRIO_PROCESS, (id_t) tid, wanted.priority);
 #endif
     }
 
@@ -231,14 +246,18 @@ AudioWorkerPool::Scheduling AudioWorkerPool::belowCaller(Scheduling caller) noex
 
 void AudioWorkerPool::followCaller() noexcept
 {
-    if (!followPending.load(std::memory_order_acquire) || threads.empty())
+    const auto epoch = workerPoolCallerEpoch.load(std::memory_order_acquire);
+    if ((!followPending.load(std::memory_order_acquire) && epoch == followedEpoch) || threads.empty())
         return;
     followPending.store(false, std::memory_order_relaxed);
+    followedEpoch = epoch;
     Scheduling caller;
 #if JUCE_LINUX
+    // The kernel's answer, not the thread library's: that keeps what it last set, and the desktop's
+    // real-time service changes a thread from outside.
     sched_param param {};
-    int policy = SCHED_OTHER;
-    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0)
+    const int policy = sched_getscheduler(0);
+    if (policy >= 0 && sched_getparam(0, &param) == 0)
         caller = { policy & ~SCHED_RESET_ON_FORK, param.sched_priority };
     if (caller.policy == SCHED_OTHER || caller.policy == SCHED_BATCH)
     {

@@ -28,7 +28,9 @@ namespace realtime
     caller's first block (and again at the first block after followCallerAgain, a device's restart)
     the pool reads the caller's own scheduling on the caller's thread; each worker then takes the
     same real-time policy one priority below it where the caller runs real-time, else the normal
-    policy at the caller's nice value. */
+    policy at the caller's nice value. Where the process may not take a real-time policy itself, a
+    worker refused one hands its thread id to the scheduling broker, when one is set, which asks the
+    desktop on its behalf; the worker meanwhile keeps its scheduling. */
 class AudioWorkerPool
 {
 public:
@@ -45,6 +47,9 @@ public:
 
     /** Any thread (the device's restart): the next block reads the caller's scheduling again. */
     void followCallerAgain() noexcept { followPending.store(true, std::memory_order_release); }
+    /** Any thread: every pool's next block reads its caller's scheduling again (a caller's was
+        changed from outside, by the desktop's real-time service). */
+    static void followCallersAgain() noexcept;
     /** On the caller (the audio thread), at the top of a block: reads its scheduling when the pool
         has not yet or followCallerAgain asked for it (two system calls then, none otherwise). run
         does it too. */
@@ -93,6 +98,16 @@ public:
     };
     static void setBlockObserver(BlockObserver* observer) noexcept;
 
+    /** Asks for a real-time policy on a worker's behalf where the worker's own change was refused.
+        ask runs on the worker, inside a block: it must not block, lock or allocate, only hand the
+        thread id (Linux's) and the scheduling on. Process-wide; set while no pool runs a block. */
+    struct SchedulingBroker
+    {
+        virtual ~SchedulingBroker() = default;
+        virtual void ask(int threadId, Scheduling wanted) noexcept = 0;
+    };
+    static void setSchedulingBroker(SchedulingBroker* broker) noexcept;
+
     static constexpr int maxJobs = (1 << 20) - 1;
     /** The default count of threads rendering a block, the caller's included: the cores the process
         may run on less one, within 1..8. */
@@ -121,6 +136,7 @@ private:
     std::atomic<uint32_t> schedulingVersion { 0 };
     std::atomic<int> workerPolicy { 0 }, workerPriority { 0 };
     std::atomic<bool> followPending { true };
+    uint32_t followedEpoch = 0; // the caller's: followCallersAgain's count it last followed
     std::atomic<bool> refused { false };
     std::atomic<int> wake { 0 };
     std::atomic<bool> exiting { false };
