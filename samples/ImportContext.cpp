@@ -1,5 +1,7 @@
 #include "samples/ImportContext.h"
 
+#include "samples/import/ImportReport.h"
+
 #include <mutex>
 
 namespace tarvelion_engine
@@ -23,6 +25,8 @@ ImportContext::ImportedHandler& importedFilesHandler()
     return handler;
 }
 } // namespace
+
+ImportContext::ImportContext() : report(std::make_shared<ImportReportList>()) {}
 
 void ImportContext::addFailedFile(const juce::String& path, const juce::String& reason)
 {

@@ -4,21 +4,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tarvelion_engine
 {
+struct ImportReportList;
+
 /** The record carried through one import or export: its switches, and the lists and ids it
     fills. Each job works on its own copy; copying copies every field, job included. */
 struct ImportContext
 {
+    ImportContext();
+
     /** Receives the progress texts of every import (the library controllable's state). */
     using ProgressHandler = std::function<void(const juce::String& text)>;
 
     juce::StringArray importedFiles;
     juce::StringArray importedPacks;
+    /** Paths the import did not take: the files it refused (addFailedFile, with their reasons)
+        and the paths it has done with otherwise (a document met again, a file whose track the
+        library holds already), which later steps skip as well. */
     juce::StringArray failedFiles;
-    /** Why a failed file was refused, by its path (case counts), where there is more to say than
-        its name: the import's report gives it beside the path. */
+    /** Why a file was refused, by its path (case counts): the import's report lists the refused
+        files, each with its reason. */
     juce::StringPairArray failureReasons { false };
     juce::StringArray conflictingPacks;
     bool overwrite = false;
@@ -39,8 +47,11 @@ struct ImportContext
     std::int32_t packVersion = 2;
     /** The job that owns this copy; not owned. */
     juce::ThreadPoolJob* job = nullptr;
+    /** The import's one report, shared by every copy of the context (the jobs of one import
+        each have one): what each copy hands to it (showImportReport) is shown together, once. */
+    std::shared_ptr<ImportReportList> report;
 
-    /** Lists the path among the failed files (once) with the reason the report gives for it. */
+    /** Lists the path among the refused files (once) with the reason the report gives for it. */
     void addFailedFile(const juce::String& path, const juce::String& reason);
 
     /** True when the owning job has been asked to stop. */
