@@ -5,7 +5,11 @@
 namespace qorv
 {
 /** The framework's AIFF format whose readers give the frames a file cut short actually holds
-    (ReadableLength::ofAiff) rather than the count its header claims. */
+    (ReadableLength::ofAiff) rather than the count its header claims. Its chunks are screened first:
+    the framework's parser reads as many cues and comments as a chunk's count says, past the chunk
+    and the stream, and allocates what an instrument chunk's size says; a file whose chunks (but
+    the sound data) leave the stream, are larger than 16 MB or count more than they hold is
+    refused before it sees them. */
 class TrimmedAiffAudioFormat : public juce::AiffAudioFormat
 {
 public:

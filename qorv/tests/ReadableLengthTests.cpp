@@ -77,7 +77,7 @@ TEST_F(ReadableLengthTest, AFileCutShortReadsAsFarAsSoxDecodesIt)
     }
 }
 
-TEST_F(ReadableLengthTest, AStreamingWritersUnfinishedWavAndAFlacWithATagAfterItsFramesReadWhole)
+TEST_F(ReadableLengthTest, UnfinishedAndTaggedFilesReadWholeAndHostileAiffChunksAreRefused)
 {
     // A WAV whose writer never came back to its sizes: RIFF and data sizes 0xFFFFFFFF.
     const auto wav = makeSine(".wav");
@@ -112,6 +112,22 @@ TEST_F(ReadableLengthTest, AStreamingWritersUnfinishedWavAndAFlacWithATagAfterIt
     withApe.replaceWithData(tagged.getData(), tagged.getSize());
     withApe.appendData(ape.getData(), ape.getSize());
     EXPECT_EQ(readableLengthOf(withApe), 44100);
+
+    // An AIFF whose chunks count more cues or comments than they hold, or claim more than the
+    // file has (but the sound), is refused before the framework's parser runs their counts.
+    const auto aiff = makeSine(".aiff");
+    juce::MemoryBlock sound;
+    aiff.loadFileAsData(sound);
+    for (const auto& chunk : { juce::MemoryBlock("COMT\0\0\0\x02\xff\xff", 10),
+                               juce::MemoryBlock("MARK\0\0\0\x0a\0\x02\0\x01\0\0\0\0\0\0", 18),
+                               juce::MemoryBlock("INST\xff\xff\xff\xf0\0\0", 10) })
+    {
+        juce::MemoryBlock hostile(sound);
+        hostile.append(chunk.getData(), chunk.getSize());
+        const auto file = aiff.getSiblingFile("hostile.aiff");
+        file.replaceWithData(hostile.getData(), hostile.getSize());
+        EXPECT_EQ(readableLengthOf(file), -1) << juce::String(static_cast<const char*>(chunk.getData()), 4);
+    }
 
     // What none of them is: no measure.
     juce::MemoryInputStream noise("not a sound file at all", 23, false);
