@@ -42,8 +42,8 @@ juce::int64 readableId3v2Size(juce::InputStream& in, juce::int64 position)
     juce::uint8 head[10];
     if (!readableReadAt(in, position, head, 10) || std::memcmp(head, "ID3", 3) != 0)
         return 0;
-    const juce::int64 size = ((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14)
-                             | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f);
+    const juce::int64 size =
+        ((juce::int64)(head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f);
     return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
 }
 
@@ -69,7 +69,7 @@ juce::uint8 flacCrc8(const juce::uint8* data, size_t count)
     {
         crc ^= data[i];
         for (int bit = 0; bit < 8; ++bit)
-            crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+            crc = (juce::uint8)((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
     }
     return crc;
 }
@@ -79,9 +79,9 @@ juce::uint16 flacCrc16(const juce::uint8* data, size_t count)
     juce::uint16 crc = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        crc ^= (juce::uint16) (data[i] << 8);
+        crc ^= (juce::uint16)(data[i] << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+            crc = (juce::uint16)((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
     }
     return crc;
 }
@@ -113,7 +113,7 @@ FlacStreamInfo flacReadStreamInfo(juce::InputStream& in, juce::int64 start, juce
             info.maxFrame = (int) readableBigEndian(body + 7, 3);
             info.channels = ((body[12] >> 1) & 0x7) + 1;
             info.bitsPerSample = (((body[12] & 1) << 4) | (body[13] >> 4)) + 1;
-            info.totalSamples = ((juce::int64) (body[13] & 0xf) << 32) | readableBigEndian(body + 14, 4);
+            info.totalSamples = ((juce::int64)(body[13] & 0xf) << 32) | readableBigEndian(body + 14, 4);
             sawInfo = true;
         }
         position += 4 + length;
@@ -211,7 +211,7 @@ std::vector<juce::int64> flacFrameEnds(juce::InputStream& in, juce::int64 audioS
         ends.push_back(end -= 128);
     if (end - 32 >= audioStart && readableReadAt(in, end - 32, tag, 32) && std::memcmp(tag, "APETAGEX", 8) == 0)
     {
-        const auto size = (juce::int64) (tag[12] | (tag[13] << 8) | (tag[14] << 16) | ((juce::uint32) tag[15] << 24));
+        const auto size = (juce::int64)(tag[12] | (tag[13] << 8) | (tag[14] << 16) | ((juce::uint32) tag[15] << 24));
         const bool hasHeader = (tag[23] & 0x80) != 0;
         const auto start = end - size - (hasHeader ? 32 : 0);
         if (start >= audioStart)
@@ -404,8 +404,7 @@ juce::int64 ReadableLength::ofFlac(juce::InputStream& in)
 
     // The largest frame: the stream's word for it, else a verbatim frame of the largest block.
     const juce::int64 largestFrame =
-        info.maxFrame > 0 ? info.maxFrame
-                          : (juce::int64) juce::jmax(info.maxBlock, 4608) * info.channels * 4 + 64;
+        info.maxFrame > 0 ? info.maxFrame : (juce::int64) juce::jmax(info.maxBlock, 4608) * info.channels * 4 + 64;
     constexpr juce::int64 maxWindow = 16 * 1024 * 1024;
     const auto windowStart = juce::jmax(info.audioStart, total - juce::jmin(maxWindow, 2 * largestFrame + 64));
     const auto windowBytes = (size_t) (total - windowStart);
