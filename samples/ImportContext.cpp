@@ -1,5 +1,7 @@
 #include "samples/ImportContext.h"
 
+#include "samples/import/ImportReport.h"
+
 #include <mutex>
 
 namespace tarvelion_engine
@@ -37,6 +39,8 @@ bool ImportPathList::addIfNotAlreadyThere(const juce::String& path)
     paths.add(path);
     return true;
 }
+
+ImportContext::ImportContext() : report(std::make_shared<ImportReportList>()) {}
 
 void ImportContext::addFailedFile(const juce::String& path, const juce::String& reason)
 {

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <unordered_set>
 
 namespace tarvelion_engine
 {
+struct ImportReportList;
+
 /** Paths in the order they were first added, each once, with a look-up that does not read the
     list through: an import may list tens of thousands of files. */
 class ImportPathList
@@ -43,14 +46,19 @@ private:
     fills. Each job works on its own copy; copying copies every field, job included. */
 struct ImportContext
 {
+    ImportContext();
+
     /** Receives the progress texts of every import (the library controllable's state). */
     using ProgressHandler = std::function<void(const juce::String& text)>;
 
     juce::StringArray importedFiles;
     juce::StringArray importedPacks;
+    /** Paths the import did not take: the files it refused (addFailedFile, with their reasons)
+        and the paths it has done with otherwise (a document met again, a file whose track the
+        library holds already), which later steps skip as well. */
     ImportPathList failedFiles;
-    /** Why a failed file was refused, by its path (case counts), where there is more to say than
-        its name: the import's report gives it beside the path. */
+    /** Why a file was refused, by its path (case counts): the import's report lists the refused
+        files, each with its reason. */
     juce::StringPairArray failureReasons { false };
     juce::StringArray conflictingPacks;
     bool overwrite = false;
@@ -71,8 +79,11 @@ struct ImportContext
     std::int32_t packVersion = 2;
     /** The job that owns this copy; not owned. */
     juce::ThreadPoolJob* job = nullptr;
+    /** The import's one report, shared by every copy of the context (the jobs of one import
+        each have one): what each copy hands to it (showImportReport) is shown together, once. */
+    std::shared_ptr<ImportReportList> report;
 
-    /** Lists the path among the failed files (once) with the reason the report gives for it. */
+    /** Lists the path among the refused files (once) with the reason the report gives for it. */
     void addFailedFile(const juce::String& path, const juce::String& reason);
 
     /** True when the owning job has been asked to stop. */

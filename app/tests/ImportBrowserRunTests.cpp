@@ -2,7 +2,8 @@
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What a user sees after an import through the File menu's chooser, in each edition: a folder of
 // two sox-made sounds and then a pack open the sample collection beside the grid on the rows they
-// brought, selected, each row with its name drawn. Screenshots go to build/screenshots.
+// brought, selected, each row with its name drawn; files refused from one choice come in one report,
+// each with its reason. Screenshots go to build/screenshots.
 #include "app/tests/ProgramRunFixture.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/HeldFile.h"
@@ -34,20 +35,14 @@ struct ImportRun
     const char* name;
 };
 
-class ImportBrowserRun : public ProgramRun, public testing::WithParamInterface<ImportRun>
+/** A program run that imports through the File menu's chooser and watches the import. */
+class ChooserRun : public ProgramRun
 {
 protected:
-    static const ImportRun& run() { return GetParam(); }
-
-    std::string shotName(const std::string& view) const
-    {
-        return std::string("import-browser-") + (run().video ? "video-" : "audio-") + view + "-" + run().name + ".png";
-    }
-
     /** File > Import Pack/Sample, and the path typed into the chooser's folder box: a file's path
         chooses it; a folder's opens the folder, whose files are then all chosen from the list
         (Ctrl+A, Return). Waits for the chooser to close. */
-    void importThroughTheChooser(const std::string& path, bool folder)
+    void importThroughTheChooser(const std::string& path, bool folder, const std::string& shot)
     {
         std::string chooser;
         ASSERT_TRUE(chooseFromMenu(113, 12, [&] { return !(chooser = windowOf("Import Pack/Sample", 0)).empty(); }))
@@ -76,7 +71,7 @@ protected:
                     return true;
                 if (missing > 0)
                     return false;
-                saveScreenshot(shotName("chooser"));
+                saveScreenshot(shot);
                 typePath();
                 return pollUntil(closed, 10000);
             },
@@ -101,6 +96,17 @@ protected:
     std::string query(const std::string& sql) const
     {
         return runAndRead("sqlite3 -batch 'file://" + library + "?immutable=1' \"" + sql + "\" 2>/dev/null");
+    }
+};
+
+class ImportBrowserRun : public ChooserRun, public testing::WithParamInterface<ImportRun>
+{
+protected:
+    static const ImportRun& run() { return GetParam(); }
+
+    std::string shotName(const std::string& view) const
+    {
+        return std::string("import-browser-") + (run().video ? "video-" : "audio-") + view + "-" + run().name + ".png";
     }
 
     /** The collection beside the grid, its packs browser on the rows given (the title and the
@@ -156,7 +162,7 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
                + "/Rain Loop.wav' synth 2 sine 300 gain -6");
     tarvelion::test::HeldFile hold(folder + "/Rain Loop.wav");
     ASSERT_TRUE(hold.isHeld()) << hold.whyNot();
-    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(folder, true));
+    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(folder, true, shotName("chooser")));
     EXPECT_TRUE(waitFor([&] { return zoneRisen() && textOf("notificationZone").rfind("Importing ", 0) == 0; }, 60000))
         << textOf("notificationZone");
     // Each file is read in a transaction of its own: the first lands unless the held one's job
@@ -178,7 +184,7 @@ TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollect
     const std::string source = home + "/pack source", archive = home + "/loops.zvxl";
     writeLoopsPack(source, archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
-    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(archive, false));
+    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(archive, false, shotName("chooser")));
     ASSERT_TRUE(pollUntil([&] { return query("select name from samplePacks") == "Loops\n"; }, 60000))
         << query("select name from samplePacks");
     theBrowserShows("Loops (2): Tone440, Tone660", 2);
@@ -195,4 +201,90 @@ INSTANTIATE_TEST_SUITE_P(EditionsAndSizes, ImportBrowserRun,
                          [](const auto& info) {
                              return std::string(info.param.video ? "Video" : "Audio") + info.param.name;
                          });
+} // namespace import_browser_run_tests
+
+namespace import_browser_run_tests
+{
+class ImportReportRun : public ChooserRun
+{
+protected:
+    /** The program's viewable windows of that title. */
+    std::vector<std::string> windowsNamed(const std::string& title)
+    {
+        std::vector<std::string> found;
+        std::istringstream windows(runAndRead("xdotool search --all --pid " + std::to_string(pid) + " --class '^"
+                                              + edition + "$' 2>/dev/null"));
+        for (std::string candidate; windows >> candidate;)
+            if (runAndRead("xdotool getwindowname " + candidate + " 2>/dev/null") == title + "\n"
+                && runAndRead("xwininfo -id " + candidate + " 2>/dev/null").find("IsViewable") != std::string::npos)
+                found.push_back(candidate);
+        return found;
+    }
+};
+
+TEST_F(ImportReportRun, TheFilesOfOneChoiceThatAreRefusedShowInOneReportEachWithItsReason)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(1280, 800, nullptr, "import-report-"));
+    ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler"); }, 60000));
+
+    // Six files chosen together (a job each): an Ogg sound named .oga and a one-shot land, four
+    // files are refused.
+    const std::string folder = home + "/Refused Files";
+    runAndRead("mkdir -p '" + folder + "' && cd '" + folder
+               + "' && printf x > notes.txt && printf '{' > broken.json && : > empty.wav"
+                 " && printf 'words, not a sound' > words.flac"
+                 " && sox -n -r 48000 -c 2 -t ogg Drone.oga synth 1 sine 220"
+                 " && sox -n -r 48000 -c 2 -b 16 Hit.wav synth 0.3 sine 660");
+    ASSERT_NO_FATAL_FAILURE(importThroughTheChooser(folder, true, "import-report-chooser.png"));
+    ASSERT_TRUE(
+        pollUntil([&] { return query("select name from sampleTracks order by name") == "Drone\nHit\n"; }, 60000))
+        << query("select name from sampleTracks");
+    // The one-shot is filed with the one-shot sounds, one beat long and without a tempo.
+    EXPECT_EQ(query("select beats, bpm, typeId from sampleTracks where name = 'Hit'"), "1|0.0|2\n");
+
+    // One report, shown once every job of the choice has ended.
+    std::vector<std::string> reports;
+    ASSERT_TRUE(pollUntil([&] { return !(reports = windowsNamed("Import error:")).empty(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return !zoneRisen(); }, 30000));
+    EXPECT_EQ(windowsNamed("Import error:").size(), 1u);
+    EXPECT_TRUE(windowsNamed("Import").empty()) << "a report of one job alone";
+    saveScreenshot("import-report.png");
+
+    // Its list read as a user copies it: the box (below the title and the message) clicked, all of
+    // it selected and copied.
+    const auto report = reports.front();
+    std::string copied;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("xdotool windowfocus --sync " + report + "; xdotool mousemove --window " + report
+                       + " 200 100 click 1 sleep 0.3 key ctrl+a sleep 0.2 key ctrl+c sleep 0.3");
+            copied = runAndRead("timeout 10 xclip -o -selection clipboard 2>/dev/null");
+            return copied.find("notes.txt") != std::string::npos;
+        },
+        30000))
+        << copied;
+    juce::StringArray lines;
+    lines.addLines(juce::String(copied).trim());
+    lines.sort(false);
+    const juce::String at(folder + "/");
+    EXPECT_EQ(lines.joinIntoString("\n"),
+              at + "broken.json: Not a readable JSON document: 1:2: error: Unexpected EOF in object declaration\n" + at
+                  + "empty.wav: Not a readable audio file: the file is empty\n" + at
+                  + "notes.txt: Not a kind of file the library imports (.txt files are not sounds, sequences, packs "
+                    "or pack archives)\n"
+                  + at + "words.flac: Not a readable audio file");
+    // OK, below the box at the middle of the window's foot, closes it.
+    std::smatch size;
+    const auto geometry = runAndRead("xdotool getwindowgeometry " + report + " 2>/dev/null");
+    ASSERT_TRUE(std::regex_search(geometry, size, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;
+    const auto ok = std::to_string(std::stoi(size[1]) / 2) + " " + std::to_string(std::stoi(size[2]) - 26);
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            runAndRead("xdotool mousemove --window " + report + " " + ok + " click 1 sleep 0.3");
+            return windowsNamed("Import error:").empty();
+        },
+        30000));
+    EXPECT_EQ(quit(), 0);
+}
 } // namespace import_browser_run_tests

@@ -11,6 +11,7 @@
 #include "qorv/readers/ImageAudioFormat.h"
 #include "qorv/readers/MP3AudioFormatMPG123.h"
 #include "qorv/readers/SilentAudioReader.h"
+#include "qorv/readers/TrimmedAudioFormats.h"
 #include "qorv/readers/WavHeaderScreen.h"
 #include "qorv/sources/MediaFormatTrasher.h"
 #include "qorv/sources/MediaSource.h"
@@ -47,11 +48,9 @@ void registerFactoryFormats(juce::AudioFormatManager& manager)
 {
     manager.registerFormat(new ffmpegutils::FfmpegAudioFormat(), false);
     manager.registerFormat(new qorv::ImageAudioFormat(), false);
-    // WAV through the header screen: JUCE's own parser misbehaves on hostile channel masks.
-    manager.registerFormat(new qorv::ScreenedWavAudioFormat(), true);
-    manager.registerFormat(new juce::AiffAudioFormat(), false);
-    manager.registerFormat(new juce::FlacAudioFormat(), false);
-    manager.registerFormat(new juce::OggVorbisAudioFormat(), false);
+    // WAV through the header screen (JUCE's own parser misbehaves on hostile channel masks); WAV,
+    // AIFF and FLAC files cut short read for what they hold.
+    qorv::registerSoundFileFormats(manager);
     manager.registerFormat(new media::SeekableUMCAudioFormat(), false);
     manager.registerFormat(new qorv::MP3AudioFormatMPG123(), false);
 }

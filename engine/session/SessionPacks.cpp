@@ -567,7 +567,8 @@ void Session::importFilesToGrid(const juce::StringArray& paths, int grid, int co
         context.failedFiles = failedBefore;
         if (trackId == -1)
         {
-            report.failedFiles.addIfNotAlreadyThere(file.getFullPathName());
+            const auto reason = context.failureReasons[file.getFullPathName()];
+            report.addFailedFile(file.getFullPathName(), reason.isNotEmpty() ? reason : "Could not be put on a pad");
             continue;
         }
         const int columns = getColumnCount(), padRows = getRowCount();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -483,6 +484,150 @@ TEST_F(LibraryControllableTest, DuplicatesAreNumberedUserPacksWithIdsOfTheirOwn)
         if (word.length() >= 3 && !word.containsOnly("0123456789x"))
             for (const auto& id : { made, rows[1], rows[2] })
                 EXPECT_FALSE(id.containsIgnoreCase(word)) << word << " in " << id;
+}
+
+/** The import reports shown and not yet closed, in the order the desktop lists them. */
+std::vector<juce::AlertWindow*> shownImportReports()
+{
+    std::vector<juce::AlertWindow*> reports;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            reports.push_back(alert);
+    return reports;
+}
+
+/** The text of the report's list box. */
+juce::String reportListOf(juce::AlertWindow& report)
+{
+    for (auto* child : report.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*>(child))
+            return box->getText();
+    return {};
+}
+
+TEST_F(LibraryControllableTest, PathsChosenTogetherAreReportedInOneWindowEachWithItsReason)
+{
+    // Chosen together, as the import chooser hands them over: a job each, one import.
+    const auto folder = scratch.getChildFile("chosen");
+    const auto text = samples::test::writeText(folder.getChildFile("notes.txt"), "x");
+    const auto broken = samples::test::writeText(folder.getChildFile("broken.json"), "{");
+    const auto empty = samples::test::writeText(folder.getChildFile("empty.wav"), "");
+    const auto words = samples::test::writeText(folder.getChildFile("words.flac"), "words, not a sound");
+    const auto sound = samples::test::makeSineWav(folder.getChildFile("sound.wav"), 0.5);
+    {
+        ImportContext context;
+        for (const auto& file : { text, broken, sound, empty, words })
+            ASSERT_TRUE(importPath(file.getFullPathName(), context));
+        showImportReport(context);
+    }
+    ASSERT_TRUE(waitForJobs());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([] { return !shownImportReports().empty(); }, 30000));
+    // Whatever the jobs posted before has been shown once a message posted now has run.
+    bool drained = false;
+    juce::MessageManager::callAsync([&drained] { drained = true; });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&drained] { return drained; }));
+
+    const auto reports = shownImportReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]->getName(), "Import error:");
+    juce::StringArray lines;
+    lines.addLines(reportListOf(*reports[0]));
+    lines.sort(false);
+    EXPECT_EQ(lines.joinIntoString("\n"),
+              broken.getFullPathName()
+                  + ": Not a readable JSON document: 1:2: error: Unexpected EOF in object "
+                    "declaration\n"
+                  + empty.getFullPathName() + ": Not a readable audio file: the file is empty\n"
+                  + text.getFullPathName()
+                  + ": Not a kind of file the library imports (.txt files are not sounds, sequences, packs or pack "
+                    "archives)\n"
+                  + words.getFullPathName() + ": Not a readable audio file");
+    for (auto* report : reports)
+        report->exitModalState(0);
+    tarvelion::test::pump(50);
+    EXPECT_EQ(sql("SELECT name FROM sampleTracks;"), "sound");
+}
+
+TEST_F(LibraryControllableTest, SoundsCutShortImportWithTheLengthSoxReadsFromThem)
+{
+    const auto folder = scratch.getChildFile("cut");
+    folder.createDirectory();
+    const auto sine = folder.getChildFile("sine.wav");
+    // Without dither: the same file, and the same cuts, each run.
+    ASSERT_EQ(samples::test::runTool({ "sox", "--no-dither", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                       sine.getFullPathName(), "synth", "1", "sine", "440" }),
+              0);
+    struct Source
+    {
+        juce::String name;
+        juce::StringArray make; // the command that makes it from sine.wav
+        double tolerance;       // seconds: an MPEG frame (decoders differ in the ones they drop)
+    };
+    const Source sources[] = {
+        { "wav", { "sox", sine.getFullPathName(), "made.wav" }, 0.0001 },
+        { "aiff", { "sox", sine.getFullPathName(), "made.aiff" }, 0.0001 },
+        { "flac", { "sox", sine.getFullPathName(), "made.flac" }, 0.0001 },
+        { "sox.mp3", { "sox", sine.getFullPathName(), "made.mp3" }, 0.03 },
+        // With the information frame (frame count and LAME tag) that FFmpeg and LAME write.
+        { "lame.mp3",
+          { "ffmpeg", "-v", "quiet", "-i", sine.getFullPathName(), "-codec:a", "libmp3lame", "-b:a", "128k",
+            "made.mp3" },
+          0.03 },
+    };
+    struct Cut
+    {
+        juce::File file;
+        double tolerance;
+    };
+    std::vector<Cut> cuts;
+    for (const auto& source : sources)
+    {
+        const auto made = folder.getChildFile("made." + source.name.fromLastOccurrenceOf(".", false, false));
+        auto command = source.make;
+        command.set(command.size() - 1, made.getFullPathName());
+        ASSERT_EQ(samples::test::runTool(command), 0) << source.name;
+        juce::MemoryBlock bytes;
+        made.loadFileAsData(bytes);
+        for (const int percent : { 25, 50, 90 })
+        {
+            const auto cut = folder.getChildFile("cut-" + juce::String(percent) + "." + source.name);
+            cut.replaceWithData(bytes.getData(), bytes.getSize() * static_cast<size_t>(percent) / 100);
+            cuts.push_back({ cut, source.tolerance });
+        }
+        made.deleteFile();
+    }
+    // As a streaming writer leaves a WAV it never came back to: RIFF and data sizes 0xFFFFFFFF.
+    {
+        juce::MemoryBlock bytes;
+        sine.loadFileAsData(bytes);
+        auto* data = static_cast<char*>(bytes.getData());
+        const char id[] = "data";
+        const auto dataChunk = std::search(data, data + 100, id, id + 4) - data;
+        for (const auto at : { static_cast<std::ptrdiff_t>(4), dataChunk + 4 })
+            std::memset(data + at, 0xff, 4);
+        const auto unfinished = folder.getChildFile("unfinished.wav");
+        unfinished.replaceWithData(bytes.getData(), bytes.getSize());
+        cuts.push_back({ unfinished, 0.0001 });
+    }
+    ASSERT_TRUE(sine.deleteFile());
+
+    ImportContext context;
+    EXPECT_TRUE(importFolder(folder, context));
+    for (const auto& cut : cuts)
+    {
+        juce::String decoded;
+        ASSERT_EQ(
+            samples::test::runTool(
+                { "sh", "-c", "sox \"$0\" -t s16 -c 2 - 2>/dev/null | wc -c", cut.file.getFullPathName() }, &decoded),
+            0);
+        const double soxSeconds = decoded.trim().getDoubleValue() / (44100.0 * 4.0);
+        ASSERT_GT(soxSeconds, 0.0) << cut.file.getFileName();
+        const auto stored =
+            sql("SELECT duration FROM sampleTracks WHERE filePath = '" + cut.file.getFullPathName() + "';");
+        ASSERT_TRUE(stored.isNotEmpty()) << cut.file.getFileName()
+                                         << " refused: " << context.failureReasons[cut.file.getFullPathName()];
+        EXPECT_NEAR(stored.getDoubleValue(), soxSeconds, cut.tolerance) << cut.file.getFileName();
+    }
 }
 
 TEST(LibraryEngineRegistration, IsNullUntilSetAndAfterItIsTakenAway)

@@ -4,8 +4,10 @@
 #include "media/ffmpeg/AudioDecoding.h"
 #include "media/ffmpeg/AvWrapper.h"
 #include "media/ffmpeg/JuceAvio.h"
+#include "qorv/readers/ReadableLength.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace ffmpegutils
 {
@@ -123,6 +125,19 @@ void FfmpegAudioFormatReader::examineStreams()
     else
         lengthInSamples =
             static_cast<juce::int64>(static_cast<double>(scanPacketEnd(audioStreamIndex, true)) * sampleRate / 1000.0);
+    // An MP3 file whose information frame claims more than the file holds (one cut short) has the
+    // length of its whole frames. Streams from the network are taken at their word: the count would
+    // read them whole.
+    if (isMp3Container()
+        && (dynamic_cast<juce::FileInputStream*>(input) != nullptr
+            || dynamic_cast<juce::MemoryInputStream*>(input) != nullptr))
+    {
+        // Measured from the file's start, wherever FFmpeg's probing left the stream.
+        const auto position = input->getPosition();
+        if (input->setPosition(0))
+            qorv::ReadableLength::trim(*this, qorv::ReadableLength::ofMpegAudio(*input));
+        input->setPosition(position);
+    }
     if (lengthInSamples < 1)
         return;
 
@@ -147,6 +162,12 @@ bool FfmpegAudioFormatReader::reopenDecoder()
         AvWrapper::getInstance().closeCodec(&codecContext);
     codecContext = openAudioDecoder(*formatContext->streams[audioStreamIndex], *codec);
     return codecContext != nullptr;
+}
+
+bool FfmpegAudioFormatReader::isMp3Container() const
+{
+    return formatContext != nullptr && formatContext->iformat != nullptr && formatContext->iformat->name != nullptr
+           && std::strcmp(formatContext->iformat->name, "mp3") == 0;
 }
 
 void FfmpegAudioFormatReader::becomeSilent()

@@ -67,6 +67,8 @@ private:
     void open();
     void examineStreams();
     void becomeSilent();
+    /** Whether the container is an MP3 file (MPEG audio frames, perhaps behind an ID3 tag). */
+    bool isMp3Container() const;
     bool reopenDecoder();
     juce::int64 scanPacketEnd(int streamIndex, bool fromNinetyPercent);
     int64_t streamOffsetUnits(int laterStream, int earlierStream) const;

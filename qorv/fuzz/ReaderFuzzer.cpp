@@ -1,12 +1,16 @@
-// Feeds arbitrary bytes to the MP3 reader and to the WAV path (the header screen, then JUCE's WAV
-// reader behind the sparse block cache, the 16-bit cached reader or a sample memory converting it to
-// 48000 Hz). The first byte picks the path; reads are bounded windows at the start, the middle, the
-// end and outside the stream.
+// Feeds arbitrary bytes to the MP3 reader (after the measure of a cut-off MPEG stream), to the AIFF
+// and FLAC readers that trim a cut-off file to what it holds, and to the WAV path (the header
+// screen, then JUCE's WAV reader behind the sparse block cache, the 16-bit cached reader or a sample
+// memory converting it to 48000 Hz). The first byte picks the path: even with bit 1 clear the MP3
+// reader, even with bit 1 set AIFF (bit 2 clear) or FLAC (bit 2 set), odd the WAV path. Reads are
+// bounded windows at the start, the middle, the end and outside the stream.
 #include "dsp/qdp/Library.h"
 #include "qorv/readers/CachedAudioReader.h"
 #include "qorv/readers/MP3AudioFormatMPG123.h"
+#include "qorv/readers/ReadableLength.h"
 #include "qorv/readers/SampleMemoryReadWriter.h"
 #include "qorv/readers/SparseAudioFormatReader.h"
+#include "qorv/readers/TrimmedAudioFormats.h"
 #include "qorv/readers/WavHeaderScreen.h"
 
 #include <juce_events/juce_events.h>
@@ -52,8 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool mp3 = (data[0] & 1) == 0;
     auto* stream = new juce::MemoryInputStream(data + 1, size - 1, false);
 
+    if (mp3 && (data[0] & 2) != 0)
+    {
+        qorv::TrimmedAiffAudioFormat aiff;
+        qorv::TrimmedFlacAudioFormat flac;
+        juce::AudioFormat& format = (data[0] & 4) != 0 ? static_cast<juce::AudioFormat&>(flac) : aiff;
+        std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream, true));
+        if (reader != nullptr && reader->lengthInSamples <= maxCachedLength)
+            readWindows(*reader);
+        return 0;
+    }
     if (mp3)
     {
+        [[maybe_unused]] const auto readable = qorv::ReadableLength::ofMpegAudio(*stream);
         qorv::MP3AudioFormatMPG123 format;
         std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream, true));
         if (reader != nullptr)

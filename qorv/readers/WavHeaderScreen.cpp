@@ -85,7 +85,14 @@ juce::Result checkAssociatedData(juce::InputStream& in, juce::int64 pos, juce::i
     return juce::Result::ok();
 }
 
-juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
+/** Where the sound of the last data chunk lies (JUCE's reader takes the last one), as far as the
+    stream holds it. */
+struct WavDataSpan
+{
+    juce::int64 start = 0, presentBytes = 0;
+};
+
+juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total, WavDataSpan& span)
 {
     uint8_t head[12];
     if (total - start < 12 || in.read(head, 12) != 12)
@@ -110,7 +117,8 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
             return juce::Result::fail("missing ds64 chunk");
         const auto riffSize = le64(ds64 + 8);
         rf64DataLength = le64(ds64 + 16);
-        if (riffSize < 0 || rf64DataLength < 0 || rf64DataLength > total)
+        // A data size past the end is a file cut short, read as far as it goes.
+        if (riffSize < 0 || rf64DataLength < 0)
             return juce::Result::fail("ds64 sizes out of range");
         if ((juce::int64) length > total - (pos + 8))
             return juce::Result::fail("chunk runs past the end");
@@ -129,7 +137,9 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
         if (data && rf64 && rf64DataLength > 0)
             length = rf64DataLength;
         const auto body = pos + 8;
-        if (length > total - body)
+        // A data chunk that claims more than the stream holds is a file cut short (or one whose
+        // writer never came back to fill in the size, leaving 0xFFFFFFFF): what is there is read.
+        if (length > total - body && !data)
             return juce::Result::fail("chunk runs past the end");
         if (!data && length > WavHeaderScreen::maxMetadataChunkBytes)
             return juce::Result::fail("metadata chunk too large");
@@ -148,6 +158,8 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
         else if (data)
         {
             sawData = true;
+            span.start = body;
+            span.presentBytes = juce::jmin(length, total - body);
         }
         else if (isId(chunk, "LIST") && length >= 4)
         {
@@ -173,13 +185,28 @@ juce::Result walk(juce::InputStream& in, juce::int64 start, juce::int64 total)
 
 juce::Result WavHeaderScreen::check(juce::InputStream& stream)
 {
+    juce::int64 presentDataBytes = 0;
+    return screen(stream, presentDataBytes);
+}
+
+juce::Result WavHeaderScreen::screen(juce::InputStream& stream, juce::int64& presentDataBytes)
+{
     const auto start = stream.getPosition();
     const auto total = stream.getTotalLength();
     if (total < 0 || start < 0 || start > total)
         return juce::Result::fail("stream of unknown length");
-    auto result = walk(stream, start, total);
+    WavDataSpan span;
+    auto result = walk(stream, start, total, span);
     stream.setPosition(start);
+    presentDataBytes = span.presentBytes;
     return result;
+}
+
+void WavHeaderScreen::trimToPresentFrames(juce::AudioFormatReader& reader, juce::int64 presentDataBytes)
+{
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64)(reader.bitsPerSample / 8);
+    if (bytesPerFrame > 0)
+        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, presentDataBytes / bytesPerFrame);
 }
 
 juce::AudioFormatReader* WavHeaderScreen::createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
@@ -200,7 +227,8 @@ ScreenedWavAudioFormat::tryCreateReaderFor(juce::InputStream* stream, bool delet
     if (stream == nullptr)
         return juce::Result::fail("No stream to read as WAV");
     const auto name = describeStream(stream);
-    const auto screened = WavHeaderScreen::check(*stream);
+    juce::int64 present = 0;
+    const auto screened = WavHeaderScreen::screen(*stream, present);
     if (screened.failed())
     {
         if (deleteStreamIfOpeningFails)
@@ -211,6 +239,7 @@ ScreenedWavAudioFormat::tryCreateReaderFor(juce::InputStream* stream, bool delet
         juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails));
     if (reader == nullptr)
         return juce::Result::fail("Cannot read " + name + " as WAV: the WAV reader refused its header");
+    WavHeaderScreen::trimToPresentFrames(*reader, present);
     return reader;
 }
 
@@ -237,7 +266,8 @@ ScreenedWavAudioFormat::tryCreateMemoryMappedReader(juce::FileInputStream* strea
         delete stream;
         return juce::Result::fail(reason);
     }
-    const auto screened = WavHeaderScreen::check(*stream);
+    juce::int64 present = 0;
+    const auto screened = WavHeaderScreen::screen(*stream, present);
     if (screened.failed())
     {
         delete stream;
@@ -246,6 +276,7 @@ ScreenedWavAudioFormat::tryCreateMemoryMappedReader(juce::FileInputStream* strea
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader(juce::WavAudioFormat::createMemoryMappedReader(stream));
     if (reader == nullptr)
         return juce::Result::fail("Cannot read " + name + " as WAV: the WAV reader refused its header");
+    WavHeaderScreen::trimToPresentFrames(*reader, present);
     return reader;
 }
 } // namespace qorv

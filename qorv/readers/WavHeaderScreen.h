@@ -13,7 +13,9 @@ namespace qorv
     chunk sizes, channel counts and channel masks, and hostile values lead it into undefined
     behaviour, huge allocations or endless loops; a header refused here is never shown to it.
     Accepted: PCM (8, 16, 24, 32 bits), 32-bit float and their extensible forms, 1 to maxChannels
-    channels, 1 to maxSampleRate Hz, every chunk inside the stream. */
+    channels, 1 to maxSampleRate Hz, every chunk inside the stream but the sound data: a data chunk
+    that claims more than the stream holds (a file cut short, or left by a streaming writer with
+    the size 0xFFFFFFFF) is read for the frames actually there, as the readers here give them. */
 class WavHeaderScreen
 {
 public:
@@ -27,6 +29,11 @@ public:
     /** Walks the header from the stream's current position, which is restored afterwards.
         Ok when JUCE's WAV reader may parse it; otherwise the reason. The stream must know its length. */
     static juce::Result check(juce::InputStream& stream);
+    /** check, and the bytes of sound the last data chunk holds within the stream (its claimed size
+        when the stream holds it all). */
+    static juce::Result screen(juce::InputStream& stream, juce::int64& presentDataBytes);
+    /** Lowers the reader's length to the whole frames of the present bytes. */
+    static void trimToPresentFrames(juce::AudioFormatReader& reader, juce::int64 presentDataBytes);
 
     /** A JUCE WAV reader for the stream when its header passes the check, else null; the stream is
         then deleted when deleteStreamIfOpeningFails, and otherwise left at its old position. */

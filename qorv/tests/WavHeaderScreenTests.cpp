@@ -125,7 +125,6 @@ TEST(WavHeaderScreen, RefusesHostileHeadersBeforeJuceSeesThem)
                                           }),
                                           600) },
         { "truncated chunk", truncated },
-        { "chunk size past the end", riff({ fmt({}), chunk("data", samples(100), 100000) }) },
         { "metadata chunk past the end",
           riff({ fmt({}), chunk("data", samples(100)), chunk("LIST", samples(8), 1 << 30) }) },
         { "zero channels", wavOf(with([](Format& f) { f.channels = 0; })) },
@@ -190,6 +189,13 @@ TEST(WavHeaderScreen, OrdinaryHeadersStillOpen)
         ASSERT_NE(reader, nullptr) << name;
         EXPECT_GT(reader->lengthInSamples, 0) << name;
     }
+
+    // A data chunk claiming more than the stream holds is a file cut short: its present frames read.
+    const auto cut = riff({ fmt({}), chunk("data", samples(100), 100000) });
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        WavHeaderScreen::createReaderFor(new juce::MemoryInputStream(cut.data(), cut.size(), true), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 25);
 }
 
 TEST(WavHeaderScreen, A24BitExtensibleFileOpensAndReads)

@@ -1,5 +1,6 @@
 #include "samples/import/ImportAnalyser.h"
 
+#include "qorv/readers/TrimmedAudioFormats.h"
 #include "samples/import/LibraryEngine.h"
 #include "settings/TarvelionSettingsProvider.h"
 
@@ -89,12 +90,12 @@ bool ImportAnalyser::classify()
 bool ImportAnalyser::readTiming()
 {
     auto* engine = LibraryEngine::get();
-    // Without an engine (a library tool, the library's own tests) the framework's basic formats read.
+    // Without an engine (a library tool, the library's own tests) the sound file formats read.
     std::unique_ptr<juce::AudioFormatReader> ownReader;
     if (engine == nullptr)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        qorv::registerSoundFileFormats(formats);
         ownReader.reset(formats.createReaderFor(file));
     }
     const auto release = [engine](juce::AudioFormatReader* reader) {

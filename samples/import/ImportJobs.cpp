@@ -32,13 +32,14 @@ bool importSandboxed() { return TarvelionSettingsProvider::getProductFeatures().
 
 const juce::WildcardFileFilter& importMediaFilter()
 {
-    static const juce::WildcardFileFilter audio("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.mp4;*.wma;*.mid;"
-                                                "*.midi;",
+    static const juce::WildcardFileFilter audio("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.oga;*.mp4;*.wma;"
+                                                "*.mid;*.midi;",
                                                 {}, juce::translate("Audio Files"));
-    static const juce::WildcardFileFilter video("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.mp4;*.wma;*.avi;"
-                                                "*.mpg;*.mpeg;*.m2v;*.m4v;*.mkv;*.vob;*.flv;*.divx;*.mov;*.webm;"
-                                                "*.wmv;*.glsl;*.jpg;*.jpeg;*.png;*.bmp;*.gif;",
-                                                {}, juce::translate("Audio Files"));
+    static const juce::WildcardFileFilter video(
+        "*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.aac;*.flac;*.ogg;*.oga;*.mp4;*.wma;*.avi;"
+        "*.mpg;*.mpeg;*.m2v;*.m4v;*.mkv;*.vob;*.flv;*.divx;*.mov;*.webm;"
+        "*.wmv;*.glsl;*.jpg;*.jpeg;*.png;*.bmp;*.gif;",
+        {}, juce::translate("Audio Files"));
     return importVideoEdition() ? video : audio;
 }
 
@@ -99,53 +100,18 @@ void exportJobRun(ImportContext& context, const juce::File& target, const std::f
     importMarkRunning(false);
 }
 
-/** The warning of the files an import could not take: the list, one file a line with its reason
-    where there is one, in a box of bounded height that scrolls, above the OK button, so that a
-    long list never pushes the button off the screen or under the text. */
-class ImportReportWindow final : public juce::AlertWindow
-{
-public:
-    explicit ImportReportWindow(const juce::StringArray& lines)
-        : juce::AlertWindow(juce::translate("Import"), juce::translate("These files could not be imported:"),
-                            juce::MessageBoxIconType::WarningIcon)
-    {
-        const auto font = getLookAndFeel().getAlertWindowMessageFont();
-        list.setMultiLine(true, false);
-        list.setReadOnly(true);
-        list.setCaretVisible(false);
-        list.setScrollbarsShown(true);
-        list.setFont(font);
-        list.setText(lines.joinIntoString("\n"), false);
-
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        const auto screen = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1024, 768);
-        int widest = 0;
-        for (const auto& line : lines)
-            widest = juce::jmax(widest, juce::roundToInt(font.getStringWidthFloat(line)));
-        // Half the screen's width at most (the window takes 0.7 of it, and the box 0.8 of the window).
-        const int scrollBar = getLookAndFeel().getDefaultScrollbarWidth();
-        const int sides = list.getLeftIndent() * 2 + list.getBorder().getLeftAndRight() + scrollBar;
-        const int width = juce::jlimit(300, juce::jmax(300, screen.getWidth() / 2), widest + sides);
-        const int lineHeight = juce::roundToInt(font.getHeight());
-        const int allLines = lines.size() * lineHeight + list.getTopIndent() * 2 + list.getBorder().getTopAndBottom()
-                             + (widest + sides > width ? scrollBar : 0);
-        const int height = juce::jmin(allLines, juce::jlimit(lineHeight * 3, 320, screen.getHeight() / 3));
-        list.setSize(width, height);
-        addCustomComponent(&list);
-        addButton(juce::translate("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey),
-                  juce::KeyPress(juce::KeyPress::escapeKey));
-        // What a screen reader reads: the whole list, as the message held it before.
-        setDescription(getName() + ". " + juce::translate("These files could not be imported:") + "\n"
-                       + lines.joinIntoString("\n"));
-    }
-
-private:
-    juce::TextEditor list;
-};
-
 bool isPackArchiveName(const juce::String& extension)
 {
     return extension == ".zip" || extension == ".zvxl" || extension == ".zvxv";
+}
+
+/** A pack document the import refused leaves its pack's folders unwalked: its samples (and their
+    track documents, which a walk would take for packs of their own) are that pack's, and nothing
+    of a refused pack stays behind. */
+void leaveRefusedPackFolder(const juce::File& document, ImportContext& context)
+{
+    for (const char* name : { "samples", "artworks" })
+        context.skipPaths.addIfNotAlreadyThere(document.getParentDirectory().getChildFile(name).getFullPathName());
 }
 
 /** A piece of a path list as a file: quote characters around it are the list's, not the path's. */
@@ -169,6 +135,17 @@ bool isImportableMediaFile(const juce::File& file)
     return importMediaFilter().isFileSuitable(file) || importMediaFilter().isDirectorySuitable(file);
 }
 
+juce::String describeUnimportableFile(const juce::File& file)
+{
+    if (file.isDirectory())
+        return {};
+    const auto extension = file.getFileExtension();
+    if (extension.isEmpty())
+        return "Not a kind of file the library imports (its name has no extension)";
+    return "Not a kind of file the library imports (" + extension + " files are not sounds, sequences, packs or "
+           + "pack archives)";
+}
+
 bool importSingleFile(const juce::File& file, ImportContext& context)
 {
     if (importIsSkipped(file, context))
@@ -189,18 +166,20 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
 
     if (file.getFileExtension() == ".json")
     {
-        const auto document = packfiles::readJsonObject(file);
+        juce::String whyNot;
+        const auto document = packfiles::readJsonObject(file, whyNot);
         if (!document.isObject())
         {
-            context.failedFiles.addIfNotAlreadyThere(path);
+            context.addFailedFile(path, whyNot);
+            leaveRefusedPackFolder(file, context);
             return false;
         }
         if (document.hasProperty("grids"))
             return true;
         if (document.hasProperty("attack"))
             importTrackDocument(context, document, file, 4);
-        else
-            importPackDocument(context, document, file);
+        else if (importPackDocument(context, document, file) == -1 && context.failureReasons.containsKey(path))
+            leaveRefusedPackFolder(file, context);
         return true;
     }
 
@@ -218,7 +197,7 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
             context.importedFiles.addIfNotAlreadyThere(path);
         return true;
     }
-    context.failedFiles.addIfNotAlreadyThere(path);
+    context.addFailedFile(path, describeUnimportableFile(file));
     return false;
 }
 
@@ -248,7 +227,7 @@ void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImp
     else if (isFile && isImportableMediaFile(entry))
         queue.addMediaFile(entry);
     else
-        queue.addFailedPath(path);
+        queue.addFailedPath(path, describeUnimportableFile(entry));
 }
 
 /** One folder import's walk: the real folders it has taken (by device and inode, so that a link
@@ -412,24 +391,6 @@ ImportChoice::~ImportChoice()
         importMarkRunning(false);
 }
 
-void showImportReport(const ImportContext& context)
-{
-    juce::StringArray failed;
-    // A folder met as a file is not told of; one the walk left out has its reason.
-    for (const auto& path : context.failedFiles)
-        if (!juce::File(path).isDirectory() || context.failureReasons.containsKey(path))
-        {
-            const auto reason = context.failureReasons[path];
-            failed.add(reason.isEmpty() ? path : path + ": " + reason);
-        }
-    if (failed.isEmpty() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
-    juce::MessageManager::callAsync([failed] {
-        auto* window = new ImportReportWindow(failed);
-        window->enterModalState(true, nullptr, true);
-    });
-}
-
 bool exportPackByProductId(const juce::File& target, const juce::String& productId, const ImportContext& context)
 {
     return queueLibraryJob([&] { return new ExporProductIdJob(target, productId, context); });
@@ -512,7 +473,7 @@ juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
         context.setProgressText(juce::translate("Importing ") + file.getFileNameWithoutExtension());
         // A missing path is reported and the others are still imported.
         if (file == juce::File() || !file.exists())
-            context.failedFiles.addIfNotAlreadyThere(piece.trim().unquoted());
+            context.addFailedFile(piece.trim().unquoted(), "No such file or folder");
         else if (file.isDirectory())
             importFolder(file, context);
         else

@@ -47,13 +47,16 @@ struct ImportFolderBounds
     that is not a regular file (a named pipe, a socket, a device, through links) is listed as
     failed with the reason, never opened. False only when the folder is to be skipped. */
 bool importFolder(const juce::File& folder, ImportContext& context);
-/** Shows the files that could not be imported, each with its reason where the context has one,
-    in a window that does not block: the list scrolls in a box of bounded height above the OK
-    button. Nothing when none failed. Any thread. */
+/** Hands the files this copy of the context refused, each with its reason, to the import's one
+    report (ImportReportList), which shows them in a window that does not block once no other copy
+    of the context is left to add to it. Nothing when none was refused. Any thread. */
 void showImportReport(const ImportContext& context);
 
 /** Whether the file name matches the edition's media patterns (letter case ignored). */
 bool isImportableMediaFile(const juce::File& file);
+/** Why the import refuses a file of no kind it takes, in words for its report; empty for a folder
+    (a folder met as a file is walked, not refused). */
+juce::String describeUnimportableFile(const juce::File& file);
 
 /** Queue the export of every pack of the product id, or of one pack, into the archive; false when
     there is no controllable to run it. */

@@ -21,8 +21,9 @@ struct MediaImportQueue::Item
 {
     juce::File file;
     juce::String path;
-    /** False: a path the import cannot take, listed as failed at its turn. */
+    /** False: a path the import cannot take, listed as failed at its turn with its reason. */
     bool media = true;
+    juce::String reason;
     /** Set by a reader (guarded by the queue's lock); the reading is the reader's until then. */
     bool read = false;
     bool progressShown = false;
@@ -79,10 +80,11 @@ void MediaImportQueue::addMediaFile(const juce::File& file)
     add(std::move(item));
 }
 
-void MediaImportQueue::addFailedPath(const juce::String& path)
+void MediaImportQueue::addFailedPath(const juce::String& path, const juce::String& reason)
 {
     auto item = std::make_shared<Item>();
     item->path = path;
+    item->reason = reason;
     item->media = false;
     item->read = true;
     add(std::move(item));
@@ -200,7 +202,7 @@ void MediaImportQueue::commitBatch()
             ids.push_back(storeMediaTrack(context, item->file, item->reading));
         else
         {
-            context.failedFiles.addIfNotAlreadyThere(item->path);
+            context.addFailedFile(item->path, item->reason);
             ids.push_back(-1);
         }
     }

@@ -40,8 +40,9 @@ public:
     /** Queues a media file to be read; rows of the files before it may be written meanwhile, and
         when too many files wait to be written, this waits for the first of them. */
     void addMediaFile(const juce::File& file);
-    /** Queues a path the import cannot take: listed in failedFiles at its turn. */
-    void addFailedPath(const juce::String& path);
+    /** Queues a path the import cannot take: listed in failedFiles at its turn, with the reason
+        its report gives (none for a path that is not refused, such as a folder). */
+    void addFailedPath(const juce::String& path, const juce::String& reason = {});
     /** Writes every file queued, waiting for those still being read, so that whatever the caller
         imports next comes after them; after a cancel, only what was read. */
     void flush();

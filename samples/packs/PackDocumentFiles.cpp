@@ -46,11 +46,41 @@ juce::String irregularFileReason(const juce::File& file)
 
 juce::var readJsonObject(const juce::File& file)
 {
-    juce::var parsed;
-    if (!isRegularFile(file) || core::readJsonFile(file, parsed).failed())
+    juce::String whyNot;
+    return readJsonObject(file, whyNot);
+}
+
+juce::var readJsonObject(const juce::File& file, juce::String& whyNot)
+{
+    whyNot.clear();
+    if (!file.existsAsFile())
+    {
+        whyNot = file.isDirectory() ? "It is a folder, not a document" : "No such file";
         return {};
+    }
+    if (const auto irregular = irregularFileReason(file); irregular.isNotEmpty())
+    {
+        whyNot = irregular;
+        return {};
+    }
+    juce::var parsed;
+    if (const auto read = core::readJsonFile(file, parsed); read.failed())
+    {
+        // A refusal and a file that cannot be read say so themselves; the parser's error names
+        // only the place.
+        const auto message = read.getErrorMessage();
+        whyNot = core::isRefusal(message) || message.startsWith("Cannot read ")
+                     ? message
+                     : "Not a readable JSON document: " + message;
+        return {};
+    }
     // The framework counts arrays as objects too; only a JSON object is a document.
-    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+    if (parsed.getDynamicObject() != nullptr)
+        return parsed;
+    whyNot = parsed.isVoid()    ? "The document is empty"
+             : parsed.isArray() ? "Its JSON is a list, not an object: no pack, session or track document"
+                                : "Its JSON is a single value, not an object: no pack, session or track document";
+    return {};
 }
 
 bool isSetValue(const juce::var& object, const juce::Identifier& key)

@@ -22,6 +22,9 @@ juce::String irregularFileReason(const juce::File& file);
 /** The file's text parsed as JSON when it is an object; void when missing, unreadable, not a regular
     file or not one. */
 juce::var readJsonObject(const juce::File& file);
+/** readJsonObject, and when it gives void the reason in words a user can read: the reader's
+    (a file that cannot be read, a refusal of the bounds, the parser's error) or what the text is. */
+juce::var readJsonObject(const juce::File& file, juce::String& whyNot);
 /** The "if set" rule of documents: the key exists and its value is not 0, false or the empty text
     (a decimal number within 2.220446049250313e-16 of 0 counts as 0). */
 bool isSetValue(const juce::var& object, const juce::Identifier& key);

@@ -330,14 +330,17 @@ std::int64_t importPackVersion2(ImportContext& context, const juce::var& documen
             const auto name = entry.toString();
             const auto sessionFile = packfiles::fileInsideFolder(packFolder, name);
             auto [known, isNew] = readByName.try_emplace(name);
+            juce::String whyNot;
             if (isNew && sessionFile != juce::File())
-                known->second = packfiles::readJsonObject(sessionFile);
+                known->second = packfiles::readJsonObject(sessionFile, whyNot);
             auto session = known->second;
             if (session.getDynamicObject() == nullptr)
             {
-                context.failedFiles.addIfNotAlreadyThere(sessionFile == juce::File()
-                                                             ? packFolder.getFullPathName() + "/" + name
-                                                             : sessionFile.getFullPathName());
+                if (sessionFile == juce::File())
+                    context.addFailedFile(packFolder.getFullPathName() + "/" + name,
+                                          "The pack names it as a session, and it lies outside the pack's folder");
+                else
+                    context.addFailedFile(sessionFile.getFullPathName(), whyNot);
                 continue;
             }
             sessionDocuments.push_back({ sessionFile, std::move(session) });

@@ -65,7 +65,9 @@ void exportPackMedia(ImportContext& context, PackExportState& state, const sampl
     if (!exportSampleFile(context, track, source, target))
     {
         state.complete = false;
-        context.failedFiles.addIfNotAlreadyThere(source.getFullPathName());
+        context.addFailedFile(source.getFullPathName(), source.existsAsFile()
+                                                            ? "Could not be written into the exported pack"
+                                                            : "The track's file is missing: not exported");
     }
 }
 

@@ -40,7 +40,8 @@ std::int64_t importPadSample(ImportContext& context, const juce::String& sampleN
     const auto media = packfiles::fileInsideFolder(samplesFolder, sampleName);
     if (document == juce::File() || media == juce::File())
     {
-        context.failedFiles.addIfNotAlreadyThere(samplesFolder.getFullPathName() + "/" + sampleName);
+        context.addFailedFile(samplesFolder.getFullPathName() + "/" + sampleName,
+                              "A pad names it, and it lies outside the pack's samples folder");
         return -1;
     }
     if (const auto refusal = packfiles::irregularFileReason(document); refusal.isNotEmpty())
@@ -49,9 +50,22 @@ std::int64_t importPadSample(ImportContext& context, const juce::String& sampleN
         return -1;
     }
     if (document.existsAsFile())
-        return importTrackDocument(context, packfiles::readJsonObject(document), document, 4);
+    {
+        juce::String whyNot;
+        const auto object = packfiles::readJsonObject(document, whyNot);
+        if (!object.isObject())
+        {
+            context.addFailedFile(document.getFullPathName(), whyNot);
+            return -1;
+        }
+        return importTrackDocument(context, object, document, 4);
+    }
     if (mediaFileWithoutDocument && media.existsAsFile())
         return importMediaTrack(context, media);
+    if (!context.failedFiles.contains(media.getFullPathName()))
+        context.addFailedFile(media.getFullPathName(), media.existsAsFile()
+                                                           ? "A pad names it, and it has no track document beside it"
+                                                           : "A pad names it, and the pack does not hold it");
     return -1;
 }
 } // namespace

@@ -27,6 +27,15 @@ TrackAnalysis classifyTrackMedia(const juce::File& file)
     return trackAnalysisOf(analyser, false);
 }
 
+TrackAnalysis measureTrackAudio(const juce::File& file)
+{
+    ImportAnalyser analyser(file);
+    const bool analysed = analyser.readTiming();
+    auto result = trackAnalysisOf(analyser, analysed);
+    result.mediaType = 1;
+    return result;
+}
+
 TrackAnalysis analyseTrackMedia(const juce::File& file)
 {
     ImportAnalyser analyser(file);

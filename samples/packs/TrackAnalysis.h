@@ -21,4 +21,7 @@ struct TrackAnalysis
 TrackAnalysis classifyTrackMedia(const juce::File& file);
 /** The media type and timing of the file; analysed is false when it could not be measured. */
 TrackAnalysis analyseTrackMedia(const juce::File& file);
+/** The timing of a file taken for sound (its media type 1), without classifying it: analysed is
+    false when it reads as no sound. */
+TrackAnalysis measureTrackAudio(const juce::File& file);
 } // namespace tarvelion_engine

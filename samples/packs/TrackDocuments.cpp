@@ -1,5 +1,6 @@
 #include "samples/packs/TrackDocuments.h"
 
+#include "qorv/readers/WavHeaderScreen.h"
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
 #include "samples/TrackFiles.h"
@@ -25,15 +26,19 @@ bool hasTrackPictureKind(int mediaType)
 /** Whether a media file whose analysis found nothing to measure is refused: it is no sound (or
     sequence) that could play. In the video edition only sound files are; its videos and pictures
     keep a track without timing. */
-bool isRefusedWhenUnmeasured(const juce::File& mediaFile)
+bool isSoundFileName(const juce::File& mediaFile)
 {
-    if (!trackDocumentsVideoEdition())
-        return true;
     const auto name = mediaFile.getFileName();
-    for (const char* pattern : { "*.wav", "*.aif", "*.aiff", "*.mp3", "*.m4a", "*.aac", "*.flac", "*.ogg", "*.wma" })
+    for (const char* pattern :
+         { "*.wav", "*.aif", "*.aiff", "*.mp3", "*.m4a", "*.aac", "*.flac", "*.ogg", "*.oga", "*.wma" })
         if (name.matchesWildcard(pattern, true))
             return true;
     return false;
+}
+
+bool isRefusedWhenUnmeasured(const juce::File& mediaFile)
+{
+    return !trackDocumentsVideoEdition() || isSoundFileName(mediaFile);
 }
 
 /** Whether the file is a plain file, as it is before its analysis: a pipe or a device tells its
@@ -76,10 +81,38 @@ juce::String trackNameFromDocument(const juce::var& document)
     return fileName.containsChar('.') ? fileName.upToLastOccurrenceOf(".", false, false) : fileName;
 }
 
-/** The name of a document that would reach outside its folder: listed as failed as written. */
+/** The name of a document that would reach outside its folder: listed as refused as written. */
 void listUnsafeDocumentName(ImportContext& context, const juce::File& folder, const juce::String& name)
 {
-    context.failedFiles.addIfNotAlreadyThere(folder.getFullPathName() + "/" + name);
+    context.addFailedFile(folder.getFullPathName() + "/" + name,
+                          "A track document names it, and it lies outside the pack's folder");
+}
+
+/** Why a media file of sound (or a sequence) whose analysis found nothing to measure is refused. */
+juce::String describeUnmeasuredMedia(const juce::File& mediaFile, int mediaType)
+{
+    if (!mediaFile.exists())
+        return "No such file";
+    if (mediaFile.getSize() == 0)
+        return "Not a readable audio file: the file is empty";
+    if (mediaType == samples::SampleTrack::sequenceMedia)
+        return "Not a readable MIDI file";
+    if (mediaFile.hasFileExtension(".wav"))
+        if (auto stream = mediaFile.createInputStream())
+            if (const auto screened = qorv::WavHeaderScreen::check(*stream); screened.failed())
+                return "Not a readable audio file: its WAV header is damaged (" + screened.getErrorMessage() + ")";
+    return "Not a readable audio file";
+}
+
+/** The sample type of a media file by its analysis: a sound that holds one beat and no tempo is a
+    one-shot, filed with the one-shot sounds ("fx"); any other is a loop. */
+juce::int64 sampleTypeOfAnalysis(const TrackAnalysis& analysis)
+{
+    constexpr juce::int64 loopType = 1, oneShotType = 2;
+    return analysis.analysed && analysis.mediaType == samples::SampleTrack::audioMedia && analysis.beats == 1
+                   && analysis.bpm == 0.0
+               ? oneShotType
+               : loopType;
 }
 
 /** Step 12: the document is listed as failed, and the track of its media file, if any, is the result. */
@@ -171,6 +204,21 @@ std::int64_t importTrackDocument(ImportContext& context, const juce::var& docume
     values.set("mediaTypeId", mediaType);
     if (context.isCancelled())
         return -1;
+    // Its sound must read as a loose file's must (judged by a sound or MIDI file's name, as the
+    // readers pick their formats); the document's timing is kept.
+    const bool isSound = mediaType == samples::SampleTrack::audioMedia && isSoundFileName(media);
+    const bool isSequence = mediaType == samples::SampleTrack::sequenceMedia && !trackDocumentsVideoEdition()
+                            && (media.hasFileExtension(".mid") || media.hasFileExtension(".midi"));
+    if ((isSound || isSequence) && isPlainFile(media))
+    {
+        const auto measured = isSound ? measureTrackAudio(media) : analyseTrackMedia(media);
+        if (!measured.analysed)
+        {
+            context.addFailedFile(media.getFullPathName(), describeUnmeasuredMedia(media, mediaType));
+            context.failedFiles.addIfNotAlreadyThere(documentPath);
+            return -1;
+        }
+    }
 
     juce::String artworkId;
     const auto artworkName = document["artworkId"].toString();
@@ -228,15 +276,13 @@ std::int64_t storeMediaTrack(ImportContext& context, const juce::File& mediaFile
     if (id != -1)
         context.failedFiles.addIfNotAlreadyThere(mediaFile.getFullPathName());
     else if (!analysis.analysed && reading.plain && isRefusedWhenUnmeasured(mediaFile))
-        context.addFailedFile(mediaFile.getFullPathName(), analysis.mediaType == samples::SampleTrack::sequenceMedia
-                                                               ? "Not a readable MIDI file"
-                                                               : "Not a readable audio file");
+        context.addFailedFile(mediaFile.getFullPathName(), describeUnmeasuredMedia(mediaFile, analysis.mediaType));
     else
     {
         juce::NamedValueSet values;
         values.set("name", mediaFile.getFileNameWithoutExtension());
         values.set("filePath", storedPath);
-        values.set("typeId", 1);
+        values.set("typeId", sampleTypeOfAnalysis(analysis));
         values.set("isUser", 1);
         values.set("sampleSourceId", 3);
         if (analysis.analysed)

@@ -1,3 +1,4 @@
+#include "foundation/core/DocumentReader.h"
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
 #include "samples/TrackFiles.h"
@@ -174,6 +175,107 @@ TEST_F(FolderImportTest, FilesAreSortedIntoImportedSkippedAndFailed)
     EXPECT_EQ(sql("SELECT count(*), count(DISTINCT filePath) FROM sampleTracks;"), "3|3");
 }
 
+TEST_F(FolderImportTest, EveryRefusedFileCarriesItsReasonAndOggAudioNamedOgaImports)
+{
+    const auto folder = scratch.getChildFile("reasons");
+    const auto oga = folder.getChildFile("Drone.oga");
+    folder.createDirectory();
+    ASSERT_EQ(samples::test::runTool({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "ogg", oga.getFullPathName(),
+                                       "synth", "1", "sine", "220" }),
+              0);
+    const auto text = samples::test::writeText(folder.getChildFile("notes.txt"), "x");
+    const auto bare = samples::test::writeText(folder.getChildFile("README"), "x");
+    const auto broken = samples::test::writeText(folder.getChildFile("broken.json"), R"({"name": )");
+    const auto list = samples::test::writeText(folder.getChildFile("list.json"), "[1, 2]");
+    const auto empty = samples::test::writeText(folder.getChildFile("empty.json"), "");
+    const auto noise = samples::test::writeText(folder.getChildFile("noise.wav"), "RIFX and nothing of a WAV");
+
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    EXPECT_EQ(context.importedFiles, juce::StringArray(oga.getFullPathName()));
+    EXPECT_EQ(sql("SELECT name, round(duration, 2) FROM sampleTracks;"), "Drone|1.0");
+
+    const struct
+    {
+        juce::File file;
+        const char* says;
+    } refused[] = {
+        { text, "(.txt files are not sounds, sequences, packs or pack archives)" },
+        { bare, "its name has no extension" },
+        { broken, "JSON" },
+        { list, "a list, not an object" },
+        { empty, "The document is empty" },
+        { noise, "Not a readable audio file: its WAV header is damaged (not a RIFF file)" },
+    };
+    for (const auto& r : refused)
+    {
+        const auto path = r.file.getFullPathName();
+        EXPECT_TRUE(context.failedFiles.contains(path)) << path;
+        EXPECT_TRUE(context.failureReasons[path].contains(r.says)) << path << ": " << context.failureReasons[path];
+    }
+    // The parser's own words reach the reason of the broken document.
+    juce::var parsed;
+    const auto parserSays = juce::JSON::parse(broken.loadFileAsString(), parsed).getErrorMessage();
+    EXPECT_EQ(context.failureReasons[broken.getFullPathName()], "Not a readable JSON document: " + parserSays);
+}
+
+TEST_F(FolderImportTest, AShortSoundWithOneBeatAndNoTempoIsFiledAsAOneShot)
+{
+    const auto folder = scratch.getChildFile("shots");
+    samples::test::makeSineWav(folder.getChildFile("Click.wav"), 0.2);
+    samples::test::makeSineWav(folder.getChildFile("Hit.wav"), 0.5);
+    samples::test::makeSineWav(folder.getChildFile("Groove.wav"), 2.0);
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(folder, context));
+    // Types 1 "loop" and 2 "fx", the one-shot sounds; one beat has no tempo.
+    EXPECT_EQ(sql("SELECT sampleTracks.name, beats, bpm, sampleType.name FROM sampleTracks JOIN sampleType ON "
+                  "sampleType.id = sampleTracks.typeId ORDER BY sampleTracks.name;"),
+              "Click|1|0.0|fx\nGroove|4|120.0|loop\nHit|1|0.0|fx");
+}
+
+TEST_F(FolderImportTest, AnUnreadableSampleOfAPackIsRefusedAndARefusedPackLeavesNothing)
+{
+    // A pack whose third pad names a sound that reads as none: refused as a loose file would be,
+    // its pad and track left out, the pack's other samples in.
+    const auto pack = scratch.getChildFile("Beats");
+    samples::test::makeVersion2Pack(pack);
+    const auto broken = samples::test::writeText(pack.getChildFile("samples/Broken.wav"), "not a sound, only words");
+    samples::test::writeText(pack.getChildFile("samples/Broken.json"),
+                             R"({"name":"Broken.wav","duration":2.0,"bpm":120,"beats":4,"attack":0,"mediaTypeId":1})");
+    samples::test::writeText(pack.getChildFile("2x2.json"),
+                             R"({"column_number":2,"row_number":2,"tracks":[{"col":0}],"grids":[{"grid_type":0,)"
+                             R"("pads":[{"sampleName":"Kick.wav","col":0,"line":1,"playMode":0},)"
+                             R"({"sampleName":"Broken.wav","col":1,"line":1,"playMode":0}]}]})");
+    ImportContext context;
+    EXPECT_TRUE(tarvelion_engine::importFolder(pack, context));
+    EXPECT_EQ(sql("SELECT name FROM sampleTracks ORDER BY name;"), "Kick\nLoop.1");
+    // The small session's second pad, whose sample was refused, is not made.
+    EXPECT_EQ(sql("SELECT count(*) FROM samplePads WHERE columnNo = 1 AND rowNo = 1;"), "0");
+    EXPECT_EQ(sql("SELECT count(*) FROM samplePads WHERE columnNo = 0 AND rowNo = 1;"), "1");
+    EXPECT_EQ(context.failureReasons[broken.getFullPathName()],
+              "Not a readable audio file: its WAV header is damaged (not a RIFF file)");
+
+    // A pack whose document the reader refuses: no pack, and none of its samples, nor a pack
+    // made of a track document its folder holds; the reader's reason is the report's.
+    for (const auto& [name, document] :
+         { std::pair<juce::String, juce::String> { "Cut", R"({"name":"Cut","sessions":["4x8.js)" },
+           std::pair<juce::String, juce::String> {
+               "Deep", "{\"name\":\"Deep\",\"x\":" + juce::String::repeatedString("[", 100) + "}" } })
+    {
+        const auto folder = scratch.getChildFile(name);
+        samples::test::makeVersion2Pack(folder, name, "com.test." + name);
+        const auto file = samples::test::writeText(folder.getChildFile(name + ".json"), document);
+        ImportContext refused;
+        EXPECT_TRUE(tarvelion_engine::importFolder(folder, refused));
+        EXPECT_EQ(sql("SELECT count(*) FROM samplePacks; SELECT count(*) FROM sampleTracks;"), "1\n2") << name;
+        juce::var parsed;
+        const auto reader = core::readJsonFile(file, parsed);
+        ASSERT_TRUE(reader.failed()) << name;
+        EXPECT_TRUE(refused.failureReasons[file.getFullPathName()].endsWith(reader.getErrorMessage()))
+            << name << ": " << refused.failureReasons[file.getFullPathName()];
+    }
+}
+
 /** A PCM WAV of 16-bit frames whose header states the channels and the rate, with 4000 bytes of data. */
 juce::MemoryBlock wavWithHeader(int channels, int rate)
 {
@@ -231,7 +333,7 @@ TEST_F(FolderImportTest, FilesThatReadAsNoSoundAreRefusedAsUnreadableAndListed)
     {
         const auto path = folder.getChildFile(c.name).getFullPathName();
         EXPECT_TRUE(context.failedFiles.contains(path)) << c.name;
-        EXPECT_EQ(context.failureReasons[path], "Not a readable audio file") << c.name;
+        EXPECT_TRUE(context.failureReasons[path].startsWith("Not a readable audio file")) << c.name;
     }
     EXPECT_EQ(sql("SELECT filePath, duration FROM sampleTracks;"), sound.getFullPathName() + "|0.5");
 }
@@ -652,7 +754,8 @@ TEST_F(ImportReportTest, AListLongerThanTheScreenScrollsInABoxAboveTheOkButton)
 {
     ImportContext context;
     for (int i = 0; i < 305; ++i)
-        context.failedFiles.add("/home/user/Music/Crate " + juce::String(i / 20) + "/take-" + juce::String(i) + ".wav");
+        context.addFailedFile("/home/user/Music/Crate " + juce::String(i / 20) + "/take-" + juce::String(i) + ".wav",
+                              "Not a readable audio file");
     context.addFailedFile("/home/user/Downloads/Bomb.zvxl", "The entry a.wav would unpack 2000000000 bytes");
     context.failedFiles.add(juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName());
     tarvelion_engine::showImportReport(context);
@@ -686,7 +789,8 @@ TEST_F(ImportReportTest, AListLongerThanTheScreenScrollsInABoxAboveTheOkButton)
 
     // Every file is in the box, which scrolls rather than grows; the folder is not a file.
     const auto text = box->getText();
-    EXPECT_TRUE(text.startsWith("/home/user/Music/Crate 0/take-0.wav\n")) << text.substring(0, 200);
+    EXPECT_TRUE(text.startsWith("/home/user/Music/Crate 0/take-0.wav: Not a readable audio file\n"))
+        << text.substring(0, 200);
     EXPECT_TRUE(text.endsWith("\n/home/user/Downloads/Bomb.zvxl: The entry a.wav would unpack 2000000000 bytes"));
     EXPECT_EQ(juce::StringArray::fromLines(text).size(), 306);
     EXPECT_GT(box->getTextHeight(), box->getHeight() * 2);
