@@ -107,7 +107,7 @@ void RealtimeBroker::run()
         juce::String names;
         int count = 0;
     };
-    std::unique_ptr<RealtimeKit> service; // one connection for a round
+    std::unique_ptr<RealtimeKit> service;           // one connection for a round
     std::map<std::pair<int, int>, Granted> granted; // by policy and priority
     juce::StringArray refused;
     juce::String problem;
@@ -147,8 +147,8 @@ void RealtimeBroker::run()
             if (service == nullptr)
                 service = std::make_unique<RealtimeKit>(timeoutMs);
             const auto outcome = service->makeThreadRealtime(threadId, priority);
-            const auto name = audioThread ? "the audio thread (" + juce::String(threadId) + ")"
-                                          : brokerThreadName(threadId);
+            const auto name =
+                audioThread ? "the audio thread (" + juce::String(threadId) + ")" : brokerThreadName(threadId);
             if (outcome.granted)
             {
                 auto& entry = granted[{ outcome.policy, outcome.priority }];

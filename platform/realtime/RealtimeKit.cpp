@@ -50,7 +50,8 @@ public:
         }
         dbus_connection_set_exit_on_disconnect(bus, false);
         auto* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-        auto* reply = hello != nullptr ? dbus_connection_send_with_reply_and_block(bus, hello, timeoutMs, &error) : nullptr;
+        auto* reply =
+            hello != nullptr ? dbus_connection_send_with_reply_and_block(bus, hello, timeoutMs, &error) : nullptr;
         const char* name = nullptr;
         if (reply != nullptr && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)
             && name != nullptr)
@@ -102,7 +103,8 @@ public:
     /** One of the service's integer properties, or false with problem set. */
     bool readProperty(const char* property, juce::int64& value, juce::String& problem)
     {
-        auto* message = dbus_message_new_method_call(realtimeKitService, realtimeKitPath, DBUS_INTERFACE_PROPERTIES, "Get");
+        auto* message =
+            dbus_message_new_method_call(realtimeKitService, realtimeKitPath, DBUS_INTERFACE_PROPERTIES, "Get");
         if (message != nullptr)
             dbus_message_append_args(message, DBUS_TYPE_STRING, &realtimeKitService, DBUS_TYPE_STRING, &property,
                                      DBUS_TYPE_INVALID);

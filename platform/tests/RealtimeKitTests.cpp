@@ -10,9 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstdlib>
 #include <functional>
 #include <linux/capability.h>
 #include <mutex>
@@ -73,13 +73,14 @@ public:
         const auto socket = folder.getChildFile("bus").getFullPathName();
         address = "unix:path=" + socket;
         const auto config = folder.getChildFile("bus.conf");
-        config.replaceWithText("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                               "<busconfig>\n  <type>system</type>\n  <listen>"
-                               + address
-                               + "</listen>\n  <auth>EXTERNAL</auth>\n"
-                                 "  <policy context=\"default\">\n    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
-                                 "    <allow send_destination=\"*\"/>\n    <allow receive_sender=\"*\"/>\n  </policy>\n</busconfig>\n");
+        config.replaceWithText(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n  <type>system</type>\n  <listen>"
+            + address
+            + "</listen>\n  <auth>EXTERNAL</auth>\n"
+              "  <policy context=\"default\">\n    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+              "    <allow send_destination=\"*\"/>\n    <allow receive_sender=\"*\"/>\n  </policy>\n</busconfig>\n");
         setenv("DBUS_SYSTEM_BUS_ADDRESS", address.toRawUTF8(), 1);
         if (!start("bus", { "dbus-daemon", "--nofork", "--config-file=" + config.getFullPathName().toStdString() })
             || !realtimeKitPollUntil([&] { return connect(); }))
@@ -249,9 +250,9 @@ bool realtimeKitDropRight()
     return syscall(SYS_capset, &header, data) == 0 && !RealtimeKit::mayTakeRealtimeItself();
 }
 
-#define REALTIME_SERVICE_OR_SKIP()                                                                                    \
-    if (geteuid() != 0 || !juce::File("/usr/libexec/rtkit-daemon").existsAsFile()                                     \
-        || !juce::File("/usr/lib/polkit-1/polkitd").existsAsFile())                                                   \
+#define REALTIME_SERVICE_OR_SKIP()                                                                                     \
+    if (geteuid() != 0 || !juce::File("/usr/libexec/rtkit-daemon").existsAsFile()                                      \
+        || !juce::File("/usr/lib/polkit-1/polkitd").existsAsFile())                                                    \
         GTEST_SKIP() << "the real-time service runs as root from Debian's rtkit and polkitd packages";
 
 // The service hands the thread real-time scheduling (its own policy, with the reset-on-fork flag it
@@ -261,7 +262,7 @@ TEST(RealtimeKit, AThreadRunsRealTimeAtTheGrantedPriorityWithinTheServicesLimits
 {
     REALTIME_SERVICE_OR_SKIP()
     RealtimeSystemBus bus(RealtimeSystemBus::With::realtimeService,
-                         { "--max-realtime-priority=15", "--rttime-usec-max=150000" });
+                          { "--max-realtime-priority=15", "--rttime-usec-max=150000" });
     ASSERT_TRUE(bus.ready) << bus.problem;
     const RealtimeKitSavedLimits saved;
     RealtimeKitWaitingThread thread;
@@ -361,8 +362,7 @@ TEST(RealtimeBroker, TheAudioThreadAndItsWorkersRunRealTimeThroughTheService)
         };
         allRealtime = asked && realtimeKitPollUntil([&] {
                           pool.run(3, job);
-                          return seen[0].policy == SCHED_RR && seen[1].policy == SCHED_RR
-                                 && seen[2].policy == SCHED_RR;
+                          return seen[0].policy == SCHED_RR && seen[1].policy == SCHED_RR && seen[2].policy == SCHED_RR;
                       });
     });
     tarvelion::test::ThreadJoiner joiner(caller);
@@ -377,7 +377,9 @@ TEST(RealtimeBroker, TheAudioThreadAndItsWorkersRunRealTimeThroughTheService)
     ASSERT_TRUE(realtimeKitPollUntil([&] {
         const std::lock_guard<std::mutex> guard(linesLock);
         return lines.joinIntoString("\n").contains("RtkitTest2");
-    })) << lines.joinIntoString("\n") << "\n" << bus.folder.getChildFile("rtkit.log").loadFileAsString();
+    })) << lines.joinIntoString("\n")
+        << "\n"
+        << bus.folder.getChildFile("rtkit.log").loadFileAsString();
     const std::lock_guard<std::mutex> guard(linesLock);
     const auto text = lines.joinIntoString("\n");
     EXPECT_TRUE(text.contains("the audio thread (" + juce::String(callerId) + ") SCHED_RR 20")) << text;
