@@ -81,7 +81,8 @@ protected:
     bool click(const juce::String& id)
     {
         auto* button = test::findLayoutComponent(*manager, id);
-        if (button == nullptr || !tarvelion::test::pumpUntil([&] { return button->isShowing() && button->getWidth() > 0; }))
+        if (button == nullptr
+            || !tarvelion::test::pumpUntil([&] { return button->isShowing() && button->getWidth() > 0; }))
             return false;
         const auto centre = button->getScreenBounds().getCentre();
         tarvelion::test::runXdotool({ "mousemove", "--sync", "1", "1" });
