@@ -4,7 +4,9 @@
 //                drawings), loaded by the layout manager as a skin from a folder or an archive is
 //                (styles and body; a skin's scripts are code, not documents, and stay out), then
 //                unloaded
-//   style-sheet  one style sheet read into a table of style classes, as a skin's <style> is
+//   style-sheet  one style sheet (a <style> container, or a style document's head/style) read
+//                into a table of style classes as the layout manager reads a skin's sheets, then
+//                read over itself again as a later sheet of the same classes is
 // Any input must load or fail the load with a console line, without a crash, a sanitizer report, a
 // leak or a stall. One message manager and one layout manager serve the whole process.
 
@@ -137,11 +139,15 @@ void readStyleSheet(const uint8_t* data, size_t size)
     const auto document = core::readXml(core::fuzzing::textOf(data, size));
     if (document == nullptr)
         return;
+    const auto* classes = document->hasTagName("style")
+                              ? document.get()
+                              : ormolay::LayoutManager::getChildElementByPath(document.get(), "head/style");
+    if (classes == nullptr)
+        return;
     ormolay::StyleClassTable table;
-    table.readStyleContainer(*document);
-    for (const auto* child : document->getChildIterator())
-        if (child->hasTagName("style"))
-            table.readStyleContainer(*child);
+    juce::StringArray order;
+    table.readStyleSheet(*classes, order);
+    table.readStyleSheet(*classes, order);
     for (const auto& name : table.getNames())
         if (const auto* style = table.find(name))
         {

@@ -506,17 +506,7 @@ void LayoutManager::readStyles(const juce::XmlElement& element)
                 }
             }
             if (classes != nullptr)
-            {
-                for (const auto* classElement : classes->getChildIterator())
-                {
-                    LayoutComponentStyle style;
-                    style.readStyleClass(*classElement);
-                    const auto name = classElement->getTagName();
-                    styleClassOrder.add(name);
-                    styleClasses.set(name, style);
-                }
-                styleClasses.rebuildInheritingClasses(styleClassOrder);
-            }
+                styleClasses.readStyleSheet(*classes, styleClassOrder);
             if (afterScript.isNotEmpty())
                 runScript(afterScript, documentName, 0);
         }

@@ -4,6 +4,7 @@
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/ScriptText.h"
+#include "ormolay/scripting/V8Runtime.h"
 
 namespace ormolay
 {
@@ -136,6 +137,8 @@ bool GuiActionManager::callOnMessageThread(const std::function<void()>& work)
     // The message loop serves it when the message thread waits on nothing of ours.
     if (needsMessage)
         juce::MessageManager::callAsync([calls = messageThreadCalls] { calls->serveFromMessage(); });
+    // A script's wait for the message thread is not the script's time.
+    const v8host::WaitOutsideScript outside;
     call->done.wait(-1);
     return call->ran;
 }
@@ -170,25 +173,25 @@ void GuiActionManager::serveMessageThreadCalls()
         messageThreadCalls->serve();
 }
 
-bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int limitMs)
+bool GuiActionManager::waitForJob(juce::ThreadPoolJob& job, int queueLimitMs)
 {
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return pool.waitForJobToFinish(&job, limitMs);
-    double counted = 0.0, queued = 0.0;
+        return pool.waitForJobToFinish(&job, -1);
+    double queued = 0.0;
     auto last = juce::Time::getMillisecondCounterHiRes();
     while (pool.contains(&job))
     {
         const bool called = messageThreadCalls->waitForCall(2);
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        // Time spent at a breakpoint of the debugger is its user's, not the script's; the wait
-        // behind the scripts queued before it is theirs.
-        if (debugger == nullptr || !debugger->isPaused())
-            (pool.isJobRunning(&job) ? counted : queued) += now - last;
+        // The wait behind the scripts queued before it, its user's time at a breakpoint left out;
+        // once the job runs, the engine bounds it.
+        if ((debugger == nullptr || !debugger->isPaused()) && !pool.isJobRunning(&job))
+            queued += now - last;
         if (called)
             messageThreadCalls->serve();
-        // What the script asked of the message thread is not the script's time either.
+        // What the scripts asked of the message thread is not their time either.
         last = juce::Time::getMillisecondCounterHiRes();
-        if (limitMs >= 0 && (counted >= limitMs || queued >= messageThreadQueueLimitMs) && pool.contains(&job))
+        if (queueLimitMs >= 0 && queued >= queueLimitMs && !pool.isJobRunning(&job) && pool.removeJob(&job, false, 0))
             return false;
     }
     // The caller reads what the script's posted calls did, and the layout they gave.
@@ -259,11 +262,14 @@ public:
 
     JobStatus runJob() override
     {
-        const auto run = handler.isEmpty() ? manager->engine.run(utf8(script), utf8(sourceName), this)
-                                           : manager->engine.call(utf8(handler), arguments, utf8(sourceName), this);
-        if (run.outcome == v8host::RunResult::Outcome::failed)
-            manager->report(run);
+        started = true;
+        const auto run = handler.isEmpty() ? manager->engine.run(utf8(script), utf8(sourceName), limitMs)
+                                           : manager->engine.call(utf8(handler), arguments, utf8(sourceName), limitMs);
+        manager->report(run, sourceName, limitMs);
         finished = run.outcome == v8host::RunResult::Outcome::finished;
+        ended = run.outcome == v8host::RunResult::Outcome::timedOut
+                || run.outcome == v8host::RunResult::Outcome::outOfMemory
+                || run.outcome == v8host::RunResult::Outcome::terminated;
         if (finished && run.hasValue)
             result = fromUtf8(run.text);
         return jobHasFinished;
@@ -272,8 +278,11 @@ public:
     const juce::String script, sourceName;
     juce::String handler; // when set, called with the arguments instead of running the script
     std::vector<v8host::Value> arguments;
+    int limitMs = scriptRunLimitMs;
     juce::String result;
     bool finished = false;
+    bool ended = false; // by its bounds or by endRuns, before its end
+    bool started = false;
     const bool asynchronous;
 };
 
@@ -291,9 +300,9 @@ public:
         const auto script = manager->takeDelayedScript(id);
         if (script.isEmpty())
             return jobHasFinished;
-        const auto run = manager->engine.run(utf8(script), utf8(sourceNameFor("timerCallback")), this);
-        if (run.outcome == v8host::RunResult::Outcome::failed)
-            manager->report(run);
+        const auto sourceName = sourceNameFor("timerCallback");
+        manager->report(manager->engine.run(utf8(script), utf8(sourceName), scriptRunLimitMs), sourceName,
+                        scriptRunLimitMs);
         return jobHasFinished;
     }
 
@@ -316,11 +325,15 @@ class GuiActionManager::ProcessDebugMessagesJob : public ManagerJob
 {
 public:
     explicit ProcessDebugMessagesJob(GuiActionManager* owner) : ManagerJob("ProcessDebugMessagesJob", owner) {}
-    // The debugger's waiting client messages, served between two script runs.
+    // The debugger's waiting client messages, served between two script runs: each is a run of its
+    // own, what the client evaluates bounded as any script.
     JobStatus runJob() override
     {
         if (manager->debugger != nullptr)
-            manager->debugger->processMessages();
+            manager->debugger->processMessages([this](const std::function<void()>& dispatch) {
+                manager->report(manager->engine.runHostWork(dispatch, scriptRunLimitMs), "debugger evaluation",
+                                scriptRunLimitMs);
+            });
         return jobHasFinished;
     }
 };
@@ -375,7 +388,7 @@ GuiActionManager::~GuiActionManager()
         delayedScripts.clear();
     }
     // Whatever still runs is ended: the engine goes with the manager.
-    engine.terminateRunning(nullptr);
+    engine.endRuns();
     pool.removeAllJobs(false, -1);
     DisposeV8Job dispose(this);
     runOnPoolAndWait(dispose);
@@ -500,31 +513,48 @@ int GuiActionManager::runAndWait(ExecuteV8Job& job, juce::String& result)
     // The script thread would wait for itself.
     if (isScriptThread())
         return -1;
+    const bool messageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    // The interface waits on a run from the message thread: it has the shorter limit.
+    if (messageThread)
+        job.limitMs = messageThreadRunLimitMs;
     pool.addJob(&job, false);
-    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (!messageThread)
         pool.waitForJobToFinish(&job, -1);
-    else if (!waitWithinRunLimit(job))
+    else if (!waitForJob(job, messageThreadQueueLimitMs) && !job.started)
     {
-        // A script that does not end must not freeze the interface: it is ended.
-        engine.terminateRunning(&job);
-        waitForJob(job, -1);
-        DeveloperConsole::getInstance().log("Script stopped: " + job.sourceName + " did not end within "
-                                                + juce::String(messageThreadRunLimitMs / 1000) + " s",
+        DeveloperConsole::getInstance().log("Script not run: " + job.sourceName + " waited "
+                                                + juce::String(messageThreadQueueLimitMs / 1000)
+                                                + " s for the scripts before it",
                                             4);
         return -1;
     }
-    if (!job.finished)
-        return job.handler.isEmpty() ? 0 : -1;
-    result = job.result;
+    if (job.ended || (!job.finished && !job.handler.isEmpty()))
+        return -1;
+    if (job.finished)
+        result = job.result;
     return 0;
 }
 
-bool GuiActionManager::waitWithinRunLimit(juce::ThreadPoolJob& job) { return waitForJob(job, messageThreadRunLimitMs); }
-
-void GuiActionManager::report(const v8host::RunResult& run)
+void GuiActionManager::report(const v8host::RunResult& run, const juce::String& sourceName, int limitMs)
 {
-    const auto exception = fromUtf8(run.exception);
+    using Outcome = v8host::RunResult::Outcome;
     auto& console = DeveloperConsole::getInstance();
+    if (run.outcome == Outcome::timedOut)
+        console.log("Script stopped: " + sourceName + " did not end within " + juce::String(limitMs / 1000) + " s", 4);
+    if (run.outcome == Outcome::outOfMemory)
+    {
+        console.log("Script stopped: " + sourceName + " ran out of script memory ("
+                        + juce::String(static_cast<int>(v8runtime::heapLimitBytes >> 20)) + " MB)",
+                    4);
+        if (run.contextReleased)
+            console.log("Scripts stopped: the skin's scripts keep "
+                            + juce::String(static_cast<int>(run.keptBytes >> 20))
+                            + " MB, more than their memory allows; they run again when the skin is loaded again",
+                        4);
+    }
+    if (run.outcome != Outcome::failed)
+        return;
+    const auto exception = fromUtf8(run.exception);
     console.log(run.compileError ? "Script error:" + exception + "\n" : exception, 4);
     console.log("Filename: " + fromUtf8(run.resourceName) + "\n Line: " + juce::String(run.line)
                     + "\n Exception: " + exception + "\n Source:" + fromUtf8(run.sourceLine) + "\n ",
@@ -596,6 +626,8 @@ void GuiActionManager::resetScripting()
         settingHandlers.clear();
         selectionHandlers.clear();
     }
+    // The skin's scripts go with it: the one running now is ended, those queued do not run.
+    engine.endRuns();
     DisposeV8Job dispose(this);
     runOnPoolAndWait(dispose);
 }

@@ -61,10 +61,13 @@ class GuiActionManager : public juce::KeyListener,
                          private juce::AsyncUpdater
 {
 public:
-    /** The longest a synchronous run started on the message thread may take before it is ended. */
+    /** The longest a synchronous run started on the message thread may take before it is ended: the
+        interface waits on it. */
     static constexpr int messageThreadRunLimitMs = 5000;
-    /** The longest such a run may wait behind other scripts before it is abandoned and the script
-        that holds the engine is ended: a busy machine's scripts take seconds, a runaway one for ever. */
+    /** The longest any other run may take before it is ended (the engine's watchdog ends it). */
+    static constexpr int scriptRunLimitMs = v8host::Engine::defaultRunLimitMs;
+    /** The longest such a run may wait behind other scripts before it is given up (not run): a busy
+        machine's scripts take seconds, and each of them ends within its own limit. */
     static constexpr int messageThreadQueueLimitMs = 30000;
 
     /** The process-wide action manager, made on first use. */
@@ -85,7 +88,7 @@ public:
         "native:" + name. -1 when no context exists. With a delay: the script runs once from a
         timer, and the id for stopDelayedScript comes back. Without: queued (1), or run and waited
         for (0, result set; -1 when the run did not finish: from the message thread a run is ended
-        after messageThreadRunLimitMs). */
+        after messageThreadRunLimitMs, from elsewhere after scriptRunLimitMs). */
     int runScript(const juce::String& script, juce::String& result, const juce::String& name, int delayMs,
                   bool synchronous);
     /** Calls a handler (a function's name or an expression giving one) with typed arguments:
@@ -107,7 +110,8 @@ public:
 
     /** After a load: the current control and setting states go to the new components. */
     void refreshStates();
-    /** Stops the delayed scripts, forgets the handlers and disposes of the engine. */
+    /** Stops the delayed scripts, forgets the handlers and disposes of the engine: the script running
+        now is ended and those queued do not run. */
     void resetScripting();
     /** The layout manager lays the component out again (not from the parent, not forced). */
     void updateLayout(LayoutComponent* component, bool animate);
@@ -264,16 +268,14 @@ private:
     juce::String takeDelayedScript(juce::int64 id);
     int runAndWait(ExecuteV8Job& job, juce::String& result);
     void runOnPoolAndWait(juce::ThreadPoolJob& job);
-    void report(const v8host::RunResult& run);
+    /** The console's lines for a run that failed or was ended by its bounds (nothing for others). */
+    void report(const v8host::RunResult& run, const juce::String& sourceName, int limitMs);
     void switchDebugger(bool enable);
-    /** Message thread: waits for a synchronous run until it ends or has run for the limit, the time
-        it spends paused in the debugger left out. */
-    bool waitWithinRunLimit(juce::ThreadPoolJob& job);
     /** Waits for the job. On the message thread the calls of callOnMessageThread are served
-        meanwhile, and with a limit (ms, -1 for none) false comes once the job has run that long
-        (or waited messageThreadQueueLimitMs to start), the time spent serving and paused in the
-        debugger left out. */
-    bool waitForJob(juce::ThreadPoolJob& job, int limitMs);
+        meanwhile, and with a queue limit (ms, -1 for none) false comes once the job has waited that
+        long without starting, the time spent serving and paused in the debugger left out: the job
+        is then taken out of the pool and never runs. */
+    bool waitForJob(juce::ThreadPoolJob& job, int queueLimitMs);
     /** Message thread: the relayouts the posted calls left waiting, done now. */
     void flushDeferredRelayouts();
     /** Message thread: one watcher per URI calls the selection handlers. */

@@ -3,6 +3,7 @@
 #include "foundation/core/DocumentReader.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/scripting/V8DebugSession.h"
+#include "ormolay/scripting/V8Host.h"
 #include "platform/channel/LoopbackPeerOwner.h"
 #include "settings/ProgramServices.h"
 
@@ -126,7 +127,7 @@ void ScriptDebugger::contextDestroyed(v8::Local<v8::Context> context)
         bridge->contextDestroyed(context);
 }
 
-void ScriptDebugger::processMessages()
+void ScriptDebugger::processMessages(const std::function<void(const std::function<void()>& dispatch)>& runDispatch)
 {
     if (bridge != nullptr)
         bridge->endSessionIfPending();
@@ -150,7 +151,9 @@ void ScriptDebugger::processMessages()
             case Incoming::Kind::message:
                 if (item.client != sessionClient)
                     break;
-                if (bridge != nullptr)
+                if (bridge != nullptr && runDispatch)
+                    runDispatch([&] { bridge->dispatch(item.text); });
+                else if (bridge != nullptr)
                     bridge->dispatch(item.text);
                 else
                 {
@@ -200,6 +203,8 @@ bool ScriptDebugger::waitWhilePaused(std::string& message)
 {
     bool clientLeft = false;
     {
+        // The time at a breakpoint is its user's, not the script's.
+        const v8host::WaitOutsideScript outside;
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {

@@ -53,8 +53,9 @@ public:
     void contextCreated(v8::Local<v8::Context> context, const std::string& name);
     void contextDestroyed(v8::Local<v8::Context> context);
 
-    /** Hands the waiting client messages to V8. */
-    void processMessages();
+    /** Hands the waiting client messages to V8, each one's dispatch (what may run the client's
+        evaluations) through runDispatch when one is given. */
+    void processMessages(const std::function<void(const std::function<void()>& dispatch)>& runDispatch = {});
 
     bool isEnabled() const noexcept { return enabled.load(); }
     /** The port listened on; 0 when closed. */

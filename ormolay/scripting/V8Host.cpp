@@ -5,8 +5,13 @@
 #include <libplatform/libplatform.h>
 #include <v8.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <set>
+#include <condition_variable>
+#include <thread>
 
 namespace ormolay::v8host
 {
@@ -60,14 +65,35 @@ namespace
 {
 struct MadeObject;
 struct StoredFunction;
+// The isolate's data slot that leads from the isolate to its engine's state.
+constexpr uint32_t engineDataSlot = 0;
 } // namespace
 
 struct Engine::State
 {
-    mutable std::mutex lock; // guards isolate, running and abandoned against terminateRunning
+    using Clock = std::chrono::steady_clock;
+    // Why the run under way is being ended.
+    enum class Stop
+    {
+        none,
+        fromOutside, // endRuns
+        timeLimit,
+        memoryLimit
+    };
+
+    // Guards what the watchdog, endRuns and the heap's callback share with the engine's thread:
+    // the isolate and the run under way.
+    mutable std::mutex lock;
+    std::condition_variable watchdogWake; // a run began or ended, its deadline moved, or the end
     v8::Isolate* isolate = nullptr;
-    bool running = false;
-    std::set<const void*> abandoned;
+    int runDepth = 0; // a run inside a run keeps to the outer one's bounds
+    bool refusing = false;
+    Stop stop = Stop::none;
+    Clock::time_point deadline;
+    int outsideWaits = 0;
+    Clock::time_point outsideSince;
+    bool watchdogEnds = false;
+    std::thread watchdog;
 
     v8::Global<v8::ObjectTemplate> globalTemplate;
     v8::Global<v8::Context> context;
@@ -347,6 +373,50 @@ void pump(v8::Isolate* isolate)
         while (v8::platform::PumpMessageLoop(platform, isolate))
             ;
 }
+
+// The watchdog's thread: ends the run under way once it is past its deadline. The deadline moves
+// on by the time the engine's thread waits outside the script, which does not count.
+void watchRuns(Engine::State& state)
+{
+    pthread_setname_np(pthread_self(), "ScriptWatchdog");
+    std::unique_lock<std::mutex> guard(state.lock);
+    while (!state.watchdogEnds)
+    {
+        if (state.runDepth == 0 || state.stop != Engine::State::Stop::none || state.outsideWaits > 0)
+            state.watchdogWake.wait(guard);
+        else if (Engine::State::Clock::now() < state.deadline)
+            state.watchdogWake.wait_until(guard, state.deadline);
+        else
+        {
+            state.stop = Engine::State::Stop::timeLimit;
+            state.isolate->TerminateExecution();
+        }
+    }
+}
+
+// V8 is about to reach the heap's limit: the run under way is ended, and the heap is given room for
+// its unwinding (more when a single object already took it past the limit). Within four times the
+// limit: what one call of a built-in function builds past that, V8 is left to end.
+size_t nearHeapLimit(void* data, size_t currentLimit, size_t initialLimit)
+{
+    auto& state = *static_cast<Engine::State*>(data);
+    v8::Isolate* isolate = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(state.lock);
+        isolate = state.isolate;
+        if (isolate == nullptr)
+            return currentLimit + initialLimit / 4;
+        if (state.runDepth > 0 && state.stop == Engine::State::Stop::none)
+        {
+            state.stop = Engine::State::Stop::memoryLimit;
+            isolate->TerminateExecution();
+        }
+    }
+    v8::HeapStatistics statistics;
+    isolate->GetHeapStatistics(&statistics);
+    const auto raised = std::max(currentLimit, statistics.used_heap_size()) + initialLimit / 4;
+    return std::max(currentLimit, std::min(raised, initialLimit * 4));
+}
 } // namespace
 
 bool ObjectCall::getProperty(const std::string& name, Value& value) const
@@ -374,8 +444,17 @@ void Engine::startIsolate()
     if (isolate == nullptr)
         return;
     isolate->Enter();
-    const std::lock_guard<std::mutex> guard(state->lock);
-    state->isolate = isolate;
+    isolate->SetData(engineDataSlot, state.get());
+    isolate->AddNearHeapLimitCallback(nearHeapLimit, state.get());
+    // Once a stopped run's garbage has gone, the heap is held to its limit again.
+    isolate->AutomaticallyRestoreInitialHeapLimit(0.5);
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->isolate = isolate;
+        state->refusing = false;
+        state->watchdogEnds = false;
+    }
+    state->watchdog = std::thread([this] { watchRuns(*state); });
 }
 
 void Engine::setObserver(Observer observer) { state->observer = std::move(observer); }
@@ -441,150 +520,260 @@ void Engine::forgetMadeObjects()
     state->objectTemplates.clear();
 }
 
-void Engine::dispose()
+void Engine::forgetContext()
 {
     auto* isolate = state->isolate;
-    if (isolate == nullptr)
-        return;
-    if (state->observer)
+    if (state->observer && !state->context.IsEmpty())
     {
         const v8::HandleScope handles(isolate);
-        if (!state->context.IsEmpty())
-            state->observer(Event::contextDisposing, isolate, state->context.Get(isolate));
-        state->observer(Event::isolateDisposing, isolate, {});
+        state->observer(Event::contextDisposing, isolate, state->context.Get(isolate));
     }
     state->handlers.clear();
     forgetMadeObjects();
     state->context.Reset();
     state->globalTemplate.Reset();
-    pump(isolate);
+    const std::lock_guard<std::mutex> guard(state->lock);
+    state->contextMade = false;
+}
+
+void Engine::dispose()
+{
+    auto* isolate = state->isolate;
+    if (isolate == nullptr)
     {
         const std::lock_guard<std::mutex> guard(state->lock);
-        state->contextMade = false;
-        state->isolate = nullptr;
-        state->abandoned.clear();
+        state->refusing = false;
+        return;
     }
+    forgetContext();
+    if (state->observer)
+    {
+        const v8::HandleScope handles(isolate);
+        state->observer(Event::isolateDisposing, isolate, {});
+    }
+    // What the scripts left for the platform (a finalisation registry's callbacks) is a run too.
+    bounded(defaultRunLimitMs, true, [&] {
+        pump(isolate);
+        return RunResult {};
+    });
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->isolate = nullptr;
+        state->refusing = false;
+        state->watchdogEnds = true;
+    }
+    state->watchdogWake.notify_all();
+    if (state->watchdog.joinable())
+        state->watchdog.join();
+    isolate->RemoveNearHeapLimitCallback(nearHeapLimit, 0);
+    isolate->SetData(engineDataSlot, nullptr);
     isolate->Exit();
     isolate->Dispose();
     state->functions.clear();
 }
 
-namespace
-{
-// Marks the run as running unless it was abandoned first; false when it must not start.
-bool beginRun(std::mutex& lock, bool& running, std::set<const void*>& abandoned, const void* runId)
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    if (runId != nullptr && abandoned.erase(runId) > 0)
-        return false;
-    running = true;
-    return true;
-}
-} // namespace
-
-void Engine::terminateRunning(const void* waitingRun)
+void Engine::endRuns()
 {
     const std::lock_guard<std::mutex> guard(state->lock);
-    if (waitingRun != nullptr)
-        state->abandoned.insert(waitingRun);
-    if (state->running && state->isolate != nullptr)
+    state->refusing = true;
+    if (state->runDepth > 0 && state->isolate != nullptr)
+    {
+        state->stop = State::Stop::fromOutside;
         state->isolate->TerminateExecution();
+    }
 }
 
-RunResult Engine::run(const std::string& text, const std::string& sourceName, const void* runId)
+// The work as one run: refused after endRuns (the work done only when it is the engine's own, and
+// then ended at once), watched by the watchdog, and its outcome told by what ended it.
+template <typename Work>
+RunResult Engine::bounded(int limitMs, bool enginesOwn, Work&& work)
 {
-    return call({}, { Value::ofString(text) }, sourceName, runId);
+    auto* isolate = state->isolate;
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        if (state->refusing && !enginesOwn)
+        {
+            RunResult refused;
+            refused.outcome = RunResult::Outcome::terminated;
+            return refused;
+        }
+        if (state->runDepth++ == 0)
+        {
+            state->stop = State::Stop::none;
+            state->deadline = State::Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+            if (state->refusing)
+            {
+                state->stop = State::Stop::fromOutside;
+                isolate->TerminateExecution();
+            }
+        }
+    }
+    state->watchdogWake.notify_all();
+    RunResult result = work();
+    auto stop = State::Stop::none;
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        if (--state->runDepth == 0)
+        {
+            stop = state->stop;
+            state->stop = State::Stop::none;
+            // The run has unwound: the engine takes scripts again.
+            isolate->CancelTerminateExecution();
+        }
+    }
+    state->watchdogWake.notify_all();
+    // A run that passed a bound is told as such even when it came to its end: the microtasks a
+    // handler queued ran (and were ended) after its value was made.
+    if (stop == State::Stop::none
+        || (stop == State::Stop::fromOutside && result.outcome == RunResult::Outcome::finished))
+        return result;
+    result = RunResult {};
+    result.outcome = stop == State::Stop::timeLimit     ? RunResult::Outcome::timedOut
+                     : stop == State::Stop::memoryLimit ? RunResult::Outcome::outOfMemory
+                                                        : RunResult::Outcome::terminated;
+    if (stop == State::Stop::memoryLimit)
+    {
+        // What the stopped run made is garbage now, unless the context keeps it: a context that
+        // keeps more than a skin may is let go, or every later run would fill the heap again.
+        isolate->LowMemoryNotification();
+        v8::HeapStatistics statistics;
+        isolate->GetHeapStatistics(&statistics);
+        result.keptBytes = statistics.used_heap_size();
+        if (result.keptBytes > v8runtime::heapLimitBytes / 4 * 3 && !state->context.IsEmpty())
+        {
+            forgetContext();
+            isolate->LowMemoryNotification();
+            result.contextReleased = true;
+        }
+    }
+    return result;
+}
+
+RunResult Engine::run(const std::string& text, const std::string& sourceName, int limitMs)
+{
+    return call({}, { Value::ofString(text) }, sourceName, limitMs);
+}
+
+RunResult Engine::runHostWork(const std::function<void()>& work, int limitMs)
+{
+    RunResult done;
+    done.outcome = RunResult::Outcome::finished;
+    if (state->isolate == nullptr)
+    {
+        work();
+        return done;
+    }
+    // The host's work is done even after endRuns, any script in it ended at once.
+    return bounded(limitMs, true, [&] {
+        work();
+        pump(state->isolate);
+        return done;
+    });
 }
 
 RunResult Engine::call(const std::string& handler, const std::vector<Value>& arguments, const std::string& sourceName,
-                       const void* runId)
+                       int limitMs)
 {
-    RunResult result;
     auto* isolate = state->isolate;
     if (isolate == nullptr || state->context.IsEmpty())
-        return result;
-    if (!beginRun(state->lock, state->running, state->abandoned, runId))
-    {
-        result.outcome = RunResult::Outcome::terminated;
-        return result;
-    }
-    {
-        const v8::Isolate::Scope isolateScope(isolate);
-        const v8::HandleScope handles(isolate);
-        const auto context = v8::Local<v8::Context>::New(isolate, state->context);
-        const v8::Context::Scope contextScope(context);
-        const v8::TryCatch tryCatch(isolate);
-        v8::ScriptOrigin origin(isolate, toV8(isolate, sourceName));
-        const auto compile = [&](const std::string& source, v8::Local<v8::Value>& value) {
-            v8::Local<v8::Script> script;
-            if (!v8::Script::Compile(context, toV8(isolate, source), &origin).ToLocal(&script))
-            {
-                fillError(isolate, context, tryCatch, true, result);
-                return false;
-            }
-            if (!script->Run(context).ToLocal(&value))
-            {
-                if (tryCatch.HasTerminated())
-                    result.outcome = RunResult::Outcome::terminated;
-                else
-                    fillError(isolate, context, tryCatch, false, result);
-                return false;
-            }
-            return true;
-        };
-
-        v8::Local<v8::Value> value;
-        bool ran = false;
-        if (handler.empty())
-            ran = compile(arguments.front().text, value);
-        else
+        return {};
+    return bounded(limitMs, false, [&] {
+        RunResult result;
         {
-            v8::Local<v8::Function> function;
-            const auto known = state->handlers.find(handler);
-            if (known != state->handlers.end())
-                function = known->second.Get(isolate);
+            const v8::Isolate::Scope isolateScope(isolate);
+            const v8::HandleScope handles(isolate);
+            const auto context = v8::Local<v8::Context>::New(isolate, state->context);
+            const v8::Context::Scope contextScope(context);
+            const v8::TryCatch tryCatch(isolate);
+            v8::ScriptOrigin origin(isolate, toV8(isolate, sourceName));
+            const auto compile = [&](const std::string& source, v8::Local<v8::Value>& value) {
+                v8::Local<v8::Script> script;
+                if (!v8::Script::Compile(context, toV8(isolate, source), &origin).ToLocal(&script))
+                {
+                    fillError(isolate, context, tryCatch, true, result);
+                    return false;
+                }
+                if (!script->Run(context).ToLocal(&value))
+                {
+                    if (tryCatch.HasTerminated())
+                        result.outcome = RunResult::Outcome::terminated;
+                    else
+                        fillError(isolate, context, tryCatch, false, result);
+                    return false;
+                }
+                return true;
+            };
+
+            v8::Local<v8::Value> value;
+            bool ran = false;
+            if (handler.empty())
+                ran = compile(arguments.front().text, value);
             else
             {
-                v8::Local<v8::Value> made;
-                if (compile("(function(...a){ return " + handler + "(...a); })", made) && made->IsFunction())
+                v8::Local<v8::Function> function;
+                const auto known = state->handlers.find(handler);
+                if (known != state->handlers.end())
+                    function = known->second.Get(isolate);
+                else
                 {
-                    function = made.As<v8::Function>();
-                    state->handlers[handler].Reset(isolate, function);
+                    v8::Local<v8::Value> made;
+                    if (compile("(function(...a){ return " + handler + "(...a); })", made) && made->IsFunction())
+                    {
+                        function = made.As<v8::Function>();
+                        state->handlers[handler].Reset(isolate, function);
+                    }
+                }
+                if (!function.IsEmpty())
+                {
+                    std::vector<v8::Local<v8::Value>> argv;
+                    for (const auto& argument : arguments)
+                        argv.push_back(toV8(isolate, argument));
+                    if (function->Call(context, v8::Undefined(isolate), static_cast<int>(argv.size()), argv.data())
+                            .ToLocal(&value))
+                        ran = true;
+                    else if (tryCatch.HasTerminated())
+                        result.outcome = RunResult::Outcome::terminated;
+                    else
+                        fillError(isolate, context, tryCatch, false, result);
                 }
             }
-            if (!function.IsEmpty())
+            if (ran)
             {
-                std::vector<v8::Local<v8::Value>> argv;
-                for (const auto& argument : arguments)
-                    argv.push_back(toV8(isolate, argument));
-                if (function->Call(context, v8::Undefined(isolate), static_cast<int>(argv.size()), argv.data())
-                        .ToLocal(&value))
-                    ran = true;
-                else if (tryCatch.HasTerminated())
-                    result.outcome = RunResult::Outcome::terminated;
-                else
-                    fillError(isolate, context, tryCatch, false, result);
+                result.outcome = RunResult::Outcome::finished;
+                if (!value->IsUndefined())
+                {
+                    result.hasValue = true;
+                    result.text = textOf(isolate, value);
+                }
             }
         }
-        if (ran)
-        {
-            result.outcome = RunResult::Outcome::finished;
-            if (!value->IsUndefined())
-            {
-                result.hasValue = true;
-                result.text = textOf(isolate, value);
-            }
-        }
-    }
+        // The microtasks ran with the script; the platform's tasks it left run within its bounds.
+        pump(isolate);
+        return result;
+    });
+}
+
+WaitOutsideScript::WaitOutsideScript()
+{
+    auto* isolate = v8::Isolate::TryGetCurrent();
+    state = isolate != nullptr ? static_cast<Engine::State*>(isolate->GetData(engineDataSlot)) : nullptr;
+    if (state == nullptr)
+        return;
+    const std::lock_guard<std::mutex> guard(state->lock);
+    if (state->outsideWaits++ == 0)
+        state->outsideSince = Engine::State::Clock::now();
+}
+
+WaitOutsideScript::~WaitOutsideScript()
+{
+    if (state == nullptr)
+        return;
     {
         const std::lock_guard<std::mutex> guard(state->lock);
-        state->running = false;
-        if (runId != nullptr)
-            state->abandoned.erase(runId);
-        isolate->CancelTerminateExecution();
+        if (--state->outsideWaits == 0)
+            state->deadline += Engine::State::Clock::now() - state->outsideSince;
     }
-    pump(isolate);
-    return result;
+    state->watchdogWake.notify_all();
 }
 std::vector<StackFrame> currentStack(int maxFrames)
 {

@@ -121,10 +121,12 @@ struct RunResult
 {
     enum class Outcome
     {
-        finished,   // ran to its end; text holds its value unless it was undefined
-        failed,     // did not compile or threw: see the error fields
-        terminated, // ended from outside before its end
-        noContext   // nothing ran
+        finished,    // ran to its end; text holds its value unless it was undefined
+        failed,      // did not compile or threw: see the error fields
+        terminated,  // ended from outside before its end, or not started (Engine::endRuns)
+        timedOut,    // ran past its time limit and was ended
+        outOfMemory, // filled the isolate's heap and was ended
+        noContext    // nothing ran
     };
     Outcome outcome = Outcome::noContext;
     bool hasValue = false; // false for undefined
@@ -133,14 +135,27 @@ struct RunResult
     bool compileError = false;
     std::string exception, resourceName, sourceLine;
     int line = 0;
+
+    /** outOfMemory: what the scripts still kept once the run had unwound was more than a skin may
+        keep, so the context was let go (as dispose() would, the isolate kept). */
+    bool contextReleased = false;
+    size_t keptBytes = 0; // outOfMemory: the heap's use once the run had unwound
 };
 
 /** One isolate with one context, used by one thread at a time (the thread that started it enters
-    the isolate and keeps it entered until dispose). terminateRunning is the one call for other
-    threads. */
+    the isolate and keeps it entered until dispose). endRuns is the one call for other threads.
+
+    Every run is bounded: a watchdog thread ends a run that goes on past its time limit (the time
+    the thread spends waiting outside the script, see WaitOutsideScript, left out), and a run that
+    fills the heap (v8runtime::heapLimitBytes) is ended with a little more room given for its
+    unwinding. Either way the engine takes scripts again once the run has unwound. */
 class Engine
 {
 public:
+    /** The time limit of a run unless its caller gives another: many times what a skin's script
+        takes on a busy machine, short enough that a script that never ends gives the engine back. */
+    static constexpr int defaultRunLimitMs = 10000;
+
     Engine();
     ~Engine();
 
@@ -153,17 +168,20 @@ public:
     /** Forgets the context and the functions, leaves and disposes of the isolate. */
     void dispose();
 
-    /** Compiles the text under the source name and runs it. runId names the run for
-        terminateRunning. */
-    RunResult run(const std::string& text, const std::string& sourceName, const void* runId = nullptr);
+    /** Compiles the text under the source name and runs it, for at most limitMs. */
+    RunResult run(const std::string& text, const std::string& sourceName, int limitMs = defaultRunLimitMs);
     /** Calls the handler (a function's name or an expression giving a function) with the values as
         typed arguments; the handler text is compiled once per context. */
     RunResult call(const std::string& handler, const std::vector<Value>& arguments, const std::string& sourceName,
-                   const void* runId = nullptr);
+                   int limitMs = defaultRunLimitMs);
+    /** Does the host's work that may run the isolate's scripts (the debugger's protocol messages,
+        its evaluations among them) as one run, with a run's bounds: finished, timedOut or
+        outOfMemory. After endRuns the work is still done, any script in it ended at once. */
+    RunResult runHostWork(const std::function<void()>& work, int limitMs = defaultRunLimitMs);
 
-    /** Any thread: the run named waitingRun will not start (if it has not yet), and the script
-        running now, if any, is ended. */
-    void terminateRunning(const void* waitingRun);
+    /** Any thread: the script running now, if any, is ended, and no run starts until the next
+        dispose() (the scripts of a skin that is going away). */
+    void endRuns();
 
     /** What an observer is told, on the engine's thread, inside a handle scope of the isolate. */
     enum class Event
@@ -184,8 +202,26 @@ public:
     struct State;
 
 private:
+    template <typename Work>
+    RunResult bounded(int limitMs, bool enginesOwn, Work&& work);
     void forgetMadeObjects();
+    void forgetContext();
     std::unique_ptr<State> state;
+};
+
+/** Script thread, during a run: while it lives, the thread waits outside the script (for the
+    message thread, for the debugger's client at a breakpoint), and that time does not count
+    against the run's time limit. Nothing on a thread that has no engine's isolate entered. */
+class WaitOutsideScript
+{
+public:
+    WaitOutsideScript();
+    ~WaitOutsideScript();
+    WaitOutsideScript(const WaitOutsideScript&) = delete;
+    WaitOutsideScript& operator=(const WaitOutsideScript&) = delete;
+
+private:
+    Engine::State* state = nullptr;
 };
 /** One frame of the running script's stack, innermost first. */
 struct StackFrame

@@ -377,26 +377,17 @@ void StyleClassTable::clear()
     names.clear();
 }
 
-void StyleClassTable::readStyleContainer(const juce::XmlElement& container)
+void StyleClassTable::readStyleSheet(const juce::XmlElement& container, juce::StringArray& order)
 {
-    for (auto* element : container.getChildIterator())
+    for (const auto* element : container.getChildIterator())
     {
         LayoutComponentStyle style;
         style.readStyleClass(*element);
-        set(element->getTagName(), style);
+        const auto name = element->getTagName();
+        order.add(name);
+        set(name, style);
     }
-    // Each inheriting class from its ancestors as they stand now; a chain defined out of order
-    // completes with the rebuild after a later container.
-    for (const auto& name : names)
-    {
-        const auto own = styles[name].style;
-        if (!own.inheritFrom.isSet())
-            continue;
-        LayoutComponentStyle rebuilt;
-        rebuilt.setClassNames(own.inheritFrom.getValue(), *this, true);
-        rebuilt.mergeFrom(own, {});
-        set(name, rebuilt);
-    }
+    rebuildInheritingClasses(order);
 }
 
 bool StyleClassTable::isRebuilt(const Entry& entry) const
@@ -428,8 +419,7 @@ void StyleClassTable::rebuildInheritingClasses(const juce::StringArray& order)
         LayoutComponentStyle rebuilt;
         rebuilt.setClassNames(entry.style.inheritFrom.getValue(), *this, true);
         lookups = nullptr;
-        rebuilt.mergeFrom(entry.style, {});
-        rebuilt.classes = entry.style.classes;
+        rebuilt.mergeProperties(entry.style);
         entry.style = rebuilt;
         entry.setAt = ++sets;
         entry.rebuiltAt = entry.setAt;

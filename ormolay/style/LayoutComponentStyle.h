@@ -277,10 +277,10 @@ public:
     int size() const noexcept { return names.size(); }
     void clear();
 
-    /** Reads the classes of a style container (one child element per class), then rebuilds every
-        class of the table that inherits ("inherit-from") from its ancestors as they stand, its own
-        properties winning. */
-    void readStyleContainer(const juce::XmlElement& container);
+    /** Reads a skin's style sheet, a style container (one child element per class): each class is
+        set and its name added to the order (the skin's classes in the order read so far), then the
+        classes of the whole order that inherit are rebuilt (rebuildInheritingClasses). */
+    void readStyleSheet(const juce::XmlElement& container, juce::StringArray& order);
 
     /** Rebuilds each class named in the order (a name may come more than once) that inherits: the
         classes of its "inherit-from" applied as they stand, then its own properties over them, its

@@ -26,6 +26,13 @@ std::unique_ptr<juce::XmlElement> styleXml(const char* text)
     return xml;
 }
 
+/** The table after the container, read as a skin's first style sheet is. */
+void readFirstStyleSheet(StyleClassTable& table, const juce::XmlElement& container)
+{
+    juce::StringArray order;
+    table.readStyleSheet(container, order);
+}
+
 LayoutComponentStyle styleOfClass(const char* element)
 {
     LayoutComponentStyle style;
@@ -141,8 +148,8 @@ TEST_F(StyleSheetTest, UnsetPropertiesKeepTheirDefaultsAndComparisonIgnoresMarks
 TEST_F(StyleSheetTest, ClassesMergeInListOrderAndMoveTheirAncestorsInFront)
 {
     StyleClassTable table;
-    table.readStyleContainer(*styleXml("<style><column width=\"10\" height=\"20\"/><H25 height=\"25\"/>"
-                                       "<P width=\"1\" x=\"7\"/><C inherit-from=\"P\" width=\"2\"/></style>"));
+    readFirstStyleSheet(table, *styleXml("<style><column width=\"10\" height=\"20\"/><H25 height=\"25\"/>"
+                                         "<P width=\"1\" x=\"7\"/><C inherit-from=\"P\" width=\"2\"/></style>"));
 
     LayoutComponentStyle style;
     style.setClassNames("column H25", table, true);
@@ -170,8 +177,10 @@ TEST_F(StyleSheetTest, ClassesMergeInListOrderAndMoveTheirAncestorsInFront)
 TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
 {
     StyleClassTable table;
-    table.readStyleContainer(*styleXml("<style><C inherit-from=\"B\" x=\"3\"/><B inherit-from=\"A\" y=\"2\"/>"
-                                       "<A width=\"1\" x=\"1\" y=\"1\"/></style>"));
+    juce::StringArray order;
+    table.readStyleSheet(*styleXml("<style><C inherit-from=\"B\" x=\"3\"/><B inherit-from=\"A\" y=\"2\"/>"
+                                   "<A width=\"1\" x=\"1\" y=\"1\"/></style>"),
+                         order);
     const auto* c = table.find("C");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->x.getValue(), 3);
@@ -179,7 +188,7 @@ TEST_F(StyleSheetTest, AChainDefinedOutOfOrderCompletesWithTheNextContainer)
     EXPECT_FALSE(c->width.isSet()); // B as it stood before its own rebuild
     EXPECT_EQ(table.find("B")->width.getValue(), 1);
 
-    table.readStyleContainer(*styleXml("<style><other/></style>"));
+    table.readStyleSheet(*styleXml("<style><other/></style>"), order);
     c = table.find("C");
     EXPECT_EQ(c->width.getValue(), 1);
     EXPECT_EQ(c->x.getValue(), 3);
@@ -224,12 +233,10 @@ TEST_F(StyleSheetTest, RebuildingWhatEachSheetChangedGivesWhatRebuildingEveryCla
         {
             LayoutComponentStyle style;
             style.readStyleClass(*element);
-            order.add(element->getTagName());
-            table.set(element->getTagName(), style);
             reference.set(element->getTagName(), style);
         }
         const auto before = missesLogged();
-        table.rebuildInheritingClasses(order);
+        table.readStyleSheet(*xml, order);
         const auto logged = missesLogged() - before;
         for (const auto& name : order)
         {
@@ -238,8 +245,7 @@ TEST_F(StyleSheetTest, RebuildingWhatEachSheetChangedGivesWhatRebuildingEveryCla
                 continue;
             LayoutComponentStyle rebuilt;
             rebuilt.setClassNames(own->inheritFrom.getValue(), reference, true);
-            rebuilt.mergeFrom(*own, {});
-            rebuilt.classes = own->classes;
+            rebuilt.mergeProperties(*own);
             reference.set(name, rebuilt);
         }
         EXPECT_EQ(logged, missesLogged() - before - logged) << "a missing ancestor is logged as often";
@@ -283,7 +289,7 @@ TEST_F(StyleSheetTest, ALongInheritedListResolvesAsAShortOneDoes)
     }
     sheet += "<all inherit-from=\"" + names + "\" y=\"5\"/></style>";
     StyleClassTable table;
-    table.readStyleContainer(*styleXml(sheet.c_str()));
+    readFirstStyleSheet(table, *styleXml(sheet.c_str()));
 
     // The base moves in front of each heir in turn and stays in front of the last; the list's
     // closing blank is an empty entry.
@@ -356,8 +362,8 @@ TEST_F(StyleSheetTest, TextThatIsNotUtf8IsReadAsWindows1252)
     // and copying minus one bytes wrote past the heap block.
     const auto text = [](const char* bytes) { return juce::String(juce::CharPointer_UTF8(bytes)); };
     StyleClassTable table;
-    table.readStyleContainer(*juce::parseXML(text("<style><a width=\"1\"/><n inherit-from=\"a\x89\" "
-                                                  "button-map=\"1\x89 2\"/></style>")));
+    readFirstStyleSheet(table, *juce::parseXML(text("<style><a width=\"1\"/><n inherit-from=\"a\x89\" "
+                                                    "button-map=\"1\x89 2\"/></style>")));
     const auto* n = table.find("n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(classTexts(*n), juce::String::fromUTF8("a\xe2\x80\xb0"));
@@ -379,7 +385,7 @@ TEST_F(StyleSheetTest, TextThatIsNotUtf8IsReadAsWindows1252)
 TEST_F(StyleSheetTest, ConditionalClassesApplyWhileTheirConditionHolds)
 {
     StyleClassTable table;
-    table.readStyleContainer(*styleXml("<style><invisible visible=\"false\"/><big width=\"99\"/></style>"));
+    readFirstStyleSheet(table, *styleXml("<style><invisible visible=\"false\"/><big width=\"99\"/></style>"));
 
     const ScopedStyleFeatures audioEdition(false);
     LayoutComponentStyle style;
@@ -438,7 +444,7 @@ TEST_F(StyleSheetTest, OsConditionsHoldUnderTheMacOsPolicyOnly)
     }
 
     StyleClassTable table;
-    table.readStyleContainer(*styleXml("<style><invisible visible=\"false\"/></style>"));
+    readFirstStyleSheet(table, *styleXml("<style><invisible visible=\"false\"/></style>"));
     LayoutComponentStyle mac;
     mac.setClassNames("osx:invisible", table, true);
     EXPECT_FALSE(mac.visible.getValue());
