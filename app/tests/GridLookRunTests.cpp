@@ -1,0 +1,315 @@
+// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// port), with a JACK server of its own beside it, on a private display of the size it tries.
+// What the pad grid tells a performer, read from the screen of the program as scripts/run starts it
+// with a pack of the test's own: each test says what it reads. Screenshots go to build/screenshots
+// as grid-<view>.png.
+#include "app/tests/ProgramRunFixture.h"
+#include "remote/tests/RemoteTestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace grid_look_run_tests
+{
+using namespace tarvelion::test::program_run;
+using tarvelion::test::evaluateInSkin;
+using tarvelion::test::pollUntil;
+using tarvelion::test::runAndRead;
+
+/** A rectangle of the screen. */
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string describe(const Area& a)
+{
+    return std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+"
+           + std::to_string(a.y);
+}
+
+Area areaOf(const Place& p) { return { p.x, p.y, p.width, p.height }; }
+
+/** The largest difference of one channel between two "RRGGBB" colours (255 when one is unreadable). */
+int distance(const std::string& a, const std::string& b)
+{
+    if (a.size() != 6 || b.size() != 6)
+        return 255;
+    int largest = 0;
+    for (size_t i = 0; i < 6; i += 2)
+        largest = std::max(largest,
+                           std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
+    return largest;
+}
+
+int brightness(const std::string& c)
+{
+    return c.size() != 6 ? 0
+                         : std::stoi(c.substr(0, 2), nullptr, 16) + std::stoi(c.substr(2, 2), nullptr, 16)
+                               + std::stoi(c.substr(4, 2), nullptr, 16);
+}
+
+/** The screen's colours ("RRGGBB") in the area, row by row, read as raw bytes in hexadecimal (a
+    pad's thousands of pixels as ImageMagick's text, parsed, took seconds in the sanitized build). */
+std::vector<std::string> coloursIn(const Area& a)
+{
+    const int width = std::max(a.width, 1), height = std::max(a.height, 1);
+    const auto hex = runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
+                                + "+" + std::to_string(a.x) + "+" + std::to_string(a.y)
+                                + " +repage -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 | tr -d ' \\n'");
+    std::vector<std::string> colours;
+    colours.reserve(static_cast<size_t>(width * height));
+    for (size_t i = 0; i + 6 <= hex.size() && colours.size() < static_cast<size_t>(width * height); i += 6)
+        colours.push_back(juce::String(hex.substr(i, 6)).toUpperCase().toStdString());
+    return colours;
+}
+
+/** How many pixels of two pictures of the same size differ by more than threshold. */
+long differingPixels(const std::vector<std::string>& a, const std::vector<std::string>& b, int threshold = 32)
+{
+    long count = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        count += distance(a[i], b[i]) > threshold ? 1 : 0;
+    return count + static_cast<long>(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+}
+
+/** What is drawn over a face in an area of the screen: the pixels more than threshold off the face
+    at their row (the colour of the screen's column faceX), as their bounding box relative to the
+    area; empty when none. */
+std::optional<Area> drawnOver(const Area& a, int faceX, int threshold)
+{
+    const auto colours = coloursIn(a), face = coloursIn({ faceX, a.y, 1, a.height });
+    int left = a.width, right = -1, top = a.height, bottom = -1;
+    for (int row = 0; row < a.height; ++row)
+        for (int column = 0; column < a.width; ++column)
+        {
+            const auto index = static_cast<size_t>(row * a.width + column);
+            if (index < colours.size() && static_cast<size_t>(row) < face.size()
+                && distance(colours[index], face[static_cast<size_t>(row)]) > threshold)
+            {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+    if (right < 0)
+        return std::nullopt;
+    return Area { left, top, right - left + 1, bottom - top + 1 };
+}
+
+/** One loop of a pack: its cell, its sample's name and its colour. */
+struct Loop
+{
+    int column, line;
+    std::string name;
+    int colour;
+};
+
+/** A pack of columns x rows at 120 BPM with the loops (2 s sines, a tone each) in their cells,
+    zipped into the archive. */
+void writeGridPack(const std::string& folder, const std::string& archive, const std::string& packName, int columns,
+                   int rows, const std::vector<Loop>& loops)
+{
+    std::string samples, pads, tracks;
+    int tone = 330;
+    for (const auto& loop : loops)
+    {
+        samples += "sox -n -r 48000 -c 2 -b 16 'samples/" + loop.name + ".wav' synth 2 sine " + std::to_string(tone)
+                   + " gain -12 && printf '%s' '{\"name\":\"" + loop.name + ".wav\",\"displayName\":\"" + loop.name
+                   + "\",\"duration\":2.0,\"bpm\":120,\"beats\":4,\"type\":\"user\",\"mediaTypeId\":1}' > 'samples/"
+                   + loop.name + ".json' && ";
+        pads += std::string(pads.empty() ? "" : ",") + "{\"sampleName\":\"" + loop.name
+                + ".wav\",\"col\":" + std::to_string(loop.column) + ",\"line\":" + std::to_string(loop.line)
+                + ",\"playMode\":0,\"colorId\":" + std::to_string(loop.colour) + "}";
+        tone += 55;
+    }
+    for (int column = 0; column < columns; ++column)
+        tracks += std::string(tracks.empty() ? "" : ",") + "{\"col\":" + std::to_string(column) + "}";
+    const std::string document = "{\"name\":\"" + packName
+                                 + "\",\"author\":\"Grid\",\"bpm\":120,\"quantize\":1,\"version\":\"1\","
+                                   "\"column_number\":"
+                                 + std::to_string(columns) + ",\"row_number\":" + std::to_string(rows) + ",\"pads\":["
+                                 + pads + "],\"tracks\":[" + tracks + "]}";
+    runAndRead("mkdir -p '" + folder + "/samples' && cd '" + folder + "' && " + samples + "printf '%s' '" + document
+               + "' > Pack.json && zip -q -r '" + archive + "' Pack.json samples");
+}
+
+class GridLookRun : public ProgramRun
+{
+protected:
+    /** The program on a screen of that size with its window of the stored size (nullptr: the first
+        start's), the pack imported and loaded: its grid shows its loops' names. */
+    void startWithPack(int width, int height, const char* windowSize, int columns, int rows,
+                       const std::vector<Loop>& loops)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(width, height, windowSize, "grid-look-"));
+        const std::string archive = home + "/grid.zvxl";
+        writeGridPack(home + "/pack source", archive, "Grid", columns, rows, loops);
+        ASSERT_TRUE(juce::File(archive).existsAsFile());
+        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
+        std::string packId;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                packId = runAndRead("sqlite3 -batch 'file://" + library
+                                    + "?immutable=1' \"select id from samplePacks where name = 'Grid'\" 2>/dev/null");
+                return !packId.empty();
+            },
+            60000));
+        evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const auto& loop : loops)
+                    if (textOf("pad" + padOf(loop) + "MediaName") != loop.name)
+                        return false;
+                return evaluateInSkin("columnCount + 'x' + rowCount")
+                       == "\"" + std::to_string(columns) + "x" + std::to_string(rows) + "\"\n";
+            },
+            60000))
+            << textOf("pad" + padOf(loops.front()) + "MediaName");
+        runAndRead("xdotool mousemove " + parkedPointer);
+    }
+
+    static std::string padOf(const Loop& loop)
+    {
+        return "loopC" + std::to_string(loop.column + 1) + "L" + juce::String::toHexString(loop.line + 1).toStdString();
+    }
+
+    /** The sample browser beside the grid, once the grid has been laid out beside it. */
+    void openTheBrowser(const std::string& padId)
+    {
+        evaluateInSkin("showSampleCollection()");
+        std::optional<Place> pad;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto browser = placeOf("sampleCollection");
+                const auto now = placeOf(padId);
+                const bool settled = pad && now && now->width == pad->width && now->x == pad->x;
+                pad = now;
+                return shows("sampleCollection") && browser && now && now->x + now->width <= browser->x && settled;
+            },
+            30000));
+    }
+
+    /** A click on the pad, then the pointer off the window; true once the skin has styled it as
+        playing. */
+    bool play(const std::string& padId)
+    {
+        const auto place = placeOf(padId);
+        if (!place)
+            return false;
+        clickAt(place->middleX(), place->middleY());
+        return waitFor([&] { return isPlaying(padId); }, 30000);
+    }
+
+    static bool isPlaying(const std::string& padId)
+    {
+        return evaluateInSkin("String(" + playingTest(padId) + ")") == "\"true\"\n";
+    }
+
+    /** The skin's test for the pad's playing face (the playing class of any colour). */
+    static std::string playingTest(const std::string& padId)
+    {
+        std::string test = "false";
+        for (int colour = 0; colour < 16; ++colour)
+            test += " || hasClass('" + padId + "', 'samplerPadPlaying" + std::to_string(colour) + "')";
+        return test;
+    }
+
+    /** The lower part of a pad's face, where its dial lies, inside its border. */
+    static Area dialRegion(const Place& pad)
+    {
+        return { pad.x + 6, pad.y + pad.height * 55 / 100, pad.width - 12, pad.height - pad.height * 55 / 100 - 4 };
+    }
+
+    /** The dial drawn over the face in the pad's lower part, on the screen; empty when none. */
+    static std::optional<Area> dialOf(const Place& pad)
+    {
+        const auto region = dialRegion(pad);
+        const auto drawn = drawnOver(region, region.x, 56);
+        if (!drawn)
+            return std::nullopt;
+        return Area { region.x + drawn->x, region.y + drawn->y, drawn->width, drawn->height };
+    }
+
+    /** Whether the hub of the dial's hand is drawn: the dial's middle well darker than the face at
+        the same height. */
+    static bool handHubDrawn(const Place& pad, const Area& dial)
+    {
+        const int y = dial.y + dial.height / 2, x = dial.x + dial.width / 2;
+        const auto face = coloursIn({ pad.x + 6, y, 1, 1 }).front();
+        const auto middle = coloursIn({ x - 1, y - 1, 3, 3 });
+        return std::all_of(middle.begin(), middle.end(),
+                           [&](const auto& c) { return distance(c, face) > 40 && brightness(c) < brightness(face); });
+    }
+
+    /** Space in the main window: the clock's start and stop key. */
+    void pressSpace() { runAndRead("xdotool windowfocus --sync " + window + " key space"); }
+};
+
+// With the sample browser open, each column's lit level meter lies under that column.
+TEST_F(GridLookRun, EachLevelMeterLiesUnderItsColumnWithTheBrowserOpen)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWithPack(1920, 1080, "1920,1080", 8, 2,
+                                          { { 0, 0, "Tone1", 0 }, { 5, 0, "Tone6", 3 }, { 7, 0, "Tone8", 6 } }));
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC8L1"));
+    for (const std::string id : { "padloopC1L1", "padloopC6L1", "padloopC8L1" })
+        ASSERT_TRUE(play(id)) << id;
+    const auto strip = placeOf("vumeters");
+    ASSERT_TRUE(strip && strip->visible);
+    // The lit meters: runs of their columns' colours along the strip's middle row (a gap of a few
+    // pixels, between a bar and its peak line, inside one run), each under the column it meters.
+    const Area row { strip->x, strip->y + strip->height / 2, strip->width, 1 };
+    const std::string stripColour = coloursIn({ strip->x, strip->y, 1, 1 }).front();
+    const int meteredColumns[] = { 1, 6, 8 };
+    std::vector<std::pair<int, int>> runs;
+    std::string placed;
+    const auto underTheirColumns = [&] {
+        runs.clear();
+        const auto colours = coloursIn(row);
+        for (int x = 0; x < static_cast<int>(colours.size()); ++x)
+            if (distance(colours[static_cast<size_t>(x)], stripColour) > 60)
+            {
+                if (runs.empty() || runs.back().second < row.x + x - 4)
+                    runs.push_back({ row.x + x, row.x + x });
+                else
+                    runs.back().second = row.x + x;
+            }
+        placed.clear();
+        bool all = runs.size() == std::size(meteredColumns);
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            placed += " " + std::to_string(runs[i].first) + "-" + std::to_string(runs[i].second);
+            const auto column = i < std::size(meteredColumns)
+                                    ? placeOf("samplerloopColumn" + std::to_string(meteredColumns[i]))
+                                    : std::nullopt;
+            all = all && column && runs[i].first >= column->x && runs[i].second < column->x + column->width;
+            if (column)
+                placed += " (column at " + std::to_string(column->x) + "-"
+                          + std::to_string(column->x + column->width - 1) + ")";
+        }
+        return all;
+    };
+    EXPECT_TRUE(waitFor(underTheirColumns, 30000)) << "the meters of columns 1, 6 and 8 lit over x" << placed;
+    saveScreenshot("grid-meters-browser-open.png");
+    EXPECT_EQ(quit(), 0);
+}
+/** Ten columns of eight rows at 1920 x 1080 with the sample browser beside them. */
+class DenseGridLookRun : public GridLookRun
+{
+protected:
+    void startTheDenseGrid(const std::vector<Loop>& loops)
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithPack(1920, 1080, "1920,1080", 10, 8, loops));
+        ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC10L1"));
+    }
+};
+} // namespace grid_look_run_tests
