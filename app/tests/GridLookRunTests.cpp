@@ -312,4 +312,45 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC10L1"));
     }
 };
+
+// In a grid of ten by eight at 1920 x 1080 beside the browser, a name that fits its pad shows whole
+// and one too long for it ends in an ellipsis inside the pad.
+TEST_F(DenseGridLookRun, ANameShowsAsMuchAsItsPadAllowsAndEndsInAnEllipsisWhenCut)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startTheDenseGrid(
+        { { 0, 0, "techno_synth_lead_long_01", 0 }, { 1, 0, "techno_synth10", 0 }, { 2, 0, "techno_synth1", 0 } }));
+    // The text drawn in a pad's title, relative to the title's box, against the pad's face just
+    // left of the box (inside the title's margin).
+    const auto textIn = [](const std::string& id) -> std::pair<Area, std::optional<Area>> {
+        const auto title = placeOf(id);
+        if (!title)
+            return { {}, std::nullopt };
+        const auto box = areaOf(*title);
+        return { box, drawnOver(box, box.x - 2, 40) };
+    };
+
+    // Names that fit show whole: fourteen characters are drawn wider than thirteen, inside the box.
+    const auto [box14, text14] = textIn("padloopC2L1MediaName");
+    const auto [box13, text13] = textIn("padloopC3L1MediaName");
+    ASSERT_TRUE(text14 && text13) << describe(box14) << " " << describe(box13);
+    EXPECT_GE(text14->width, text13->width + 4)
+        << "techno_synth10 drawn " << text14->width << " wide, techno_synth1 " << text13->width;
+    EXPECT_LT(text14->x + text14->width, box14.width - 1) << "techno_synth10 reaches the edge of " << describe(box14);
+
+    // A name too long for the pad: drawn over most of the title's width up to an ellipsis inside it
+    // (dots on the text's base line), not cut at the pad's edge.
+    const auto [box, text] = textIn("padloopC1L1MediaName");
+    ASSERT_TRUE(text) << describe(box);
+    EXPECT_GE(text->width, box.width * 3 / 4) << "the long name drawn " << text->width << " wide in " << describe(box);
+    EXPECT_LT(text->x + text->width, box.width - 1) << "the long name cut at the edge of " << describe(box);
+    const Area tail { box.x + text->x + text->width - 8, box.y, 8, box.height };
+    const auto end = drawnOver(tail, box.x - 2, 40);
+    ASSERT_TRUE(end) << "nothing drawn at the end of the long name";
+    EXPECT_TRUE(end->height <= 3 && end->y >= text->y + text->height / 2)
+        << "the long name's end " << describe(*end) << " in " << describe(tail) << " is no ellipsis (the text "
+        << describe(*text) << ")";
+    saveScreenshot("grid-dense-names.png");
+    EXPECT_EQ(quit(), 0);
+}
 } // namespace grid_look_run_tests
