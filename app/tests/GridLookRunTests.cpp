@@ -353,4 +353,23 @@ TEST_F(DenseGridLookRun, ANameShowsAsMuchAsItsPadAllowsAndEndsInAnEllipsisWhenCu
     saveScreenshot("grid-dense-names.png");
     EXPECT_EQ(quit(), 0);
 }
+
+// In the same grid a playing pad's beat dial keeps a readable size.
+TEST_F(DenseGridLookRun, APlayingPadsDialKeepsAReadableSize)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startTheDenseGrid({ { 0, 0, "techno_synth01", 0 }, { 4, 3, "techno_synth02", 3 } }));
+    for (const std::string id : { "padloopC1L1", "padloopC5L4" })
+    {
+        ASSERT_TRUE(play(id)) << id;
+        const auto pad = placeOf(id);
+        ASSERT_TRUE(pad);
+        std::optional<Area> dial;
+        EXPECT_TRUE(waitFor([&] { return (dial = dialOf(*pad)) && dial->width >= 14 && dial->height >= 14; }, 30000))
+            << id << " " << describe(areaOf(*pad)) << ": its dial drawn "
+            << (dial ? describe(*dial) : "nowhere in " + describe(dialRegion(*pad)));
+    }
+    saveScreenshot("grid-dense.png");
+    EXPECT_EQ(quit(), 0);
+}
 } // namespace grid_look_run_tests
