@@ -372,4 +372,44 @@ TEST_F(DenseGridLookRun, APlayingPadsDialKeepsAReadableSize)
     saveScreenshot("grid-dense.png");
     EXPECT_EQ(quit(), 0);
 }
+
+// With the clock stopped (Space) a playing loop keeps its playing face but its dial rests without
+// its hand; Space again sets the hand going.
+TEST_F(GridLookRun, AStoppedClockRestsThePlayingPadsDialAndSpaceAgainSetsItGoing)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(
+        startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
+    const auto pad = placeOf("padloopC1L1");
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(play("padloopC1L1"));
+    const Area face = areaOf(*pad);
+    std::optional<Area> dial;
+    ASSERT_TRUE(waitFor([&] { return (dial = dialOf(*pad)) && handHubDrawn(*pad, *dial); }, 30000))
+        << "no hand on the playing pad's dial " << (dial ? describe(*dial) : "(none drawn)");
+    const auto running = coloursIn(face);
+
+    // Stopped: the pad keeps its playing face, its dial its segments, but the hand is gone.
+    pressSpace();
+    EXPECT_TRUE(
+        waitFor([&] { return (dial = dialOf(*pad)) && dial->width >= 12 && !handHubDrawn(*pad, *dial); }, 30000))
+        << "the stopped clock's pad still shows its dial's hand, or no dial: "
+        << (dial ? describe(*dial) : "(none drawn)");
+    std::vector<std::string> stopped;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stopped = coloursIn(face);
+            return differingPixels(running, stopped) >= 60;
+        },
+        10000))
+        << "the playing and the stopped pad differ in " << differingPixels(running, stopped) << " pixels of "
+        << describe(face);
+    EXPECT_TRUE(isPlaying("padloopC1L1")) << "the pad sounds again with the clock: it keeps its playing face";
+    saveScreenshot("grid-clock-stopped.png");
+
+    pressSpace();
+    EXPECT_TRUE(waitFor([&] { return (dial = dialOf(*pad)) && handHubDrawn(*pad, *dial); }, 30000))
+        << "the clock started again, the dial shows no hand";
+    EXPECT_EQ(quit(), 0);
+}
 } // namespace grid_look_run_tests

@@ -158,6 +158,15 @@ function makeSamplePad(type, columnText, lineText, family, video) {
         applyProgress();
     }
 
+    // A playing loop's dial follows the beat while the clock runs; with the clock stopped the pad
+    // keeps its playing face (it sounds again with the clock) and its dial rests, without its hand.
+    function applyClockStyle() {
+        var running = typeof gridClockRunning === "boolean" ? gridClockRunning : true;
+        pad.clockStyle = pad.play && running ? "ClockWithInactiveHandStyle" : "ClockWithoutHand";
+        if (pad.lastPlayMode === 0 && !pad.mediaLoading)
+            showProgressStyle(pad.clockStyle);
+    }
+
     function colorChanged(id) {
         if (id === -1 || id === pad.lastColorId)
             return;
@@ -221,9 +230,7 @@ function makeSamplePad(type, columnText, lineText, family, video) {
         Play: function (value) {
             pad.play = Boolean(value);
             updateStyle(pad.play, pad.quantizePending, false);
-            pad.clockStyle = pad.play ? "ClockWithInactiveHandStyle" : "ClockWithoutHand";
-            if (pad.lastPlayMode === 0 && !pad.mediaLoading)
-                showProgressStyle(pad.clockStyle);
+            applyClockStyle();
         },
         State: function (value) {
             var state = Boolean(value);
@@ -336,4 +343,6 @@ function makeSamplePad(type, columnText, lineText, family, video) {
         names.push("RecordDrumPads");
     for (var i = 0; i < names.length; ++i)
         registerCommandHandler(controlBase + names[i], "onPadControl" + prefix);
+    if (typeof gridClockListeners === "object")
+        gridClockListeners.push(applyClockStyle);
 }
