@@ -412,4 +412,58 @@ TEST_F(GridLookRun, AStoppedClockRestsThePlayingPadsDialAndSpaceAgainSetsItGoing
         << "the clock started again, the dial shows no hand";
     EXPECT_EQ(quit(), 0);
 }
+
+// A pad waiting for its quantised start is framed apart from the playing pad of its colour beside it
+// all the while, and looks like it once started.
+TEST_F(GridLookRun, AQueuedPadIsFramedApartFromThePlayingPadBesideIt)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(
+        startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
+    const auto playing = placeOf("padloopC1L1"), queued = placeOf("padloopC2L1");
+    ASSERT_TRUE(playing && queued && playing->width == queued->width && playing->height == queued->height);
+    ASSERT_TRUE(play("padloopC1L1"));
+    // Starts wait for the next 32 beats' boundary (16 s at 120 BPM) from here on; the second pad is
+    // pressed early in a 32 beats' span, so that its start waits long enough to be read.
+    evaluateInSkin("dispatchRealControl('fam(Session)[0x1].QuantizeValue', 32)");
+    std::string beat;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            beat = evaluateInSkin("getIntegerControlState('fam(BeatClock)[0x1].Beat')");
+            return std::atoi(beat.c_str()) % 32 < 16;
+        },
+        60000))
+        << "the clock at beat " << beat;
+    const auto pending = [] {
+        return evaluateInSkin("String(getLogicControlState('fam(PadColumn2)[0x1].QuantizePending'))") == "\"true\"\n";
+    };
+    clickAt(queued->middleX(), queued->middleY());
+    ASSERT_TRUE(waitFor(pending, 30000)) << "the second pad's start was not queued";
+
+    // Over beats of its pulse, the waiting pad is never mistaken for the playing one of its colour:
+    // it is framed in red, and much of it differs.
+    const Area left = areaOf(*playing), right = areaOf(*queued);
+    long fewest = -1;
+    int framed = 0, frames = 0;
+    for (; frames < 12 && pending(); ++frames)
+    {
+        const auto a = coloursIn(left), b = coloursIn(right);
+        const long differing = differingPixels(a, b, 48);
+        fewest = fewest < 0 ? differing : std::min(fewest, differing);
+        const auto edge = coloursIn({ right.x, right.y + right.height / 2, 3, 1 });
+        framed +=
+            std::any_of(edge.begin(), edge.end(), [](const auto& c) { return distance(c, "FF0000") < 60; }) ? 1 : 0;
+        if (frames == 0)
+            saveScreenshot("grid-queued-beside-playing.png");
+    }
+    ASSERT_GE(frames, 4) << "the start came before the pad could be read";
+    EXPECT_EQ(framed, frames) << "the waiting pad's edge red in " << framed << " of " << frames << " readings";
+    EXPECT_GE(fewest, 400) << "the waiting and the playing pad differ in as few as " << fewest << " pixels of "
+                           << describe(right);
+
+    // Once started, it wears the playing face of its colour as its neighbour does.
+    ASSERT_TRUE(waitFor([] { return isPlaying("padloopC2L1"); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return differingPixels(coloursIn(left), coloursIn(right), 48) < 400; }, 30000));
+    EXPECT_EQ(quit(), 0);
+}
 } // namespace grid_look_run_tests

@@ -145,7 +145,10 @@ function makeSamplePad(type, columnText, lineText, family, video) {
             showPadClass(pad.playingWaiting);
             setTitleWaiting(true);
         } else if (waiting) {
+            // Launch pending: the colour's waiting class, unlike the playing face it is about to take.
             showShadow(false);
+            showPadClass(pad.normalWaiting);
+            setTitleWaiting(false);
         } else if (play) {
             showPadClass(pad.playing);
             setTitleWaiting(false);
