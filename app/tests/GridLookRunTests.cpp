@@ -443,17 +443,26 @@ TEST_F(GridLookRun, AQueuedPadIsFramedApartFromThePlayingPadBesideIt)
     // Over beats of its pulse, the waiting pad is never mistaken for the playing one of its colour:
     // it is framed in red, and much of it differs.
     const Area left = areaOf(*playing), right = areaOf(*queued);
+    const auto redFramed = [&] {
+        const auto edge = coloursIn({ right.x, right.y + right.height / 2, 3, 1 });
+        return std::any_of(edge.begin(), edge.end(), [](const auto& c) { return distance(c, "FF0000") < 60; });
+    };
+    // The skin restyles the pad once the state has reached it, and draws it at its next repaint.
+    ASSERT_TRUE(waitFor([&] { return redFramed() || !pending(); }, 30000) && pending())
+        << "the waiting pad was never framed apart before it started";
     long fewest = -1;
     int framed = 0, frames = 0;
-    for (; frames < 12 && pending(); ++frames)
+    while (frames < 12)
     {
         const auto a = coloursIn(left), b = coloursIn(right);
+        const bool red = redFramed();
+        // A reading the start overtook is no waiting pad's.
+        if (!pending())
+            break;
         const long differing = differingPixels(a, b, 48);
         fewest = fewest < 0 ? differing : std::min(fewest, differing);
-        const auto edge = coloursIn({ right.x, right.y + right.height / 2, 3, 1 });
-        framed +=
-            std::any_of(edge.begin(), edge.end(), [](const auto& c) { return distance(c, "FF0000") < 60; }) ? 1 : 0;
-        if (frames == 0)
+        framed += red ? 1 : 0;
+        if (frames++ == 0)
             saveScreenshot("grid-queued-beside-playing.png");
     }
     ASSERT_GE(frames, 4) << "the start came before the pad could be read";
