@@ -182,7 +182,8 @@ protected:
         return "loopC" + std::to_string(loop.column + 1) + "L" + juce::String::toHexString(loop.line + 1).toStdString();
     }
 
-    /** The sample browser beside the grid, once the grid has been laid out beside it. */
+    /** The sample browser beside the grid (where an import leaves it), once the grid has been laid
+        out beside it: the pad's place is the same at two readings. */
     void openTheBrowser(const std::string& padId)
     {
         evaluateInSkin("showSampleCollection()");
@@ -191,7 +192,8 @@ protected:
             [&] {
                 const auto browser = placeOf("sampleCollection");
                 const auto now = placeOf(padId);
-                const bool settled = pad && now && now->width == pad->width && now->x == pad->x;
+                const bool settled = pad && now && now->x == pad->x && now->y == pad->y && now->width == pad->width
+                                     && now->height == pad->height;
                 pad = now;
                 return shows("sampleCollection") && browser && now && now->x + now->width <= browser->x && settled;
             },
@@ -285,16 +287,14 @@ TEST_F(GridLookRun, EachLevelMeterLiesUnderItsColumnWithTheBrowserOpen)
             }
         placed.clear();
         bool all = runs.size() == std::size(meteredColumns);
-        for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t i = 0; i < std::min(runs.size(), std::size(meteredColumns)); ++i)
         {
-            placed += " " + std::to_string(runs[i].first) + "-" + std::to_string(runs[i].second);
-            const auto column = i < std::size(meteredColumns)
-                                    ? placeOf("samplerloopColumn" + std::to_string(meteredColumns[i]))
-                                    : std::nullopt;
-            all = all && column && runs[i].first >= column->x && runs[i].second < column->x + column->width;
-            if (column)
-                placed += " (column at " + std::to_string(column->x) + "-"
-                          + std::to_string(column->x + column->width - 1) + ")";
+            const auto column = placeOf("samplerloopColumn" + std::to_string(meteredColumns[i]));
+            const int left = column ? column->x : 0, right = column ? column->x + column->width : 0;
+            all = all && column && runs[i].first >= left && runs[i].second < right;
+            placed.append(" ").append(std::to_string(runs[i].first)).append("-").append(std::to_string(runs[i].second));
+            placed.append(" (column at ").append(std::to_string(left)).append("-").append(std::to_string(right - 1));
+            placed.append(")");
         }
         return all;
     };
@@ -380,6 +380,7 @@ TEST_F(GridLookRun, AStoppedClockRestsThePlayingPadsDialAndSpaceAgainSetsItGoing
     REMOTE_IN_PRIVATE_NETWORK(false)
     ASSERT_NO_FATAL_FAILURE(
         startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC2L1"));
     const auto pad = placeOf("padloopC1L1");
     ASSERT_TRUE(pad);
     ASSERT_TRUE(play("padloopC1L1"));
@@ -420,6 +421,7 @@ TEST_F(GridLookRun, AQueuedPadIsFramedApartFromThePlayingPadBesideIt)
     REMOTE_IN_PRIVATE_NETWORK(false)
     ASSERT_NO_FATAL_FAILURE(
         startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC2L1"));
     const auto playing = placeOf("padloopC1L1"), queued = placeOf("padloopC2L1");
     ASSERT_TRUE(playing && queued && playing->width == queued->width && playing->height == queued->height);
     ASSERT_TRUE(play("padloopC1L1"));

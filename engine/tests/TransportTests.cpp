@@ -356,7 +356,9 @@ TEST(TransportSession, StartStopWritesTheClockHaltAndToggleFollowsTheRunningCloc
             transport.setRunning(c.running);
             ASSERT_EQ(clock.isRunning(), c.running) << c.what;
             if (runningChanges)
+            {
                 ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > beforeRunning; })) << c.what;
+            }
             session.setClockHalted(c.haltBefore >= 0.5f);
             const auto before = states.size();
             if (c.toggle)
