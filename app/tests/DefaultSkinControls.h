@@ -65,6 +65,7 @@ inline int skinControlType(const juce::String& alias)
                                             "VideoFxOnLock",
                                             "ConnectExternalDisplay",
                                             "VideoEngineStarted",
+                                            "StartStop",
                                             "State" };
     static const juce::StringArray triggers { "ShowNewPackDialog",
                                               "Select",

@@ -227,12 +227,13 @@ TEST_F(DefaultSkinGrid, AStopRequestShowsBlackWithTheColoursBorderUntilTheStopAn
         const char* shadow;
     };
     const Step steps[] = {
-        { true, false, true, "samplerPadNormal3", "false" },        // launch pending: unchanged
+        { true, false, true, "samplerPadNormalWaiting3", "false" }, // launch pending
         { true, true, false, "samplerPadPlaying3", "true" },        // playing
         { true, true, true, "samplerPadPlayingWaiting3", "false" }, // stop requested
         { false, false, false, "samplerPadNormal3", "false" },      // stopped
     };
-    const char* const classes[] = { "samplerPadNormal3", "samplerPadPlaying3", "samplerPadPlayingWaiting3" };
+    const char* const classes[] = { "samplerPadNormal3", "samplerPadNormalWaiting3", "samplerPadPlaying3",
+                                    "samplerPadPlayingWaiting3" };
     for (const auto& step : steps)
     {
         publish(pad + "State", control::ControlValue::logic(step.state));

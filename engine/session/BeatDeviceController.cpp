@@ -233,6 +233,9 @@ void BeatDeviceController::timerCallback()
 
 void BeatDeviceController::beatClockRunningChanged(clocks::BeatClock*)
 {
+    // The clock also starts and stops without StartStop (a pad starts it, the audio thread applies
+    // a halt or stops it when nothing plays): the grid shows whether its pads' clock runs.
+    publish(startStopId, control::ControlValue::logic(isStarted()));
     // A running clock pulses through its position changes; a stopped one keeps the tempo's pulse,
     // the first at the end of the beat that was playing.
     if (clock->isRunning() || beatIntervalMs <= 0.0)

@@ -350,8 +350,15 @@ TEST(TransportSession, StartStopWritesTheClockHaltAndToggleFollowsTheRunningCloc
         };
         for (const auto& c : cases)
         {
+            // A start or stop of the clock publishes StartStop itself: delivered before the case's own.
+            const auto beforeRunning = states.size();
+            const bool runningChanges = clock.isRunning() != c.running;
             transport.setRunning(c.running);
             ASSERT_EQ(clock.isRunning(), c.running) << c.what;
+            if (runningChanges)
+            {
+                ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > beforeRunning; })) << c.what;
+            }
             session.setClockHalted(c.haltBefore >= 0.5f);
             const auto before = states.size();
             if (c.toggle)
@@ -366,6 +373,50 @@ TEST(TransportSession, StartStopWritesTheClockHaltAndToggleFollowsTheRunningCloc
             EXPECT_EQ(last.value, ControlValue::logic(c.published)) << c.what;
         }
         transport.setRunning(false);
+        centre.setFirstCommandTarget(nullptr);
+    }
+    centre.removeStateChangeListener(states);
+}
+TEST(TransportSession, TheStartStopOutputFollowsTheClocksOwnStartsAndStops)
+{
+    // A pad starts the clock, the audio thread stops it: StartStop shows whether it runs unhalted.
+    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
+    control::ControlCenter centre;
+    ASSERT_TRUE(control::test::finishRegistration(centre));
+    control::test::StateRecorder states;
+    centre.addStateChangeListener(states);
+    {
+        Session session(nullptr, false, &centre);
+        centre.setFirstCommandTarget(&session);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
+        auto& transport = *session.getTransport();
+        const ControlAddress startStop(28, 1, 0, BeatDeviceController::startStopId);
+        struct Case
+        {
+            const char* what;
+            bool halted, run, published;
+        };
+        const Case cases[] = {
+            { "started unhalted", false, true, true },
+            { "stopped", false, false, false },
+            { "started while halted", true, true, false },
+            { "stopped while halted", true, false, false },
+        };
+        for (const auto& c : cases)
+        {
+            session.setClockHalted(c.halted);
+            const auto before = states.size();
+            transport.setRunning(c.run);
+            ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+                const auto received = states.get();
+                return std::any_of(received.begin() + (std::ptrdiff_t) before, received.end(),
+                                   [&](const auto& r) { return r.state.address == startStop; });
+            })) << c.what;
+            const auto received = states.get();
+            const auto last = std::find_if(received.rbegin(), received.rend(),
+                                           [&](const auto& r) { return r.state.address == startStop; });
+            EXPECT_EQ(last->state.value, ControlValue::logic(c.published)) << c.what;
+        }
         centre.setFirstCommandTarget(nullptr);
     }
     centre.removeStateChangeListener(states);

@@ -145,7 +145,10 @@ function makeSamplePad(type, columnText, lineText, family, video) {
             showPadClass(pad.playingWaiting);
             setTitleWaiting(true);
         } else if (waiting) {
+            // Launch pending: the colour's waiting class, unlike the playing face it is about to take.
             showShadow(false);
+            showPadClass(pad.normalWaiting);
+            setTitleWaiting(false);
         } else if (play) {
             showPadClass(pad.playing);
             setTitleWaiting(false);
@@ -156,6 +159,15 @@ function makeSamplePad(type, columnText, lineText, family, video) {
             setTitleWaiting(false);
         }
         applyProgress();
+    }
+
+    // A playing loop's dial follows the beat while the clock runs; with the clock stopped the pad
+    // keeps its playing face (it sounds again with the clock) and its dial rests, without its hand.
+    function applyClockStyle() {
+        var running = typeof gridClockRunning === "boolean" ? gridClockRunning : true;
+        pad.clockStyle = pad.play && running ? "ClockWithInactiveHandStyle" : "ClockWithoutHand";
+        if (pad.lastPlayMode === 0 && !pad.mediaLoading)
+            showProgressStyle(pad.clockStyle);
     }
 
     function colorChanged(id) {
@@ -221,9 +233,7 @@ function makeSamplePad(type, columnText, lineText, family, video) {
         Play: function (value) {
             pad.play = Boolean(value);
             updateStyle(pad.play, pad.quantizePending, false);
-            pad.clockStyle = pad.play ? "ClockWithInactiveHandStyle" : "ClockWithoutHand";
-            if (pad.lastPlayMode === 0 && !pad.mediaLoading)
-                showProgressStyle(pad.clockStyle);
+            applyClockStyle();
         },
         State: function (value) {
             var state = Boolean(value);
@@ -336,4 +346,6 @@ function makeSamplePad(type, columnText, lineText, family, video) {
         names.push("RecordDrumPads");
     for (var i = 0; i < names.length; ++i)
         registerCommandHandler(controlBase + names[i], "onPadControl" + prefix);
+    if (typeof gridClockListeners === "object")
+        gridClockListeners.push(applyClockStyle);
 }

@@ -7,6 +7,19 @@ var lastRecordingPadColumnloop = -1;
 var lastRecordingPadRowloop = -1;
 var lastRecordingPadColumndrum = -1;
 var lastRecordingPadRowdrum = -1;
+// Whether the pads' clock runs (the transport's StartStop, which follows the clock's own starts and
+// stops), and the pads' functions that restyle their dials when that changes.
+var gridClockRunning = false;
+var gridClockListeners = [];
+
+function gridClockChanged(address, value) {
+    var running = Boolean(value);
+    if (running === gridClockRunning)
+        return;
+    gridClockRunning = running;
+    for (var i = 0; i < gridClockListeners.length; ++i)
+        gridClockListeners[i]();
+}
 
 // A drag from the library or a pad handle: the pad loads what the description names.
 function loadPadFromDB(address, description) {
@@ -69,3 +82,5 @@ function setGridViewType(type) {
 function toggleFingerDrumGrid() {
     setGridViewType(currentGridType === "loop" ? "drum" : "loop");
 }
+
+registerCommandHandler("fam(BeatClock)[0x1].StartStop", "gridClockChanged");

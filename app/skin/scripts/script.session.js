@@ -27,6 +27,9 @@ function gridSizeChanged(address, value) {
             show("previewGroupWrapperdrum" + n, inside);
         }
         show("channelSelectorButton" + n, inside);
+        // The meter's column too: a hidden meter's empty column would still take its share of the
+        // strip, and the meters would stand off their pad columns.
+        show("vumeterColumn" + hexDigit(n), inside);
         show("vumeter" + hexDigit(n), inside);
         show("mixerColumn" + hexDigit(n), inside);
         if (!inside)
