@@ -72,8 +72,8 @@ public:
     {
         // Taken out of the list before it is deleted: its deletion may tell the focus's listeners.
         std::unique_ptr<ApprovalAlert> going;
-        const auto found = std::find_if(windows.begin(), windows.end(),
-                                        [&](const auto& open) { return open.get() == window; });
+        const auto found =
+            std::find_if(windows.begin(), windows.end(), [&](const auto& open) { return open.get() == window; });
         if (found == windows.end())
             return;
         going = std::move(*found);
@@ -120,7 +120,11 @@ void ApprovalAlert::give(bool allowed)
     if (answer == nullptr)
         return;
     auto given = std::exchange(answer, nullptr);
+    // The keys go back to the main window when the question had them.
+    const bool hadFocus = hasKeyboardFocus(true);
     setVisible(false);
+    if (auto* main = plinth::getMainWindow(); hadFocus && main != nullptr && main->isShowing())
+        main->toFront(true);
     // Deleted once the click or key that answered is done with the window and its button.
     juce::MessageManager::callAsync([gone = juce::Component::SafePointer<juce::Component>(this)] {
         if (auto* list = ApprovalWindowList::find(); list != nullptr && gone != nullptr)
