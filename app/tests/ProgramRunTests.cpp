@@ -2094,6 +2094,86 @@ TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUnti
     EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
 }
 
+// The sequence of a crash seen after Allow: a loop playing with Link on and the mixer shown, the tap
+// pop-over opened just before a phone client's question comes (clicked open and shut until it
+// does), clicks and digit keys on the main window while the question is up, then Allow, for the
+// first client ever approved and two more.
+TEST_F(ProgramRun, PhoneClientsAllowedJustAfterTheTapPopoverOpensOverAPlayingMixerLeaveTheProgramRunning)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
+    evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].AbletonLink', true)");
+    ASSERT_TRUE(pollUntil(
+        [] { return evaluateInSkin("getLogicControlState('fam(Session)[0x1].AbletonLink')") == "true\n"; }, 30000));
+    const auto pad = skinPlace("padloopC1L1");
+    ASSERT_GT(pad[2], 0);
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            if (padState(1) == 1)
+                runAndRead("xdotool mousemove --sync " + middleOf(pad) + " sleep 0.1 click 1");
+            return pollUntil([] { return padState(1) == 3; }, 5000);
+        },
+        60000))
+        << padState(1);
+    evaluateInSkin("showMixer()");
+    ASSERT_TRUE(pollUntil([] { return skinPlace("volumeSlider2")[2] > 0; }, 30000));
+    const std::string window = mainWindow(30000);
+    ASSERT_FALSE(window.empty());
+    const auto ended = [&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; };
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto tempo = skinPlace("sessionTempoReset"), fader = skinPlace("volumeSlider2");
+        ASSERT_TRUE(tempo[2] > 0 && fader[2] > 0);
+        // The tempo's button clicked every 0.1 to 0.4 s, opening and closing the pop-over, until
+        // the question shows.
+        const std::string stop = home + "/question-shown";
+        runAndRead("rm -f '" + stop + "'");
+        const std::string clicker = "while [ ! -e '" + stop + "' ]; do xdotool mousemove --sync " + middleOf(tempo)
+                                    + " click 1 mousemove --sync 640 600; sleep 0.$((RANDOM % 4 + 1)); done";
+        char* args[] = { const_cast<char*>("bash"), const_cast<char*>("-c"), const_cast<char*>(clicker.c_str()),
+                         nullptr };
+        pid_t clicking = 0;
+        ASSERT_EQ(::posix_spawnp(&clicking, "bash", nullptr, nullptr, args, environ), 0);
+        announce("phone " + std::to_string(round), 7900 + round);
+        std::vector<std::pair<std::string, std::string>> prompts;
+        const bool asked = pollUntil(
+            [&] {
+                prompts = remotePrompts();
+                return prompts.size() == 1;
+            },
+            60000);
+        runAndRead("touch '" + stop + "'");
+        ::waitpid(clicking, nullptr, 0);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(pollUntil([&] { return windowGeometry(prompts[0].first)[2] >= 300; }, 30000));
+        const auto at = settledGeometry(prompts[0].first);
+        ASSERT_GT(at[2], 0);
+        // Clicks on the mixer and digits typed to the main window while the question is up.
+        for (int click = 1; click <= 3; ++click)
+            runAndRead("xdotool mousemove --sync " + middleOf(fader) + " click 1 mousemove --sync 640 600 click 1 "
+                       + "windowfocus --sync " + window + " key " + std::to_string(click));
+        // Allow, and more clicks and keys right after it.
+        runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
+                   + std::to_string(at[1] + at[3] - 22)
+                   + " sleep 0.1 click 1 mousemove --sync 640 600 click 1 key 9 sleep 0.1 click 1 key 8");
+        ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
+                           .find("phone " + std::to_string(round))
+                       != std::string::npos;
+            },
+            30000));
+        // The program lives on past the seconds after the answer.
+        ASSERT_FALSE(pollUntil(ended, 3000)) << "the program ended: " << programErrors();
+        runAndRead("xdotool key Escape");
+    }
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
+}
+
 TEST_F(ProgramRun, AFrenchSpeakingUsersFirstStartKeepsMacAzertyAsTheKeyboardWithItsIdAlone)
 {
     const RestoredEnvironment restored({ "LANGUAGE" });
