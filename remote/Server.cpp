@@ -1,6 +1,7 @@
 #include "remote/Server.h"
 
 #include "control/DataSourceRegistry.h"
+#include "remote/ApprovalWindow.h"
 #include "remote/Discovery.h"
 #include "remote/OscProtocol.h"
 #include "remote/RemoteSettings.h"
@@ -56,9 +57,7 @@ bool serverIsPing(const Message& message) { return message.address == "/ping"; }
 void serverDefaultPrompt(const juce::String& name, const juce::String& question, std::function<void(bool)> answer)
 {
     juce::MessageManager::callAsync([title = Server::approvalTitle(name), question, answer = std::move(answer)] {
-        juce::AlertWindow::showOkCancelBox(
-            juce::MessageBoxIconType::QuestionIcon, title, question, "Allow", "Deny", nullptr,
-            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
+        ApprovalWindow::show(title, question, answer);
     });
 }
 } // namespace
@@ -247,6 +246,9 @@ Server::~Server()
     updateDataSourceSubscriptions();
     cancelPendingUpdate();
     stop();
+    // Its questions go with it: an answer would find no server.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ApprovalWindow::closeAll();
 }
 
 void Server::setAliasTranslator(control::AliasTranslator* translator)

@@ -61,8 +61,9 @@ public:
     };
 
     /** Shows the question about the client of that name and calls answer(true) once the user
-        allows, answer(false) when not; must not block. The default opens an asynchronous alert
-        window on the message thread, titled with approvalTitle. */
+        allows, answer(false) when not; must not block. The default opens an ApprovalWindow on the
+        message thread, titled with approvalTitle, which leaves the other windows their keys and
+        clicks. */
     using ApprovalPrompt = std::function<void(const juce::String& clientName, const juce::String& question,
                                               std::function<void(bool)> answer)>;
 

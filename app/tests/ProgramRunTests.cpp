@@ -5,6 +5,7 @@
 #include "app/TarvelionProgram.h"
 #include "app/program/UpdateNotifier.h"
 #include "app/tests/EmptySessionStore.h"
+#include "app/tests/ProgramRunFixture.h"
 #include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "engine/program/ProcessWideObjects.h"
@@ -344,6 +345,41 @@ protected:
         ::kill(announcer, SIGTERM);
         ::waitpid(announcer, nullptr, 0);
         announcers.erase(std::remove(announcers.begin(), announcers.end(), announcer), announcers.end());
+    }
+
+    /** The program with its script debugger, on Mac QWERTY (the key 1 launches the first pad),
+        with the two-pad "Loops" pack imported and loaded. */
+    void startWithLoopsPack()
+    {
+        const std::string settings = dataFolder + "/tarvelion";
+        runAndRead("mkdir -p '" + settings + "'");
+        juce::File(settings + "/tarvelion.settings")
+            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
+                             "name=\"keyboardControllerMapping\" val=\"in: out: useIn:0 useOut:0 forced:0 "
+                             "controllerId:2030492488\"/></PROPERTIES>\n");
+        ASSERT_TRUE(startWithSkinDebugger());
+        ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
+        const std::string archive = home + "/loops.zvxl";
+        tarvelion::test::program_run::writeLoopsPack(home + "/pack source", archive, "Remote");
+        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
+        std::string packId;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                packId = runAndRead("sqlite3 -batch 'file://" + home
+                                    + "/Music/Brennock/tarvelion.tarveliondb?immutable=1' \"select id from "
+                                      "samplePacks where name = 'Loops'\" 2>/dev/null");
+                return !packId.empty();
+            },
+            60000));
+        evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+        ASSERT_TRUE(pollUntil(
+            [] {
+                return juce::String(evaluateInSkin("var c = getComponent('padloopC2L1MediaName'); c ? c.text : ''"))
+                           .trim()
+                           .unquoted()
+                       == "Tone660";
+            },
+            60000));
     }
 
     /** The program's viewable remote-control prompts, as "id title" each. */
@@ -1966,6 +2002,173 @@ TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTh
         pointAt(640, 700);
         runAndRead("xdotool click 1");
         EXPECT_TRUE(pollUntil([&] { return popover().empty(); }, 30000));
+    }
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
+}
+
+namespace
+{
+/** A pad's state as the skin reads it: 0 empty, 1 loaded, 2 waiting for its beat, 3 playing. */
+int padState(int column)
+{
+    return std::atoi(
+        evaluateInSkin("getIntegerControlState('fam(PadColumn" + std::to_string(column) + ")[0x1].PadState')").c_str());
+}
+
+/** The middle of a shown skin component, as "x y" for xdotool. */
+std::string middleOf(const std::array<int, 4>& place)
+{
+    return std::to_string(place[0] + place[2] / 2) + " " + std::to_string(place[1] + place[3] / 2);
+}
+} // namespace
+
+// While a phone client's question is up, the performance goes on: the key 1 (the built-in
+// keyboard's launch of the first pad) typed to the main window and a click on the grid each start
+// a pad, and the question stays in front of the main window until a click on Allow answers it.
+TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUntilItIsAnswered)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
+    const std::string window = mainWindow(30000);
+    ASSERT_FALSE(window.empty());
+    const auto first = skinPlace("padloopC1L1"), second = skinPlace("padloopC2L1");
+    ASSERT_TRUE(first[2] > 0 && second[2] > 0);
+    ASSERT_TRUE(pollUntil([] { return padState(1) == 1 && padState(2) == 1; }, 60000)) << padState(1) << padState(2);
+    runAndRead("xdotool windowactivate --sync " + window + " mousemove --sync 640 780");
+
+    announce("phone 1", 7901);
+    std::vector<std::pair<std::string, std::string>> prompts;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            prompts = remotePrompts();
+            return prompts.size() == 1 && windowGeometry(prompts[0].first)[2] >= 300;
+        },
+        60000));
+    const auto at = settledGeometry(prompts[0].first);
+    ASSERT_GT(at[2], 0);
+    // The keyboard stayed with the main window.
+    EXPECT_EQ(std::stoul(runAndRead("xdotool getwindowfocus")), std::stoul(window, nullptr, 16));
+    // Typed again only while the pad has not moved: a second 1 would stop it.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (padState(1) == 1)
+                runAndRead("xdotool key 1");
+            return pollUntil([] { return padState(1) == 3; }, 5000);
+        },
+        30000))
+        << "the key did not start the first pad: " << padState(1);
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            if (padState(2) == 1)
+                runAndRead("xdotool mousemove --sync " + middleOf(second)
+                           + " sleep 0.1 click 1 sleep 0.1 mousemove --sync 640 780");
+            return pollUntil([] { return padState(2) == 3; }, 5000);
+        },
+        30000))
+        << "the click did not start the second pad: " << padState(2);
+    // Still open, and in front of the main window that took the click (the window manager's list
+    // runs from the bottom up).
+    ASSERT_EQ(remotePrompts().size(), 1u);
+    auto stacking = runAndRead("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::replace(stacking.begin(), stacking.end(), '\n', ',');
+    const auto placeInStack = [&](const std::string& id) { return stacking.find(" " + id + ","); };
+    const auto promptPlace = placeInStack(runAndRead("printf 0x%x " + prompts[0].first)),
+               mainPlace = placeInStack(window);
+    EXPECT_TRUE(promptPlace != std::string::npos && mainPlace != std::string::npos && promptPlace > mainPlace)
+        << stacking << " " << prompts[0].first << " " << window;
+    tarvelion::test::program_run::saveScreenshot("remote-question-while-playing.png");
+
+    // Allow, the left one of the two buttons at its bottom: the client's name is kept.
+    runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
+               + std::to_string(at[1] + at[3] - 22) + " sleep 0.1 click 1");
+    EXPECT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients").find("phone 1")
+                   != std::string::npos;
+        },
+        30000));
+    EXPECT_EQ(terminate(), 0);
+    EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
+}
+
+// The sequence of a crash seen after Allow: a loop playing with Link on and the mixer shown, the tap
+// pop-over opened just before a phone client's question comes (clicked open and shut until it
+// does), clicks and digit keys on the main window while the question is up, then Allow, for the
+// first client ever approved and two more.
+TEST_F(ProgramRun, PhoneClientsAllowedJustAfterTheTapPopoverOpensOverAPlayingMixerLeaveTheProgramRunning)
+{
+    REMOTE_IN_PRIVATE_NETWORK(false)
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
+    evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].AbletonLink', true)");
+    ASSERT_TRUE(pollUntil(
+        [] { return evaluateInSkin("getLogicControlState('fam(Session)[0x1].AbletonLink')") == "true\n"; }, 30000));
+    const auto pad = skinPlace("padloopC1L1");
+    ASSERT_GT(pad[2], 0);
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            if (padState(1) == 1)
+                runAndRead("xdotool mousemove --sync " + middleOf(pad) + " sleep 0.1 click 1");
+            return pollUntil([] { return padState(1) == 3; }, 5000);
+        },
+        60000))
+        << padState(1);
+    evaluateInSkin("showMixer()");
+    ASSERT_TRUE(pollUntil([] { return skinPlace("volumeSlider2")[2] > 0; }, 30000));
+    const std::string window = mainWindow(30000);
+    ASSERT_FALSE(window.empty());
+    const auto ended = [&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; };
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto tempo = skinPlace("sessionTempoReset"), fader = skinPlace("volumeSlider2");
+        ASSERT_TRUE(tempo[2] > 0 && fader[2] > 0);
+        // The tempo's button clicked every 0.1 to 0.4 s, opening and closing the pop-over, until
+        // the question shows.
+        const std::string stop = home + "/question-shown";
+        runAndRead("rm -f '" + stop + "'");
+        const std::string clicker = "while [ ! -e '" + stop + "' ]; do xdotool mousemove --sync " + middleOf(tempo)
+                                    + " click 1 mousemove --sync 640 600; sleep 0.$((RANDOM % 4 + 1)); done";
+        char* args[] = { const_cast<char*>("bash"), const_cast<char*>("-c"), const_cast<char*>(clicker.c_str()),
+                         nullptr };
+        pid_t clicking = 0;
+        ASSERT_EQ(::posix_spawnp(&clicking, "bash", nullptr, nullptr, args, environ), 0);
+        announce("phone " + std::to_string(round), 7900 + round);
+        std::vector<std::pair<std::string, std::string>> prompts;
+        const bool asked = pollUntil(
+            [&] {
+                prompts = remotePrompts();
+                return prompts.size() == 1;
+            },
+            60000);
+        runAndRead("touch '" + stop + "'");
+        ::waitpid(clicking, nullptr, 0);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(pollUntil([&] { return windowGeometry(prompts[0].first)[2] >= 300; }, 30000));
+        const auto at = settledGeometry(prompts[0].first);
+        ASSERT_GT(at[2], 0);
+        // Clicks on the mixer and digits typed to the main window while the question is up.
+        for (int click = 1; click <= 3; ++click)
+            runAndRead("xdotool mousemove --sync " + middleOf(fader) + " click 1 mousemove --sync 640 600 click 1 "
+                       + "windowfocus --sync " + window + " key " + std::to_string(click));
+        // Allow, and more clicks and keys right after it.
+        runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
+                   + std::to_string(at[1] + at[3] - 22)
+                   + " sleep 0.1 click 1 mousemove --sync 640 600 click 1 key 9 sleep 0.1 click 1 key 8");
+        ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
+                           .find("phone " + std::to_string(round))
+                       != std::string::npos;
+            },
+            30000));
+        // The program lives on past the seconds after the answer.
+        ASSERT_FALSE(pollUntil(ended, 3000)) << "the program ended: " << programErrors();
+        runAndRead("xdotool key Escape");
     }
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();

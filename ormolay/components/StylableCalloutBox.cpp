@@ -507,6 +507,13 @@ void StylableCalloutBox::inputAttemptWhenModal()
         postCommandMessage(dismissCommandId);
 }
 
+bool StylableCalloutBox::canModalEventBeSentToComponent(const juce::Component* target)
+{
+    return target != nullptr
+           && (dynamic_cast<const juce::AlertWindow*>(target) != nullptr
+               || target->findParentComponentOfClass<juce::AlertWindow>() != nullptr);
+}
+
 void StylableCalloutBox::handleCommandMessage(int commandId)
 {
     if (commandId == dismissCommandId)

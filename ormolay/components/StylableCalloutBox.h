@@ -85,6 +85,9 @@ public:
         mouse outside the target and outside the outline closes the box, a mouse over the target
         closes it through a posted command, so that the click on the target is used up. */
     void inputAttemptWhenModal() override;
+    /** An alert's window (one that is not modal itself, as a remote client's question) takes its
+        clicks and keys while the box is open: a pop-over does not hold up its answer. */
+    bool canModalEventBeSentToComponent(const juce::Component* target) override;
     void handleCommandMessage(int commandId) override;
 
     // juce::FocusChangeListener

@@ -51,4 +51,23 @@ bool keepInFrontOf(juce::ComponentPeer& peer, juce::ComponentPeer& owner)
     XCloseDisplay(display);
     return true;
 }
+
+bool showWithoutTakingFocus(juce::ComponentPeer& peer)
+{
+    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
+    if (window == 0)
+        return false;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    auto* previous = XSetErrorHandler(windowTitleIgnoreError);
+    const Atom userTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
+    const long never = 0;
+    XChangeProperty(display, window, userTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return true;
+}
 } // namespace platform

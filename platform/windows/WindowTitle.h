@@ -13,4 +13,10 @@ bool setNativeWindowTitle(juce::ComponentPeer& peer, const juce::String& title);
     managers keep in front of its owner, and raises it (without a window manager nothing else
     would). False without an X server or a native window. */
 bool keepInFrontOf(juce::ComponentPeer& peer, juce::ComponentPeer& owner);
+
+/** Asks the window manager not to give the peer's native window the keyboard focus when it is
+    shown (a user time of 0, _NET_WM_USER_TIME): a window that comes up by itself leaves the keys
+    where the user has them. Call it before the window shows. False without an X server or a
+    native window. */
+bool showWithoutTakingFocus(juce::ComponentPeer& peer);
 } // namespace platform
