@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarvelion_engine
@@ -42,6 +43,34 @@ private:
     std::unordered_set<juce::String> index;
 };
 
+/** A reason by path (case counts), found without reading the others through: an import that
+    refuses tens of thousands of files gives each its reason. */
+class ImportReasonMap
+{
+public:
+    void set(const juce::String& path, const juce::String& reason) { reasons[path] = reason; }
+    /** The path's reason; empty when it has none. */
+    juce::String operator[](const juce::String& path) const
+    {
+        const auto found = reasons.find(path);
+        return found == reasons.end() ? juce::String() : found->second;
+    }
+    bool containsKey(const juce::String& path) const { return reasons.count(path) != 0; }
+    int size() const noexcept { return static_cast<int>(reasons.size()); }
+    /** Every path with its reason, a line each (for a test's message). */
+    juce::String getDescription() const
+    {
+        juce::StringArray lines;
+        for (const auto& [path, reason] : reasons)
+            lines.add(path + ": " + reason);
+        lines.sort(false);
+        return lines.joinIntoString("\n");
+    }
+
+private:
+    std::unordered_map<juce::String, juce::String> reasons;
+};
+
 /** The record carried through one import or export: its switches, and the lists and ids it
     fills. Each job works on its own copy; copying copies every field, job included. */
 struct ImportContext
@@ -59,7 +88,7 @@ struct ImportContext
     ImportPathList failedFiles;
     /** Why a file was refused, by its path (case counts): the import's report lists the refused
         files, each with its reason. */
-    juce::StringPairArray failureReasons { false };
+    ImportReasonMap failureReasons;
     juce::StringArray conflictingPacks;
     bool overwrite = false;
     bool installDefaults = false;

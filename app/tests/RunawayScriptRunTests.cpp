@@ -18,7 +18,7 @@ using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-class RunawayScriptRun : public ProgramRun
+class RunawayScriptRun : public tarvelion::test::program_run::ProgramRun
 {
 protected:
     /** The failure log's lines (the skin console's warnings and errors among them). */
