@@ -28,8 +28,9 @@ public:
     }
 
     void userTriedToCloseWindow() override { give(false); }
-    // Shown without being brought to the front with the focus, as a top-level window is: the
-    // window manager maps it over the others, and the list keeps it in front of the main window.
+    // A top-level window brings itself to the front with the keyboard focus as it shows; this one
+    // does not: the window manager maps it over the others, and the list keeps it in front of the
+    // main window.
     void visibilityChanged() override {}
 
     /** The native window the alert was last made a transient of. */

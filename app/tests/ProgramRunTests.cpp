@@ -380,6 +380,19 @@ protected:
                        == "Tone660";
             },
             60000));
+        // The import opens the collection on the pack's tracks beside the grid: the grid alone again.
+        ASSERT_TRUE(pollUntil(
+            [] {
+                return juce::String(evaluateInSkin("var c = getComponent('browseByPacks'); c ? c.text : ''"))
+                    .trim()
+                    .unquoted()
+                    .startsWith("Loops (2)");
+            },
+            60000));
+        evaluateInSkin("showSampler()");
+        ASSERT_TRUE(pollUntil(
+            [] { return juce::String(evaluateInSkin("paneSelectorMode")).trim().unquoted() == "sampler"; }, 30000))
+            << evaluateInSkin("paneSelectorMode");
     }
 
     /** The program's viewable remote-control prompts, as "id title" each. */
@@ -2033,8 +2046,6 @@ TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUnti
     ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
     const std::string window = mainWindow(30000);
     ASSERT_FALSE(window.empty());
-    const auto first = skinPlace("padloopC1L1"), second = skinPlace("padloopC2L1");
-    ASSERT_TRUE(first[2] > 0 && second[2] > 0);
     ASSERT_TRUE(pollUntil([] { return padState(1) == 1 && padState(2) == 1; }, 60000)) << padState(1) << padState(2);
     runAndRead("xdotool windowactivate --sync " + window + " mousemove --sync 640 780");
 
@@ -2061,8 +2072,9 @@ TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUnti
         << "the key did not start the first pad: " << padState(1);
     EXPECT_TRUE(pollUntil(
         [&] {
-            if (padState(2) == 1)
-                runAndRead("xdotool mousemove --sync " + middleOf(second)
+            // Where the pad lies now: the grid may still be laid out again after the pack's load.
+            if (const auto pad = skinPlace("padloopC2L1"); padState(2) == 1 && pad[2] > 0)
+                runAndRead("xdotool mousemove --sync " + middleOf(pad)
                            + " sleep 0.1 click 1 sleep 0.1 mousemove --sync 640 780");
             return pollUntil([] { return padState(2) == 3; }, 5000);
         },
