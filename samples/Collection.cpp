@@ -108,10 +108,16 @@ bool Collection::moveAside(const juce::File& file)
     if (!file.moveFileTo(aside))
         return false;
     // A hot journal or a write-ahead log left behind would be played into the new library: each
-    // goes along with the file, under its new name.
+    // goes along with the file, under its new name. An empty one (the engine makes the log on
+    // reading) holds nothing of the file's, and the log's index is made again from the log: they go.
     for (const char* suffix : { "-journal", "-wal", "-shm" })
         if (const juce::File companion(file.getFullPathName() + suffix); companion.exists())
-            companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
+        {
+            if (juce::String(suffix) == "-shm" || (companion.existsAsFile() && companion.getSize() == 0))
+                companion.deleteFile();
+            else
+                companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
+        }
     setAsideFile = aside;
     return true;
 }

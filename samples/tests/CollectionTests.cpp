@@ -42,7 +42,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnderANameOfItsOwnToldOfAndANewLibraryMade)
+TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfItsOwnToldOfAndANewLibraryMade)
 {
     tarvelion::test::ScopedFailureLog log;
     const juce::File aside[] = { scratch.getChildFile("tarvelion.bak"), scratch.getChildFile("tarvelion(2).bak") };
@@ -61,8 +61,8 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnde
     writeRandomBytes(libraryFile());
     const auto firstBytes = fileBytes(libraryFile());
     // A journal and a log index the engine leaves where they are (neither reads as belonging to a
-    // database): each goes along with the file, under its new name. (A log beside a file that is
-    // not in log mode the engine removes itself.)
+    // database): the journal goes along with the file, under its new name; the index of no log
+    // goes. (A log beside a file that is not in log mode the engine removes itself.)
     const char companionBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
     for (const char* suffix : { "-journal", "-shm" })
         ASSERT_TRUE(juce::File(libraryFile().getFullPathName() + suffix)
@@ -70,13 +70,10 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnde
     EXPECT_TRUE(opensANewLibraryAndTells());
     EXPECT_EQ(movedTo, aside[0]);
     EXPECT_EQ(fileBytes(aside[0]), firstBytes);
+    EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak-journal")), juce::MemoryBlock(companionBytes, 6));
+    EXPECT_FALSE(scratch.getChildFile("tarvelion.bak-shm").exists());
     for (const char* suffix : { "-journal", "-shm" })
-    {
-        EXPECT_EQ(fileBytes(scratch.getChildFile(juce::String("tarvelion.bak") + suffix)),
-                  juce::MemoryBlock(companionBytes, 6))
-            << suffix;
         EXPECT_FALSE(juce::File(libraryFile().getFullPathName() + suffix).exists()) << suffix;
-    }
     EXPECT_EQ(notice, "The library could not be read and was set aside as " + aside[0].getFullPathName()
                           + "; a new one was started.");
 
@@ -173,11 +170,14 @@ TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAsideWithTheirLog)
         const auto damagedLog = fileBytes(log);
         EXPECT_TRUE(opensANewLibrary());
         EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak")), damaged);
-        // The log goes along: what it holds is the set-aside file's, never the new library's.
+        // The log goes along: what it holds is the set-aside file's, never the new library's. An
+        // empty log or index (the engine's own, made on reading) holds nothing: none is left beside
+        // the copy.
         if (damagedLog.getSize() > 0)
             EXPECT_EQ(fileBytes(asideLog), damagedLog);
         else
-            EXPECT_EQ(asideLog.getSize(), 0); // none, or the empty one the engine made on reading
+            EXPECT_FALSE(asideLog.exists());
+        EXPECT_FALSE(scratch.getChildFile("tarvelion.bak-shm").exists());
     }
 }
 
