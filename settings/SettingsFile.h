@@ -100,7 +100,7 @@ private:
     juce::File storeFile; // the store's own is juce::File() when the file was refused unread
     juce::Result readResult = juce::Result::ok();
     juce::File backupFile;
-    juce::String notAFile; // what stood in the file's place at the start ("a folder"), when not a file
+    juce::String notAFile;             // what stood in the file's place at the start ("a folder"), when not a file
     juce::CriticalSection writeLock;   // one write of the file at a time
     std::future<void> backgroundWrite; // saveInBackground's write, until a later write waits for it
 
