@@ -2,6 +2,7 @@
 #include "samples/SampleTrack.h"
 #include "samples/import/ImportAnalyser.h"
 
+#include "foundation/core/FailureLog.h"
 #include "foundation/machine/SandboxAccess.h"
 #include "samples/Collection.h"
 #include "samples/import/LibraryControllable.h"
@@ -16,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <iostream>
 
 namespace tarvelion_engine
 {
@@ -277,6 +279,23 @@ bool importFolder(const juce::File& folder, ImportContext& context)
 
 bool importPath(const juce::String& paths, const ImportContext& context)
 {
+    // Without an open library an import would unpack its archives and copy its files, and record
+    // none of them: it is refused, and the user told why.
+    const auto* library = samples::Collection::getInstanceWithoutCreating();
+    if (library == nullptr || library->getDatabase() == nullptr || !library->getDatabase()->isReady())
+    {
+        const auto reason = library != nullptr ? library->getNotOpenReason() : juce::String();
+        const auto text = reason.isNotEmpty() ? reason + ": nothing can be imported while no library is open."
+                                              : juce::String("No library is open: nothing can be imported.");
+        core::logFailure("Importing " + paths, juce::Result::fail(text));
+        std::cerr << text << std::endl;
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync([text] {
+                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
+                                                       text);
+            });
+        return false;
+    }
     return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 

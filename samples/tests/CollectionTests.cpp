@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace samples::collection_tests
 {
 using samples::test::LibraryFolderTest;
@@ -196,6 +198,49 @@ TEST_F(CollectionTest, AFileThatCannotBeReadForAnotherReasonIsLeftAlone)
     Collection::deleteInstance();
     EXPECT_EQ(fileBytes(libraryFile()), before);
     EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+}
+
+TEST_F(CollectionTest, APathThatHoldsNoLibraryFileIsLeftAsItIsLoggedAndSaysWhyNoLibraryIsOpen)
+{
+    const auto path = libraryFile().getFullPathName();
+    const auto documents = scratch.get().getFullPathName();
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        juce::String reason;
+        std::function<bool()> staysAsItWas;
+    } cases[] = {
+        { "a folder in the library's place",
+          [&] { ASSERT_TRUE(libraryFile().getChildFile("kept.txt").create().wasOk()); },
+          "The library " + path + " is a folder, not a library file",
+          [&] { return libraryFile().getChildFile("kept.txt").existsAsFile(); } },
+        { "a file in the documents folder's place",
+          [&] {
+              ASSERT_TRUE(scratch.get().deleteRecursively());
+              ASSERT_TRUE(scratch.get().replaceWithText("not a folder"));
+          },
+          "The library " + path + " could not be made (" + documents + " is a file, not a folder)",
+          [&] { return scratch.get().loadFileAsString() == "not a folder"; } },
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        tarvelion::test::ScopedFailureLog log;
+        entry.make();
+        auto& collection = Collection::getInstance();
+        collection.open();
+        EXPECT_TRUE(collection.getDatabase() == nullptr || !collection.getDatabase()->isReady());
+        EXPECT_FALSE(collection.isDatabaseLocked());
+        EXPECT_EQ(collection.getNotOpenReason(), entry.reason);
+        EXPECT_EQ(collection.getSetAsideNotice(), entry.reason + ": no library is open.");
+        Collection::deleteInstance();
+        EXPECT_TRUE(entry.staysAsItWas());
+        EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+        EXPECT_EQ(log.lines().size(), 1) << log.text();
+        scratch.get().deleteRecursively();
+        ASSERT_TRUE(scratch.get().createDirectory());
+    }
 }
 
 TEST_F(CollectionTest, ALibraryHeldByAnotherProcessIsReportedLockedAndLeftUntouched)
