@@ -250,6 +250,17 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const AdverseFilesRun& run) {
                            return juce::File(run.library).getChildFile("kept.txt").existsAsFile();
                        } },
+        AdverseStart { "library-pipe",
+                       [](AdverseFilesRun& run) {
+                           run.writeSettings("");
+                           ASSERT_TRUE(juce::File(run.library).getParentDirectory().createDirectory().wasOk());
+                           ASSERT_EQ(::mkfifo(run.library.c_str(), 0600), 0);
+                       },
+                       [](const AdverseFilesRun& run) {
+                           return "The library " + run.library
+                                  + " is a named pipe, not a library file: no library is open.";
+                       },
+                       [](const AdverseFilesRun& run) { return isKind(run.library, S_IFIFO); } },
         AdverseStart { "settings-pipe",
                        [](AdverseFilesRun& run) {
                            ASSERT_TRUE(juce::File(run.settingsFile()).getParentDirectory().createDirectory().wasOk());
