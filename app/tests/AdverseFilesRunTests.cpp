@@ -222,8 +222,9 @@ TEST_P(AdverseStartRun, TellsWhatStandsInThePathsPlaceRunsOnWithoutItAndQuits)
         const std::string archive = home + "/loops.zvxl";
         writeLoopsPack(home + "/pack source", archive, "Adverse");
         evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-        const auto refusal = "The library " + library + " is a folder, not a library file: nothing can be imported "
-                                                        "while no library is open.";
+        const auto refusal = "The library " + library
+                             + " is a folder, not a library file: nothing can be imported "
+                               "while no library is open.";
         EXPECT_TRUE(told(refusal + "\n")) << errors();
         const auto importAlert = alertTitled("Import", 60000);
         EXPECT_FALSE(importAlert.empty()) << "the refusal showed no alert";
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                            ASSERT_TRUE(juce::File(run.library).getChildFile("kept.txt").create().wasOk());
                        },
                        [](const AdverseFilesRun& run) {
-                           return "The library " + run.library + " is a folder, not a library file: no library is open.";
+                           return "The library " + run.library
+                                  + " is a folder, not a library file: no library is open.";
                        },
                        [](const AdverseFilesRun& run) {
                            return juce::File(run.library).getChildFile("kept.txt").existsAsFile();
@@ -272,16 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     "saved.";
                        },
                        [](const AdverseFilesRun& run) { return isKind(run.settingsFile(), S_IFIFO); } },
-        AdverseStart { "settings-folder",
-                       [](AdverseFilesRun& run) {
-                           ASSERT_TRUE(juce::File(run.settingsFile()).createDirectory().wasOk());
-                       },
-                       [](const AdverseFilesRun& run) {
-                           return "The settings file " + run.settingsFile()
-                                  + " is a folder, not a file: the settings start from their defaults and are not "
-                                    "saved.";
-                       },
-                       [](const AdverseFilesRun& run) { return isKind(run.settingsFile(), S_IFDIR); } },
+        AdverseStart {
+            "settings-folder",
+            [](AdverseFilesRun& run) { ASSERT_TRUE(juce::File(run.settingsFile()).createDirectory().wasOk()); },
+            [](const AdverseFilesRun& run) {
+                return "The settings file " + run.settingsFile()
+                       + " is a folder, not a file: the settings start from their defaults and are not "
+                         "saved.";
+            },
+            [](const AdverseFilesRun& run) { return isKind(run.settingsFile(), S_IFDIR); } },
         AdverseStart { "data-folder-file",
                        [](AdverseFilesRun& run) {
                            const juce::File folder(dataFolderOf(run));
@@ -302,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                            run.writeSettings("");
                            const auto folder = dataFolderOf(run);
                            ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
-                           ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
-                                     0);
+                           ASSERT_EQ(
+                               ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
                        },
                        [](const AdverseFilesRun& run) {
                            return "The data folder " + dataFolderOf(run)
@@ -313,8 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const AdverseFilesRun& run) {
                            const auto folder = dataFolderOf(run);
                            // Nothing was written there: only the settings file the test wrote.
-                           const bool untouched =
-                               runAndRead("ls -A '" + folder + "'") == "tarvelion.settings\n";
+                           const bool untouched = runAndRead("ls -A '" + folder + "'") == "tarvelion.settings\n";
                            ::umount2(folder.c_str(), MNT_DETACH);
                            return untouched;
                        } }),
@@ -338,8 +338,9 @@ TEST_F(AdverseFilesRun, ALibraryAnotherProgramHoldsIsNamedWithItsHolderAndRetryO
 
     ASSERT_NO_FATAL_FAILURE(start(false));
     const std::string held = "The library " + library + " is locked by another program (sqlite3, process "
-                             + std::to_string(holder) + "), so Tarvelion cannot open it. Retry once that program has "
-                                                        "let go of it.";
+                             + std::to_string(holder)
+                             + "), so Tarvelion cannot open it. Retry once that program has "
+                               "let go of it.";
     ASSERT_TRUE(told(held + "\n")) << errors();
     EXPECT_EQ(errors().find("already running"), std::string::npos) << "told of a second instance";
     // The window's content: the alert, drawn over the window's middle.
