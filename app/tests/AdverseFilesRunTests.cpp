@@ -229,7 +229,9 @@ TEST_P(AdverseStartRun, TellsWhatStandsInThePathsPlaceRunsOnWithoutItAndQuits)
         const auto importAlert = alertTitled("Import", 60000);
         EXPECT_FALSE(importAlert.empty()) << "the refusal showed no alert";
         if (!importAlert.empty())
+        {
             EXPECT_TRUE(answer(importAlert));
+        }
         EXPECT_EQ(runAndRead("find '" + home + "/Music/Brennock/Samples' -name '*.wav' 2>/dev/null"), "")
             << "the import unpacked its files";
     }
