@@ -277,25 +277,28 @@ bool importFolder(const juce::File& folder, ImportContext& context)
     return imported;
 }
 
+bool refuseImportWithoutLibrary(const juce::String& what)
+{
+    const auto* library = samples::Collection::getInstanceWithoutCreating();
+    if (library != nullptr && library->getDatabase() != nullptr && library->getDatabase()->isReady())
+        return false;
+    const auto reason = library != nullptr ? library->getNotOpenReason() : juce::String();
+    const auto text = reason.isNotEmpty() ? reason + ": nothing can be imported while no library is open."
+                                          : juce::String("No library is open: nothing can be imported.");
+    core::logFailure("Importing " + what, juce::Result::fail(text));
+    std::cerr << text << std::endl;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([text] {
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
+                                                   text);
+        });
+    return true;
+}
+
 bool importPath(const juce::String& paths, const ImportContext& context)
 {
-    // Without an open library an import would unpack its archives and copy its files, and record
-    // none of them: it is refused, and the user told why.
-    const auto* library = samples::Collection::getInstanceWithoutCreating();
-    if (library == nullptr || library->getDatabase() == nullptr || !library->getDatabase()->isReady())
-    {
-        const auto reason = library != nullptr ? library->getNotOpenReason() : juce::String();
-        const auto text = reason.isNotEmpty() ? reason + ": nothing can be imported while no library is open."
-                                              : juce::String("No library is open: nothing can be imported.");
-        core::logFailure("Importing " + paths, juce::Result::fail(text));
-        std::cerr << text << std::endl;
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            juce::MessageManager::callAsync([text] {
-                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
-                                                       text);
-            });
+    if (refuseImportWithoutLibrary(paths))
         return false;
-    }
     return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 
