@@ -555,11 +555,12 @@ void TarvelionProgramer::retryLibrary()
         return;
     }
     std::cerr << "The library " << library.getFullPathName() << " is open" << std::endl;
-    // The settings reached their listeners before the session's parts listened.
+    // The skin's body replaces the alert as the window's content.
     auto* content = finishStart(*window);
     if (window->getContentComponent() != content)
         window->setContentOwned(content, false);
     window->setLookAndFeel(&content->getLookAndFeel());
+    // The start told the settings to their listeners before the session's parts listened.
     if (auto* settings = getSettings())
         settings->notifyAllSettings();
 }
