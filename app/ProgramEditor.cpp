@@ -117,6 +117,7 @@ void ProgramEditor::afterMainWindowShown()
 void ProgramEditor::tellOfFilesSetAside()
 {
     juce::StringArray notices;
+    notices.add(program.getDataFolderNotice());
     if (auto* settings = program.getSettings())
         notices.add(settings->getSetAsideNotice());
     notices.add(samples::Collection::getInstance().getSetAsideNotice());

@@ -66,8 +66,9 @@ public:
     bool hasSessionFailed() const noexcept { return sessionFailed; }
     /** Loads the compiled-in skin with the window as its host. */
     void loadSkin(juce::Component* host);
-    /** Once the window's content exists: an alert tells of a settings file or a library that
-        could not be read and was set aside (the text on the standard error too); then, standalone,
+    /** Once the window's content exists: an alert tells of a data folder that cannot be written,
+        and of a settings file or a library that could not be read and was set aside or is no file
+        (the text on the standard error too); then, standalone,
         the running executable is recorded and the default packs installed (first start, "Last
         Installed Pack Version" 0) or offered again (1). */
     void afterMainWindowShown();

@@ -26,6 +26,8 @@
 #include "fx/factory/BuiltInPresets.h"
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/scripting/V8Runtime.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLocks.h"
 #include "platform/filewatch/FileWatcher.h"
 #include "platform/instance/SingleInstance.h"
 #include "plinth/text/FileUtilities.h"
@@ -42,6 +44,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -110,6 +113,57 @@ juce::String getLibraryFileName(bool video)
     return juce::String(video ? "sorrelcast" : "tarvelion") + ".tarveliondb";
 }
 } // namespace
+
+/** The main window's content while another program holds the library: the alert (what holds it,
+    and Retry) in the middle of the window. Retry, its button or the Return key, runs once the click
+    or the key has been handled: it replaces this content. */
+class LibraryHeldContent final : public juce::Component
+{
+public:
+    LibraryHeldContent(const juce::String& title, const juce::String& text, std::function<void()> retryCall)
+        : alert(title, {}, juce::MessageBoxIconType::WarningIcon), retry(std::move(retryCall))
+    {
+        alert.addButton("Retry", 1);
+        for (auto* child : alert.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child))
+                button->onClick = [this] { askRetry(); };
+        alert.setMessage(text);
+        addAndMakeVisible(alert);
+        setWantsKeyboardFocus(true);
+    }
+
+    void setMessage(const juce::String& text)
+    {
+        alert.setMessage(text);
+        resized();
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    }
+    void resized() override { alert.setCentrePosition(getLocalBounds().getCentre()); }
+    void visibilityChanged() override { takeFocus(); }
+    void parentHierarchyChanged() override { takeFocus(); }
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key != juce::KeyPress::returnKey)
+            return false;
+        askRetry();
+        return true;
+    }
+
+private:
+    void takeFocus()
+    {
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+    void askRetry() { juce::MessageManager::callAsync(retry); }
+
+    juce::AlertWindow alert;
+    std::function<void()> retry;
+};
 
 void installTerminationHandler()
 {
@@ -311,6 +365,13 @@ int TarvelionProgramer::runProgram(const slyde::Properties&, const slyde::Values
 
 settings::SettingsFile* TarvelionProgramer::createSettingsFile()
 {
+    // The settings and the log live in the data folder: one that cannot be written keeps both off
+    // the disk, which the user is told once the window is up (the log cannot hold it).
+    if (const auto writable = platform::checkWritableFolder(getDataFolder()); writable.failed())
+    {
+        dataFolderNotice =
+            "The data folder " + writable.getErrorMessage() + ": the settings and the log are not saved.";
+    }
     // The log before the settings file reads: a damaged file set aside is on record.
     core::setFailureLogFile(getFailureLogFile());
     return program::Program::createSettingsFile();
@@ -418,19 +479,24 @@ juce::Component* TarvelionProgramer::createMainComponent(plinth::WindowKioskMode
     padTimelineServices = std::make_unique<tarvelion_engine::LibraryPadTimelineServices>();
     tarvelion_engine::PadTimelineServices::install(padTimelineServices.get());
 
+    if (!startEditor())
+        return makeLibraryHeldAlert(*window);
+    return finishStart(*window);
+}
+
+bool TarvelionProgramer::startEditor()
+{
     editor = std::make_unique<ProgramEditor>(*this, nullptr);
-    if (editor->hasSessionFailed())
-    {
-        editor.reset();
-        std::cerr << getAlreadyRunningTitle().toStdString() << std::endl;
-        auto* alert =
-            new juce::AlertWindow(getAlreadyRunningTitle(), "Another instance of " + getName() + " is already running",
-                                  juce::MessageBoxIconType::WarningIcon);
-        alert->setSize(window->getWidth(), window->getHeight());
-        return alert;
-    }
-    setupControllers(*window);
-    editor->loadSkin(window);
+    if (!editor->hasSessionFailed())
+        return true;
+    editor.reset();
+    return false;
+}
+
+juce::Component* TarvelionProgramer::finishStart(juce::DocumentWindow& window)
+{
+    setupControllers(window);
+    editor->loadSkin(&window);
     editor->afterMainWindowShown();
     // The start reaches analytics once the main loop runs.
     juce::MessageManager::callAsync([] {
@@ -442,8 +508,61 @@ juce::Component* TarvelionProgramer::createMainComponent(plinth::WindowKioskMode
     if (auto* content = editor->getMainComponent())
         return content;
     auto* plain = new juce::Component();
-    plain->setSize(window->getWidth(), window->getHeight());
+    plain->setSize(window.getWidth(), window.getHeight());
     return plain;
+}
+
+juce::String TarvelionProgramer::describeLibraryHold() const
+{
+    const auto library = samples::Collection::getInstance().getDatabaseFile();
+    const auto holders = platform::describeFileLockHolders(library);
+    return "The library " + library.getFullPathName() + " is locked by another program"
+           + (holders.isNotEmpty() ? " (" + holders + ")" : juce::String()) + ", so " + getName()
+           + " cannot open it. Retry once that program has let go of it.";
+}
+
+juce::Component* TarvelionProgramer::makeLibraryHeldAlert(juce::DocumentWindow& window)
+{
+    const auto text = describeLibraryHold();
+    core::logFailure("Opening the library", juce::Result::fail(text));
+    std::cerr << text << std::endl;
+    // A second instance of the program never gets this far (the single-instance socket hands its
+    // command line over): what holds the library is another program, or an instance of another
+    // login session, and it may let go.
+    auto* content = new LibraryHeldContent(getLibraryHeldTitle(), text, [] {
+        if (auto* program = TarvelionProgramer::getInstance())
+            program->retryLibrary();
+    });
+    content->setSize(window.getWidth(), window.getHeight());
+    libraryHeldContent = content;
+    return content;
+}
+
+void TarvelionProgramer::retryLibrary()
+{
+    auto* window = mainWindow.getComponent();
+    if (window == nullptr || editor != nullptr || libraryHeldContent == nullptr)
+        return;
+    const auto library = samples::Collection::getInstance().getDatabaseFile();
+    // Asked without waiting first: while the hold lasts, the answer comes at once rather than
+    // after the library's busy waits.
+    if (samples::Collection::isHeldElsewhere(library) || !startEditor())
+    {
+        const auto text = describeLibraryHold();
+        core::logFailure("Opening the library", juce::Result::fail(text));
+        std::cerr << "Retried: " << text << std::endl;
+        libraryHeldContent->setMessage(text + "\n\nIt is still locked.");
+        return;
+    }
+    std::cerr << "The library " << library.getFullPathName() << " is open" << std::endl;
+    // The skin's body replaces the alert as the window's content.
+    auto* content = finishStart(*window);
+    if (window->getContentComponent() != content)
+        window->setContentOwned(content, false);
+    window->setLookAndFeel(&content->getLookAndFeel());
+    // The start told the settings to their listeners before the session's parts listened.
+    if (auto* settings = getSettings())
+        settings->notifyAllSettings();
 }
 
 void TarvelionProgramer::setupControllers(juce::DocumentWindow& window)

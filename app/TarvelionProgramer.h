@@ -52,6 +52,7 @@ bool moveEarlierLibrary(const juce::File& earlierFolder, const juce::File& docum
     with the client credentials the deployment gives (empty when it gives none). Keys ignore case. */
 juce::StringPairArray makeServiceConfiguration(const program::DeploymentConfiguration& deployment);
 
+class LibraryHeldContent;
 class ProgramEditor;
 class SkinBinaryData;
 
@@ -59,9 +60,11 @@ class SkinBinaryData;
     fixed order, makes the main window's content (the program editor, which makes the session and
     loads the skin), and ends everything in the reverse order at shut-down. A second start hands
     its command line to the running one, which offers the documents it names for import. When
-    another instance holds the library (started by another user session, say), the editor is
-    discarded and the window shows an alert that tells so; nothing else starts then. The edition
-    (TarvelionProgram) gives the identity, the window limits and the skin. */
+    another program holds the library (an instance started by another user session, a tool with a
+    transaction open), the editor is discarded and the window shows an alert that names the
+    library and what holds it, with Retry, which carries the start on once the library opens;
+    nothing else starts until then. The edition (TarvelionProgram) gives the identity, the window
+    limits and the skin. */
 class TarvelionProgramer : public program::Program
 {
 public:
@@ -71,8 +74,8 @@ public:
     ~TarvelionProgramer() override;
 
     static TarvelionProgramer* getInstance() noexcept;
-    /** The alert's title when another instance holds the library. */
-    juce::String getAlreadyRunningTitle() const { return getName() + " already running"; }
+    /** The heading of the main window's content while another program holds the library. */
+    static juce::String getLibraryHeldTitle() { return "Library in use"; }
 
     //==============================================================================================
     /** A skin file on disk that replaces the compiled-in skin; empty: none. */
@@ -94,8 +97,11 @@ public:
     juce::File getDataFolder() override;
     /** "<name in lower case>.settings" in the data folder. */
     juce::File getSettingsFile() override;
-    /** Opens the failure log first, then the settings file. */
+    /** Checks that the data folder can be written, opens the failure log, then the settings file. */
     settings::SettingsFile* createSettingsFile() override;
+    /** What the user is told once the window is up when the data folder cannot be written (the
+        settings and the log are then not saved); empty when it can. */
+    const juce::String& getDataFolderNotice() const noexcept { return dataFolderNotice; }
     bool isSingleInstance() override { return true; }
     /** Logs the command line on the standard output and hands each argument after the
         executable's path to the editor's importFile. */
@@ -127,6 +133,18 @@ public:
     bool isStandalone() const noexcept { return standalone; }
 
 private:
+    /** Makes the editor with its session; false (no editor) when another program holds the
+        library. */
+    bool startEditor();
+    /** Once the editor's session runs: the controllers, the skin, what the editor does once the
+        window shows, the start's report; the window's content (the skin's body). */
+    juce::Component* finishStart(juce::DocumentWindow& window);
+    /** The window's content while another program holds the library: what holds it, and Retry. */
+    juce::Component* makeLibraryHeldAlert(juce::DocumentWindow& window);
+    /** What the library's alert says, with what holds the file as far as the system tells. */
+    juce::String describeLibraryHold() const;
+    /** Retry: the library again, and the start carried on when it opens. */
+    void retryLibrary();
     /** The controllers, MIDI and the remote server, once the editor's session runs. */
     void setupControllers(juce::DocumentWindow& window);
     /** Posted once the main window holds a running session: the program's start, to analytics. */
@@ -161,5 +179,8 @@ private:
     std::unique_ptr<AnalyticsConsent> analyticsConsent;
     // From the start of the services to the main window's content (or the services' end).
     std::thread startWarmUp;
+    juce::String dataFolderNotice;
+    // The window's content while another program holds the library (owned by the window).
+    juce::Component::SafePointer<LibraryHeldContent> libraryHeldContent;
 };
 } // namespace tarvelion_program

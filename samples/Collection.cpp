@@ -1,6 +1,7 @@
 #include "samples/Collection.h"
 
 #include "foundation/core/FailureLog.h"
+#include "foundation/core/FileKind.h"
 #include "foundation/core/LazySingleton.h"
 #include "samples/CollectionGenericElement.h"
 #include "samples/LookupTables.h"
@@ -68,9 +69,27 @@ void Collection::open()
 {
     setAsideFile = juce::File();
     setAsideNotice.clear();
+    notOpenReason.clear();
     const auto file = getDatabaseFile();
-    if (!file.existsAsFile())
-        createNewDatabase();
+    const auto path = file.getFullPathName();
+    // A folder or a pipe in the library's place is no library, nor one to set aside: the engine
+    // would fail on a folder and wait on a pipe. It stays as it is and no library is open.
+    if (const auto kind = core::describeNonRegularFile(file); kind.isNotEmpty())
+    {
+        closeDatabase();
+        lastFailure = OpenFailure::unavailable;
+        notOpenReason = "The library " + path + " is " + kind + ", not a library file";
+        core::logFailure("Opening the library",
+                         juce::Result::fail("Cannot open " + path + ": it is " + kind + ", not a library file"));
+    }
+    else if (!file.existsAsFile())
+    {
+        if (!createNewDatabase())
+        {
+            notOpenReason = "The library " + path + " could not be made (" + createFailure + ")";
+            core::logFailure("Opening the library", juce::Result::fail("Cannot make " + path + ": " + createFailure));
+        }
+    }
     else if (!openDatabase(file, true) && lastFailure == OpenFailure::damaged)
     {
         // Only a damaged or foreign file is set aside; a file that could not be read for another
@@ -80,7 +99,7 @@ void Collection::open()
         if (database != nullptr && database->getConnection().getHandle() != nullptr)
             sqlite3_db_config(database->getConnection().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         closeDatabase();
-        const juce::String unreadable = "Cannot read " + file.getFullPathName() + " (damaged, or not a library)";
+        const juce::String unreadable = "Cannot read " + path + " (damaged, or not a library)";
         if (moveAside(file))
         {
             const bool started = createNewDatabase();
@@ -90,19 +109,34 @@ void Collection::open()
                 juce::Result::fail(unreadable + ", set aside as " + setAsideFile.getFullPathName() + "; " + outcome));
             setAsideNotice = "The library could not be read and was set aside as " + setAsideFile.getFullPathName()
                              + "; " + outcome + ".";
+            if (!started)
+                notOpenReason = "The library could not be read and was set aside as " + setAsideFile.getFullPathName()
+                                + "; no new one could be made";
         }
         else
         {
             core::logFailure("Opening the library",
                              juce::Result::fail(unreadable + ", and it cannot be moved aside: no library is open"));
-            setAsideNotice = "The library " + file.getFullPathName() + " could not be read nor set aside.";
+            notOpenReason = "The library " + path + " could not be read nor set aside";
         }
+    }
+    else if (lastFailure == OpenFailure::unavailable)
+    {
+        const auto engineSays = database != nullptr ? database->getConnection().getLastErrorMessage() : juce::String();
+        notOpenReason = "The library " + path + " could not be opened ("
+                        + (engineSays.isNotEmpty() ? engineSays : juce::String("it cannot be read")) + ")";
+        core::logFailure("Opening the library",
+                         juce::Result::fail("Cannot open " + path + ": "
+                                            + (engineSays.isNotEmpty() ? engineSays : juce::String("unreadable"))));
     }
     if (database != nullptr && database->isOpen() && lastFailure == OpenFailure::none)
     {
         database->setReady();
         tarvelion_engine::removeUnfinishedPackFolders(*database);
     }
+    // Told once the window is up; a library held by another program is the program's own alert.
+    if (notOpenReason.isNotEmpty() && setAsideNotice.isEmpty())
+        setAsideNotice = notOpenReason + ": no library is open.";
 }
 
 bool Collection::moveAside(const juce::File& file)
@@ -112,24 +146,48 @@ bool Collection::moveAside(const juce::File& file)
     if (!file.moveFileTo(aside))
         return false;
     // A hot journal or a write-ahead log left behind would be played into the new library: each
-    // goes along with the file, under its new name.
+    // goes along with the file, under its new name. An empty one (the engine makes the log on
+    // reading) holds nothing of the file's, and the log's index is made again from the log: they go.
     for (const char* suffix : { "-journal", "-wal", "-shm" })
         if (const juce::File companion(file.getFullPathName() + suffix); companion.exists())
-            companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
+        {
+            if (juce::String(suffix) == "-shm" || (companion.existsAsFile() && companion.getSize() == 0))
+                companion.deleteFile();
+            else
+                companion.moveFileTo(juce::File(aside.getFullPathName() + suffix));
+        }
     setAsideFile = aside;
     return true;
 }
 
 bool Collection::createNewDatabase()
 {
+    createFailure.clear();
     const auto file = getDatabaseFile();
-    if (!file.create().wasOk())
+    const auto folder = file.getParentDirectory();
+    if (folder.exists() && !folder.isDirectory())
+    {
+        const auto kind = core::describeNonRegularFile(folder);
+        createFailure =
+            folder.getFullPathName() + " is " + (kind.isEmpty() ? juce::String("a file") : kind) + ", not a folder";
+        lastFailure = OpenFailure::unavailable;
         return false;
+    }
+    if (const auto created = file.create(); created.failed())
+    {
+        createFailure = created.getErrorMessage();
+        lastFailure = OpenFailure::unavailable;
+        return false;
+    }
     openDatabase(file, false);
     if (database == nullptr || !database->isOpen())
+    {
+        createFailure = "it cannot be opened";
         return false;
+    }
     if (!database->createTables())
     {
+        createFailure = database->getConnection().getLastErrorMessage();
         lastFailure = OpenFailure::unavailable;
         return false;
     }
@@ -192,6 +250,26 @@ bool Collection::upgradeIfOld(Database& library)
 }
 
 bool Collection::isDatabaseLocked() const { return database != nullptr && database->wasLocked(); }
+
+bool Collection::isHeldElsewhere(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return false;
+    sqlite3* probe = nullptr;
+    if (sqlite3_open_v2(file.getFullPathName().toRawUTF8(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(probe);
+        return false;
+    }
+    // The lock the library's own connection takes: the whole file, for this process alone. No
+    // busy handler: a hold answers at once.
+    sqlite3_busy_timeout(probe, 0);
+    const int result =
+        sqlite3_exec(probe, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
+    const int primary = result & 0xff;
+    sqlite3_close(probe);
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 void Collection::closeDatabase()
 {

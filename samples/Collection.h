@@ -50,10 +50,18 @@ public:
         it moved none. */
     const juce::File& getSetAsideFile() const noexcept { return setAsideFile; }
     /** What the user is told once the program's window is up when the last open found the library
-        damaged: where it was set aside and that a new one was started (or that it could not be
-        moved); empty otherwise. */
+        damaged (where it was set aside and that a new one was started, or that it could not be
+        moved) or left no library open (getNotOpenReason); empty otherwise. */
     const juce::String& getSetAsideNotice() const noexcept { return setAsideNotice; }
+    /** Why the last open left no library open, in the user's words, with the file ("The library
+        <path> is a folder, not a library file"); empty when the library is open, or held by another
+        program (isDatabaseLocked). Also the start of the set-aside notice then. */
+    const juce::String& getNotOpenReason() const noexcept { return notOpenReason; }
     bool isDatabaseLocked() const;
+    /** Whether another connection holds the file now, asked without waiting: true when it could
+        not be locked for this process alone at once. False for a file that is free, and for one
+        that cannot be opened at all. */
+    static bool isHeldElsewhere(const juce::File& file);
     Database* getDatabase() const { return database.get(); }
     void closeDatabase();
     static int getCurrentSchemaVersion();
@@ -110,6 +118,8 @@ private:
     OpenFailure lastFailure = OpenFailure::none;
     juce::File setAsideFile;
     juce::String setAsideNotice;
+    juce::String notOpenReason;
+    juce::String createFailure; // why the last createNewDatabase failed
 
     JUCE_DECLARE_NON_COPYABLE(Collection)
 };

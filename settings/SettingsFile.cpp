@@ -4,6 +4,7 @@
 
 #include "foundation/core/DocumentReader.h"
 #include "foundation/core/FailureLog.h"
+#include "foundation/core/FileKind.h"
 #include "platform/files/AtomicFile.h"
 #include "plinth/text/FileUtilities.h"
 
@@ -94,15 +95,26 @@ bool holdsMixedContent(const juce::File& file)
 
 void SettingsFile::openStore(const juce::File& file, const juce::PropertySet* overrides)
 {
+    storeFile = file;
+    // A folder or a pipe in the file's place is no settings file of ours, nor one the user lost:
+    // never opened (the open of a pipe waits for a writer), kept or written over.
+    notAFile = core::describeNonRegularFile(file);
     // The store parses its file itself, with no bound on nesting: a file the bounded reader refuses
     // is not handed to it, and is an unreadable file like any other.
-    const bool refused = file.existsAsFile() && (core::checkXmlFile(file).failed() || holdsMixedContent(file));
+    const bool refused = notAFile.isNotEmpty()
+                         || (file.existsAsFile() && (core::checkXmlFile(file).failed() || holdsMixedContent(file)));
     properties = std::make_unique<juce::PropertiesFile>(refused ? juce::File() : file, getStoreOptions());
-    storeFile = file;
 
+    if (notAFile.isNotEmpty())
+    {
+        readResult = core::logFailure("Loading the settings",
+                                      juce::Result::fail("Cannot read " + file.getFullPathName() + ": it is " + notAFile
+                                                         + ", not a file; the settings start from their defaults and "
+                                                           "are not saved"));
+    }
     // An unreadable file is about to be replaced by the next save; keep what it held, under a name
     // no earlier copy has.
-    if (file.existsAsFile() && (refused || !properties->isValidFile()))
+    else if (file.existsAsFile() && (refused || !properties->isValidFile()))
     {
         juce::MemoryBlock content;
         juce::String kept = "; the settings start from their defaults";
@@ -137,6 +149,9 @@ juce::String SettingsFile::getSetAsideNotice() const
 {
     if (readResult.wasOk())
         return {};
+    if (notAFile.isNotEmpty())
+        return "The settings file " + storeFile.getFullPathName() + " is " + notAFile
+               + ", not a file: the settings start from their defaults and are not saved.";
     if (backupFile == juce::File())
         return "The settings file " + storeFile.getFullPathName()
                + " could not be read nor kept; the settings start from their defaults.";
@@ -147,7 +162,8 @@ juce::String SettingsFile::getSetAsideNotice() const
 bool SettingsFile::settingsFileExists() const
 {
     const auto& file = storeFile;
-    return file != juce::File() && plinth::fileExists(file.getFullPathName(), true);
+    return file != juce::File() && plinth::fileExists(file.getFullPathName(), true)
+           && core::describeNonRegularFile(file).isEmpty();
 }
 
 //==============================================================================
@@ -213,10 +229,10 @@ juce::Result SettingsFile::writeStore()
     const auto& file = storeFile;
     if (file == juce::File())
         return juce::Result::fail("The settings have no file: nothing was saved");
-    if (file.isDirectory())
+    if (const auto kind = core::describeNonRegularFile(file); kind.isNotEmpty())
         return core::logFailure(
             "Saving the settings",
-            juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is a folder"));
+            juce::Result::fail("Cannot save the settings to " + file.getFullPathName() + ": it is " + kind));
     return writeText(storeText());
 }
 
@@ -261,8 +277,8 @@ void SettingsFile::saveInBackground()
     saveTo(*properties);
     stopTimer();
     waitForBackgroundWrite();
-    // No file, or a folder in its place: refused here, as saveNow refuses it.
-    if (storeFile == juce::File() || storeFile.isDirectory())
+    // No file, or a folder or a pipe in its place: refused here, as saveNow refuses it.
+    if (storeFile == juce::File() || core::describeNonRegularFile(storeFile).isNotEmpty())
     {
         writeStore();
         return;

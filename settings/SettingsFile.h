@@ -17,7 +17,9 @@ namespace settings
     the user only. A file that cannot be read is kept beside it as "<name>.bak" ("<name>(2).bak"
     and on when earlier copies are there) and the settings start from their defaults. Loading runs in phases; until all
    have run, nothing is copied or written, so a half-loaded state never reaches the file. A file that cannot be read or
-   written is reported in the failure log (core::logFailure). Message thread, except setValue. */
+   written is reported in the failure log (core::logFailure). Something other than a file in the file's place (a
+   folder, a named pipe) is never opened, moved nor written over: the settings start from their defaults and are not
+   saved. Message thread, except setValue. */
 class SettingsFile : public SettingsManager, public juce::Timer
 {
 public:
@@ -49,7 +51,7 @@ public:
     const juce::Result& getReadResult() const noexcept { return readResult; }
 
     juce::PropertiesFile& getPropertiesFile() noexcept { return *properties; }
-    /** The store's file exists and is not a folder. */
+    /** The store's file exists and is a file (no folder, no pipe). */
     bool settingsFileExists() const;
     bool isSoundcardLoaded() const noexcept { return soundcardLoaded; }
     bool isLoading() const noexcept { return loading; }
@@ -57,7 +59,8 @@ public:
         none, or the copy failed. */
     const juce::File& getBackupFile() const noexcept { return backupFile; }
     /** What the user is told once the program's window is up when the file could not be read:
-        where it was set aside, and that the settings start from their defaults; empty otherwise. */
+        where it was set aside (or what stands in the file's place), and that the settings start
+        from their defaults; empty otherwise. */
     juce::String getSetAsideNotice() const;
 
     /** Does nothing: the settings file has only ever been kept at getProgramSettingsFile, so no
@@ -97,6 +100,7 @@ private:
     juce::File storeFile; // the store's own is juce::File() when the file was refused unread
     juce::Result readResult = juce::Result::ok();
     juce::File backupFile;
+    juce::String notAFile;             // what stood in the file's place at the start ("a folder"), when not a file
     juce::CriticalSection writeLock;   // one write of the file at a time
     std::future<void> backgroundWrite; // saveInBackground's write, until a later write waits for it
 

@@ -175,8 +175,9 @@ protected:
     }
 
     /** The edition's program (the audio edition's unless useVideoEdition chose the video edition's)
-        with its script debugger on, once its main window shows and its scripts answer. */
-    void start()
+        with its script debugger on, once its main window shows and (unless told not to wait for
+        them: a start that shows an alert in the skin's place) its scripts answer. */
+    void start(bool untilTheScriptsAnswer = true)
     {
         ::setenv("TARVELION_SKIN_DEBUGGER", "1", 1);
         const char* program = edition == "Sorrelcast" ? SORRELCAST_PROGRAM : TARVELION_PROGRAM;
@@ -193,6 +194,8 @@ protected:
         // The about window shows first, as a splash screen without a title: the main window is the
         // wide one.
         ASSERT_TRUE(pollUntil([&] { return !(window = mainWindow()).empty(); }, 120000)) << "no main window appeared";
+        if (!untilTheScriptsAnswer)
+            return;
         // The pads' scripts take the engine's first states after the skin loads: a busy machine has
         // kept the script thread at it for many seconds.
         ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));

@@ -608,20 +608,21 @@ TEST_F(ProgramRun, AStartOfAnotherSessionFindsTheLibraryHeldAndSaysSoAndBothEndC
     else
         ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
     // The second instance waits for the library (the library's busy timeout, a few times), then
-    // its window's content is the alert that tells that the first runs; nothing of the controllers
-    // and the remote server started.
+    // its window's content is the alert that names the library and the program that holds it (the
+    // first); nothing of the controllers and the remote server started.
     const std::string secondErrors = home + "/stderr-" + std::to_string(starts) + ".log";
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            return runAndRead("cat '" + secondErrors + "'").find("Tarvelion already running\n") != std::string::npos;
-        },
-        60000))
-        << "no \"already running\" alert";
+    const std::string held = "The library " + home
+                             + "/Music/Brennock/tarvelion.tarveliondb is locked by another "
+                               "program (tarvelion, process "
+                             + std::to_string(otherPid) + ")";
+    EXPECT_TRUE(
+        pollUntil([&] { return runAndRead("cat '" + secondErrors + "'").find(held) != std::string::npos; }, 60000))
+        << "no alert naming the library's holder";
     EXPECT_EQ(runAndRead("grep -c 'PeerTalkDelegate: ready' '" + secondErrors + "'"), "0\n");
     EXPECT_EQ(runAndRead("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | wc -l"),
               "1\n");
     // The first instance has no such alert.
-    EXPECT_EQ(runAndRead("grep -c 'already running' '" + home + "/stderr-1.log'"), "0\n");
+    EXPECT_EQ(runAndRead("grep -c 'is locked by another program' '" + home + "/stderr-1.log'"), "0\n");
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(terminate(otherPid), 0);
     EXPECT_EQ(

@@ -3,8 +3,13 @@
 #include "control/ControlCenter.h"
 #include "engine/session/Session.h"
 #include "engine/session/Video.h"
+#include "foundation/core/FailureLog.h"
 #include "settings/ProgramServices.h"
 #include "settings/TarvelionSettingsProvider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
 
 namespace tarvelion_engine
 {
@@ -146,6 +151,32 @@ void RecorderControllable::recorderEndOfRecording(const qorv::Recorder* recorder
     if (paths.isEmpty())
         return;
     session->addSessionRecording(paths, recorder->getElapsedMilliseconds());
+}
+
+void RecorderControllable::recorderStoppedByFailure(const qorv::Recorder* recorder, const juce::String& paths,
+                                                    const juce::String& reason)
+{
+    auto* session = Session::getInstance();
+    if (session == nullptr || recorder == nullptr)
+        return;
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+        if (auto* video = session->getVideo(); video != nullptr && video->takesOverRecording())
+            return;
+    juce::StringArray files;
+    files.addTokens(paths, ";", "\"");
+    files.removeEmptyStrings();
+    juce::StringArray kept;
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath(path) && session->fileCutShortRecording(juce::File(path)))
+            kept.add(path);
+    const juce::String text =
+        "The recording stopped: " + (reason.isNotEmpty() ? reason : juce::String("it could not be written")) + ". "
+        + (kept.isEmpty() ? juce::String("Nothing of it could be kept.")
+                          : "What was recorded until then is kept in " + kept.joinIntoString(", ")
+                                + " and was added to the recordings.");
+    core::logFailure("Recording", juce::Result::fail(text));
+    std::cerr << text << std::endl;
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Recording stopped", text);
 }
 
 void RecorderControllable::timerCallback()

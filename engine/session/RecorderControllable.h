@@ -11,7 +11,8 @@ namespace tarvelion_engine
 /** The session recorder under control, family "Recorder", device 1: Record starts and stops a
     recording through the session, and the outputs show whether the recorder records or waits for
     its signal, the Record lamp and the elapsed time. Files every finished recording through the
-    session and hands the recording folder and format preferences to the recorder as they change.
+    session (one whose files could not be written on as soon as it stops, with an alert saying
+    why) and hands the recording folder and format preferences to the recorder as they change.
 
     Message thread, except recorderNotification, which runs where the recorder notifies. */
 class RecorderControllable final : public SessionPart,
@@ -54,6 +55,11 @@ public:
 
     void recorderNotification(const qorv::Recorder* recorder, qorv::RecorderState state) override;
     void recorderEndOfRecording(const qorv::Recorder* recorder, const juce::String& paths) override;
+    /** The recording stopped because its files could not be written on: what reached them is filed
+        as the next start would file a take cut short, and an alert says why it stopped and what
+        was kept (the text on the standard error and in the failure log too). */
+    void recorderStoppedByFailure(const qorv::Recorder* recorder, const juce::String& paths,
+                                  const juce::String& reason) override;
     /** Every recording the session starts waits for its signal. */
     bool startsWritingItself(const qorv::Recorder*) override { return true; }
 

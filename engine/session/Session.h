@@ -398,6 +398,11 @@ public:
     void importFilesToGrid(const juce::StringArray& paths, int grid, int column, int row, ImportContext& context);
     /** Files a finished recording ("a;b": several files, each its own row) in sessionRecordings. */
     void addSessionRecording(const juce::String& paths, double durationMs);
+    /** Files a recording cut short (its writing failed, or the program was killed) as
+        fileLeftRecordings files what such a take left: its header made to tell what the file
+        holds, the length read from it, named after the pack its file name gives. True when it has
+        a row now. */
+    bool fileCutShortRecording(const juce::File& file);
     /** The pack's name in the name of a file the recorder made for makeRecordingPrefix's template
         (as a file name keeps it); nothing when the recorder names no file so. */
     static std::optional<juce::String> getPackNameOfRecording(const juce::String& fileName);
@@ -520,6 +525,7 @@ private:
         the pack its file name gives, with that pack's tempo and artwork when the library has it.
         A file no format reads is left as it is. */
     void fileLeftRecordings();
+    bool fileCutShortRecording(samples::Database& database, const juce::File& file);
     /** Control registration (before the session registers with the control centre). */
     void registerControls();
     void postControlState(juce::uint16 id, const control::ControlValue& value);

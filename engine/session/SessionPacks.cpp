@@ -698,29 +698,43 @@ void Session::fileLeftRecordings()
         const bool headerTellsLength = extension == ".wav" || extension == ".aiff" || extension == ".aif";
         if (!rec::completeCutOffRecording(file) && headerTellsLength)
             continue;
-        const double durationMs = rec::readRecordingMilliseconds(file);
-        if (durationMs < 0.0)
-            continue;
-        const auto packName = getPackNameOfRecording(file.getFileName()).value_or(juce::String());
-        std::unique_ptr<samples::SamplePack> recorded;
-        juce::NamedValueSet byName;
-        byName.set("name", packName);
-        if (const auto packId = database->selectId(samples::SamplePack::tableName, byName); packId != -1)
-            if (auto row = database->selectRowById(samples::SamplePack::tableName, packId))
-                recorded = std::make_unique<samples::SamplePack>(row);
-        const auto id = database->insertOrFail(
-            samples::SessionRecording::tableName,
-            sessionPacksValues(
-                { { "name", database->getUniqueName(samples::SessionRecording::tableName, packName) },
-                  { "bpm", recorded != nullptr ? recorded->getBpm() : 0.0 },
-                  { "duration", durationMs },
-                  { "size", (juce::int64) file.getSize() },
-                  { "filePath", file.getFullPathName() },
-                  { "dateAdded", (juce::int64)(file.getLastModificationTime().toMilliseconds() / 1000) } }));
-        if (id != -1 && recorded != nullptr)
-            if (auto row = database->selectRowById(samples::SessionRecording::tableName, id))
-                samples::SessionRecording(row).setArtworkFromImage(recorded->getArtworkFile(true));
+        fileCutShortRecording(*database, file);
     }
+}
+
+bool Session::fileCutShortRecording(const juce::File& file)
+{
+    auto* database = sessionPacksDatabase(databaseLocked);
+    if (database == nullptr || !database->isReady() || !file.existsAsFile() || file.getSize() == 0)
+        return false;
+    return fileCutShortRecording(*database, file);
+}
+
+bool Session::fileCutShortRecording(samples::Database& database, const juce::File& file)
+{
+    rec::completeCutOffRecording(file);
+    const double durationMs = rec::readRecordingMilliseconds(file);
+    if (durationMs < 0.0)
+        return false;
+    const auto packName = getPackNameOfRecording(file.getFileName()).value_or(juce::String());
+    std::unique_ptr<samples::SamplePack> recorded;
+    juce::NamedValueSet byName;
+    byName.set("name", packName);
+    if (const auto packId = database.selectId(samples::SamplePack::tableName, byName); packId != -1)
+        if (auto row = database.selectRowById(samples::SamplePack::tableName, packId))
+            recorded = std::make_unique<samples::SamplePack>(row);
+    const auto id = database.insertOrFail(
+        samples::SessionRecording::tableName,
+        sessionPacksValues({ { "name", database.getUniqueName(samples::SessionRecording::tableName, packName) },
+                             { "bpm", recorded != nullptr ? recorded->getBpm() : 0.0 },
+                             { "duration", durationMs },
+                             { "size", (juce::int64) file.getSize() },
+                             { "filePath", file.getFullPathName() },
+                             { "dateAdded", (juce::int64)(file.getLastModificationTime().toMilliseconds() / 1000) } }));
+    if (id != -1 && recorded != nullptr)
+        if (auto row = database.selectRowById(samples::SessionRecording::tableName, id))
+            samples::SessionRecording(row).setArtworkFromImage(recorded->getArtworkFile(true));
+    return id != -1;
 }
 
 void Session::addSessionRecording(const juce::String& paths, double durationMs)

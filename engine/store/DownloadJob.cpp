@@ -55,6 +55,12 @@ void DownloadJob::downloadProgressChanged(plinth::Download&, double value)
 
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
+    // Nothing is fetched that could not be kept.
+    if (refuseImportWithoutLibrary(productId))
+    {
+        finish(Store::notDownloaded);
+        return jobHasFinished;
+    }
     // A held modifier key starts the archive over instead of resuming a partial one.
     const bool resume = !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyModifierKeyDown();
 

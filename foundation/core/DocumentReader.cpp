@@ -1,5 +1,6 @@
 #include "foundation/core/DocumentReader.h"
 
+#include "foundation/core/FileKind.h"
 #include "foundation/core/Utf8.h"
 
 #include <cstring>
@@ -540,23 +541,23 @@ juce::Result readText(juce::InputStream& stream, juce::String& text, juce::int64
 juce::Result readTextFile(const juce::File& file, juce::String& text, juce::int64 maxBytes)
 {
     text.clear();
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return juce::Result::fail("Cannot read " + file.getFullPathName() + ": "
-                                  + stream.getStatus().getErrorMessage());
-    const auto read = readText(stream, text, maxBytes);
-    return read.wasOk() ? read : refuse(file.getFullPathName() + " is larger than " + describeBytes(maxBytes));
+    juce::MemoryBlock content;
+    const auto limit = static_cast<size_t>(juce::jmax<juce::int64>(0, maxBytes));
+    if (const auto read = readRegularFile(file, content, limit); read.failed())
+        return read;
+    if (content.getSize() > limit)
+        return refuse(file.getFullPathName() + " is larger than " + describeBytes(maxBytes));
+    juce::MemoryInputStream stream(content, false);
+    return readText(stream, text, maxBytes);
 }
 
 juce::Result checkXmlFile(const juce::File& file, const DocumentBounds& bounds)
 {
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return juce::Result::fail("Cannot read " + file.getFullPathName() + ": "
-                                  + stream.getStatus().getErrorMessage());
     juce::MemoryBlock content;
     const auto limit = static_cast<size_t>(juce::jmax<juce::int64>(0, bounds.bytes));
-    if (stream.readIntoMemoryBlock(content, static_cast<ssize_t>(limit + 1)) > limit)
+    if (const auto read = readRegularFile(file, content, limit); read.failed())
+        return read;
+    if (content.getSize() > limit)
         return refuse(file.getFullPathName() + " is larger than " + describeBytes(bounds.bytes));
     // The reader that takes the file decodes its bytes itself: on a byte that starts no UTF-8
     // sequence it lost its place and never ended, where the text this scan reads had been

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 
 namespace
@@ -186,9 +193,51 @@ TEST(XmlReader, FilesAreReadWithinTheirSizeAndByteOrderMark)
     ASSERT_TRUE(file.replaceWithText(R"({"k":[1,2,3]})", false, false, "\n"));
     EXPECT_TRUE(core::readJsonFile(file, value).wasOk());
     EXPECT_EQ(juce::JSON::toString(value, true), R"({"k": [1, 2, 3]})");
-    // A device claims no size and never ends: read up to the bound only.
-    EXPECT_TRUE(core::readJsonFile(juce::File("/dev/zero"), value, small).getErrorMessage().contains("larger than"));
+    // A device claims no size and may never end, or never answer: it is no document.
+    EXPECT_EQ(core::readJsonFile(juce::File("/dev/zero"), value, small).getErrorMessage(),
+              "Cannot read /dev/zero: it is a device, not a file");
     EXPECT_TRUE(
         core::readJsonFile(file.getSiblingFile("missing.json"), value).getErrorMessage().startsWith("Cannot read"));
     EXPECT_TRUE(value.isVoid());
+}
+
+TEST(XmlReader, APipeOrAFolderIsNoDocumentAndIsRefusedWithoutWaitingForAWriter)
+{
+    juce::TemporaryFile temporary;
+    const auto folder = temporary.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto pipe = folder.getChildFile("settings.xml");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto sub = folder.getChildFile("folder.xml");
+    ASSERT_TRUE(sub.createDirectory());
+
+    const std::pair<const char*, std::function<juce::String(const juce::File&)>> readers[] = {
+        { "checkXmlFile", [](const juce::File& file) { return core::checkXmlFile(file).getErrorMessage(); } },
+        { "readXmlFile",
+          [](const juce::File& file) {
+              juce::String error;
+              return core::readXmlFile(file, &error) == nullptr ? error : juce::String("read");
+          } },
+        { "readJsonFile",
+          [](const juce::File& file) {
+              juce::var value;
+              return core::readJsonFile(file, value).getErrorMessage();
+          } },
+    };
+    for (const auto& [name, read] : readers)
+        for (const auto& [path, kind] : { std::pair(pipe, "a named pipe"), std::pair(sub, "a folder") })
+        {
+            SCOPED_TRACE(std::string(name) + " " + kind);
+            auto answer = std::async(std::launch::async, read, path);
+            if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "it waited for a writer";
+                // A writer that comes and goes ends the reader's wait.
+                const int writer = ::open(path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            EXPECT_EQ(answer.get(), "Cannot read " + path.getFullPathName() + ": it is " + kind + ", not a file");
+        }
+    folder.deleteRecursively();
 }

@@ -94,7 +94,11 @@ bool completeWav(const juce::File& file, juce::FileInputStream& in)
         return false;
     const juce::int64 whole = (in.getTotalLength() - data->content) / bytesPerFrame * bytesPerFrame;
     const juce::int64 riff = data->content + whole - 8;
-    if (whole <= data->size || riff > (juce::int64) std::numeric_limits<juce::uint32>::max())
+    // Less: cut off before the end's header; more: the end's header counted frames that never
+    // reached the disk (a full one).
+    const bool claimsMore = data->content + data->size > in.getTotalLength();
+    if ((whole <= data->size && !claimsMore) || whole == data->size
+        || riff > (juce::int64) std::numeric_limits<juce::uint32>::max())
         return false;
     return patchWords(file, { { 4, (juce::uint32) riff }, { data->start + 4, (juce::uint32) whole } }, false);
 }
@@ -121,7 +125,9 @@ bool completeAiff(const juce::File& file, juce::FileInputStream& in)
     const juce::int64 whole = (in.getTotalLength() - samplesStart) / bytesPerFrame;
     const juce::int64 soundSize = 8 + offset + whole * bytesPerFrame;
     const juce::int64 form = sound->content + soundSize - 8;
-    if (whole <= frames || form > (juce::int64) std::numeric_limits<juce::uint32>::max())
+    const bool claimsMore = samplesStart + frames * bytesPerFrame > in.getTotalLength();
+    if ((whole <= frames && !claimsMore) || whole == frames
+        || form > (juce::int64) std::numeric_limits<juce::uint32>::max())
         return false;
     return patchWords(file,
                       { { 4, (juce::uint32) form },

@@ -12,10 +12,11 @@ namespace rec
 juce::StringArray getRecordingExtensions();
 
 /** Sets the lengths in a WAV or AIFF header to the whole frames the file holds, as the writer would
-    have at its end, when the header tells less (a file cut off before it). True when the header
-    was changed; false when it told the whole length already, the file is of another format, its
-    chunks do not read (at most 64 are read, each within the file), or the length would not fit
-    its header's fields (a WAV of 4 GB and more). */
+    have at its end, when the header tells less (a file cut off before it) or more than the file
+    holds (a writer that ended on a full disk counted frames that never reached it). True when the
+    header was changed; false when it told the whole length already, the file is of another
+    format, its chunks do not read (at most 64 are read, each within the file), or the length
+    would not fit its header's fields (a WAV of 4 GB and more). */
 bool completeCutOffRecording(const juce::File& file);
 
 /** The length of the audio in the file in milliseconds, as its header tells it; -1 when no format

@@ -167,7 +167,7 @@ bool Recorder::start()
     return recording;
 }
 
-void Recorder::stop()
+juce::String Recorder::finishRecording()
 {
     juce::String paths;
     // A paused recording (by the user or a full disk) has its files open too.
@@ -184,10 +184,26 @@ void Recorder::stop()
                core::NullaryNotification<Recorder, RecorderListener, &RecorderListener::recorderEndHistorySession>());
     }
     updateState();
+    return paths;
+}
+
+void Recorder::stop()
+{
+    const auto paths = finishRecording();
     if (juce::MessageManager::existsAndIsCurrentThread())
         notifyEndOfRecording(paths);
     else
         postMessage(new RecorderEndOfRecordingMessage(paths));
+}
+
+void Recorder::stopAfterFailure()
+{
+    // Read before the files close: closing clears the state the reason is read from.
+    const auto reason = thread.getFailureReason();
+    const auto paths = finishRecording();
+    for (int i = 0; i < getNumListeners(); ++i)
+        if (auto* listener = getListener(i))
+            listener->recorderStoppedByFailure(this, paths, reason);
 }
 
 void Recorder::notifyEndOfRecording(const juce::String& paths)
@@ -266,7 +282,17 @@ void Recorder::updateState()
                currentState()));
 }
 
-void Recorder::changeListenerCallback(juce::ChangeBroadcaster*) { updateState(); }
+void Recorder::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    // On the message thread, after the recorder thread paused itself: the recording cannot go on
+    // writing, so it ends here rather than wait, paused, for the quit.
+    if (thread.isDiskFull() && thread.hasOpenFiles())
+    {
+        stopAfterFailure();
+        return;
+    }
+    updateState();
+}
 
 void Recorder::listenerAdded(RecorderListener*)
 {

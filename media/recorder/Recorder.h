@@ -35,6 +35,13 @@ public:
     virtual void recorderEndHistorySession(const Recorder*) {}
     /** paths: the recording's files joined with ";" (those that exist). */
     virtual void recorderEndOfRecording(const Recorder*, const juce::String&) {}
+    /** The recording stopped by itself, in place of recorderEndOfRecording: its files could not be
+        written on (a full disk, a failed write). paths as there, with what reached them; reason in
+        the user's words (RecorderThread::getFailureReason). Message thread. */
+    virtual void recorderStoppedByFailure(const Recorder*, const juce::String& paths, const juce::String& reason)
+    {
+        juce::ignoreUnused(paths, reason);
+    }
     /** False refuses a start. */
     virtual bool isRecordingAllowed(const Recorder*) { return true; }
     /** True when this listener starts the writing of an armed recording itself. */
@@ -50,7 +57,8 @@ class Recorder : public juce::ChangeListener,
 {
 public:
     /** The recorder thread stops within this when the recording stops (after handing over every
-        frame pushed). */
+        frame pushed). A recording whose files cannot be written on (the thread paused it for a
+        full disk or a failed write) stops by itself, its listeners told why. */
     static constexpr int stopTimeoutMs = 10000;
 
     static Recorder* getInstance();
@@ -111,6 +119,11 @@ protected:
 
 private:
     RecorderState currentState() const;
+    /** What stop does before its notification: the thread drained and paused, the files closed;
+        the paths of the files that exist (empty when nothing was recording). */
+    juce::String finishRecording();
+    /** A recording the thread paused for a full disk or a failed write ends there. */
+    void stopAfterFailure();
     bool anyListenerStartsWritingItself();
     juce::String existingFilePaths() const;
     void notifyEndOfRecording(const juce::String& paths);

@@ -181,7 +181,10 @@ bool RecorderThread::openFiles(juce::AudioFormat* newFormat, const core::Flags& 
     if (sources == 0)
     {
         writeFailed.store(false);
+        diskFull.store(false);
         overflowMarked.store(false);
+        const juce::ScopedLock failure(writeErrorLock);
+        writeError.clear();
     }
 
     fileName.setFolder(folder);
@@ -304,7 +307,19 @@ juce::AudioFormatWriter* RecorderThread::createWriterLocked(std::unique_ptr<juce
         lastDumpPath = dump.getFullPathName();
         stream = std::move(file);
     }
-    auto* async = new AsynchronousOutputStream(stream.release(), true, [this] {
+    // Called on the thread whose write failed, which may wait for the writers lock meanwhile: the
+    // error goes under a lock of its own.
+    auto* fileStream = dynamic_cast<juce::FileOutputStream*>(stream.get());
+    auto* async = new AsynchronousOutputStream(stream.release(), true, [this, fileStream] {
+        if (fileStream != nullptr)
+        {
+            const juce::ScopedLock failure(writeErrorLock);
+            // A write the system took only in part leaves the stream's status without a reason.
+            const auto why = fileStream->getStatus().getErrorMessage();
+            if (writeError.isEmpty())
+                writeError = "writing " + fileStream->getFile().getFullPathName() + " failed ("
+                             + (why.isNotEmpty() ? why : juce::String("no more of it could be written")) + ")";
+        }
         writeFailed.store(true);
         pauseForDiskFull();
     });
@@ -585,6 +600,20 @@ void RecorderThread::processBlock(juce::AudioBuffer<float>& block)
     updateEstimate();
     if (freeBytes.load() <= diskFullBytes || writeFailed.load())
         pauseForDiskFull();
+}
+
+juce::String RecorderThread::getFailureReason() const
+{
+    if (!diskFull.load() && !writeFailed.load())
+        return {};
+    {
+        const juce::ScopedLock failure(writeErrorLock);
+        if (writeError.isNotEmpty())
+            return writeError;
+    }
+    if (writeFailed.load())
+        return "writing the recording failed";
+    return "the disk of " + getFolder().getFullPathName() + " is full";
 }
 
 void RecorderThread::pauseForDiskFull()

@@ -133,6 +133,9 @@ public:
     bool isDiskFull() const noexcept { return diskFull.load(); }
     /** True once a write of this recording's files failed. */
     bool hasWriteFailed() const noexcept { return writeFailed.load(); }
+    /** Why the recording paused itself, in the user's words ("the disk of <folder> is full",
+        "writing <file> failed (No space left on device)"); empty while it did not. */
+    juce::String getFailureReason() const;
     int getSamplesWritten() const noexcept { return samplesWritten.load(); }
     bool hasRecordedSomething() const noexcept { return recordedSomething.load(); }
     juce::String getLastDumpPath() const;
@@ -173,6 +176,7 @@ private:
 
     mutable juce::CriticalSection writersLock;
     mutable juce::CriticalSection markersLock;
+    mutable juce::CriticalSection writeErrorLock;
 
     std::unique_ptr<juce::AudioFormat> format;                              // writersLock
     juce::File folder;                                                      // writersLock
@@ -182,6 +186,7 @@ private:
     core::Flags sources;                                                    // writersLock
     juce::String lastDumpPath;                                              // writersLock
     std::vector<Marker> markers;                                            // markersLock
+    juce::String writeError; // writeErrorLock: the first failed write of this recording
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> qualityIndex { 3 };

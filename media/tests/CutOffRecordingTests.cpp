@@ -101,6 +101,34 @@ TEST(CutOffRecording, AWavOrAiffCutOffBeforeItsEndGetsTheLengthOfTheWholeFramesI
         }
 }
 
+TEST(CutOffRecording, AWavOrAiffWhoseHeaderCountsFramesTheFileLacksGetsTheLengthOfThoseItHolds)
+{
+    // A writer that ended on a full disk: its header counts every frame it was given, the file
+    // holds those that reached the disk.
+    const auto folder = media::test::freshFolder("over-counted-recordings");
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    for (auto* format : std::initializer_list<juce::AudioFormat*> { &wav, &aiff })
+    {
+        SCOPED_TRACE(format->getFormatName());
+        const auto extension = format->getFileExtensions()[0];
+        const auto finished = folder.getChildFile("finished" + extension);
+        const auto short_ = folder.getChildFile("short" + extension);
+        record(*format, finished, folder.getChildFile("cut" + extension));
+        const auto whole = bytesOf(finished);
+        const size_t lostFrames = frames / 2;
+        ASSERT_TRUE(short_.replaceWithData(whole.data(), whole.size() - lostFrames * 4));
+        ASSERT_EQ(readRecordingMilliseconds(short_), 100.0) << "the header tells every frame";
+
+        ASSERT_TRUE(completeCutOffRecording(short_));
+        EXPECT_EQ(readRecordingMilliseconds(short_), 50.0);
+        auto firstHalf = readAll(finished);
+        firstHalf.setSize(2, frames / 2, true);
+        EXPECT_TRUE(sameSound(readAll(short_), firstHalf));
+        EXPECT_FALSE(completeCutOffRecording(short_));
+    }
+}
+
 TEST(CutOffRecording, FilesItCannotMendAreLeftAsTheyWere)
 {
     const auto folder = media::test::freshFolder("unmended-recordings");

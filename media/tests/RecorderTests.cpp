@@ -74,11 +74,17 @@ struct RecorderTestListener final : RecorderListener
         events.add("end");
         endPaths = paths;
     }
+    void recorderStoppedByFailure(const Recorder*, const juce::String& paths, const juce::String& reason) override
+    {
+        events.add("failed");
+        endPaths = paths;
+        failure = reason;
+    }
     bool startsWritingItself(const Recorder*) override { return writesItself; }
 
     juce::StringArray events;
     RecorderState last;
-    juce::String endPaths;
+    juce::String endPaths, failure;
     bool writesItself = false;
 };
 
@@ -340,20 +346,22 @@ private:
     juce::int64 position = 0;
 };
 
-TEST(Recorder, PausesAndReportsAFailingStream)
+TEST(Recorder, AFailingStreamStopsTheRecordingByItselfAndItsListenersAreToldWhy)
 {
     RecorderSession session(media::test::freshFolder("rec-failing"));
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(session.thread().addWriterForStream(new RecorderFailingStream(70000), nullptr, 0, "failing"));
     recorderFeed(session.callback(), 0, 3 * rec::RecorderThread::blockFrames, recorderTone);
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !session.recorder->isRecording(); }));
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return session.listener.events.contains("failed"); }));
+    EXPECT_FALSE(session.recorder->isRecording());
+    EXPECT_FALSE(session.thread().hasOpenFiles()) << "the files wait, paused, for nobody";
     EXPECT_TRUE(session.thread().hasWriteFailed());
-    EXPECT_TRUE(session.thread().isDiskFull());
-    EXPECT_TRUE(session.thread().isPaused());
+    EXPECT_FALSE(session.listener.events.contains("end")) << "a failed recording is not ended as a good one";
+    EXPECT_EQ(session.listener.failure, "writing the recording failed");
     EXPECT_FALSE(session.thread().closeFiles()); // a failed write never ends as a good recording
 }
 
-TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
+TEST(Recorder, StopsInTheDiskFullStateBeforeTheVolumeFills)
 {
     if (const char* mounted = std::getenv("TARVELION_RECORDER_TMPFS"))
     {
@@ -369,9 +377,13 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
         }
         EXPECT_TRUE(session.thread().isDiskFull());
         EXPECT_FALSE(session.thread().hasWriteFailed());
-        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !session.recorder->isRecording(); }));
+        // The recording stops by itself, its files closed, and says why.
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return session.listener.events.contains("failed"); }));
+        EXPECT_FALSE(session.recorder->isRecording());
+        EXPECT_FALSE(session.thread().hasOpenFiles());
+        EXPECT_EQ(session.listener.failure,
+                  "the disk of " + volume.getChildFile("takes").getFullPathName() + " is full");
         EXPECT_GT(volume.getBytesFreeOnVolume(), 256 * 1024);
-        session.recorder->stop();
         EXPECT_FALSE(session.thread().hasWriteFailed());
         ASSERT_TRUE(session.listener.endPaths.isNotEmpty());
         const juce::File file(session.listener.endPaths);
@@ -389,7 +401,7 @@ TEST(Recorder, PausesInTheDiskFullStateBeforeTheVolumeFills)
         { "unshare", "-m", "sh", "-c",
           "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
           "TARVELION_RECORDER_TMPFS=\"$1\" \"$2\" "
-          "--gtest_filter=Recorder.PausesInTheDiskFullStateBeforeTheVolumeFills",
+          "--gtest_filter=Recorder.StopsInTheDiskFullStateBeforeTheVolumeFills",
           "sh", mountPoint.getFullPathName(), self },
         &output);
     EXPECT_TRUE(ok) << output.toString();

@@ -1,5 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
+#include "foundation/core/FileKind.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -70,5 +72,30 @@ bool replaceFileAtomically(const juce::File& target, const void* data, size_t si
         return fail(errorText, "cannot replace " + target.getFullPathName(), error);
     }
     return true;
+}
+
+juce::Result checkWritableFolder(const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (folder.exists() && !folder.isDirectory())
+    {
+        const auto kind = core::describeNonRegularFile(folder);
+        return juce::Result::fail(path + " is " + (kind.isEmpty() ? juce::String("a file") : kind) + ", not a folder");
+    }
+    if (!folder.isDirectory())
+    {
+        const auto made = folder.createDirectory();
+        if (made.failed() || !folder.isDirectory())
+            return juce::Result::fail(path + " cannot be made ("
+                                      + (made.failed() ? made.getErrorMessage() : juce::String("it is no folder"))
+                                      + ")");
+    }
+    auto pattern = (path + "/.write-check-XXXXXX").toStdString();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return juce::Result::fail(path + " cannot be written (" + juce::String::fromUTF8(std::strerror(errno)) + ")");
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return juce::Result::ok();
 }
 } // namespace platform

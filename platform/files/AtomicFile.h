@@ -9,4 +9,9 @@ namespace platform
     parent folders are created; the file is private to the user (mode 0600). False (and errorText
     set) when any step fails; the old content is then as it was and no temporary file remains. */
 bool replaceFileAtomically(const juce::File& target, const void* data, size_t size, juce::String* errorText = nullptr);
+
+/** Whether files can be made in the folder: it is made when missing, then a temporary file is
+    made in it and removed. The failure says why, the folder named ("<path> is a file, not a
+    folder", "<path> cannot be written (Read-only file system)"). Any thread. */
+juce::Result checkWritableFolder(const juce::File& folder);
 } // namespace platform

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -373,8 +374,28 @@ bool importFolder(const juce::File& folder, ImportContext& context)
     return true;
 }
 
+bool refuseImportWithoutLibrary(const juce::String& what)
+{
+    const auto* library = samples::Collection::getInstanceWithoutCreating();
+    if (library != nullptr && library->getDatabase() != nullptr && library->getDatabase()->isReady())
+        return false;
+    const auto reason = library != nullptr ? library->getNotOpenReason() : juce::String();
+    const auto text = reason.isNotEmpty() ? reason + ": nothing can be imported while no library is open."
+                                          : juce::String("No library is open: nothing can be imported.");
+    core::logFailure("Importing " + what, juce::Result::fail(text));
+    std::cerr << text << std::endl;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([text] {
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, juce::translate("Import"),
+                                                   text);
+        });
+    return true;
+}
+
 bool importPath(const juce::String& paths, const ImportContext& context)
 {
+    if (refuseImportWithoutLibrary(paths))
+        return false;
     return queueLibraryJob([&] { return new ImportPathJob(paths, context); });
 }
 

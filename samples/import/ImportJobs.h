@@ -9,8 +9,13 @@ namespace tarvelion_engine
 /** Splits a path list at "|" outside double quotes; the quote characters stay in the pieces. */
 juce::StringArray splitImportPaths(const juce::String& paths);
 
+/** Without an open library an import would unpack its archives and copy its files, and record
+    none of them: true when none is open, the user then told why in an alert (and the failure log
+    and the standard error) that nothing can be imported. what names the import for the log. Any
+    thread. */
+bool refuseImportWithoutLibrary(const juce::String& what);
 /** Queues an import of the path list on the library controllable's pool; false when there is no
-    controllable to run it (nothing is queued then). */
+    open library (refuseImportWithoutLibrary) or no controllable to run it (nothing is queued then). */
 bool importPath(const juce::String& paths, const ImportContext& context);
 /** The paths of one choice imported as one import. While it lives the library counts an import
     under way, so that the jobs queued for the choice (a job a path, one after another, each of

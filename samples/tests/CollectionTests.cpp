@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace samples::collection_tests
 {
 using samples::test::LibraryFolderTest;
@@ -42,7 +44,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnderANameOfItsOwnToldOfAndANewLibraryMade)
+TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalUnderANameOfItsOwnToldOfAndANewLibraryMade)
 {
     tarvelion::test::ScopedFailureLog log;
     const juce::File aside[] = { scratch.getChildFile("tarvelion.bak"), scratch.getChildFile("tarvelion(2).bak") };
@@ -61,8 +63,8 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnde
     writeRandomBytes(libraryFile());
     const auto firstBytes = fileBytes(libraryFile());
     // A journal and a log index the engine leaves where they are (neither reads as belonging to a
-    // database): each goes along with the file, under its new name. (A log beside a file that is
-    // not in log mode the engine removes itself.)
+    // database): the journal goes along with the file, under its new name; the index of no log
+    // goes. (A log beside a file that is not in log mode the engine removes itself.)
     const char companionBytes[] = { 0, 's', 't', 'a', 'l', 'e' };
     for (const char* suffix : { "-journal", "-shm" })
         ASSERT_TRUE(juce::File(libraryFile().getFullPathName() + suffix)
@@ -70,13 +72,10 @@ TEST_F(CollectionTest, AFileOfRandomBytesIsSetAsideWithItsJournalAndLogIndexUnde
     EXPECT_TRUE(opensANewLibraryAndTells());
     EXPECT_EQ(movedTo, aside[0]);
     EXPECT_EQ(fileBytes(aside[0]), firstBytes);
+    EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak-journal")), juce::MemoryBlock(companionBytes, 6));
+    EXPECT_FALSE(scratch.getChildFile("tarvelion.bak-shm").exists());
     for (const char* suffix : { "-journal", "-shm" })
-    {
-        EXPECT_EQ(fileBytes(scratch.getChildFile(juce::String("tarvelion.bak") + suffix)),
-                  juce::MemoryBlock(companionBytes, 6))
-            << suffix;
         EXPECT_FALSE(juce::File(libraryFile().getFullPathName() + suffix).exists()) << suffix;
-    }
     EXPECT_EQ(notice, "The library could not be read and was set aside as " + aside[0].getFullPathName()
                           + "; a new one was started.");
 
@@ -173,11 +172,14 @@ TEST_F(CollectionTest, DamagedAndForeignLibrariesAreSetAsideWithTheirLog)
         const auto damagedLog = fileBytes(log);
         EXPECT_TRUE(opensANewLibrary());
         EXPECT_EQ(fileBytes(scratch.getChildFile("tarvelion.bak")), damaged);
-        // The log goes along: what it holds is the set-aside file's, never the new library's.
+        // The log goes along: what it holds is the set-aside file's, never the new library's. An
+        // empty log or index (the engine's own, made on reading) holds nothing: none is left beside
+        // the copy.
         if (damagedLog.getSize() > 0)
             EXPECT_EQ(fileBytes(asideLog), damagedLog);
         else
-            EXPECT_EQ(asideLog.getSize(), 0); // none, or the empty one the engine made on reading
+            EXPECT_FALSE(asideLog.exists());
+        EXPECT_FALSE(scratch.getChildFile("tarvelion.bak-shm").exists());
     }
 }
 
@@ -196,6 +198,49 @@ TEST_F(CollectionTest, AFileThatCannotBeReadForAnotherReasonIsLeftAlone)
     Collection::deleteInstance();
     EXPECT_EQ(fileBytes(libraryFile()), before);
     EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+}
+
+TEST_F(CollectionTest, APathThatHoldsNoLibraryFileIsLeftAsItIsLoggedAndSaysWhyNoLibraryIsOpen)
+{
+    const auto path = libraryFile().getFullPathName();
+    const auto documents = scratch.get().getFullPathName();
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        juce::String reason;
+        std::function<bool()> staysAsItWas;
+    } cases[] = {
+        { "a folder in the library's place",
+          [&] { ASSERT_TRUE(libraryFile().getChildFile("kept.txt").create().wasOk()); },
+          "The library " + path + " is a folder, not a library file",
+          [&] { return libraryFile().getChildFile("kept.txt").existsAsFile(); } },
+        { "a file in the documents folder's place",
+          [&] {
+              ASSERT_TRUE(scratch.get().deleteRecursively());
+              ASSERT_TRUE(scratch.get().replaceWithText("not a folder"));
+          },
+          "The library " + path + " could not be made (" + documents + " is a file, not a folder)",
+          [&] { return scratch.get().loadFileAsString() == "not a folder"; } },
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        tarvelion::test::ScopedFailureLog log;
+        entry.make();
+        auto& collection = Collection::getInstance();
+        collection.open();
+        EXPECT_TRUE(collection.getDatabase() == nullptr || !collection.getDatabase()->isReady());
+        EXPECT_FALSE(collection.isDatabaseLocked());
+        EXPECT_EQ(collection.getNotOpenReason(), entry.reason);
+        EXPECT_EQ(collection.getSetAsideNotice(), entry.reason + ": no library is open.");
+        Collection::deleteInstance();
+        EXPECT_TRUE(entry.staysAsItWas());
+        EXPECT_FALSE(scratch.getChildFile("tarvelion.bak").exists());
+        EXPECT_EQ(log.lines().size(), 1) << log.text();
+        scratch.get().deleteRecursively();
+        ASSERT_TRUE(scratch.get().createDirectory());
+    }
 }
 
 TEST_F(CollectionTest, ALibraryHeldByAnotherProcessIsReportedLockedAndLeftUntouched)

@@ -6,6 +6,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include "SettingsTestSupport.h"
+#include "foundation/core/FileKind.h"
 #include "platform/tests/TmpfsMount.h"
 #include "tests/ScopedFailureLog.h"
 
@@ -13,11 +14,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace settings;
 using settings::test::pump;
@@ -328,13 +334,43 @@ TEST_F(SettingsFileTest, AWriteInTheBackgroundGivesWayToTheNewerOneAndToTheDestr
     EXPECT_EQ(folder.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
 }
 
-TEST_F(SettingsFileTest, AFolderIsNoSettingsFile)
+TEST_F(SettingsFileTest, AFolderOrAPipeIsNoSettingsFileAndIsNeitherWaitedForKeptNorWrittenOver)
 {
-    file.createDirectory();
-    auto settingsFile = open();
-    EXPECT_FALSE(settingsFile->settingsFileExists());
-    settingsFile->saveNow(); // fails quietly
-    EXPECT_TRUE(file.isDirectory());
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        { "a folder", [&] { return file.createDirectory().wasOk(); } },
+        { "a named pipe", [&] { return ::mkfifo(file.getFullPathName().toRawUTF8(), 0600) == 0; } },
+    };
+    for (const auto& [kind, make] : cases)
+    {
+        SCOPED_TRACE(kind);
+        tarvelion::test::ScopedFailureLog log;
+        ASSERT_TRUE(make());
+        auto opened = std::async(std::launch::async, [&] { return open(); });
+        if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the start waited for a writer";
+            // A writer that comes and goes ends the reader's wait.
+            const int writer = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        auto settingsFile = opened.get();
+        EXPECT_FALSE(settingsFile->settingsFileExists());
+        EXPECT_EQ(settingsFile->getSetAsideNotice(), "The settings file " + file.getFullPathName() + " is " + kind
+                                                         + ", not a file: the settings start from their defaults "
+                                                           "and are not saved.");
+        EXPECT_EQ(settingsFile->getValue(ids::recQuality).getIntValue(), 3);
+        EXPECT_EQ(settingsFile->trySave().getErrorMessage(),
+                  "Cannot save the settings to " + file.getFullPathName() + ": it is " + kind);
+        settingsFile->saveInBackground();
+        settingsFile.reset();
+        EXPECT_EQ(core::describeNonRegularFile(file), kind) << "it was moved or written over";
+        EXPECT_FALSE(file.getSiblingFile(file.getFileName() + ".bak").exists());
+        EXPECT_TRUE(log.text().contains("Loading the settings - Cannot read " + file.getFullPathName() + ": it is "
+                                        + kind + ", not a file"))
+            << log.text();
+        file.deleteRecursively();
+    }
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenTellsWhyAndIsLogged)
