@@ -23,32 +23,6 @@ using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-/** A rectangle of the screen. */
-struct Area
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::string describe(const Area& a)
-{
-    return std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+"
-           + std::to_string(a.y);
-}
-
-Area areaOf(const Place& p) { return { p.x, p.y, p.width, p.height }; }
-
-/** The largest difference of one channel between two "RRGGBB" colours (255 when one is unreadable). */
-int distance(const std::string& a, const std::string& b)
-{
-    if (a.size() != 6 || b.size() != 6)
-        return 255;
-    int largest = 0;
-    for (size_t i = 0; i < 6; i += 2)
-        largest = std::max(largest,
-                           std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
-    return largest;
-}
-
 int brightness(const std::string& c)
 {
     return c.size() != 6 ? 0

@@ -24,58 +24,33 @@ using tarvelion::test::evaluateInSkin;
 using tarvelion::test::pollUntil;
 using tarvelion::test::runAndRead;
 
-struct Box
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::string describe(const Box& b)
-{
-    return std::to_string(b.width) + "x" + std::to_string(b.height) + "+" + std::to_string(b.x) + "+"
-           + std::to_string(b.y);
-}
-
-Box boxOf(const Place& p) { return { p.x, p.y, p.width, p.height }; }
-
-/** The largest difference of one channel between two "RRGGBB" colours (255 when one is unreadable). */
-int padEditorDistance(const std::string& a, const std::string& b)
-{
-    if (a.size() != 6 || b.size() != 6)
-        return 255;
-    int largest = 0;
-    for (size_t i = 0; i < 6; i += 2)
-        largest = std::max(largest,
-                           std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
-    return largest;
-}
-
-std::vector<std::string> coloursOf(const Box& b)
+std::vector<std::string> coloursOf(const Area& b)
 {
     return screenColours(b.x, b.y, std::max(b.width, 1), std::max(b.height, 1));
 }
 
 /** The pixels of the area well off its first pixel's colour (its background's). */
-long pixelsDrawnIn(const Box& b)
+long pixelsDrawnIn(const Area& b)
 {
     const auto colours = coloursOf(b);
     return std::count_if(colours.begin(), colours.end(),
-                         [&](const auto& c) { return padEditorDistance(c, colours.front()) > 48; });
+                         [&](const auto& c) { return distance(c, colours.front()) > 48; });
 }
 
 /** The rows of the area that hold a pixel well off its first pixel's colour. */
-int rowsDrawnIn(const Box& b)
+int rowsDrawnIn(const Area& b)
 {
     const auto colours = coloursOf(b);
     int rows = 0;
     for (int row = 0; row < b.height && static_cast<size_t>((row + 1) * b.width) <= colours.size(); ++row)
         rows += std::any_of(colours.begin() + row * b.width, colours.begin() + (row + 1) * b.width,
-                            [&](const auto& c) { return padEditorDistance(c, colours.front()) > 48; })
+                            [&](const auto& c) { return distance(c, colours.front()) > 48; })
                     ? 1
                     : 0;
     return rows;
 }
 
-Box inset(const Box& b, int dx, int dy) { return { b.x + dx, b.y + dy, b.width - 2 * dx, b.height - 2 * dy }; }
+Area inset(const Area& b, int dx, int dy) { return { b.x + dx, b.y + dy, b.width - 2 * dx, b.height - 2 * dy }; }
 
 // A capital letter a performer reads at arm's length is at least this many rows high (6 and 8 point
 // text draws it 4 or 5 high).
@@ -84,12 +59,12 @@ constexpr int padEditorReadableCapitals = 7;
 class PadEditorLookRun : public ProgramRun
 {
 protected:
-    std::optional<Box> shown(const std::string& id)
+    std::optional<Area> shown(const std::string& id)
     {
         const auto place = placeOf(id);
         if (!place || !place->visible || place->width <= 0 || place->height <= 0)
             return std::nullopt;
-        return boxOf(*place);
+        return areaOf(*place);
     }
 
     /** The advanced tool: the waveform drawn in its area once the pad's sample is read, and every
@@ -100,7 +75,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return shows("editAdvancedToolloop"); }, 30000));
         const auto timeline = placeOf("focusedloopPadTimeline");
         ASSERT_TRUE(timeline);
-        const Box area = boxOf(*timeline);
+        const Area area = areaOf(*timeline);
         EXPECT_TRUE(timeline->visible && area.width >= 200 && area.height >= 60)
             << "the waveform area at " << describe(area);
         // The waveform's inner part, inside the handles' margin: the two 2 s tones fill it with their
@@ -108,7 +83,7 @@ protected:
         long drawn = 0;
         if (area.width >= 200 && area.height >= 60)
         {
-            const Box inner = inset(area, area.width / 10, area.height / 5);
+            const Area inner = inset(area, area.width / 10, area.height / 5);
             EXPECT_TRUE(waitFor([&] { return (drawn = pixelsDrawnIn(inner)) >= inner.width * 4; }, 30000))
                 << drawn << " pixels of a waveform in " << describe(inner);
         }
@@ -120,12 +95,12 @@ protected:
                    resets = shown("editAdvancedToolGrouploopC"), tempo = shown("editLoopBpmModeButtonloop");
         ASSERT_TRUE(envelope && steps && resets) << "the advanced tool's groups";
         EXPECT_TRUE(tempo && tempo->width >= 30) << "no EDIT BPM button";
-        const Box envelopeText { envelope->x + 2, envelope->y + 8, envelope->width - 4, envelope->height - 16 };
+        const Area envelopeText { envelope->x + 2, envelope->y + 8, envelope->width - 4, envelope->height - 16 };
         EXPECT_GE(rowsDrawnIn(envelopeText), 5) << "no A, D, S, R in " << describe(*envelope);
-        const Box resetText { resets->x + 8, resets->y + 10, resets->width - 16, resets->height - 20 };
+        const Area resetText { resets->x + 8, resets->y + 10, resets->width - 16, resets->height - 20 };
         EXPECT_GE(rowsDrawnIn(resetText), 5) << "no RESET in " << describe(*resets);
         // The "-" at the left end of the step line, the "+" at its right end, in buttons 40 wide.
-        const Box minus { steps->x + 8, steps->y + 8, 24, steps->height - 16 },
+        const Area minus { steps->x + 8, steps->y + 8, 24, steps->height - 16 },
             plus { steps->x + steps->width - 32, steps->y + 8, 24, steps->height - 16 };
         EXPECT_GE(pixelsDrawnIn(minus), 3) << "no - in " << describe(minus);
         EXPECT_GE(rowsDrawnIn(plus), 5) << "no + in " << describe(plus);
@@ -143,7 +118,7 @@ protected:
             const auto line = shown(id);
             ASSERT_TRUE(line) << id;
             // The label line: the first 16 rows, its left half.
-            const Box label { line->x, line->y, line->width / 2, 16 };
+            const Area label { line->x, line->y, line->width / 2, 16 };
             EXPECT_GE(rowsDrawnIn(label), padEditorReadableCapitals) << id << ": the label in " << describe(label);
         }
     }
@@ -174,9 +149,9 @@ protected:
                     most = n;
                     background = c;
                 }
-            const auto light = std::count_if(colours.begin(), colours.end(),
-                                             [](const auto& c) { return padEditorDistance(c, "FFFFFF") < 80; });
-            EXPECT_TRUE(padEditorDistance(background, "FFFFFF") > 128 && light >= 15)
+            const auto light =
+                std::count_if(colours.begin(), colours.end(), [](const auto& c) { return distance(c, "FFFFFF") < 80; });
+            EXPECT_TRUE(distance(background, "FFFFFF") > 128 && light >= 15)
                 << id << " at " << describe(*field) << ": on " << background << ", " << light
                 << " light pixels of text";
         }
@@ -184,7 +159,7 @@ protected:
         // inside the pane, with the pane's colour on its right.
         const auto pane = shown("editSampleloop");
         ASSERT_TRUE(pane);
-        const Box label { pane->x, beats->y, beats->x - pane->x, beats->height };
+        const Area label { pane->x, beats->y, beats->x - pane->x, beats->height };
         EXPECT_GE(rowsDrawnIn(label), padEditorReadableCapitals) << "the Beats label in " << describe(label);
         EXPECT_LE(beats->x + beats->width, pane->x + pane->width - 4)
             << "the value " << describe(*beats) << " at the edge of the pane " << describe(*pane);
