@@ -1493,8 +1493,9 @@ TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
                    " appendChild('listsPage', '<databaseColumnNavigation id=\"packBrowser\" class=\"fullSize\">"
                    "<navigationStep><param name=\"tableName\" value=\"samplePacks\"/>"
                    "<param name=\"sortColumns\" value=\"Name:samplePacks.name\"/><cellTemplate>"
-                   "<block class=\"tableRow tableRowText\" onLeftMouseUp=\"testLoadPack({{samplePacks.id}})\">"
-                   "{{samplePacks.name}}</block></cellTemplate></navigationStep></databaseColumnNavigation>');"
+                   "<block class=\"tableRow\" onLeftMouseUp=\"testLoadPack({{samplePacks.id}})\"><block "
+                   "class=\"tableRowText\" onLeftMouseUp=\"testLoadPack({{samplePacks.id}})\">"
+                   "{{samplePacks.name}}</block></block></cellTemplate></navigationStep></databaseColumnNavigation>');"
                    " setComponentsVisibility(['listsPage'], true); 0");
     std::string place;
     ASSERT_TRUE(pollUntil(

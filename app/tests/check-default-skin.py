@@ -93,7 +93,7 @@ SCRIPTS = ("dialog edit fx init inited main menu mixer mixerColumn notification 
 # Classes defined by each sheet ("{{name}}" is the swatch's colour id).
 CLASS_COUNTS = {"generic": 47, "main": 98, "session": 26, "sampler": 40, "samplerVideo": 52, "samplerSwatch": 35,
                 "samplerVideoSwatch": 28, "mixer": 22, "fx": 16, "vumeters": 6, "toolbar": 120, "menu": 16, "lists": 8,
-                "samplecollection": 41, "edit": 138, "paneselector": 11, "sequenceRecordTools": 20,
+                "samplecollection": 42, "edit": 138, "paneselector": 11, "sequenceRecordTools": 20,
                 "gridFocusSelector": 2, "dialog": 17, "notification": 1, "video": 79}
 
 GENERIC_CLASSES = ("stackFromTop stackFromBottom stackFromRight stackFromLeft stackFromMiddle stackFromCenter centered "
@@ -177,7 +177,7 @@ CLASS_NAMES = {
     "samplecollection": """
         browsingWrapper browsingTabs browsingTabsButton browseTabText browseActiveMenu changeActiveFolder browseIcon browsePacksIcon
         browseLoopsIcon browseDrumsIcon browseUsersoundsIcon browseSequencesIcon browseFilesIcon browseLiveIcon browsePictureIcon browseClipsIcon
-        browseAudioIcon rightBrowser horCollection collectionTable sampleMainText sampleSecondaryLine sampleSecondaryText smallampleSecondaryText
+        browseAudioIcon rightBrowser horCollection collectionTable sampleMainText sampleSecondaryLine sampleSecondaryText sampleFolderText smallampleSecondaryText
         browseCellWithIconWrapper iconBrowseWrapper tempoIconBrowse keyIconBrowse sampleType1IconBrowse sampleType2IconBrowse sampleType3IconBrowse sampleType4IconBrowse
         previewSampleButtonWrapper previewSampleButton previewSampleButtonIcon previewSampleButtonWithIcon previewVideoSampleButton userTrackDots userTrackMoreDots previewProgressLine
         previewProgress

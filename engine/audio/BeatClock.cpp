@@ -1,5 +1,7 @@
 #include "engine/audio/BeatClock.h"
 
+#include "engine/audio/BlockScope.h"
+
 #include "engine/session/Session.h"
 #include "foundation/realtime/RestWake.h"
 
@@ -124,8 +126,10 @@ void BeatClock::setRunning(bool on)
 
 void BeatClock::runningChanged()
 {
-    // The listener list belongs to the message thread: from anywhere else the timer reports it.
-    if (clockIsMessageThread())
+    // The listener list belongs to the message thread: from anywhere else the timer reports it, and
+    // so it does from inside a block (an offline render on the message thread), whose listeners
+    // would post their states there.
+    if (clockIsMessageThread() && !block_scope::isInsideBlock())
         sendRunningChanged();
     else
         runningFlag.raise();
