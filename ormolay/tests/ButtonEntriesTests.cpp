@@ -65,28 +65,15 @@ juce::PropertySet item(const juce::String& text, bool deletable = false)
     return properties;
 }
 
-/** The open pop-up menu in the component or below it, or none. */
-juce::Component* buttonEntriesMenuIn(juce::Component& component)
-{
-    if (auto* handler = component.getAccessibilityHandler();
-        handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
-        return &component;
-    for (auto* child : component.getChildren())
-        if (child->isShowing())
-            if (auto* menu = buttonEntriesMenuIn(*child))
-                return menu;
-    return nullptr;
-}
-
-/** The open pop-up menu, a window of its own or inside the window of the button that opened it;
-    none when no menu is open. */
+/** The open pop-up menu's window, or none. */
 juce::Component* findOpenMenu()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int index = 0; index < desktop.getNumComponents(); ++index)
         if (auto* window = desktop.getComponent(index); window != nullptr && window->isShowing())
-            if (auto* menu = buttonEntriesMenuIn(*window))
-                return menu;
+            if (auto* handler = window->getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                return window;
     return nullptr;
 }
 
