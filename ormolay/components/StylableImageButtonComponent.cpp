@@ -887,11 +887,8 @@ void StylableImageButtonComponent::showEntryMenu()
     }
     menuShowing = true;
     const auto ids = getSelectedIds();
-    // Inside the button's window: a menu of its own on the desktop hangs past the window's edge
-    // when the button lies near it (a row's options at the right end of a list).
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent(this)
-                             .withParentComponent(getTopLevelComponent())
                              .withItemThatMustBeVisible(ids.isEmpty() ? 1 : ids.getFirst())
                              .withMinimumWidth(getWidth())
                              .withMaximumNumColumns(1)
