@@ -120,27 +120,13 @@ void BackgroundPainter::storeImages(const std::array<juce::Image, 4>& newImages)
 void BackgroundPainter::storeDrawables(std::array<std::shared_ptr<const juce::Drawable>, 4>& newDrawables)
 {
     changed();
+    // Every slot's content area first: the slice map's cells are cut from the normal picture's
+    // size, which an area left from the previous pictures (or none) would give wrongly.
     for (size_t slot = 0; slot < 4; ++slot)
     {
         if (newDrawables[slot].get() != drawables[slot].get())
             drawables[slot] = std::move(newDrawables[slot]);
-        auto* drawable = drawables[slot].get();
-        if (slot == normalSlot && drawable != nullptr)
-        {
-            const auto sliceText = drawable->getProperties()["slice-map"].toString();
-            if (sliceText.isNotEmpty())
-            {
-                // Commas, blanks or both between the numbers: each number once, no empty token
-                // read as a zero cut between a comma and its blank.
-                juce::StringArray numbers;
-                numbers.addTokens(sliceText, ", \t\r\n", "");
-                numbers.removeEmptyStrings();
-                LayoutIntArray map;
-                map = numbers.joinIntoString(" ");
-                setImageMap(map);
-            }
-        }
-        if (auto* composite = dynamic_cast<const juce::DrawableComposite*>(drawable))
+        if (auto* composite = dynamic_cast<const juce::DrawableComposite*>(drawables[slot].get()))
         {
             const auto area = composite->getContentArea();
             drawableAreas[slot] = juce::Rectangle<int>::leftTopRightBottom(
@@ -150,6 +136,21 @@ void BackgroundPainter::storeDrawables(std::array<std::shared_ptr<const juce::Dr
         else
         {
             drawableAreas[slot] = {};
+        }
+    }
+    if (auto* drawable = drawables[normalSlot].get())
+    {
+        const auto sliceText = drawable->getProperties()["slice-map"].toString();
+        if (sliceText.isNotEmpty())
+        {
+            // Commas, blanks or both between the numbers: each number once, no empty token
+            // read as a zero cut between a comma and its blank.
+            juce::StringArray numbers;
+            numbers.addTokens(sliceText, ", \t\r\n", "");
+            numbers.removeEmptyStrings();
+            LayoutIntArray map;
+            map = numbers.joinIntoString(" ");
+            setImageMap(map);
         }
     }
 }

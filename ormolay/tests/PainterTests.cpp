@@ -444,6 +444,30 @@ TEST_F(BackgroundPainterTest, AnSvgsSliceMapWrittenWithCommasAndBlanksKeepsItsCa
     }
 }
 
+TEST_F(BackgroundPainterTest, ASlicedSvgsFixedMiddleRowStaysInsideASmallerArea)
+{
+    // A slider's horizontal track: a 400 x 400 picture whose bar is its fixed middle row
+    // (160-240), squeezed into a strip 32 pixels high. The fixed rows shrink to fit and the bar
+    // lands across the strip's middle, over its whole length.
+    package.write("track_h.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\" viewBox=\"0 0 400 400\">"
+                  "<brennock-data slice-map=\"80, 160, 240, 320, 80, 160, 240, 320\"/>"
+                  "<rect x=\"0\" y=\"160\" width=\"400\" height=\"80\" fill=\"#00FF00\"/></svg>");
+    BackgroundPainter painter;
+    painter.applyStyle(styleWith({ { "background-image", "track_h.svg" }, { "background-stretch-image", "true" } }),
+                       &source());
+    painter.setSize(250, 32);
+    auto canvas = blankCanvas(250, 32);
+    {
+        juce::Graphics g(canvas);
+        painter.paint(g);
+    }
+    for (int x : { 2, 60, 125, 190, 247 })
+        EXPECT_TRUE(near(pixel(canvas, x, 15), juce::Colour(0xff00ff00))) << "x " << x;
+    EXPECT_EQ(pixel(canvas, 125, 2).getAlpha(), 0);
+    EXPECT_EQ(pixel(canvas, 125, 30).getAlpha(), 0);
+}
+
 TEST_F(BackgroundPainterTest, KeyingReplacesAlphasByChromaDistanceOverACheckerboard)
 {
     // Reference chroma: YCbCr bytes (rounded half to even) divided by 255.
