@@ -169,8 +169,7 @@ void RecorderControllable::recorderStoppedByFailure(const qorv::Recorder* record
     auto* session = recorderControlsFilingSession(recorder);
     if (session == nullptr)
         return;
-    juce::StringArray files;
-    files.addTokens(paths, ";", "\"");
+    auto files = juce::StringArray::fromTokens(paths, ";", "\"");
     files.removeEmptyStrings();
     juce::StringArray kept;
     for (const auto& path : files)
