@@ -641,16 +641,7 @@ TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStat
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive, "Look");
     ASSERT_TRUE(juce::File(archive).existsAsFile());
-    evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-    std::string packId;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            packId = runAndRead("sqlite3 -batch 'file://" + library
-                                + "?immutable=1' \"select id from samplePacks where name = 'Loops'\" 2>/dev/null");
-            return !packId.empty();
-        },
-        60000));
-    evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+    ASSERT_NO_FATAL_FAILURE(importAndLoadPack(library, archive, "Loops"));
     ASSERT_TRUE(waitFor(
         [] {
             return shows("padloopC1L2") && textOf("padloopC1L1MediaName") == "Tone440"

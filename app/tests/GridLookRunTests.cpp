@@ -128,16 +128,7 @@ protected:
         const std::string archive = home + "/grid.zvxl";
         writeGridPack(home + "/pack source", archive, "Grid", columns, rows, loops);
         ASSERT_TRUE(juce::File(archive).existsAsFile());
-        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-        std::string packId;
-        ASSERT_TRUE(pollUntil(
-            [&] {
-                packId = runAndRead("sqlite3 -batch 'file://" + library
-                                    + "?immutable=1' \"select id from samplePacks where name = 'Grid'\" 2>/dev/null");
-                return !packId.empty();
-            },
-            60000));
-        evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+        ASSERT_NO_FATAL_FAILURE(importAndLoadPack(library, archive, "Grid"));
         ASSERT_TRUE(waitFor(
             [&] {
                 for (const auto& loop : loops)

@@ -85,16 +85,7 @@ TEST_F(LibraryBrowserRun, APacksRowDraggedOntoAPadLoadsItAndTheTabsFirstStepName
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive, "Browser");
-    evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-    std::string packId;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            packId = runAndRead("sqlite3 -batch 'file://" + library
-                                + "?immutable=1' \"select id from samplePacks where name = 'Loops'\" 2>/dev/null");
-            return !packId.empty();
-        },
-        60000));
-    evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+    ASSERT_NO_FATAL_FAILURE(importAndLoadPack(library, archive, "Loops"));
     ASSERT_TRUE(waitFor([] { return textOf("padloopC1L1MediaName") == "Tone440" && shows("padloopC1L2"); }, 60000));
     EXPECT_EQ(textOf("padloopC1L2MediaName"), "");
     evaluateInSkin("showSampleCollection()");

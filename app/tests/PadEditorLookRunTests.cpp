@@ -175,16 +175,7 @@ TEST_F(PadEditorLookRun, TheEditorOfALoadedPadDrawsItsSampleAndItsFields)
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     const std::string archive = home + "/loops.zvxl";
     writeLoopsPack(home + "/pack source", archive, "Editor");
-    evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-    std::string packId;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            packId = runAndRead("sqlite3 -batch 'file://" + library
-                                + "?immutable=1' \"select id from samplePacks where name = 'Loops'\" 2>/dev/null");
-            return !packId.empty();
-        },
-        60000));
-    evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+    ASSERT_NO_FATAL_FAILURE(importAndLoadPack(library, archive, "Loops"));
     ASSERT_TRUE(waitFor([] { return textOf("padloopC1L1MediaName") == "Tone440"; }, 60000));
     // The first pad selected by a right click, then the editor.
     const auto pad = placeOf("padloopC1L1");

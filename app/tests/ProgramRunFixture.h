@@ -140,6 +140,24 @@ zip -q -r ')" + archive
                + "' Loops.json samples");
 }
 
+/** Imports the pack archive with the collection's import control and loads the pack of that name
+    once the library (the program's database file) holds it; the caller waits for the pads it needs. */
+inline void importAndLoadPack(const std::string& library, const std::string& archive, const std::string& packName)
+{
+    evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
+    std::string packId;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            packId = runAndRead("sqlite3 -batch 'file://" + library
+                                + "?immutable=1' \"select id from samplePacks where name = '" + packName
+                                + "'\" 2>/dev/null");
+            return !packId.empty();
+        },
+        60000))
+        << "no pack " << packName << " in " << library;
+    evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+}
+
 /** The program on an empty home (HOME and the XDG folders in a new temporary folder) with the
     tools a test starts beside it, each ended at the test's end. */
 class ProgramRun : public testing::Test

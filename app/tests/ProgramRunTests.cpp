@@ -361,17 +361,8 @@ protected:
         ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
         const std::string archive = home + "/loops.zvxl";
         tarvelion::test::program_run::writeLoopsPack(home + "/pack source", archive, "Remote");
-        evaluateInSkin("dispatchStringControl('fam(Collection)[0x1].ImportFile', '" + archive + "')");
-        std::string packId;
-        ASSERT_TRUE(pollUntil(
-            [&] {
-                packId = runAndRead("sqlite3 -batch 'file://" + home
-                                    + "/Music/Brennock/tarvelion.tarveliondb?immutable=1' \"select id from "
-                                      "samplePacks where name = 'Loops'\" 2>/dev/null");
-                return !packId.empty();
-            },
-            60000));
-        evaluateInSkin("loadPack(" + juce::String(packId).trim().toStdString() + ")");
+        ASSERT_NO_FATAL_FAILURE(tarvelion::test::program_run::importAndLoadPack(
+            home + "/Music/Brennock/tarvelion.tarveliondb", archive, "Loops"));
         ASSERT_TRUE(pollUntil(
             [] {
                 return juce::String(evaluateInSkin("var c = getComponent('padloopC2L1MediaName'); c ? c.text : ''"))

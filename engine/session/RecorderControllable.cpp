@@ -23,6 +23,19 @@ juce::String& recorderControlsElapsedTimeText()
     static juce::String text("00:00");
     return text;
 }
+
+// The session that files the recorder's finished recordings: none without a session or recorder,
+// nor while the video edition's video takes the recording over (it files its own).
+Session* recorderControlsFilingSession(const qorv::Recorder* recorder)
+{
+    auto* session = Session::getInstance();
+    if (session == nullptr || recorder == nullptr)
+        return nullptr;
+    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
+        if (auto* video = session->getVideo(); video != nullptr && video->takesOverRecording())
+            return nullptr;
+    return session;
+}
 } // namespace
 
 RecorderControllable::RecorderControllable(DeviceMapper* router, control::ControlCenter* centre)
@@ -142,12 +155,9 @@ void RecorderControllable::recorderNotification(const qorv::Recorder* recorder, 
 
 void RecorderControllable::recorderEndOfRecording(const qorv::Recorder* recorder, const juce::String& paths)
 {
-    auto* session = Session::getInstance();
-    if (session == nullptr || recorder == nullptr)
+    auto* session = recorderControlsFilingSession(recorder);
+    if (session == nullptr)
         return;
-    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
-        if (auto* video = session->getVideo(); video != nullptr && video->takesOverRecording())
-            return;
     if (paths.isEmpty())
         return;
     session->addSessionRecording(paths, recorder->getElapsedMilliseconds());
@@ -156,14 +166,10 @@ void RecorderControllable::recorderEndOfRecording(const qorv::Recorder* recorder
 void RecorderControllable::recorderStoppedByFailure(const qorv::Recorder* recorder, const juce::String& paths,
                                                     const juce::String& reason)
 {
-    auto* session = Session::getInstance();
-    if (session == nullptr || recorder == nullptr)
+    auto* session = recorderControlsFilingSession(recorder);
+    if (session == nullptr)
         return;
-    if (TarvelionSettingsProvider::getProductFeatures().sorrelcast)
-        if (auto* video = session->getVideo(); video != nullptr && video->takesOverRecording())
-            return;
-    juce::StringArray files;
-    files.addTokens(paths, ";", "\"");
+    auto files = juce::StringArray::fromTokens(paths, ";", "\"");
     files.removeEmptyStrings();
     juce::StringArray kept;
     for (const auto& path : files)

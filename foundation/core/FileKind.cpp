@@ -43,6 +43,14 @@ juce::String describeNonRegularFile(const juce::File& file)
     return describeFileMode(status.st_mode);
 }
 
+bool isRegularFile(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    return file != juce::File() && ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 juce::Result readRegularFile(const juce::File& file, juce::MemoryBlock& content, size_t limit)
 {
     content.reset();

@@ -9,6 +9,9 @@ namespace core
     is. Any thread. */
 juce::String describeNonRegularFile(const juce::File& file);
 
+/** Whether the path leads, through links, to a regular file. Any thread. */
+bool isRegularFile(const juce::File& file);
+
 /** The file's bytes, at most limit + 1 of them (a larger content then shows in the size). The file
     is opened without waiting and read only when it is a regular file: opening a named pipe for
     reading would wait for a writer, and reading a device or a pipe may never end. The failure says

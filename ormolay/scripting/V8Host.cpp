@@ -395,23 +395,30 @@ void watchRuns(Engine::State& state)
 }
 
 // V8 is about to reach the heap's limit: the run under way is ended, and the heap is given room for
-// its unwinding (more when a single object already took it past the limit). Within four times the
-// limit: what one call of a built-in function builds past that, V8 is left to end.
+// its unwinding (more when a single object already took it past the limit). A run told to end that
+// comes back here has not taken its end: it is inside one call of a built-in function, which looks
+// for it only when it returns (a fill of a long array adds its elements one by one, each step a
+// larger table), so the call gets all the room at once. Within four times the limit: what one call
+// builds past that, V8 is left to end.
 size_t nearHeapLimit(void* data, size_t currentLimit, size_t initialLimit)
 {
     auto& state = *static_cast<Engine::State*>(data);
     v8::Isolate* isolate = nullptr;
+    bool endIgnored = false;
     {
         const std::lock_guard<std::mutex> guard(state.lock);
         isolate = state.isolate;
         if (isolate == nullptr)
             return currentLimit + initialLimit / 4;
+        endIgnored = state.runDepth > 0 && state.stop != Engine::State::Stop::none;
         if (state.runDepth > 0 && state.stop == Engine::State::Stop::none)
         {
             state.stop = Engine::State::Stop::memoryLimit;
             isolate->TerminateExecution();
         }
     }
+    if (endIgnored)
+        return std::max(currentLimit, initialLimit * 4);
     v8::HeapStatistics statistics;
     isolate->GetHeapStatistics(&statistics);
     const auto raised = std::max(currentLimit, statistics.used_heap_size()) + initialLimit / 4;

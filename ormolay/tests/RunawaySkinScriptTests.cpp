@@ -28,6 +28,9 @@ var runaways = {
         for (var i = 0; i < 128; ++i) { var buffer = new Float64Array(1 << 20); buffer.fill(i); made.push(buffer); }
         log('buffers ' + made.length);
     },
+    // One call of a built-in function: the long array's elements go into a table that grows past
+    // the memory in steps larger than a quarter of it, and the call looks for its end only when done.
+    filled: function () { new Array(1e8).fill(0, 0, 2e6); },
     kept: function () { for (;;) keptForever.push({ n: keptForever.length }); },
     spin: function () { log('spinning'); for (;;) {} },
     many: function () { for (var i = 0; i < 4; ++i) setTimeout("runaways.spin()", 0); },
@@ -143,6 +146,7 @@ TEST_F(RunawaySkinScriptTest, AScriptThatFillsItsMemoryIsStoppedAndTheSkinGoesOn
     const Case cases[] = {
         { "objects", { "Script stopped: native:clicked ran out of script memory (128 MB)" } },
         { "text", { "Script stopped: native:clicked ran out of script memory (128 MB)" } },
+        { "filled", { "Script stopped: native:clicked ran out of script memory (128 MB)" } },
         { "buffers", { "RangeError: Array buffer allocation failed", "Filename: scripts/skin.js\n Line: 10\n" } },
     };
     int presses = 0;

@@ -1,6 +1,7 @@
 #include "samples/packs/PackArchives.h"
 
 #include "foundation/core/FailureLog.h"
+#include "foundation/core/FileKind.h"
 #include "platform/files/ExclusiveFiles.h"
 #include "plinth/text/ProcessUtilities.h"
 #include "plinth/zip/ZipArchiveReader.h"
@@ -216,7 +217,7 @@ void removeUnfinishedPackFolders(samples::Database& library)
     for (const auto& note : notes.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
     {
         // A note holds a process id, written whole; anything else there is no note of ours.
-        const bool readable = !note.isSymbolicLink() && packfiles::isRegularFile(note) && note.getSize() <= 32;
+        const bool readable = !note.isSymbolicLink() && core::isRegularFile(note) && note.getSize() <= 32;
         const auto process =
             static_cast<pid_t>(readable ? note.loadFileAsString().trim().getLargeIntValue() : juce::int64(0));
         // An unpacking under way in this or another running program is left alone.

@@ -1,11 +1,11 @@
 #include "samples/packs/PackDocumentFiles.h"
 
 #include "foundation/core/DocumentReader.h"
+#include "foundation/core/FileKind.h"
 #include "samples/TrackFiles.h"
 
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 namespace tarvelion_engine::packfiles
 {
@@ -24,24 +24,11 @@ juce::File fileInsideFolder(const juce::File& folder, const juce::String& name)
     return file;
 }
 
-bool isRegularFile(const juce::File& file)
-{
-    struct stat info;
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 juce::String irregularFileReason(const juce::File& file)
 {
-    struct stat info;
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
-        return {};
-    if (S_ISFIFO(info.st_mode))
-        return "Not a regular file: a named pipe";
-    if (S_ISSOCK(info.st_mode))
-        return "Not a regular file: a socket";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return "Not a regular file: a device";
-    return "Not a regular file";
+    // A folder is walked into or named by the caller, not refused as a file.
+    const auto kind = core::describeNonRegularFile(file);
+    return kind.isEmpty() || kind == "a folder" ? juce::String() : "Not a regular file: " + kind;
 }
 
 juce::var readJsonObject(const juce::File& file)

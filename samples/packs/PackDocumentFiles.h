@@ -11,12 +11,10 @@ bool isBareFileName(const juce::String& name);
     Documents travel between users, so none of their names may reach outside the pack. */
 juce::File fileInsideFolder(const juce::File& folder, const juce::String& name);
 
-/** Whether the path leads, through links, to a regular file: the only kind an import opens. A
-    named pipe holds its reader until someone writes into it, and a device may never end. */
-bool isRegularFile(const juce::File& file);
 /** Why a path that exists, through links, as neither a regular file nor a folder is refused
     without being opened ("Not a regular file: a named pipe", a socket, a device); empty for a
-    regular file, a folder or a path that leads nowhere. */
+    regular file, a folder or a path that leads nowhere. A regular file is the only kind an import
+    opens: a named pipe holds its reader until someone writes into it, and a device may never end. */
 juce::String irregularFileReason(const juce::File& file);
 
 /** The file's text parsed as JSON when it is an object; void when missing, unreadable, not a regular

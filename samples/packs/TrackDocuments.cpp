@@ -1,5 +1,6 @@
 #include "samples/packs/TrackDocuments.h"
 
+#include "foundation/core/FileKind.h"
 #include "qorv/readers/WavHeaderScreen.h"
 #include "samples/Collection.h"
 #include "samples/SampleTrack.h"
@@ -7,8 +8,6 @@
 #include "samples/packs/PackDocumentFiles.h"
 #include "samples/packs/TrackAnalysis.h"
 #include "settings/TarvelionSettingsProvider.h"
-
-#include <sys/stat.h>
 
 namespace tarvelion_engine
 {
@@ -42,14 +41,9 @@ bool isRefusedWhenUnmeasured(const juce::File& mediaFile)
 }
 
 /** Whether the file is a plain file, as it is before its analysis: a pipe or a device tells its
-    reader no length, so its sound cannot be measured, and what it delivers is kept without timing. */
-bool isPlainFile(const juce::File& mediaFile)
-{
-    struct stat info;
-    if (::stat(mediaFile.getFullPathName().toRawUTF8(), &info) != 0)
-        return true;
-    return S_ISREG(info.st_mode);
-}
+    reader no length, so its sound cannot be measured, and what it delivers is kept without timing.
+    A path that leads nowhere counts as plain. */
+bool isPlainFile(const juce::File& mediaFile) { return core::describeNonRegularFile(mediaFile).isEmpty(); }
 
 juce::NamedValueSet trackCondition(const char* column, const juce::var& value)
 {
@@ -346,7 +340,7 @@ std::int64_t importMediaTrack(ImportContext& context, const juce::File& mediaFil
 juce::String copyTrackArtwork(const juce::File& picture, const juce::String& trackPath, const juce::File& thumbnail)
 {
     namespace trackfiles = samples::trackfiles;
-    if (!packfiles::isRegularFile(picture))
+    if (!core::isRegularFile(picture))
         return {};
     const auto folder = trackfiles::getTrackArtworksFolder();
     folder.createDirectory();
@@ -354,7 +348,7 @@ juce::String copyTrackArtwork(const juce::File& picture, const juce::String& tra
     const auto copied = trackfiles::getArtworkFile(folder, id, false);
     picture.copyFileTo(copied);
     const auto thumbnailCopy = trackfiles::getArtworkFile(folder, id, true);
-    if (packfiles::isRegularFile(thumbnail))
+    if (core::isRegularFile(thumbnail))
         thumbnail.copyFileTo(thumbnailCopy);
     else
         trackfiles::writeArtworkThumbnail(thumbnailCopy, juce::ImageCache::getFromFile(copied));
