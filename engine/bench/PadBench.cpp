@@ -187,12 +187,14 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         juce::MidiBuffer midi;
         std::vector<double> times;
         times.reserve(1 << 20);
+        // Before the first block, as a device's thread is: the column threads read the audio thread's
+        // scheduling at its first block, and taken after the warm-up they ran at the normal policy.
+        const AudioThreadPriority priority;
         for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
             processor.processBlock(block, midi);
 
         // Blocks come a period apart, as from a device: the column threads spin and sleep between
         // them as they would in the program.
-        const AudioThreadPriority priority;
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(benchBlock / benchRate));
         auto next = std::chrono::steady_clock::now();

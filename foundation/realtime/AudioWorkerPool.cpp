@@ -61,8 +61,13 @@ constexpr int workerPoolSpins = 4000;
 constexpr int workerPoolSpinsOversubscribed = 100;
 
 // How long the caller spins for jobs still running on workers before it sleeps: a job finishing
-// within a few microseconds is not worth a sleep and a wake, a longer one is.
+// within a few microseconds is not worth a sleep and a wake, a longer one is. A real-time caller
+// whose workers have cores of their own spins longer: no worker wants its core (each runs one
+// priority below it, and the scheduler moves a waiting one to a core running less), while the wake
+// that ends a sleep took 20 microseconds of the block, 200 in one block of a thousand on a busy
+// machine, in every block whose last job ended on a worker (half of them).
 constexpr auto joinSpinTime = std::chrono::microseconds(5);
+constexpr auto joinSpinTimeOwnCores = std::chrono::microseconds(1000);
 
 // The join's sleep and wake on a 32-bit word (a futex where the system has one, else a short
 // pause: the caller's loop reads the word again).
@@ -205,7 +210,8 @@ private:
 AudioWorkerPool::AudioWorkerPool(int workers, const juce::String& name)
 {
     workers = std::clamp(workers, 0, 64);
-    spinBudget = usableCores() > workers ? workerPoolSpins : workerPoolSpinsOversubscribed;
+    ownCores = usableCores() > workers;
+    spinBudget = ownCores ? workerPoolSpins : workerPoolSpinsOversubscribed;
     threads.reserve((size_t) workers);
     for (int i = 1; i <= workers; ++i)
     {
@@ -265,6 +271,7 @@ void AudioWorkerPool::followCaller() noexcept
         const int nice = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
         caller.priority = errno == 0 ? nice : 0;
     }
+    callerRealtime = caller.policy == SCHED_FIFO || caller.policy == SCHED_RR;
 #endif
     const auto wanted = belowCaller(caller);
     workerPolicy.store(wanted.policy, std::memory_order_relaxed);
@@ -316,7 +323,8 @@ void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) 
     // one, then sleep until the worker that finishes it wakes this thread.
     if (completed.load(std::memory_order_acquire) >= count)
         return;
-    const auto spinEnd = std::chrono::steady_clock::now() + joinSpinTime;
+    const auto spinEnd =
+        std::chrono::steady_clock::now() + (callerRealtime && ownCores ? joinSpinTimeOwnCores : joinSpinTime);
     for (int spins = 1; completed.load(std::memory_order_acquire) < count; ++spins)
     {
         workerPoolPause();

@@ -17,12 +17,14 @@ namespace realtime
     each take the next job until none is left, so where workers are late the caller does their share.
     The caller then spins a few microseconds for jobs still running on workers and, if they take
     longer, sleeps on a futex that the worker finishing the last job wakes: a caller that a worker
-    can preempt does not spin against it. Neither the hand-out nor the join locks or allocates; the
-    only system calls on the caller are that wait and the wake of workers that sleep between blocks
-    (none while they still spin). Workers spin only briefly after a block where the threads outnumber
-    the cores they may use, so that a thread with a job taken is not kept from its core by idle ones.
-    Which thread runs which job is not fixed, so a job may only touch what is its own. The workers
-    take the caller's floating-point mode (flush-to-zero) for the block.
+    can preempt does not spin against it. A real-time caller whose workers have cores of their own
+    (fewer workers than usable cores) spins up to a millisecond first and spares the wake. Neither
+    the hand-out nor the join locks or allocates; the only system calls on the caller are that wait
+    and the wake of workers that sleep between blocks (none while they still spin). Workers spin only
+    briefly after a block where the threads outnumber the cores they may use, so that a thread with a
+    job taken is not kept from its core by idle ones. Which thread runs which job is not fixed, so a
+    job may only touch what is its own. The workers take the caller's floating-point mode
+    (flush-to-zero) for the block.
 
     The workers never outrank the thread they serve: they start at the normal policy, and at the
     caller's first block (and again at the first block after followCallerAgain, a device's restart)
@@ -146,8 +148,10 @@ private:
     JobFunction function = nullptr;
     void* context = nullptr;
     std::atomic<uint64_t> fpMode { 0 };
-    int spinBudget = 0;      // pauses a worker spins for the next block before it sleeps
-    uint64_t generation = 0; // the caller's
+    int spinBudget = 0;          // pauses a worker spins for the next block before it sleeps
+    bool ownCores = false;       // fewer workers than usable cores: each thread may have a core
+    bool callerRealtime = false; // the caller's: its scheduling as last read was real-time
+    uint64_t generation = 0;     // the caller's
 
     std::vector<std::unique_ptr<Worker>> threads;
 

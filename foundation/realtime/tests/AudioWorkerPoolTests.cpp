@@ -272,6 +272,63 @@ TEST(AudioWorkerPool, TheCallerSleepsUntilTheLastWorkerFinishes)
                                    << " ms)";
 }
 
+// A real-time caller whose worker has a core of its own waits out the worker's last job of a few
+// hundred microseconds without sleeping: the wake that ends a sleep costs the block more than the
+// spin costs a core nobody else of the pool wants.
+TEST(AudioWorkerPool, ARealtimeCallerWithCoresForItsWorkersSpinsThroughAShortJoin)
+{
+    const tarvelion::test::ScopedCoreAffinity twoCores(2);
+    if (twoCores.getCores() < 2)
+        GTEST_SKIP() << "one core: the worker shares the caller's";
+    bool realtimeGranted = true;
+    int workerBlocks = 0, sleptBlocks = 0;
+    std::thread caller([&] {
+        sched_param param {};
+        param.sched_priority = 20;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+        {
+            realtimeGranted = false;
+            return;
+        }
+        AudioWorkerPool pool(1, "PoolTest");
+        std::atomic<bool> workerRan { false };
+        auto job = [&](int, int participant) {
+            if (participant == 0)
+            {
+                // Until the worker has the other job (bounded: a late worker leaves it to the caller).
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (!workerRan && std::chrono::steady_clock::now() < end)
+                    std::this_thread::yield();
+                return;
+            }
+            workerRan = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+        };
+        for (int block = 0; block < 60; ++block)
+        {
+            workerRan = false;
+            rusage before {}, after {};
+            getrusage(RUSAGE_THREAD, &before);
+            pool.run(2, job);
+            getrusage(RUSAGE_THREAD, &after);
+            if (!workerRan)
+                continue; // the worker came late and the caller took both jobs
+            ++workerBlocks;
+            if (after.ru_nvcsw != before.ru_nvcsw)
+                ++sleptBlocks;
+        }
+    });
+    tarvelion::test::ThreadJoiner joiner(caller);
+    caller.join();
+    if (!realtimeGranted)
+        GTEST_SKIP() << "the system refused real-time priority";
+    ASSERT_GE(workerBlocks, 10) << "the worker ran a job in too few blocks to tell";
+    EXPECT_LT(sleptBlocks * 2, workerBlocks)
+        << "the caller slept in the join of " << sleptBlocks << " of " << workerBlocks << " blocks";
+}
+
 // Jobs of random length on the workers, a fast caller: the join's sleep and the last worker's wake
 // meet in every order (ThreadSanitizer's run shows their ordering).
 TEST(AudioWorkerPool, EveryJoinEndsWhicheverThreadFinishesLast)
