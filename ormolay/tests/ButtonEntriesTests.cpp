@@ -147,6 +147,9 @@ const char* const entriesSkin = R"(<application><head><style>
   <scripted x="160px" y="20px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <pop x="20px" y="140px" width="60px" height="24px" background-color="ff404040"/>
   <edge x="264px" y="80px" width="36px" height="24px" background-color="ff404040" color="ffffffff"/>
+  <popMenu x="160px" y="140px" width="60px" height="24px" background-color="ff404040"/>
+  <menuBubble width="80px" height="36px" background-color="ff3060c0"/>
+  <inBubble width="60px" height="24px" background-color="ff404040" color="ffffffff"/>
   <bubble width="120px" height="60px" background-color="ff3060c0"/>
   <inside width="96px" height="36px" background-color="ffc03030"/>
 </style></head>
@@ -158,6 +161,7 @@ const char* const entriesSkin = R"(<application><head><style>
   <button id="list" class="list" dataSource="data://test/entries"/>
   <button id="scripted" class="scripted" dataSource="data://test/scripted"/>
   <button id="edge" class="edge"><option id="1">Edit</option><option id="2">Duplicate</option></button>
+  <button id="popMenu" class="popMenu"><popover class="menuBubble"><button id="inBubble" class="inBubble"><option id="1">Edit</option><option id="2">Duplicate</option></button></popover></button>
   <button id="pop" class="pop"><popover class="bubble"><block id="inside" class="inside"/></popover></button>
 </body></application>)";
 
@@ -448,6 +452,38 @@ TEST_F(ButtonEntriesTest, AMenuOfAButtonAtTheWindowsRightEdgeOpensInsideTheWindo
     EXPECT_GT(menu->getWidth(), edge->getWidth()) << "the menu is wider than its button";
     tarvelion::test::xdotool("key Escape");
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !edge->isMenuShowing(); }));
+}
+
+TEST_F(ButtonEntriesTest, AMenuOfAButtonInAPopoverOpensInAWindowOfItsOwn)
+{
+    auto* pop = button("popMenu");
+    ASSERT_NE(pop, nullptr);
+    auto* box = pop->getPopover();
+    ASSERT_NE(box, nullptr);
+    releaseStaleButton();
+    const auto centre = pop->getScreenBounds().getCentre();
+    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
+    tarvelion::test::pump(50);
+    tarvelion::test::runXdotool({ "mousedown", "1" });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen(); }));
+    tarvelion::test::runXdotool({ "mouseup", "1" });
+    auto* inside = button("inBubble");
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return inside->isShowing() && (juce::Time::getCurrentTime() - box->getShownTime()).inMilliseconds() > 250;
+    }));
+
+    // Inside the pop-over the menu would be cut down to the pop-over's size.
+    clickAt(inside->getScreenBounds().getCentre());
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return (menu = findOpenMenu()) != nullptr; }))
+        << "box open: " << box->isOpen() << " at " << box->getScreenBounds().toString() << ", button at "
+        << inside->getScreenBounds().toString();
+    keepScreenshot("entries-popover-menu");
+    EXPECT_TRUE(menu->isOnDesktop()) << "the menu lies inside the pop-over";
+    EXPECT_FALSE(box->getScreenBounds().contains(menu->getScreenBounds()));
+    tarvelion::test::xdotool("key Escape");
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !inside->isMenuShowing(); }));
 }
 
 TEST_F(ButtonEntriesTest, ADeletableEntrysButtonAsksBeforeRemovingAndNeitherAnswerSelectsTheEntry)
