@@ -407,14 +407,16 @@ protected:
         // list's 30-pixel search bar, 48 pixels high (the "tableRow" style), its "..." button the
         // rightmost 40 pixels.
         const int dotsX = list->x + list->width - 20, dotsY = list->y + 30 + 24;
+        // The menu opens inside the window, below the row and left of the window's right edge.
+        const auto underTheRow = [&] { return screenColours(list->x + list->width - 130, dotsY + 34, 120, 60); };
         std::string pack;
         EXPECT_TRUE(waitFor(
             [&] {
                 if (!(pack = windowNamed("Pack")).empty())
                     return true;
-                const auto before = viewableWindows();
+                const auto before = underTheRow();
                 clickAt(dotsX, dotsY);
-                if (!pollUntil([&] { return viewableWindows() > before; }, 10000))
+                if (!pollUntil([&] { return underTheRow() != before; }, 10000))
                     return false;
                 saveScreenshot("pack-row-menu.png");
                 // "Edit", the menu's first entry.

@@ -18,6 +18,19 @@ bool readButtonParamBool(const juce::String& text)
     const auto first = text[0];
     return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
 }
+
+/** The window a button's entry menu opens inside: the button's own, so that a menu never hangs past
+    its edge (a row's options at a list's right end). None, a menu window of its own, for a button
+    in a temporary window (a pop-over), which would cut the menu down to its own size and cover a
+    menu put in the window below it. */
+juce::Component* buttonEntryMenuParent(juce::Component& button)
+{
+    auto* window = button.getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+        return nullptr;
+    return window;
+}
 } // namespace
 
 /** A control value handed over from another thread. */
@@ -889,6 +902,7 @@ void StylableImageButtonComponent::showEntryMenu()
     const auto ids = getSelectedIds();
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent(this)
+                             .withParentComponent(buttonEntryMenuParent(*this))
                              .withItemThatMustBeVisible(ids.isEmpty() ? 1 : ids.getFirst())
                              .withMinimumWidth(getWidth())
                              .withMaximumNumColumns(1)

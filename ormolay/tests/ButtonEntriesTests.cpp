@@ -65,15 +65,28 @@ juce::PropertySet item(const juce::String& text, bool deletable = false)
     return properties;
 }
 
-/** The open pop-up menu's window, or none. */
+/** The open pop-up menu in the component or below it, or none. */
+juce::Component* buttonEntriesMenuIn(juce::Component& component)
+{
+    if (auto* handler = component.getAccessibilityHandler();
+        handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+        return &component;
+    for (auto* child : component.getChildren())
+        if (child->isShowing())
+            if (auto* menu = buttonEntriesMenuIn(*child))
+                return menu;
+    return nullptr;
+}
+
+/** The open pop-up menu, a window of its own or inside the window of the button that opened it;
+    none when no menu is open. */
 juce::Component* findOpenMenu()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int index = 0; index < desktop.getNumComponents(); ++index)
         if (auto* window = desktop.getComponent(index); window != nullptr && window->isShowing())
-            if (auto* handler = window->getAccessibilityHandler();
-                handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
-                return window;
+            if (auto* menu = buttonEntriesMenuIn(*window))
+                return menu;
     return nullptr;
 }
 
@@ -133,6 +146,10 @@ const char* const entriesSkin = R"(<application><head><style>
   <list x="20px" y="80px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <scripted x="160px" y="20px" width="100px" height="24px" background-color="ff404040" color="ffffffff"/>
   <pop x="20px" y="140px" width="60px" height="24px" background-color="ff404040"/>
+  <edge x="264px" y="80px" width="36px" height="24px" background-color="ff404040" color="ffffffff"/>
+  <popMenu x="160px" y="140px" width="60px" height="24px" background-color="ff404040"/>
+  <menuBubble width="80px" height="36px" background-color="ff3060c0"/>
+  <inBubble width="60px" height="24px" background-color="ff404040" color="ffffffff"/>
   <bubble width="120px" height="60px" background-color="ff3060c0"/>
   <inside width="96px" height="36px" background-color="ffc03030"/>
 </style></head>
@@ -143,6 +160,8 @@ const char* const entriesSkin = R"(<application><head><style>
   </button>
   <button id="list" class="list" dataSource="data://test/entries"/>
   <button id="scripted" class="scripted" dataSource="data://test/scripted"/>
+  <button id="edge" class="edge"><option id="1">Edit</option><option id="2">Duplicate</option></button>
+  <button id="popMenu" class="popMenu"><popover class="menuBubble"><button id="inBubble" class="inBubble"><option id="1">Edit</option><option id="2">Duplicate</option></button></popover></button>
   <button id="pop" class="pop"><popover class="bubble"><block id="inside" class="inside"/></popover></button>
 </body></application>)";
 
@@ -218,6 +237,11 @@ protected:
             return menu != nullptr && !menu->getChildren().isEmpty()
                    && juce::Time::getMillisecondCounter() > opened + 400;
         });
+        // The toolkit can still believe the pointer's button down from the press that opened the
+        // menu: a menu inside the window would take the pointer's move onto an item for that
+        // button's release there and choose the item. The pointer's own state puts it right.
+        tarvelion::test::pumpUntil(
+            [] { return !juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); });
         return menu;
     }
     static void keepScreenshot(const char* name)
@@ -413,6 +437,53 @@ TEST_F(ButtonEntriesTest, AScriptsDataSourceFillsTheMenuWithHashedItemsInASubMen
     keepScreenshot("entries-scripted");
     tarvelion::test::xdotool("key Escape");
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !scripted->isMenuShowing(); }));
+}
+
+TEST_F(ButtonEntriesTest, AMenuOfAButtonAtTheWindowsRightEdgeOpensInsideTheWindow)
+{
+    auto* edge = button("edge");
+    ASSERT_NE(edge, nullptr);
+    auto* menu = openMenuOf(*edge);
+    ASSERT_NE(menu, nullptr);
+    keepScreenshot("entries-edge");
+    const auto inside = window->getScreenBounds();
+    EXPECT_TRUE(inside.contains(menu->getScreenBounds()))
+        << menu->getScreenBounds().toString() << " is not inside " << inside.toString();
+    EXPECT_GT(menu->getWidth(), edge->getWidth()) << "the menu is wider than its button";
+    tarvelion::test::xdotool("key Escape");
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !edge->isMenuShowing(); }));
+}
+
+TEST_F(ButtonEntriesTest, AMenuOfAButtonInAPopoverOpensInAWindowOfItsOwn)
+{
+    auto* pop = button("popMenu");
+    ASSERT_NE(pop, nullptr);
+    auto* box = pop->getPopover();
+    ASSERT_NE(box, nullptr);
+    releaseStaleButton();
+    const auto centre = pop->getScreenBounds().getCentre();
+    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
+    tarvelion::test::pump(50);
+    tarvelion::test::runXdotool({ "mousedown", "1" });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen(); }));
+    tarvelion::test::runXdotool({ "mouseup", "1" });
+    auto* inside = button("inBubble");
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        return inside->isShowing() && (juce::Time::getCurrentTime() - box->getShownTime()).inMilliseconds() > 250;
+    }));
+
+    // Inside the pop-over the menu would be cut down to the pop-over's size.
+    clickAt(inside->getScreenBounds().getCentre());
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return (menu = findOpenMenu()) != nullptr; }))
+        << "box open: " << box->isOpen() << " at " << box->getScreenBounds().toString() << ", button at "
+        << inside->getScreenBounds().toString();
+    keepScreenshot("entries-popover-menu");
+    EXPECT_TRUE(menu->isOnDesktop()) << "the menu lies inside the pop-over";
+    EXPECT_FALSE(box->getScreenBounds().contains(menu->getScreenBounds()));
+    tarvelion::test::xdotool("key Escape");
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return !inside->isMenuShowing(); }));
 }
 
 TEST_F(ButtonEntriesTest, ADeletableEntrysButtonAsksBeforeRemovingAndNeitherAnswerSelectsTheEntry)
