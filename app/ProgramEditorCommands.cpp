@@ -257,11 +257,16 @@ void ProgramEditor::chooseImportFiles()
                               if (chosen.isEmpty())
                                   return;
                               tarvelion_engine::ImportContext context;
-                              // The chosen paths are a job each, and one import for the user.
+                              // The chosen paths are one job's list, in the chooser's order, and one
+                              // import for the user: the files among them are written in
+                              // transactions of many files, not a commit each.
                               const tarvelion_engine::ImportChoice choice;
+                              juce::StringArray paths;
                               for (const auto& file : chosen)
                                   if (file.exists())
-                                      tarvelion_engine::importPath(asImportPath(file), context);
+                                      paths.add(asImportPath(file));
+                              if (!paths.isEmpty())
+                                  tarvelion_engine::importPath(paths.joinIntoString("|"), context);
                               tarvelion_engine::showImportReport(context);
                           });
 }

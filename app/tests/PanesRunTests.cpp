@@ -156,7 +156,32 @@ protected:
         risen.height = zone->height - 3;
         risen.width = zone->width - 2;
         risen = onScreen(risen);
-        const auto resting = shoot("resting.png");
+        // Beneath the zone at rest lies the strip along the window's bottom edge, which the
+        // collection, opened beside the grid as the import ends, lays out narrower: at rest the
+        // zone's area shows the strip of one layout or the other. Each shot once it holds still.
+        const auto settledShot = [&](const std::string& name) {
+            const auto before = shoot("before-" + name);
+            std::string shot;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    shot = shoot(name);
+                    const auto moved = differingShare(before, shot, risen);
+                    if (moved >= 0 && moved < 1e-9)
+                        return true;
+                    runAndRead("cp '" + shot + "' '" + before + "'");
+                    return false;
+                },
+                30000))
+                << name << " does not hold still";
+            return shot;
+        };
+        const auto page = pageShown();
+        evaluateInSkin("showPage('sampleCollection')");
+        ASSERT_TRUE(waitFor([] { return shows("sampleCollection"); }, 30000));
+        const auto restingBesideTheCollection = settledShot("resting-collection.png");
+        evaluateInSkin("showPage('" + page + "')");
+        ASSERT_TRUE(waitFor([] { return !shows("sampleCollection"); }, 30000));
+        const auto resting = settledShot("resting.png");
 
         const std::string folder = home + "/import";
         runAndRead("mkdir -p '" + folder + "' && sox -n -r 48000 -c 2 -b 16 '" + folder
@@ -181,13 +206,16 @@ protected:
         EXPECT_GT(differingShare(resting, shoot("now.png"), risen), 0.9);
 
         hold.release();
+        double besideTheCollection = 0;
         EXPECT_TRUE(waitFor(
             [&] {
-                share = differingShare(resting, shoot("now.png"), risen);
-                return share >= 0 && share < 0.01;
+                const auto now = shoot("now.png");
+                share = differingShare(resting, now, risen);
+                besideTheCollection = differingShare(restingBesideTheCollection, now, risen);
+                return (share >= 0 && share < 0.01) || (besideTheCollection >= 0 && besideTheCollection < 0.01);
             },
             60000))
-            << share << " of the zone's pixels still differ";
+            << share << " of the zone's pixels still differ (" << besideTheCollection << " beside the collection)";
         EXPECT_TRUE(
             pollUntil([&] { return query("select name from sampleTracks order by name") == "Held\nOne\n"; }, 30000))
             << query("select name from sampleTracks order by name");

@@ -204,10 +204,10 @@ bool importSingleFile(const juce::File& file, ImportContext& context)
 
 namespace
 {
-/** One entry of a folder walk, as importSingleFile takes it: a media file goes to the queue to be
-    read beside the others, a path the import cannot take to the queue's failed list at its turn; a
-    document or an archive is imported at once, after what was queued before it. What is not a
-    regular file is listed with the reason at once, unopened. */
+/** One entry of a folder walk or of an import's path list, as importSingleFile takes it: a media
+    file goes to the queue to be read beside the others, a path the import cannot take to the
+    queue's failed list at its turn; a document or an archive is imported at once, after what was
+    queued before it. What is not a regular file is listed with the reason at once, unopened. */
 void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImportQueue& queue)
 {
     const auto path = entry.getFullPathName();
@@ -223,6 +223,7 @@ void importFolderEntry(const juce::File& entry, ImportContext& context, MediaImp
     if (extension == ".json" || (isFile && isPackArchiveName(extension)))
     {
         queue.flush();
+        context.setProgressText(juce::translate("Importing ") + entry.getFileNameWithoutExtension());
         importSingleFile(entry, context);
     }
     else if (isFile && isImportableMediaFile(entry))
@@ -486,19 +487,29 @@ juce::ThreadPoolJob::JobStatus ImportPathJob::runJob()
 {
     context.job = this;
     importMarkRunning(true);
-    for (const auto& piece : splitImportPaths(paths))
     {
-        if (context.isCancelled())
-            break;
-        const auto file = importFileOfPiece(piece);
-        context.setProgressText(juce::translate("Importing ") + file.getFileNameWithoutExtension());
-        // A missing path is reported and the others are still imported.
-        if (file == juce::File() || !file.exists())
-            context.addFailedFile(piece.trim().unquoted(), "No such file or folder");
-        else if (file.isDirectory())
-            importFolder(file, context);
-        else
-            importSingleFile(file, context);
+        // The listed media files go through one queue, as a folder's do: read beside each other and
+        // written in the list's order in transactions of many files, not a commit each. A folder, a
+        // document or an archive is imported after the files listed before it.
+        MediaImportQueue queue(context);
+        for (const auto& piece : splitImportPaths(paths))
+        {
+            if (context.isCancelled())
+                break;
+            const auto file = importFileOfPiece(piece);
+            // A missing path is reported and the others are still imported.
+            if (file == juce::File() || !file.exists())
+                queue.addFailedPath(piece.trim().unquoted(), "No such file or folder");
+            else if (file.isDirectory())
+            {
+                queue.flush();
+                context.setProgressText(juce::translate("Importing ") + file.getFileNameWithoutExtension());
+                importFolder(file, context);
+            }
+            else
+                importFolderEntry(file, context, queue);
+        }
+        queue.flush();
     }
 
     if (!context.isCancelled())

@@ -111,7 +111,8 @@ private:
     juce::int64 trackId;
 };
 
-/** The import job: each listed path in order, then the pack load or the pad placement once, on
+/** The import job: each listed path in order (the listed media files read and written as a
+    folder's are, in transactions of many files), then the pack load or the pad placement once, on
     the message thread. */
 class ImportPathJob final : public juce::ThreadPoolJob
 {

@@ -435,6 +435,28 @@ TEST_F(FolderImportTest, RowsGoInTheFilesOrderInBatchesAndWhatWasReadBeforeAStal
     EXPECT_EQ(sql("SELECT count(*) FROM sampleTracks WHERE filePath LIKE '" + stalled.getFullPathName() + "/%';"), "6");
 }
 
+// Files chosen one by one (the chooser's list, a path each): written in the list's order in
+// transactions of many files, as a folder's are; a missing one is left out.
+TEST_F(FolderImportTest, AListOfChosenFilesIsWrittenInItsOrderInTransactionsOfManyFiles)
+{
+    const auto wavs = scratch.getChildFile("chosen");
+    samples::test::makeWavFolder(wavs, 250);
+    juce::StringArray chosen;
+    for (const auto& file : wavs.findChildFiles(juce::File::findFiles, false, "*.wav"))
+        chosen.insert(0, file.getFullPathName()); // not the folder's order
+    chosen.insert(100, scratch.getChildFile("missing.wav").getFullPathName());
+    samples::test::StatementTrace trace(samples::Collection::getInstance().getDatabase()->getConnection().getHandle());
+    juce::ThreadPool pool(1);
+    pool.addJob(new tarvelion_engine::ImportPathJob(chosen.joinIntoString("|"), ImportContext()), true);
+    ASSERT_TRUE(tarvelion::test::pollUntil([&] { return pool.getNumJobs() == 0; }, 120000));
+    chosen.remove(100);
+    EXPECT_EQ(sql("SELECT group_concat(filePath, '|') FROM (SELECT filePath FROM sampleTracks ORDER BY id);"),
+              chosen.joinIntoString("|"));
+    const auto transactions = trace.count("BEGIN");
+    EXPECT_GE(transactions, 3);
+    EXPECT_LT(transactions, 250 / 2);
+}
+
 TEST_F(FolderImportTest, AnImportJobStoppedWhileItWaitsLeavesOutEveryFileNotYetWritten)
 {
     // Five files, one whose opening the test holds, and twenty more behind it that the readers may
