@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tarvelion_engine
 {
@@ -66,11 +67,8 @@ GroupAudioProcessor::GroupAudioProcessor(const juce::String& name, int index, in
     for (int k = 1; k <= padCount; ++k)
     {
         ownedPads.push_back(std::make_unique<PadAudioProcessor>(name + "Pad" + juce::String(k), !drumming));
-        // Pads launched together at one tempo stretch in step; each column's stretchers compute
-        // at their own point of the hop cycle, so the columns' hops fall in different blocks. The
-        // golden ratio's multiples spread the first columns of a pack of any width.
         if (!drumming)
-            ownedPads.back()->setStretchPhase((float) std::fmod(index * 0.6180339887498949, 1.0));
+            ownedPads.back()->setStretchPhase(stretchPhaseOf(index, grid_layout::padColumns()));
         pads.push_back(ownedPads.back().get());
     }
     rowCount = activePads = (int) pads.size();
@@ -84,6 +82,20 @@ GroupAudioProcessor::GroupAudioProcessor(const juce::String& name, int index, in
 }
 
 GroupAudioProcessor::~GroupAudioProcessor() = default;
+
+float GroupAudioProcessor::stretchPhaseOf(int column, int columns)
+{
+    // Pads launched together at one tempo stretch in step; each column's stretchers compute at
+    // their own point of the hop cycle, so the columns' hops fall in different blocks. The golden
+    // ratio's multiples spread the first columns as well, but leave some of a pack's phases close
+    // enough together that two more than half of the pack meet in one block now and then.
+    if (columns < 2 || column < 0)
+        return 0.0f;
+    int stride = 3;
+    while (std::gcd(stride, columns) != 1)
+        ++stride;
+    return (float) ((column % columns) * stride % columns) / (float) columns;
+}
 
 void GroupAudioProcessor::prepareToPlay(double rate, int maximumBlockSize)
 {

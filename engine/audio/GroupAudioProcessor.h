@@ -68,6 +68,16 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     int getColumnIndex() const noexcept { return columnIndex; }
+
+    /** The look-ahead phase (platform::stretch::TimeStretchKit::setLookAheadPhase) of the stretchers
+        of pad column columnIndex of padColumns: the pack's evenly spaced phases k / padColumns, taken
+        in steps of a stride prime to the width, so that the first few columns lie far apart and the
+        whole pack leaves no two phases closer than 1 / padColumns. A stretcher computes a hop in
+        about every other block (its hops a little shorter than two blocks); columns launched
+        together at one tempo then never leave more than half of them and one more computing in one
+        block. */
+    static float stretchPhaseOf(int columnIndex, int padColumns);
+
     bool isDrummingColumn() const noexcept { return drumming; }
 
     // Pads.

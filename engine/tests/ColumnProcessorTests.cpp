@@ -1,9 +1,11 @@
 #include "engine/audio/AudioBufferReader.h"
 #include "engine/audio/ColumnFilterSheet.h"
 #include "engine/audio/GroupAudioProcessor.h"
+#include "engine/audio/PadAudioProcessor.h"
 #include "engine/session/MixerChannel.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "fx/presets/TweakSheetModel.h"
+#include "platform/stretch/TimeStretchKit.h"
 #include "qorv/readers/ExtendedAudioFormatReader.h"
 #include "qorv/sources/MediaSource.h"
 #include "tests/MessageLoop.h"
@@ -11,6 +13,10 @@
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -379,6 +385,62 @@ TEST(ColumnProcessor, TheFilterSheetHasItsHeaderAndChecksumAndNamesOnlyTweaksOfT
     for (const auto& record : model.getRecords())
         EXPECT_GE(column.getFilterMacro().findTweak(record.name), 0) << record.name;
     EXPECT_DOUBLE_EQ(column.getFilterMacro().getTweak(column.getFilterMacro().findTweak("Amount")).getValue(1), 0.395);
+}
+
+TEST(ColumnProcessor, ThePacksStretchersLaunchedTogetherLeaveAtMostHalfAndOneMoreComputingInABlock)
+{
+    // A pack's columns each play a loop at one tempo (120 BPM loops at 125), launched together:
+    // every stretcher computes a hop in about every other block, so half the pack computes in each
+    // block at best. Driven in pieces of 8 frames, as a playing pad asks for its blocks.
+    constexpr int block = 256, piece = 8, blocks = 400, settled = 100;
+    for (int columns : { 8, 10 })
+    {
+        SCOPED_TRACE(testing::Message() << columns << " columns");
+        std::vector<std::unique_ptr<platform::stretch::TimeStretchKit>> kits;
+        for (int c = 0; c < columns; ++c)
+        {
+            kits.push_back(
+                platform::stretch::TimeStretchKit::create(block, 2, 48000.0f, PadPlayer::defaultStretchMode, 0.1f));
+            ASSERT_NE(kits.back(), nullptr);
+            const float phase = GroupAudioProcessor::stretchPhaseOf(c, columns);
+            EXPECT_GE(phase, 0.0f);
+            EXPECT_LT(phase, 1.0f);
+            kits.back()->setLookAheadPhase(phase);
+            float pitch = 1.0f;
+            kits.back()->setFactors(pitch, 120.0f / 125.0f);
+        }
+        std::vector<float> in((size_t) kits.front()->getMaxFramesNeeded()), left(piece), right(piece);
+        std::vector<long long> read((size_t) columns, 0);
+        int most = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            int computing = 0;
+            for (int c = 0; c < columns; ++c)
+            {
+                auto& kit = *kits[(size_t) c];
+                bool computed = false;
+                for (int done = 0; done < block; done += piece)
+                {
+                    const int n = kit.framesNeeded(piece);
+                    ASSERT_GE(n, 0);
+                    ASSERT_LE(n, (int) in.size());
+                    for (int i = 0; i < n; ++i)
+                        in[(size_t) i] = 0.3f * (float) std::sin(0.0287 * (double) (read[(size_t) c] + i));
+                    read[(size_t) c] += n;
+                    const float* ins[] { in.data(), in.data(), nullptr };
+                    float* outs[] { left.data(), right.data(), nullptr };
+                    ASSERT_EQ(kit.process(ins, n, outs, piece), 0);
+                    computed = computed || kit.getFramesMadeInLastProcess() > 0;
+                }
+                computing += computed ? 1 : 0;
+            }
+            if (b >= settled)
+                most = std::max(most, computing);
+        }
+        for (const auto& kit : kits)
+            EXPECT_EQ(kit->getUnderruns(), 0);
+        EXPECT_LE(most, columns / 2 + 1);
+    }
 }
 } // namespace
 } // namespace tarvelion_engine
