@@ -4,6 +4,7 @@
 #include "app/src/ColorProviders.h"
 #include "ormolay/style/LookAndFeelCatalog.h"
 #include "ormolay/style/PaintCache.h"
+#include "plinth/widgets/FocusedCaret.h"
 
 namespace tarvelion_program
 {
@@ -33,6 +34,11 @@ ZvxLookAndFeel::createGraphicsContext(const juce::Image& image, juce::Point<int>
 }
 
 void ZvxLookAndFeel::playAlertSound() {}
+
+juce::CaretComponent* ZvxLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return plinth::FocusedCaret::create(keyFocusOwner);
+}
 
 void ZvxLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                           bool isMouseOver, bool isButtonDown)

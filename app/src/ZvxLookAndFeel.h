@@ -29,6 +29,8 @@ public:
                                                                          const juce::RectangleList<int>& clip) override;
     /** Silent: alert windows and refused clicks make no sound. */
     void playAlertSound() override;
+    /** A caret that blinks only while its editor has the focus (plinth::FocusedCaret). */
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     /** One flat rounded fill, outlined in a brighter colour only while an enabled button is
         hovered or held. */
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,

@@ -5,6 +5,7 @@
 #include "ormolay/components/TimedRepainter.h"
 #include "ormolay/layout/LayoutManager.h"
 #include "ormolay/scripting/GuiActionManager.h"
+#include "plinth/widgets/FocusedCaret.h"
 
 namespace ormolay
 {
@@ -17,6 +18,16 @@ public:
     juce::String filterNewText(juce::TextEditor&, const juce::String& newInput) override
     {
         return StylableEditComponent::filterTempoText(newInput);
+    }
+};
+
+/** The field's look: its caret blinks only while the field has the focus. */
+class EditFieldLookAndFeel : public juce::LookAndFeel_V3
+{
+public:
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override
+    {
+        return plinth::FocusedCaret::create(keyFocusOwner);
     }
 };
 } // namespace
@@ -91,7 +102,7 @@ void StylableEditComponent::readParams(const juce::XmlElement& element)
 void StylableEditComponent::applyStyle(const LayoutComponentStyle& style, SkinSource* source, bool repaintNow)
 {
     // The editor lets go of the old look before it is deleted.
-    auto fresh = std::make_unique<juce::LookAndFeel_V3>();
+    auto fresh = std::make_unique<EditFieldLookAndFeel>();
     fontHeight = style.fontHeight;
     fresh->setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
     // Without a background of its own the field shows what lies under it, as a label does: the

@@ -39,7 +39,7 @@ MutualisedTimer* MutualisedTimer::getInstanceWithoutCreating() noexcept
 
 MutualisedTimer::~MutualisedTimer()
 {
-    stopTimer();
+    tick.reset();
     const std::lock_guard<std::mutex> guard(mutualisedTimerInstanceLock);
     if (mutualisedTimerInstance == this)
         mutualisedTimerInstance = nullptr;
@@ -51,8 +51,13 @@ void MutualisedTimer::addTimer(juce::Timer* timer)
         const std::lock_guard<std::mutex> guard(lock);
         timers.insert(timer);
     }
-    if (!isTimerRunning())
-        startTimer(intervalMs);
+    if (tick == nullptr)
+    {
+        // The first tick comes a whole interval after the first subscriber, as a timer's would.
+        relayTicks = 0;
+        tick = std::make_unique<realtime::AudioToMessageRelay::Client>([this] { onRelayTick(); },
+                                                                       realtime::AudioToMessageRelay::Mode::everyTick);
+    }
 }
 
 void MutualisedTimer::removeTimer(juce::Timer* timer)
@@ -63,9 +68,18 @@ void MutualisedTimer::removeTimer(juce::Timer* timer)
         timers.erase(timer);
         none = timers.empty();
     }
-    // Nothing animates: no tick until something does again.
+    // Nothing animates: no tick until something does again (the relay allows it inside the tick).
     if (none)
-        stopTimer();
+        tick.reset();
+}
+
+void MutualisedTimer::onRelayTick()
+{
+    static_assert(intervalMs % realtime::AudioToMessageRelay::intervalMs == 0);
+    if (++relayTicks < intervalMs / realtime::AudioToMessageRelay::intervalMs)
+        return;
+    relayTicks = 0;
+    timerCallback();
 }
 
 bool MutualisedTimer::isSubscribed(juce::Timer* timer) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "ormolay/components/ComponentAdditionalBehaviour.h"
 #include "ormolay/style/BackgroundPainter.h"
 #include "ormolay/style/BorderPainter.h"
@@ -16,10 +17,13 @@
 
 namespace ormolay
 {
-/** One 50 ms timer on the message thread shared by every progress display, so that a body full
-    of meters costs one timer. Subscribers are ticked outside the lock, so a tick may unsubscribe
-    its own timer (or another). Made on first use, deleted at shutdown. */
-class MutualisedTimer : public juce::Timer, public juce::DeletedAtShutdown
+/** One 50 ms tick on the message thread shared by every progress display, so that a body full
+    of meters costs one tick. It rides every fifth of the audio-to-message relay's ticks, which the
+    window's refresh runs beside, rather than a timer of its own: a value changing a few times a
+    second would otherwise start, fire and stop a timer pass of its own each time. Subscribers are
+    ticked outside the lock, so a tick may unsubscribe its own timer (or another). Made on first
+    use, deleted at shutdown. Subscribed and unsubscribed on the message thread. */
+class MutualisedTimer : public juce::DeletedAtShutdown
 {
 public:
     static constexpr int intervalMs = 50;
@@ -30,19 +34,24 @@ public:
 
     /** Subscribes the timer and starts ticking when it was not. */
     void addTimer(juce::Timer* timer);
-    /** Unsubscribes; the shared timer stops with the last subscriber. */
+    /** Unsubscribes; the shared tick stops with the last subscriber. */
     void removeTimer(juce::Timer* timer);
     bool isSubscribed(juce::Timer* timer) const;
     int getNumSubscribers() const;
+    /** Whether the relay's ticks are counted for the subscribers. */
+    bool isTicking() const noexcept { return tick != nullptr; }
 
     /** Ticks a copy of the subscriber set. */
-    void timerCallback() override;
+    void timerCallback();
 
 private:
     MutualisedTimer() = default;
+    void onRelayTick();
 
     std::set<juce::Timer*> timers;
     mutable std::mutex lock;
+    std::unique_ptr<realtime::AudioToMessageRelay::Client> tick;
+    int relayTicks = 0;
 };
 
 /** The skin's "progress": a spinner, pulsing bars, a sine, a ring or pie, level meters with

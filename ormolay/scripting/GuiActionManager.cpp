@@ -370,10 +370,19 @@ GuiActionManager::GuiActionManager()
     displayChanged();
     // The framework tells no display changes: the desktop's displays are compared twice a second.
     juce::Timer::startTimer(500);
+    // A poll rather than a request: applying the states may run a loop of its own, and the relay's
+    // ticks inside it go on (AudioToMessageRelay::Mode::everyTick).
+    stateTick = std::make_unique<realtime::AudioToMessageRelay::Client>(
+        [this] {
+            if (statesQueued.exchange(false, std::memory_order_acq_rel))
+                processChangedStates();
+        },
+        realtime::AudioToMessageRelay::Mode::everyTick);
 }
 
 GuiActionManager::~GuiActionManager()
 {
+    stateTick.reset();
     // A script waiting on the message thread gives up, so that its job can end.
     messageThreadCalls->close();
     selectionWatchers.clear();
@@ -402,7 +411,6 @@ GuiActionManager::~GuiActionManager()
         stateQueueA.clear();
         stateQueueB.clear();
     }
-    stateThread.reset();
     GuiActionManagerHolder::forget(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "control/AliasTranslator.h"
 #include "control/ControlCenter.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
@@ -24,20 +25,6 @@ namespace ormolay
 class DataSourceBase;
 class LayoutManager;
 class GuiActionManager;
-
-/** Wakes the message thread for the control states the action manager queued: each notify gives
-    one asynchronous update (coalesced by the framework), which applies every queued state. */
-class ChangedStateThread : public juce::Thread, private juce::AsyncUpdater
-{
-public:
-    explicit ChangedStateThread(GuiActionManager& owner);
-    ~ChangedStateThread() override;
-    void run() override;
-
-private:
-    void handleAsyncUpdate() override;
-    GuiActionManager& manager;
-};
 
 /** Binds component events to the skin's scripts and control addresses, and hosts the skin's
     JavaScript: one V8 isolate and context, used only by the one thread of its pool, where every
@@ -360,7 +347,10 @@ private:
     std::deque<control::ControlState> stateQueueA, stateQueueB;
     std::deque<control::ControlState>* drainingStates = &stateQueueA;
     std::deque<control::ControlState>* fillingStates = &stateQueueB;
-    std::unique_ptr<ChangedStateThread> stateThread;
+    // Raised with a queued state; the relay's tick on the message thread applies the queue (in the
+    // pass the window's refresh runs in, rather than a wake-up of the message thread of its own).
+    std::atomic<bool> statesQueued { false };
+    std::unique_ptr<realtime::AudioToMessageRelay::Client> stateTick;
     std::atomic<int> monitorCount { 0 };
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning

@@ -5,35 +5,6 @@
 
 namespace ormolay
 {
-// --- the thread that wakes the message thread ---------------------------------------------------
-
-ChangedStateThread::ChangedStateThread(GuiActionManager& owner)
-    : juce::Thread("GuiActionManager::stateChangeThread"), manager(owner)
-{
-    startThread();
-}
-
-ChangedStateThread::~ChangedStateThread()
-{
-    signalThreadShouldExit();
-    notify();
-    stopThread(5000);
-    cancelPendingUpdate();
-}
-
-void ChangedStateThread::run()
-{
-    while (!threadShouldExit())
-    {
-        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-            return;
-        triggerAsyncUpdate();
-        wait(-1);
-    }
-}
-
-void ChangedStateThread::handleAsyncUpdate() { manager.processChangedStates(); }
-
 // --- states ---------------------------------------------------------------------------------------
 
 void GuiActionManager::stateChanged(const control::ControlCenter*, const control::ControlState& state)
@@ -54,10 +25,7 @@ void GuiActionManager::stateChanged(const control::ControlCenter*, const control
         return;
     const juce::ScopedLock guard(stateLock);
     fillingStates->push_back(state);
-    if (stateThread == nullptr)
-        stateThread = std::make_unique<ChangedStateThread>(*this);
-    else
-        stateThread->notify();
+    statesQueued.store(true, std::memory_order_release);
 }
 
 void GuiActionManager::processChangedStates()

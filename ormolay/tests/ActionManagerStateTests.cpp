@@ -112,6 +112,23 @@ TEST_F(ActionManagerStateTest, StatesFromAnotherThreadReachTheBoundButtonAndTheH
     EXPECT_TRUE(pad()->getToggleState()) << "the last of the three";
 }
 
+TEST_F(ActionManagerStateTest, AStateFromAnotherThreadIsAppliedOnTheRelaysTickWithoutAMessageOfItsOwn)
+{
+    // The state-out thread hands the states over; the next relay tick on the message thread (the
+    // pass the window refreshes in) applies them, so a running clock's states wake nothing else.
+    ASSERT_NE(pad(), nullptr);
+    ASSERT_FALSE(pad()->getToggleState());
+    std::thread worker([&] {
+        manager->getGuiActionManager()->stateChanged(
+            &centre, ControlState(recorder.addressOf("logic"), ControlValue::logic(true)));
+    });
+    tarvelion::test::ThreadJoiner joiner(worker);
+    worker.join();
+    EXPECT_FALSE(pad()->getToggleState()) << "not applied on the other thread";
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_TRUE(pad()->getToggleState());
+}
+
 TEST_F(ActionManagerStateTest, HandlersGetEachValueTypedAsItsControlsTypeAndBroadcastsAreLeftOut)
 {
     DeveloperConsole::getInstance().clear();

@@ -188,12 +188,24 @@ TEST_F(ProgressComponentTest, ABusyIndicatorDrawsANewFrameOnEverySharedTickAndAV
     shared.timerCallback();
     EXPECT_FALSE(shared.isSubscribed(&busy.component));
     EXPECT_FALSE(busy.component.isAnimating());
-    EXPECT_FALSE(shared.isTimerRunning()) << "nothing animates: no tick";
+    EXPECT_FALSE(shared.isTicking()) << "nothing animates: no tick";
     busy.component.setControlValue({}, ControlValue::normal(0.75));
     EXPECT_TRUE(shared.isSubscribed(&busy.component));
-    EXPECT_TRUE(shared.isTimerRunning());
+    EXPECT_TRUE(shared.isTicking());
     shared.timerCallback();
     EXPECT_FALSE(shared.isSubscribed(&busy.component));
+
+    // The shared tick is every fifth of the relay's ticks, in their pass rather than one of its own.
+    const auto before = busy.snapshot();
+    busy.component.setControlValue({}, ControlValue::normal(0.5));
+    constexpr int relayTicksPerTick = MutualisedTimer::intervalMs / realtime::AudioToMessageRelay::intervalMs;
+    for (int tick = 1; tick < relayTicksPerTick; ++tick)
+        realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_TRUE(shared.isSubscribed(&busy.component)) << "before the fifth relay tick";
+    realtime::AudioToMessageRelay::deliverPending();
+    EXPECT_FALSE(shared.isSubscribed(&busy.component)) << "ticked on the fifth relay tick";
+    EXPECT_FALSE(shared.isTicking());
+    EXPECT_FALSE(sameImage(before, busy.snapshot()));
 
     // Not showing: the value is kept without animating.
     Progress hidden({ { "style", "Circle" } });
