@@ -130,7 +130,9 @@ void StateDelivery::run()
             listeners.callEach(round, [&](StateChangeListener& listener) { listener.stateChanged(&centre, state); });
         }
         batch.clear();
-        thread->wait(1); // lets a burst of posts gather into the next batch
+        // Lets a burst of posts gather into the next batch: a sleep that their notices do not cut
+        // short (a wait would end at the next post's, and each post would wake the thread again).
+        juce::Thread::sleep(1);
     }
 }
 } // namespace control::centre

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -81,6 +82,45 @@ TEST_F(StateDeliveryTest, EveryStateArrivesInPostingOrderOnTheStateOutThread)
         EXPECT_EQ(received[size_t(i)].state.value, ControlValue::normal(i / double(count)));
         EXPECT_EQ(received[size_t(i)].threadName, ControlCenter::stateOutThreadName);
     }
+}
+
+// A steady stream of posts (a state every 20 us for 40 ms, as playing pads' positions and meters
+// post) wakes the state-out thread about once a millisecond, each wake taking what gathered, not
+// once for each post: on cores shared with the audio threads every wake takes a turn from them.
+TEST_F(StateDeliveryTest, AStreamOfPostsWakesTheOutThreadOnceABatch)
+{
+    std::vector<std::unique_ptr<FakeColumn>> columns;
+    startUp(columns, 2);
+    const auto fader = columns[1]->volumeAddress;
+    ASSERT_TRUE(pumpUntil([] { return hasThreadNamed(ControlCenter::stateOutThreadName); }));
+    const auto wakes = [] {
+        long total = 0;
+        for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+            if (task.getChildFile("comm").loadFileAsString().trim() == ControlCenter::stateOutThreadName)
+                for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
+                    if (line.startsWith("voluntary_ctxt_switches:"))
+                        total += line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+        return total;
+    };
+    constexpr int count = 2000;
+    const long before = wakes();
+    std::thread poster([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+        {
+            while (std::chrono::steady_clock::now() < next) {}
+            next += std::chrono::microseconds(20);
+            centre.postState(state(fader, ControlValue::normal(i / double(count))));
+        }
+    });
+    tarvelion::test::ThreadJoiner joiner(poster);
+    poster.join();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.size() >= count; }));
+    const long woken = wakes() - before;
+    EXPECT_LT(woken, count / 5) << woken << " wakes for " << count << " posts";
+    const auto received = recorder.get();
+    ASSERT_EQ(received.size(), size_t(count));
+    EXPECT_EQ(received.back().state.value, ControlValue::normal((count - 1) / double(count)));
 }
 
 TEST_F(StateDeliveryTest, StatesOfDisabledOrUnknownControlsAreDropped)

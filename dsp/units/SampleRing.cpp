@@ -1,6 +1,7 @@
 #include "dsp/units/SampleRing.h"
 
 #include "dsp/qdp/VectorOps.h"
+#include "dsp/units/PageTouch.h"
 
 #include <algorithm>
 
@@ -20,6 +21,14 @@ void SampleRing::release()
     storage.release();
     capacity = writePosition = 0;
     length[0] = length[1] = position[0] = position[1] = available[0] = available[1] = 0;
+}
+
+void SampleRing::touch() noexcept
+{
+    // The channels lie one after another in one block, each stride samples apart.
+    if (storage.getNumChannels() > 0 && storage.getNumSamples() > 0)
+        touchPages(storage.getChannel(0), static_cast<size_t>(storage.getNumChannels())
+                                              * static_cast<size_t>(storage.getStride()) * sizeof(float));
 }
 
 void SampleRing::write(const float* const* source, int32_t n)

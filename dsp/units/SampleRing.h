@@ -22,6 +22,9 @@ public:
     bool setSize(int32_t numChannels, int32_t numSamples);
     /** Frees the storage and zeroes every counter. */
     void release();
+    /** Off the audio thread: every page of the storage made present (touchPages), its samples and
+        counters kept. */
+    void touch() noexcept;
 
     /** Copies n samples of every channel at the write position (split at the capacity); a
         reader with more than the ring holds unread restarts at the oldest sample. */

@@ -1,5 +1,7 @@
 #include "foundation/realtime/AudioWorkerPool.h"
 
+#include "foundation/realtime/ShortSlice.h"
+
 #include <algorithm>
 
 #include <chrono>
@@ -194,6 +196,8 @@ private:
             pool.refused.store(true, std::memory_order_relaxed);
         // A nice value below the current one needs a right the process may lack: then it stays.
         setpriority(PRIO_PROCESS, (id_t) tid, wanted.priority);
+        // Policy changes put the default slice back: the short one goes on after them.
+        takeShortSlice();
 #endif
     }
 

@@ -2,6 +2,8 @@
 
 #include "platform/realtime/RealtimeKit.h"
 
+#include "foundation/realtime/ShortSlice.h"
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -68,6 +70,10 @@ bool RealtimeBroker::askForAudioThread(int priority) noexcept
 {
 #if JUCE_LINUX
     const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    // At the normal policy (until the service grants more, or for good) the audio thread runs with
+    // the short slice, as its column threads do.
+    if (policy == SCHED_OTHER)
+        realtime::takeShortSlice();
     // A thread the sound server made real-time keeps what it was given; a process with the right to
     // real-time leaves the choice to the server.
     if (policy == SCHED_FIFO || policy == SCHED_RR || RealtimeKit::mayTakeRealtimeItself())

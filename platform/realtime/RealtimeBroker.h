@@ -29,9 +29,9 @@ public:
     ~RealtimeBroker() override;
 
     /** On the audio thread, at the device's first block: where the thread runs at the normal policy
-        and the process may not take a real-time policy itself, asks the service for priority (at
-        most the service's maximum) on the thread's behalf. Returns whether it asked. Never blocks,
-        locks or allocates. */
+        it takes the short slice (realtime::takeShortSlice), and where the process may not take a
+        real-time policy itself, asks the service for priority (at most the service's maximum) on
+        the thread's behalf. Returns whether it asked. Never blocks, locks or allocates. */
     bool askForAudioThread(int priority) noexcept;
     /** Any thread, when a device starts: its first askForAudioThreadOnce asks. */
     void deviceStarts() noexcept { audioThreadPending.store(true, std::memory_order_relaxed); }

@@ -1,4 +1,5 @@
 #include "foundation/realtime/AudioWorkerPool.h"
+#include "foundation/realtime/ShortSlice.h"
 #include "platform/realtime/RealtimeBroker.h"
 #include "platform/realtime/RealtimeKit.h"
 #include "tests/ThreadJoiner.h"
@@ -403,15 +404,21 @@ TEST(RealtimeBroker, WithoutABusTheThreadsKeepTheNormalPolicyAndTheLogSaysWhy)
             lines.add(line);
         });
         const bool mayItself = RealtimeKit::mayTakeRealtimeItself();
-        std::atomic<bool> askedWithRight { true }, askedWithout { false }, dropped { false };
+        std::atomic<bool> askedWithRight { true }, askedWithout { false }, dropped { false }, sliced { false };
+        std::atomic<uint64_t> sliceAfterAsking { 0 };
         std::thread caller([&] {
             askedWithRight = broker.askForAudioThread(20);
+            // Meanwhile, at the normal policy, the audio thread runs with the short slice.
+            sliceAfterAsking = realtime::sliceOfThisThread();
+            sliced = realtime::takeShortSlice();
             if ((dropped = realtimeKitDropRight()))
                 askedWithout = broker.askForAudioThread(20);
         });
         tarvelion::test::ThreadJoiner joiner(caller);
         caller.join();
         EXPECT_EQ(askedWithRight.load(), !mayItself);
+        if (sliced)
+            EXPECT_EQ(sliceAfterAsking.load(), realtime::shortSliceNanoseconds);
         ASSERT_TRUE(dropped);
         EXPECT_TRUE(askedWithout);
         EXPECT_TRUE(realtimeKitPollUntil([&] {

@@ -1,5 +1,7 @@
 #include "qorv/control/MiniFxInputTap.h"
 
+#include "dsp/units/PageTouch.h"
+
 #include <algorithm>
 
 namespace qorv
@@ -9,6 +11,12 @@ void MiniFxInputTap::prepare(double sampleRate)
     const int length = static_cast<int>(sampleRate * historyMs / 1000.0);
     history.setSize(2, juce::jmax(0, length));
     historyBuffer.setSize(2, juce::jmax(1, length));
+    // The audio thread writes the history from the first block on and reads it back whole for a
+    // tail's pre-roll: their pages are mapped here, not by a fault in a block.
+    history.touch();
+    for (int c = 0; c < historyBuffer.getNumChannels(); ++c)
+        audio::touchPages(historyBuffer.getWritePointer(c),
+                          static_cast<size_t>(historyBuffer.getNumSamples()) * sizeof(float));
     blockChannels[0] = blockChannels[1] = nullptr;
     silentRun = 0;
 }

@@ -25,6 +25,7 @@ AsynchronousAudioFormatReader::~AsynchronousAudioFormatReader()
     for (auto* r : readyRequests)
         freeRequest(r);
     pendingRequests.clear();
+    pendingCount.store(0, std::memory_order_release);
     readyRequests.clear();
 }
 
@@ -53,8 +54,12 @@ bool AsynchronousAudioFormatReader::readSamples(int* const* destChannels, int nu
     {
         ok = source->readSamples(destChannels, numDestChannels, offset, start, numSamples);
     }
-    if (auto* t = SharedAsynchronousAudioFormatReaderThread::getInstanceWithoutCreating())
-        t->wakeUp();
+    // Only a request that waits (for a range the cache had not reached) has anything to take up
+    // again after a read; otherwise the thread sleeps on, and the reader (the audio thread, block
+    // by block) takes no lock of the thread's.
+    if (pendingCount.load(std::memory_order_acquire) > 0)
+        if (auto* t = SharedAsynchronousAudioFormatReaderThread::getInstanceWithoutCreating())
+            t->wakeUp();
     return ok;
 }
 
@@ -71,6 +76,7 @@ void AsynchronousAudioFormatReader::requestRead(ReadCallback* callback, juce::in
     r->pool = &t->getBufferPool();
     r->callback = callback;
     pendingRequests.push_back(r);
+    pendingCount.store((int) pendingRequests.size(), std::memory_order_release);
 
     if (sourceIsCached && readNextBlock())
         return;
@@ -166,6 +172,7 @@ bool AsynchronousAudioFormatReader::readNextBlock()
     }
 
     pendingRequests.remove(r);
+    pendingCount.store((int) pendingRequests.size(), std::memory_order_release);
     readyRequests.push_back(r);
     triggerDelivery();
     return true;
@@ -232,6 +239,7 @@ void AsynchronousAudioFormatReader::handleAsyncUpdate()
         {
             readyRequests.remove(r);
             pendingRequests.push_back(r);
+            pendingCount.store((int) pendingRequests.size(), std::memory_order_release);
             readNextBlock();
         }
     }

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <list>
 #include <vector>
 
@@ -85,6 +86,7 @@ private:
     juce::CriticalSection readLock;
     juce::CriticalSection requestLock;
     std::list<Request*> pendingRequests;
+    std::atomic<int> pendingCount { 0 }; // pendingRequests' size, set under requestLock, read without
     std::list<Request*> readyRequests;
     bool sourceIsCached = false;
     bool lockSourceReads = true;

@@ -1,6 +1,10 @@
 #include "qorv/readers/AsynchronousAudioFormatReader.h"
 #include "qorv/readers/CachedAudioReader.h"
 #include "qorv/tests/QorvTestSupport.h"
+#include "tests/ThreadJoiner.h"
+
+#include <chrono>
+#include <thread>
 
 namespace qorv
 {
@@ -53,6 +57,43 @@ TEST(AsynchronousAudioFormatReader, DeliversARequestInPoolSizedBlocks)
     EXPECT_EQ(rec.finishedStart, 1000);
     EXPECT_EQ(rec.finishedLength, 70000);
     EXPECT_TRUE(reader.isRangeLoaded(0, 1000000));
+}
+
+// Direct reads (the audio thread's, block by block) leave the reading thread asleep while no request
+// of the reader waits for it: a wake for each read kept it switching in and out a couple of
+// thousand times a second beside the audio threads.
+TEST(AsynchronousAudioFormatReader, DirectReadsWakeTheThreadOnlyForWaitingRequests)
+{
+    AsynchronousAudioFormatReader reader(new test::RampReader(2, 200000), true);
+    Recorder rec;
+    reader.requestRead(&rec, 0, 1000); // the thread runs, then has nothing to do
+    ASSERT_TRUE(test::pumpUntil([&] { return rec.finished == 1; }));
+    const auto wakes = [] {
+        long total = 0;
+        for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+            if (task.getChildFile("comm").loadFileAsString().trim()
+                == SharedAsynchronousAudioFormatReaderThread::threadName)
+                for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
+                    if (line.startsWith("voluntary_ctxt_switches:"))
+                        total += line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+        return total;
+    };
+    constexpr int reads = 1000;
+    const long before = wakes();
+    std::thread reading([&] {
+        juce::AudioBuffer<float> block(2, 256);
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < reads; ++i)
+        {
+            while (std::chrono::steady_clock::now() < next) {}
+            next += std::chrono::microseconds(50);
+            reader.read(&block, 0, 256, (juce::int64) i * 256, true, true);
+        }
+    });
+    tarvelion::test::ThreadJoiner joiner(reading);
+    reading.join();
+    const long woken = wakes() - before;
+    EXPECT_LT(woken, reads / 10) << woken << " wakes for " << reads << " reads";
 }
 
 TEST(AsynchronousAudioFormatReader, CancelStopsOneCallbackOnly)

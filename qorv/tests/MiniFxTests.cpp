@@ -6,6 +6,7 @@
 #include "fx/presets/TweakSheetParser.h"
 #include "fx/presets/TweakSheetWriter.h"
 #include "qorv/control/MiniFx.h"
+#include "qorv/control/MiniFxInputTap.h"
 #include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
@@ -16,7 +17,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -454,6 +457,33 @@ TEST_F(MiniFxTest, LatestInputAndSpectrumReachTheReaders)
     mini.getSpectrum(0.0f, bins, 1024);
     EXPECT_GT(bins[0], 0.0f); // a DC input lands in bin 0
     mini.release();
+}
+
+// The history is in memory once prepared: the audio thread's first pass through it (12.8 s of
+// blocks written, then the whole of it read back for a pre-roll) takes no page fault, where each
+// fresh page would otherwise fault on the audio thread in its first 12.8 s or at a launch.
+TEST_F(MiniFxTest, TheInputHistoryTakesNoPageFaultOnTheAudioThread)
+{
+    qorv::MiniFxInputTap tap;
+    tap.prepare(miniFxRate);
+    juce::AudioBuffer<float> buffer(2, block);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.25f, block);
+    const auto minorFaults = [] {
+        rusage usage {};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    // Both the ring and the read-back buffer: two channels of the history each.
+    const long pages = 2L * 2L * tap.getCapacity() * static_cast<long>(sizeof(float)) / ::sysconf(_SC_PAGESIZE);
+    const long before = minorFaults();
+    for (int written = 0; written <= tap.getCapacity(); written += block)
+        tap.capture(buffer);
+    const auto& latest = tap.readLatest(tap.getCapacity());
+    const long faults = minorFaults() - before;
+    EXPECT_FLOAT_EQ(latest.getSample(1, tap.getCapacity() - 1), 0.25f);
+    // (The sanitizer's shadow of what the test's own code touches may add a few.)
+    EXPECT_LT(faults, pages / 20) << pages << " pages";
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "foundation/realtime/AudioWorkerPool.h"
+#include "foundation/realtime/ShortSlice.h"
 #include "tests/AllocationGuard.h"
 #include "tests/ScopedCoreAffinity.h"
 #include "tests/ThreadJoiner.h"
@@ -233,6 +234,35 @@ double threadCpuMilliseconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+
+// At the normal policy the workers take the short slice (made by a thread of the default slice,
+// they take it themselves).
+TEST(AudioWorkerPool, WorkersAtTheNormalPolicyTakeTheShortSlice)
+{
+    AudioWorkerPool pool(2, "SliceTest");
+    std::array<std::atomic<uint64_t>, 3> slices {};
+    bool sliced = true;
+    std::thread caller([&] {
+        sliced = realtime::takeShortSlice();
+        if (!sliced)
+            return;
+        auto job = [&](int, int participant) {
+            slices[(size_t) participant].store(realtime::sliceOfThisThread());
+            const double end = threadCpuMilliseconds() + 0.05;
+            while (threadCpuMilliseconds() < end) {}
+        };
+        // Each worker's share comes when it wakes in time: blocks until both have had one.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((slices[1].load() == 0 || slices[2].load() == 0) && std::chrono::steady_clock::now() < limit)
+            pool.run(16, job);
+    });
+    tarvelion::test::ThreadJoiner joiner(caller);
+    caller.join();
+    if (!sliced)
+        GTEST_SKIP() << "the kernel keeps no slice of a thread's own (before Linux 6.12)";
+    EXPECT_EQ(slices[1].load(), realtime::shortSliceNanoseconds);
+    EXPECT_EQ(slices[2].load(), realtime::shortSliceNanoseconds);
 }
 
 // A worker that takes long (preempted, or a heavy column): the caller sleeps in the join rather than
