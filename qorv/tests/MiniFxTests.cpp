@@ -10,6 +10,7 @@
 #include "qorv/control/SimpleBeatClock.h"
 #include "tests/AllocationGuard.h"
 #include "tests/MessageLoop.h"
+#include "tests/Sanitizers.h"
 #include "tests/ThreadJoiner.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +465,9 @@ TEST_F(MiniFxTest, LatestInputAndSpectrumReachTheReaders)
 // fresh page would otherwise fault on the audio thread in its first 12.8 s or at a launch.
 TEST_F(MiniFxTest, TheInputHistoryTakesNoPageFaultOnTheAudioThread)
 {
+#if defined(TARVELION_THREAD_SANITIZER)
+    GTEST_SKIP() << "the thread sanitizer's shadow of the history faults in as it is first written";
+#endif
     qorv::MiniFxInputTap tap;
     tap.prepare(miniFxRate);
     juce::AudioBuffer<float> buffer(2, block);
