@@ -244,6 +244,17 @@ protected:
             [] { return !juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); });
         return menu;
     }
+    /** Presses the pop-over's button with the mouse until its box opens, then lets go. */
+    static bool holdOpen(juce::Component& button, const StylableCalloutBox& box)
+    {
+        const auto centre = button.getScreenBounds().getCentre();
+        tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
+        tarvelion::test::pump(50);
+        tarvelion::test::runXdotool({ "mousedown", "1" });
+        const bool opened = tarvelion::test::pumpUntil([&] { return box.isOpen(); });
+        tarvelion::test::runXdotool({ "mouseup", "1" });
+        return opened;
+    }
     static void keepScreenshot(const char* name)
     {
         if (const char* folder = std::getenv("TARVELION_SCREENSHOTS"))
@@ -461,12 +472,7 @@ TEST_F(ButtonEntriesTest, AMenuOfAButtonInAPopoverOpensInAWindowOfItsOwn)
     auto* box = pop->getPopover();
     ASSERT_NE(box, nullptr);
     releaseStaleButton();
-    const auto centre = pop->getScreenBounds().getCentre();
-    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
-    tarvelion::test::pump(50);
-    tarvelion::test::runXdotool({ "mousedown", "1" });
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen(); }));
-    tarvelion::test::runXdotool({ "mouseup", "1" });
+    ASSERT_TRUE(holdOpen(*pop, *box));
     auto* inside = button("inBubble");
     ASSERT_NE(inside, nullptr);
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
@@ -547,12 +553,7 @@ TEST_F(ButtonEntriesTest, APressHeldOnTheButtonOpensItsPopoverWhichClosesWhenThe
     pop->invokeMethod("showPopover", {});
     EXPECT_FALSE(box->isOpen());
 
-    const auto centre = pop->getScreenBounds().getCentre();
-    tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(centre.x), juce::String(centre.y) });
-    tarvelion::test::pump(50);
-    tarvelion::test::runXdotool({ "mousedown", "1" });
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return box->isOpen(); }));
-    tarvelion::test::runXdotool({ "mouseup", "1" });
+    ASSERT_TRUE(holdOpen(*pop, *box));
     // 120 x 60 from the style; below the button would leave the screen's left part, so it opens
     // on the right, the arrow at the middle of the button's right edge.
     const auto area = pop->getScreenBounds();
