@@ -402,6 +402,23 @@ protected:
         return found;
     }
 
+    /** Where a remote-control prompt's Allow button lies, the left one of the two at its bottom,
+        as xdotool's "x y". */
+    static std::string allowButtonOf(const std::array<int, 4>& prompt)
+    {
+        return std::to_string(prompt[0] + prompt[2] / 2 - 40) + " " + std::to_string(prompt[1] + prompt[3] - 22);
+    }
+    /** Whether the settings have the client among the approved ones, waiting for them to be written. */
+    bool clientApprovedInTheSettings(const std::string& client)
+    {
+        return pollUntil(
+            [&] {
+                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients").find(client)
+                       != std::string::npos;
+            },
+            30000);
+    }
+
     std::string home;
     std::string dataFolder;
     std::vector<pid_t> announcers;
@@ -1988,20 +2005,13 @@ TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTh
         const auto at = settledGeometry(prompts[0].first);
         ASSERT_GT(at[2], 0);
         if (round <= 2) // Allow, the left one of the two buttons at its bottom
-            runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
-                       + std::to_string(at[1] + at[3] - 22) + " click 1");
+            runAndRead("xdotool mousemove --sync " + allowButtonOf(at) + " click 1");
         else
             runAndRead("xdotool windowfocus --sync " + prompts[0].first + " key Return");
         ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
         // Allowed, the client is written into the settings; the program lives on past the seconds
         // after the answer.
-        EXPECT_TRUE(pollUntil(
-            [&] {
-                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
-                           .find("phone " + std::to_string(round))
-                       != std::string::npos;
-            },
-            30000));
+        EXPECT_TRUE(clientApprovedInTheSettings("phone " + std::to_string(round)));
         ASSERT_FALSE(pollUntil(ended, 5000)) << "the program ended";
         // The pop-over closed if it was still open.
         runAndRead("xdotool key Escape");
@@ -2086,15 +2096,9 @@ TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUnti
     tarvelion::test::program_run::saveScreenshot("remote-question-while-playing.png");
 
     // Allow, the left one of the two buttons at its bottom: the client's name is kept.
-    runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
-               + std::to_string(at[1] + at[3] - 22) + " sleep 0.1 click 1");
+    runAndRead("xdotool mousemove --sync " + allowButtonOf(at) + " sleep 0.1 click 1");
     EXPECT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients").find("phone 1")
-                   != std::string::npos;
-        },
-        30000));
+    EXPECT_TRUE(clientApprovedInTheSettings("phone 1"));
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(programErrors().find("Sanitizer"), std::string::npos) << programErrors();
 }
@@ -2160,17 +2164,10 @@ TEST_F(ProgramRun, PhoneClientsAllowedJustAfterTheTapPopoverOpensOverAPlayingMix
             runAndRead("xdotool mousemove --sync " + middleOf(fader) + " click 1 mousemove --sync 640 600 click 1 "
                        + "windowfocus --sync " + window + " key " + std::to_string(click));
         // Allow, and more clicks and keys right after it.
-        runAndRead("xdotool mousemove --sync " + std::to_string(at[0] + at[2] / 2 - 40) + " "
-                   + std::to_string(at[1] + at[3] - 22)
+        runAndRead("xdotool mousemove --sync " + allowButtonOf(at)
                    + " sleep 0.1 click 1 mousemove --sync 640 600 click 1 key 9 sleep 0.1 click 1 key 8");
         ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
-        EXPECT_TRUE(pollUntil(
-            [&] {
-                return storedSetting(dataFolder + "/tarvelion/tarvelion.settings", "remoteApprovedClients")
-                           .find("phone " + std::to_string(round))
-                       != std::string::npos;
-            },
-            30000));
+        EXPECT_TRUE(clientApprovedInTheSettings("phone " + std::to_string(round)));
         // The program lives on past the seconds after the answer.
         ASSERT_FALSE(pollUntil(ended, 3000)) << "the program ended: " << programErrors();
         runAndRead("xdotool key Escape");
