@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <vector>
 
@@ -311,115 +312,119 @@ TEST_F(TransportTest, ProgressIsTheFourBeatPhaseAndListenersHearBothPhasesNewest
     clock.stop();
 }
 
-TEST(TransportSession, StartStopWritesTheClockHaltAndToggleFollowsTheRunningClock)
+/** A whole session on a control centre whose states are recorded, without the graph's features. */
+class TransportSession : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(control::test::finishRegistration(centre));
+        centre.addStateChangeListener(states);
+        sessionHolder = std::make_unique<Session>(nullptr, false, &centre);
+        centre.setFirstCommandTarget(sessionHolder.get());
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
+    }
+    void TearDown() override
+    {
+        centre.setFirstCommandTarget(nullptr);
+        sessionHolder.reset();
+        centre.removeStateChangeListener(states);
+    }
+
     const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
     control::ControlCenter centre;
-    ASSERT_TRUE(control::test::finishRegistration(centre));
     control::test::StateRecorder states;
-    centre.addStateChangeListener(states);
+    std::unique_ptr<Session> sessionHolder;
+};
+
+TEST_F(TransportSession, StartStopWritesTheClockHaltAndToggleFollowsTheRunningClock)
+{
+    auto& session = *sessionHolder;
+    auto& transport = *session.getTransport();
+    auto& clock = session.getBeatClock();
+    ASSERT_EQ(&clock, transport.getBeatClock()) << "the session's clock is the transport's";
+    const auto halt = [&] {
+        return session.getAudioProcessor().getParameterValue(SessionAudioProcessor::bypassClockParameter);
+    };
+    EXPECT_EQ(halt(), 1.0f);
+    EXPECT_EQ(transport.getBpm(), 120.0);
+    struct Case
     {
-        Session session(nullptr, false, &centre);
-        centre.setFirstCommandTarget(&session);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        auto& transport = *session.getTransport();
-        auto& clock = session.getBeatClock();
-        ASSERT_EQ(&clock, transport.getBeatClock()) << "the session's clock is the transport's";
-        const auto halt = [&] {
-            return session.getAudioProcessor().getParameterValue(SessionAudioProcessor::bypassClockParameter);
-        };
-        EXPECT_EQ(halt(), 1.0f);
-        EXPECT_EQ(transport.getBpm(), 120.0);
-        struct Case
+        const char* what;
+        bool running;
+        float haltBefore;
+        bool toggle; // else StartStop with value
+        bool value;
+        float haltAfter;
+        bool published;
+    };
+    const Case cases[] = {
+        { "on, stopped clock", false, 1.0f, false, true, 0.0f, true },
+        { "on again, running and not halted", true, 0.0f, false, true, 0.0f, true },
+        { "off, running", true, 0.0f, false, false, 1.0f, false },
+        { "toggle, stopped clock", false, 1.0f, true, false, 0.0f, true },
+        { "toggle, running and not halted", true, 0.0f, true, false, 1.0f, false },
+        { "toggle, running but halted", true, 1.0f, true, false, 0.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        // A start or stop of the clock publishes StartStop itself: delivered before the case's own.
+        const auto beforeRunning = states.size();
+        const bool runningChanges = clock.isRunning() != c.running;
+        transport.setRunning(c.running);
+        ASSERT_EQ(clock.isRunning(), c.running) << c.what;
+        if (runningChanges)
         {
-            const char* what;
-            bool running;
-            float haltBefore;
-            bool toggle; // else StartStop with value
-            bool value;
-            float haltAfter;
-            bool published;
-        };
-        const Case cases[] = {
-            { "on, stopped clock", false, 1.0f, false, true, 0.0f, true },
-            { "on again, running and not halted", true, 0.0f, false, true, 0.0f, true },
-            { "off, running", true, 0.0f, false, false, 1.0f, false },
-            { "toggle, stopped clock", false, 1.0f, true, false, 0.0f, true },
-            { "toggle, running and not halted", true, 0.0f, true, false, 1.0f, false },
-            { "toggle, running but halted", true, 1.0f, true, false, 0.0f, true },
-        };
-        for (const auto& c : cases)
-        {
-            // A start or stop of the clock publishes StartStop itself: delivered before the case's own.
-            const auto beforeRunning = states.size();
-            const bool runningChanges = clock.isRunning() != c.running;
-            transport.setRunning(c.running);
-            ASSERT_EQ(clock.isRunning(), c.running) << c.what;
-            if (runningChanges)
-            {
-                ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > beforeRunning; })) << c.what;
-            }
-            session.setClockHalted(c.haltBefore >= 0.5f);
-            const auto before = states.size();
-            if (c.toggle)
-                transport.toggleStartStop();
-            else
-                transport.setStartStop(c.value);
-            EXPECT_EQ(halt(), c.haltAfter) << c.what;
-            EXPECT_EQ(transport.isStarted(), c.running && c.haltAfter < 0.5f) << c.what;
-            ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > before; })) << c.what;
-            const auto last = states.get().back().state;
-            EXPECT_EQ(last.address, ControlAddress(28, 1, 0, BeatDeviceController::startStopId)) << c.what;
-            EXPECT_EQ(last.value, ControlValue::logic(c.published)) << c.what;
+            ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > beforeRunning; })) << c.what;
         }
-        transport.setRunning(false);
-        centre.setFirstCommandTarget(nullptr);
+        session.setClockHalted(c.haltBefore >= 0.5f);
+        const auto before = states.size();
+        if (c.toggle)
+            transport.toggleStartStop();
+        else
+            transport.setStartStop(c.value);
+        EXPECT_EQ(halt(), c.haltAfter) << c.what;
+        EXPECT_EQ(transport.isStarted(), c.running && c.haltAfter < 0.5f) << c.what;
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return states.size() > before; })) << c.what;
+        const auto last = states.get().back().state;
+        EXPECT_EQ(last.address, ControlAddress(28, 1, 0, BeatDeviceController::startStopId)) << c.what;
+        EXPECT_EQ(last.value, ControlValue::logic(c.published)) << c.what;
     }
-    centre.removeStateChangeListener(states);
+    transport.setRunning(false);
 }
-TEST(TransportSession, TheStartStopOutputFollowsTheClocksOwnStartsAndStops)
+
+TEST_F(TransportSession, TheStartStopOutputFollowsTheClocksOwnStartsAndStops)
 {
     // A pad starts the clock, the audio thread stops it: StartStop shows whether it runs unhalted.
-    const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
-    control::ControlCenter centre;
-    ASSERT_TRUE(control::test::finishRegistration(centre));
-    control::test::StateRecorder states;
-    centre.addStateChangeListener(states);
+    auto& session = *sessionHolder;
+    auto& transport = *session.getTransport();
+    const ControlAddress startStop(28, 1, 0, BeatDeviceController::startStopId);
+    struct Case
     {
-        Session session(nullptr, false, &centre);
-        centre.setFirstCommandTarget(&session);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !centre.isRegistering(); }));
-        auto& transport = *session.getTransport();
-        const ControlAddress startStop(28, 1, 0, BeatDeviceController::startStopId);
-        struct Case
-        {
-            const char* what;
-            bool halted, run, published;
-        };
-        const Case cases[] = {
-            { "started unhalted", false, true, true },
-            { "stopped", false, false, false },
-            { "started while halted", true, true, false },
-            { "stopped while halted", true, false, false },
-        };
-        for (const auto& c : cases)
-        {
-            session.setClockHalted(c.halted);
-            const auto before = states.size();
-            transport.setRunning(c.run);
-            ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
-                const auto received = states.get();
-                return std::any_of(received.begin() + (std::ptrdiff_t) before, received.end(),
-                                   [&](const auto& r) { return r.state.address == startStop; });
-            })) << c.what;
+        const char* what;
+        bool halted, run, published;
+    };
+    const Case cases[] = {
+        { "started unhalted", false, true, true },
+        { "stopped", false, false, false },
+        { "started while halted", true, true, false },
+        { "stopped while halted", true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        session.setClockHalted(c.halted);
+        const auto before = states.size();
+        transport.setRunning(c.run);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
             const auto received = states.get();
-            const auto last = std::find_if(received.rbegin(), received.rend(),
-                                           [&](const auto& r) { return r.state.address == startStop; });
-            EXPECT_EQ(last->state.value, ControlValue::logic(c.published)) << c.what;
-        }
-        centre.setFirstCommandTarget(nullptr);
+            return std::any_of(received.begin() + (std::ptrdiff_t) before, received.end(),
+                               [&](const auto& r) { return r.state.address == startStop; });
+        })) << c.what;
+        const auto received = states.get();
+        const auto last = std::find_if(received.rbegin(), received.rend(),
+                                       [&](const auto& r) { return r.state.address == startStop; });
+        EXPECT_EQ(last->state.value, ControlValue::logic(c.published)) << c.what;
     }
-    centre.removeStateChangeListener(states);
 }
 } // namespace
 } // namespace tarvelion_engine
