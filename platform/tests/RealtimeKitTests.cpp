@@ -236,6 +236,27 @@ struct RealtimeKitSavedLimits
     rlimit rttime {}, rtprio {};
 };
 
+// The broker's log lines, written from the threads that ask and read by the test.
+struct RealtimeKitLog
+{
+    std::function<void(const juce::String&)> sink()
+    {
+        return [this](const juce::String& line) {
+            const std::lock_guard<std::mutex> guard(lock);
+            lines.add(line);
+        };
+    }
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return lines;
+    }
+    juce::String text() { return get().joinIntoString("\n"); }
+
+    std::mutex lock;
+    juce::StringArray lines;
+};
+
 // The calling thread gives up the right to change scheduling, as a desktop user has none; the
 // threads it then starts inherit that. The process's real-time priority limit goes to 0.
 bool realtimeKitDropRight()
@@ -340,12 +361,8 @@ TEST(RealtimeBroker, TheAudioThreadAndItsWorkersRunRealTimeThroughTheService)
     RealtimeSystemBus bus(RealtimeSystemBus::With::realtimeService);
     ASSERT_TRUE(bus.ready) << bus.problem;
     const RealtimeKitSavedLimits saved;
-    std::mutex linesLock;
-    juce::StringArray lines;
-    RealtimeBroker broker([&](const juce::String& line) {
-        const std::lock_guard<std::mutex> guard(linesLock);
-        lines.add(line);
-    });
+    RealtimeKitLog log;
+    RealtimeBroker broker(log.sink());
 
     std::atomic<bool> rightDropped { false }, asked { false }, allRealtime { false };
     std::vector<RealtimeKitScheduling> seen(3);
@@ -375,14 +392,10 @@ TEST(RealtimeBroker, TheAudioThreadAndItsWorkersRunRealTimeThroughTheService)
     EXPECT_EQ(seen[1].priority, 19);
     EXPECT_EQ(seen[2].priority, 19);
 
-    ASSERT_TRUE(realtimeKitPollUntil([&] {
-        const std::lock_guard<std::mutex> guard(linesLock);
-        return lines.joinIntoString("\n").contains("RtkitTest2");
-    })) << lines.joinIntoString("\n")
-        << "\n"
+    ASSERT_TRUE(realtimeKitPollUntil([&] { return log.text().contains("RtkitTest2"); }))
+        << log.text() << "\n"
         << bus.folder.getChildFile("rtkit.log").loadFileAsString();
-    const std::lock_guard<std::mutex> guard(linesLock);
-    const auto text = lines.joinIntoString("\n");
+    const auto text = log.text();
     EXPECT_TRUE(text.contains("the audio thread (" + juce::String(callerId) + ") SCHED_RR 20")) << text;
     EXPECT_TRUE(text.contains("RtkitTest1 (")) << text;
     EXPECT_TRUE(text.contains("SCHED_RR 19")) << text;
@@ -396,13 +409,9 @@ TEST(RealtimeBroker, WithoutABusTheThreadsKeepTheNormalPolicyAndTheLogSaysWhy)
     const auto previous = juce::SystemStats::getEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS", {});
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=/tmp/no-bus-" + juce::String(getpid())).toRawUTF8(), 1);
     const RealtimeKitSavedLimits saved;
-    std::mutex linesLock;
-    juce::StringArray lines;
+    RealtimeKitLog log;
     {
-        RealtimeBroker broker([&](const juce::String& line) {
-            const std::lock_guard<std::mutex> guard(linesLock);
-            lines.add(line);
-        });
+        RealtimeBroker broker(log.sink());
         const bool mayItself = RealtimeKit::mayTakeRealtimeItself();
         std::atomic<bool> askedWithRight { true }, askedWithout { false }, dropped { false }, sliced { false };
         std::atomic<uint64_t> sliceAfterAsking { 0 };
@@ -421,12 +430,10 @@ TEST(RealtimeBroker, WithoutABusTheThreadsKeepTheNormalPolicyAndTheLogSaysWhy)
             EXPECT_EQ(sliceAfterAsking.load(), realtime::shortSliceNanoseconds);
         ASSERT_TRUE(dropped);
         EXPECT_TRUE(askedWithout);
-        EXPECT_TRUE(realtimeKitPollUntil([&] {
-            const std::lock_guard<std::mutex> guard(linesLock);
-            return !lines.isEmpty();
-        }));
+        EXPECT_TRUE(realtimeKitPollUntil([&] { return !log.get().isEmpty(); }));
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", previous.toRawUTF8(), 1);
+    const auto lines = log.get();
     ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
     EXPECT_TRUE(lines[0].contains("and the column threads run at the normal policy: no system bus")) << lines[0];
 }
