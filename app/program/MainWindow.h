@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/program/Program.h"
+#include "plinth/events/DisplayPace.h"
 #include "plinth/windows/Window.h"
 #include "plinth/windows/WindowKioskMode.h"
 #include "settings/SettingsManager.h"
@@ -85,6 +86,8 @@ private:
     bool wasShowing = false;
     juce::KeyListener* programKeys = nullptr;
     juce::KeyListener* keyboardKeys = nullptr;
+    // Last: the relay leaves the window's frames before anything of the window goes.
+    plinth::DisplayPace displayPace { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Window)
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace realtime
 {
@@ -43,7 +44,7 @@ public:
             polls.push_back(client);
         }
         if (clients.size() == 1)
-            startTimer(intervalMs);
+            startTimer(timerInterval());
     }
 
     void remove(Client* client)
@@ -85,14 +86,78 @@ public:
         return (int) clients.size();
     }
 
-    void deliverAll()
+    void deliverAll(int ticks = 1)
     {
+        // A pass inside another (a delivery's modal loop) stands for its own ticks; the outer one
+        // keeps its count.
+        const auto outerTicks = std::exchange(passTicks, ticks);
         deliverRequests();
         runPolls();
+        passTicks = outerTicks;
+    }
+
+    int ticksOfThisPass() const noexcept { return passTicks; }
+
+    void addPace()
+    {
+        jassert(juce::MessageManager::existsAndIsCurrentThread());
+        if (paces++ == 0)
+        {
+            countedUntilMs = juce::Time::getMillisecondCounterHiRes();
+            restartTimer();
+        }
+    }
+
+    void removePace()
+    {
+        jassert(paces > 0);
+        if (--paces == 0)
+            restartTimer();
+    }
+
+    void frame()
+    {
+        if (paces == 0)
+            return;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        // The ticks since those counted last, the rest left for the next frame: at 60 frames a
+        // second, 2 and 1 ticks in turn.
+        const auto due = (now - countedUntilMs) / intervalMs;
+        if (due < 0.5)
+            return; // counted at the next frame
+        const auto ticks = juce::jlimit(1, maxTicksOfAPass, juce::roundToInt(due));
+        countedUntilMs = due > maxTicksOfAPass ? now : countedUntilMs + ticks * intervalMs;
+        deliverAll(ticks);
     }
 
 private:
-    void timerCallback() override { deliverAll(); }
+    static constexpr int maxTicksOfAPass = 100;
+
+    int timerInterval() const noexcept { return paces > 0 ? Pace::watchIntervalMs : intervalMs; }
+
+    void restartTimer()
+    {
+        const juce::ScopedLock sl(lock);
+        if (!clients.empty())
+            startTimer(timerInterval());
+    }
+
+    void timerCallback() override
+    {
+        if (paces == 0)
+        {
+            deliverAll();
+            return;
+        }
+        // The frames stopped (their window lost its native window without a word): tick for them.
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (now - countedUntilMs >= Pace::watchIntervalMs)
+        {
+            const auto ticks = juce::jlimit(1, maxTicksOfAPass, juce::roundToInt((now - countedUntilMs) / intervalMs));
+            countedUntilMs = now;
+            deliverAll(ticks);
+        }
+    }
 
     void deliverRequests()
     {
@@ -175,6 +240,10 @@ private:
     PollPass* pollPasses = nullptr; // the passes in progress, innermost first (message thread)
     size_t nextIndex = 0;
     bool delivering = false;
+    // Message thread: the pass's ticks, the paces held, and the frames' time.
+    int passTicks = 1;
+    std::atomic<int> paces { 0 }; // read by add on any thread
+    double countedUntilMs = 0.0;  // the time up to which the frames' ticks were counted
 };
 
 AudioToMessageRelay::Client::Client(std::function<void()> deliverFunction, Mode deliveryMode)
@@ -186,6 +255,14 @@ AudioToMessageRelay::Client::Client(std::function<void()> deliverFunction, Mode 
 AudioToMessageRelay::Client::~Client() { Dispatcher::get().remove(this); }
 
 void AudioToMessageRelay::deliverPending() { Dispatcher::get().deliverAll(); }
+
+int AudioToMessageRelay::ticksOfThisPass() noexcept { return Dispatcher::get().ticksOfThisPass(); }
+
+AudioToMessageRelay::Pace::Pace() { Dispatcher::get().addPace(); }
+
+AudioToMessageRelay::Pace::~Pace() { Dispatcher::get().removePace(); }
+
+void AudioToMessageRelay::Pace::frame() { Dispatcher::get().frame(); }
 
 int AudioToMessageRelay::getNumClients() { return Dispatcher::get().size(); }
 } // namespace realtime

@@ -13,7 +13,9 @@ namespace realtime
     change messages, listener calls, polls. The flagging side only sets an atomic flag (no lock, no
     allocation, no message posted); one process-wide message-thread timer runs every intervalMs
     and calls each flagged client's delivery (a tick with no request looks at the polls alone, so
-    that a message-thread poll of a few milliseconds costs no timer of its own). */
+    that a message-thread poll of a few milliseconds costs no timer of its own). While a Pace is
+    held, the ticks are its frames instead (a window's display frames: the relay's pass and the
+    window's paint then share one wake-up). */
 class AudioToMessageRelay
 {
 public:
@@ -60,6 +62,28 @@ public:
 
     /** Message thread: delivers every flagged client now (what the timer does). */
     static void deliverPending();
+    /** Message thread, inside a delivery: how many ticks of intervalMs the pass under way stands
+        for (1 but from a Pace, whose frames may be further apart). Clients that count ticks to
+        run every so many milliseconds count these. */
+    static int ticksOfThisPass() noexcept;
+
+    /** Hands the ticks to a caller's frames for as long as it lives (message thread): the relay's
+        timer then only checks, every watchIntervalMs, that frames still come, and ticks itself
+        when none came for longer than that. A frame less than half a tick after the last
+        delivered one delivers nothing (a display faster than the ticks). */
+    class Pace
+    {
+    public:
+        static constexpr int watchIntervalMs = 250;
+
+        Pace();
+        ~Pace();
+        /** Message thread: one frame; a pass standing for the ticks since the last one. */
+        void frame();
+
+        Pace(const Pace&) = delete;
+        Pace& operator=(const Pace&) = delete;
+    };
     /** Number of registered clients (any thread). */
     static int getNumClients();
 

@@ -52,9 +52,10 @@ public:
 private:
     void onTick()
     {
-        if (++ticks < ticksPerPeriod || polling)
+        ticks += AudioToMessageRelay::ticksOfThisPass();
+        if (ticks < ticksPerPeriod || polling)
             return;
-        ticks = 0;
+        ticks = (ticks - ticksPerPeriod) % ticksPerPeriod; // a pass of several ticks keeps the rest
         polling = true;
         for (next = 0, end = polls.size(); next < end;)
         {

@@ -76,9 +76,11 @@ void MutualisedTimer::removeTimer(juce::Timer* timer)
 void MutualisedTimer::onRelayTick()
 {
     static_assert(intervalMs % realtime::AudioToMessageRelay::intervalMs == 0);
-    if (++relayTicks < intervalMs / realtime::AudioToMessageRelay::intervalMs)
+    constexpr int ticksPerInterval = intervalMs / realtime::AudioToMessageRelay::intervalMs;
+    relayTicks += realtime::AudioToMessageRelay::ticksOfThisPass();
+    if (relayTicks < ticksPerInterval)
         return;
-    relayTicks = 0;
+    relayTicks = (relayTicks - ticksPerInterval) % ticksPerInterval;
     timerCallback();
 }
 

@@ -177,6 +177,43 @@ TEST(AudioToMessageRelay, APollThatRunsALoopOfItsOwnLeavesTheTicksInsideItDelive
     maker.join();
 }
 
+TEST(AudioToMessageRelay, AHeldPaceTicksOnItsFramesCountingTheTimeBetweenThemAndTheTimerTicksWhenTheyStop)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    int ticks = 0, passes = 0;
+    AudioToMessageRelay::Client poll(
+        [&] {
+            ticks += AudioToMessageRelay::ticksOfThisPass();
+            ++passes;
+        },
+        AudioToMessageRelay::Mode::everyTick);
+    {
+        AudioToMessageRelay::Pace pace;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        // A 60 Hz display's frames, and one much faster: the ticks stand for the time either way.
+        for (int i = 0; i < 24; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 2 ? 1 : 16));
+            pace.frame();
+        }
+        const auto elapsedTicks = (juce::Time::getMillisecondCounterHiRes() - start) / AudioToMessageRelay::intervalMs;
+        EXPECT_NEAR(ticks, elapsedTicks, 1.0);
+        EXPECT_LE(passes, 24);
+        EXPECT_GE(passes, 16) << "a frame half a tick or more after the last one delivers";
+
+        // No more frames: the relay's timer ticks for them, once a watch interval went by without one.
+        passes = ticks = 0;
+        const auto lastFrame = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return passes > 0; }));
+        EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - lastFrame, AudioToMessageRelay::Pace::watchIntervalMs - 1);
+        EXPECT_GE(ticks, AudioToMessageRelay::Pace::watchIntervalMs / AudioToMessageRelay::intervalMs - 1);
+    }
+    // The pace gone, the timer's passes are a tick each again.
+    passes = ticks = 0;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return passes >= 5; }));
+    EXPECT_EQ(ticks, passes);
+}
+
 TEST(SharedPoll, EveryPollRunsOnTheSameThirdTickOfTheRelayAndAPollMayEndItselfAndTheNext)
 {
     juce::ScopedJuceInitialiser_GUI gui;
