@@ -190,13 +190,21 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         // Before the first block, as a device's thread is: the column threads read the audio thread's
         // scheduling at its first block, and taken after the warm-up they ran at the normal policy.
         const AudioThreadPriority priority;
-        for (int i = 0; i < 200; ++i) // past the clock's start, the pads' start and their synchronisation
-            processor.processBlock(block, midi);
-
         // Blocks come a period apart, as from a device: the column threads spin and sleep between
         // them as they would in the program.
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(benchBlock / benchRate));
+        // Past the clock's start, the pads' start (all ten in one block) and their synchronisation;
+        // the longest of these blocks is the start's figure (counter start_max_of_period).
+        double longestStart = 0.0;
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            processor.processBlock(block, midi);
+            const auto t1 = std::chrono::steady_clock::now();
+            longestStart = std::max(longestStart, std::chrono::duration<double>(t1 - t0).count());
+            std::this_thread::sleep_until(t0 + period);
+        }
         auto next = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
@@ -211,6 +219,7 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         }
 
         reportBlockTimes(state, times);
+        state.counters["start_max_of_period"] = longestStart / (benchBlock / benchRate);
         state.counters["threads"] = processor.getRenderThreadCount();
         state.counters["realtime"] = priority.isGranted() ? 1 : 0;
         processor.releaseResources();
