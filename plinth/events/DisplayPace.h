@@ -21,7 +21,10 @@ public:
     /** Whether the display's frames tick the relay now: the window has the native window it had
         when it last changed hierarchy (removing a window from the desktop says nothing, and the
         relay's timer then ticks until it comes back). */
-    bool isPacing() const { return pace.has_value() && juce::ComponentPeer::isValidPeer(peer) && window.getPeer() == peer; }
+    bool isPacing() const
+    {
+        return pace.has_value() && juce::ComponentPeer::isValidPeer(peer) && window.getPeer() == peer;
+    }
 
     DisplayPace(const DisplayPace&) = delete;
     DisplayPace& operator=(const DisplayPace&) = delete;

@@ -47,7 +47,7 @@ TEST_F(DisplayPaceTest, AWindowsDisplayFramesTickTheRelayWhileItHasANativeWindow
     window.removeFromDesktop();
     EXPECT_FALSE(pace.isPacing());
     int watchedPasses = 0;
-    deliveredWhileCounting(watchedPasses) ;
+    deliveredWhileCounting(watchedPasses);
     EXPECT_GE(watchedPasses, 1) << "the relay's timer ticks for the frames that stopped";
 
     window.addToDesktop(0);
