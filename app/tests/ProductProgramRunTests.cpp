@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -34,6 +35,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,9 @@ std::array<int, 4> geometryOf(const std::string& id)
 }
 
 /** A program started in the background with the test's environment (its display), ended with
-    SIGTERM and waited for when it goes out of scope, whatever way the test ends. */
+    SIGTERM and waited for when it goes out of scope, whatever way the test ends; one still there
+    5 s later is killed (the window manager reads its signal only with its next X event, and none
+    may come once the program it framed has gone). */
 struct BackgroundProgram
 {
     explicit BackgroundProgram(std::vector<std::string> arguments)
@@ -79,10 +83,19 @@ struct BackgroundProgram
     }
     ~BackgroundProgram()
     {
-        if (pid > 0)
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(pid, nullptr, WNOHANG) == 0)
         {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     BackgroundProgram(const BackgroundProgram&) = delete;
