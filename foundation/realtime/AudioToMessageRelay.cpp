@@ -149,14 +149,9 @@ private:
             deliverAll();
             return;
         }
-        // The frames stopped (their window lost its native window without a word): tick for them.
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (now - countedUntilMs >= Pace::watchIntervalMs)
-        {
-            const auto ticks = juce::jlimit(1, maxTicksOfAPass, juce::roundToInt((now - countedUntilMs) / intervalMs));
-            countedUntilMs = now;
-            deliverAll(ticks);
-        }
+        // The frames stopped (their window lost its native window without a word): a frame for them.
+        if (juce::Time::getMillisecondCounterHiRes() - countedUntilMs >= Pace::watchIntervalMs)
+            frame();
     }
 
     void deliverRequests()

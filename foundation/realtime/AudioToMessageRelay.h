@@ -67,6 +67,27 @@ public:
         run every so many milliseconds count these. */
     static int ticksOfThisPass() noexcept;
 
+    /** The ticks of a client that runs every so many of them (message thread): each pass adds the
+        ticks it stands for, and a period taken keeps what a pass of several brought past it. */
+    class TickCount
+    {
+    public:
+        /** Adds the ticks of the pass under way. */
+        void count() noexcept { ticks += ticksOfThisPass(); }
+        /** Whether a period's ticks came; it is then taken off. */
+        bool takePeriod(int ticksPerPeriod) noexcept
+        {
+            if (ticks < ticksPerPeriod)
+                return false;
+            ticks = (ticks - ticksPerPeriod) % ticksPerPeriod;
+            return true;
+        }
+        void reset() noexcept { ticks = 0; }
+
+    private:
+        int ticks = 0;
+    };
+
     /** Hands the ticks to a caller's frames for as long as it lives (message thread): the relay's
         timer then only checks, every watchIntervalMs, that frames still come, and ticks itself
         when none came for longer than that. A frame less than half a tick after the last

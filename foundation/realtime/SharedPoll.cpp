@@ -45,17 +45,16 @@ public:
         if (polls.empty())
         {
             tick.reset(); // the relay allows it inside the client's own delivery
-            ticks = 0;
+            ticks.reset();
         }
     }
 
 private:
     void onTick()
     {
-        ticks += AudioToMessageRelay::ticksOfThisPass();
-        if (ticks < ticksPerPeriod || polling)
+        ticks.count();
+        if (polling || !ticks.takePeriod(ticksPerPeriod))
             return;
-        ticks = (ticks - ticksPerPeriod) % ticksPerPeriod; // a pass of several ticks keeps the rest
         polling = true;
         for (next = 0, end = polls.size(); next < end;)
         {
@@ -71,7 +70,7 @@ private:
     std::vector<SharedPoll*> polls;
     std::unique_ptr<AudioToMessageRelay::Client> tick;
     size_t next = 0, end = 0;
-    int ticks = 0;
+    AudioToMessageRelay::TickCount ticks;
     bool polling = false;
 };
 

@@ -54,7 +54,7 @@ void MutualisedTimer::addTimer(juce::Timer* timer)
     if (tick == nullptr)
     {
         // The first tick comes a whole interval after the first subscriber, as a timer's would.
-        relayTicks = 0;
+        relayTicks.reset();
         tick = std::make_unique<realtime::AudioToMessageRelay::Client>([this] { onRelayTick(); },
                                                                        realtime::AudioToMessageRelay::Mode::everyTick);
     }
@@ -76,11 +76,9 @@ void MutualisedTimer::removeTimer(juce::Timer* timer)
 void MutualisedTimer::onRelayTick()
 {
     static_assert(intervalMs % realtime::AudioToMessageRelay::intervalMs == 0);
-    constexpr int ticksPerInterval = intervalMs / realtime::AudioToMessageRelay::intervalMs;
-    relayTicks += realtime::AudioToMessageRelay::ticksOfThisPass();
-    if (relayTicks < ticksPerInterval)
+    relayTicks.count();
+    if (!relayTicks.takePeriod(intervalMs / realtime::AudioToMessageRelay::intervalMs))
         return;
-    relayTicks = (relayTicks - ticksPerInterval) % ticksPerInterval;
     timerCallback();
 }
 

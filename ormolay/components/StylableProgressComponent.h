@@ -51,7 +51,7 @@ private:
     std::set<juce::Timer*> timers;
     mutable std::mutex lock;
     std::unique_ptr<realtime::AudioToMessageRelay::Client> tick;
-    int relayTicks = 0;
+    realtime::AudioToMessageRelay::TickCount relayTicks;
 };
 
 /** The skin's "progress": a spinner, pulsing bars, a sine, a ring or pie, level meters with

@@ -31,7 +31,6 @@ public:
 
 private:
     void componentParentHierarchyChanged(juce::Component&) override { follow(); }
-    void componentVisibilityChanged(juce::Component&) override { follow(); }
     void onVBlank() override;
     /** Listens to the window's native window of now, if any. */
     void follow();
