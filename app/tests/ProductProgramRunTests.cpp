@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -35,7 +34,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,19 +81,11 @@ struct BackgroundProgram
     }
     ~BackgroundProgram()
     {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::waitpid(pid, nullptr, WNOHANG) == 0)
+        // The id goes to 0 once the program has ended, whatever its status.
+        if (tarvelion::test::terminateProgram(pid, SIGTERM, 5000) == -1 && pid > 0)
         {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
         }
     }
     BackgroundProgram(const BackgroundProgram&) = delete;
