@@ -212,6 +212,7 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
     if (mode != faster && s * p < static_cast<double>(finerMinFactor))
         p = static_cast<double>(finerMinFactor) / s;
     pitchFactor = static_cast<float>(p);
+    const bool changed = s != stretch || p != pitch;
     if (s != stretch)
     {
         // Output still queued was made at the old factor; until it has been handed out the count
@@ -227,9 +228,15 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
         pitch = p;
         stretcher->setPitchScale(p);
     }
-    // Before the first input after a reset the start padding can still follow the new factors.
+    // Before the first input after a reset the start can still follow the new factors: the engine
+    // fixes its start at its reset, from the factors it has then (a start reset at other factors
+    // plays its output some frames off its input).
     if (untouched)
+    {
+        if (changed)
+            stretcher->reset();
         prime();
+    }
 }
 
 int TimeStretchKit::framesNeeded(int outputFrames) const
@@ -334,6 +341,42 @@ void TimeStretchKit::updateProcessedInput()
     const double queued = static_cast<double>(std::max(stretcher->available(), 0)) / stretch;
     const auto count = static_cast<juce::int64>(std::floor(producedInput - discardedInput - queued));
     processedInput = std::max(processedInput, count);
+}
+
+int TimeStretchKit::aheadPiece() const
+{
+    // About one hop of the engine's output, in input frames at the current factor.
+    return std::clamp(static_cast<int>(std::ceil(lookAheadSpan / stretch)), 1, maxProcessSize);
+}
+
+int TimeStretchKit::getAheadInputWanted() const
+{
+    if (padPending > 0)
+        return 0;
+    return std::min(framesNeeded(outputBlockSize), aheadPiece());
+}
+
+int TimeStretchKit::runAhead(const float* const* input, int inputFrames)
+{
+    if (inputFrames < 0 || (inputFrames > 0 && input == nullptr))
+        return -1;
+    if (padPending <= 0)
+        return process(input, inputFrames, nullptr, 0);
+
+    // The start pad in pieces: it costs the engine what input does.
+    untouched = false;
+    settled = false;
+    madeInProcess = 0;
+    const int n = std::min(padPending, aheadPiece());
+    padPending -= n;
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min(n - done, feedPiece);
+        feed(zeroList.get(), piece, nullptr, 0, 0);
+        done += piece;
+    }
+    updateProcessedInput();
+    return 0;
 }
 
 void TimeStretchKit::setLookAheadPhase(float phase)

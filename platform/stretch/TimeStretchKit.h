@@ -60,7 +60,9 @@ public:
     /** Sets both factors for the following calls. The stretch factor (output length / input length)
         is limited to [minFactor, maxStretchFactor] (minFactor at least fasterMinFactor in mode 0,
         finerMinFactor in mode 1); the pitch factor is limited to the pitch range, in mode 1 also to
-        at least finerMinFactor / stretch, and written back. Non-finite values count as 1. */
+        at least finerMinFactor / stretch, and written back. Non-finite values count as 1. Between
+        a reset and the next input, new factors reset the engine again: a start sounds the same
+        whether its factors came before its reset or after. */
     void setFactors(float& pitchFactor, float stretchFactor);
 
     /** setFactors, then a little silence through the engine at those factors and a reset, so the
@@ -80,6 +82,23 @@ public:
 
     /** Clears all internal state; the next output starts in time with the next input. */
     void reset();
+
+    /** Running ahead, for a caller that knows where its next start begins (a stopped pad before its
+        launch): runAhead feeds the engine at most about one hop of input per call, the start pad
+        still due after a reset first, and hands no output out; what the engine makes stays queued,
+        so that once isAheadComplete the next process call for outputBlockSize frames or fewer meets
+        no start-up work. The output is that of one process call given the same input at once (the
+        faster engine's samples are the same, the finer engine's with its short window differ by
+        less than -50 dB; with its standard window the finer engine computes from the pieces its
+        input comes in, and sounds different).
+        getAheadInputWanted is the input the next runAhead takes (0 while it feeds the start pad,
+        and once complete). Neither allocates nor locks. */
+    int getAheadInputWanted() const;
+    /** Feeds inputFrames frames (getAheadInputWanted's count; fewer hold the completion back), or
+        a piece of the start pad while one is due (input is not read then). Returns -1 for bad
+        arguments (nothing fed), else 0. */
+    int runAhead(const float* const* input, int inputFrames);
+    bool isAheadComplete() const { return padPending == 0 && !untouched && framesNeeded(outputBlockSize) == 0; }
 
     /** Where in the engine's hop cycle this instance computes, phase in [0, 1): it keeps phase x
         getLookAheadSpan() more output frames ahead than it needs. Instances that play in step
@@ -123,6 +142,7 @@ private:
     void runSilence(int rounds);
     void prime();
     int feed(const float* const* input, int frames, float* const* output, int offset, int outputFrames);
+    int aheadPiece() const;
     int drain(float* const* output, int offset, int frames);
     void updateProcessedInput();
 

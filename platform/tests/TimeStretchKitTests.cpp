@@ -280,3 +280,77 @@ TEST(TimeStretchKit, ALookAheadPhaseIsKeptWithinOneSpan)
         EXPECT_LE(kit->framesNeeded(256), kit->getMaxFramesNeeded());
     }
 }
+
+TEST(TimeStretchKit, FactorsSetAfterAResetStartAsFactorsSetBeforeIt)
+{
+    // A seek resets the kit before the block's factors reach it: the start must not depend on the
+    // order (the engine fixes its start at its reset).
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        Driver before(mode, 256), after(mode, 256);
+        float pitch = 1.0f;
+        before.kit->setFactors(pitch, 0.96f);
+        before.kit->reset();
+        after.kit->reset();
+        after.kit->setFactors(pitch, 0.96f);
+        before.run(200, sine);
+        after.run(200, sine);
+        ASSERT_EQ(before.output.size(), after.output.size());
+        float difference = 0.0f;
+        for (size_t i = 0; i < before.output.size(); ++i)
+            difference = std::max(difference, std::abs(before.output[i] - after.output[i]));
+        EXPECT_EQ(difference, 0.0f);
+    }
+}
+
+TEST(TimeStretchKit, RunningAheadOfAStartLeavesItsFirstBlockLittleWorkAndSoundsAsTheStart)
+{
+    // Run ahead a hop at a time from a reset, then played: the output is that of a start that
+    // feeds everything in its first block, which there made about six of the finer engine's hops.
+    // (The finer engine with its standard window computes from the pieces of input it is given:
+    // it does not sound the same, and is not run ahead.)
+    for (int mode : { 0, 2 })
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        constexpr int blocks = 200;
+        Driver start(mode, 1024), ahead(mode, 1024);
+        for (auto* d : { &start, &ahead })
+        {
+            float pitch = 1.0f;
+            d->kit->setFactors(pitch, 0.96f);
+            d->kit->reset();
+        }
+        int steps = 0, mostMade = 0;
+        while (!ahead.kit->isAheadComplete() && steps < 100)
+        {
+            const int n = ahead.kit->getAheadInputWanted();
+            ASSERT_GE(n, 0);
+            for (int i = 0; i < n; ++i)
+                ahead.in[static_cast<size_t>(i)] = sine(ahead.inputPosition + i);
+            ahead.inputPosition += n;
+            const float* ins[] { ahead.in.data(), ahead.in.data(), nullptr };
+            ASSERT_EQ(ahead.kit->runAhead(ins, n), 0);
+            mostMade = std::max(mostMade, ahead.kit->getFramesMadeInLastProcess());
+            ++steps;
+        }
+        ASSERT_TRUE(ahead.kit->isAheadComplete());
+        EXPECT_EQ(ahead.kit->getProcessedInputCount(), 0);
+        EXPECT_LE(mostMade, 1100); // a hop (two where one step's input completes a second)
+        start.run(blocks, sine);
+        ahead.run(blocks, sine);
+        if (mode != TimeStretchKit::faster)
+        {
+            EXPECT_GT(start.made[0], 2500);
+            EXPECT_LE(ahead.made[0], 1100);
+        }
+        EXPECT_EQ(ahead.kit->getUnderruns(), 0);
+        EXPECT_EQ(ahead.kit->getProcessedInputCount(), start.kit->getProcessedInputCount());
+        ASSERT_EQ(start.output.size(), ahead.output.size());
+        float difference = 0.0f;
+        for (size_t i = 0; i < start.output.size(); ++i)
+            difference = std::max(difference, std::abs(start.output[i] - ahead.output[i]));
+        // The faster engine's samples are the same; the finer one's differ far below the sine.
+        EXPECT_LE(difference, mode == TimeStretchKit::faster ? 0.0f : 0.5f * 0.003f);
+    }
+}
