@@ -94,4 +94,20 @@ void ElastiqueAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo&
         done += frames;
     }
 }
+
+bool ElastiqueAudioSource::runAhead(bool restart)
+{
+    if (!prepared.load(std::memory_order_acquire) || source == nullptr || !stretcher->holdsBlockLock())
+        return false;
+    stretcher->setTempo(getTempo());
+    stretcher->setPitchFactor(getPitch());
+    if (restart)
+        stretcher->restartAhead();
+    const int needed = std::min(stretcher->aheadInputWanted(), inputBuffer->getNumSamples());
+    const juce::AudioSourceChannelInfo in(inputBuffer.get(), 0, std::max(needed, 0));
+    if (needed > 0)
+        source->getNextAudioBlock(in);
+    stretcher->runAhead(in);
+    return stretcher->isAheadReady();
+}
 } // namespace qorv

@@ -37,6 +37,14 @@ public:
     void beginBlock() { stretcher->beginBlock(); }
     void endBlock() { stretcher->endBlock(); }
 
+    /** One step of running the stretcher ahead of a start from where the source reads now (see
+        ElastiqueStretcher::restartAhead): restart resets it first. Wrapped by the owner in
+        beginBlock and endBlock instead of a getNextAudioBlock. True once the kit has run ahead to
+        completion. */
+    bool runAhead(bool restart);
+    bool isAheadReady() { return stretcher->isAheadReady(); }
+    bool isAheadValid() const noexcept { return stretcher->isAheadValid(); }
+
     ElastiqueStretcher& getStretcher() noexcept { return *stretcher; }
 
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;

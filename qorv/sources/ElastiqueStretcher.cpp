@@ -86,6 +86,7 @@ juce::Result ElastiqueStretcher::prepareSettledAt(int blockSize, double rate, fl
         sampleRate = rate;
         consumed = 0;
         primed = true;
+        aheadValid = false;
         parametersChanged = true; // the current factors reach the new instance at the next block
         resetPending.store(false, std::memory_order_relaxed);
         maxInputFrames.store(freshMaxInput, std::memory_order_release);
@@ -170,6 +171,7 @@ void ElastiqueStretcher::applyPendingLocked()
         appliedTempo = tempo;
         instance->setFactors(appliedPitchFactor, stretchFactor);
         parametersChanged = false;
+        aheadValid = false;
     }
 }
 
@@ -210,7 +212,9 @@ void ElastiqueStretcher::process(const juce::AudioSourceChannelInfo& in, const j
         applyPendingLocked();
         const int result =
             instance->process(inputList.get(), std::max(in.numSamples, 0), outputList.get(), out.numSamples);
+        madeInBlock += instance->getFramesMadeInLastProcess();
         primed = false;
+        aheadValid = false;
         if (result == 0)
             return;
     }
@@ -219,6 +223,7 @@ void ElastiqueStretcher::process(const juce::AudioSourceChannelInfo& in, const j
 
 void ElastiqueStretcher::beginBlock()
 {
+    madeInBlock = 0;
     locked = lock.try_lock();
     if (!locked)
         return;
@@ -232,6 +237,7 @@ void ElastiqueStretcher::beginBlock()
 
 void ElastiqueStretcher::endBlock()
 {
+    madeInLastBlock = madeInBlock;
     if (!locked)
         return;
     if (instance != nullptr)
@@ -268,7 +274,50 @@ void ElastiqueStretcher::resetLocked()
     parametersChanged = false;
     instance->reset();
     primed = true;
+    aheadValid = false;
     processedBefore = instance->getProcessedInputCount();
     consumed = static_cast<int>(processedBefore);
+}
+
+void ElastiqueStretcher::restartAhead()
+{
+    if (!locked || instance == nullptr)
+        return;
+    resetPending.store(false, std::memory_order_relaxed);
+    resetLocked();
+    aheadValid = true;
+}
+
+int ElastiqueStretcher::aheadInputWanted()
+{
+    if (!locked || instance == nullptr || !aheadValid)
+        return 0;
+    applyPendingLocked();
+    return aheadValid ? instance->getAheadInputWanted() : 0;
+}
+
+void ElastiqueStretcher::runAhead(const juce::AudioSourceChannelInfo& in)
+{
+    if (!locked || instance == nullptr || !aheadValid
+        || (in.numSamples > 0 && (in.buffer == nullptr || in.buffer->getNumChannels() < channels)))
+        return;
+    applyPendingLocked();
+    if (!aheadValid)
+        return;
+    for (int c = 0; c < channels; ++c)
+        inputList[c] = in.numSamples > 0 ? in.buffer->getReadPointer(c, in.startSample) : nullptr;
+    inputList[channels] = nullptr;
+    if (instance->runAhead(inputList.get(), std::max(in.numSamples, 0)) != 0)
+        aheadValid = false;
+    madeInBlock += instance->getFramesMadeInLastProcess();
+    processedBefore = instance->getProcessedInputCount();
+}
+
+bool ElastiqueStretcher::isAheadReady()
+{
+    if (locked)
+        return instance != nullptr && isAheadValid() && instance->isAheadComplete();
+    const std::unique_lock<realtime::RealtimeSpinLock> guard(lock, std::try_to_lock);
+    return guard.owns_lock() && instance != nullptr && isAheadValid() && instance->isAheadComplete();
 }
 } // namespace qorv

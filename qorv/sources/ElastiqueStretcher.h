@@ -81,12 +81,31 @@ public:
     /** True between a beginBlock that took the lock and its endBlock. */
     bool holdsBlockLock() const noexcept { return locked; }
 
+    /** Output frames the kit made in the last block (from beginBlock to endBlock), running ahead
+        included: its engine's work, about one hop per 500 frames. */
+    int getFramesMadeInLastBlock() const noexcept { return madeInLastBlock; }
+
     /** Input frames consumed since the last call. */
     int takeConsumedFrames();
 
     /** Clears the kit so no audio from before an input jump comes out. Carried out under the lock,
         at the start of the next block (or now, inside a block). Safe from any thread. */
     void reset();
+
+    /** Running the kit ahead of a start (TimeStretchKit::runAhead), on the processing thread between
+        beginBlock and endBlock of a block that does not process: restartAhead resets the kit at the
+        current factors (the pending ones applied), aheadInputWanted and runAhead feed it a step.
+        isAheadReady (also outside a block, under a try-lock of its own) holds while the kit has run ahead to completion
+       since the last restartAhead and nothing has reset it, changed its factors or processed since. */
+    /** False for the finer engine with its standard window, whose output follows the pieces its
+        input comes in: run ahead, it would not sound as the start it stands for. */
+    bool canRunAhead() const noexcept { return kitMode != platform::stretch::TimeStretchKit::finer; }
+    void restartAhead();
+    int aheadInputWanted();
+    void runAhead(const juce::AudioSourceChannelInfo& in);
+    bool isAheadReady();
+    /** True from restartAhead until a reset, a factor change or a process call. */
+    bool isAheadValid() const noexcept { return aheadValid && !resetPending.load(std::memory_order_acquire); }
 
     /** Runs f while holding the lock (for swapping buffers the processing thread reads under it).
         Keep f to a pointer swap. Not for the processing thread. */
@@ -114,8 +133,10 @@ private:
     bool locked = false;
     juce::int64 processedBefore = 0;
     int consumed = 0;
+    int madeInBlock = 0, madeInLastBlock = 0;
     realtime::RealtimeSpinLock lock;
     bool primed = true;
+    bool aheadValid = false; // run ahead since the last restartAhead, untouched since (lock held)
     bool parametersChanged = true;
     std::atomic<bool> resetPending { false };
     std::atomic<bool> instanceReady { false };

@@ -29,6 +29,7 @@ WarpingAudioSource::~WarpingAudioSource()
 
 void WarpingAudioSource::setSource(ReversibleAudioSource* newSource, bool prepare)
 {
+    dropLaunchPrime();
     connector.setSource(newSource, prepare);
     source = newSource;
     resampler->reset();
@@ -84,6 +85,7 @@ void WarpingAudioSource::prepareToPlay(int samplesPerBlockExpected, double rate)
         requestedPosition = audio::rescaleSamples(requestedPosition, scale);
         lastPosition = audio::rescaleSamples(lastPosition, scale);
     }
+    dropLaunchPrime();
     output->prepareToPlay(samplesPerBlockExpected, rate);
     sampleRate = rate;
     applyTransitionTime();
@@ -110,10 +112,104 @@ void WarpingAudioSource::reposition(juce::int64 p)
         cursor->moveTo(p);
 }
 
+bool WarpingAudioSource::launchPrimeFits(juce::int64 position, const LaunchContext& context) const
+{
+    if (primeState == PrimeState::none || stretcher == nullptr || position != primePosition || context != primeContext
+        || source != primeSource || pitchRatio != primePitch || !stretcher->isAheadValid())
+        return false;
+    const auto r = WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed));
+    return r.stretchRatio == primeStretch && std::signbit(r.signedSpeed()) == primeReversed;
+}
+
+bool WarpingAudioSource::launchPrimeNeeded(juce::int64 position, const LaunchContext& context) const
+{
+    if (stretcher == nullptr || !stretcher->getStretcher().canRunAhead() || source == nullptr || playing
+        || warpingMode == 0 || lastMode == 0 || cursor == nullptr || sampleRate <= 0.0)
+        return false;
+    if (primeState == PrimeState::none && !forceReposition && wasPlaying && position == lastPosition)
+        return false;
+    if (WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed)).speed == 0.0f)
+        return false;
+    return !(primeState == PrimeState::ready && launchPrimeFits(position, context));
+}
+
+bool WarpingAudioSource::primeLaunch(juce::int64 position, const LaunchContext& context)
+{
+    if (stretcher == nullptr || !stretcher->getStretcher().canRunAhead() || source == nullptr || playing
+        || warpingMode == 0 || lastMode == 0 || cursor == nullptr || sampleRate <= 0.0)
+    {
+        dropLaunchPrime();
+        return true;
+    }
+    // A start at the position playback stopped at carries on with the stretcher as it is.
+    if (primeState == PrimeState::none && !forceReposition && wasPlaying && position == lastPosition)
+        return true;
+    const auto r = WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed));
+    if (r.speed == 0.0f)
+    {
+        dropLaunchPrime();
+        return true;
+    }
+
+    const bool restart = !launchPrimeFits(position, context);
+    if (restart)
+    {
+        forceReposition = true;
+        primeState = PrimeState::running;
+        primePosition = position;
+        primeContext = context;
+        primeSource = source;
+        primePitch = pitchRatio;
+        primeStretch = r.stretchRatio;
+        primeReversed = std::signbit(r.signedSpeed());
+        connector.setReversed(primeReversed);
+        connector.setNextReadPosition(position);
+        cursor->moveTo(position);
+    }
+    else if (primeState == PrimeState::ready)
+        return true;
+
+    stretcher->setTempo(primeStretch);
+    stretcher->setPitch(primePitch);
+    stretcher->beginBlock();
+    const bool ready = stretcher->runAhead(restart);
+    stretcher->endBlock();
+    if (ready)
+    {
+        primeState = PrimeState::ready;
+        primeReadEnd = connector.getNextReadPosition();
+    }
+    return ready;
+}
+
+bool WarpingAudioSource::takeLaunchPrime(const LaunchContext& context)
+{
+    const juce::int64 position = getNextReadPosition();
+    const bool fits = primeState == PrimeState::ready && playing && launchPrimeFits(position, context)
+                      && connector.getNextReadPosition() == primeReadEnd && cursor != nullptr && !cursor->isEmpty()
+                      && cursor->advance(0) == primePosition && stretcher->isAheadReady();
+    if (!fits)
+    {
+        dropLaunchPrime();
+        return false;
+    }
+    launchFromPrime = true;
+    return true;
+}
+
+void WarpingAudioSource::dropLaunchPrime() noexcept
+{
+    if (primeState != PrimeState::none)
+        forceReposition = true;
+    primeState = PrimeState::none;
+    launchFromPrime = false;
+}
+
 void WarpingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
     if (source == nullptr)
     {
+        dropLaunchPrime();
         updateWarping(static_cast<float>(speed), warpingMode);
         info.clearActiveBufferRegion();
         return;
@@ -132,7 +228,14 @@ void WarpingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
     juce::int64 position = last;
     bool repositioned = false;
     bool zeroTransition = false;
-    if ((oldMode == 0) != (warpingMode == 0))
+    if (launchFromPrime)
+    {
+        // The stretcher, the source's reading and the cursor's list carry on from the prime.
+        position = primePosition;
+        repositioned = true;
+        seekPending = false;
+    }
+    else if ((oldMode == 0) != (warpingMode == 0))
     {
         position = seekPending ? requested : last;
         reposition(position);
@@ -147,11 +250,14 @@ void WarpingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
         repositioned = true;
         seekPending = false;
     }
-    else if (playingChanged && playing)
+    else if ((playingChanged && playing) || forceReposition)
     {
         reposition(position);
         repositioned = true;
     }
+    launchFromPrime = false;
+    forceReposition = false;
+    primeState = PrimeState::none;
 
     const bool wanted = std::signbit(result.signedSpeed());
     if (wanted != connector.isReversed() && !repositioned)

@@ -50,6 +50,35 @@ public:
     double getEffectiveTransitionTime() const noexcept { return effectiveTransitionMs; }
     void setPositionMs(double ms);
 
+    /** What a start's audio depends on besides its position, speed and pitch, as the owner sees it
+        (its media's loop, say): a prime made under other values is not used. */
+    struct LaunchContext
+    {
+        juce::int64 values[4] {};
+        bool operator==(const LaunchContext&) const = default;
+    };
+
+    /** Priming, on the audio thread between blocks while the source is not playing: the stretcher
+        runs ahead of the next start, from position at the current speed and pitch, one step (about
+        one hop of its engine) per call, so that the start's first block costs what a playing one
+        does. launchPrimeFits: the prime so far was made for these and is intact; when it is not,
+        primeLaunch starts it again, reading the source from position (the owner sets the source up
+        for a fresh start first, as for a start). primeLaunch returns true when nothing is left to
+        do: the prime is complete, or the start needs none (a start at position would not reset the
+        stretcher, or the warping has no stretcher or speed). The cursor must be attached. */
+    bool launchPrimeFits(juce::int64 position, const LaunchContext& context) const;
+    /** False when primeLaunch has nothing to do for these (as its true). */
+    bool launchPrimeNeeded(juce::int64 position, const LaunchContext& context) const;
+    bool primeLaunch(juce::int64 position, const LaunchContext& context);
+    /** At a start, with playing set, before its first block: true when a complete prime fits the
+        start's position, speed, pitch and context and is intact (the source's read position and the
+        cursor's list as it left them); the block then continues from it instead of resetting the
+        stretcher. Otherwise the prime is dropped, and the block starts afresh. */
+    bool takeLaunchPrime(const LaunchContext& context);
+    /** A prime, complete or not, is under way: the source's read position and the cursor's list are
+        the prime's (a start that does not take it resets both). */
+    bool holdsLaunchPrime() const noexcept { return primeState != PrimeState::none; }
+
     const WarpingFunction::Result& getResult() const noexcept { return result; }
     ScratchAudioSource& getResampler() noexcept { return *resampler; }
     ElastiqueAudioSource* getStretcher() noexcept { return stretcher.get(); }
@@ -70,6 +99,14 @@ private:
     void updateWarping(float newSpeed, int mode);
     void reposition(juce::int64 p);
     void applyTransitionTime();
+    void dropLaunchPrime() noexcept;
+
+    enum class PrimeState
+    {
+        none,
+        running,
+        ready
+    };
 
     AudioCursor* cursor = nullptr;
     int lastMode = 2;
@@ -91,6 +128,17 @@ private:
     juce::int64 requestedPosition = 0, lastPosition = 0;
     bool seekPending = false;
     MultiWarpingFunction warping;
+
+    // The prime of the next start: what it was made for, and where the source's reading stood when
+    // it completed.
+    PrimeState primeState = PrimeState::none;
+    bool launchFromPrime = false; // the next block continues from the prime
+    bool forceReposition = false; // a prime left the stretcher and the reading: the next start resets
+    juce::int64 primePosition = 0, primeReadEnd = 0;
+    float primeStretch = 1.0f, primePitch = 1.0f;
+    bool primeReversed = false;
+    LaunchContext primeContext;
+    const ReversibleAudioSource* primeSource = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarpingAudioSource)
 };
