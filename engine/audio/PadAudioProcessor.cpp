@@ -1,5 +1,6 @@
 #include "engine/audio/PadAudioProcessor.h"
 
+#include "dsp/SampleTime.h"
 #include "engine/audio/BeatClock.h"
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/session/Sequencer.h"
@@ -73,7 +74,39 @@ void padRamp(juce::AudioBuffer<float>& block, int start, int n, float from, floa
 double padFloorMod(double x, double m) { return m > 0.0 ? x - m * std::floor(x / m) : 0.0; }
 
 std::atomic<int> padStretchMode { PadPlayer::defaultStretchMode };
+
+// The stopped pads' primes of their next launch share a few steps (each about one hop of the
+// stretcher) per session block, so that the pads of a pack, loaded together, prime over several
+// blocks instead of all in one. The budget holds the session block's count (high half) and the
+// steps taken in it.
+constexpr uint32_t padPrimeStepsPerBlock = 2;
+std::atomic<bool> padLaunchPriming { true };
+std::atomic<uint32_t> padSessionBlocks { 0 };
+std::atomic<uint64_t> padPrimeBudget { 0 };
+
+bool takePadPrimeStep(uint32_t block)
+{
+    uint64_t v = padPrimeBudget.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        uint64_t next = 0;
+        if ((uint32_t) (v >> 32) != block)
+            next = ((uint64_t) block << 32) | 1u;
+        else if ((uint32_t) v < padPrimeStepsPerBlock)
+            next = v + 1;
+        else
+            return false;
+        if (padPrimeBudget.compare_exchange_weak(v, next, std::memory_order_relaxed))
+            return true;
+    }
+}
 } // namespace
+
+void PadAudioProcessor::countSessionBlock() noexcept { padSessionBlocks.fetch_add(1, std::memory_order_relaxed); }
+
+void PadAudioProcessor::setLaunchPriming(bool on) { padLaunchPriming.store(on); }
+
+bool PadAudioProcessor::isLaunchPriming() { return padLaunchPriming.load(); }
 
 void PadPlayer::setStretchMode(int mode) { padStretchMode.store(mode); }
 
@@ -544,7 +577,10 @@ void PadAudioProcessor::resetPosition()
     envelopeStage = 0;
     if (media == nullptr || player == nullptr)
         return;
-    media->resetPlayedSegments();
+    // A prime of the launch holds the list of what it read; the launch resets it when it does not
+    // take the prime.
+    if (!player->warping.holdsLaunchPrime())
+        media->resetPlayedSegments();
     double position = 0.0;
     const double startPosition = param(startOffsetParameter) * mediaLengthMs;
     if (seekPending.exchange(false))
@@ -570,11 +606,9 @@ void PadAudioProcessor::startNow(bool synced)
     reverse = param(reverseParameter) >= 0.5f;
     if (rewindOnStop.exchange(false))
         resetPosition();
-    // The looping stage is switched on afresh, so that it leaves its entry unfaded in this first
-    // block (the start ramp fades it in).
-    if (looping)
-        media->stopLooping();
-    media->startLooping();
+    // The looping stage is switched on afresh just before the launch's first reading (renderSpan),
+    // unless the launch continues from its prime, which did so before its own.
+    launchReadPending = true;
     playState.store(PadPlayState::Starting);
     fadeCounter = 0;
     setParameterValue(playbackStateParameter, 1.0f / 7.0f, true);
@@ -981,7 +1015,8 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     lastBlockSilent = silent;
 
     const auto inputs = restInputs();
-    const bool restful = unasked && silent && playState.load() == PadPlayState::Stopped && inputs == lastRestInputs;
+    const bool restful = unasked && silent && playState.load() == PadPlayState::Stopped && inputs == lastRestInputs
+                         && !launchPrimeWanted;
     restfulBlocks = restful ? std::min(restfulBlocks + 1, settleBlocks) : 0;
     lastRestInputs = inputs;
 }
@@ -1030,6 +1065,9 @@ bool PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSa
     else
     {
         player->warping.setCursor(&cursor);
+        if (std::exchange(launchReadPending, false)
+            && !(player->timeStretching && player->warping.takeLaunchPrime(launchContext())))
+            rearmLoopingForLaunch();
         const juce::int64 p0 = player->transport.getNextReadPosition();
         const juce::int64 total = player->transport.getTotalLength();
         player->transport.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
@@ -1126,9 +1164,68 @@ bool PadAudioProcessor::renderSpan(juce::AudioBuffer<float>& buffer, int startSa
         retriggerRequest.store(false);
         beginStopping();
     }
+    launchPrimeWanted = false;
     if (media != nullptr && player != nullptr)
+    {
+        primeNextLaunch(startPosition);
         player->warping.setCursor(nullptr);
+    }
     return block.hasBeenCleared();
+}
+
+void PadAudioProcessor::rearmLoopingForLaunch()
+{
+    // The looping stage switched on afresh leaves its entry unfaded in the first block (the start
+    // ramp fades it in); a one-shot's stays off.
+    if (looping)
+        media->stopLooping();
+    media->startLooping();
+    if (!looping)
+        media->stopLooping();
+}
+
+qorv::WarpingAudioSource::LaunchContext PadAudioProcessor::launchContext() const
+{
+    const bool loopOn = looping.load();
+    return { { media->getLoopStartSamples(), media->getLoopLengthSamples(), loopOn ? 1 : 0,
+               media->isStuttering() ? 1 : 0 } };
+}
+
+juce::int64 PadAudioProcessor::nextLaunchPosition(double startPosition)
+{
+    // Where startNow's resetPosition would put the pad (a launch without a rewind carries on).
+    if (!rewindOnStop.load())
+        return player->warping.getNextReadPosition();
+    double position = 0.0;
+    if (seekPending.load())
+        position = param(seekRequestParameter) * mediaLengthMs;
+    else
+        position = param(reverseParameter) >= 0.5f ? endPositionMs(startPosition) : startPosition;
+    return audio::msToSamples(position, player->preparedRate);
+}
+
+void PadAudioProcessor::primeNextLaunch(double startPosition)
+{
+    // A stopped, stretching pad runs its stretcher ahead of its next launch, a step per block, so
+    // that the launch's first block costs a playing one (qorv::WarpingAudioSource::primeLaunch).
+    if (!player->timeStretching || !player->isPrepared() || playState.load() != PadPlayState::Stopped || recording
+        || player->transport.isPlaying() || launchReadPending || !padLaunchPriming.load(std::memory_order_relaxed))
+        return;
+    const juce::int64 position = nextLaunchPosition(startPosition);
+    const auto context = launchContext();
+    if (!player->warping.launchPrimeNeeded(position, context))
+        return;
+    launchPrimeWanted = true;
+    // A pad whose blocks come without the session's between them (a pad on its own) is not held to
+    // the session's budget.
+    const uint32_t block = padSessionBlocks.load(std::memory_order_relaxed);
+    const bool inSession = block != lastPrimeBlock;
+    lastPrimeBlock = block;
+    if (inSession && !takePadPrimeStep(block))
+        return;
+    if (!player->warping.launchPrimeFits(position, context))
+        rearmLoopingForLaunch();
+    launchPrimeWanted = !player->warping.primeLaunch(position, context);
 }
 
 void PadAudioProcessor::renderState(juce::AudioBuffer<float>& block, float&)

@@ -247,6 +247,15 @@ public:
         lengthFromSessionTempo = on;
     }
 
+    /** The session's audio thread, at the start of each of its blocks: the stopped pads' primes of
+        their next launch share a few steps per session block. */
+    static void countSessionBlock() noexcept;
+    /** Whether stopped pads prime their next launch (any thread; on by default). Off, every launch
+        resets its stretcher in its first block: a reference for the primed launch's sound and
+        cost. */
+    static void setLaunchPriming(bool on);
+    static bool isLaunchPriming();
+
     // Quantised launch.
     /** Makes the quantised action, with target performed at its boundary. */
     void createQuantizedAction(qorv::QuantizedActionTarget& target);
@@ -272,6 +281,13 @@ public:
     void setRecording() { setParameterValue(recordingParameter, 1.0f, false); }
     void clearRecording() { setParameterValue(recordingParameter, 0.0f, false); }
     bool isRecording() { return getParameterValue(recordingParameter) != 0.0f; }
+    /** The stretcher of the player the audio thread plays, for inspection between blocks (null
+        without a stretching player). */
+    const qorv::ElastiqueStretcher* getStretcher() const
+    {
+        auto* stretcher = player != nullptr ? player->warping.getStretcher() : nullptr;
+        return stretcher != nullptr ? &stretcher->getStretcher() : nullptr;
+    }
     /** Whether the last processBlock left the whole block silent (audio thread). */
     bool wasLastBlockSilent() const noexcept { return lastBlockSilent; }
 
@@ -344,6 +360,11 @@ private:
     void updatePitch();
 
     void rebuildPlayerForPitch();
+
+    void rearmLoopingForLaunch();
+    qorv::WarpingAudioSource::LaunchContext launchContext() const;
+    juce::int64 nextLaunchPosition(double startPosition);
+    void primeNextLaunch(double startPosition);
 
     float param(int localId) const;
     void setParam(int localId, float value);
@@ -451,6 +472,9 @@ private:
     std::atomic<bool> seekPending { false };
     bool newMedia = false, loopChanged = false, recording = false, editLoop = false;
     bool lengthFromSessionTempo = false;
+    bool launchReadPending = false; // a launch's first reading is still to come
+    bool launchPrimeWanted = false; // the last block left the prime of the next launch incomplete
+    uint32_t lastPrimeBlock = 0;    // the session block count at the last prime's turn
 
     // Position.
     std::atomic<double> positionMs { 0.0 };

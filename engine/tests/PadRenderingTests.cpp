@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -147,13 +148,13 @@ struct PadRig
 
     BeatClock& clock() { return beatDevice.getClock(); }
 
-    TestPad& addPad(bool stretching, bool looping = true)
+    TestPad& addPad(bool stretching, bool looping = true, qorv::MediaSource* media = nullptr)
     {
         pads.push_back(std::make_unique<TestPad>(stretching));
         auto& pad = *pads.back();
         pad.processor.setBeatClock(&clock());
         pad.processor.setLooping(looping);
-        pad.processor.setSource(makeRampSource(), stretching, 4, 120.0);
+        pad.processor.setSource(media != nullptr ? media : makeRampSource(), stretching, 4, 120.0);
         graph.add(pad.processor);
         return pad;
     }
@@ -617,6 +618,138 @@ TEST_F(PadRendering, ASequencerIsAdvancedOncePerBlockWithProgressAndBeats)
     rig.render(1);
     EXPECT_EQ(later.advances, 2);
     EXPECT_EQ(sequencer.advances, 60);
+}
+/** Four beats at 120 BPM of two tones and a little noise: what a stretcher's pieces of work show in. */
+qorv::MediaSource* makeToneSource()
+{
+    static const juce::AudioBuffer<float> tones = [] {
+        juce::AudioBuffer<float> b(2, (int) (4 * beatFrames));
+        juce::Random random(7);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const double t = i / renderRate;
+            const float v = (float) (0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * t)
+                                     + 0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 1330.0 * t))
+                            + 0.05f * (random.nextFloat() - 0.5f);
+            b.setSample(0, i, v);
+            b.setSample(1, i, 0.8f * v);
+        }
+        return b;
+    }();
+    return new qorv::MediaSource(
+        new qorv::ExtendedAudioFormatReader(new AudioBufferReader(tones, renderRate), true, true, false));
+}
+
+/** A stretched pad's launch (at once, the clock stopped): its audio from the launch block on, its
+    position after each of those blocks, and the output frames its stretcher made in the launch block. */
+struct LaunchTake
+{
+    std::vector<float> audio;
+    std::vector<double> positions;
+    int madeInLaunchBlock = -1;
+};
+
+struct LaunchScript
+{
+    std::function<void(PadAudioProcessor&)> change = {}; // applied after 60 blocks stopped
+    int blocksAfterChange = 0;                           // then rendered, before the launch
+    double launchTempo = 125.0;                          // the session tempo at the launch
+};
+
+/** The launch after the script; as the reference, with the stopped pads' priming off, so that
+    the launch starts afresh as it did before primes. */
+LaunchTake renderLaunch(const LaunchScript& script, bool reference, int blocks = 60)
+{
+    const struct Priming
+    {
+        explicit Priming(bool on) { PadAudioProcessor::setLaunchPriming(on); }
+        ~Priming() { PadAudioProcessor::setLaunchPriming(true); }
+    } priming { !reference };
+    PadRig rig(256);
+    auto& pad = rig.addPad(true, true, makeToneSource());
+    pad.processor.setTempo(125.0);
+    rig.startDevice(false);
+    rig.render(60);
+    if (script.change)
+        script.change(pad.processor);
+    rig.render(script.blocksAfterChange);
+    pad.processor.setTempo(script.launchTempo);
+    LaunchTake take;
+    const auto from = (size_t) rig.frames();
+    pad.processor.start(false);
+    for (int b = 0; b < blocks; ++b)
+    {
+        rig.render(1);
+        if (b == 0 && pad.processor.getStretcher() != nullptr)
+            take.madeInLaunchBlock = pad.processor.getStretcher()->getFramesMadeInLastBlock();
+        take.positions.push_back(pad.processor.getPositionMs());
+    }
+    take.audio.assign(rig.left().begin() + (std::ptrdiff_t) from, rig.left().end());
+    return take;
+}
+
+/** The level of a - b against a's, in dB. */
+double launchDifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double signal = 0.0, difference = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    {
+        signal += (double) a[i] * a[i];
+        difference += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
+    }
+    return 10.0 * std::log10(std::max(difference, 1e-30) / std::max(signal, 1e-30));
+}
+
+TEST_F(PadRendering, AStoppedPadPrimesItsLaunchWhoseFirstBlockThenCostsAPlayingOne)
+{
+    // A launch that resets the stretcher makes about six of its engine's hops in its first block
+    // (the start pad, the look-ahead and the first output at once); primed while the pad stood
+    // stopped, it makes at most two, and sounds and counts its position as the unprimed launch.
+    // A prime that what it was made for left behind (the start offset, the tempo, reverse) is made
+    // again in the blocks before the launch; with no block between, the launch starts afresh.
+    const auto offset = [](PadAudioProcessor& p) {
+        p.setParameterValue(PadAudioProcessor::startOffsetParameter, 0.25f, false);
+    };
+    const auto reverse = [](PadAudioProcessor& p) {
+        p.setParameterValue(PadAudioProcessor::reverseParameter, 1.0f, false);
+    };
+    const auto seek = [](PadAudioProcessor& p) { p.requestSeek(0.5f); };
+    const auto tempo = [](PadAudioProcessor& p) { p.setTempo(130.0); };
+    // The stretching engine, reset after it has run, starts not quite as a new one does: a prime
+    // made again, and a launch that dropped its prime, follow the unprimed launch's sound, not its
+    // every sample.
+    struct Case
+    {
+        const char* name;
+        LaunchScript script;
+        bool primed;
+        double maxDifferenceDb;
+    };
+    const Case cases[] {
+        { "untouched", {}, true, -50.0 },
+        { "start offset, primed again", { offset, 40 }, true, -30.0 },
+        { "tempo change, primed again", { tempo, 40, 130.0 }, true, -30.0 },
+        { "reverse, primed again", { reverse, 40 }, true, -30.0 },
+        { "start offset at the launch", { offset, 0 }, false, -30.0 },
+        { "tempo change at the launch", { nullptr, 0, 130.0 }, false, -30.0 },
+        { "seek at the launch", { seek, 0 }, false, -30.0 },
+    };
+    constexpr int maxHopFrames = 1100; // two hops of the finer engine's short window
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto take = renderLaunch(c.script, false);
+        const auto reference = renderLaunch(c.script, true);
+        ASSERT_GT(reference.madeInLaunchBlock, 2500);
+        if (c.primed)
+            EXPECT_LE(take.madeInLaunchBlock, maxHopFrames);
+        else
+            EXPECT_GT(take.madeInLaunchBlock, 2500);
+        EXPECT_LT(launchDifferenceDb(reference.audio, take.audio), c.maxDifferenceDb);
+        ASSERT_EQ(take.positions.size(), reference.positions.size());
+        for (size_t b = 0; b < take.positions.size(); ++b)
+            EXPECT_EQ(take.positions[b], reference.positions[b]) << "block " << b;
+    }
 }
 } // namespace
 } // namespace tarvelion_engine
