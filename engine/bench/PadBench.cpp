@@ -163,10 +163,11 @@ BENCHMARK(BM_StretchedPads)
 // the audio thread's whole block, rendered by the given threads (the audio thread included) with
 // the stretching engine of the given mode (platform::stretch::TimeStretchKit's). The blocks come a
 // period apart on an audio thread at real-time priority where granted (counter realtime).
-void runWholeSession(benchmark::State& state, int threads, int stretchMode)
+void runWholeSession(benchmark::State& state, int threads, int stretchMode, bool launchPriming = true)
 {
     const int previousMode = tarvelion_engine::PadPlayer::getStretchMode();
     tarvelion_engine::PadPlayer::setStretchMode(stretchMode);
+    tarvelion_engine::PadAudioProcessor::setLaunchPriming(launchPriming);
     {
         tarvelion_engine::Session session;
         auto& processor = session.getAudioProcessor();
@@ -180,7 +181,6 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
             pad->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
                                new tarvelion_engine::AudioBufferReader(benchLoop(), benchRate), true, true, false)),
                            true, 4, 120.0);
-            processor.setPadPlayRequest(c, 0, true, true);
         }
 
         juce::AudioBuffer<float> block(2, benchBlock);
@@ -194,6 +194,16 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         // them as they would in the program.
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(benchBlock / benchRate));
+        // As in the program, the pack's pads are loaded, blocks pass (1.6 s: the stopped pads prime
+        // their launch meanwhile, a few steps a block), and then they are launched.
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            processor.processBlock(block, midi);
+            std::this_thread::sleep_until(t0 + period);
+        }
+        for (int c = 0; c < 10; ++c)
+            processor.setPadPlayRequest(c, 0, true, true);
         // Past the clock's start, the pads' start (all ten in one block) and their synchronisation;
         // the longest of these blocks is the start's figure (counter start_max_of_period).
         double longestStart = 0.0;
@@ -225,6 +235,7 @@ void runWholeSession(benchmark::State& state, int threads, int stretchMode)
         processor.releaseResources();
     }
     tarvelion_engine::PadPlayer::setStretchMode(previousMode);
+    tarvelion_engine::PadAudioProcessor::setLaunchPriming(true);
 }
 
 // One thread, the finer engine: the figure before the columns rendered in parallel.
@@ -237,6 +248,13 @@ void BM_WholeSessionThreads(benchmark::State& state)
     runWholeSession(state, (int) state.range(0), tarvelion_engine::PadPlayer::defaultStretchMode);
 }
 BENCHMARK(BM_WholeSessionThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// The same with the stopped pads' priming off: every launch resets its stretcher in its first block.
+void BM_WholeSessionThreadsUnprimed(benchmark::State& state)
+{
+    runWholeSession(state, (int) state.range(0), tarvelion_engine::PadPlayer::defaultStretchMode, false);
+}
+BENCHMARK(BM_WholeSessionThreadsUnprimed)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // Each engine (0 faster, 1 finer, 2 finer with the short window) on N threads.
 void BM_WholeSessionEngine(benchmark::State& state)
