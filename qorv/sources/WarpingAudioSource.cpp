@@ -185,9 +185,10 @@ bool WarpingAudioSource::primeLaunch(juce::int64 position, const LaunchContext& 
 bool WarpingAudioSource::takeLaunchPrime(const LaunchContext& context)
 {
     const juce::int64 position = getNextReadPosition();
-    const bool fits = primeState == PrimeState::ready && playing && launchPrimeFits(position, context)
-                      && connector.getNextReadPosition() == primeReadEnd && cursor != nullptr && !cursor->isEmpty()
-                      && cursor->advance(0) == primePosition && stretcher->isAheadReady();
+    const bool fits = primeState == PrimeState::ready && playing && warpingMode != 0 && lastMode != 0
+                      && launchPrimeFits(position, context) && connector.getNextReadPosition() == primeReadEnd
+                      && cursor != nullptr && !cursor->isEmpty() && cursor->advance(0) == primePosition
+                      && stretcher->isAheadReady();
     if (!fits)
     {
         dropLaunchPrime();
