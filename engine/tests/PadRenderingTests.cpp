@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -750,6 +751,57 @@ TEST_F(PadRendering, AStoppedPadPrimesItsLaunchWhoseFirstBlockThenCostsAPlayingO
         for (size_t b = 0; b < take.positions.size(); ++b)
             EXPECT_EQ(take.positions[b], reference.positions[b]) << "block " << b;
     }
+}
+
+TEST_F(PadRendering, AQuantisedLaunchOnTheClockTakesItsPrimeToo)
+{
+    // A launch that waits for the bar with the clock running, beat-synced: primed while it waits,
+    // its first block makes at most two hops, and it sounds as the unprimed launch on that bar.
+    // (Their position readings come a frame or two apart in some blocks, and the beat sync's speed
+    // nudges then part their sounds slowly: the first blocks are compared closely.)
+    struct Take
+    {
+        std::vector<float> audio;
+        int madeInLaunchBlock = -1;
+    };
+    const auto render = [](bool priming) {
+        const struct Priming
+        {
+            explicit Priming(bool on) { PadAudioProcessor::setLaunchPriming(on); }
+            ~Priming() { PadAudioProcessor::setLaunchPriming(true); }
+        } scope { priming };
+        PadRig rig(256);
+        rig.clock().setBpm(125.0, false);
+        auto& pad = rig.addPad(true, true, makeToneSource());
+        pad.processor.setTempo(125.0);
+        rig.startDevice();
+        rig.render(40);
+        pad.request(true, quantizeBar);
+        Take take;
+        size_t from = 0;
+        for (int b = 0; b < 600 && take.madeInLaunchBlock < 0; ++b)
+        {
+            from = (size_t) rig.frames();
+            rig.render(1);
+            // The launch's first reading block: the first that sounds.
+            const bool sounds = std::any_of(rig.left().begin() + (std::ptrdiff_t) from, rig.left().end(),
+                                            [](float v) { return v != 0.0f; });
+            if (pad.processor.isPlaying() && sounds)
+                take.madeInLaunchBlock = pad.processor.getStretcher()->getFramesMadeInLastBlock();
+        }
+        rig.render(60);
+        take.audio.assign(rig.left().begin() + (std::ptrdiff_t) from, rig.left().end());
+        return take;
+    };
+    const auto primed = render(true), unprimed = render(false);
+    ASSERT_GT(unprimed.madeInLaunchBlock, 2500);
+    EXPECT_LE(primed.madeInLaunchBlock, 1100);
+    ASSERT_EQ(primed.audio.size(), unprimed.audio.size());
+    const auto firstBlocks = [](const std::vector<float>& a) {
+        return std::vector<float>(a.begin(), a.begin() + 16 * 256);
+    };
+    EXPECT_LT(launchDifferenceDb(firstBlocks(unprimed.audio), firstBlocks(primed.audio)), -50.0);
+    EXPECT_LT(launchDifferenceDb(unprimed.audio, primed.audio), -30.0);
 }
 } // namespace
 } // namespace tarvelion_engine
