@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/Controlled.h"
-#include "foundation/realtime/TickTimer.h"
 #include "engine/session/TempoTapper.h"
+#include "foundation/realtime/TickTimer.h"
 #include "qorv/control/BeatClock.h"
 #include "settings/SettingsManager.h"
 
