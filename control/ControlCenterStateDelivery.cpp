@@ -132,7 +132,13 @@ void StateDelivery::run()
         batch.clear();
         // Lets a burst of posts gather into the next batch: a sleep that their notices do not cut
         // short (a wait would end at the next post's, and each post would wake the thread again).
-        juce::Thread::sleep(1);
+        // A batch that came long after the last one (a state now and then, as a running clock's
+        // progress posts) has no burst behind it: the thread waits for the next post at once,
+        // which saves a sleep a batch; a burst gathers from its second batch on.
+        const auto batchEnd = juce::Time::getMillisecondCounterHiRes();
+        if (batchEnd - lastBatchEndMs < burstGapMs)
+            juce::Thread::sleep(1);
+        lastBatchEndMs = batchEnd;
     }
 }
 } // namespace control::centre

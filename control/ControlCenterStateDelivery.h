@@ -76,6 +76,9 @@ private:
 
     ListenerList<StateChangeListener> listeners;
     std::vector<StateChangeListener*> round; // state-out thread only
+    // State-out thread: a batch that ends within burstGapMs of the last one is part of a burst.
+    static constexpr double burstGapMs = 5.0;
+    double lastBatchEndMs = 0.0;
 
     std::unique_ptr<OutThread> thread; // last: started once everything above exists
 };

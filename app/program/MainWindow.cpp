@@ -74,12 +74,18 @@ Window::Window(Program& owner)
         settings->addListener(this);
         listening = true;
     }
-    startTimer(200);
+    modalLook.emplace(
+        [this] {
+            modalLookCount.count();
+            if (modalLookCount.takePeriod(modalLookTicks))
+                followModalWindows();
+        },
+        realtime::AudioToMessageRelay::Mode::everyTick);
 }
 
 Window::~Window()
 {
-    stopTimer();
+    modalLook.reset();
     if (listening)
         if (auto* settings = program.getSettings())
             settings->removeListener(this);
@@ -95,7 +101,7 @@ Window::~Window()
         plinth::setMainWindow(nullptr);
 }
 
-void Window::timerCallback()
+void Window::followModalWindows()
 {
     auto* peer = getPeer();
     const int count = juce::Component::getNumCurrentlyModalComponents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/program/Program.h"
+#include "foundation/realtime/AudioToMessageRelay.h"
 #include "plinth/events/DisplayPace.h"
 #include "plinth/windows/Window.h"
 #include "plinth/windows/WindowKioskMode.h"
@@ -17,9 +18,7 @@ namespace program
     description, and the size, position, maximised state and kiosk mode kept in the program
     settings, written as the user moves and resizes it (never while the application starts) and
     followed when they change elsewhere. Closing it asks the application to quit. Message thread. */
-class Program::MainWindowApplication::Window : public plinth::Window,
-                                               public settings::SettingsListener,
-                                               private juce::Timer
+class Program::MainWindowApplication::Window : public plinth::Window, public settings::SettingsListener
 {
 public:
     explicit Window(Program& program);
@@ -36,8 +35,11 @@ public:
 
 private:
     /** Alerts and prompts (modal windows of the program's) come in front of the window with the
-        keyboard focus, and the focus comes back to the window when the last of them closes. */
-    void timerCallback() override;
+        keyboard focus, and the focus comes back to the window when the last of them closes. Looked
+        at every modalLookTicks of the message thread's relay, which runs anyway: no timer wakes the
+        program for it. */
+    void followModalWindows();
+    static constexpr int modalLookTicks = 200 / realtime::AudioToMessageRelay::intervalMs;
     void restoreSavedState();
     /** Once the window manager's frame is first known: true when the window sat off its restored
         place by the frame's size and was put back. */
@@ -86,6 +88,8 @@ private:
     bool wasShowing = false;
     juce::KeyListener* programKeys = nullptr;
     juce::KeyListener* keyboardKeys = nullptr;
+    realtime::AudioToMessageRelay::TickCount modalLookCount;
+    std::optional<realtime::AudioToMessageRelay::Client> modalLook;
     // Last: the relay leaves the window's frames before anything of the window goes.
     plinth::DisplayPace displayPace { *this };
 

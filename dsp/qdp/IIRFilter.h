@@ -20,6 +20,11 @@ public:
     virtual void reset() = 0;
     /** Filters in place while initialised and not bypassed; allocates nothing. */
     virtual void process(float* data, int32_t count) = 0;
+    /** process(data, count) on this filter and process(otherData, count) on other (two channels,
+        or two filters of one signal), with the same samples out; a filter of the plain code runs
+        the two recursions interleaved where other is one too, each in its own order of operations,
+        so that one's latency overlaps the other's. data and otherData must not overlap. */
+    virtual void processBeside(IIRFilter& other, float* data, float* otherData, int32_t count);
     /** Takes the designed taps; keeps the memory when the structure is unchanged. */
     virtual void init(const IIRFilterDesc& desc) = 0;
     /** Releases the per-filter state; the filter is uninitialised afterwards. */

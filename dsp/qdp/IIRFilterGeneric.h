@@ -21,6 +21,7 @@ public:
 
     void reset() override;
     void process(float* data, int32_t count) override;
+    void processBeside(IIRFilter& other, float* data, float* otherData, int32_t count) override;
     void init(const IIRFilterDesc& desc) override;
     void free() override;
 
@@ -42,6 +43,11 @@ private:
     };
 
     void processSection(Section& section, const double* c, float* data, int32_t count);
+    static void processSectionPair(Section& section, const double* c, float* data, Section& otherSection,
+                                   const double* otherC, float* otherData, int32_t count);
+    /** True where process would run the cascade of sections. */
+    bool runsSections() const { return initialised && !bypassed && layout != Layout::directForm && numTaps >= 6; }
+    const double* sectionTaps(int s) const { return layout == Layout::ownSections ? taps + 6 * s : taps; }
     void processDirectForm(float* data, int32_t count);
     void clearMemory();
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -511,6 +512,82 @@ TEST_F(IIRFilterTest, DirectFormFirstOrderRunsLikeTheSectionForm)
     freshFilter.init(direct);
     freshFilter.process(&two, 1);
     EXPECT_EQ(one, two);
+}
+
+// Two filters side by side give the samples each gives alone, block after block, whatever their
+// structures: cascades of one or several shared sections, Butterworth sections of their own (odd
+// orders end in a first-order one), direct form, bypassed or uninitialised filters, and pairs of
+// unequal cascades.
+TEST_F(IIRFilterTest, TwoFiltersSideBySideGiveTheSamplesOfEachAlone)
+{
+    struct Design
+    {
+        int kind, order;
+        double frequency, q, gain;
+        bool bypassed = false, initialised = true;
+    };
+    const auto designed = [](const Design& d) {
+        auto desc = makeDesc({ d.kind, 48000.0, d.frequency, d.q, d.gain, d.order, false });
+        EXPECT_TRUE(qdp::IIRFilterFactory::design(qdp::Library::getInstance()->getIIRFilters(), *desc));
+        return desc;
+    };
+    const Design lowPass { qdp::iirLowPass, 2, 900.0, 3.1623, 0.0 };
+    const Design highPass { qdp::iirHighPass, 2, 120.0, 0.7, 0.0 };
+    const Design peaking { qdp::iirPeaking, 2, 2500.0, 1.2, 2.0 };
+    const Design twoSections { qdp::iirLowPass, 4, 4000.0, 0.9, 0.0 };
+    const Design butterworthOdd { qdp::iirButterworthLowPass, 5, 3000.0, 0.0, 0.0 };
+    const Design butterworthEven { qdp::iirButterworthHighPass, 4, 200.0, 0.0, 0.0 };
+    const Design direct { qdp::iirEqualLoudnessYuleWalker, 10, 0.0, 0.0, 0.0 };
+    Design bypassed = peaking;
+    bypassed.bypassed = true;
+    Design uninitialised = lowPass;
+    uninitialised.initialised = false;
+    const std::vector<std::pair<Design, Design>> pairs = {
+        { lowPass, highPass },
+        { peaking, peaking },
+        { twoSections, lowPass },
+        { lowPass, twoSections },
+        { butterworthOdd, butterworthEven },
+        { butterworthEven, twoSections },
+        { direct, lowPass },
+        { highPass, direct },
+        { bypassed, lowPass },
+        { lowPass, uninitialised },
+    };
+    for (size_t p = 0; p < pairs.size(); ++p)
+    {
+        qdp::IIRFilterGeneric alone[2], beside[2];
+        const Design* designs[2] = { &pairs[p].first, &pairs[p].second };
+        for (int k = 0; k < 2; ++k)
+        {
+            if (designs[k]->initialised)
+            {
+                const auto desc = designed(*designs[k]);
+                alone[k].init(*desc);
+                beside[k].init(*desc);
+                ASSERT_EQ(alone[k].isDirectForm(), desc->type == qdp::iirEqualLoudnessYuleWalker) << "pair " << p;
+            }
+            alone[k].setBypassed(designs[k]->bypassed);
+            beside[k].setBypassed(designs[k]->bypassed);
+        }
+        juce::Random random(7 + (int) p);
+        for (int block = 0; block < 4; ++block)
+        {
+            const int n = block == 2 ? 1 : 256;
+            std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+            {
+                a[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+                b[(size_t) i] = 0.5f * std::sin(0.01f * (float) (block * 256 + i));
+            }
+            auto a2 = a, b2 = b;
+            alone[0].process(a.data(), n);
+            alone[1].process(b.data(), n);
+            beside[0].processBeside(beside[1], a2.data(), b2.data(), n);
+            ASSERT_EQ(a, a2) << "pair " << p << ", block " << block << ", first filter";
+            ASSERT_EQ(b, b2) << "pair " << p << ", block " << block << ", second filter";
+        }
+    }
 }
 
 TEST_F(IIRFilterTest, CreateNeedsASelectedBackend)

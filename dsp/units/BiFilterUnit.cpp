@@ -92,13 +92,16 @@ void BiFilterUnit::design(FilterSlot& slot)
 {
     // A changed cutoff is first designed at the midpoint, then at the new value a block later.
     const double c = slot.dirty ? (slot.cutoff + slot.previousCutoff) * 0.5 : slot.cutoff;
-    slot.desc.q = slot.resonance;
-    slot.desc.sampleRate = sampleRate;
-    slot.desc.frequency = std::min(std::floor(sampleRate * 0.5) - 1.0, c);
+    const double frequency = std::min(std::floor(sampleRate * 0.5) - 1.0, c);
+    slot.dirty = false;
+    if (frequency == slot.designedFrequency && slot.resonance == slot.designedQ && sampleRate == slot.designedRate)
+        return; // the taps would come out the same
+    slot.desc.q = slot.designedQ = slot.resonance;
+    slot.desc.sampleRate = slot.designedRate = sampleRate;
+    slot.desc.frequency = slot.designedFrequency = frequency;
     qdp::IIRFilterFactory::design(biFilterFactory(), slot.desc);
     for (qdp::IIRFilter* filter : slot.filters)
         qdp::IIRFilterFactory::init(biFilterFactory(), filter, slot.desc);
-    slot.dirty = false;
 }
 
 void BiFilterUnit::applyFades(const FilterSlot& slot, float* input, float* filtered, int n, bool clear)
@@ -162,10 +165,14 @@ void BiFilterUnit::process(ProcessContext& context)
         float* high = highBuffer->getWritePointer(c);
         qdp::copy<float>(low, in, static_cast<uint64_t>(n));
         qdp::copy<float>(high, in, static_cast<uint64_t>(n));
-        if (lowPass.filters[static_cast<size_t>(c)] != nullptr)
-            lowPass.filters[static_cast<size_t>(c)]->process(low, n);
-        if (highPass.filters[static_cast<size_t>(c)] != nullptr)
-            highPass.filters[static_cast<size_t>(c)]->process(high, n);
+        auto* lowFilter = lowPass.filters[static_cast<size_t>(c)];
+        auto* highFilter = highPass.filters[static_cast<size_t>(c)];
+        if (lowFilter != nullptr && highFilter != nullptr)
+            lowFilter->processBeside(*highFilter, low, high, n);
+        else if (lowFilter != nullptr)
+            lowFilter->process(low, n);
+        else if (highFilter != nullptr)
+            highFilter->process(high, n);
 
         if (transitions == 0 && lowPass.state == off && highPass.state == off)
             continue; // both off: the block passes unchanged

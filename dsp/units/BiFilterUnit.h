@@ -63,6 +63,8 @@ private:
         double previousCutoff = 50.0; // Hz
         double resonance = static_cast<double>(3.1623f);
         bool dirty = true;
+        // What the filters were last designed for: the same again leaves them as they are.
+        double designedFrequency = -1.0, designedQ = -1.0, designedRate = -1.0;
     };
 
     void setCutoff(FilterSlot& slot, double hertz);

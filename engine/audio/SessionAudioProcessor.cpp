@@ -13,6 +13,7 @@
 #include "settings/TarvelionSettingsProvider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -109,6 +110,7 @@ SessionAudioProcessor::SessionAudioProcessor(Session& s, bool withLink)
     columnBuffers.resize((size_t) allColumns);
     unitOrder.reserve((size_t) allColumns + 1);
     waveUnits.reserve((size_t) allColumns + 1);
+    unitCosts.resize((size_t) allColumns + 1);
     exchanges.reserve(exchangeCapacity);
     spareMiniFx.reserve(miniFx.size());
 }
@@ -529,7 +531,13 @@ void SessionAudioProcessor::setUpColumns(int first, int last, int activePadCount
 void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
 {
     if (workers != nullptr)
+    {
         workers->followCaller(); // reads the audio thread's scheduling at the device's first block
+        // Sleeping workers wake while this thread sorts the units (tens of microseconds): they are
+        // spinning when the wave is handed out, which then costs no wake.
+        if (std::exchange(handedWave, false))
+            workers->wakeAhead();
+    }
     if (workers == nullptr)
     {
         for (int k = 0; k < count; ++k)
@@ -592,6 +600,12 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
                 else
                     columns[(size_t) unit]->confineNextBlock();
             }
+            // The sum takes the buffers in column order, whichever thread rendered which.
+            std::sort(waveUnits.begin(), waveUnits.end(), [this](int a, int b) {
+                const auto costA = unitCostOf(a).before, costB = unitCostOf(b).before;
+                return costA != costB ? costA > costB : a < b;
+            });
+            handedWave = true;
             struct Wave
             {
                 SessionAudioProcessor& self;
@@ -619,17 +633,23 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
 
 void SessionAudioProcessor::renderUnit(int unit, int n)
 {
+    const auto start = std::chrono::steady_clock::now();
     if (unit == previewUnit)
     {
         previewBuffer.setSize(unitChannels, n, false, false, true);
         previewPad.processBlock(previewBuffer, stageMidi);
         previewRendered = true;
-        return;
     }
-    auto& own = columnBuffers[(size_t) unit];
-    own.setSize(unitChannels, n, false, false, true);
-    own.clear();
-    columns[(size_t) unit]->processBlock(own, stageMidi);
+    else
+    {
+        auto& own = columnBuffers[(size_t) unit];
+        own.setSize(unitChannels, n, false, false, true);
+        own.clear();
+        columns[(size_t) unit]->processBlock(own, stageMidi);
+    }
+    auto& cost = unitCostOf(unit); // the unit's own: a job touches only its unit's
+    cost.before = cost.last;
+    cost.last = (std::chrono::steady_clock::now() - start).count();
 }
 
 void SessionAudioProcessor::sumColumns(juce::AudioBuffer<float>& buffer, int first, int last)

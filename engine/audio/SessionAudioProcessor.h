@@ -353,6 +353,17 @@ private:
     std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
     std::vector<int> waveUnits; // the units of one wave the pool renders (as much room)
+    // Each unit's render time in its last two blocks (steady-clock ticks), the last block's first.
+    // A playing column's stretchers compute a hop about every second block, which costs several
+    // times the rest of its block: a wave hands its units out dearest first by the block before
+    // last, so that no thread is left with a hop to start when the others have run out of work.
+    struct UnitCost
+    {
+        int64_t last = 0, before = 0;
+    };
+    std::vector<UnitCost> unitCosts; // column j at j, the preview last
+    UnitCost& unitCostOf(int unit) { return unitCosts[unit == previewUnit ? unitCosts.size() - 1 : (size_t) unit]; }
+    bool handedWave = false; // the last renderUnits handed the pool a wave: the next wakes it ahead
     bool previewRendered = false;
     uint32_t unitStamp = 0;       // counts the countings of the drum columns' pads, for the pads' column counts
     uint32_t countedPadLists = 0; // GroupAudioProcessor::getPadListChanges() at the last counting

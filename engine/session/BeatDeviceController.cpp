@@ -62,7 +62,7 @@ BeatDeviceController::~BeatDeviceController()
     withdrawFromControlCenter();
     if (settingsManager != nullptr)
         settingsManager->removeListener(this);
-    stopTimer();
+    pulseTimer.stopTimer();
     if (clock != nullptr)
         clock->removeListener(this);
 }
@@ -215,19 +215,19 @@ void BeatDeviceController::beatClockPositionChanged(clocks::BeatClock*, bool)
     if (auto* session = Session::getInstance())
         session->setBeatPulse(true);
     publish(beatId, control::ControlValue::integer(beat));
-    startTimer(pulseStepMs);
+    pulseTimer.startTimer(pulseStepMs);
 }
 
-void BeatDeviceController::timerCallback()
+void BeatDeviceController::pulseStep()
 {
     if (auto* session = Session::getInstance())
         session->setBeatPulse(pulseOn);
     if (pulseOn)
-        startTimer(pulseStepMs);
+        pulseTimer.startTimer(pulseStepMs);
     else if (clock->isRunning())
-        stopTimer();
+        pulseTimer.stopTimer();
     else
-        startTimer((int) (beatIntervalMs - pulseStepMs));
+        pulseTimer.startTimer((int) (beatIntervalMs - pulseStepMs));
     pulseOn = !pulseOn;
 }
 
@@ -244,7 +244,7 @@ void BeatDeviceController::beatClockRunningChanged(clocks::BeatClock*)
     if (wait == 0)
         wait = (int) beatIntervalMs;
     pulseOn = true;
-    startTimer(wait);
+    pulseTimer.startTimer(wait);
 }
 
 void BeatDeviceController::beatClockTempoChanged(clocks::BeatClock*, bool)

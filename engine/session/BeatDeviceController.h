@@ -2,6 +2,7 @@
 
 #include "control/Controlled.h"
 #include "engine/session/TempoTapper.h"
+#include "foundation/realtime/TickTimer.h"
 #include "qorv/control/BeatClock.h"
 #include "settings/SettingsManager.h"
 
@@ -19,10 +20,9 @@ class SessionBeatDevice;
     on at every new beat, and while the clock is stopped on at the tempo, so waiting pads blink in time.
 
     It does not own the clock. Control inputs run on the thread that performs the command; the clock's
-    notices, the timer and the settings arrive on the message thread. */
+    notices, the pulse's steps and the settings arrive on the message thread. */
 class BeatDeviceController final : public control::Controlled,
                                    public clocks::BeatClockListener,
-                                   private juce::Timer,
                                    private settings::SettingsListener
 {
 public:
@@ -100,7 +100,9 @@ public:
     void beatClockRunningChanged(clocks::BeatClock* clock) override;
 
 private:
-    void timerCallback() override;
+    /** A step of the beat pulse: on the message thread's relay ticks, which run anyway (a step
+        comes up to a tick or a display frame late). */
+    void pulseStep();
     void settingChanged(const settings::SettingsManager* manager, int id) override;
     void readSetting(const settings::SettingsManager& manager, int id);
     void publish(juce::uint16 id, const control::ControlValue& value);
@@ -112,6 +114,7 @@ private:
     int lastBeat = 0;
     double beatIntervalMs = -1.0, elapsedInBeatMs = 0.0;
     bool pulseOn = false;
+    realtime::TickTimer pulseTimer { [this] { pulseStep(); } };
     int progressDivision = 6;
     juce::Array<Listener*> listeners;
     bool hostSync = false;

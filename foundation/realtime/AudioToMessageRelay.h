@@ -90,12 +90,14 @@ public:
 
     /** Hands the ticks to a caller's frames for as long as it lives (message thread): the relay's
         timer then only checks, every watchIntervalMs, that frames still come, and ticks itself
-        when none came for longer than that. A frame less than half a tick after the last
-        delivered one delivers nothing (a display faster than the ticks). */
+        when none came for longer than that. The holder ends its Pace when it sees its frames end;
+        the watch is for frames that ended unseen, and wakes the program once a second at rest. A
+        frame less than half a tick after the last delivered one delivers nothing (a display
+        faster than the ticks). */
     class Pace
     {
     public:
-        static constexpr int watchIntervalMs = 250;
+        static constexpr int watchIntervalMs = 1000;
 
         Pace();
         ~Pace();

@@ -299,6 +299,15 @@ int AudioWorkerPool::usableCores() noexcept
 
 int AudioWorkerPool::defaultThreadCount() noexcept { return std::clamp(usableCores() - 1, 1, 8); }
 
+void AudioWorkerPool::wakeAhead() noexcept
+{
+    // A worker woken so finds no job in the last ticket and spins for the next.
+    if (threads.empty() || !ownCores)
+        return;
+    wake.fetch_add(1, std::memory_order_release);
+    wake.notify_all();
+}
+
 void AudioWorkerPool::run(int count, JobFunction jobFunction, void* jobContext) noexcept
 {
     count = std::min(count, maxJobs);

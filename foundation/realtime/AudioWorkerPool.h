@@ -71,6 +71,12 @@ public:
         real-time caller's, else the normal policy at the caller's nice value. */
     static Scheduling belowCaller(Scheduling caller) noexcept;
 
+    /** On the caller, ahead of a run in the same block: wakes workers that sleep between blocks
+        now, so that their wake-up overlaps the caller's own work before run; they spin for the run
+        then (and sleep again after their spin where it comes later). One wake system call where
+        workers sleep, none where they spin; nothing where the threads outnumber the cores. */
+    void wakeAhead() noexcept;
+
     /** One caller at a time (the audio thread): runs jobs 0..count-1 (count at most maxJobs) on the
         workers and the calling thread, and returns when all have finished. */
     void run(int count, JobFunction function, void* context) noexcept;

@@ -5,12 +5,14 @@ namespace plinth
 DisplayPace::DisplayPace(juce::Component& windowToFollow) : window(windowToFollow)
 {
     window.addComponentListener(this);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
     follow();
 }
 
 DisplayPace::~DisplayPace()
 {
     window.removeComponentListener(this);
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     leave();
 }
 
@@ -39,6 +41,14 @@ void DisplayPace::leave()
         peer->removeVBlankListener(this);
     peer = nullptr;
     pace.reset();
+}
+
+void DisplayPace::globalFocusChanged(juce::Component*)
+{
+    // Every native window's end brings this notice (most come with clicks and keys, and change
+    // nothing here): a pace whose native window went leaves it.
+    if (pace && !isPacing())
+        follow();
 }
 
 void DisplayPace::onVBlank()

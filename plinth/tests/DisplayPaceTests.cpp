@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using realtime::AudioToMessageRelay;
@@ -56,5 +58,28 @@ TEST_F(DisplayPaceTest, AWindowsDisplayFramesTickTheRelayWhileItHasANativeWindow
     framePasses = 0;
     deliveredWhileCounting(framePasses);
     EXPECT_GT(framePasses, 5);
+}
+
+TEST_F(DisplayPaceTest, ANativeWindowThatGoesHandsTheTicksBackToTheRelaysOwnTimerAtOnce)
+{
+    juce::Component window;
+    window.setBounds(0, 0, 200, 100);
+    plinth::DisplayPace pace(window);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return window.isShowing() && pace.isPacing(); }));
+
+    // Gone without a word to the window: the passes that follow are the relay's own ticks, one
+    // each, not a held pace's watch standing for the frames that stopped.
+    window.removeFromDesktop();
+    int passes = 0, mostTicks = 0;
+    AudioToMessageRelay::Client poll(
+        [&] {
+            ++passes;
+            mostTicks = std::max(mostTicks, AudioToMessageRelay::ticksOfThisPass());
+        },
+        AudioToMessageRelay::Mode::everyTick);
+    ASSERT_TRUE(pumpUntil([&] { return passes >= 3; }));
+    EXPECT_EQ(mostTicks, 1);
 }
 } // namespace

@@ -124,7 +124,25 @@ void EqualizerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
 
     if (!p->isIsolator())
     {
-        for (int c = 0; c < channels; ++c)
+        // Each channel through the bands in order; a band's two channels side by side.
+        int c = 0;
+        for (; c + 1 < channels; c += 2)
+        {
+            float* data = buffer.getWritePointer(c);
+            float* next = buffer.getWritePointer(c + 1);
+            for (int b = 0; b < numBands; ++b)
+            {
+                auto* f = filterAt(b, c);
+                auto* g = filterAt(b, c + 1);
+                if (f != nullptr && g != nullptr)
+                    f->processBeside(*g, data, next, n);
+                else if (f != nullptr)
+                    f->process(data, n);
+                else if (g != nullptr)
+                    g->process(next, n);
+            }
+        }
+        for (; c < channels; ++c)
         {
             float* data = buffer.getWritePointer(c);
             for (int b = 0; b < numBands; ++b)

@@ -138,5 +138,56 @@ TEST(EqualizerAudioProcessor, RebuildStartsTheFiltersAfreshWithTheirTaps)
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(buffer.getSample(0, i), expected[static_cast<size_t>(i)]) << i;
 }
+// In series mode each channel runs through the bands in their order, as if alone, whether its
+// channels come in pairs or one is left over.
+TEST(EqualizerAudioProcessor, EachChannelRunsThroughTheBandsInOrderAsIfAlone)
+{
+    qdp::IIRPeakingDesc designs[3] = { { qdp::iirLowPass, 44100.0, 2 },
+                                       { qdp::iirPeaking, 44100.0, 2 },
+                                       { qdp::iirHighPass, 44100.0, 2 } };
+    designs[0].frequency = 3000.0;
+    designs[1].frequency = 800.0;
+    designs[1].gain = 2.5;
+    designs[1].q = 1.4;
+    designs[2].frequency = 90.0;
+    for (auto& desc : designs)
+        ASSERT_TRUE(qdp::IIRFilterFactory::design(factory(), desc));
+    for (const int channels : { 1, 2, 3 })
+    {
+        ClassicEQPreset series;
+        EqualizerAudioProcessor eq(channels, 3, &series);
+        eq.prepareToPlay(44100.0, 64);
+        std::vector<qdp::IIRFilter*> alone;
+        for (int c = 0; c < channels; ++c)
+            for (int b = 0; b < 3; ++b)
+                alone.push_back(qdp::IIRFilterFactory::create(factory(), &designs[b]));
+        for (int b = 0; b < 3; ++b)
+            eq.applyDescriptor(designs[b], b);
+
+        juce::Random random(3);
+        juce::AudioBuffer<float> buffer(channels, 64);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 64; ++i)
+                    buffer.setSample(c, i, (random.nextFloat() - 0.5f) * (float) (c + 1));
+            juce::AudioBuffer<float> expected(buffer);
+            for (int c = 0; c < channels; ++c)
+                for (int b = 0; b < 3; ++b)
+                    alone[(size_t) (c * 3 + b)]->process(expected.getWritePointer(c), 64);
+            {
+                tarvelion::test::ScopedAudioThreadCheck check("equalizer");
+                eq.processBlock(buffer, midi);
+            }
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(buffer.getSample(c, i), expected.getSample(c, i))
+                        << channels << " channels, channel " << c << ", block " << block << ", sample " << i;
+        }
+        for (auto* filter : alone)
+            qdp::IIRFilterFactory::destroy(factory(), filter);
+    }
+}
 } // namespace
 } // namespace qorv

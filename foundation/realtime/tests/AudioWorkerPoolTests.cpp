@@ -359,6 +359,74 @@ TEST(AudioWorkerPool, ARealtimeCallerWithCoresForItsWorkersSpinsThroughAShortJoi
         << "the caller slept in the join of " << sleptBlocks << " of " << workerBlocks << " blocks";
 }
 
+// Where the worker has a core of its own, wakeAhead wakes it from its sleep between blocks before the
+// block's run, and it spins into the run that follows: it takes a job of it without sleeping again.
+struct WorkerPoolWakeWatch : AudioWorkerPool::BlockObserver
+{
+    static long voluntarySwitches()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+    void workerBegins() noexcept override
+    {
+        switchesAtWake.store(voluntarySwitches());
+        wakes.fetch_add(1);
+    }
+    void workerEnds() noexcept override {}
+    std::atomic<int> wakes { 0 };
+    std::atomic<long> switchesAtWake { 0 };
+};
+
+TEST(AudioWorkerPool, AWorkerWokenAheadSpinsIntoTheRunThatFollows)
+{
+    const tarvelion::test::ScopedCoreAffinity twoCores(2);
+    if (twoCores.getCores() < 2)
+        GTEST_SKIP() << "one core: the worker shares the caller's";
+    WorkerPoolWakeWatch watch;
+    AudioWorkerPool::setBlockObserver(&watch);
+    int blocks = 0, wokenAhead = 0, spunInto = 0;
+    {
+        AudioWorkerPool pool(1, "PoolTest");
+        std::atomic<bool> workerRan { false };
+        std::atomic<long> sleptSince { 0 };
+        auto job = [&](int, int participant) {
+            if (participant == 0)
+            {
+                // Until the worker has the other job (bounded: a late worker leaves it to the caller).
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (!workerRan && std::chrono::steady_clock::now() < end)
+                    std::this_thread::yield();
+                return;
+            }
+            sleptSince = WorkerPoolWakeWatch::voluntarySwitches() - watch.switchesAtWake.load();
+            workerRan = true;
+        };
+        for (; blocks < 30; ++blocks)
+        {
+            // A period between blocks: the worker has spun out and sleeps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const int wakes = watch.wakes.load();
+            pool.wakeAhead();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (watch.wakes.load() == wakes && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            if (watch.wakes.load() == wakes)
+                break;
+            ++wokenAhead;
+            workerRan = false;
+            pool.run(2, job);
+            if (workerRan && sleptSince.load() == 0)
+                ++spunInto;
+        }
+    }
+    AudioWorkerPool::setBlockObserver(nullptr);
+    EXPECT_EQ(wokenAhead, blocks) << "wakeAhead left the worker asleep";
+    EXPECT_GT(spunInto * 2, wokenAhead) << "the worker slept again before the run in " << wokenAhead - spunInto
+                                        << " of " << wokenAhead << " blocks";
+}
+
 // Jobs of random length on the workers, a fast caller: the join's sleep and the last worker's wake
 // meet in every order (ThreadSanitizer's run shows their ordering).
 TEST(AudioWorkerPool, EveryJoinEndsWhicheverThreadFinishesLast)

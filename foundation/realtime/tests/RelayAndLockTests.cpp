@@ -1,6 +1,7 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/RealtimeSpinLock.h"
 #include "foundation/realtime/SharedPoll.h"
+#include "foundation/realtime/TickTimer.h"
 #include "tests/MessageLoop.h"
 #include "tests/ThreadJoiner.h"
 
@@ -245,6 +246,54 @@ TEST(SharedPoll, EveryPollRunsOnTheSameThirdTickOfTheRelayAndAPollMayEndItselfAn
     ticks(3);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(last, 3);
+}
+
+TEST(TickTimer, RepeatsEveryPeriodOfTheRelaysTicksUntilStoppedAndMayRestartOrEndItselfInItsCallback)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto ticks = [](int n) {
+        for (int i = 0; i < n; ++i)
+            AudioToMessageRelay::deliverPending();
+    };
+    int fired = 0;
+    std::unique_ptr<realtime::TickTimer> timer;
+    timer = std::make_unique<realtime::TickTimer>([&] {
+        if (++fired == 2)
+            timer->startTimer(3 * AudioToMessageRelay::intervalMs);
+        else if (fired == 3)
+            timer.reset();
+    });
+    timer->startTimer(10 * AudioToMessageRelay::intervalMs);
+    EXPECT_TRUE(timer->isTimerRunning());
+    ticks(9);
+    EXPECT_EQ(fired, 0) << "before its period's tick";
+    ticks(1);
+    EXPECT_EQ(fired, 1);
+    ticks(9);
+    EXPECT_EQ(fired, 1);
+    ticks(1);
+    EXPECT_EQ(fired, 2) << "it repeats";
+    ticks(2);
+    EXPECT_EQ(fired, 2) << "restarted in its callback with a shorter period";
+    ticks(1);
+    EXPECT_EQ(fired, 3);
+    ASSERT_EQ(timer, nullptr) << "ended in its callback";
+    ticks(20);
+    EXPECT_EQ(fired, 3);
+
+    // Stopped, it holds no client; a period shorter than a tick is one tick.
+    const int clients = AudioToMessageRelay::getNumClients();
+    int quickFired = 0;
+    realtime::TickTimer quick([&] { ++quickFired; });
+    quick.startTimer(1);
+    EXPECT_EQ(AudioToMessageRelay::getNumClients(), clients + 1);
+    ticks(2);
+    EXPECT_EQ(quickFired, 2);
+    quick.stopTimer();
+    EXPECT_FALSE(quick.isTimerRunning());
+    EXPECT_EQ(AudioToMessageRelay::getNumClients(), clients);
+    ticks(5);
+    EXPECT_EQ(quickFired, 2);
 }
 
 TEST(RealtimeSpinLock, GuardsAPlainCounterBetweenALockingThreadAndATryingOne)
