@@ -75,6 +75,18 @@ void SincInterpolator::interpolate(const float* history, double x, float* output
         return static_cast<double>(t.h[k] + t.dh[k] * static_cast<float>(phase - static_cast<double>(k)));
     };
 
+    if (speed == 1.0 && x == std::floor(x) && frames > 0)
+    {
+        // At speed 1 on whole frames every tap but the middle one falls on a zero of the kernel:
+        // the output is the history's frames as they are.
+        const float* first = history + static_cast<int>(x) * channels;
+        std::copy(first, first + frames * channels, output);
+        lastLeft = output[(frames - 1) * channels];
+        if (channels == 2)
+            lastRight = output[(frames - 1) * channels + 1];
+        return;
+    }
+
     for (int n = 0; n < frames; ++n, x += speed)
     {
         float* out = output + n * channels;
