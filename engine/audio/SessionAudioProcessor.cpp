@@ -615,11 +615,11 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
                 {
                     if (participant == 0)
                     {
-                        self.renderUnit(units[job], n);
+                        self.renderTimedUnit(units[job], n);
                         return;
                     }
                     const fx::ScopedScratchBuffer scratch(*self.workerScratch[(size_t) participant - 1]);
-                    self.renderUnit(units[job], n);
+                    self.renderTimedUnit(units[job], n);
                 }
             } wave { *this, waveUnits.data(), n };
             workers->run((int) waveUnits.size(), wave);
@@ -633,20 +633,23 @@ void SessionAudioProcessor::renderUnits(const int* units, int count, int n)
 
 void SessionAudioProcessor::renderUnit(int unit, int n)
 {
-    const auto start = std::chrono::steady_clock::now();
     if (unit == previewUnit)
     {
         previewBuffer.setSize(unitChannels, n, false, false, true);
         previewPad.processBlock(previewBuffer, stageMidi);
         previewRendered = true;
+        return;
     }
-    else
-    {
-        auto& own = columnBuffers[(size_t) unit];
-        own.setSize(unitChannels, n, false, false, true);
-        own.clear();
-        columns[(size_t) unit]->processBlock(own, stageMidi);
-    }
+    auto& own = columnBuffers[(size_t) unit];
+    own.setSize(unitChannels, n, false, false, true);
+    own.clear();
+    columns[(size_t) unit]->processBlock(own, stageMidi);
+}
+
+void SessionAudioProcessor::renderTimedUnit(int unit, int n)
+{
+    const auto start = std::chrono::steady_clock::now();
+    renderUnit(unit, n);
     auto& cost = unitCostOf(unit); // the unit's own: a job touches only its unit's
     cost.before = cost.last;
     cost.last = (std::chrono::steady_clock::now() - start).count();

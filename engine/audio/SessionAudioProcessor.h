@@ -261,6 +261,8 @@ private:
         that may act beyond its column renders alone on this thread, in its turn. */
     void renderUnits(const int* units, int count, int n);
     void renderUnit(int unit, int n);
+    /** renderUnit in a wave, which keeps the unit's render time for the next waves' order. */
+    void renderTimedUnit(int unit, int n);
     /** Makes the worker pool the setting asks for (when it differs from the one there is) and sizes
         the column buffers and the workers' scratch buffers. */
     void prepareRenderThreads(int blockSize);
@@ -353,7 +355,7 @@ private:
     std::vector<std::unique_ptr<audio::ChannelsBuffer<float>>> workerScratch; // participant p at p - 1
     std::vector<int> unitOrder; // the units of one block's stage (room for every column and the preview)
     std::vector<int> waveUnits; // the units of one wave the pool renders (as much room)
-    // Each unit's render time in its last two blocks (steady-clock ticks), the last block's first.
+    // Each unit's render time in its last two waves (steady-clock ticks), the last one's first.
     // A playing column's stretchers compute a hop about every second block, which costs several
     // times the rest of its block: a wave hands its units out dearest first by the block before
     // last, so that no thread is left with a hop to start when the others have run out of work.
