@@ -369,7 +369,7 @@ GuiActionManager::GuiActionManager()
     setControlCenter(control::ControlCenter::getProgramControlCenter());
     displayChanged();
     // The framework tells no display changes: the desktop's displays are compared twice a second.
-    juce::Timer::startTimer(500);
+    displayWatch.startTimer(500);
     // A poll rather than a request: applying the states may run a loop of its own, and the relay's
     // ticks inside it go on (AudioToMessageRelay::Mode::everyTick).
     stateTick = std::make_unique<realtime::AudioToMessageRelay::Client>(
@@ -386,7 +386,7 @@ GuiActionManager::~GuiActionManager()
     // A script waiting on the message thread gives up, so that its job can end.
     messageThreadCalls->close();
     selectionWatchers.clear();
-    juce::Timer::stopTimer();
+    displayWatch.stopTimer();
     setControlCenter(nullptr);
     setSettingsManager(nullptr);
     cancelPendingUpdate();

@@ -3,6 +3,7 @@
 #include "control/AliasTranslator.h"
 #include "control/ControlCenter.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
+#include "foundation/realtime/TickTimer.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/LayoutManager.h"
@@ -44,7 +45,6 @@ class GuiActionManager : public juce::KeyListener,
                          public LayoutManagerListener,
                          public control::ControlCenter::RegisterControllableListener,
                          private juce::MultiTimer,
-                         private juce::Timer,
                          private juce::AsyncUpdater
 {
 public:
@@ -294,7 +294,6 @@ private:
     bool heldForTranslator(const std::function<void()>& hold);
 
     void timerCallback(int timerId) override;
-    void timerCallback() override; // the displays, polled
     void displayChanged();
     void applyState(const control::ControlState& state);
     juce::Array<LayoutComponent*> holdersBoundTo(const control::ControlAddress& address) const;
@@ -351,6 +350,8 @@ private:
     // pass the window's refresh runs in, rather than a wake-up of the message thread of its own).
     std::atomic<bool> statesQueued { false };
     std::unique_ptr<realtime::AudioToMessageRelay::Client> stateTick;
+    // The desktop's displays, counted again twice a second on the relay's ticks.
+    realtime::TickTimer displayWatch { [this] { displayChanged(); } };
     std::atomic<int> monitorCount { 0 };
 
     v8host::Engine engine; // touched only by the pool's thread, but for terminateRunning

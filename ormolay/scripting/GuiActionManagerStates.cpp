@@ -240,6 +240,4 @@ void GuiActionManager::datasourceSelectionChanged(const juce::String& uri, DataS
 // --- displays -------------------------------------------------------------------------------------
 
 void GuiActionManager::displayChanged() { monitorCount = juce::Desktop::getInstance().getDisplays().displays.size(); }
-
-void GuiActionManager::timerCallback() { displayChanged(); }
 } // namespace ormolay
