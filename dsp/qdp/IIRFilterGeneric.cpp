@@ -121,49 +121,48 @@ void IIRFilterGeneric::init(const IIRFilterDesc& desc)
     initialised = true;
 }
 
-void IIRFilterGeneric::processSection(Section& s, const double* c, float* data, int32_t count)
+/** One biquad section's recursion over its state, held in locals while a loop runs. */
+struct IIRFilterGeneric::SectionRun
 {
-    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-    float x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
-    for (int32_t i = 0; i < count; ++i)
+    SectionRun(const Section& s, const double* c)
+        : b0(c[0]), b1(c[1]), b2(c[2]), a1(c[4]), a2(c[5]), x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2)
     {
-        const float x = data[i];
+    }
+    float step(float x)
+    {
         const double y = flush(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = static_cast<float>(y);
-        data[i] = y1;
+        return y1;
     }
-    s = { x1, x2, y1, y2 };
+    void store(Section& s) const { s = { x1, x2, y1, y2 }; }
+
+    const double b0, b1, b2, a1, a2;
+    float x1, x2, y1, y2;
+};
+
+void IIRFilterGeneric::processSection(Section& s, const double* c, float* data, int32_t count)
+{
+    SectionRun run(s, c);
+    for (int32_t i = 0; i < count; ++i)
+        data[i] = run.step(data[i]);
+    run.store(s);
 }
 
 void IIRFilterGeneric::processSectionPair(Section& s, const double* c, float* data, Section& t, const double* d,
                                           float* otherData, int32_t count)
 {
     // processSection's recursion twice over, step by step: neither waits on the other.
-    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-    const double e0 = d[0], e1 = d[1], e2 = d[2], f1 = d[4], f2 = d[5];
-    float x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
-    float u1 = t.x1, u2 = t.x2, v1 = t.y1, v2 = t.y2;
+    SectionRun run(s, c), other(t, d);
     for (int32_t i = 0; i < count; ++i)
     {
-        const float x = data[i], u = otherData[i];
-        const double y = flush(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
-        const double v = flush(e0 * u + e1 * u1 + e2 * u2 - f1 * v1 - f2 * v2);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = static_cast<float>(y);
-        data[i] = y1;
-        u2 = u1;
-        u1 = u;
-        v2 = v1;
-        v1 = static_cast<float>(v);
-        otherData[i] = v1;
+        data[i] = run.step(data[i]);
+        otherData[i] = other.step(otherData[i]);
     }
-    s = { x1, x2, y1, y2 };
-    t = { u1, u2, v1, v2 };
+    run.store(s);
+    other.store(t);
 }
 
 void IIRFilterGeneric::processBeside(IIRFilter& other, float* data, float* otherData, int32_t count)

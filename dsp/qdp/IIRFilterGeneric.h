@@ -41,6 +41,7 @@ private:
     {
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
+    struct SectionRun;
 
     void processSection(Section& section, const double* c, float* data, int32_t count);
     static void processSectionPair(Section& section, const double* c, float* data, Section& otherSection,

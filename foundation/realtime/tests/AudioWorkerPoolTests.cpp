@@ -302,6 +302,15 @@ TEST(AudioWorkerPool, TheCallerSleepsUntilTheLastWorkerFinishes)
                                    << " ms)";
 }
 
+// The caller's job: until the worker has the other job (bounded: a late worker leaves it to the
+// caller).
+void poolTestAwaitWorker(const std::atomic<bool>& workerRan)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!workerRan && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+
 // A real-time caller whose worker has a core of its own waits out the worker's last job of a few
 // hundred microseconds without sleeping: the wake that ends a sleep costs the block more than the
 // spin costs a core nobody else of the pool wants.
@@ -325,10 +334,7 @@ TEST(AudioWorkerPool, ARealtimeCallerWithCoresForItsWorkersSpinsThroughAShortJoi
         auto job = [&](int, int participant) {
             if (participant == 0)
             {
-                // Until the worker has the other job (bounded: a late worker leaves it to the caller).
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-                while (!workerRan && std::chrono::steady_clock::now() < end)
-                    std::this_thread::yield();
+                poolTestAwaitWorker(workerRan);
                 return;
             }
             workerRan = true;
@@ -394,10 +400,7 @@ TEST(AudioWorkerPool, AWorkerWokenAheadSpinsIntoTheRunThatFollows)
         auto job = [&](int, int participant) {
             if (participant == 0)
             {
-                // Until the worker has the other job (bounded: a late worker leaves it to the caller).
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-                while (!workerRan && std::chrono::steady_clock::now() < end)
-                    std::this_thread::yield();
+                poolTestAwaitWorker(workerRan);
                 return;
             }
             sleptSince = WorkerPoolWakeWatch::voluntarySwitches() - watch.switchesAtWake.load();
