@@ -112,39 +112,53 @@ void WarpingAudioSource::reposition(juce::int64 p)
         cursor->moveTo(p);
 }
 
+bool WarpingAudioSource::canPrimeLaunch() const
+{
+    return stretcher != nullptr && stretcher->getStretcher().canRunAhead() && source != nullptr && !playing
+           && warpingMode != 0 && lastMode != 0 && cursor != nullptr && sampleRate > 0.0;
+}
+
+bool WarpingAudioSource::carriesOnAt(juce::int64 position) const
+{
+    // A start at the position playback stopped at carries on with the stretcher as it is.
+    return primeState == PrimeState::none && !forceReposition && wasPlaying && position == lastPosition;
+}
+
+WarpingFunction::Result WarpingAudioSource::primeWarp() const
+{
+    return WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed));
+}
+
 bool WarpingAudioSource::launchPrimeFits(juce::int64 position, const LaunchContext& context) const
 {
     if (primeState == PrimeState::none || stretcher == nullptr || position != primePosition || context != primeContext
         || source != primeSource || pitchRatio != primePitch || !stretcher->isAheadValid())
         return false;
-    const auto r = WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed));
+    const auto r = primeWarp();
     return r.stretchRatio == primeStretch && std::signbit(r.signedSpeed()) == primeReversed;
 }
 
 bool WarpingAudioSource::launchPrimeNeeded(juce::int64 position, const LaunchContext& context) const
 {
-    if (stretcher == nullptr || !stretcher->getStretcher().canRunAhead() || source == nullptr || playing
-        || warpingMode == 0 || lastMode == 0 || cursor == nullptr || sampleRate <= 0.0)
+    if (!canPrimeLaunch())
         return false;
-    if (primeState == PrimeState::none && !forceReposition && wasPlaying && position == lastPosition)
+    if (carriesOnAt(position))
         return false;
-    if (WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed)).speed == 0.0f)
+    if (primeWarp().speed == 0.0f)
         return false;
     return !(primeState == PrimeState::ready && launchPrimeFits(position, context));
 }
 
 bool WarpingAudioSource::primeLaunch(juce::int64 position, const LaunchContext& context)
 {
-    if (stretcher == nullptr || !stretcher->getStretcher().canRunAhead() || source == nullptr || playing
-        || warpingMode == 0 || lastMode == 0 || cursor == nullptr || sampleRate <= 0.0)
+    if (!canPrimeLaunch())
     {
         dropLaunchPrime();
         return true;
     }
-    // A start at the position playback stopped at carries on with the stretcher as it is.
-    if (primeState == PrimeState::none && !forceReposition && wasPlaying && position == lastPosition)
+    if (carriesOnAt(position))
         return true;
-    const auto r = WarpingFunction::getShared(std::min(warpingMode, 2))->warpSigned(static_cast<float>(speed));
+    const auto r = primeWarp();
     if (r.speed == 0.0f)
     {
         dropLaunchPrime();

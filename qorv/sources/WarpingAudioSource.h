@@ -100,6 +100,12 @@ private:
     void reposition(juce::int64 p);
     void applyTransitionTime();
     void dropLaunchPrime() noexcept;
+    /** Whether this source can prime a start at all: stretching, stopped, with a source and a cursor. */
+    bool canPrimeLaunch() const;
+    /** Whether a start at position carries on from the stretcher as playback left it, with no prime. */
+    bool carriesOnAt(juce::int64 position) const;
+    /** The warp of the current speed, which a prime is made for. */
+    WarpingFunction::Result primeWarp() const;
 
     enum class PrimeState
     {
