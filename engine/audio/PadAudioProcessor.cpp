@@ -77,22 +77,29 @@ std::atomic<int> padStretchMode { PadPlayer::defaultStretchMode };
 
 // The stopped pads' primes of their next launch share a few steps (each about one hop of the
 // stretcher) per session block, so that the pads of a pack, loaded together, prime over several
-// blocks instead of all in one. The budget holds the session block's count (high half) and the
-// steps taken in it.
-constexpr uint32_t padPrimeStepsPerBlock = 2;
+// blocks instead of all in one. The steps come in proportion to the block's time: two a block of
+// 256 frames at 48 kHz, one a block of 128, one every other block of 64, so that a short period
+// carries no more priming than a long one. The budget holds the session block's count (high half)
+// and the steps taken in it.
+constexpr double padPrimeStepsPerSecond = 2.0 * 48000.0 / 256.0;
 std::atomic<bool> padLaunchPriming { true };
 std::atomic<uint32_t> padSessionBlocks { 0 };
+std::atomic<uint32_t> padPrimeStepsOfBlock { 2 };
 std::atomic<uint64_t> padPrimeBudget { 0 };
+double padPrimeCredit = 0.0; // the session's audio thread's alone
 
 bool takePadPrimeStep(uint32_t block)
 {
+    const uint32_t steps = padPrimeStepsOfBlock.load(std::memory_order_relaxed);
     uint64_t v = padPrimeBudget.load(std::memory_order_relaxed);
     for (;;)
     {
         uint64_t next = 0;
+        if (steps == 0)
+            return false;
         if ((uint32_t) (v >> 32) != block)
             next = ((uint64_t) block << 32) | 1u;
-        else if ((uint32_t) v < padPrimeStepsPerBlock)
+        else if ((uint32_t) v < steps)
             next = v + 1;
         else
             return false;
@@ -102,7 +109,15 @@ bool takePadPrimeStep(uint32_t block)
 }
 } // namespace
 
-void PadAudioProcessor::countSessionBlock() noexcept { padSessionBlocks.fetch_add(1, std::memory_order_relaxed); }
+void PadAudioProcessor::countSessionBlock(int numSamples, double sampleRate) noexcept
+{
+    const double gain = sampleRate > 0.0 ? numSamples * padPrimeStepsPerSecond / sampleRate : 2.0;
+    padPrimeCredit = std::min(padPrimeCredit + gain, std::max(1.0, gain));
+    const double steps = std::floor(padPrimeCredit);
+    padPrimeCredit -= steps;
+    padPrimeStepsOfBlock.store((uint32_t) steps, std::memory_order_relaxed);
+    padSessionBlocks.fetch_add(1, std::memory_order_relaxed);
+}
 
 void PadAudioProcessor::setLaunchPriming(bool on) { padLaunchPriming.store(on); }
 

@@ -248,8 +248,8 @@ public:
     }
 
     /** The session's audio thread, at the start of each of its blocks: the stopped pads' primes of
-        their next launch share a few steps per session block. */
-    static void countSessionBlock() noexcept;
+        their next launch share a few steps per session block, in proportion to the block's time. */
+    static void countSessionBlock(int numSamples, double sampleRate) noexcept;
     /** Whether stopped pads prime their next launch (any thread; on by default). Off, every launch
         resets its stretcher in its first block: a reference for the primed launch's sound and
         cost. */

@@ -248,7 +248,7 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const juce::ScopedLock guard(processorLock);
     const block_scope::Scope inBlock;
     const int n = buffer.getNumSamples();
-    PadAudioProcessor::countSessionBlock();
+    PadAudioProcessor::countSessionBlock(n, preparedRate);
 
     // 1. What this block follows.
     const bool generatorsFollowInput = session.getGeneratorsReactToInput();
