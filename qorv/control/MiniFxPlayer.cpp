@@ -33,7 +33,7 @@ uint32_t MiniFxSlot::gateBits(double x, double y) const
 
 MiniFxPlayer::MiniFxPlayer(MiniFxInputTap& input, QuantizedActionTarget& target,
                            std::function<void(const MiniFxEvent&)> handle)
-    : inputTap(input), action(target), handleEvent(std::move(handle))
+    : action(target), inputTap(input), handleEvent(std::move(handle))
 {
 }
 

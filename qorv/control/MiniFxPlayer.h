@@ -203,6 +203,7 @@ private:
     MiniFxSlot* playing = nullptr;
     realtime::ObjectHandOff<MiniFxSlot> handOff;
     QuantizedActionDelay delay;
+    QuantizedAction action; // what arm asks first leads it
 
     MiniFxInputTap& inputTap;
     MiniFxSlot* shown = nullptr;   // message thread: what it last knew was playing
@@ -215,7 +216,6 @@ private:
     juce::AudioBuffer<float> historyView; // refers to one block of the input history
     FadeJob fadeJobs[2];
 
-    QuantizedAction action;
     realtime::PendingValue<bool> pendingSwitch;
     realtime::PendingValue<double> pendingDivision { -1.0 };
 
