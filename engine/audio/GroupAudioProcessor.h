@@ -187,34 +187,17 @@ private:
     std::vector<PadAudioProcessor*> pads; // in row order; capacity reserved at construction
     int rowCount = 0, activePads = 0;
 
-    qorv::VuMeterAudioProcessor meter { 2, 0.4f, 0.8f, 2.0f };
-    qorv::EQAudioProcessor eq { 2 };
-    core::Ref<fx::MultiMacroFx<2>> filterMacro;
-    fx::BiFilterFx* biFilter = nullptr; // inside the macro
+    // What a block at rest reads, together, ahead of the strip's processors: the session sets the
+    // column up and asks whether it rests every block.
     std::atomic<qorv::MiniFx*> miniFx;
     fx::LoopRollFx* roll;
-    juce::AudioBuffer<float> mixBuffer, scratchBuffer;
-    juce::MidiBuffer padMidi;
-
-    bool prepared = false;
-    double sampleRate = 44100.0;
-    int blockSize = 0;
-    float lastGain = 1.0f;
     std::atomic<ColumnSoloState> soloState { ColumnSoloState::Open };
     std::atomic<bool> muteSwitch { false }, soloed { false };
     bool appliedMute = false;
+    float lastGain = 1.0f;
+    float cachedMute = 0.0f;
     double lastRollMs = 0.0;
     double tempo = 120.0;
-    float lastBiFilter = -1.0f;
-    float cachedMute = 0.0f;
-    // The tweaks the block hands the filter and the roll, made here so the block makes none.
-    fx::MultiTweak<1> activeFilterTweak, rollLengthTweak;
-    fx::MultiTweak<2> amountTweak;
-    std::array<HostParameterMirror, 5> hostMirrors { HostParameterMirror(1.0f), HostParameterMirror(0.5f),
-                                                     HostParameterMirror(0.5f), HostParameterMirror(0.5f),
-                                                     HostParameterMirror(0.5f) };
-    std::atomic<bool> hostChange { false };
-
     static constexpr float restLevel = 1.0e-6f;
     static constexpr int settleBlocks = 8;
     int quietBlocks = 0;                            // blocks in a row the strip's output was below restLevel
@@ -224,6 +207,25 @@ private:
     uint32_t restWakes = 0;  // realtime::RestWake's count when the pads were last looked at
     bool phaseJump = false;  // the block's, for the pads it renders
     bool meterMoving = true; // false once silence leaves the meter as it is
+
+    qorv::VuMeterAudioProcessor meter { 2, 0.4f, 0.8f, 2.0f };
+    qorv::EQAudioProcessor eq { 2 };
+    core::Ref<fx::MultiMacroFx<2>> filterMacro;
+    fx::BiFilterFx* biFilter = nullptr; // inside the macro
+    juce::AudioBuffer<float> mixBuffer, scratchBuffer;
+    juce::MidiBuffer padMidi;
+
+    bool prepared = false;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    float lastBiFilter = -1.0f;
+    // The tweaks the block hands the filter and the roll, made here so the block makes none.
+    fx::MultiTweak<1> activeFilterTweak, rollLengthTweak;
+    fx::MultiTweak<2> amountTweak;
+    std::array<HostParameterMirror, 5> hostMirrors { HostParameterMirror(1.0f), HostParameterMirror(0.5f),
+                                                     HostParameterMirror(0.5f), HostParameterMirror(0.5f),
+                                                     HostParameterMirror(0.5f) };
+    std::atomic<bool> hostChange { false };
 
     static void padListChanged() noexcept { padListChanges.fetch_add(1, std::memory_order_relaxed); }
     static constinit inline std::atomic<uint32_t> padListChanges { 0 };

@@ -169,15 +169,23 @@ private:
     void followEngineSwitch();
     void renderMode(juce::AudioBuffer<float>& block);
 
+    // What every block reads, and a column at rest too, first, near the effect's own state and
+    // just before the player's (its first members), then the input tap's silence (its first): the
+    // switch as both threads see it, whether the effect is prepared, the clock to follow, and the
+    // audio thread's own clock and the beat duration it last reported. The player keeps a
+    // reference to the tap, made after it.
+    std::atomic<bool> powerOn { false };
+    std::atomic<bool> prepared { false };
+    realtime::PendingValue<clocks::BeatClock*> beatClock { nullptr };
+    clocks::BeatClock* clockInUse = nullptr;
+    double tempoReported = 0.0;
+    MiniFxPlayer player;
     MiniFxInputTap inputTap;
     MiniFxSelection selection;
-    MiniFxPlayer player;
 
     std::vector<juce::Message::Ptr> deferredMessages;
     fx::MultiTweak<1> powerTweak;
-    std::atomic<bool> prepared { false };
     double appliedDivision = 0.5;
-    realtime::PendingValue<clocks::BeatClock*> beatClock { nullptr };
     juce::MessageListener* stateListener = nullptr;
     std::atomic<double> sampleRate { -1.0 };
     std::atomic<int32_t> quantizeDivision { 4 };
@@ -187,15 +195,8 @@ private:
     juce::CriticalSection selectionLock; // message thread only
     juce::CriticalSection valueLock;     // message thread only
     audio::ProcessSetup processingSpec;
-
-    // The switch as both threads see it, and the beat durations of the two clocks.
-    std::atomic<bool> powerOn { false };
-    double beatDurations[2] { 500.0, 500.0 };
+    double beatDurations[2] { 500.0, 500.0 }; // of the two clocks
     bool secondaryFlagOfLatest = false;
-
-    // Audio thread's own: the clock it follows and the beat duration it last reported.
-    clocks::BeatClock* clockInUse = nullptr;
-    double tempoReported = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MiniFx)
 };

@@ -33,7 +33,7 @@ uint32_t MiniFxSlot::gateBits(double x, double y) const
 
 MiniFxPlayer::MiniFxPlayer(MiniFxInputTap& input, QuantizedActionTarget& target,
                            std::function<void(const MiniFxEvent&)> handle)
-    : inputTap(input), action(target), handleEvent(std::move(handle))
+    : action(target), inputTap(input), handleEvent(std::move(handle))
 {
 }
 
@@ -59,7 +59,7 @@ void MiniFxPlayer::replaceWhileStopped(std::unique_ptr<MiniFxSlot> slot)
 {
     jassert(!isTakingOver());
     delete playing;
-    playing = slot.release();
+    setPlaying(slot.release());
     shown = playing;
     offered = nullptr;
 }
@@ -68,7 +68,7 @@ void MiniFxPlayer::takeOverWhileStopped()
 {
     handOff.collect();
     if (MiniFxSlot* next = handOff.exchange(playing))
-        playing = next;
+        setPlaying(next);
     handOff.collect();
     shown = playing;
     offered = nullptr;
@@ -92,7 +92,7 @@ bool MiniFxPlayer::beginBlock()
     if (nextFlags.isPending() || requestedFlags.isPending())
         if (MiniFxSlot* next = handOff.exchange(playing))
         {
-            playing = next;
+            setPlaying(next);
             tookOver = true;
         }
     uint32_t bits = 0;
@@ -106,7 +106,13 @@ bool MiniFxPlayer::beginBlock()
 bool MiniFxPlayer::isIdle() const noexcept
 {
     return flags == offFlag && !nextFlags.isPending() && !requestedFlags.isPending() && !handOff.hasPending()
-           && !changeScheduled.load() && !delay.isPending() && (playing == nullptr || playing->tail >= 1);
+           && !changeScheduled.load() && !delay.isPending() && !playingRunsWhileOff.load(std::memory_order_relaxed);
+}
+
+void MiniFxPlayer::setPlaying(MiniFxSlot* slot) noexcept
+{
+    playing = slot;
+    playingRunsWhileOff.store(slot != nullptr && slot->tail < 1, std::memory_order_relaxed);
 }
 
 void MiniFxPlayer::enterNewSlot(int numSamples)

@@ -179,6 +179,8 @@ private:
     void renderFades(juce::AudioBuffer<float>& block);
     void preRollTail(fx::Fx* effect, int blockSize);
     void deliverEvents();
+    /** Makes slot the playing one. */
+    void setPlaying(MiniFxSlot* slot) noexcept;
 
     struct FadeJob
     {
@@ -186,32 +188,36 @@ private:
         int32_t mode = -1;
     };
 
-    MiniFxInputTap& inputTap;
-
+    // What every block reads, the idle check too, with nothing else between them: a column at rest
+    // asks for them in each block, and they then share a cache line or two.
+    uint32_t flags = offFlag; // audio thread
+    std::atomic<uint32_t> visibleFlags { offFlag };
+    realtime::PendingValue<uint32_t> nextFlags { offFlag };
+    realtime::PendingValue<uint32_t> requestedFlags { offFlag };
+    std::atomic<bool> changeScheduled { false };
+    std::atomic<bool> pendingAnnounced { false };
+    // Whether the playing slot's effect has no tail (it then runs while off), kept beside the flags
+    // so that the idle check leaves the slot alone; written wherever playing is.
+    std::atomic<bool> playingRunsWhileOff { false };
     // The playing slot: the audio thread's own while it processes; the hand-off brings the next.
     MiniFxSlot* playing = nullptr;
     realtime::ObjectHandOff<MiniFxSlot> handOff;
+    QuantizedActionDelay delay;
+    QuantizedAction action; // what arm asks first leads it
+
+    MiniFxInputTap& inputTap;
     MiniFxSlot* shown = nullptr;   // message thread: what it last knew was playing
     MiniFxSlot* offered = nullptr; // message thread: offered, maybe not taken yet
 
-    realtime::PendingValue<uint32_t> nextFlags { offFlag };
-    realtime::PendingValue<uint32_t> requestedFlags { offFlag };
-    std::atomic<uint32_t> visibleFlags { offFlag };
-
     // Audio thread (sized in prepare).
-    uint32_t flags = offFlag;
     double sampleRate = 0.0;
     juce::AudioBuffer<float> dryBuffer { 1, 1 };
     juce::AudioBuffer<float> workBuffer { 1, 1 };
     juce::AudioBuffer<float> historyView; // refers to one block of the input history
     FadeJob fadeJobs[2];
 
-    QuantizedAction action;
-    QuantizedActionDelay delay;
     realtime::PendingValue<bool> pendingSwitch;
     realtime::PendingValue<double> pendingDivision { -1.0 };
-    std::atomic<bool> changeScheduled { false };
-    std::atomic<bool> pendingAnnounced { false };
 
     static constexpr int eventCapacity = 256;
     realtime::SpscQueue<MiniFxEvent> events { eventCapacity };

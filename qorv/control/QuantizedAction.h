@@ -143,8 +143,9 @@ private:
     static void load(const Slot& slot, Schedule& out);
     static void store(Slot& slot, const Schedule& s);
 
-    Slot slots[numSlots];
+    // Read by every block (hasDivision), so first.
     std::atomic<uint64_t> current { 0 }; // (stamp << stampShift) | dividedBit (a division) | slot index
+    Slot slots[numSlots];
     std::atomic<double> delayMs { 0.0 };
     QuantizedActionTarget& target; // not owned
 
