@@ -387,11 +387,13 @@ TEST(ColumnProcessor, TheFilterSheetHasItsHeaderAndChecksumAndNamesOnlyTweaksOfT
     EXPECT_DOUBLE_EQ(column.getFilterMacro().getTweak(column.getFilterMacro().findTweak("Amount")).getValue(1), 0.395);
 }
 
-TEST(ColumnProcessor, ThePacksStretchersLaunchedTogetherLeaveAtMostHalfAndOneMoreComputingInABlock)
+TEST(ColumnProcessor, ThePacksStretchersLaunchedTogetherLeaveAboutHalfComputingInEachBlock)
 {
     // A pack's columns each play a loop at one tempo (120 BPM loops at 125), launched together:
-    // every stretcher computes a hop in about every other block, so half the pack computes in each
-    // block at best. Driven in pieces of 8 frames, as a playing pad asks for its blocks.
+    // every stretcher computes a hop in about every other block (its hop a little shorter than two
+    // blocks), so half the pack computes in each block at best, one more in some; a block with
+    // fewer means another with more. Driven in pieces of 8 frames, as a playing pad asks for its
+    // blocks.
     constexpr int block = 256, piece = 8, blocks = 400, settled = 100;
     for (int columns : { 8, 10 })
     {
@@ -411,7 +413,7 @@ TEST(ColumnProcessor, ThePacksStretchersLaunchedTogetherLeaveAtMostHalfAndOneMor
         }
         std::vector<float> in((size_t) kits.front()->getMaxFramesNeeded()), left(piece), right(piece);
         std::vector<long long> read((size_t) columns, 0);
-        int most = 0;
+        int most = 0, offHalf = 0;
         for (int b = 0; b < blocks; ++b)
         {
             int computing = 0;
@@ -435,11 +437,16 @@ TEST(ColumnProcessor, ThePacksStretchersLaunchedTogetherLeaveAtMostHalfAndOneMor
                 computing += computed ? 1 : 0;
             }
             if (b >= settled)
+            {
                 most = std::max(most, computing);
+                offHalf += computing != columns / 2 ? 1 : 0;
+            }
         }
         for (const auto& kit : kits)
             EXPECT_EQ(kit->getUnderruns(), 0);
         EXPECT_LE(most, columns / 2 + 1);
+        // As few as the hop's length allows (a tenth to an eighth of the blocks here).
+        EXPECT_LE(offHalf, (blocks - settled) * 15 / 100);
     }
 }
 } // namespace

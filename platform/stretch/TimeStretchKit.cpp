@@ -221,6 +221,7 @@ void TimeStretchKit::setFactors(float& pitchFactor, float stretchFactor)
         stretch = s;
         stretcher->setTimeRatio(s);
         settled = false;
+        forgetHops();
     }
     if (p != pitch)
     {
@@ -308,6 +309,7 @@ int TimeStretchKit::feed(const float* const* input, int frames, float* const* ou
     {
         producedInput += made / stretch;
         madeInProcess += made;
+        noteHop(made);
     }
     return drain(output, offset, outputFrames);
 }
@@ -382,7 +384,41 @@ int TimeStretchKit::runAhead(const float* const* input, int inputFrames)
 void TimeStretchKit::setLookAheadPhase(float phase)
 {
     lookAheadPhase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0f;
-    lookAhead = std::min(static_cast<int>(std::lround(lookAheadPhase * lookAheadSpan)), lookAheadSpan);
+    updateLookAhead();
+}
+
+void TimeStretchKit::updateLookAhead()
+{
+    // Spread over the hop itself where it is shorter than the span: phases k / N then put N
+    // instances in step evenly around the hop cycle (spread over the span instead, the last gap is
+    // the shorter, and more of them meet in one block).
+    const int cycle = hopSeen > 0 ? std::min(hopSeen, lookAheadSpan) : lookAheadSpan;
+    lookAhead = std::min(static_cast<int>(std::lround(lookAheadPhase * cycle)), lookAheadSpan);
+}
+
+void TimeStretchKit::forgetHops()
+{
+    // The outputs at other factors, or the first after a start, say nothing of the next hops; the
+    // hop last seen stays until the next ones differ from it.
+    std::fill(std::begin(recentMade), std::end(recentMade), 0);
+}
+
+void TimeStretchKit::noteHop(int made)
+{
+    // The output of one engine call is one hop or a few: the hop is the smallest of the last few
+    // calls' outputs. It follows the factors, and moves by a frame from hop to hop: the look-ahead
+    // moves only where it moves by more.
+    recentMade[recentNext] = made;
+    recentNext = (recentNext + 1) % recentCount;
+    int hop = made;
+    for (int m : recentMade)
+        if (m > 0)
+            hop = std::min(hop, m);
+    if (std::abs(hop - hopSeen) > hopTolerance)
+    {
+        hopSeen = hop;
+        updateLookAhead();
+    }
 }
 
 void TimeStretchKit::reset()
@@ -392,6 +428,7 @@ void TimeStretchKit::reset()
     discardedInput = 0.0;
     processedInput = 0;
     untouched = true;
+    forgetHops();
     prime();
 }
 

@@ -101,13 +101,14 @@ public:
     bool isAheadComplete() const { return padPending == 0 && !untouched && framesNeeded(outputBlockSize) == 0; }
 
     /** Where in the engine's hop cycle this instance computes, phase in [0, 1): it keeps phase x
-        getLookAheadSpan() more output frames ahead than it needs. Instances that play in step
-        (pads launched together at one tempo) each compute their hop in the same block; given
-        phases spread over [0, 1), they compute in different blocks instead, so no block carries
-        them all. The output is the sound of phase 0, made earlier (the faster engine's samples are
-        the same; the finer engine's differ by less than -50 dB, as it computes from other pieces of
-        input), and a factor change reaches the output that many frames later. On the caller's
-        thread; no allocation. */
+        the cycle more output frames ahead than it needs, the cycle being the engine's hop as it
+        last computed one, at most getLookAheadSpan(). Instances that play in step (pads launched
+        together at one tempo) each compute their hop in the same block; given phases k / N, they
+        compute evenly spread over the blocks instead, so no block carries them all. The output is
+        the sound of phase 0, made earlier (the faster engine's samples are the same; the finer
+        engine's differ by less than -50 dB, as it computes from other pieces of input), and a
+        factor change reaches the output that many frames later. On the caller's thread; no
+        allocation. */
     void setLookAheadPhase(float phase);
     float getLookAheadPhase() const noexcept { return lookAheadPhase; }
     /** The output frames a phase of 1 would keep ahead: about one hop of the engines. */
@@ -144,6 +145,9 @@ private:
     int feed(const float* const* input, int frames, float* const* output, int offset, int outputFrames);
     int aheadPiece() const;
     int drain(float* const* output, int offset, int frames);
+    void updateLookAhead();
+    void noteHop(int made);
+    void forgetHops();
     void updateProcessedInput();
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
@@ -165,6 +169,11 @@ private:
     int lookAheadSpan = 0;  // the most output frames a look-ahead phase adds to it
     int lookAhead = 0;      // the frames this instance's phase adds
     float lookAheadPhase = 0.0f;
+    // The engine's output hop as last seen (0 before its first), from its last few calls' outputs.
+    static constexpr int recentCount = 4, hopTolerance = 2;
+    int recentMade[recentCount] {};
+    int recentNext = 0;
+    int hopSeen = 0;
     int maxFramesNeeded = 0;
     int startPad = 0, startDelay = 0;
     int padPending = 0;       // silent frames still to feed before the next input
