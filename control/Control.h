@@ -5,6 +5,8 @@
 
 namespace control
 {
+class OutputControl;
+
 /** The object that serves one declared control: it is read for states and written with the
     result of a command. Shared by counted references; a value control (both readable and
     writable) has one Control part and so one kind and one count. The typed setter and getter run
@@ -16,6 +18,9 @@ public:
 
     /** The value kind code (Trigger, Logic, Integer, Normal, Real or String). */
     int32_t getType() const noexcept { return type; }
+    /** This as a readable control, or null: what a cast to OutputControl gives, without the cast's
+        walk of the class graph (a value's read asks it). */
+    virtual OutputControl* asOutput() noexcept { return nullptr; }
 
 protected:
     explicit Control(int32_t valueType) noexcept : type(valueType) {}
@@ -52,6 +57,9 @@ protected:
 /** A control object that can be read. */
 class OutputControl : public virtual Control, public OutputControlBase
 {
+public:
+    OutputControl* asOutput() noexcept final { return this; }
+
 protected:
     OutputControl() noexcept : Control(ControlValue::invalidType) {}
 };

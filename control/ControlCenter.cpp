@@ -11,6 +11,7 @@
 #include "foundation/realtime/AudioToMessageRelay.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -338,6 +339,30 @@ public:
 
     //--------------------------------------------------------------------------------------------------
 
+    /** The registry's entry for a control's address, or null; under registryLock. The last few
+        addresses found are kept while the registry does not change: the same few controls (a
+        running clock's progress, the beat) are posted, and each post looked up, on every display
+        frame, and a search of some 25,000 records misses the cache at every step. */
+    const OldControlRegistry::Entry* findEntryLocked(const ControlAddress& address)
+    {
+        if (const auto changes = registry.getNumChanges(); changes != foundAtChanges)
+        {
+            foundCount = 0;
+            foundAtChanges = changes;
+        }
+        for (size_t i = 0; i < foundCount; ++i)
+            if (found[i].address == address)
+                return &registry.getEntry(found[i].entry);
+        const auto* entry = registry.findByAddress(address);
+        if (entry != nullptr)
+        {
+            found[foundNext] = { address, static_cast<size_t>(entry - &registry.getEntry(0)) };
+            foundNext = (foundNext + 1) % found.size();
+            foundCount = std::min(foundCount + 1, found.size());
+        }
+        return entry;
+    }
+
     ControlCenter& owner;
     std::atomic<Controllable*> mainControllable { nullptr };
     Modifiers modifiers;
@@ -350,6 +375,15 @@ public:
         return ++centres << 40;
     }();
     AliasTranslator* aliasRegistry = nullptr;
+
+    struct FoundAddress
+    {
+        ControlAddress address;
+        size_t entry = 0;
+    };
+    std::array<FoundAddress, 8> found {}; // findEntryLocked's, valid at foundAtChanges
+    size_t foundCount = 0, foundNext = 0;
+    uint64_t foundAtChanges = 0;
 
     // The central registry: every addition, removal and read under the registry lock.
     std::mutex registryLock;
@@ -533,7 +567,7 @@ bool ControlCenter::findControlDescription(const ControlAddress& address, Contro
         return true;
     const auto lookedUp = withFirstDevice(address);
     const std::lock_guard<std::mutex> guard(impl->registryLock);
-    const auto* entry = impl->registry.findByAddress(lookedUp);
+    const auto* entry = impl->findEntryLocked(lookedUp);
     if (entry == nullptr)
         return false;
     description = entry->description;
@@ -668,7 +702,7 @@ juce::String ControlCenter::getControlCategory(const ControlAddress& address)
 {
     const auto lookedUp = withFirstDevice(address);
     const std::lock_guard<std::mutex> guard(impl->registryLock);
-    const auto* entry = impl->registry.findByAddress(lookedUp);
+    const auto* entry = impl->findEntryLocked(lookedUp);
     return entry != nullptr ? entry->description.category : juce::String();
 }
 

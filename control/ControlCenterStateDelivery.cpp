@@ -36,13 +36,21 @@ bool StateDelivery::isDeliverable(const ControlState& state)
 
 void StateDelivery::post(const ControlState& state)
 {
-    if (holdIfHolding(state))
+    // A look without the lock first: states mostly flow, and a post takes the lock once.
+    if (holding.load() && holdIfHolding(state))
         return;
     if (!isDeliverable(state))
         return;
-    if (holdIfHolding(state)) // the start-up registration began meanwhile
-        return;
-    enqueue(state);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (holding.load())
+        {
+            held.push_back(state); // the start-up registration began meanwhile
+            return;
+        }
+        inQueue.push_back(state);
+    }
+    thread->notify();
 }
 
 void StateDelivery::broadcast(int32_t origin)

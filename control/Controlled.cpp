@@ -129,7 +129,8 @@ bool Controlled::getControlValue(const ControlAddress& address, ControlValue& va
     const auto* entry = registry->findByAddress(address);
     if (entry == nullptr)
         return false;
-    if (auto* output = dynamic_cast<OutputControl*>(entry->control.get()))
+    auto* control = entry->control.get();
+    if (auto* output = control != nullptr ? control->asOutput() : nullptr)
     {
         output->getValue(value);
         return true;

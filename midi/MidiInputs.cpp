@@ -308,7 +308,7 @@ MidiInputs::MidiInputs() : inputsPin(mapping::addOutput<mapping::StringArrayPin>
 
 MidiInputs::~MidiInputs()
 {
-    stopTimer();
+    scanTimer.stopTimer();
     cancelPendingUpdate();
     realtime::SharedInstance<MidiInputs>::forget(this);
 }
@@ -317,7 +317,7 @@ void MidiInputs::startScanning(bool openAll)
 {
     openAllDevices = openAll;
     refreshInputs();
-    startTimer(500);
+    scanTimer.startTimer(500);
 }
 
 void MidiInputs::addKeptInput(const juce::String& name) { keptNames.add(name); }

@@ -2,6 +2,7 @@
 
 #include "foundation/core/RefCounted.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "foundation/realtime/TickTimer.h"
 #include "mapping/core/Pins.h"
 #include "midi/chips/MidiEvent.h"
 #include "platform/midi/MidiDevices.h"
@@ -117,10 +118,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiIn)
 };
 
-/** The program's MIDI inputs: follows the devices the system lists (polled every 500 ms), keeps one
-    MidiIn per input it has taken on, publishes their names on "midiInputs", and routes each event to
-    the consumers that asked for its input. One per process; message thread, except the routing. */
-class MidiInputs : public mapping::Chip, private juce::Timer, private juce::AsyncUpdater
+/** The program's MIDI inputs: follows the devices the system lists (polled every 500 ms, on the
+    message thread's relay ticks, which run anyway), keeps one MidiIn per input it has taken on,
+    publishes their names on "midiInputs", and routes each event to the consumers that asked for its
+    input. One per process; message thread, except the routing. */
+class MidiInputs : public mapping::Chip, private juce::AsyncUpdater
 {
 public:
     /** Which consumers receive the events of which input. */
@@ -198,7 +200,6 @@ private:
         core::Ref<MidiIn> input;
     };
 
-    void timerCallback() override { refreshInputs(); }
     void handleAsyncUpdate() override;
     void registerInput(const juce::String& name);
     static bool matchesAny(const juce::String& name, const juce::StringArray& patterns);
@@ -209,6 +210,7 @@ private:
     juce::StringArray inputNames;
     juce::StringArray keptNames, excludedNames;
     bool openAllDevices = true;
+    realtime::TickTimer scanTimer { [this] { refreshInputs(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiInputs)
 };

@@ -392,11 +392,12 @@ TEST_F(ControlCenterTest, WithdrawnControllablesAreNeverReachedAgain)
     });
     tarvelion::test::ThreadJoiner joinSender(sender, [&] { stop.store(true); });
     ASSERT_TRUE(pumpUntil([&] { return performed.load() > 50; }));
+    ControlDescription d;
+    ASSERT_TRUE(centre.findControlDescription(mute, d)); // looked up while registered, then withdrawn
 
     session->setNextControllable(nullptr); // unlinked by its owner, then withdrawn and deleted
     column.reset();
     withdrawn.store(true);
-    ControlDescription d;
     EXPECT_FALSE(centre.findControlDescription(mute, d));
     EXPECT_TRUE(pumpUntil([&] { return sentAfterWithdrawal.load() > 50; }));
     stop.store(true);

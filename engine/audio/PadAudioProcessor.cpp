@@ -172,7 +172,7 @@ void PadAudioProcessor::setBeatClock(BeatClock* clock)
     beatClock = clock;
     if (beatClock != nullptr)
     {
-        beatClock->addListener(this);
+        beatClock->addListener(this, BeatClock::Notices::withoutPosition); // tempo changes only
         setTempo(beatClock->getBpm(0));
     }
 }

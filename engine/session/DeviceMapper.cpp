@@ -14,15 +14,16 @@ void DeviceMapper::addControllable(control::Controllable* part, juce::uint8 fami
     if (auto* controlled = dynamic_cast<control::Controlled*>(part))
         controlled->setNextControllable(this);
     families[familyCode][deviceCode] = part;
+    auto& table = tables[familyCode];
+    if (table == nullptr)
+        table = std::make_unique<DeviceTable>(); // value-initialised: every device null
+    (*table)[deviceCode] = part;
 }
 
 control::Controllable* DeviceMapper::getControllable(juce::uint8 familyCode, juce::uint8 deviceCode) const
 {
-    const auto family = families.find(familyCode);
-    if (family == families.end())
-        return nullptr;
-    const auto device = family->second.find(deviceCode);
-    return device != family->second.end() ? device->second : nullptr;
+    const auto& table = tables[familyCode];
+    return table != nullptr ? (*table)[deviceCode] : nullptr;
 }
 
 std::vector<int> DeviceMapper::getFamilies() const

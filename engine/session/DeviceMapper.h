@@ -2,8 +2,10 @@
 
 #include "control/Controlled.h"
 
+#include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace tarvelion_engine
@@ -64,8 +66,14 @@ private:
     bool route(const control::ControlCommand& command, Perform&& perform);
     int getGridViewIndex() const;
 
+    // Each family's parts by device code, for the lookups that every control's value and enabled
+    // state take (the delivery of each posted state asks them): two indexed loads where the maps
+    // take two tree walks. The maps order enumeration and "all".
+    using DeviceTable = std::array<control::Controllable*, 256>;
+
     const std::atomic<int>* const gridView;
     std::map<juce::uint8, Devices> families;
+    std::array<std::unique_ptr<DeviceTable>, 256> tables;
     std::vector<Registration> registrations;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceMapper)

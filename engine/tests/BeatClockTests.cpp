@@ -197,6 +197,44 @@ TEST(EngineBeatClock, ListenersHearOncePerNoticeAndStartOnARunningClockSaysNothi
     clock.removeListener(&listener);
 }
 
+TEST(EngineBeatClock, AListenerWithoutPositionsHearsEveryOtherNotice)
+{
+    BeatClock clock;
+    CountingListener everything, tempoOnly, readded;
+    clock.addListener(&everything);
+    clock.addListener(&tempoOnly, clocks::BeatClock::Notices::withoutPosition);
+    clock.addListener(&tempoOnly); // already present: stays without positions
+    clock.addListener(&readded, clocks::BeatClock::Notices::withoutPosition);
+    clock.removeListener(&readded);
+    clock.addListener(&readded);
+    clock.setSampleRate(48000.0);
+
+    clock.start(-1.0);
+    clock.notifyPositionIfChanged();
+    advanceBy(clock, 256);
+    clock.notifyPositionIfChanged();
+    clock.setBpm(90.0, false);
+    clock.notifyTempoIfChanged();
+
+    EXPECT_EQ(everything.positions, 2);
+    EXPECT_EQ(readded.positions, 2);
+    EXPECT_EQ(tempoOnly.positions, 0);
+    for (const auto* listener : { &everything, &tempoOnly, &readded })
+    {
+        EXPECT_EQ(listener->runnings, 1);
+        EXPECT_GE(listener->tempos, 1);
+        EXPECT_EQ(listener->tempos, everything.tempos);
+    }
+
+    clock.removeListener(&everything);
+    advanceBy(clock, 256);
+    clock.notifyPositionIfChanged();
+    EXPECT_EQ(everything.positions, 2);
+    EXPECT_EQ(readded.positions, 3);
+    clock.removeListener(&tempoOnly);
+    clock.removeListener(&readded);
+}
+
 TEST(EngineBeatClock, PhaseHoldsWhileStoppedUntilReset)
 {
     BeatClock clock;

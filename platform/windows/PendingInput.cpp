@@ -28,6 +28,11 @@ int PendingInputWatch::queuedEvents()
     auto* display = frameworkDisplay();
     if (display == nullptr)
         return 0;
+    // Asked on every display frame and nearly always empty: the connection's own count of queued
+    // events (XQLength, a read of one field) answers that without the display's lock. Events that
+    // another thread's round trip reads in while this looks are seen at the next frame.
+    if (XQLength(display) <= 0)
+        return 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     // Only what the queue holds: no flush, no read, no round trip.
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);

@@ -31,8 +31,20 @@ double BeatClock::getDivisionDurationMs(int division) const
 
 bool BeatClock::prefersPreviousBoundary() const { return false; }
 
-void BeatClock::addListener(BeatClockListener* listener) { listeners.add(listener); }
-void BeatClock::removeListener(BeatClockListener* listener) { listeners.remove(listener); }
+void BeatClock::addListener(BeatClockListener* listener, Notices notices)
+{
+    if (listener == nullptr || listeners.contains(listener))
+        return;
+    listeners.add(listener);
+    if (notices == Notices::all)
+        positionListeners.add(listener);
+}
+
+void BeatClock::removeListener(BeatClockListener* listener)
+{
+    listeners.remove(listener);
+    positionListeners.remove(listener);
+}
 
 double BeatClock::getDivisionBeats(int division)
 {
@@ -52,7 +64,7 @@ bool BeatClock::isValidBpm(double bpm) { return bpm > 0.0 && bpm < 1000.0; }
 
 void BeatClock::sendPositionChanged(bool flag)
 {
-    listeners.call([this, flag](BeatClockListener& l) { l.beatClockPositionChanged(this, flag); });
+    positionListeners.call([this, flag](BeatClockListener& l) { l.beatClockPositionChanged(this, flag); });
 }
 
 void BeatClock::sendFlagsChanged(bool a, bool b, bool c)

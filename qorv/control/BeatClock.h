@@ -64,8 +64,17 @@ public:
     /** When true, quantised actions act on the previous boundary. */
     virtual bool prefersPreviousBoundary() const;
 
+    /** Which notices a listener is given. */
+    enum class Notices
+    {
+        all,
+        /** Every notice but position changes (sent on every display frame while the clock runs),
+            for a listener that does not act on them. */
+        withoutPosition
+    };
+
     /** Adds a listener at the end (a listener already present is ignored). */
-    void addListener(BeatClockListener* listener);
+    void addListener(BeatClockListener* listener, Notices notices = Notices::all);
     void removeListener(BeatClockListener* listener);
 
     /** The length of a note division in beats; 0 for 11 (none) or an index out of range. */
@@ -76,7 +85,8 @@ public:
     static bool isValidBpm(double bpm);
 
 protected:
-    // One notifier per listener callback; each calls every listener in the order added.
+    // One notifier per listener callback; each calls every listener in the order added (position
+    // changes: every listener added with Notices::all).
     void sendPositionChanged(bool flag);
     void sendFlagsChanged(bool a, bool b, bool c);
     void sendTempoChanged(bool flag);
@@ -85,6 +95,7 @@ protected:
 
 private:
     juce::ListenerList<BeatClockListener> listeners;
+    juce::ListenerList<BeatClockListener> positionListeners; // the part of listeners given positions
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BeatClock)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/realtime/TickTimer.h"
 #include "platform/channel/FramedChannel.h"
 #include "platform/channel/UsbHub.h"
 
@@ -120,14 +121,9 @@ private:
 
     std::unique_ptr<platform::UsbHub> hub; // message thread
 
-    // One timer for the retries, owned here so that none outlives the delegate.
-    struct RetryTimer : juce::Timer
-    {
-        explicit RetryTimer(PeerTalkDelegate& d) : owner(d) {}
-        void timerCallback() override { owner.retriesDue(); }
-        PeerTalkDelegate& owner;
-    };
-    RetryTimer retryTimer { *this };
+    // One timer for the retries, owned here so that none outlives the delegate; on the message
+    // thread's relay ticks, which run anyway, so that a retry costs no wake-up of its own.
+    realtime::TickTimer retryTimer { [this] { retriesDue(); } };
     bool localRetryPending = false; // message thread
     bool usbRetryPending = false;   // message thread
 
