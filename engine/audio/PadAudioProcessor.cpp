@@ -390,7 +390,15 @@ void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, 
     {
         ensurePlayer(stretching);
         if (newestPlayer->isPrepared())
-            newMedia->prepareToPlay(newestPlayer->preparedBlockSize, newestPlayer->preparedRate);
+        {
+            // The media feeds the stretcher, whose reads (a stopped pad's prime of its launch among
+            // them) ask for up to its largest input at once: prepared for a block alone, the
+            // media's resampler would grow its buffer on the audio thread.
+            int frames = newestPlayer->preparedBlockSize;
+            if (auto* stretcher = newestPlayer->warping.getStretcher())
+                frames = std::max(frames, stretcher->getStretcher().getMaxInputFrames());
+            newMedia->prepareToPlay(frames, newestPlayer->preparedRate);
+        }
         newMedia->setLoopRegion({ 0.0, newMedia->getLengthInMs() });
     }
     {
