@@ -6,6 +6,8 @@
 #include "ormolay/scripting/ScriptText.h"
 #include "ormolay/scripting/V8Runtime.h"
 
+#include <atomic>
+
 namespace ormolay
 {
 using GuiActionManagerHolder = realtime::SharedInstance<GuiActionManager>;
@@ -18,6 +20,8 @@ juce::String sourceNameFor(const juce::String& name)
 }
 
 std::string utf8(const juce::String& text) { return text.toStdString(); }
+
+std::atomic<int> guiScriptRunLimitMs { v8host::Engine::defaultRunLimitMs };
 
 v8host::Value toScriptValue(const juce::var& value)
 {
@@ -278,7 +282,7 @@ public:
     const juce::String script, sourceName;
     juce::String handler; // when set, called with the arguments instead of running the script
     std::vector<v8host::Value> arguments;
-    int limitMs = scriptRunLimitMs;
+    int limitMs = scriptRunLimitMs();
     juce::String result;
     bool finished = false;
     bool ended = false; // by its bounds or by endRuns, before its end
@@ -301,8 +305,8 @@ public:
         if (script.isEmpty())
             return jobHasFinished;
         const auto sourceName = sourceNameFor("timerCallback");
-        manager->report(manager->engine.run(utf8(script), utf8(sourceName), scriptRunLimitMs), sourceName,
-                        scriptRunLimitMs);
+        manager->report(manager->engine.run(utf8(script), utf8(sourceName), scriptRunLimitMs()), sourceName,
+                        scriptRunLimitMs());
         return jobHasFinished;
     }
 
@@ -331,8 +335,8 @@ public:
     {
         if (manager->debugger != nullptr)
             manager->debugger->processMessages([this](const std::function<void()>& dispatch) {
-                manager->report(manager->engine.runHostWork(dispatch, scriptRunLimitMs), "debugger evaluation",
-                                scriptRunLimitMs);
+                manager->report(manager->engine.runHostWork(dispatch, scriptRunLimitMs()), "debugger evaluation",
+                                scriptRunLimitMs());
             });
         return jobHasFinished;
     }
@@ -351,6 +355,13 @@ GuiActionManager* GuiActionManager::getInstanceWithoutCreating() noexcept
 }
 
 void GuiActionManager::deleteInstance() { GuiActionManagerHolder::end(); }
+
+int GuiActionManager::scriptRunLimitMs() noexcept { return guiScriptRunLimitMs.load(std::memory_order_relaxed); }
+
+void GuiActionManager::setScriptRunLimitMs(int ms) noexcept
+{
+    guiScriptRunLimitMs.store(ms > 0 ? ms : v8host::Engine::defaultRunLimitMs, std::memory_order_relaxed);
+}
 
 GuiActionManager::GuiActionManager()
     : LayoutManagerListener(false), messageThreadCalls(std::make_shared<MessageThreadCalls>())

@@ -51,8 +51,12 @@ public:
     /** The longest a synchronous run started on the message thread may take before it is ended: the
         interface waits on it. */
     static constexpr int messageThreadRunLimitMs = 5000;
-    /** The longest any other run may take before it is ended (the engine's watchdog ends it). */
-    static constexpr int scriptRunLimitMs = v8host::Engine::defaultRunLimitMs;
+    /** The longest any other run may take before it is ended (the engine's watchdog ends it):
+        v8host::Engine::defaultRunLimitMs unless setScriptRunLimitMs gave another. */
+    static int scriptRunLimitMs() noexcept;
+    /** Sets that limit for the runs started after it (any thread); 0 or less brings back the
+        default. For a test whose script must meet another bound first on a slow build. */
+    static void setScriptRunLimitMs(int ms) noexcept;
     /** The longest such a run may wait behind other scripts before it is given up (not run): a busy
         machine's scripts take seconds, and each of them ends within its own limit. */
     static constexpr int messageThreadQueueLimitMs = 30000;

@@ -149,6 +149,14 @@ TEST_F(RunawaySkinScriptTest, AScriptThatFillsItsMemoryIsStoppedAndTheSkinGoesOn
         { "filled", { "Script stopped: native:clicked ran out of script memory (128 MB)" } },
         { "buffers", { "RangeError: Array buffer allocation failed", "Filename: scripts/skin.js\n Line: 10\n" } },
     };
+    // Filling 128 MB takes a thread-sanitizer build on a busy machine seconds: the runs here get
+    // a time limit (60 s, within the waits) that only a stuck run meets, so that the memory bound is
+    // the one they reach.
+    const struct LongRuns
+    {
+        LongRuns() { GuiActionManager::setScriptRunLimitMs(60000); }
+        ~LongRuns() { GuiActionManager::setScriptRunLimitMs(0); }
+    } longRuns;
     int presses = 0;
     for (const auto& c : cases)
     {
