@@ -91,12 +91,12 @@ double padPrimeCredit = 0.0; // the session's audio thread's alone
 bool takePadPrimeStep(uint32_t block)
 {
     const uint32_t steps = padPrimeStepsOfBlock.load(std::memory_order_relaxed);
+    if (steps == 0)
+        return false;
     uint64_t v = padPrimeBudget.load(std::memory_order_relaxed);
     for (;;)
     {
         uint64_t next = 0;
-        if (steps == 0)
-            return false;
         if ((uint32_t) (v >> 32) != block)
             next = ((uint64_t) block << 32) | 1u;
         else if ((uint32_t) v < steps)
@@ -146,6 +146,17 @@ void PadPlayer::prepare(int blockSize, double rate)
     transport.prepareToPlay(blockSize, rate);
     preparedRate = rate;
     preparedBlockSize = blockSize;
+}
+
+void PadPlayer::prepareMedia(qorv::MediaSource& media)
+{
+    // The media feeds the stretcher, whose reads (a stopped pad's prime of its launch among them)
+    // ask for up to its largest input at once: prepared for a block alone, the media's resampler
+    // would grow its buffer on the audio thread.
+    int frames = preparedBlockSize;
+    if (auto* stretcher = warping.getStretcher())
+        frames = std::max(frames, stretcher->getStretcher().getMaxInputFrames());
+    media.prepareToPlay(frames, preparedRate);
 }
 
 PadAudioProcessor::PadAudioProcessor(const juce::String& processorName, bool stretching)
@@ -308,7 +319,9 @@ void PadAudioProcessor::prepareToPlay(double rate, int blockSize)
     {
         {
             const juce::ScopedLock sl(mediaLock);
-            if (pendingMedia != nullptr)
+            if (pendingMedia != nullptr && newestPlayer != nullptr)
+                newestPlayer->prepareMedia(*pendingMedia);
+            else if (pendingMedia != nullptr)
                 pendingMedia->prepareToPlay(blockSize, rate);
         }
         installPendingMedia();
@@ -390,15 +403,7 @@ void PadAudioProcessor::setSource(qorv::MediaSource* newMedia, bool stretching, 
     {
         ensurePlayer(stretching);
         if (newestPlayer->isPrepared())
-        {
-            // The media feeds the stretcher, whose reads (a stopped pad's prime of its launch among
-            // them) ask for up to its largest input at once: prepared for a block alone, the
-            // media's resampler would grow its buffer on the audio thread.
-            int frames = newestPlayer->preparedBlockSize;
-            if (auto* stretcher = newestPlayer->warping.getStretcher())
-                frames = std::max(frames, stretcher->getStretcher().getMaxInputFrames());
-            newMedia->prepareToPlay(frames, newestPlayer->preparedRate);
-        }
+            newestPlayer->prepareMedia(*newMedia);
         newMedia->setLoopRegion({ 0.0, newMedia->getLengthInMs() });
     }
     {

@@ -53,6 +53,8 @@ public:
 
     void prepare(int blockSize, double sampleRate);
     bool isPrepared() const { return preparedRate > 0.0; }
+    /** Prepares media this prepared player is to play for what its reads ask at once. */
+    void prepareMedia(qorv::MediaSource& media);
 
     /** The stretching engine of the players made from now on (platform::stretch::TimeStretchKit's
         modes; any thread). The default is the finer engine (R3) with its short window: about a third
