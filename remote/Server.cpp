@@ -847,6 +847,13 @@ void Server::stateChanged(const control::ControlCenter*, const control::ControlS
     auto* translator = aliasTranslator.load();
     if (translator == nullptr)
         return;
+    {
+        // No client asked for a state (a performance without one): no look-up of each state's
+        // alias in the table.
+        const juce::ScopedLock hold(commandsLock);
+        if (neededCommands.empty())
+            return;
+    }
     const auto alias = translator->aliasOf(state.address);
     if (alias.isEmpty())
         return;

@@ -115,7 +115,10 @@ void Window::followModalWindows()
     // window got a new native window lies under it, unseen, and takes its clicks: a new one, or one
     // the window has covered, is brought in front with the keyboard focus. Pop-up menus and
     // pop-overs (modal, but no windows of their own) are left as they are.
-    const bool showing = isShowing();
+    // Whether a top-level window shows asks the display server (a round trip) whether it is
+    // minimised. With no modal component the answer is never read: the next one that comes
+    // changes the count, which brings it in front whatever the window showed.
+    const bool showing = count > 0 ? isShowing() : wasShowing;
     if (topIsWindow && showing && peer != nullptr && (count != modalCount || peerChanged || !wasShowing))
     {
         for (int i = count; --i >= 0;)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -50,10 +51,13 @@ public:
     void remove(Client* client)
     {
         const juce::ScopedLock sl(lock);
-        const auto it = std::find_if(clients.begin(), clients.end(),
-                                     [client](const Entry& entry) { return entry.client == client; });
-        if (it == clients.end())
+        // From the newest: a client made and ended over and over (a timer started and stopped) is
+        // found among the last, and its erasure moves few entries.
+        const auto found = std::find_if(clients.rbegin(), clients.rend(),
+                                        [client](const Entry& entry) { return entry.client == client; });
+        if (found == clients.rend())
             return;
+        const auto it = std::next(found).base();
         const auto index = (size_t) (it - clients.begin());
         clients.erase(it);
         // The slot's next client starts with its flag down.
@@ -62,8 +66,9 @@ public:
         // A pass in progress (this thread, inside a delivery) must not skip the next client.
         if (delivering && index < nextIndex)
             --nextIndex;
-        if (const auto poll = std::find(polls.begin(), polls.end(), client); poll != polls.end())
+        if (const auto found = std::find(polls.rbegin(), polls.rend(), client); found != polls.rend())
         {
+            const auto poll = std::next(found).base();
             const auto at = (size_t) (poll - polls.begin());
             polls.erase(poll);
             // Every pass of the polls in progress (a poll's own loop may run another inside it) keeps

@@ -49,14 +49,15 @@ void MutualisedTimer::addTimer(juce::Timer* timer)
 {
     {
         const std::lock_guard<std::mutex> guard(lock);
-        timers.insert(timer);
+        const auto at = std::lower_bound(timers.begin(), timers.end(), timer, std::less<juce::Timer*>());
+        if (at == timers.end() || *at != timer)
+            timers.insert(at, timer);
     }
-    if (tick == nullptr)
+    if (!tick.has_value())
     {
         // The first tick comes a whole interval after the first subscriber, as a timer's would.
         relayTicks.reset();
-        tick = std::make_unique<realtime::AudioToMessageRelay::Client>([this] { onRelayTick(); },
-                                                                       realtime::AudioToMessageRelay::Mode::everyTick);
+        tick.emplace([this] { onRelayTick(); }, realtime::AudioToMessageRelay::Mode::everyTick);
     }
 }
 
@@ -65,7 +66,9 @@ void MutualisedTimer::removeTimer(juce::Timer* timer)
     bool none = false;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        timers.erase(timer);
+        const auto at = std::lower_bound(timers.begin(), timers.end(), timer, std::less<juce::Timer*>());
+        if (at != timers.end() && *at == timer)
+            timers.erase(at);
         none = timers.empty();
     }
     // Nothing animates: no tick until something does again (the relay allows it inside the tick).
@@ -85,7 +88,7 @@ void MutualisedTimer::onRelayTick()
 bool MutualisedTimer::isSubscribed(juce::Timer* timer) const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return timers.count(timer) > 0;
+    return std::binary_search(timers.begin(), timers.end(), timer, std::less<juce::Timer*>());
 }
 
 int MutualisedTimer::getNumSubscribers() const
@@ -96,11 +99,15 @@ int MutualisedTimer::getNumSubscribers() const
 
 void MutualisedTimer::timerCallback()
 {
-    std::set<juce::Timer*> copy;
+    // A pass inside another (a subscriber's modal loop) takes a copy of its own.
+    std::vector<juce::Timer*> nested;
+    const bool outermost = !inPass;
+    auto& copy = outermost ? passTimers : nested;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        copy = timers;
+        copy.assign(timers.begin(), timers.end());
     }
+    inPass = true;
     for (auto* timer : copy)
     {
         // A subscriber ticked before may have deleted or unsubscribed this one.
@@ -108,6 +115,8 @@ void MutualisedTimer::timerCallback()
             continue;
         timer->timerCallback();
     }
+    if (outermost)
+        inPass = false;
 }
 
 // --- phase generator -----------------------------------------------------------------------------
@@ -384,7 +393,8 @@ void StylableProgressComponent::timerCallback()
 
 void StylableProgressComponent::repaintChange()
 {
-    auto look = currentLook(true);
+    auto& look = nextLook;
+    currentLook(look, true);
     const bool whole = paintedOtherLook || !look.partial || !tickLook.partial || look.key != tickLook.key;
     if (whole)
         requestRepaint();
@@ -404,7 +414,7 @@ void StylableProgressComponent::repaintChange()
         }
     }
     // The repaint that follows may paint later values: its marks are added as it paints.
-    tickLook = std::move(look);
+    std::swap(tickLook, look);
     paintedOtherLook = !tickLook.partial;
 }
 
@@ -419,13 +429,17 @@ void StylableProgressComponent::notePainted(const Look& look)
     }
 }
 
-StylableProgressComponent::Look StylableProgressComponent::currentLook(bool forTick) const
+void StylableProgressComponent::currentLook(Look& look, bool forTick) const
 {
-    Look look;
+    // Filled in place: the marks keep their storage from one look to the next.
+    look.key = {};
+    look.marks.clear();
+    look.fillEnds = {};
+    look.partial = look.filled = false;
     const auto argbOf = [](const LayoutColor& c) { return c.getColour().getARGB(); };
     const auto size = static_cast<juce::uint32>(getWidth()) | static_cast<juce::uint32>(getHeight()) << 16;
     if (!shown)
-        return look;
+        return;
     if (isClock() && styleType != clockWithoutHand)
     {
         const auto face = clockFaceKey(litSegment());
@@ -434,7 +448,7 @@ StylableProgressComponent::Look StylableProgressComponent::currentLook(bool forT
         look.key[9] = argbOf(activeColour);
         look.key[10] = argbOf(colour);
         look.key[11] = 1u | (active ? 2u : 0u);
-        look.marks.add(clockHandAreas(handAngle()));
+        addClockHandAreas(look.marks, handAngle());
         look.partial = true;
     }
     else if (isLevelMeter() && rangesTile())
@@ -466,7 +480,6 @@ StylableProgressComponent::Look StylableProgressComponent::currentLook(bool forT
             addPeakAt(level);
         look.partial = true;
     }
-    return look;
 }
 
 PaintCache::Key StylableProgressComponent::clockFaceKey(int current) const
@@ -490,14 +503,13 @@ juce::AffineTransform StylableProgressComponent::handRotation(double angle) cons
     return juce::AffineTransform::rotation(static_cast<float>(angle), x0 + m / 2.0f, y0 + m / 2.0f);
 }
 
-juce::RectangleList<int> StylableProgressComponent::clockHandAreas(double angle) const
+void StylableProgressComponent::addClockHandAreas(juce::RectangleList<int>& areas, double angle) const
 {
     // The hub and the arm apart: as the hand turns, only the arm's pixels and the hub's edge where
     // the arm meets it change. The smoothed edges reach into the pixels their bounds cut.
     const auto rotation = handRotation(angle);
-    juce::RectangleList<int> areas(handHub.getBoundsTransformed(rotation).getSmallestIntegerContainer().expanded(1));
+    areas.add(handHub.getBoundsTransformed(rotation).getSmallestIntegerContainer().expanded(1));
     areas.add(handArm.getBoundsTransformed(rotation).getSmallestIntegerContainer().expanded(1));
-    return areas;
 }
 
 int StylableProgressComponent::meterFillEnd(double level) const
@@ -625,7 +637,8 @@ void StylableProgressComponent::paint(juce::Graphics& g)
             paintClockHand(g, handAngle());
         if (bordered)
             borderPainter.paint(g);
-        notePainted(currentLook(false));
+        currentLook(paintedLook, false);
+        notePainted(paintedLook);
         return;
     }
     if (backgroundColour.isSet())
@@ -657,7 +670,8 @@ void StylableProgressComponent::paint(juce::Graphics& g)
     }
     if (bordered)
         borderPainter.paint(g);
-    notePainted(currentLook(false));
+    currentLook(paintedLook, false);
+    notePainted(paintedLook);
 }
 
 void StylableProgressComponent::paintSpinner(juce::Graphics& g, double counter) const

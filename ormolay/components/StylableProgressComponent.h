@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
+#include <vector>
 
 namespace ormolay
 {
@@ -39,7 +40,7 @@ public:
     bool isSubscribed(juce::Timer* timer) const;
     int getNumSubscribers() const;
     /** Whether the relay's ticks are counted for the subscribers. */
-    bool isTicking() const noexcept { return tick != nullptr; }
+    bool isTicking() const noexcept { return tick.has_value(); }
 
     /** Ticks a copy of the subscriber set. */
     void timerCallback();
@@ -48,9 +49,14 @@ private:
     MutualisedTimer() = default;
     void onRelayTick();
 
-    std::set<juce::Timer*> timers;
+    // Sorted by address. A display subscribes and leaves again at every change of its value, a
+    // few times a second at rest: the lists keep their storage, and the relay's client is held in
+    // place, so that none of it allocates.
+    std::vector<juce::Timer*> timers;
+    std::vector<juce::Timer*> passTimers; // the outermost pass's copy (message thread)
+    bool inPass = false;
     mutable std::mutex lock;
-    std::unique_ptr<realtime::AudioToMessageRelay::Client> tick;
+    std::optional<realtime::AudioToMessageRelay::Client> tick;
     realtime::AudioToMessageRelay::TickCount relayTicks;
 };
 
@@ -196,9 +202,9 @@ private:
     };
     /** The look at the current values. For the tick, a meter's peak line is also where the next
         paint may put it (at its level); for a paint, only where it was drawn. */
-    Look currentLook(bool forTick) const;
+    void currentLook(Look& look, bool forTick) const;
     PaintCache::Key clockFaceKey(int current) const;
-    juce::RectangleList<int> clockHandAreas(double angle) const;
+    void addClockHandAreas(juce::RectangleList<int>& areas, double angle) const;
     juce::AffineTransform handRotation(double angle) const;
     /** Where a meter's fill ends (pixels from its start, the rounded slices summed as painted),
         and the strip around a position along the meter. */
@@ -243,6 +249,8 @@ private:
     /** The key at the last tick and the marks painted since (every area the screen may show a
         mark of the same key in); a paint of another key makes the next tick repaint whole. */
     Look tickLook;
+    // The looks taken at a tick and at a paint, kept so that their marks keep their storage.
+    Look nextLook, paintedLook;
     bool paintedOtherLook = true;
     juce::uint32 rangesVersion = 0;
     std::function<double()> clockSource;

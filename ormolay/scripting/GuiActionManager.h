@@ -300,7 +300,9 @@ private:
     void timerCallback(int timerId) override;
     void displayChanged();
     void applyState(const control::ControlState& state);
-    juce::Array<LayoutComponent*> holdersBoundTo(const control::ControlAddress& address) const;
+    /** Shared with the table, which a state's delivery may clear: no copy of the list per state. */
+    using BoundHolders = std::shared_ptr<const juce::Array<LayoutComponent*>>;
+    BoundHolders holdersBoundTo(const control::ControlAddress& address) const;
     void handleAsyncUpdate() override;
     static void debugMessageDispatchHandler();
 
@@ -311,7 +313,7 @@ private:
     {
         size_t operator()(const control::ControlAddress& address) const noexcept;
     };
-    mutable std::unordered_map<control::ControlAddress, juce::Array<LayoutComponent*>, AddressHash> boundHolders;
+    mutable std::unordered_map<control::ControlAddress, BoundHolders, AddressHash> boundHolders;
     mutable juce::uint64 boundHoldersVersion = 0;
     /** Each such address as text, which no version of the registry changes: a pack's load moves
         the registry on between its states, and writing the text was most of a state's look-up. */

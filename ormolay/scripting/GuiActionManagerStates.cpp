@@ -52,10 +52,11 @@ size_t GuiActionManager::AddressHash::operator()(const control::ControlAddress& 
     return static_cast<size_t>(h * 0xff51afd7ed558ccdull ^ (h >> 29));
 }
 
-juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::ControlAddress& address) const
+GuiActionManager::BoundHolders GuiActionManager::holdersBoundTo(const control::ControlAddress& address) const
 {
+    static const BoundHolders none = std::make_shared<const juce::Array<LayoutComponent*>>();
     if (layoutManager == nullptr)
-        return {};
+        return none;
     const auto& registry = layoutManager->getRegistry();
     // A bounded table: the addresses states come for are the program's controls, a few thousand.
     if (registry.getVersion() != boundHoldersVersion || boundHolders.size() > 8192)
@@ -70,8 +71,9 @@ juce::Array<LayoutComponent*> GuiActionManager::holdersBoundTo(const control::Co
     for (auto* registered : registry.getComponentsByControlAddress(textOf(address)))
         if (auto* holder = dynamic_cast<LayoutComponent*>(registered))
             holders.add(holder);
-    boundHolders.emplace(address, holders);
-    return holders;
+    auto shared = holders.isEmpty() ? none : std::make_shared<const juce::Array<LayoutComponent*>>(std::move(holders));
+    boundHolders.emplace(address, shared);
+    return shared;
 }
 
 const juce::String& GuiActionManager::textOf(const control::ControlAddress& address) const
@@ -105,7 +107,8 @@ juce::StringArray GuiActionManager::handlersFor(const control::ControlAddress& a
 
 void GuiActionManager::applyState(const control::ControlState& state)
 {
-    for (auto* holder : holdersBoundTo(state.address))
+    const auto holders = holdersBoundTo(state.address);
+    for (auto* holder : *holders)
     {
         const juce::Component::SafePointer<LayoutComponent> alive(holder);
         holder->setComponentValue(state.address, state.value);
@@ -143,7 +146,8 @@ void GuiActionManager::applyState(const control::ControlState& state)
 void GuiActionManager::takeOverChanged(const control::ControlAddress& address, const control::ControlValue& value,
                                        const control::ControlValue&)
 {
-    for (auto* holder : holdersBoundTo(address))
+    const auto holders = holdersBoundTo(address);
+    for (auto* holder : *holders)
         if (auto* slider = dynamic_cast<StylableImageSliderComponent*>(holder->getStylableComponent()))
             slider->setTakeOverValue(value.getNormal());
 }

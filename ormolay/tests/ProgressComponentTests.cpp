@@ -2,6 +2,7 @@
 #include "ormolay/style/PaintCache.h"
 
 #include "ormolay/tests/WidgetSnapshotSupport.h"
+#include "tests/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,36 @@ TEST_F(ProgressComponentTest, AClockDrawsItsHandOverItsKeptFaceAsPaintingDraws)
         PaintCache::setEnabled(true);
         EXPECT_LE(largestDifference(kept, painted), 1) << value;
     }
+}
+
+TEST_F(ProgressComponentTest, ADisplayThatSubscribesAndLeavesAtEveryTickAllocatesNothingOnceWarm)
+{
+    // At rest with the clock running, the beat clock's value moves a few times a second: each move
+    // subscribes it, and its tick repaints it and lets it go. None of that may allocate.
+    struct CountingTimer : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } timer;
+    auto& shared = MutualisedTimer::getInstance();
+    const auto cycle = [&] {
+        shared.addTimer(&timer);
+        constexpr int relayTicksPerTick = MutualisedTimer::intervalMs / realtime::AudioToMessageRelay::intervalMs;
+        for (int tick = 0; tick < relayTicksPerTick; ++tick)
+            realtime::AudioToMessageRelay::deliverPending();
+        shared.removeTimer(&timer);
+    };
+    for (int warm = 0; warm < 4; ++warm)
+        cycle();
+    {
+        tarvelion::test::NoAllocationScope scope;
+        for (int round = 0; round < 50; ++round)
+            cycle();
+        EXPECT_EQ(scope.getAllocations(), 0);
+        EXPECT_EQ(scope.getFrees(), 0);
+    }
+    EXPECT_EQ(timer.ticks, 54) << "one tick per cycle";
+    EXPECT_FALSE(shared.isTicking()) << "nothing subscribed: no tick";
 }
 
 TEST_F(ProgressComponentTest, ThePeakLineFadesAndIsGoneASecondAfterTheLastPeak)
