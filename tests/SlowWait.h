@@ -61,7 +61,8 @@ public:
         --depth();
         if (!outermost)
             return;
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         reportSlowWait(took.count(), budget, callerFile, callerLine);
     }
     WaitClock(const WaitClock&) = delete;
