@@ -60,9 +60,9 @@ public:
         return found;
     }
     /** Runs the message loop until a report line starting with prefix is there count times. */
-    bool waitFor(const juce::String& prefix, int count = 1, int timeoutMs = 5000) const
+    bool waitFor(const juce::String& prefix, int count = 1, int timeoutMs = 5000, WAIT_SITE_ARGUMENTS) const
     {
-        return pumpUntil([&] { return linesStartingWith(prefix).size() >= count; }, timeoutMs);
+        return pumpUntil([&] { return linesStartingWith(prefix).size() >= count; }, timeoutMs, file, line);
     }
     void command(const std::string& line)
     {

@@ -1,13 +1,17 @@
 // The one main of every test binary.
+#include "tests/Sanitizers.h"
+#include "tests/SlowWait.h"
 #include "tests/TestEnvironment.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -189,6 +193,39 @@ bool atEndOfRun(EndStage stage, std::function<void()> step)
 
 extern "C" void endTestWebViewPageProcess(int) { ::_exit(0); }
 
+// The sleeps of the test's own thread outside the wait helpers, counted for a run that measures its
+// fixed waits (tests/SlowWait.h): juce::Thread::sleep and std::this_thread::sleep_for both come
+// here. ThreadSanitizer has a nanosleep of its own, which that build keeps.
+#if !defined(TARVELION_THREAD_SANITIZER)
+extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining)
+{
+    using tarvelion::test::FixedWaitTotals;
+    const bool counted =
+        ::gettid() == ::getpid() && tarvelion::test::WaitClock::depth() == 0 && FixedWaitTotals::depth() == 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = static_cast<int>(::syscall(SYS_nanosleep, request, remaining));
+    if (counted)
+    {
+        auto& totals = tarvelion::test::fixedWaitTotals();
+        totals.sleepMicroseconds +=
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        ++totals.sleeps;
+    }
+    return result;
+}
+#endif
+
+namespace
+{
+void writeFixedWaits()
+{
+    const auto& totals = tarvelion::test::fixedWaitTotals();
+    std::fprintf(stderr, "fixed waits: pump %lld ms in %lld calls, sleep %lld ms in %lld calls\n",
+                 totals.pumpMicroseconds.load() / 1000, totals.pumps.load(), totals.sleepMicroseconds.load() / 1000,
+                 totals.sleeps.load());
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     // A web view made in a test runs its page in this executable started again (the factory below
@@ -213,5 +250,8 @@ int main(int argc, char** argv)
     ::signal(SIGTERM, nameTheRunningTestAndEnd);
     ::testing::AddGlobalTestEnvironment(new TestEnvironment());
     // A report outside any test fails the exit status in failOnLateReports.
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (std::getenv("TARVELION_FIXED_WAITS") != nullptr)
+        writeFixedWaits();
+    return result;
 }

@@ -32,9 +32,11 @@
 namespace tarvelion::test
 {
 /** Polls done() every 50 ms until it holds or timeoutMs passed, without running a message loop: for
-    what other processes show (their windows, files, exit). Returns done()'s last answer. */
-inline bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+    what other processes show (their windows, files, exit). Returns done()'s last answer. A wait that
+    took long says so (tests/SlowWait.h). */
+inline bool pollUntil(const std::function<bool()>& done, int timeoutMs, WAIT_SITE_ARGUMENTS)
 {
+    const WaitClock clock(timeoutMs, file, line);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end)
     {
@@ -83,8 +85,10 @@ inline bool isMainWindowOf(const std::string& window, const std::string& edition
 
 /** Runs a program with its arguments as given (no shell); its output, and its exit code in code (255
     when it did not start, 254 when it had not ended within timeoutMs). */
-inline juce::String runProgram(const juce::StringArray& arguments, uint32_t& code, int timeoutMs = 60000)
+inline juce::String runProgram(const juce::StringArray& arguments, uint32_t& code, int timeoutMs = 60000,
+                               WAIT_SITE_ARGUMENTS)
 {
+    const WaitClock clock(timeoutMs, file, line);
     juce::ChildProcess process;
     if (!process.start(arguments))
     {

@@ -13,7 +13,7 @@
 namespace tarvelion::test
 {
 /** The store window's id, or "" when it did not show within the time. */
-inline std::string openStoreFromEmptySession(int timeoutMs = 120000)
+inline std::string openStoreFromEmptySession(int timeoutMs = 120000, WAIT_SITE_ARGUMENTS)
 {
     std::string store;
     pollUntil(
@@ -40,7 +40,7 @@ inline std::string openStoreFromEmptySession(int timeoutMs = 120000)
                 },
                 3000);
         },
-        timeoutMs);
+        timeoutMs, file, line);
     return store.find('\n') == std::string::npos ? store : std::string();
 }
 } // namespace tarvelion::test

@@ -248,7 +248,7 @@ protected:
     }
 
     /** The program's viewable window of that title ("" the main window); empty after the timeout. */
-    std::string windowOf(const std::string& title, int timeoutMs)
+    std::string windowOf(const std::string& title, int timeoutMs, WAIT_SITE_ARGUMENTS)
     {
         std::string id;
         pollUntil(
@@ -265,13 +265,13 @@ protected:
                     }
                 return false;
             },
-            timeoutMs);
+            timeoutMs, file, line);
         return id;
     }
 
     /** Clicks the menu bar's title at x (window coordinates) and the menu's row at rowY (from the
         menu's top) until done holds. */
-    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done)
+    bool chooseFromMenu(int x, int rowY, const std::function<bool()>& done, WAIT_SITE_ARGUMENTS)
     {
         return pollUntil(
             [&] {
@@ -292,7 +292,7 @@ protected:
                            + std::to_string(std::stoi(top[1]) + rowY) + " sleep 0.3 click 1");
                 return waitFor(done, 5000);
             },
-            120000);
+            120000, file, line);
     }
 
     /** The program's main window (tests/XTools.h); empty when none shows. */
@@ -337,9 +337,9 @@ protected:
     }
 
     /** Waits for the condition, nudging the pointer meanwhile. */
-    bool waitFor(const std::function<bool()>& done, int timeoutMs)
+    bool waitFor(const std::function<bool()>& done, int timeoutMs, WAIT_SITE_ARGUMENTS)
     {
-        return pollUntil([&] { return done() || (nudgePointer(), false); }, timeoutMs);
+        return pollUntil([&] { return done() || (nudgePointer(), false); }, timeoutMs, file, line);
     }
 
     /** A JACK server of the test's own, named after its home (process ids repeat in the namespaces

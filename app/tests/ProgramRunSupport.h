@@ -37,7 +37,8 @@ inline std::string makeEmptyHome(std::string pattern)
 
 /** The program's main window once the X server shows it: the viewable window of that process with
     the program's class and name as its title, as a hexadecimal id; empty after the timeout. */
-inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion")
+inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string& windowClass = "Tarvelion",
+                                WAIT_SITE_ARGUMENTS)
 {
     std::string id;
     pollUntil(
@@ -54,7 +55,7 @@ inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string&
                 }
             return false;
         },
-        timeoutMs);
+        timeoutMs, file, line);
     return id;
 }
 
@@ -63,11 +64,11 @@ inline std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9
 
 /** The exit status once the process has ended, waited for up to withinMs; -1 when it did not end
     in time or ended by a signal. The process id becomes 0 once it has ended. */
-inline int exitStatusOf(pid_t& running, int withinMs)
+inline int exitStatusOf(pid_t& running, int withinMs, WAIT_SITE_ARGUMENTS)
 {
     int status = 0;
     const pid_t waited = running;
-    if (waited <= 0 || !pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs))
+    if (waited <= 0 || !pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs, file, line))
         return -1;
     running = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,10 +77,10 @@ inline int exitStatusOf(pid_t& running, int withinMs)
 /** The signal, then the exit status; -1 when it could not be sent, or the process did not end
     within withinMs or ended by a signal. A sanitized program's end (its leak check among it)
     takes seconds, on a busy machine many. */
-inline int terminateProgram(pid_t& running, int signal = SIGTERM, int withinMs = 120000)
+inline int terminateProgram(pid_t& running, int signal = SIGTERM, int withinMs = 120000, WAIT_SITE_ARGUMENTS)
 {
     if (running <= 0 || ::kill(running, signal) != 0)
         return -1;
-    return exitStatusOf(running, withinMs);
+    return exitStatusOf(running, withinMs, file, line);
 }
 } // namespace tarvelion::test

@@ -250,10 +250,14 @@ TEST_F(SharedProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEn
     // Any opening of the library while the second start runs shows up here.
     const std::string library = home + "/Music/Brennock/tarvelion.tarveliondb";
     const std::string events = home + "/library-events.log";
-    const std::string watch = "inotifywait -q -m -e open '" + library + "' > '" + events + "' 2>&1 & echo $!";
+    const std::string watchLog = home + "/library-watch.log";
+    const std::string watch =
+        "inotifywait -m -e open '" + library + "' > '" + events + "' 2> '" + watchLog + "' & echo $!";
     const std::string watcher = runAndRead(watch);
-    ASSERT_TRUE(pollUntil([&] { return runAndRead("ps -o comm= -p " + watcher).find("inotifywait") == 0; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the watch is set up after the start
+    // The watch is in place once inotifywait says so, some time after it started.
+    ASSERT_TRUE(pollUntil(
+        [&] { return runAndRead("cat '" + watchLog + "'").find("Watches established.") != std::string::npos; }, 30000))
+        << runAndRead("cat '" + watchLog + "'");
 
     // The second start ends on the running program's acknowledgement: its own start-up, slow in a
     // sanitized build on a busy machine, is all it costs.

@@ -240,9 +240,9 @@ protected:
     std::string output() const { return runAndRead("cat '" + home + "/stderr.log' '" + logFile() + "' 2>/dev/null"); }
 
     /** Waits for the text in the program's output. */
-    bool outputShows(const std::string& text, int timeoutMs = 30000)
+    bool outputShows(const std::string& text, int timeoutMs = 30000, WAIT_SITE_ARGUMENTS)
     {
-        return pollUntil([&] { return output().find(text) != std::string::npos; }, timeoutMs);
+        return pollUntil([&] { return output().find(text) != std::string::npos; }, timeoutMs, file, line);
     }
 
     /** The files under HOME's data and settings folders holding the text in the clear (the keyring's

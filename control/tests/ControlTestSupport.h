@@ -29,9 +29,9 @@ using tarvelion::test::pump;
 
 /** Runs the message loop (or, off the message thread, sleeps a little) until done() holds or
     timeoutMs passed; returns done()'s last answer. */
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = patience)
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = patience, WAIT_SITE_ARGUMENTS)
 {
-    return tarvelion::test::pumpUntil(done, timeoutMs);
+    return tarvelion::test::pumpUntil(done, timeoutMs, file, line);
 }
 
 /** Brings the window to the front and waits until it has the keyboard focus. */
@@ -82,7 +82,11 @@ class Gate
 {
 public:
     void open() { event.signal(); }
-    bool waitOpen(int timeoutMs = patience) { return event.wait(timeoutMs); }
+    bool waitOpen(int timeoutMs = patience, WAIT_SITE_ARGUMENTS)
+    {
+        const tarvelion::test::WaitClock clock(timeoutMs, file, line);
+        return event.wait(timeoutMs);
+    }
 
 private:
     juce::WaitableEvent event { true };

@@ -54,7 +54,8 @@ bool windowWaitFor(const std::function<bool()>& done, int timeoutMs = 8000)
     return true;
 }
 /** Waits (on the driving thread) until the X server shows the learn dialog, then gives it the
-    keyboard focus (nobody else does without a window manager) and presses the keys. */
+    keyboard focus (nobody else does without a window manager) and, once the dialog has it, presses
+    the keys. */
 bool windowPressInLearnDialog(const std::string& keys)
 {
     std::string id;
@@ -64,8 +65,17 @@ bool windowPressInLearnDialog(const std::string& keys)
             return !id.empty();
         }))
         return false;
-    juce::Thread::sleep(300);
-    return test::runAndReadStatus("xdotool windowraise " + id + " windowfocus --sync " + id + " key " + keys) == 0;
+    // Focused again while the fresh dialog does not take it yet.
+    const bool focused = windowWaitFor([&id] {
+        test::runAndReadStatus("xdotool windowraise " + id + " windowfocus --sync " + id);
+        bool inDialog = false;
+        windowOnMessageThread([&inDialog] {
+            auto* dialog = windowLearnDialog();
+            inDialog = dialog != nullptr && dialog->hasKeyboardFocus(true);
+        });
+        return inDialog;
+    });
+    return focused && test::runAndReadStatus("xdotool key " + keys) == 0;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/qdp/Library.h"
+#include "tests/SlowWait.h"
 #include "tests/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,9 @@ struct ToolResult
 };
 
 /** Runs a program without a shell and collects its output (stdout and stderr). */
-inline ToolResult runTool(const juce::StringArray& arguments, int timeoutMs = 120000)
+inline ToolResult runTool(const juce::StringArray& arguments, int timeoutMs = 120000, WAIT_SITE_ARGUMENTS)
 {
+    const tarvelion::test::WaitClock clock(timeoutMs, file, line);
     ToolResult result;
     juce::ChildProcess process;
     if (!process.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

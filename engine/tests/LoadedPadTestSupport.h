@@ -72,7 +72,10 @@ protected:
     }
 
     /** Renders and runs messages until the condition holds (or 20 s passed). */
-    bool runUntil(const std::function<bool()>& done) { return device.renderUntil(done, 20000, 2); }
+    bool runUntil(const std::function<bool()>& done, WAIT_SITE_ARGUMENTS)
+    {
+        return device.renderUntil(done, 20000, 2, file, line);
+    }
 
     static ControlAddress addressOf(Pad& pad, juce::uint16 id)
     {

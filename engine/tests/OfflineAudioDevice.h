@@ -2,6 +2,7 @@
 
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "tests/AllocationGuard.h"
+#include "tests/SlowWait.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -60,8 +61,9 @@ public:
         }
     }
     /** renderWithMessages a block at a time until done holds; false once timeoutMs have passed. */
-    bool renderUntil(const std::function<bool()>& done, int timeoutMs = 20000, int messageMs = 0)
+    bool renderUntil(const std::function<bool()>& done, int timeoutMs = 20000, int messageMs = 0, WAIT_SITE_ARGUMENTS)
     {
+        const tarvelion::test::WaitClock clock(timeoutMs, file, line);
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done())
         {

@@ -358,26 +358,29 @@ struct XdgOpenStub
     {
         bin.createDirectory();
         const auto script = bin.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log.getFullPathName() + "'\n", false, false,
-                               "\n");
+        script.replaceWithText(juce::String("#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo '") + endLine + "'; } >> '"
+                                   + log.getFullPathName() + "'\n",
+                               false, false, "\n");
         script.setExecutePermission(true);
         previous = juce::SystemStats::getEnvironmentVariable("PATH", {});
         ::setenv("PATH", (bin.getFullPathName() + ":" + previous).toRawUTF8(), 1);
     }
     ~XdgOpenStub() { ::setenv("PATH", previous.toRawUTF8(), 1); }
 
-    /** The lines logged once the log stops growing (the stub runs detached). */
+    /** The lines logged, once the stub (which runs detached) has ended its run: it ends each with
+        endLine, which the list leaves out. */
     juce::StringArray lines() const
     {
-        for (int i = 0; i < 100 && !log.existsAsFile(); ++i)
-            juce::Thread::sleep(20);
-        juce::Thread::sleep(100);
+        tarvelion::test::pumpUntil([this] { return log.loadFileAsString().endsWith(juce::String(endLine) + "\n"); },
+                                   10000);
         juce::StringArray result;
         result.addLines(log.loadFileAsString());
+        result.removeString(endLine);
         result.removeEmptyStrings();
         return result;
     }
 
+    static constexpr const char* endLine = "-- end of the run --";
     juce::File bin, log;
     juce::String previous;
 };

@@ -112,10 +112,10 @@ protected:
     static constexpr int32_t markerOrigin = -0x5eed0000;
     static bool isMarker(const control::ControlState& state) { return state.origin <= markerOrigin; }
     int32_t markersPosted = 0;
-    bool posted(juce::uint16 id, const ControlValue& value, int timeoutMs = 5000)
+    bool posted(juce::uint16 id, const ControlValue& value, int timeoutMs = 5000, WAIT_SITE_ARGUMENTS)
     {
         const ControlAddress address(Session::familyCode, Session::deviceCode, id);
-        return control::test::pumpUntil([&] { return states.has(address, value); }, timeoutMs);
+        return control::test::pumpUntil([&] { return states.has(address, value); }, timeoutMs, file, line);
     }
 
     /** Called once the session is open, and before it closes. */

@@ -37,9 +37,9 @@ bool containsId(const juce::OwnedArray<Volume>& list, juce::int64 id)
 
 LocalStorage::LocalStorage() : LocalStorage(platform::getMountRoots()) {}
 
-LocalStorage::LocalStorage(const juce::StringArray& roots)
+LocalStorage::LocalStorage(const juce::StringArray& roots, int pollInterval)
     : juce::Thread("LocalStorage"), // 15-byte limit of Linux thread names
-      mountRoots(roots)
+      mountRoots(roots), pollMs(pollInterval)
 {
     startThread(juce::Thread::Priority::background);
 }
@@ -155,7 +155,8 @@ void LocalStorage::run()
     while (!threadShouldExit())
     {
         update(Delivery::async);
-        wait(500);
+        ++polls;
+        wait(pollMs);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace machine
 {
 class LocalStorage;
@@ -57,10 +59,14 @@ private:
 class LocalStorage : public juce::Thread, public juce::AsyncUpdater, public PhysicalStorage
 {
 public:
+    /** The watcher's pace. */
+    static constexpr int defaultPollMs = 500;
+
     /** Starts watching the desktop's mount roots at once. */
     LocalStorage();
-    /** Starts watching, at once, the file systems mounted inside the given folders instead. */
-    explicit LocalStorage(const juce::StringArray& mountRoots);
+    /** Starts watching, at once, the file systems mounted inside the given folders instead, reading
+        the mount table every pollMs. */
+    explicit LocalStorage(const juce::StringArray& mountRoots, int pollMs = defaultPollMs);
     /** Stops the thread (waiting up to 1 s) and cancels a pending delivery; nobody is told. */
     ~LocalStorage() override;
 
@@ -75,6 +81,9 @@ public:
 
     /** Reads the mount table now and delivers any change at once on the caller's thread. */
     void refreshNow();
+    /** How many times the watcher's thread has read the mount table: for a caller that waits for
+        it to look again. */
+    int getPollCount() const noexcept { return polls.load(); }
     /** Appends a copy of every current volume. */
     void getVolumes(juce::OwnedArray<Volume>& destination) const;
     int getNumVolumes() const;
@@ -107,6 +116,8 @@ private:
     void deliver();
 
     const juce::StringArray mountRoots;
+    const int pollMs;
+    std::atomic<int> polls { 0 };
 
     juce::CriticalSection volumesLock;         // guards the fields down to spaceChanged
     juce::Array<juce::int64> volumeKeys;       // unique ids of the current volumes, last first

@@ -2,6 +2,7 @@
 #include "foundation/machine/MachineServices.h"
 #include "platform/tests/TmpfsMount.h"
 #include "tests/MessageLoop.h"
+#include "tests/XTools.h"
 
 #include <atomic>
 #include <functional>
@@ -189,7 +190,13 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
 {
     const auto point = scratchMountPoint("d");
     const auto name = point.getFileName();
-    machine::LocalStorage storage(roots());
+    // A quick pace: the watcher looks again a few times while a delivery waits.
+    machine::LocalStorage storage(roots(), 20);
+    // Until the watcher has read the mount table three times more, without running the message loop.
+    const auto pollsAgain = [&storage] {
+        const int from = storage.getPollCount();
+        return tarvelion::test::pollUntil([&] { return storage.getPollCount() >= from + 3; }, 10000);
+    };
     Observer observer(point.getFullPathName());
     storage.setVolumeObserver(&observer);
     ASSERT_TRUE(observer.vanished.wait(0));
@@ -199,7 +206,7 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     if (!mount.isMounted())
         GTEST_SKIP() << mount.getError();
     ASSERT_TRUE(observer.appeared.wait(5000));
-    juce::Thread::sleep(1100);
+    ASSERT_TRUE(pollsAgain());
     StorageRecorder early(point.getFullPathName());
     storage.addListener(&early);
     EXPECT_EQ(early.take(), lines({ "added ", "changed ", "space " }));
@@ -209,7 +216,7 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     // A volume that vanished is still there for a listener until the delivery removes it.
     ASSERT_TRUE(mount.unmount());
     ASSERT_TRUE(observer.vanished.wait(5000));
-    juce::Thread::sleep(1100);
+    ASSERT_TRUE(pollsAgain());
     StorageRecorder late(point.getFullPathName());
     storage.addListener(&late);
     EXPECT_EQ(late.take(), juce::StringArray("added " + name, "changed " + name, "space " + name));

@@ -51,8 +51,9 @@ public:
         isOpen = true;
         changed.notify_all();
     }
-    bool wait(int timeoutMs = patience)
+    bool wait(int timeoutMs = patience, WAIT_SITE_ARGUMENTS)
     {
+        const tarvelion::test::WaitClock clock(timeoutMs, file, line);
         std::unique_lock<std::mutex> held(mutex);
         return changed.wait_for(held, std::chrono::milliseconds(timeoutMs), [this] { return isOpen; });
     }
@@ -95,9 +96,9 @@ private:
 
 /** Polls condition (pumping messages when called on the message thread) until it holds or
     timeoutMs passed; returns its last answer. */
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = patience)
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = patience, WAIT_SITE_ARGUMENTS)
 {
-    return tarvelion::test::pumpUntil(condition, timeoutMs);
+    return tarvelion::test::pumpUntil(condition, timeoutMs, file, line);
 }
 
 using tarvelion::test::pump;

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace ormolay
@@ -17,6 +19,38 @@ namespace ormolay
 namespace
 {
 using tarvelion::test::runAndRead;
+
+/** Gives the X window of that id (as xdotool prints it) the keyboard focus and waits (on the user's
+    thread) until the message thread has its focused component there: a key sent before then can be
+    lost. The message thread is asked without waiting for it, as it may be closing the dialog
+    meanwhile. False when the focus did not come, or once stop holds. */
+bool scriptDialogFocus(const std::string& window, const std::atomic<bool>& stop)
+{
+    const auto id = std::strtoul(window.c_str(), nullptr, 0);
+    runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
+    // 0 while a question is out, then 1 (elsewhere) or 2 (in the window).
+    auto answer = std::make_shared<std::atomic<int>>(1);
+    const auto ask = [answer, id] {
+        answer->store(0);
+        juce::MessageManager::callAsync([answer, id] {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            auto* peer = focused != nullptr ? focused->getPeer() : nullptr;
+            const bool inWindow =
+                peer != nullptr
+                && static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
+                       == id;
+            answer->store(inWindow ? 2 : 1);
+        });
+    };
+    return tarvelion::test::pumpUntil(
+               [&] {
+                   if (answer->load() == 1 && !stop)
+                       ask();
+                   return stop || answer->load() == 2;
+               },
+               20000)
+           && !stop;
+}
 
 /** Scripts open their dialogs while the test's message thread waits for them, as a console
     command or a skin's onLoad does; a second thread plays the user with xdotool. */
@@ -49,12 +83,9 @@ protected:
             if (!window.empty())
             {
                 seen = true;
-                runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
-                for (const auto& command : commands)
-                {
-                    juce::Thread::sleep(150);
-                    runAndRead("xdotool " + juce::String(command).replace("%W", window).toStdString());
-                }
+                if (scriptDialogFocus(window, done))
+                    for (const auto& command : commands)
+                        runAndRead("xdotool " + juce::String(command).replace("%W", window).toStdString());
             }
             for (int waited = 0; !done && waited < 20000; waited += 50)
                 juce::Thread::sleep(50);
@@ -114,9 +145,8 @@ TEST_F(ScriptApiDialogTest, AnOnLoadAlertShowsItsBoxAndTheLoadCompletesOnceClose
         if (!window.empty())
         {
             seen = true;
-            runAndRead("xdotool windowraise " + window + " windowfocus --sync " + window);
-            juce::Thread::sleep(150);
-            runAndRead("xdotool key Return");
+            if (scriptDialogFocus(window, done))
+                runAndRead("xdotool key Return");
         }
         for (int waited = 0; !done && waited < 20000; waited += 50)
             juce::Thread::sleep(50);

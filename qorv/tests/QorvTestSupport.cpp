@@ -44,7 +44,10 @@ bool addRunWideObjects()
 [[maybe_unused]] const bool environment = addRunWideObjects();
 } // namespace
 
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) { return tarvelion::test::pumpUntil(pred, timeoutMs); }
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs, const char* file, int line)
+{
+    return tarvelion::test::pumpUntil(pred, timeoutMs, file, line);
+}
 
 void pump(int ms) { tarvelion::test::pump(ms); }
 

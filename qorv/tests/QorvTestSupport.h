@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/SlowWait.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -10,7 +12,7 @@
 namespace qorv::test
 {
 /** Runs the message loop until pred holds or timeoutMs passed; returns pred's last value. */
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000, WAIT_SITE_ARGUMENTS);
 /** Runs the message loop for ms. */
 void pump(int ms);
 
