@@ -377,9 +377,12 @@ bool GroupAudioProcessor::wouldStaySettled()
     const bool rests = restsNextBlock();
     restingHint = false; // a look, not the block's finding
     const float target = getParameterValue(volumeParameter) * 2.0f * getParameterValue(gainParameter);
+    const auto solo = soloState.load();
+    const float forcedMute = solo == ColumnSoloState::SoloMuted || (muteSwitch.load() && !soloed.load()) ? 1.0f : 0.0f;
     return rests && settledAtRest && (slot == nullptr || slot->isIdleInSilence()) && (roll == nullptr || roll->isIdle())
-           && (!restingHeard || target == lastGain) && appliedMute == (getParameterValue(muteParameter) >= 0.5f)
-           && getParameterValue(needFftParameter) < 0.5f && getParameterValue(needPastAudioParameter) < 0.5f;
+           && (!restingHeard || (target == lastGain && forcedMute == cachedMute))
+           && appliedMute == (getParameterValue(muteParameter) >= 0.5f) && getParameterValue(needFftParameter) < 0.5f
+           && getParameterValue(needPastAudioParameter) < 0.5f;
 }
 
 bool GroupAudioProcessor::hasPadPlayingOrWaiting()

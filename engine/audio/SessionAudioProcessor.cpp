@@ -371,11 +371,12 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         countedDrumEnd = drumEnd;
     }
     const int padRows = scaledIndex(getParameterValue(activePadsPerColumnParameter), rows);
-    const DeepRest::Key key { activeColumns, previousActiveColumns, soloColumn, padRows, drumEnd, unitChannels, n };
+    const DeepRest::Key key { activeColumns, previousActiveColumns, soloColumn, padRows,
+                              drumEnd,       unitChannels,          n,          beatDevices[0]->getClock().getBpm(0) };
     const uint32_t wakes = realtime::RestWake::read();
     restedDeeply = recordMode != 1 && deepRest.holds(key, wakes);
     if (restedDeeply)
-        restDeeply(key, wakes, n);
+        restDeeply(wakes, n);
     else
         renderColumns(buffer, midi, key, wakes, recordMode, jump);
 
@@ -427,8 +428,12 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     renderPreview(buffer);
 
     // 26 to 28. Effects follow the clock after processing; the master roll; the autopilot.
-    for (auto& effect : miniFx)
-        effect->updateFromClock();
+    // The slots of the columns left out are idle with nothing scheduled, and follow the tempo they
+    // followed when their columns settled: following the clock would change nothing in them.
+    const bool slotsAtRest = restedDeeply && realtime::RestWake::read() == deepRest.wakes;
+    for (size_t k = 0; k < miniFx.size(); ++k)
+        if (!(slotsAtRest && k > 0 && deepRest.leavesOut((int) k - 1, padColumns)))
+            miniFx[k]->updateFromClock();
     if (audioFx)
         updateMasterRoll();
     autopilot->processBlock(buffer, midi);
@@ -550,24 +555,29 @@ void SessionAudioProcessor::renderColumns(juce::AudioBuffer<float>& buffer, juce
         deepRest.waiting = columns[(size_t) c]->hasPadPlayingOrWaiting();
 }
 
-void SessionAudioProcessor::restDeeply(const DeepRest::Key& key, uint32_t wakes, int n)
+void SessionAudioProcessor::restDeeply(uint32_t wakes, int n)
 {
     // The columns' blocks would change nothing and add nothing: only the preview pad renders.
 #if JUCE_DEBUG
     // A change that did not count in RestWake would leave a column as it is here: the test build
     // looks, and fails on it (a change of another thread may be seen between its two counts).
     for (int j = 0; j < (int) columns.size(); ++j)
-        if (j < deepRest.padEnd || (j >= padColumns && j < key.drumEnd))
+        if (deepRest.leavesOut(j, padColumns))
         {
             jassert(columnBuffers[(size_t) j].hasBeenCleared());
             const bool still = columns[(size_t) j]->wouldStaySettled();
             jassert(still || realtime::RestWake::isChanging() || realtime::RestWake::read() != wakes);
         }
 #else
-    juce::ignoreUnused(key, wakes);
+    juce::ignoreUnused(wakes);
 #endif
     static constexpr int previewOnly[] = { previewUnit };
     renderUnits(previewOnly, 1, n);
+}
+
+bool SessionAudioProcessor::DeepRest::leavesOut(int column, int padColumns) const noexcept
+{
+    return column < padEnd || (column >= padColumns && column < key.drumEnd);
 }
 
 bool SessionAudioProcessor::DeepRest::holds(const Key& now, uint32_t wakesNow) const noexcept

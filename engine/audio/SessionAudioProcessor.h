@@ -266,9 +266,12 @@ private:
         struct Key
         {
             int activeColumns, previousActiveColumns, soloColumn, padRows, drumEnd, channels, samples;
+            double bpm; // the clock's, which the columns' effect slots follow
             bool operator==(const Key&) const = default;
         };
         bool holds(const Key& now, uint32_t wakesNow) const noexcept;
+        /** Column is one of those the deep rest leaves out. */
+        bool leavesOut(int column, int padColumns) const noexcept;
 
         bool armed = false;
         Key key {};
@@ -281,7 +284,7 @@ private:
     void renderColumns(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const DeepRest::Key& key,
                        uint32_t wakes, int recordMode, bool jump);
     /** The columns' part of a block that leaves them out: the preview pad alone. */
-    void restDeeply(const DeepRest::Key& key, uint32_t wakes, int n);
+    void restDeeply(uint32_t wakes, int n);
     /** Columns first..last - 1 take the block's solo, tempo, row count and phase jump. */
     void setUpColumns(int first, int last, int activePadCount, bool jump);
     /** Renders units (column indices, previewUnit for the preview pad) each into its own buffer, in

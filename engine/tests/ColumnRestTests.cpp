@@ -386,6 +386,7 @@ TEST(DeepRest, WhatChangesWhileEveryColumnRestsIsHeardAsIfTheColumnHadNeverReste
         { "effect slot on", [](DeepRestRig& r) { r.processor().getAudioFx(1)->setOn(true, true); } },
         { "effect slot on at the beat", [](DeepRestRig& r) { r.processor().getAudioFx(1)->setOn(true, false); } },
         { "master volume", [](DeepRestRig& r) { r.processor().setMasterVolume(0.3f); } },
+        { "session tempo", [](DeepRestRig& r) { r.processor().setTempo(97.0); } },
         { "metronome", [](DeepRestRig& r) { r.processor().getMetronome().setEnabled(true, 4); } },
     };
     for (const auto& c : cases)
