@@ -456,5 +456,20 @@ TEST(DeepRest, APadLaunchedEndsTheRestAndTheMetersFallToZeroBeforeTheNextOne)
     EXPECT_EQ(realtime::RestWake::read(), wakes) << "blocks at rest counted a change";
     EXPECT_EQ(deepRestPeak(r.rig.left(), r.rig.left().size() - 50 * deepRestBlock, r.rig.left().size()), 0.0f);
 }
+
+// The columns' effect slots follow the clock's tempo while the session leaves the columns out.
+TEST(DeepRest, TheEffectSlotsOfTheColumnsLeftOutFollowTheTempo)
+{
+    DeepRestRig r;
+    r.startClock();
+    r.render(deepRestSettling);
+    ASSERT_TRUE(r.processor().restedDeeplyLastBlock());
+    r.rig.session.setTempo(97.0);
+    r.rig.device.renderWithMessages(20);
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return std::abs(r.processor().getAudioFx(1)->getBeatDuration(1) - 60000.0 / 97.0) < 1.0; }));
+    r.render(1);
+    EXPECT_TRUE(r.processor().restedDeeplyLastBlock());
+}
 } // namespace
 } // namespace tarvelion_engine
