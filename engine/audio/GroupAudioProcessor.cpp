@@ -197,6 +197,14 @@ void GroupAudioProcessor::setParameterValue(int localId, float value, bool notif
         setParameterAndNotifyHost(index, value, notify && !block_scope::isInsideBlock());
 }
 
+void GroupAudioProcessor::setParameter(int index, float newValue)
+{
+    if (index < 0 || index >= parameters.size() || parameters[index].value.load(std::memory_order_relaxed) == newValue)
+        return;
+    const realtime::RestWake::Change change;
+    QorvAudioProcessor::setParameter(index, newValue);
+}
+
 float GroupAudioProcessor::getParameterValue(int localId)
 {
     const int index = getLocalParameterId(localId);
@@ -248,15 +256,17 @@ float GroupAudioProcessor::getEqGain(int band) const
 void GroupAudioProcessor::muteBySolo()
 {
     auto expected = ColumnSoloState::Open;
-    if (soloState.load(std::memory_order_relaxed) == expected)
-        soloState.compare_exchange_strong(expected, ColumnSoloState::Muting);
+    if (soloState.load(std::memory_order_relaxed) == expected
+        && soloState.compare_exchange_strong(expected, ColumnSoloState::Muting))
+        soloMoved = true;
 }
 
 void GroupAudioProcessor::unmuteBySolo()
 {
     auto expected = ColumnSoloState::SoloMuted;
-    if (soloState.load(std::memory_order_relaxed) == expected)
-        soloState.compare_exchange_strong(expected, ColumnSoloState::Unmuting);
+    if (soloState.load(std::memory_order_relaxed) == expected
+        && soloState.compare_exchange_strong(expected, ColumnSoloState::Unmuting))
+        soloMoved = true;
 }
 
 void GroupAudioProcessor::requestPhaseJumpOnPads(bool on)
@@ -361,6 +371,20 @@ bool GroupAudioProcessor::restsNextBlock()
     return true;
 }
 
+bool GroupAudioProcessor::wouldStaySettled()
+{
+    const auto* slot = miniFx.load();
+    const bool rests = restsNextBlock();
+    restingHint = false; // a look, not the block's finding
+    const float target = getParameterValue(volumeParameter) * 2.0f * getParameterValue(gainParameter);
+    const auto solo = soloState.load();
+    const float forcedMute = solo == ColumnSoloState::SoloMuted || (muteSwitch.load() && !soloed.load()) ? 1.0f : 0.0f;
+    return rests && settledAtRest && (slot == nullptr || slot->isIdleInSilence()) && (roll == nullptr || roll->isIdle())
+           && (!restingHeard || (target == lastGain && forcedMute == cachedMute))
+           && appliedMute == (getParameterValue(muteParameter) >= 0.5f) && getParameterValue(needFftParameter) < 0.5f
+           && getParameterValue(needPastAudioParameter) < 0.5f;
+}
+
 bool GroupAudioProcessor::hasPadPlayingOrWaiting()
 {
     if (restedLastBlock && realtime::RestWake::read() == restWakes)
@@ -385,6 +409,7 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     // A block found resting leaves the pads alone: they are at rest, and so are the strip's gain,
     // EQ and bi-filter (nothing of them would change but the solo state and the gain).
     restedLastBlock = std::exchange(restingHint, false);
+    settledAtRest = false;
     if (restedLastBlock)
     {
         mixBuffer.clear();
@@ -392,6 +417,13 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             applyGainAndSolo(mixBuffer, n);
         mixBuffer.clear();
         finishBlock(buffer, channels, n);
+        // Still where the next resting block would leave it: the meter at zero, the slot and the
+        // roll idle, nothing to hand the visual generators, and the solo state where the block's
+        // solo calls found it (the same calls then move it no more).
+        const auto* slot = miniFx.load();
+        settledAtRest = !std::exchange(soloMoved, false) && !meterMoving && (slot == nullptr || slot->isIdleInSilence())
+                        && (roll == nullptr || roll->isIdle()) && getParameterValue(needFftParameter) < 0.5f
+                        && getParameterValue(needPastAudioParameter) < 0.5f;
         return;
     }
 
@@ -441,6 +473,7 @@ void GroupAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         quietBlocks = quiet ? std::min(quietBlocks + 1, settleBlocks) : 0;
     }
     finishBlock(buffer, channels, n);
+    soloMoved = false;
 }
 
 void GroupAudioProcessor::finishBlock(juce::AudioBuffer<float>& buffer, int channels, int n)
@@ -500,12 +533,12 @@ void GroupAudioProcessor::applyGainAndSolo(juce::AudioBuffer<float>& mix, int n)
     if (state == ColumnSoloState::SoloMuted)
         setForcedMute(1.0f);
     else if (state == ColumnSoloState::Muting)
-        soloState.compare_exchange_strong(state, ColumnSoloState::SoloMuted);
+        soloMoved = soloState.compare_exchange_strong(state, ColumnSoloState::SoloMuted) || soloMoved;
     else
     {
         if (state == ColumnSoloState::Unmuting)
         {
-            soloState.compare_exchange_strong(state, ColumnSoloState::Open);
+            soloMoved = soloState.compare_exchange_strong(state, ColumnSoloState::Open) || soloMoved;
             lastGain = 0.0f;
         }
         setForcedMute(muteSwitch.load() && !soloed.load() ? 1.0f : 0.0f);

@@ -115,6 +115,15 @@ public:
     /** True when a pad the column mixes plays or waits for a quantised start (from what the column
         found when it last looked, while its pads rest). */
     bool hasPadPlayingOrWaiting();
+    /** True when the column's last block rested and left it where the next resting block would:
+        its strip, meter, mute, solo state, effect slot and roll all still, no past audio or spectrum
+        wanted. With nothing counted in realtime::RestWake since (every setter the column's rest
+        depends on counts there) and the session's column settings as they were, the next block
+        would change nothing, and the session may leave the column out altogether. */
+    bool isSettledAtRest() const noexcept { return settledAtRest; }
+    /** For the debug checks of a block that leaves the settled column out: true when the column
+        would rest next block and stay settled (restsNextBlock included). */
+    bool wouldStaySettled();
 
     // Strip.
     void setVolume(float value);
@@ -126,13 +135,23 @@ public:
     float getEqGain(int band) const;
     void setParameterValue(int localId, float value, bool notify);
     float getParameterValue(int localId);
+    /** Stores the value; a change counts in realtime::RestWake (it may end the column's rest). */
+    void setParameter(int index, float newValue) override;
     static int getLocalParameterId(int index) { return index >= 0 && index < numParameters ? index : -1; }
 
     // Mute and solo.
-    void setMuted(bool on) { muteSwitch.store(on); }
+    void setMuted(bool on)
+    {
+        const realtime::RestWake::Change change;
+        muteSwitch.store(on);
+    }
     bool isMuted() const { return muteSwitch.load(); }
     /** The session marks the soloed column. */
-    void setSoloed(bool on) { soloed.store(on); }
+    void setSoloed(bool on)
+    {
+        const realtime::RestWake::Change change;
+        soloed.store(on);
+    }
     bool isSoloed() const { return soloed.load(); }
     /** Open to Muting. */
     void muteBySolo();
@@ -143,7 +162,11 @@ public:
     // Clock and effects.
     void setTempo(double bpm) { tempo = bpm; }
     void requestPhaseJumpOnPads(bool on);
-    void setMiniFx(qorv::MiniFx* fx) { miniFx.store(fx); }
+    void setMiniFx(qorv::MiniFx* fx)
+    {
+        const realtime::RestWake::Change change;
+        miniFx.store(fx);
+    }
     qorv::MiniFx* getMiniFx() const { return miniFx.load(); }
     double getLastRollLengthMs() const { return lastRollMs; }
     fx::MultiMacroFx<2>& getFilterMacro() { return *filterMacro; }
@@ -204,9 +227,11 @@ private:
     std::array<float, 4> stripSettings { -1.0f };   // EQ low, mid, high and bi-filter of the last block
     bool restingHint = false, restingHeard = false; // restsNextBlock's finding, for the next block
     bool restedLastBlock = false, restingWaiting = false;
-    uint32_t restWakes = 0;  // realtime::RestWake's count when the pads were last looked at
-    bool phaseJump = false;  // the block's, for the pads it renders
-    bool meterMoving = true; // false once silence leaves the meter as it is
+    uint32_t restWakes = 0;     // realtime::RestWake's count when the pads were last looked at
+    bool phaseJump = false;     // the block's, for the pads it renders
+    bool meterMoving = true;    // false once silence leaves the meter as it is
+    bool settledAtRest = false; // isSettledAtRest
+    bool soloMoved = true;      // the solo state moved since the last block ended
 
     qorv::VuMeterAudioProcessor meter { 2, 0.4f, 0.8f, 2.0f };
     qorv::EQAudioProcessor eq { 2 };

@@ -166,6 +166,8 @@ void SessionAudioProcessor::prepareToPlay(double rate, int blockSize)
     metronome->setBeatClock(&beatDevices[0]->getClock());
     metronome->prepareToPlay(rate, blockSize);
     outputLimiter->prepare(setup);
+    deepRest.armed = false;
+    masterMeterMoving = true;
     if (liveTempoNeeded)
     {
         liveBpm.prepareToPlay(rate, blockSize);
@@ -214,6 +216,7 @@ void SessionAudioProcessor::prepareRenderThreads(int blockSize)
 void SessionAudioProcessor::releaseResources()
 {
     prepared = false;
+    deepRest.armed = false;
     for (auto& column : columns)
         column->releaseResources();
     previewPad.releaseResources();
@@ -359,7 +362,6 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         sampleRecorder->processBlock(buffer, midi);
     buffer.clear();
     unitChannels = std::clamp(buffer.getNumChannels(), 1, 2);
-    const int padEnd = std::min(widerActiveColumns, padColumns);
     const int drumEnd = grid != nullptr ? allColumns : padColumns;
     // The drum columns' counts were made for the drum columns rendered then: a grid made or gone
     // changes which they are.
@@ -368,26 +370,15 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         padColumnCountsValid = false;
         countedDrumEnd = drumEnd;
     }
-    setUpColumns(padColumns, drumEnd, -1, jump);
-    setUpColumns(0, padEnd, scaledIndex(getParameterValue(activePadsPerColumnParameter), rows), jump);
-    unitOrder.clear();
-    for (int j = padColumns; j < drumEnd; ++j)
-        unitOrder.push_back(j);
-    if (recordMode == 1)
-    {
-        // The recorder takes the drum mix before the pad columns render (it may end a pad's recording).
-        renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
-        sumColumns(buffer, padColumns, drumEnd);
-        sampleRecorder->processBlock(buffer, midi);
-        unitOrder.clear();
-    }
-    for (int j = 0; j < padEnd; ++j)
-        unitOrder.push_back(j);
-    unitOrder.push_back(previewUnit);
-    renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
-    if (recordMode != 1)
-        sumColumns(buffer, padColumns, drumEnd);
-    sumColumns(buffer, 0, padEnd);
+    const int padRows = scaledIndex(getParameterValue(activePadsPerColumnParameter), rows);
+    const DeepRest::Key key { activeColumns, previousActiveColumns, soloColumn, padRows,
+                              drumEnd,       unitChannels,          n,          beatDevices[0]->getClock().getBpm(0) };
+    const uint32_t wakes = realtime::RestWake::read();
+    restedDeeply = recordMode != 1 && deepRest.holds(key, wakes);
+    if (restedDeeply)
+        restDeeply(wakes, n);
+    else
+        renderColumns(buffer, midi, key, wakes, recordMode, jump);
 
     // 17. Master effects.
     if (audioFx)
@@ -420,8 +411,16 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         auto* const* channels = buffer.getArrayOfWritePointers();
         recorder->getRecorderCallback().audioDeviceIOCallbackWithContext(channels, 2, channels, 2, n, {});
     }
-    masterMeter.processBlock(buffer, midi);
+    // Silence into a meter that reads silence, and into a limiter at rest, changes nothing.
+    if (!buffer.hasBeenCleared())
+    {
+        masterMeter.processBlock(buffer, midi);
+        masterMeterMoving = true;
+    }
+    else if (masterMeterMoving)
+        masterMeterMoving = masterMeter.processSilence(buffer.getNumChannels(), n);
     metronome->processBlock(buffer, midi);
+    if (!(buffer.hasBeenCleared() && outputLimiter->restsOnSilence(n)))
     {
         audio::ProcessContext context { &buffer };
         outputLimiter->process(context);
@@ -429,8 +428,12 @@ void SessionAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     renderPreview(buffer);
 
     // 26 to 28. Effects follow the clock after processing; the master roll; the autopilot.
-    for (auto& effect : miniFx)
-        effect->updateFromClock();
+    // The slots of the columns left out are idle with nothing scheduled, and follow the tempo they
+    // followed when their columns settled: following the clock would change nothing in them.
+    const bool slotsAtRest = restedDeeply && realtime::RestWake::read() == deepRest.wakes;
+    for (size_t k = 0; k < miniFx.size(); ++k)
+        if (!(slotsAtRest && k > 0 && deepRest.leavesOut((int) k - 1, padColumns)))
+            miniFx[k]->updateFromClock();
     if (audioFx)
         updateMasterRoll();
     autopilot->processBlock(buffer, midi);
@@ -503,6 +506,83 @@ void SessionAudioProcessor::runClockControl(bool bypassed, bool metronomeOn, boo
     }
     if (bypassed && metronomeOn && !active)
         setParameterValue(bypassClockParameter, 0.0f, false);
+}
+
+void SessionAudioProcessor::renderColumns(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          const DeepRest::Key& key, uint32_t wakes, int recordMode, bool jump)
+{
+    const int n = buffer.getNumSamples();
+    const int padEnd = std::min(widerActiveColumns, padColumns), drumEnd = key.drumEnd;
+    setUpColumns(padColumns, drumEnd, -1, jump);
+    setUpColumns(0, padEnd, key.padRows, jump);
+    const uint32_t padLists = GroupAudioProcessor::getPadListChanges();
+    unitOrder.clear();
+    for (int j = padColumns; j < drumEnd; ++j)
+        unitOrder.push_back(j);
+    if (recordMode == 1)
+    {
+        // The recorder takes the drum mix before the pad columns render (it may end a pad's recording).
+        renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
+        sumColumns(buffer, padColumns, drumEnd);
+        sampleRecorder->processBlock(buffer, midi);
+        unitOrder.clear();
+    }
+    for (int j = 0; j < padEnd; ++j)
+        unitOrder.push_back(j);
+    unitOrder.push_back(previewUnit);
+    renderUnits(unitOrder.data(), (int) unitOrder.size(), n);
+    if (recordMode != 1)
+        sumColumns(buffer, padColumns, drumEnd);
+    sumColumns(buffer, 0, padEnd);
+
+    // Every column rendered rested, settled, and nothing counted meanwhile: the next blocks may
+    // leave them all out for as long as nothing counts and the session's column settings hold.
+    bool settled =
+        recordMode != 1 && realtime::RestWake::read() == wakes && GroupAudioProcessor::getPadListChanges() == padLists;
+    for (int j = padColumns; j < drumEnd && settled; ++j)
+        settled = columns[(size_t) j]->isSettledAtRest();
+    for (int j = 0; j < padEnd && settled; ++j)
+        settled = columns[(size_t) j]->isSettledAtRest();
+    deepRest.armed = settled;
+    if (!settled)
+        return;
+    deepRest.key = key;
+    deepRest.wakes = wakes;
+    deepRest.padLists = padLists;
+    deepRest.padEnd = padEnd;
+    deepRest.waiting = false;
+    for (int c = 0; c < padEnd && !deepRest.waiting; ++c)
+        deepRest.waiting = columns[(size_t) c]->hasPadPlayingOrWaiting();
+}
+
+void SessionAudioProcessor::restDeeply(uint32_t wakes, int n)
+{
+    // The columns' blocks would change nothing and add nothing: only the preview pad renders.
+#if JUCE_DEBUG
+    // A change that did not count in RestWake would leave a column as it is here: the test build
+    // looks, and fails on it (a change of another thread may be seen between its two counts).
+    for (int j = 0; j < (int) columns.size(); ++j)
+        if (deepRest.leavesOut(j, padColumns))
+        {
+            jassert(columnBuffers[(size_t) j].hasBeenCleared());
+            const bool still = columns[(size_t) j]->wouldStaySettled();
+            jassert(still || realtime::RestWake::isChanging() || realtime::RestWake::read() != wakes);
+        }
+#else
+    juce::ignoreUnused(wakes);
+#endif
+    static constexpr int previewOnly[] = { previewUnit };
+    renderUnits(previewOnly, 1, n);
+}
+
+bool SessionAudioProcessor::DeepRest::leavesOut(int column, int padColumns) const noexcept
+{
+    return column < padEnd || (column >= padColumns && column < key.drumEnd);
+}
+
+bool SessionAudioProcessor::DeepRest::holds(const Key& now, uint32_t wakesNow) const noexcept
+{
+    return armed && now == key && wakesNow == wakes && GroupAudioProcessor::getPadListChanges() == padLists;
 }
 
 void SessionAudioProcessor::setUpColumns(int first, int last, int activePadCount, bool jump)
@@ -674,6 +754,12 @@ void SessionAudioProcessor::applyMasterVolume(juce::AudioBuffer<float>& buffer, 
                              ? 0.0f
                              : getParameterValue(volumeParameter) * 2.0f * getParameterValue(gainParameter);
     const int n = buffer.getNumSamples();
+    if (buffer.hasBeenCleared())
+    {
+        // Zeros times a gain of 0 or more are the same zeros.
+        lastMasterGain = target;
+        return;
+    }
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         if (rampToTarget && target != lastMasterGain)

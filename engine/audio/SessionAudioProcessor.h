@@ -134,6 +134,10 @@ public:
     int getRenderThreadCount() const { return 1 + (workers != nullptr ? workers->getNumWorkers() : 0); }
     double getPreparedSampleRate() const { return prepared ? preparedRate : 0.0; }
     int getPreparedBlockSize() const { return prepared ? preparedBlockSize : 0; }
+    /** True when the last block left every column out: each rested, settled (see
+        GroupAudioProcessor::isSettledAtRest), in a block before, and nothing they depend on changed
+        since. */
+    bool restedDeeplyLastBlock() const noexcept { return restedDeeply; }
     /** Something is playing or about to play (refreshed every block). */
     bool isSessionActive() const { return sessionActive.load(); }
     double getBeatDurationMs() const { return beatDuration; }
@@ -254,6 +258,33 @@ private:
     /** The host's transport for the block: false when the block ends here (host stopped, or no new
         record), the block cleared. */
     bool followHostTransport(juce::AudioBuffer<float>& buffer);
+    /** A block that may leave every column out: the columns of the last block rested and settled,
+        with nothing counted in realtime::RestWake, no pad list changed and the session's column
+        settings as they were since. */
+    struct DeepRest
+    {
+        struct Key
+        {
+            int activeColumns, previousActiveColumns, soloColumn, padRows, drumEnd, channels, samples;
+            double bpm; // the clock's, which the columns' effect slots follow
+            bool operator==(const Key&) const = default;
+        };
+        bool holds(const Key& now, uint32_t wakesNow) const noexcept;
+        /** Column is one of those the deep rest leaves out. */
+        bool leavesOut(int column, int padColumns) const noexcept;
+
+        bool armed = false;
+        Key key {};
+        uint32_t wakes = 0, padLists = 0;
+        int padEnd = 0;       // the pad columns rendered then
+        bool waiting = false; // one of those has a pad playing or waiting (hasPadPlayingOrWaiting)
+    };
+    /** Sets up, renders and sums the columns (the drum mix to the recorder in record mode 1), then
+        arms the deep rest when every column rendered settled at rest. */
+    void renderColumns(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const DeepRest::Key& key,
+                       uint32_t wakes, int recordMode, bool jump);
+    /** The columns' part of a block that leaves them out: the preview pad alone. */
+    void restDeeply(uint32_t wakes, int n);
     /** Columns first..last - 1 take the block's solo, tempo, row count and phase jump. */
     void setUpColumns(int first, int last, int activePadCount, bool jump);
     /** Renders units (column indices, previewUnit for the preview pad) each into its own buffer, in
@@ -325,6 +356,9 @@ private:
     double currentTempo = 120.0;
     double beatDuration = 500.0;
     int activeColumns = 0, previousActiveColumns = 0, widerActiveColumns = 0, soloColumn = -1;
+    DeepRest deepRest;
+    bool restedDeeply = false;
+    bool masterMeterMoving = true; // false once silence leaves the master meter as it is
     float lastMasterGain = 1.0f;
     double lastMasterRollMs = 0.0;
     fx::MultiTweak<1> masterRollTweak;

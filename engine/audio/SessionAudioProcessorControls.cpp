@@ -175,7 +175,15 @@ void SessionAudioProcessor::servePadRequests(bool bypassed)
                     pad->start(true);
             }
     }
-    for (int c = 0; c < padColumns && !active; ++c)
+    // The pad columns the last blocks left out found when they settled what they would find now.
+    int c = 0;
+    if (!active && deepRest.armed && deepRest.wakes == realtime::RestWake::read()
+        && deepRest.padLists == GroupAudioProcessor::getPadListChanges())
+    {
+        active = deepRest.waiting;
+        c = deepRest.padEnd;
+    }
+    for (; c < padColumns && !active; ++c)
         active = columns[(size_t) c]->hasPadPlayingOrWaiting();
     if (sampleRecorder->isRecording() && !active)
     {

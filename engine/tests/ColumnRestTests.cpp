@@ -274,5 +274,202 @@ TEST(ColumnRest, WithTheClockRunningAndNoPadPlayingNoColumnIsHandedToTheWorkers)
     r.render(10);
     EXPECT_GT(workers.shares.load(), before);
 }
+
+constexpr double deepRestRate = 48000.0;
+constexpr int deepRestBlock = 256;
+
+// Two seconds of a chord, and as long a silence.
+juce::AudioBuffer<float> deepRestMedia(bool sounding)
+{
+    juce::AudioBuffer<float> b(2, (int) (2.0 * deepRestRate));
+    b.clear();
+    for (int i = 0; sounding && i < b.getNumSamples(); ++i)
+    {
+        const double t = i / deepRestRate;
+        const auto v = (float) (0.2 * std::sin(2 * juce::MathConstants<double>::pi * 220.0 * t)
+                                + 0.1 * std::sin(2 * juce::MathConstants<double>::pi * 331.0 * t));
+        b.setSample(0, i, v);
+        b.setSample(1, i, 0.8f * v);
+    }
+    return b;
+}
+
+/** The ten-column session with the effects on two threads, its clock started by the metronome
+    and left running with nothing playing. */
+struct DeepRestRig
+{
+    DeepRestRig() : rig(graphFeatures(true, false), deepRestRate, deepRestBlock)
+    {
+        rig.processor().setRenderThreadCount(2);
+        rig.start();
+        // An effect without a tail runs while off; the columns' slots hold one with a tail, which
+        // is left alone while off.
+        for (int c = 1; c <= rig.processor().getNumColumns(); ++c)
+        {
+            auto* slot = rig.processor().getAudioFx(c);
+            std::vector<std::pair<juce::String, bool>> names;
+            slot->getFxNames(names);
+            int index = 0;
+            while (index < (int) names.size() && names[(size_t) index].first != "Big Bright Hall")
+                ++index;
+            EXPECT_LT(index, (int) names.size());
+            slot->selectFx(index);
+        }
+        rig.device.renderWithMessages(2);
+    }
+    void load(int column, int row, const juce::AudioBuffer<float>& samples)
+    {
+        auto& pad = *rig.session.getGridPad(0, column, row);
+        pad.getAudioProcessor()->setSource(new qorv::MediaSource(new qorv::ExtendedAudioFormatReader(
+                                               new AudioBufferReader(samples, deepRestRate), true, true, false)),
+                                           false, 4, 120.0);
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return graph_test::heldWhole(pad); }));
+    }
+    void startClock()
+    {
+        rig.processor().getMetronome().setEnabled(true, 4);
+        rig.render(2);
+        rig.processor().getMetronome().setEnabled(false, 4);
+    }
+    void play(int column, int row, bool on) { rig.processor().setPadPlayRequest(column, row, on, true); }
+    SessionAudioProcessor& processor() { return rig.processor(); }
+    GroupAudioProcessor& column(int c) { return *rig.processor().getColumnProcessor(c); }
+    void render(int blocks) { rig.render(blocks); }
+
+    GraphRig rig;
+};
+
+// The blocks after which the slots' input history holds only silence (12.8 s) and the columns
+// have settled.
+constexpr int deepRestSettling = 2450;
+
+size_t deepRestFirstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+float deepRestPeak(const std::vector<float>& samples, size_t from, size_t to)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// Whatever changes while every column rests, the session that left them all out renders what one
+// whose column 0 never rested renders (a pad there plays silence), bit for bit: the change ends the
+// deep rest in time, and a pad launched afterwards sounds from the same sample through the same
+// strip, slot and roll.
+TEST(DeepRest, WhatChangesWhileEveryColumnRestsIsHeardAsIfTheColumnHadNeverRested)
+{
+    const auto chord = deepRestMedia(true), silence = deepRestMedia(false);
+    struct Case
+    {
+        const char* name;
+        std::function<void(DeepRestRig&)> change;
+    };
+    const Case cases[] = {
+        { "nothing (the launch alone)", [](DeepRestRig&) {} },
+        { "column volume", [](DeepRestRig& r) { r.column(0).setVolume(0.4f); } },
+        { "column gain", [](DeepRestRig& r) { r.column(0).setGainDecibels(-6.0f); } },
+        { "column gain by index",
+          [](DeepRestRig& r) { r.column(0).setParameter(GroupAudioProcessor::gainParameter, 0.3f); } },
+        { "column mute", [](DeepRestRig& r) { r.column(0).setMuted(true); } },
+        { "solo of another column", [](DeepRestRig& r) { r.processor().setSolo(3, true); } },
+        { "EQ band", [](DeepRestRig& r) { r.column(0).setEqGain(0, 0.95f); } },
+        { "bi-filter",
+          [](DeepRestRig& r) { r.column(0).setParameterValue(GroupAudioProcessor::biFilterParameter, 0.2f, false); } },
+        { "column roll", [](DeepRestRig& r) { r.processor().setRoll(1, 1.0); } },
+        { "effect slot on", [](DeepRestRig& r) { r.processor().getAudioFx(1)->setOn(true, true); } },
+        { "effect slot on at the beat", [](DeepRestRig& r) { r.processor().getAudioFx(1)->setOn(true, false); } },
+        { "master volume", [](DeepRestRig& r) { r.processor().setMasterVolume(0.3f); } },
+        { "session tempo", [](DeepRestRig& r) { r.processor().setTempo(97.0); } },
+        { "metronome", [](DeepRestRig& r) { r.processor().getMetronome().setEnabled(true, 4); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool keptAwake) {
+            DeepRestRig r;
+            r.load(0, 0, chord);
+            if (keptAwake)
+                r.load(0, 1, silence);
+            r.startClock();
+            if (keptAwake)
+                r.play(0, 1, true);
+            r.render(deepRestSettling);
+            EXPECT_TRUE(r.rig.session.getBeatClock().isRunning());
+            EXPECT_NE(r.processor().restedDeeplyLastBlock(), keptAwake);
+            c.change(r);
+            r.render(20);
+            r.play(0, 0, true);
+            r.render(30);
+            return r.rig.device.rendered;
+        };
+        const auto rested = run(false), awake = run(true);
+        ASSERT_EQ(rested.size(), 2u);
+        ASSERT_EQ(awake.size(), 2u);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ(rested[ch].size(), (size_t) (deepRestSettling + 54) * deepRestBlock);
+            EXPECT_EQ(deepRestFirstDifference(rested[ch], awake[ch]), rested[ch].size()) << "channel " << ch;
+        }
+    }
+}
+
+// The launch itself, and the way back: the deep rest ends on the block the pad is asked for, the
+// pad is heard from that block, the meters fall to zero once it stops, and the session rests deeply
+// again.
+TEST(DeepRest, APadLaunchedEndsTheRestAndTheMetersFallToZeroBeforeTheNextOne)
+{
+    const auto chord = deepRestMedia(true);
+    DeepRestRig r;
+    r.load(0, 0, chord);
+    r.startClock();
+    r.render(deepRestSettling);
+    ASSERT_TRUE(r.processor().restedDeeplyLastBlock());
+    const size_t launch = r.rig.left().size();
+    r.play(0, 0, true);
+    r.render(1);
+    EXPECT_FALSE(r.processor().restedDeeplyLastBlock());
+    r.render(20);
+    EXPECT_EQ(deepRestPeak(r.rig.left(), launch - 100 * deepRestBlock, launch), 0.0f);
+    EXPECT_GT(deepRestPeak(r.rig.left(), launch, r.rig.left().size()), 0.05f);
+    EXPECT_GT(r.processor().getMasterVuMeterLevel(0), 0.0f);
+    EXPECT_GT(r.column(0).getVuMeterLevel(), 0.0f);
+    r.play(0, 0, false);
+    int blocks = 0;
+    while (blocks < 4000 && !r.processor().restedDeeplyLastBlock())
+    {
+        r.render(1);
+        ++blocks;
+    }
+    EXPECT_TRUE(r.processor().restedDeeplyLastBlock());
+    EXPECT_EQ(r.processor().getMasterVuMeterLevel(0), 0.0f);
+    EXPECT_EQ(r.column(0).getVuMeterLevel(), 0.0f);
+    const auto wakes = realtime::RestWake::read();
+    r.render(50);
+    EXPECT_TRUE(r.processor().restedDeeplyLastBlock());
+    EXPECT_EQ(realtime::RestWake::read(), wakes) << "blocks at rest counted a change";
+    EXPECT_EQ(deepRestPeak(r.rig.left(), r.rig.left().size() - 50 * deepRestBlock, r.rig.left().size()), 0.0f);
+}
+
+// The columns' effect slots follow the clock's tempo while the session leaves the columns out.
+TEST(DeepRest, TheEffectSlotsOfTheColumnsLeftOutFollowTheTempo)
+{
+    DeepRestRig r;
+    r.startClock();
+    r.render(deepRestSettling);
+    ASSERT_TRUE(r.processor().restedDeeplyLastBlock());
+    r.rig.session.setTempo(97.0);
+    r.rig.device.renderWithMessages(20);
+    EXPECT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return std::abs(r.processor().getAudioFx(1)->getBeatDuration(1) - 60000.0 / 97.0) < 1.0; }));
+    r.render(1);
+    EXPECT_TRUE(r.processor().restedDeeplyLastBlock());
+}
 } // namespace
 } // namespace tarvelion_engine

@@ -1,5 +1,6 @@
 #include "fx/base/Fx.h"
 
+#include "foundation/realtime/RestWake.h"
 #include "fx/base/AsyncTweakPoller.h"
 #include "fx/base/TimeTweaks.h"
 
@@ -171,6 +172,8 @@ const juce::String& Fx::getName() const { return impl->name; }
 
 void Fx::requestState(int newState)
 {
+    // An idle effect's owner may be resting: a request ends that.
+    const realtime::RestWake::Change change;
     if (newState == on)
         requestedState.store(starting, std::memory_order_release);
     else if (newState == off)
@@ -182,7 +185,10 @@ void Fx::requestStop()
 {
     const int32_t now = state.load(std::memory_order_acquire);
     if (now == starting || now == on)
+    {
+        const realtime::RestWake::Change change;
         requestedState.store(stopping, std::memory_order_release);
+    }
 }
 
 ParametersWrapper* Fx::getParametersWrapper() const { return impl->parameters.get(); }

@@ -48,6 +48,9 @@ public:
     void reset();
     /** Limits two channels of count samples in place; stores the block's smallest gain. */
     void process(float* left, float* right, int count);
+    /** True when process on count zeros now would leave everything as it is, its zeros and the
+        smallest gain included. */
+    bool restsOnSilence(int count) const noexcept { return engine->restsOnSilence(count); }
 
     /** The smallest gain of the last processed block (1 = no limiting, 0 before any block). */
     float getLastMinGain() const { return lastMinGain.load(std::memory_order_relaxed); }

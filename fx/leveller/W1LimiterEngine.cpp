@@ -99,9 +99,7 @@ float W1LimiterEngine::process(const float* inLeft, const float* inRight, float*
         return processSamples(inLeft, inRight, outLeft, outRight, count, stride);
     }
     const double release = releaseCoefficient.load(std::memory_order_relaxed);
-    if (resting && count == restingCount && release == restingRelease
-        && inverseThreshold == static_cast<float>(inverseThresholdTarget.load(std::memory_order_relaxed))
-        && outputFactor == static_cast<float>(outputFactorTarget.load(std::memory_order_relaxed)))
+    if (restsOnSilence(count))
     {
         if (outLeft != inLeft || outRight != inRight)
             for (int n = 0; n < count; ++n)

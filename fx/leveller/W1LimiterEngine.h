@@ -38,6 +38,14 @@ public:
                   int stride) noexcept;
     /** True while blocks of silence are skipped (the last block of silence left the state as it was). */
     bool isResting() const noexcept { return resting; }
+    /** True when a block of count zeros now would only write its zeros (and return the last
+        block's smallest gain): the caller whose block is known to hold zeros may leave it out. */
+    bool restsOnSilence(int count) const noexcept
+    {
+        return resting && count == restingCount && releaseCoefficient.load(std::memory_order_relaxed) == restingRelease
+               && inverseThreshold == static_cast<float>(inverseThresholdTarget.load(std::memory_order_relaxed))
+               && outputFactor == static_cast<float>(outputFactorTarget.load(std::memory_order_relaxed));
+    }
 
 private:
     static constexpr int numTreeRings = 5; // rings of 2, 4, 8, 16 and 32 slots

@@ -19,7 +19,7 @@ const TweakInfo* limiterInfos()
 } // namespace
 
 W1LimiterFx::W1LimiterFx(bool metering)
-    : Fx("W1Limiter", new W1LimiterParametersWrapper()), limiter(std::make_unique<W1Limiter>())
+    : Fx("W1Limiter", new W1LimiterParametersWrapper()), limiter(std::make_unique<W1Limiter>()), metered(metering)
 {
     // The stored tweaks start where the limiter is, so reading them back tells what it does.
     for (int i = 0; i < W1Limiter::numParameters; ++i)

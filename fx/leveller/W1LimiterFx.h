@@ -30,6 +30,12 @@ public:
     ~W1LimiterFx() override;
 
     W1Limiter& getLimiter() { return *limiter; }
+    /** Audio thread: true when processing a block of numSamples zeros would change nothing (no
+        metering, no start or stop asked for, the limiter at rest on silence). */
+    bool restsOnSilence(int numSamples) const noexcept
+    {
+        return !metered && isIdle() && limiter->restsOnSilence(numSamples);
+    }
 
     int getNumOwnTweaks() override { return numLimiterTweaks; }
     const TweakInfo& getOwnTweakInfo(int index) override;
@@ -52,6 +58,7 @@ private:
     static bool isValid(int index) { return index >= 0 && index < numLimiterTweaks; }
 
     std::unique_ptr<W1Limiter> limiter;
+    const bool metered;
     MultiTweak<1> tweaks[numLimiterTweaks];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(W1LimiterFx)

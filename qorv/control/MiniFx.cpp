@@ -1,5 +1,6 @@
 #include "qorv/control/MiniFx.h"
 
+#include "foundation/realtime/RestWake.h"
 #include "fx/macro/MacroFx.h"
 
 #include <cmath>
@@ -231,6 +232,7 @@ void MiniFx::applyOnOff(bool on, bool fromAudioThread)
 {
     if (on == powerOn.load())
         return;
+    const realtime::RestWake::Change change; // the column of an idle slot may be resting
     powerOn.store(on);
     const MiniFxSlot* s = slotFor(fromAudioThread);
     uint32_t bits = 0;
@@ -424,6 +426,7 @@ void MiniFx::tweakableChanged(fx::Tweakable* tweakable)
     const bool on = current->getTweak(0).getValue(0) > 0.5;
     if (on != powerOn.load())
     {
+        const realtime::RestWake::Change change; // the column of an idle slot may be resting
         powerOn.store(on);
         changed = true;
     }

@@ -50,6 +50,7 @@ MiniFxSlot* MiniFxPlayer::getCurrent() const
 void MiniFxPlayer::offer(std::unique_ptr<MiniFxSlot> slot)
 {
     jassert(!isTakingOver()); // a selection during a take-over waits for its end
+    const realtime::RestWake::Change change;
     shown = getCurrent();
     offered = slot.get();
     handOff.publish(slot.release());
@@ -58,6 +59,7 @@ void MiniFxPlayer::offer(std::unique_ptr<MiniFxSlot> slot)
 void MiniFxPlayer::replaceWhileStopped(std::unique_ptr<MiniFxSlot> slot)
 {
     jassert(!isTakingOver());
+    const realtime::RestWake::Change change;
     delete playing;
     setPlaying(slot.release());
     shown = playing;
@@ -66,6 +68,7 @@ void MiniFxPlayer::replaceWhileStopped(std::unique_ptr<MiniFxSlot> slot)
 
 void MiniFxPlayer::takeOverWhileStopped()
 {
+    const realtime::RestWake::Change change;
     handOff.collect();
     if (MiniFxSlot* next = handOff.exchange(playing))
         setPlaying(next);

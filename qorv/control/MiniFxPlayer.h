@@ -3,6 +3,7 @@
 #include "foundation/core/RefCounted.h"
 #include "foundation/realtime/AudioToMessageRelay.h"
 #include "foundation/realtime/ObjectHandOff.h"
+#include "foundation/realtime/RestWake.h"
 #include "foundation/realtime/SpscQueue.h"
 #include "foundation/realtime/ValueMailbox.h"
 #include "fx/base/Fx.h"
@@ -110,12 +111,25 @@ public:
 
     // ---- processing flags, message thread (and the audio thread's own switching) ------------
 
+    // Each counts in realtime::RestWake: an idle slot's column may be resting.
     /** Replaces the flags requested for the next block. */
-    void requestFlags(uint32_t bits) { requestedFlags.post(bits); }
+    void requestFlags(uint32_t bits)
+    {
+        const realtime::RestWake::Change change;
+        requestedFlags.post(bits);
+    }
     /** Adds to the flags requested for the next block. */
-    void addRequestedFlags(uint32_t bits) { requestedFlags.postBits(bits); }
+    void addRequestedFlags(uint32_t bits)
+    {
+        const realtime::RestWake::Change change;
+        requestedFlags.postBits(bits);
+    }
     /** The flags the next block starts from instead of its own (a switch). */
-    void setNextFlags(uint32_t bits) { nextFlags.post(bits); }
+    void setNextFlags(uint32_t bits)
+    {
+        const realtime::RestWake::Change change;
+        nextFlags.post(bits);
+    }
     /** The flags the last block ended with. */
     uint32_t getVisibleFlags() const { return visibleFlags.load(std::memory_order_acquire); }
 
