@@ -21,7 +21,6 @@ namespace control
 {
 namespace
 {
-constexpr int controllerDocumentSaveDelayMs = 1000;
 // Icons are 64 x 64 PNGs of a few kilobytes; a count beyond this is not an icon.
 constexpr int64_t controllerDocumentMaxIconBytes = 1 << 20;
 
@@ -112,7 +111,7 @@ void ControllerDocument::scheduleSave()
     if (isBuiltin())
         return;
     changed();
-    startTimer(controllerDocumentSaveDelayMs);
+    startTimer(saveDelayMs);
 }
 
 void ControllerDocument::setInfo(const ControllerInfo& newInfo)
@@ -160,6 +159,12 @@ void ControllerDocument::saveIfChanged()
         save(false, true);
 }
 
+void ControllerDocument::flushPendingSave()
+{
+    if (isTimerRunning())
+        timerCallback();
+}
+
 void ControllerDocument::timerCallback()
 {
     saveIfChanged();
@@ -187,14 +192,7 @@ XmlControllerDocument::XmlControllerDocument(const void* data, size_t numBytes, 
         useEmptyTree();
 }
 
-XmlControllerDocument::~XmlControllerDocument()
-{
-    if (isTimerRunning())
-    {
-        stopTimer();
-        timerCallback();
-    }
-}
+XmlControllerDocument::~XmlControllerDocument() { flushPendingSave(); }
 
 bool XmlControllerDocument::reload()
 {

@@ -10,10 +10,13 @@
 namespace control
 {
 /** One controller's document: its id, description and the two mapping blocks, which the mapping
-    code owns. Changes are saved one second after the last of a burst. Message thread only. */
+    code owns. Changes are saved one second after the last of a burst (setSaveDelay changes the
+    pause); flushPendingSave writes a pending save at once. Message thread only. */
 class ControllerDocument : public juce::FileBasedDocument, public juce::Timer
 {
 public:
+    static constexpr int defaultSaveDelayMs = 1000;
+
     ControllerDocument();
     ~ControllerDocument() override;
 
@@ -37,6 +40,12 @@ public:
 
     /** Saves to the document's file when changed, with the framework's failure message. */
     void saveIfChanged();
+    /** Runs a save still waiting for its delay now; nothing when none waits. */
+    void flushPendingSave();
+    /** The pause between the last change of a burst and its save (defaultSaveDelayMs unless set);
+        a save already waiting keeps its time. */
+    void setSaveDelay(int milliseconds) noexcept { saveDelayMs = milliseconds; }
+    int getSaveDelayMs() const noexcept { return saveDelayMs; }
     void timerCallback() override;
 
     virtual int getKind() = 0;
@@ -52,6 +61,8 @@ protected:
     std::unique_ptr<juce::XmlElement> mappings;
 
 private:
+    int saveDelayMs = defaultSaveDelayMs;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ControllerDocument)
 };
 

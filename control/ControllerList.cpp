@@ -67,7 +67,7 @@ void ControllerList::addController(const core::Ref<Controller>& controller, bool
             && document.save(false, false) != juce::FileBasedDocument::savedOk)
         {
             document.changed();
-            document.startTimer(1000);
+            document.startTimer(document.getSaveDelayMs());
         }
     }
 

@@ -25,6 +25,13 @@ ControllerMapping::~ControllerMapping()
 
 void ControllerMapping::mappingChanged(const EventMappingSet*) { triggerAsyncUpdate(); }
 
+void ControllerMapping::flushPendingWrite()
+{
+    handleUpdateNowIfNeeded();
+    if (controller != nullptr)
+        controller->getDocument().flushPendingSave();
+}
+
 void ControllerMapping::setController(const core::Ref<Controller>& newController)
 {
     if (newController.get() == controller.get())

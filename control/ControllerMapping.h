@@ -53,6 +53,9 @@ public:
     virtual void sendState(const ControlState&) {}
     void mappingChanged(const EventMappingSet* set) override;
 
+    /** Writes a change of the mappings still waiting for the next loop turn into the controller's
+        document, and the document's waiting save to its file, now. */
+    void flushPendingWrite();
     /** Loads the new controller's mappings, or clears them when it is null or of another kind. */
     void setController(const core::Ref<Controller>& newController);
     core::Ref<Controller> getController() const { return controller; }

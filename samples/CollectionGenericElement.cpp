@@ -111,7 +111,7 @@ void CollectionGenericElement::removeListener(Listener* listener)
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-void CollectionGenericElement::scheduleSave(int delayMs) { startTimer(delayMs < 0 ? defaultSaveDelayMs : delayMs); }
+void CollectionGenericElement::scheduleSave(int delayMs) { startTimer(delayMs < 0 ? saveDelayMs : delayMs); }
 
 void CollectionGenericElement::saveNow()
 {

@@ -8,9 +8,9 @@ namespace samples
 {
 /** The base of every library record: the in-memory copy of one row, built from the row's item and
     following it. Setters change the fields and, when asked, schedule a save: a run of changes less
-    than 5 s apart is written once, 5 s after the last. Every table class's destructor writes a save
-    still pending (flushPendingSave), since writeToDatabase is its own. Message thread, or the one
-    job thread that uses the record. */
+    than 5 s apart (the record's pause, setSaveDelay) is written once, 5 s after the last. Every
+    table class's destructor writes a save still pending (flushPendingSave), since writeToDatabase
+    is its own. Message thread, or the one job thread that uses the record. */
 class CollectionGenericElement : public Database::DatabaseItem::Listener, public juce::Timer
 {
 public:
@@ -53,9 +53,14 @@ public:
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
 
-    /** (Re)starts the save countdown; -1: 5000 ms. */
+    /** (Re)starts the save countdown; -1: the record's pause (defaultSaveDelayMs unless set). */
     void scheduleSave(int delayMs = -1);
+    /** The pause the setters' saves wait for; a countdown already running keeps its time. */
+    void setSaveDelay(int milliseconds) noexcept { saveDelayMs = milliseconds; }
+    int getSaveDelayMs() const noexcept { return saveDelayMs; }
+    /** Stops a countdown and writes the fields, changed or not. */
     void saveNow();
+    /** Writes a save still counting down now; nothing when none is. */
     void flushPendingSave();
 
     /** Two doubles closer than the double epsilon count as equal. */
@@ -89,6 +94,7 @@ protected:
 
 private:
     std::int64_t id = -1;
+    int saveDelayMs = defaultSaveDelayMs;
     Database::DatabaseItem::Ptr item;
     std::vector<Listener*> listeners;
 

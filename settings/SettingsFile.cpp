@@ -12,11 +12,6 @@
 
 namespace settings
 {
-namespace
-{
-constexpr int copyDelayMs = 1000; // after the last of a burst of changes
-}
-
 juce::PropertiesFile::Options SettingsFile::getStoreOptions()
 {
     juce::PropertiesFile::Options options;
@@ -52,6 +47,7 @@ SettingsFile::SettingsFile(const juce::PropertySet& overrides, const juce::Strin
 
 SettingsFile::~SettingsFile()
 {
+    flushPendingSave();
     stopTimer();
     waitForBackgroundWrite(); // a write that failed there leaves the store to be written here
     if (properties->needsToBeSaved())
@@ -202,17 +198,23 @@ juce::Result SettingsFile::trySave()
     return written;
 }
 
+void SettingsFile::flushPendingSave()
+{
+    if (isTimerRunning() && !loading)
+        timerCallback();
+}
+
 void SettingsFile::settingsChanged()
 {
     if (!loading)
-        startTimer(copyDelayMs);
+        startTimer(saveDelayMs);
 }
 
 void SettingsFile::timerCallback()
 {
     if (loading)
     {
-        startTimer(copyDelayMs);
+        startTimer(saveDelayMs);
         return;
     }
     stopTimer();

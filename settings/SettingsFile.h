@@ -12,7 +12,8 @@ namespace settings
 {
 /** The settings manager kept in a file: a properties store (the framework's "PROPERTIES" XML)
     between the settings and the disk. One second after the last of a burst of changes the
-    persistent settings are copied into the store and the store is written; saveNow writes at once.
+    persistent settings are copied into the store and the store is written; saveNow writes at once,
+    flushPendingSave at once when a burst waits.
     Every write replaces the file atomically (temporary file and rename) and leaves it readable by
     the user only. A file that cannot be read is kept beside it as "<name>.bak" ("<name>(2).bak"
     and on when earlier copies are there) and the settings start from their defaults. Loading runs in phases; until all
@@ -31,7 +32,8 @@ public:
         user's data folder ($XDG_DATA_HOME). */
     SettingsFile(const juce::PropertySet& overrides, const juce::String& applicationName,
                  const juce::String& folderName, const juce::String& fileSuffix);
-    /** Writes the store when it holds changes not yet written. */
+    /** Copies and writes a change still waiting for its pause (flushPendingSave), then writes the
+        store when it holds changes not yet written. */
     ~SettingsFile() override;
 
     /** One phase of loading: the "Soundcard" group, the "Keyboard" and "Midi" groups, or (with
@@ -39,6 +41,13 @@ public:
     void load(bool soundcard, bool controllers);
     /** Copies everything into the store and writes it (nothing while loading). */
     void saveNow();
+    /** Copies and writes now what a burst of changes left waiting for its pause; nothing while
+        loading or when nothing waits. */
+    void flushPendingSave();
+    /** The pause between the last change of a burst and its copy and write (defaultSaveDelayMs
+        unless set); a copy already waiting keeps its time. */
+    void setSaveDelay(int milliseconds) noexcept { saveDelayMs = milliseconds; }
+    static constexpr int defaultSaveDelayMs = 1000;
     /** As saveNow, but the copy is handed to a thread that writes it, so the caller does not wait
         for the disk (the program's start); every later write, and the destructor, waits for that
         one first, so the newest copy is the one on the disk. */
@@ -88,6 +97,7 @@ private:
     juce::Result writeText(const juce::String& text);
     void waitForBackgroundWrite();
 
+    int saveDelayMs = defaultSaveDelayMs;
     bool loading = false;
     bool soundcardLoaded = false;
     bool keyboardLoaded = false;

@@ -1,6 +1,7 @@
 #include "control/ControllerFactory.h"
 #include "control/ControllerList.h"
 #include "control/tests/ControlTestSupport.h"
+#include "control/tests/FolderWriteLog.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -126,32 +127,64 @@ TEST_F(ControllerDocumentTest, NewIdNeverTakesTheFileOfAnExistingController)
               "same");
 }
 
-TEST_F(ControllerDocumentTest, BurstOfChangesGivesOneSaveASecondAfterTheLast)
+TEST_F(ControllerDocumentTest, BurstOfChangesGivesOneSaveThePauseAfterTheLast)
 {
     const auto controller = factory.createController(XmlControllerDocument::keyboard, controllerTestInfo("Burst"));
     ASSERT_NE(controller, nullptr);
     auto& document = controller->getDocument();
-    const juce::File log = scratch.folder.getChildFile("events.log");
-    const juce::String watch = "inotifywait -q -m -e close_write --format '%T %f' --timefmt '%s' "
-                               + keyboardFolder().getFullPathName().quoted('\'') + " > "
-                               + log.getFullPathName().quoted('\'') + " 2>/dev/null & echo $!";
-    const int watcher = std::stoi(controllerTestRun(watch));
-    test::pump(300); // the watch is set up
+    EXPECT_EQ(document.getSaveDelayMs(), ControllerDocument::defaultSaveDelayMs);
+    document.setSaveDelay(400);  // the program's second, shortened
+    document.flushPendingSave(); // what making it left waiting
+    test::FolderWriteLog writes(keyboardFolder(), scratch.folder.getChildFile("events.log"));
+    ASSERT_TRUE(writes.settle()) << "the watch is set up";
 
     document.setInfo(controllerTestInfo("First"));
-    test::pump(500);
+    test::pump(200);
+    EXPECT_TRUE(document.hasChangedSinceSaved()) << "saved before the pause ended";
     const auto second = juce::Time::getMillisecondCounter();
     document.setInfo(controllerTestInfo("Second"));
     ASSERT_TRUE(test::pumpUntil([&] { return !document.hasChangedSinceSaved(); }, 5000));
     const auto saved = juce::Time::getMillisecondCounter() - second;
-    test::pump(300);
-    controllerTestRun("kill " + juce::String(watcher));
+    document.flushPendingSave(); // nothing waits any more
+    ASSERT_TRUE(writes.settle());
 
-    EXPECT_GE(saved, 800u); // the framework's timers may fire a little early
-    EXPECT_LE(saved, 1800u);
-    EXPECT_EQ(juce::StringArray::fromLines(log.loadFileAsString().trim()).size(), 1) << log.loadFileAsString();
+    EXPECT_GE(saved, 300u); // the framework's timers may fire a little early
+    EXPECT_LE(saved, 1200u);
+    EXPECT_EQ(writes.countWrites(), 1) << writes.text();
     XmlControllerDocument reread(document.getFile(), XmlControllerDocument::keyboard, false);
     EXPECT_EQ(reread.getInfo().getProperty(ControllerInfo::model), "Second");
+}
+
+TEST_F(ControllerDocumentTest, AFlushWritesTheWaitingSaveOnceAndTheDocumentsEndWritesItToo)
+{
+    const auto controller = factory.createController(XmlControllerDocument::keyboard, controllerTestInfo("Flush"));
+    ASSERT_NE(controller, nullptr);
+    auto& document = controller->getDocument();
+    const auto file = document.getFile();
+    document.setInfo(controllerTestInfo("Flushed"));
+    ASSERT_TRUE(document.isTimerRunning());
+    document.flushPendingSave();
+    EXPECT_FALSE(document.isTimerRunning());
+    EXPECT_FALSE(document.hasChangedSinceSaved());
+    EXPECT_EQ(XmlControllerDocument(file, XmlControllerDocument::keyboard, false)
+                  .getInfo()
+                  .getProperty(ControllerInfo::model),
+              "Flushed");
+    // Flushed again, nothing is written: the file deleted behind its back stays away.
+    ASSERT_TRUE(file.deleteFile());
+    document.flushPendingSave();
+    EXPECT_FALSE(file.exists());
+
+    // A document ended with a save still waiting writes it.
+    {
+        XmlControllerDocument again(file, XmlControllerDocument::keyboard, false);
+        again.setInfo(controllerTestInfo("AtTheEnd"));
+        EXPECT_TRUE(again.isTimerRunning());
+    }
+    EXPECT_EQ(XmlControllerDocument(file, XmlControllerDocument::keyboard, false)
+                  .getInfo()
+                  .getProperty(ControllerInfo::model),
+              "AtTheEnd");
 }
 
 TEST_F(ControllerDocumentTest, HostileOrUnsupportedDocumentsChangeNothing)
@@ -290,6 +323,7 @@ TEST_F(ControllerDocumentTest, FailedSaveWhileRenumberingIsRetriedByTheTimer)
     // A folder in the file's place: the save's final rename fails, for any user.
     ASSERT_TRUE(twinFile.deleteFile());
     ASSERT_TRUE(twinFile.getChildFile("inside").create());
+    twin->getDocument().setSaveDelay(50); // the retry's pause, shortened
     list.addController(twin, false, true, false);
     ASSERT_TRUE(twinFile.deleteRecursively());
 

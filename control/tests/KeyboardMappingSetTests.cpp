@@ -1,5 +1,6 @@
 #include "control/ControllerFactory.h"
 #include "control/KeyboardControllerMapping.h"
+#include "control/tests/FolderWriteLog.h"
 #include "control/tests/KeyboardTestSupport.h"
 #include "settings/lexarium/SystemLanguage.h"
 
@@ -294,7 +295,7 @@ protected:
     core::Ref<KeyboardControllerMapping> keyboard { new KeyboardControllerMapping(world.centre, &world.aliases) };
 };
 
-TEST_F(KeyboardControllerMappingTest, OneEditRewritesTheFileOnceASecondLaterKeepingTheKeptMappings)
+TEST_F(KeyboardControllerMappingTest, OneEditRewritesTheFileOnceAfterThePauseKeepingTheKeptMappings)
 {
     const auto pending = keyboardMappingXml("fam(Late)[0x1].State", "P", "Holder Button");
     const auto dropped = keyboardMappingXml("fam(BeatClock)[0x1].StartStop", "U", "No Such Button");
@@ -304,32 +305,30 @@ TEST_F(KeyboardControllerMappingTest, OneEditRewritesTheFileOnceASecondLaterKeep
     block->getChildByName("input-mappings")->addChildElement(juce::parseXML(dropped).release());
     const auto custom = factory.createController(0, ControllerInfo(), block);
     ASSERT_NE(custom, nullptr);
+    custom->getDocument().setSaveDelay(400); // the program's second, shortened
     const auto file = custom->getDocument().getFile();
-    const auto log = scratch.folder.getChildFile("writes.log");
-    const int watcher =
-        std::stoi(test::runAndRead("inotifywait -q -m -e close_write --format '%T %f' --timefmt '%s' "
-                                   + file.getParentDirectory().getFullPathName().quoted('\'').toStdString() + " > "
-                                   + log.getFullPathName().quoted('\'').toStdString() + " 2>/dev/null & echo $!"));
-    test::pump(300);
+    test::FolderWriteLog writes(file.getParentDirectory(), scratch.folder.getChildFile("writes.log"));
+    ASSERT_TRUE(writes.settle()) << "the watch is set up";
 
     keyboard->setController(custom);
     EXPECT_EQ(keyboard->getKeyboardMappings().getCircuit().getNumMappings(), 85);
-    test::pump(1500);
-    EXPECT_EQ(log.loadFileAsString().trim(), "") << "loading wrote the file";
+    keyboard->flushPendingWrite(); // whatever loading left to write, written now
+    ASSERT_TRUE(writes.settle());
+    EXPECT_EQ(writes.countWrites(), 0) << "loading wrote the file";
 
-    // Several changes in one pass of the loop: one write-back, a second later.
+    // Several changes in one pass of the loop: one write-back, the pause later.
     const auto started = juce::Time::getMillisecondCounter();
     auto& set = keyboard->getKeyboardMappings();
     set.setMappingName(set.makeMapping(keyboardBeatClock), 0, "Play");
     set.addMapping(test::padAddress(3, 3), keyboardPress('Y', juce::ModifierKeys::ctrlModifier),
                    KeyboardWorld::preset("Holder Button"), -1);
-    ASSERT_TRUE(test::pumpUntil([&] { return log.loadFileAsString().trim().isNotEmpty(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return writes.countWrites() > 0; }, 5000));
     const auto took = juce::Time::getMillisecondCounter() - started;
-    test::pump(1300);
-    test::runAndRead("kill " + std::to_string(watcher));
-    EXPECT_GE(took, 800u);
-    EXPECT_LE(took, 2500u);
-    EXPECT_EQ(juce::StringArray::fromLines(log.loadFileAsString().trim()).size(), 1) << log.loadFileAsString();
+    keyboard->flushPendingWrite(); // nothing waits any more
+    ASSERT_TRUE(writes.settle());
+    EXPECT_GE(took, 300u); // the framework's timers may fire a little early
+    EXPECT_LE(took, 1900u);
+    EXPECT_EQ(writes.countWrites(), 1) << writes.text();
 
     const auto path = file.getFullPathName().quoted().toStdString();
     EXPECT_EQ(test::runAndReadStatus("xmllint --noout " + path), 0);
@@ -367,7 +366,7 @@ TEST_F(KeyboardControllerMappingTest, AMidiDocumentEmptiesTheSetAndIsReportedAnd
     EXPECT_EQ(heard.controllers.back(), midi);
     keyboard->getKeyboardMappings().addMapping(test::padAddress(1, 1), keyboardPress('K'),
                                                KeyboardWorld::preset("Holder Button"), -1); // an edit meanwhile
-    test::pump(1500);
+    keyboard->flushPendingWrite();
     EXPECT_EQ(midi->getDocument().getFile().loadFileAsString(), before);
     keyboard->removeListener(&heard);
 }

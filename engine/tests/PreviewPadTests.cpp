@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tarvelion_engine
 {
@@ -185,8 +186,14 @@ TEST_F(PreviewPadTest, ShapingTheAuditionChangesNoLibraryRow)
                 perform(id, ControlAction::setNormalKind, ControlValue::normal(0.4));
             EXPECT_FLOAT_EQ((float) read(Pad::volumeId).getNormal(), 0.4f);
         }
-        // Past the records' own save delay.
-        tarvelion::test::pump(5500);
+        // What the records hold unsaved is written now rather than after their pause (the rest of
+        // the session's records write theirs as the session closes).
+        const std::initializer_list<samples::CollectionGenericElement*> records {
+            pad().getSampleTrack(), pad().getAudioSubstituteTrack(), pad().getSamplePad(), session->getSamplePack()
+        };
+        for (auto* record : records)
+            if (record != nullptr)
+                record->flushPendingSave();
         closeSession();
         dumps[run] = samples::test::runSqlite(libraryFile(), ".dump");
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <memory>
 #include <unistd.h>
 
 namespace
@@ -98,6 +99,18 @@ struct Observer : machine::VolumeObserver
     std::atomic<bool> onWatcherThread { true };
 };
 
+// A pace of the watcher quicker than the program's, so the tests meet each change soon.
+constexpr int quickPollMs = 20;
+
+/** Runs the message loop until what was posted to it so far has run: the watcher's deliveries
+    triggered until now among it. */
+bool deliveredSoFar()
+{
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([ran] { ran->store(true); });
+    return pumpUntil([&] { return ran->load(); });
+}
+
 juce::StringArray lines(std::initializer_list<const char*> list)
 {
     juce::StringArray a;
@@ -126,7 +139,7 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
 {
     const auto point = scratchMountPoint("a");
     const auto name = point.getFileName();
-    machine::LocalStorage storage(roots());
+    machine::LocalStorage storage(roots(), quickPollMs);
     // The thread names itself once it runs; Linux keeps 15 bytes of a name.
     EXPECT_TRUE(pumpUntil([] { return threadNames().contains("LocalStorage"); }, 2000));
     StorageRecorder recorder(point.getFullPathName());
@@ -143,7 +156,10 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
     juce::MemoryBlock block(50000, true);
     ASSERT_TRUE(point.getChildFile("fill").replaceWithData(block.getData(), block.getSize()));
     ASSERT_TRUE(pumpUntil([&] { return recorder.saw("space " + name); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(700); // the write may span two polls
+    // The write may span two polls: the watcher looks twice more, and what it found is delivered.
+    const int from = storage.getPollCount();
+    ASSERT_TRUE(tarvelion::test::pollUntil([&] { return storage.getPollCount() >= from + 2; }, 10000));
+    ASSERT_TRUE(deliveredSoFar());
     const auto events = recorder.take();
     EXPECT_FALSE(events.isEmpty());
     for (const auto& e : events)
@@ -160,7 +176,7 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
 {
     const auto point = scratchMountPoint("b");
     const auto name = point.getFileName();
-    machine::LocalStorage storage(roots());
+    machine::LocalStorage storage(roots(), quickPollMs);
     Observer observer(point.getFullPathName());
     storage.setVolumeObserver(&observer); // told at once: not there yet
     ASSERT_TRUE(observer.vanished.wait(0));
@@ -190,8 +206,8 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
 {
     const auto point = scratchMountPoint("d");
     const auto name = point.getFileName();
-    // A quick pace: the watcher looks again a few times while a delivery waits.
-    machine::LocalStorage storage(roots(), 20);
+    // The watcher looks again a few times while a delivery waits.
+    machine::LocalStorage storage(roots(), quickPollMs);
     // Until the watcher has read the mount table three times more, without running the message loop.
     const auto pollsAgain = [&storage] {
         const int from = storage.getPollCount();

@@ -80,28 +80,30 @@ juce::NamedValueSet trackRow(const juce::String& path)
 }
 } // namespace
 
-TEST_F(RecordTest, ChangesLessThanFiveSecondsApartAreWrittenOnceFiveSecondsAfterTheLast)
+TEST_F(RecordTest, ChangesLessThanThePauseApartAreWrittenOnceThePauseAfterTheLast)
 {
     ASSERT_TRUE(run({ DBInfo::getCreateTableStatement() }));
     ASSERT_TRUE(run(DBInfo::getDefaultRows()));
     DBInfo info(database->selectRowById(DBInfo::tableName, 1));
+    EXPECT_EQ(info.getSaveDelayMs(), CollectionGenericElement::defaultSaveDelayMs);
+    info.setSaveDelay(1000); // the program's five seconds, shortened
     StatementTrace trace(database->getConnection().getHandle());
 
     info.setAppVersion("2.0.0", true);
-    pump(3000);
+    pump(500);
     EXPECT_EQ(trace.count("UPDATE"), 0);
-    info.setLastLoadedPackId(12, true);
+    info.setLastLoadedPackId(12, true); // the countdown starts again: a first save would come now
     const auto second = juce::Time::getMillisecondCounterHiRes();
-    pump(4700);
-    EXPECT_EQ(trace.count("UPDATE"), 0);
-    ASSERT_TRUE(pumpUntil([&] { return trace.count("UPDATE") > 0; }, 1500));
-    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - second, 4900.0);
+    ASSERT_TRUE(pumpUntil([&] { return trace.count("UPDATE") > 0; }, 5000));
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - second,
+              800.0);        // the framework's timers may fire a little early
+    info.flushPendingSave(); // nothing counts down any more
     EXPECT_EQ(trace.count("UPDATE"), 1);
     EXPECT_EQ(info.getAppVersion(), "2.0.0"); // re-read after its own save
     EXPECT_EQ(info.getLastLoadedPackId(), 12);
 }
 
-TEST_F(RecordTest, PendingSavesAreWrittenAtDestructionAndSaveNowWritesEvenWhenClean)
+TEST_F(RecordTest, PendingSavesAreWrittenAtAFlushOnceAndAtDestructionAndSaveNowWritesEvenWhenClean)
 {
     ASSERT_TRUE(run({ DBInfo::getCreateTableStatement() }));
     ASSERT_TRUE(run(DBInfo::getDefaultRows()));
@@ -113,13 +115,19 @@ TEST_F(RecordTest, PendingSavesAreWrittenAtDestructionAndSaveNowWritesEvenWhenCl
             EXPECT_EQ(trace.count("UPDATE"), 0);
             info.saveNow();
             EXPECT_EQ(trace.count("UPDATE"), 1);
+            info.setCreationTime(juce::Time(1234567000), true);
+            info.flushPendingSave();
+            EXPECT_EQ(trace.count("UPDATE"), 2);
+            EXPECT_FALSE(info.isTimerRunning());
+            info.flushPendingSave();
+            EXPECT_EQ(trace.count("UPDATE"), 2) << "flushed twice, written once";
             info.setSchemaVersion(16, true);
             info.setSchemaVersion(16, true); // equal: nothing new
             EXPECT_TRUE(info.isTimerRunning());
         }
-        EXPECT_EQ(trace.count("UPDATE"), 2);
+        EXPECT_EQ(trace.count("UPDATE"), 3);
     }
-    EXPECT_EQ(queryAfterClosing("SELECT schemaVersion FROM DBInfo"), "16");
+    EXPECT_EQ(queryAfterClosing("SELECT schemaVersion || ' ' || creationTime FROM DBInfo"), "16 1234567000");
 }
 
 TEST_F(RecordTest, ANewLibrarysVersionRowAndItsUpgradeStatement)

@@ -248,10 +248,11 @@ TEST_F(SettingsFileTest, EachUnreadableFileIsKeptUnderANameOfItsOwnToldOfAndTheS
             << lines[i];
 }
 
-TEST_F(SettingsFileTest, ChangesReachTheDiskOneSecondAfterTheLastOfABurst)
+TEST_F(SettingsFileTest, ChangesReachTheDiskThePauseAfterTheLastOfABurst)
 {
     auto settingsFile = open();
     settingsFile->saveNow();
+    settingsFile->setSaveDelay(500); // the program's second, shortened
     const auto modified = file.getLastModificationTime();
 
     juce::uint32 lastChange = 0;
@@ -259,16 +260,37 @@ TEST_F(SettingsFileTest, ChangesReachTheDiskOneSecondAfterTheLastOfABurst)
     {
         settingsFile->setValue(ids::recLengthInBeats, beats);
         lastChange = juce::Time::getMillisecondCounter();
-        pump(100);
+        pump(50);
     }
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "16") << "nothing written during the burst";
     EXPECT_EQ(settingsFile->getPropertiesFile().getValue("recLengthInBeats"), "16") << "nor copied";
 
     ASSERT_TRUE(pumpUntil([&] { return settingsFile->getPropertiesFile().getValue("recLengthInBeats") == "5"; }, 4000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - lastChange, 900u);
+    EXPECT_GE(juce::Time::getMillisecondCounter() - lastChange, 400u); // the framework's timers may fire a little early
     EXPECT_EQ(storedText(file, "recLengthInBeats"), "5");
     EXPECT_GE(file.getLastModificationTime(), modified);
     EXPECT_EQ(fileMode(file), 0600);
+}
+
+TEST_F(SettingsFileTest, AFlushWritesTheWaitingBurstOnceAndTheEndWritesItToo)
+{
+    auto settingsFile = open();
+    settingsFile->saveNow();
+    settingsFile->setValue(ids::recLengthInBeats, 7);
+    settingsFile->flushPendingSave();
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "7");
+    EXPECT_EQ(fileMode(file), 0600);
+    // Flushed again, nothing is written: the file deleted behind its back stays away.
+    ASSERT_TRUE(file.deleteFile());
+    settingsFile->flushPendingSave();
+    EXPECT_FALSE(file.exists());
+
+    // Ended with a burst still waiting, the change is written.
+    settingsFile->saveNow();
+    settingsFile->setValue(ids::recLengthInBeats, 9);
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "7");
+    settingsFile.reset();
+    EXPECT_EQ(storedText(file, "recLengthInBeats"), "9");
 }
 
 TEST_F(SettingsFileTest, NothingIsCopiedOrWrittenUntilEveryPhaseHasLoaded)
@@ -284,7 +306,8 @@ TEST_F(SettingsFileTest, NothingIsCopiedOrWrittenUntilEveryPhaseHasLoaded)
     EXPECT_TRUE(halfLoaded->isLoading());
     halfLoaded->setValue(ids::recQuality, 1);
     halfLoaded->saveNow();
-    pump(1300);
+    halfLoaded->flushPendingSave();
+    halfLoaded->timerCallback(); // as when a pause ends while loading
     EXPECT_FALSE(file.exists());
 
     halfLoaded->load(true, true);
@@ -402,7 +425,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenTellsWhyAndIsLogged)
     EXPECT_TRUE(lines[1].endsWith("Saving the settings - " + unsaved)) << lines[1];
 }
 
-TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)
+TEST_F(SettingsFileTest, AChangeSurvivesAKillOnceItsPauseHasPassed)
 {
     juce::ChildProcess child;
     ASSERT_TRUE(child.start(juce::StringArray { SETTINGS_FILE_CHILD, file.getFullPathName(), "48" },
@@ -417,7 +440,9 @@ TEST_F(SettingsFileTest, AChangeSurvivesAKillTwoSecondsLater)
     }
     ASSERT_TRUE(output.contains("changed")) << output;
 
-    juce::Thread::sleep(2000);
+    // The child's own timer writes it (the program's second after the change), no shut-down.
+    const auto written = [&] { return file.loadFileAsString().contains("name=\"recLengthInBeats\" val=\"48\""); };
+    ASSERT_TRUE(pumpUntil(written, 20000));
     ASSERT_TRUE(child.isRunning());
     ASSERT_TRUE(child.kill()); // SIGKILL: no destructor, no shut-down save
     child.waitForProcessToFinish(5000);
