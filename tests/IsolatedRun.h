@@ -6,11 +6,12 @@
 // private session bus with an unlocked keyring or no session bus at all, a display and a home of
 // its own. The child's environment has no GTEST_ variables (the runner's filter and shard), keeps
 // the sanitizers' settings and carries one marker, TARVELION_ISOLATED_RUN, by which a test knows
-// it is the inner run. A child past its time limit is killed, and its output so far is kept.
+// it is the inner run (and, through its value, which run). A child past its time limit is killed
+// with its process group, and its output so far is kept.
 //
 //     TEST(Suite, Name)
 //     {
-//         if (tarvelion::test::rerunIsolated({ .network = tarvelion::test::Isolation::Network::loopback }))
+//         if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
 //             return;
 //         ... the test, in its own network ...
 //     }
@@ -430,7 +431,9 @@ inline bool rerunSuiteIsolated(const Isolation& isolation)
         begin == std::string::npos ? output : output.substr(begin, output.find("[ RUN      ] ", begin + 1) - begin);
     EXPECT_TRUE(passed(name)) << part;
     if (name == selected.back() && std::all_of(selected.begin(), selected.end(), passed))
+    {
         EXPECT_EQ(run.status, 0) << output.substr(output.size() - std::min<size_t>(output.size(), 6000));
+    }
     return true;
 }
 

@@ -130,7 +130,9 @@ TEST(IsolatedRun, AChildHasTheMarkerAndItsSettingsAndNeitherTheRunnersVariablesN
                "LSAN_OPTIONS=" + variable("LSAN_OPTIONS") })
             EXPECT_NE(run.output.find("child " + line + "\n"), std::string::npos) << line << "\n" << run.output;
         if (!c.home.empty())
+        {
             EXPECT_NE(run.output.find("child XDG_RUNTIME_DIR=" + c.home + "\n"), std::string::npos) << run.output;
+        }
     }
     home.deleteRecursively();
 }
