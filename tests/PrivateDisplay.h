@@ -108,12 +108,11 @@ inline pid_t startXvfbOn(int number, const std::vector<std::string>& screenArgum
     return pid;
 }
 
-/** Starts Xvfb with the screen arguments on a free display number and points $DISPLAY at it; the
+/** Starts Xvfb with the screen arguments on a free display number, which it puts in number; the
     server's pid, 0 when it does not run. */
-inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
+inline pid_t startFreeXvfb(const std::vector<std::string>& screenArguments, int& number)
 {
     pid_t pid = 0;
-    int number = -1;
     // A number found free can be taken by a run starting beside this one before its server is up.
     for (int attempt = 0, from = 0; attempt < 20 && pid == 0; ++attempt, from = number + 1)
     {
@@ -122,6 +121,15 @@ inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
             return 0;
         pid = startXvfbOn(number, screenArguments);
     }
+    return pid;
+}
+
+/** Starts Xvfb with the screen arguments on a free display number and points $DISPLAY at it; the
+    server's pid, 0 when it does not run. */
+inline pid_t startXvfb(const std::vector<std::string>& screenArguments)
+{
+    int number = -1;
+    const pid_t pid = startFreeXvfb(screenArguments, number);
     if (pid == 0)
         return 0;
     if (privateDisplaySize().empty())

@@ -200,7 +200,8 @@ class AdverseStartRun : public AdverseFilesRun, public testing::WithParamInterfa
 
 TEST_P(AdverseStartRun, TellsWhatStandsInThePathsPlaceRunsOnWithoutItAndQuits)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     const auto& adverse = GetParam();
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("adverse-"));
@@ -326,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AdverseFilesRun, ALibraryAnotherProgramHoldsIsNamedWithItsHolderAndRetryOpensItOnceItIsFree)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("held-"));
     writeSettings("");
@@ -383,7 +385,8 @@ TEST_F(AdverseFilesRun, ALibraryAnotherProgramHoldsIsNamedWithItsHolderAndRetryO
 
 TEST_F(AdverseFilesRun, ARecordingWhoseDiskFillsStopsWithAnAlertSayingWhyAndIsFiledWithWhatItHolds)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("full-"));
     writeSettings("");

@@ -632,7 +632,8 @@ protected:
 
 TEST_P(DefaultSkinLookRun, PadsTempoTapLabelsPackListMenuAndFaderReadAsTheirStates)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screen().width, screen().height, screen().windowSize, "look-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     runAndRead("xdotool mousemove " + parkedPointer + " sleep 0.5");
@@ -671,7 +672,8 @@ class DefaultSkinVideoLookRun : public DefaultSkinLookRun
 
 TEST_P(DefaultSkinVideoLookRun, TheEmptySessionShowsItsButtonsBelowTheLogo)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     useVideoEdition();
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screen().width, screen().height, screen().windowSize, "look-video-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo") && shows("emptySessionStoreButton"); }, 60000));

@@ -224,7 +224,8 @@ protected:
 // With the sample browser open, each column's lit level meter lies under that column.
 TEST_F(GridLookRun, EachLevelMeterLiesUnderItsColumnWithTheBrowserOpen)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startWithPack(1920, 1080, "1920,1080", 8, 2,
                                           { { 0, 0, "Tone1", 0 }, { 5, 0, "Tone6", 3 }, { 7, 0, "Tone8", 6 } }));
     ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC8L1"));
@@ -282,7 +283,8 @@ protected:
 // and one too long for it ends in an ellipsis inside the pad.
 TEST_F(DenseGridLookRun, ANameShowsAsMuchAsItsPadAllowsAndEndsInAnEllipsisWhenCut)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startTheDenseGrid(
         { { 0, 0, "techno_synth_lead_long_01", 0 }, { 1, 0, "techno_synth10", 0 }, { 2, 0, "techno_synth1", 0 } }));
     // The text drawn in a pad's title, relative to the title's box, against the pad's face just
@@ -322,7 +324,8 @@ TEST_F(DenseGridLookRun, ANameShowsAsMuchAsItsPadAllowsAndEndsInAnEllipsisWhenCu
 // In the same grid a playing pad's beat dial keeps a readable size.
 TEST_F(DenseGridLookRun, APlayingPadsDialKeepsAReadableSize)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startTheDenseGrid({ { 0, 0, "techno_synth01", 0 }, { 4, 3, "techno_synth02", 3 } }));
     for (const std::string id : { "padloopC1L1", "padloopC5L4" })
     {
@@ -342,7 +345,8 @@ TEST_F(DenseGridLookRun, APlayingPadsDialKeepsAReadableSize)
 // its hand; Space again sets the hand going.
 TEST_F(GridLookRun, AStoppedClockRestsThePlayingPadsDialAndSpaceAgainSetsItGoing)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(
         startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
     ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC2L1"));
@@ -383,7 +387,8 @@ TEST_F(GridLookRun, AStoppedClockRestsThePlayingPadsDialAndSpaceAgainSetsItGoing
 // all the while, and looks like it once started.
 TEST_F(GridLookRun, AQueuedPadIsFramedApartFromThePlayingPadBesideIt)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(
         startWithPack(1280, 800, nullptr, 2, 2, { { 0, 0, "Tone440", 3 }, { 1, 0, "Tone660", 3 } }));
     ASSERT_NO_FATAL_FAILURE(openTheBrowser("padloopC2L1"));

@@ -144,7 +144,8 @@ protected:
 
 TEST_P(ImportBrowserRun, AFolderAndAPackImportedThroughTheFileMenuOpenTheCollectionOnTheirNamedRows)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     if (run().video)
         useVideoEdition();
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(run().width, run().height, run().windowSize, "import-browser-"));
@@ -224,7 +225,8 @@ protected:
 
 TEST_F(ImportReportRun, TheFilesOfOneChoiceThatAreRefusedShowInOneReportEachWithItsReason)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(1280, 800, nullptr, "import-report-"));
     ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler"); }, 60000));
 

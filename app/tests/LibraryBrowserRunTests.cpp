@@ -80,7 +80,8 @@ protected:
 
 TEST_F(LibraryBrowserRun, APacksRowDraggedOntoAPadLoadsItAndTheTabsFirstStepNamesItsRows)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, nullptr, "library-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     const std::string archive = home + "/loops.zvxl";
@@ -134,7 +135,8 @@ TEST_F(LibraryBrowserRun, APacksRowDraggedOntoAPadLoadsItAndTheTabsFirstStepName
 
 TEST_F(LibraryBrowserRun, TheSameFileImportedFromTwoFoldersGivesRowsThatTellTheirFoldersApart)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, nullptr, "library-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     // A library that holds a pack's rows, then a folder of two sounds and another folder holding a

@@ -170,7 +170,8 @@ protected:
 
 TEST_F(PadEditorLookRun, TheEditorOfALoadedPadDrawsItsSampleAndItsFields)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, nullptr, "pad-editor-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));
     const std::string archive = home + "/loops.zvxl";

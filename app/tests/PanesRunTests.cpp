@@ -490,7 +490,8 @@ protected:
 
 TEST_F(PanesRun, ThePaneSelectorsPagesShowTheLastComesBackAfterARestartAndAnImportRaisesTheNotificationZone)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // It clicks with the pointer: a display of its own, the program's screen size.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("panes-run-"));

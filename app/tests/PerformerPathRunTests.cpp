@@ -773,7 +773,8 @@ protected:
 
 TEST_F(PerformerPathRun, ImportsLoadsPlaysStepsTheTempoAndComesBackWithThePack)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // It clicks with the pointer: a display of its own, the program's screen size.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     walkThePath(false);
@@ -787,7 +788,8 @@ TEST_F(PerformerPathRun, ThePlayedLoopsSoundOnTheBeatAFaderSilencesOneAndARecord
 #if defined(TARVELION_ADDRESS_SANITIZER) || defined(TARVELION_THREAD_SANITIZER)
     GTEST_SKIP() << "a sanitized program does not keep up with the sound server in real time";
 #endif
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // It clicks with the pointer: a display of its own, the program's screen size.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     walkThePath(true);

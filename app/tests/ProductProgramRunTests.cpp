@@ -11,7 +11,7 @@
 #include "app/tests/SkinDebugger.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "tests/HeldFile.h"
-#include "tests/OwnLoopback.h"
+#include "tests/IsolatedRun.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -669,7 +669,7 @@ TEST_F(ProductProgramRun, FileImportTakesAPathTypedIntoItsChooserAndImportsTheFi
 TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromptlyWithTheLibraryIntact)
 {
     // The skin's debugger listens on its fixed port: in a network of the test's own.
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // A thousand sounds: one at the folder's top, which the test holds, and 999 in a folder inside
     // it. The import waits at the held one until the test lets go, however fast the machine imports
@@ -718,7 +718,7 @@ TEST_F(ProductProgramRun, AQuitDuringAThousandFileImportIsAskedAndYesEndsItPromp
 
 TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePluginInstallation)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     const auto folder = pluginFolder();
     ASSERT_FALSE(folder.empty());
@@ -772,7 +772,8 @@ TEST_F(ProductProgramRun, ASkinScriptsCommandsShowTheRecordingPageAndReportThePl
 
 TEST_F(ProductProgramRun, ARemoteClientOpensThePreferencesButCannotImportOrInstall)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // The settings approve the client's service name, as a headless run must.
     runAndRead("mkdir -p '" + dataFolder + "/tarvelion'");
     juce::File(settingsFile())

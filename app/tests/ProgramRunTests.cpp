@@ -14,9 +14,9 @@
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "tests/IsolatedRun.h"
 #include "tests/LoopbackWebServer.h"
 #include "tests/MessageLoop.h"
-#include "tests/OwnLoopback.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -1150,7 +1150,8 @@ TEST_F(ProgramRun, RunsItsSessionGraphAsAJackClientWhoseInputsStayOffItsOutputs)
 
 TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // The settings approve the client's service name, as a headless run must.
     const std::string settingsFolder = dataFolder + "/tarvelion";
     runAndRead("mkdir -p '" + settingsFolder + "'");
@@ -1227,7 +1228,8 @@ TEST_F(ProgramRun, ServesARemoteClientInAPrivateNetworkAndQuitsOnSigterm)
 // attempts and offers "Retry", no plug-in bridge is looked for, and the remote client is served.
 TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetryAndANumpadDigitActsAsTheMainRowOne)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // A display of the test's own: its keyboard map is changed and the store's pixels are read.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(1280, 800));
     ::unsetenv("TARVELION_DEPLOYMENT");
@@ -1390,7 +1392,7 @@ TEST_F(ProgramRun, OnLinuxItReachesOnlyLoopbackShowsOneWindowOffersTheStoresRetr
 
 TEST_F(ProgramRun, TheSkinScriptDebuggerListensOnLoopbackOnlyWhenTheProgramIsStartedWithIt)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // Without the switch nothing listens, once the skin has loaded.
     ::unsetenv("TARVELION_SKIN_DEBUGGER");
@@ -1426,7 +1428,7 @@ for line in f:
 
 TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClosedProgramSetting)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     ASSERT_TRUE(startWithSkinDebugger()) << debuggerListeners();
     // The skin's scripts may still be loading: asked again until its functions answer.
@@ -1457,7 +1459,7 @@ TEST_F(ProgramRun, SkinScriptsSeeTheProgramsFeaturesAndKeepTheirSettingsButNoClo
 // With or without a sound device: the alert of a start without one is answered before the click.
 TEST_F(ProgramRun, ThePackBrowserDrawsTheLibrarysPacksAndAClickOnOneLoadsIt)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // Three packs made by a session in this process, closed before the program starts.
     const std::string documents = home + "/Music/Brennock";
@@ -1856,7 +1858,8 @@ std::array<int, 4> skinPlace(const std::string& id)
 
 TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAnotherAndEachOnce)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // Stacking and focus as on a desktop: a window manager on a display of the test's own.
     ASSERT_NO_FATAL_FAILURE(startWindowManager());
     for (const std::string edition : { "tarvelion", "sorrelcast" })
@@ -1950,7 +1953,8 @@ TEST_F(ProgramRun, FourPhoneClientsOnTheNetworkAtTheStartAreAskedAboutOneAfterAn
 // click on Allow or by its key.
 TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTheProgramRunning)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startWindowManager());
     ASSERT_TRUE(startWithSkinDebugger());
     ASSERT_TRUE(pollUntil([] { return evaluateInSkin("typeof loadPack") == "\"function\"\n"; }, 120000));
@@ -2044,7 +2048,8 @@ std::string middleOf(const std::array<int, 4>& place)
 // a pad, and the question stays in front of the main window until a click on Allow answers it.
 TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUntilItIsAnswered)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startWindowManager());
     ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
     const std::string window = mainWindow(30000);
@@ -2109,7 +2114,8 @@ TEST_F(ProgramRun, APhoneClientsQuestionLeavesThePerformanceItsKeysAndClicksUnti
 // first client ever approved and two more.
 TEST_F(ProgramRun, PhoneClientsAllowedJustAfterTheTapPopoverOpensOverAPlayingMixerLeaveTheProgramRunning)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startWindowManager());
     ASSERT_NO_FATAL_FAILURE(startWithLoopsPack());
     evaluateInSkin("dispatchLogicControl('fam(Session)[0x1].AbletonLink', true)");
@@ -2261,7 +2267,7 @@ TEST_F(ProgramRun, SettingsWrittenByAnEarlierVersionAreStampedWithTheRunningOneD
 
 TEST_F(ProgramRun, AWebBrowserThatASkinScriptAppendsLoadsItsPageInAChildProcessThatEndsWithTheProgram)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     const std::string site = home + "/site";
     ASSERT_TRUE(juce::File(site).createDirectory());

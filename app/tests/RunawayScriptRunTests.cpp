@@ -32,7 +32,8 @@ protected:
 
 TEST_F(RunawayScriptRun, ASkinScriptThatNeverEndsIsStoppedAndLoggedTheWindowAnswersAndSigtermEndsTheProgram)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("runaway-run-"));
     writeSettings("<VALUE name=\"mainWindowPosition\" val=\"0,0\"/>");

@@ -6,7 +6,7 @@
 // the next one starts it again on a new home.
 #include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
-#include "tests/OwnLoopback.h"
+#include "tests/IsolatedRun.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         // The outer run of the loopback rerun starts nothing: the program lives in the inner one.
-        if (!tarvelion::test::inOwnLoopback())
+        if (!tarvelion::test::inIsolatedRun())
             return;
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid)
         {
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(SharedProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
 {
-    if (tarvelion::test::rerunSuiteInOwnLoopback())
+    if (tarvelion::test::rerunSuiteIsolated(tarvelion::test::loopbackNetwork()))
         return;
     const std::string window = mainWindow(10000);
     ASSERT_FALSE(window.empty());
@@ -181,7 +181,7 @@ TEST_F(SharedProgramRun, F12ShowsTheDeveloperWindowAndASecondF12RemovesIt)
 
 TEST_F(SharedProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesToolbar)
 {
-    if (tarvelion::test::rerunSuiteInOwnLoopback())
+    if (tarvelion::test::rerunSuiteIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // Evaluated on the script thread, which reads the component on the message thread: the body's
     // width (the window's first size, 1280 px wide) less the toolbar's margins of 5 px each side,
@@ -198,7 +198,7 @@ TEST_F(SharedProgramRun, ASkinScriptReadsTheLaidOutWidthOfTheBuiltInPackagesTool
 
 TEST_F(SharedProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfTheSizeItReports)
 {
-    if (tarvelion::test::rerunSuiteInOwnLoopback())
+    if (tarvelion::test::rerunSuiteIsolated(tarvelion::test::loopbackNetwork()))
         return;
     std::string answer;
     ASSERT_TRUE(pollUntil(
@@ -240,7 +240,7 @@ TEST_F(SharedProgramRun, ANativeElementThatASkinScriptAppendsIsAChildWindowOfThe
 
 TEST_F(SharedProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEndsWithoutOpeningTheLibrary)
 {
-    if (tarvelion::test::rerunSuiteInOwnLoopback())
+    if (tarvelion::test::rerunSuiteIsolated(tarvelion::test::loopbackNetwork()))
         return;
     ASSERT_FALSE(mainWindow(120000).empty());
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "/tmp";
@@ -287,7 +287,7 @@ TEST_F(SharedProgramRun, ASecondStartHandsItsCommandLineToTheRunningProgramAndEn
 // Last: it ends the program, which the suite's end would otherwise do.
 TEST_F(SharedProgramRun, LearnModeSwitchedOnWithoutAControllerLeavesAProgramThatEndsCleanly)
 {
-    if (tarvelion::test::rerunSuiteInOwnLoopback())
+    if (tarvelion::test::rerunSuiteIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // No MIDI device exists here, so learn mode has no controller to learn for and its overlay stays
     // out of sight (the switch comes from the script thread: the box saying so is dismissed with

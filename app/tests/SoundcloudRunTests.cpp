@@ -109,7 +109,8 @@ protected:
 
 TEST_F(SoundcloudRun, TheRecordDialogSignsInThroughTheBrowserUploadsTheRecordingAndKeepsTheTokenInTheKeyring)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // It clicks with the pointer: a display of its own, the program's screen size.
     ASSERT_TRUE(tarvelion::test::usePrivateDisplay(screenWidth, screenHeight));
     ASSERT_NO_FATAL_FAILURE(startSoundServer("soundcloud-run-"));

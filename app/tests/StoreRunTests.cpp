@@ -9,7 +9,7 @@
 #include "app/tests/EmptySessionStore.h"
 #include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
-#include "tests/OwnLoopback.h"
+#include "tests/IsolatedRun.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -289,7 +289,7 @@ protected:
 
 TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogueShowsTheArtworkAndInstallsAPack)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     // The catalogue's first four fetches are refused: the fifth failure in a row would show the
     // error and its Retry button instead of a countdown.
@@ -379,7 +379,7 @@ TEST_F(StoreRun, TheEmptySessionsStoreButtonOpensTheStoreWhichRetriesTheCatalogu
 
 TEST_F(StoreRun, AfterAnEarlierAlertADownloadShowsItsProgressAndInstallsThePackAndQuittingStopsTheNext)
 {
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     serve();
     // No sound device: the program starts with its alert open, which the store, opened after it,

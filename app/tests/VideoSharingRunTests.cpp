@@ -2,7 +2,7 @@
 // sign-in page opens in the browser and whose redirect comes back through a second start.
 #include "app/tests/SharingRunFixture.h"
 #include "app/tests/SkinDebugger.h"
-#include "tests/OwnLoopback.h"
+#include "tests/IsolatedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ void clickInContent(const std::string& window, int width, int height, int x, int
 TEST_F(SharingRun, TheVideoEditionsRecordingDialogSignsInToDailymotionThroughTheBrowserAndASecondStart)
 {
     // The program's script debugger takes a fixed port.
-    if (tarvelion::test::rerunInOwnLoopback())
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
         return;
     using namespace video_sharing_run;
     auto& mock = uploadMock();

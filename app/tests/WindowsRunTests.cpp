@@ -24,7 +24,8 @@ class WindowsRun : public ProgramRun
 
 TEST_F(WindowsRun, EscapeClosesTheImportChooserWhereverItsFocusLies)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, nullptr, "windows-run-"));
     ASSERT_TRUE(waitFor([] { return shows("toolbar") && shows("sampler"); }, 60000));
     // File > Import Pack/Sample, Escape with the typing focus where the chooser gives it (its folder
@@ -50,7 +51,8 @@ TEST_F(WindowsRun, EscapeClosesTheImportChooserWhereverItsFocusLies)
 
 TEST_F(WindowsRun, APacksOptionsMenuOpensInsideTheWindowAndThePackManagerShowsItsDoneButtonWhole)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     // A window narrower than the screen, at its top left: the screen's own black lies right of it.
     ASSERT_NO_FATAL_FAILURE(startAtTheTopLeft(screenWidth, screenHeight, "1024,700", "windows-run-"));
     ASSERT_TRUE(waitFor([] { return shows("emptySessionLogo"); }, 60000));

@@ -8,6 +8,7 @@
 #include "qorv/readers/WavHeaderScreen.h"
 #include "qorv/sources/MediaSource.h"
 #include "sharing/tests/TestService.h"
+#include "tests/IsolatedRun.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -162,20 +163,10 @@ TEST_F(AsyncReaderFactoryTest, RefusesAnEmptyPathAndAMissingFileAtOnce)
 TEST_F(AsyncReaderFactoryTest, NeverResolvesARelativePathNorSendsItToTheNetwork)
 {
     // The request runs in a child without a network, inside a folder that does hold Kit.v2/kick.wav.
-    if (std::getenv("TARVELION_NETLESS_CHILD") == nullptr)
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
-        juce::ChildProcess child;
-        ASSERT_TRUE(child.start(juce::StringArray {
-            "unshare", "-n", "env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "TARVELION_NETLESS_CHILD=1",
-            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_filter=" + filter }));
-        const auto output = child.readAllProcessOutput();
-        EXPECT_EQ(child.getExitCode(), 0u) << output;
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+    tarvelion::test::Isolation netless;
+    netless.network = tarvelion::test::Isolation::Network::none;
+    if (tarvelion::test::rerunIsolated(netless))
         return;
-    }
     const auto folder = media::test::scratchFolder();
     ASSERT_TRUE(folder.getChildFile("Kit.v2").createDirectory());
     ASSERT_TRUE(factoryTestWav("source.wav").copyFileTo(folder.getChildFile("Kit.v2/kick.wav")));

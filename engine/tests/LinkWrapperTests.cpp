@@ -12,9 +12,6 @@ namespace ableton_link_wrapper
 {
 namespace
 {
-using tarvelion_engine::link_test::inPrivateNetwork;
-using tarvelion_engine::link_test::rerunInPrivateNetwork;
-
 struct PeerListener : LinkWrapper::Listener
 {
     void numPeersChanged(unsigned int count) override
@@ -39,8 +36,8 @@ double linkStateTempo(LinkWrapper& link)
 
 TEST(LinkWrapper, AppliesTempoRequestsClampedAndPutsTheStartBeatAtNow)
 {
-    if (!inPrivateNetwork())
-        return rerunInPrivateNetwork();
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
+        return;
     auto link = LinkWrapper::create();
     double tempo = -1.0, phase = -1.0;
     unsigned int peers = 1;
@@ -71,8 +68,8 @@ TEST(LinkWrapper, AppliesTempoRequestsClampedAndPutsTheStartBeatAtNow)
 
 TEST(LinkWrapper, SeesALinkPeerAndFollowsItsTempo)
 {
-    if (!inPrivateNetwork())
-        return rerunInPrivateNetwork();
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
+        return;
     auto link = LinkWrapper::create();
     PeerListener listener;
     link->addListener(&listener);

@@ -273,8 +273,8 @@ TEST_F(SessionControlsTest, TheMeterTimerPublishesALevelOnlyWhenItChanged)
 
 TEST_F(SessionControlsTest, WithAbletonLinkTheSessionCountsItsPeersAndTakesTheirTempo)
 {
-    if (!link_test::inPrivateNetwork())
-        return link_test::rerunInPrivateNetwork();
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
+        return;
     const graph_test::ScopedFeatures features { graph_test::graphFeatures(false, false) };
     auto& s = openSession(true);
     EXPECT_TRUE(perform(Session::abletonLinkId, ControlAction::setLogicKind, ControlValue::logic(true)));

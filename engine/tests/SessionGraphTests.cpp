@@ -123,8 +123,8 @@ TEST(SessionGraph, UnbypassedTheMetronomeStartsTheClockAndABypassWhilePadsPlaySt
 
 TEST(SessionGraph, UnderLinkWithAPeerTheClockRunsWhateverTheBypassSaysOnLinksTempoAndBeat)
 {
-    if (!link_test::inPrivateNetwork())
-        return link_test::rerunInPrivateNetwork();
+    if (tarvelion::test::rerunIsolated(tarvelion::test::loopbackNetwork()))
+        return;
     GraphRig rig(graphFeatures(false, false), graphRate, graphBlock, true);
     auto& processor = rig.processor();
     ASSERT_NE(processor.getLink(), nullptr);

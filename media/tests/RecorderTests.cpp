@@ -3,6 +3,7 @@
 #include "media/tests/TranscodeTestSupport.h"
 #include "settings/TarvelionSettingsProvider.h"
 #include "tests/AllocationGuard.h"
+#include "tests/IsolatedRun.h"
 #include "tests/MessageLoop.h"
 #include "tests/ThreadJoiner.h"
 
@@ -363,8 +364,10 @@ TEST(Recorder, AFailingStreamStopsTheRecordingByItselfAndItsListenersAreToldWhy)
 
 TEST(Recorder, StopsInTheDiskFullStateBeforeTheVolumeFills)
 {
-    if (const char* mounted = std::getenv("TARVELION_RECORDER_TMPFS"))
+    if (tarvelion::test::inIsolatedRun())
     {
+        const char* mounted = std::getenv("TARVELION_RECORDER_TMPFS");
+        ASSERT_NE(mounted, nullptr);
         // Inside a private mount namespace, recording onto a 4 MiB tmpfs.
         const juce::File volume(mounted);
         RecorderSession session(volume.getChildFile("takes"));
@@ -394,18 +397,11 @@ TEST(Recorder, StopsInTheDiskFullStateBeforeTheVolumeFills)
     }
     if (geteuid() != 0)
         GTEST_SKIP() << "a private mount namespace needs root";
-    const auto mountPoint = media::test::freshFolder("rec-tmpfs");
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::MemoryBlock output;
-    const bool ok = media::test::runCommand(
-        { "unshare", "-m", "sh", "-c",
-          "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
-          "TARVELION_RECORDER_TMPFS=\"$1\" \"$2\" "
-          "--gtest_filter=Recorder.StopsInTheDiskFullStateBeforeTheVolumeFills",
-          "sh", mountPoint.getFullPathName(), self },
-        &output);
-    EXPECT_TRUE(ok) << output.toString();
-    EXPECT_TRUE(output.toString().contains("[  PASSED  ] 1 test")) << output.toString();
+    const auto mountPoint = media::test::freshFolder("rec-tmpfs").getFullPathName().toStdString();
+    tarvelion::test::Isolation smallVolume;
+    smallVolume.tmpfsMounts = { { mountPoint, "4m" } };
+    smallVolume.environment = { "TARVELION_RECORDER_TMPFS=" + mountPoint };
+    tarvelion::test::rerunIsolated(smallVolume);
 }
 
 TEST(Recorder, CountsOverflowsOnTheAudioThreadAndMarksTheFirstOnItsOwn)

@@ -1,7 +1,7 @@
 #include "ormolay/components/StylableCalloutBox.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
-#include "ormolay/tests/OwnProcessTest.h"
+#include "tests/IsolatedRun.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -17,8 +17,13 @@ namespace
 const juce::Rectangle<int> screen(0, 0, 1440, 900);
 
 // The toolkit keeps the first display it meets, and the other window suites of this binary use
-// smaller ones: each test runs in a process of its own, which makes the 1440 x 900 screen.
-constexpr const char* ownProcessVariable = "ORMOLAY_CALLOUT_PROCESS";
+// smaller ones: each test runs in a process of its own, on a 1440 x 900 display of its own.
+tarvelion::test::Isolation ownScreen()
+{
+    tarvelion::test::Isolation isolation;
+    isolation.display = std::make_pair(1440, 900);
+    return isolation;
+}
 
 LayoutComponentStyle styleOf(std::initializer_list<std::pair<const char*, const char*>> properties)
 {
@@ -54,12 +59,6 @@ public:
 class CalloutBoxTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (test::isOwnProcess(ownProcessVariable))
-            tarvelion::test::usePrivateDisplay(1440, 900);
-    }
-
     static void movePointerTo(juce::Point<int> point)
     {
         tarvelion::test::runXdotool({ "mousemove", "--sync", juce::String(point.x), juce::String(point.y) });
@@ -119,7 +118,7 @@ TEST_F(CalloutBoxTest, ALengthOfTheStyleInNoPixelsWrapsTheContentWithThePadding)
 
 TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowAtTheTarget)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     ASSERT_EQ(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea, screen);
     struct Case
@@ -153,7 +152,7 @@ TEST_F(CalloutBoxTest, AutomaticPlacementTakesTheFirstBestSideAndPointsTheArrowA
 
 TEST_F(CalloutBoxTest, ABoxTallerThanTheRoomAboveOrBelowItsTargetOpensBesideItWithItsArrowOnTheEdge)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     // The toolbar menu's button in the top left corner, its menu 424 pixels high: the box slid
     // along no side but towards the screen's middle, away from the button, and without its arrow
@@ -169,7 +168,7 @@ TEST_F(CalloutBoxTest, ABoxTallerThanTheRoomAboveOrBelowItsTargetOpensBesideItWi
 
 TEST_F(CalloutBoxTest, AForcedSideHoldsUnlessItLeavesTheScreenAndTheContentSizesTheBox)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     // Automatic placement would put the box below this target; the style asks for above.
     SizedBox above({ { "yPositionning", "top" } });
@@ -202,7 +201,7 @@ TEST_F(CalloutBoxTest, AForcedSideHoldsUnlessItLeavesTheScreenAndTheContentSizes
 
 TEST_F(CalloutBoxTest, WithTheArrowTipOnNoEdgeTheBoxHasNoOutlineAndLetsEveryClickThrough)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     // An available area away from the target: the box is clamped into it, far from the tip.
     SizedBox sized;
@@ -219,7 +218,7 @@ TEST_F(CalloutBoxTest, WithTheArrowTipOnNoEdgeTheBoxHasNoOutlineAndLetsEveryClic
 
 TEST_F(CalloutBoxTest, OnScreenAClickOnTheTargetClosesTheBoxOnlyAfterItsFirstMomentsWithoutClickingTheTarget)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     juce::TextButton target("target");
     ClickCounter counter;
@@ -271,7 +270,7 @@ TEST_F(CalloutBoxTest, OnScreenAClickOnTheTargetClosesTheBoxOnlyAfterItsFirstMom
 
 TEST_F(CalloutBoxTest, OnScreenEscapeOverTheOutlineKeepsTheBoxAndAClickElsewhereClosesIt)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     juce::TextButton target("target");
     tarvelion::test::DesktopWindow window(target, 700, 820, 40, 40);
@@ -317,7 +316,7 @@ TEST_F(CalloutBoxTest, OnScreenEscapeOverTheOutlineKeepsTheBoxAndAClickElsewhere
 }
 TEST_F(CalloutBoxTest, OnScreenTheFocusGoingToAnotherWindowClosesTheBoxFromTheMessageQueueAndNotOnceItIsGone)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     juce::TextButton target("target");
     tarvelion::test::DesktopWindow window(target, 700, 430, 40, 40);
@@ -352,7 +351,7 @@ TEST_F(CalloutBoxTest, OnScreenTheFocusGoingToAnotherWindowClosesTheBoxFromTheMe
 
 TEST_F(CalloutBoxTest, OnScreenWithoutACompositorTheStripBesideTheArrowShowsTheWindowBelow)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    if (tarvelion::test::rerunIsolated(ownScreen()))
         return;
     // The test's display has no compositor: a window's transparent pixels would show black.
     ASSERT_FALSE(juce::Desktop::canUseSemiTransparentWindows());

@@ -2,8 +2,8 @@
 #include "ormolay/components/PlaceholderComponents.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
-#include "ormolay/tests/OwnProcessTest.h"
 #include "plinth/widgets/MainWindow.h"
+#include "tests/IsolatedRun.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
 
@@ -16,10 +16,6 @@ namespace ormolay
 {
 namespace
 {
-// The test needs a desktop of three displays, which the toolkit learns of when it first connects
-// to the X server and keeps for the whole process: it runs in a process of its own.
-constexpr const char* ownProcessVariable = "ORMOLAY_THREE_SCREEN_PROCESS";
-
 /** The open pop-up menu's window, or none. */
 juce::Component* findOpenMenu()
 {
@@ -64,7 +60,9 @@ void clickAt(juce::Point<int> point)
 
 TEST(LayoutComponentScreensTest, WithThreeDisplaysAMenuOffersTheOthersADismissalKeepsTheModeAndAChoiceIsCovered)
 {
-    if (test::deferToOwnProcess(ownProcessVariable))
+    // The test needs a desktop of three displays, which the toolkit learns of when it first connects
+    // to the X server and keeps for the whole process: it runs in a process of its own.
+    if (tarvelion::test::rerunIsolated({}))
         return;
 
     ASSERT_TRUE(tarvelion::test::useThreeScreenDisplay());

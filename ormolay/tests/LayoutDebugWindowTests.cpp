@@ -7,7 +7,7 @@
 #include "ormolay/tools/LayoutDebugWindow.h"
 
 #include "ormolay/tests/OrmolayTestSupport.h"
-#include "ormolay/tests/OwnProcessTest.h"
+#include "tests/IsolatedRun.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
 #include "tests/XTools.h"
@@ -33,8 +33,13 @@ public:
 juce::JUCEApplicationBase* layoutDebugNoApplication() { return nullptr; }
 
 // The debug window is 850 x 700: each test runs in a process of its own on a display that holds it
-// (the suites sharing a process share one display size).
-constexpr const char* layoutDebugProcessVariable = "ORMOLAY_LAYOUT_DEBUG_PROCESS";
+// (the suites sharing a process share one display size), 1280 x 800.
+tarvelion::test::Isolation debugWindowScreen()
+{
+    tarvelion::test::Isolation isolation;
+    isolation.display = std::make_pair(1280, 800);
+    return isolation;
+}
 
 const char* const layoutDebugSkin = R"(<application><head><style><frame width="400px" height="300px"/></style>
     <style source="styles/extra.xml"/></head>
@@ -65,17 +70,11 @@ public:
 class LayoutDebugWindowTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (test::isOwnProcess(layoutDebugProcessVariable))
-            tarvelion::test::usePrivateDisplay(1280, 800);
-    }
-
     /** The application with its manager in debug mode; false in the test runner's process, which
         has run the test in a process of its own instead. */
     bool start()
     {
-        if (test::deferToOwnProcess(layoutDebugProcessVariable))
+        if (tarvelion::test::rerunIsolated(debugWindowScreen()))
             return false;
         folder.write("manifest.xml", "<manifest><name>Debugged</name></manifest>");
         folder.write("application.xml", layoutDebugSkin);

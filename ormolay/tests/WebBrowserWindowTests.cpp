@@ -2,7 +2,7 @@
 // run-binaries: a process of its own (its page process leaves the private display unfit for the window suites after
 // it).
 #include "ormolay/tests/OrmolayTestSupport.h"
-#include "ormolay/tests/OwnProcessTest.h"
+#include "tests/IsolatedRun.h"
 #include "tests/LoopbackWebServer.h"
 #include "tests/MessageLoop.h"
 #include "tests/PrivateDisplay.h"
@@ -19,17 +19,17 @@ namespace ormolay
 namespace
 {
 // The embedded browser forks its page process from this one: in a process of its own the toolkit
-// starts there fresh, on the private display, whatever other tests did with it.
-constexpr const char* webBrowserOwnProcess = "ORMOLAY_WEB_BROWSER_OWN_PROCESS";
+// starts there fresh, on a display of its own, whatever other tests did with it.
+tarvelion::test::Isolation ownBrowserProcess()
+{
+    tarvelion::test::Isolation isolation;
+    isolation.display = std::make_pair(800, 600);
+    return isolation;
+}
 
 class WebBrowserWindowTest : public test::ConsoleFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (test::isOwnProcess(webBrowserOwnProcess))
-            tarvelion::test::usePrivateDisplay();
-    }
     void TearDown() override
     {
         if (savedPath)
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(WebBrowserWindowTest, ALinkElsewhereOpensOnlyAWebAddressInTheSystemBrowserAndThePageStays)
 {
-    if (test::deferToOwnProcess(webBrowserOwnProcess))
+    if (tarvelion::test::rerunIsolated(ownBrowserProcess()))
         return;
     installRecordingOpener();
     const auto site = folder.getChildFile("site");

@@ -24,14 +24,11 @@
 #include "remote/usb/PeerTalkDelegate.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
+#include "tests/IsolatedRun.h"
 
 #include <juce_events/juce_events.h>
 
-#include <net/if.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -139,25 +136,6 @@ struct FuzzSources
     ormolay::DataSource fxNames { "data://focusedFxNames", 0, 0 };
     ormolay::DataSourceRegistrar system;
 };
-
-/** A network of the process's own: a new network namespace with its loopback interface up. As the
-    sockets are made by this thread and the threads it starts, they all live there. False (and the
-    machine's loopback is used) where namespaces cannot be made. */
-bool enterPrivateNetwork()
-{
-    if (::unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    ifreq request {};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return up;
-}
 
 /** The process-wide parts; they stay to the end of the process. */
 struct World
@@ -419,7 +397,7 @@ std::vector<Target> oscServerTargets()
 {
     return { { "osc-server", Target::Format::bytes, serveInput, writeServerSeeds, [] {
                   // Before any thread or socket: the namespace is this thread's and its later threads'.
-                  if (!enterPrivateNetwork())
+                  if (!tarvelion::test::enterOwnLoopbackNetwork())
                       std::fprintf(stderr, "osc-server: no network namespace here; the machine's loopback is used\n");
                   // No system bus: the browsers find nothing and advertise nothing.
                   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tarvelion-fuzz-no-bus", 1);

@@ -3,7 +3,7 @@
 // The remote server's tests run against real parts: a control centre with a small controllable,
 // the plain alias table, a settings store, and the server with its real transports and browsers.
 // Tests that open the fixed ports or use DNS-SD run in a private network of their own
-// (remote/tests/in-private-network): the test re-runs itself there.
+// (remote/tests/in-private-network): the test runs again there (privateNetwork()).
 
 #include "control/AliasTable.h"
 #include "control/tests/ControlTestSupport.h"
@@ -12,6 +12,7 @@
 #include "remote/usb/PeerTalkDelegate.h"
 #include "settings/ProgramServices.h"
 #include "settings/SettingsFile.h"
+#include "tests/IsolatedRun.h"
 #include "tests/XTools.h"
 
 #include <gtest/gtest.h>
@@ -82,49 +83,17 @@ inline std::string browseServices(const std::string& type, const std::string& pr
                                        + " 2>/dev/null");
 }
 
-/** Where the test runs: its parent, which re-ran it in a private network, or inside. */
-enum class RemotePlace
+/** The isolation of the tests that open the fixed ports or use DNS-SD: remote/tests/
+    in-private-network's namespaces, with the peer namespace beside them for two hosts. */
+inline tarvelion::test::Isolation privateNetwork(bool twoHosts = false)
 {
-    parentDone,
-    parentSkipped,
-    inside
-};
-
-/** Outside a private network: re-runs the current test in one and reports the outcome. */
-inline RemotePlace rerunInPrivateNetwork(bool twoHosts = false)
-{
-    if (std::getenv("TARVELION_PRIVATE_NETWORK") != nullptr)
-        return RemotePlace::inside;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const juce::String filter = juce::String(info->test_suite_name()) + "." + info->name();
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::StringArray argv { "env",
-                             "-u",
-                             "GTEST_TOTAL_SHARDS",
-                             "-u",
-                             "GTEST_SHARD_INDEX",
-                             juce::String(TARVELION_SOURCE_DIR) + "/remote/tests/in-private-network" };
-    if (twoHosts)
-        argv.add("--two-hosts");
-    argv.addArray({ self, "--gtest_filter=" + filter, "--gtest_brief=1" });
-    juce::ChildProcess child;
-    EXPECT_TRUE(child.start(argv));
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    if (child.getExitCode() == 77)
-        return RemotePlace::parentSkipped;
-    EXPECT_EQ(child.getExitCode(), 0u) << output;
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
-    return RemotePlace::parentDone;
+    tarvelion::test::Isolation isolation;
+    isolation.network = twoHosts ? tarvelion::test::Isolation::Network::privateNetworkTwoHosts
+                                 : tarvelion::test::Isolation::Network::privateNetwork;
+    isolation.privateNetworkScript = TARVELION_SOURCE_DIR "/remote/tests/in-private-network";
+    isolation.brief = true;
+    return isolation;
 }
-
-#define REMOTE_IN_PRIVATE_NETWORK(twoHosts)                                                                            \
-    switch (::osc::test::rerunInPrivateNetwork(twoHosts))                                                              \
-    {                                                                                                                  \
-        case ::osc::test::RemotePlace::parentDone: return;                                                             \
-        case ::osc::test::RemotePlace::parentSkipped: GTEST_SKIP() << "network namespaces are not allowed here";       \
-        case ::osc::test::RemotePlace::inside: break;                                                                  \
-    }
 
 /** The server with a control centre, the deck and its aliases ("deck.Volume", "deck.Mute",
     "deck.Step", "deck.Cue"), and settings that approve the client named "app" and show "Stage

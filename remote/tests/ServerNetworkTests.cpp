@@ -328,7 +328,8 @@ protected:
 
 TEST_F(RemoteServerNetworkTest, FoundUdpClientIsAnsweredOnceAndTheServerAdvertisesItsRecord)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     Dump dump(appPort);
     Background client(publishCommand("app", osc::udpClientService, appPort));
     ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
@@ -359,7 +360,8 @@ TEST_F(RemoteServerNetworkTest, FoundUdpClientIsAnsweredOnceAndTheServerAdvertis
 
 TEST_F(RemoteServerNetworkTest, SubscribedControlsAreSentInTheirEncodingAndCommandsActByType)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     Dump dump(appPort);
     Background client(publishCommand("app", osc::udpClientService, appPort));
     ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
@@ -420,7 +422,8 @@ TEST_F(RemoteServerNetworkTest, SubscribedControlsAreSentInTheirEncodingAndComma
 
 TEST_F(RemoteServerNetworkTest, UnapprovedClientChangesNothingAndReceivesNothingUntilAllowed)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     Dump dump(appPort);
     Background client(publishCommand("stranger", osc::udpClientService, appPort));
     ASSERT_TRUE(server->start());
@@ -442,7 +445,8 @@ TEST_F(RemoteServerNetworkTest, UnapprovedClientChangesNothingAndReceivesNothing
 
 TEST_F(RemoteServerNetworkTest, ClientsFoundTogetherAreAskedAboutOneAfterAnotherAndEachNameOnce)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     const juce::String udp = juce::String(osc::udpClientService) + ".";
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(server->addClient("127.0.0.1", 50100 + i, "phone " + juce::String(i + 1), udp));
@@ -465,7 +469,8 @@ TEST_F(RemoteServerNetworkTest, ClientsFoundTogetherAreAskedAboutOneAfterAnother
 
 TEST_F(RemoteServerNetworkTest, ClientOnAnotherHostIsServedAndOthersAreIgnored)
 {
-    REMOTE_IN_PRIVATE_NETWORK(true)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork(true)))
+        return;
     const juce::String peer = "nsenter -t " + juce::String(std::getenv("PEER_PID")) + " -n -m -u ";
     const juce::String peerHost = std::getenv("PEER_ADDRESS"), localHost = std::getenv("LOCAL_ADDRESS");
     store.setValue(osc::remoteSettingIds::approvedClients, settings::PropertyValue(juce::String("app\napp-two")));
@@ -500,7 +505,8 @@ TEST_F(RemoteServerNetworkTest, ClientOnAnotherHostIsServedAndOthersAreIgnored)
 
 TEST_F(RemoteServerNetworkTest, TcpClientFramesBundlesAndTwoConnections)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_TRUE(server->start());
     ASSERT_TRUE(server->addClient("127.0.0.1", 50000, "app", juce::String(osc::tcpClientService) + "."));
     const auto output = tarvelion::test::runAndRead("python3 " + std::string(TARVELION_SOURCE_DIR)
@@ -512,7 +518,8 @@ TEST_F(RemoteServerNetworkTest, TcpClientFramesBundlesAndTwoConnections)
 
 TEST_F(RemoteServerNetworkTest, ChannelClientTakesOverFromUdpAndHandsBack)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     store.setValue(osc::remoteSettingIds::approvedClients,
                    settings::PropertyValue(juce::String("app\n") + osc::channelMarker));
     Dump dump(appPort);
@@ -560,7 +567,8 @@ TEST_F(RemoteServerNetworkTest, ChannelClientTakesOverFromUdpAndHandsBack)
 
 TEST_F(RemoteServerNetworkTest, FloodOfLongListsOverTcpStaysBoundedAndPingsAreAnswered)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     ASSERT_TRUE(server->addClient("127.0.0.1", 50000, "app", juce::String(osc::tcpClientService) + "."));
     ASSERT_TRUE(server->start());
     std::unique_ptr<TcpPeer> pinger;
@@ -575,7 +583,8 @@ TEST_F(RemoteServerNetworkTest, FloodOfLongListsOverTcpStaysBoundedAndPingsAreAn
 
 TEST_F(RemoteServerNetworkTest, FloodOfListsOverUdpStaysBoundedDropsTheOldestAndPingsAreAnswered)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     UdpApp app;
     ASSERT_TRUE(server->addClient("127.0.0.1", appPort, "app", juce::String(osc::udpClientService) + "."));
     ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
@@ -595,7 +604,8 @@ TEST_F(RemoteServerNetworkTest, FloodOfListsOverUdpStaysBoundedDropsTheOldestAnd
 
 TEST_F(RemoteServerNetworkTest, AClientThatSendsTooFastLosesItsOldestInputButNotItsPings)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     tarvelion::test::ScopedFailureLog log;
     UdpApp udpApp;
     ASSERT_TRUE(server->addClient("127.0.0.1", appPort, "app", juce::String(osc::udpClientService) + "."));
@@ -645,7 +655,8 @@ TEST_F(RemoteServerNetworkTest, AClientThatSendsTooFastLosesItsOldestInputButNot
 
 TEST_F(RemoteServerNetworkTest, WhatAClientSendsIsRememberedWithinBounds)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     UdpApp udpApp;
     ASSERT_TRUE(server->addClient("127.0.0.1", appPort, "app", juce::String(osc::udpClientService) + "."));
     ASSERT_NO_FATAL_FAILURE(startServing("127.0.0.1"));
@@ -670,7 +681,8 @@ TEST_F(RemoteServerNetworkTest, WhatAClientSendsIsRememberedWithinBounds)
 
 TEST_F(RemoteServerNetworkTest, SubscriptionListsPastTheirBoundsAreRefusedAndTheListBeforeStays)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     tarvelion::test::ScopedFailureLog log;
     UdpApp udpApp;
     ASSERT_TRUE(server->addClient("127.0.0.1", appPort, "app", juce::String(osc::udpClientService) + "."));
@@ -720,7 +732,8 @@ TEST_F(RemoteServerNetworkTest, SubscriptionListsPastTheirBoundsAreRefusedAndThe
 
 TEST_F(RemoteServerNetworkTest, UdpListensOnlyWhereTheClientWasFoundAndTakesOnlyItsAddress)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     tarvelion::test::ScopedFailureLog log;
     UdpApp udpApp;
     Background client(publishCommand("app", osc::udpClientService, appPort));
@@ -743,7 +756,8 @@ TEST_F(RemoteServerNetworkTest, UdpListensOnlyWhereTheClientWasFoundAndTakesOnly
 
 TEST_F(RemoteServerNetworkTest, TcpListenerStaysForTheClientsNextConnectionsAndTakesOnlyItsAddress)
 {
-    REMOTE_IN_PRIVATE_NETWORK(false)
+    if (tarvelion::test::rerunIsolated(osc::test::privateNetwork()))
+        return;
     tarvelion::test::ScopedFailureLog log;
     ASSERT_TRUE(server->addClient("127.0.0.1", 50000, "app", juce::String(osc::tcpClientService) + "."));
     ASSERT_TRUE(server->start());

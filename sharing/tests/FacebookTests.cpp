@@ -2,7 +2,7 @@
 #include "sharing/RemoteSettings.h"
 #include "sharing/core/PendingSignIn.h"
 #include "sharing/facebook/FacebookService.h"
-#include "sharing/tests/ChildRuns.h"
+#include "sharing/tests/ServiceMock.h"
 #include "sharing/tests/UploadServiceMock.h"
 #include "tests/MessageLoop.h"
 

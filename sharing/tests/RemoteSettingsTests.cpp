@@ -3,7 +3,8 @@
 #include "settings/SettingsManager.h"
 #include "sharing/RemoteMedia.h"
 #include "sharing/RemoteSettings.h"
-#include "sharing/tests/ChildRuns.h"
+#include "sharing/tests/ServiceMock.h"
+#include "tests/IsolatedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
     {
         settingsManager = std::make_unique<settings::SettingsManager>();
         tarvelion_program::getTestProgramServices().setSettings(settingsManager.get());
-        RemoteSettings::useMemoryStoreForTesting(std::getenv("TARVELION_SHARING_CHILD") == nullptr);
+        RemoteSettings::useMemoryStoreForTesting(!tarvelion::test::inIsolatedRun());
     }
     void TearDown() override
     {
@@ -140,13 +141,13 @@ TEST_F(RemoteSettingsTest, TokensLiveOutsideTheSettingsAndEarlierOnesMove)
 // bus at all; this test is what they run.
 TEST_F(RemoteSettingsTest, ChildStoresATokenInTheCredentialStore)
 {
-    const char* mode = std::getenv("TARVELION_SHARING_CHILD");
-    if (mode == nullptr)
+    const auto mode = tarvelion::test::isolatedRunLabel();
+    if (mode.empty())
         GTEST_SKIP() << "run by the credential store runs";
     const juce::String token = std::getenv("TARVELION_SHARING_TOKEN");
     auto* remote = RemoteSettings::getInstance();
     ASSERT_NE(remote, nullptr);
-    const bool persistent = juce::String(mode) == "keyring";
+    const bool persistent = mode == "keyring";
     EXPECT_EQ(remote->isPersistent(), persistent);
 
     settingsManager->setValue(RemoteSettings::youtubeToken, settings::PropertyValue("yt-" + token), false);
@@ -169,39 +170,44 @@ TEST_F(RemoteSettingsTest, ChildStoresATokenInTheCredentialStore)
 
 TEST(CredentialStore, TokensGoToTheSecretServiceOrStayInMemory)
 {
-    if (std::getenv("TARVELION_SHARING_CHILD") != nullptr)
+    if (tarvelion::test::inIsolatedRun())
         GTEST_SKIP();
-    if (!haveKeyringTools())
+    if (!tarvelion::test::haveKeyringTools())
         GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
 
     const juce::String token = "tok-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
     const juce::TemporaryFile homeFolder;
     const juce::File home = homeFolder.getFile();
     ASSERT_TRUE(home.createDirectory());
-    const juce::String filter = "--gtest_filter=RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
+    const std::string child = "RemoteSettingsTest.ChildStoresATokenInTheCredentialStore";
     // With a Secret Service: a private session bus and an unlocked keyring in the test's HOME.
-    const ShellResult keyring =
-        runCommand(inKeyringSession(home, "TARVELION_SHARING_TOKEN=" + token + " TARVELION_SHARING_CHILD=keyring ")
-                   + "'" + selfPath() + "' " + filter);
-    EXPECT_EQ(keyring.exitCode, 0) << keyring.output;
-    EXPECT_TRUE(keyring.output.contains("[  PASSED  ] 1 test")) << keyring.output;
+    auto withKeyring = tarvelion::test::keyringSession(home.getFullPathName().toStdString());
+    withKeyring.environment = { "TARVELION_SHARING_TOKEN=" + token.toStdString() };
+    const auto keyringRun = tarvelion::test::runIsolated(child, withKeyring);
+    const juce::String keyringOutput(keyringRun.output);
+    EXPECT_EQ(keyringRun.status, 0) << keyringOutput;
+    EXPECT_TRUE(keyringRun.passed()) << keyringOutput;
 
     // With no session bus: the tokens last for the run; nothing is written.
     const juce::File emptyHome = home.getChildFile("no-bus");
     ASSERT_TRUE(emptyHome.createDirectory());
-    const ShellResult memory =
-        runCommand("env -i PATH=\"$PATH\" HOME='" + emptyHome.getFullPathName() + "' XDG_RUNTIME_DIR='"
-                   + emptyHome.getFullPathName() + "' TARVELION_SHARING_TOKEN=" + token
-                   + " TARVELION_SHARING_CHILD=memory '" + selfPath() + "' " + filter);
-    EXPECT_EQ(memory.exitCode, 0) << memory.output;
-    EXPECT_TRUE(memory.output.contains("[  PASSED  ] 1 test")) << memory.output;
+    tarvelion::test::Isolation withoutBus;
+    withoutBus.bus = tarvelion::test::Isolation::SessionBus::none;
+    withoutBus.keepDisplay = false;
+    withoutBus.home = emptyHome.getFullPathName().toStdString();
+    withoutBus.label = "memory";
+    withoutBus.environment = { "TARVELION_SHARING_TOKEN=" + token.toStdString() };
+    const auto memoryRun = tarvelion::test::runIsolated(child, withoutBus);
+    const juce::String memoryOutput(memoryRun.output);
+    EXPECT_EQ(memoryRun.status, 0) << memoryOutput;
+    EXPECT_TRUE(memoryRun.passed()) << memoryOutput;
     const juce::String notice = "kept in memory for this run only";
-    EXPECT_TRUE(memory.output.contains(notice)) << memory.output;
-    EXPECT_FALSE(memory.output.fromFirstOccurrenceOf(notice, false, false).contains(notice)) << "said once";
+    EXPECT_TRUE(memoryOutput.contains(notice)) << memoryOutput;
+    EXPECT_FALSE(memoryOutput.fromFirstOccurrenceOf(notice, false, false).contains(notice)) << "said once";
     EXPECT_NE(runCommand("grep -r -l '" + token + "' '" + emptyHome.getFullPathName() + "'").exitCode, 0)
         << "no file under HOME holds the token";
 
-    EXPECT_FALSE(keyring.output.contains(token)) << keyring.output;
-    EXPECT_FALSE(memory.output.contains(token)) << memory.output;
+    EXPECT_FALSE(keyringOutput.contains(token)) << keyringOutput;
+    EXPECT_FALSE(memoryOutput.contains(token)) << memoryOutput;
     home.deleteRecursively();
 }

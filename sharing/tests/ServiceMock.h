@@ -8,13 +8,57 @@
 // that carries a "code_verifier" the log also holds its S256 challenge, computed with hashlib.
 // "/stream/..." serves the file "stream.audio" of the files folder whole.
 
-#include "sharing/tests/ChildRuns.h"
+#include "tests/IsolatedRun.h"
 #include "tests/LoopbackPythonServer.h"
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 namespace sharing_test
 {
+/** A command's output (stderr too) and exit code. */
+struct ShellResult
+{
+    juce::String output;
+    int exitCode = -1;
+};
+
+/** Runs a command through sh -c with the environment given before it. */
+inline ShellResult runCommand(const juce::String& command)
+{
+    ShellResult run;
+    juce::ChildProcess child;
+    if (!child.start(juce::StringArray { "sh", "-c", command + " 2>&1" }))
+        return run;
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    run.exitCode = static_cast<int>(child.getExitCode());
+    return run;
+}
+
+/** Whether this process is a run of expectPassesWithAKeyring's. */
+inline bool inKeyringRun() { return tarvelion::test::isolatedRunLabel() == "keyring"; }
+
+/** The body of a test that runs another test of this binary under a keyring of its own (in a
+    temporary HOME, with this display, for a web view) and expects it to pass; it skips in that run
+    itself, and without the tools. */
+inline void expectPassesWithAKeyring(const juce::String& testName)
+{
+    if (inKeyringRun())
+        GTEST_SKIP();
+    if (!tarvelion::test::haveKeyringTools())
+        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool missing (scripts/install-deps)";
+    const juce::TemporaryFile homeFolder;
+    const juce::File home = homeFolder.getFile();
+    ASSERT_TRUE(home.createDirectory());
+    const auto run = tarvelion::test::runIsolated(
+        testName.toStdString(), tarvelion::test::keyringSession(home.getFullPathName().toStdString()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.passed()) << run.output;
+    home.deleteRecursively();
+}
+
 inline const char* const serviceMockScript = R"PY(
 import base64, email.parser, email.policy, hashlib, http.server, json, os, sys, threading, time, urllib.parse
 port_file, log_file, files_dir, expires_in = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])

@@ -1,6 +1,7 @@
 #include "plinth/tests/LoopbackHttpServer.h"
 #include "sharing/SeekableWebInputStream.h"
 #include "sharing/WebRequests.h"
+#include "tests/IsolatedRun.h"
 #include "tests/LoopbackPythonServer.h"
 #include "tests/ThreadJoiner.h"
 
@@ -355,9 +356,11 @@ server.serve_forever()
 
 TEST(WebRequests, ChecksTheServersCertificate)
 {
-    if (const char* port = std::getenv("TARVELION_TLS_PORT"))
+    if (tarvelion::test::inIsolatedRun())
     {
         // In the namespace where the test's certificate is the one trusted.
+        const char* port = std::getenv("TARVELION_TLS_PORT");
+        ASSERT_NE(port, nullptr);
         EXPECT_EQ(readURL(juce::URL("https://127.0.0.1:" + juce::String(port) + "/"), false), "served over tls");
         return;
     }
@@ -384,16 +387,10 @@ TEST(WebRequests, ChecksTheServersCertificate)
     // Here the certificate is nobody's: the request fails.
     EXPECT_EQ(readURL(juce::URL("https://127.0.0.1:" + juce::String(port) + "/"), false), "");
 
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray {
-        "unshare", "-m", "sh", "-c",
-        "mount --bind \"$1\" /etc/ssl/certs/ca-certificates.crt && exec env -u GTEST_TOTAL_SHARDS -u "
-        "GTEST_SHARD_INDEX TARVELION_TLS_PORT=\"$2\" \"$3\" --gtest_filter=WebRequests.ChecksTheServersCertificate",
-        "sh", cert.getFullPathName(), juce::String(port), self }));
-    const auto output = child.readAllProcessOutput();
-    EXPECT_EQ(child.getExitCode(), 0u) << output;
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+    tarvelion::test::Isolation trusted;
+    trusted.bindMounts = { { cert.getFullPathName().toStdString(), "/etc/ssl/certs/ca-certificates.crt" } };
+    trusted.environment = { "TARVELION_TLS_PORT=" + std::to_string(port) };
+    tarvelion::test::rerunIsolated(trusted);
     server.stop();
     folder.deleteRecursively();
 }
