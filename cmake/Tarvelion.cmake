@@ -1,5 +1,5 @@
 # Helpers shared by every folder library.
-include(GoogleTest)
+include(TestRuns)
 
 # The warnings of our own targets (JUCE's module sources keep -w); TARVELION_WERROR makes them errors.
 set(TARVELION_WARNINGS -Wall -Wextra)
@@ -101,8 +101,22 @@ endfunction()
 set(TARVELION_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the test binaries' own sources")
 separate_arguments(TARVELION_TEST_OPTIONS UNIX_COMMAND "${TARVELION_TEST_COMPILE_OPTIONS}")
 
-# tarvelion_tests(<folder> [AUDIO_GUARD] [RESOURCE_LOCK <name>] SOURCES ... [LINK ...]) -> one GoogleTest binary
-# <folder>_tests. RESOURCE_LOCK keeps its tests from running at the same time as each other.
+# tarvelion_tests(<folder> [AUDIO_GUARD] [SHARDS n] SOURCES ... [DISPLAY_SOURCES ... [SHARDS n] [COST s]]
+#                  [OWN_PROCESS <file> [SHARDS n] [COST s]]... [LINK ...]) -> one GoogleTest binary
+# <folder>_tests, and its runs under ctest (cmake/TestRuns.cmake):
+# - SHARDS after SOURCES: the gtest shards its plain suites run in (1), for the binaries whose whole
+#   run would otherwise set the pace.
+# - DISPLAY_SOURCES: the files whose fixtures take a display of their own (usePrivateDisplay); their
+#   suites run together in one process (or SHARDS of them) with a home, network, JACK server and two
+#   cores of its own.
+# - OWN_PROCESS: a file whose suites need a process of their own (a private display of another size,
+#   or suites that leave their process unfit for others, or unfit to follow others), run as a
+#   display-owning run (or SHARDS of them).
+# - COST: the run's seconds under the sanitizers on a quiet machine (one value for the whole group,
+#   spread over its shards, or one a shard), so that a fresh clone starts the longest first; ctest's
+#   own cost history orders them after that. 60 s for a display-owning group without one.
+# The files named after DISPLAY_SOURCES and OWN_PROCESS are sources of the binary too. The suites of
+# a file are those its lines begin with (TEST, TEST_F, TEST_P), read at configure time.
 # A test file that needs a path of this clone (source folder, a built program) gets it as a
 # definition of its own (set_source_files_properties), so the other files cache across clones; a
 # binary most of whose files need one (app_tests) takes them as its own definitions instead, so its
@@ -110,15 +124,84 @@ separate_arguments(TARVELION_TEST_OPTIONS UNIX_COMMAND "${TARVELION_TEST_COMPILE
 # AUDIO_GUARD links the allocation guard (tests/AllocationGuard.h), which replaces the global
 # operator new and delete of the binary to catch allocations on a test's audio thread.
 function(tarvelion_tests folder)
-  cmake_parse_arguments(ARG "AUDIO_GUARD" "RESOURCE_LOCK" "SOURCES;LINK" ${ARGN})
   set(target ${folder}_tests)
+  set(_audio_guard FALSE)
+  set(_sources "")
+  set(_link "")
+  set(_shards 1)
+  set(_cost "")
+  set(_display_files "")
+  set(_display_shards 1)
+  set(_display_cost 60)
+  set(_own_files "")
+  # What the values that follow a keyword are, and which run group SHARDS and COST set.
+  set(_into "")
+  set(_group "")
+  set(_own_count 0)
+  foreach(_arg IN LISTS ARGN)
+    if(_arg STREQUAL "AUDIO_GUARD")
+      set(_audio_guard TRUE)
+      set(_into "")
+    elseif(_arg STREQUAL "SOURCES" OR _arg STREQUAL "LINK")
+      set(_into ${_arg})
+      set(_group "")
+    elseif(_arg STREQUAL "DISPLAY_SOURCES")
+      set(_into DISPLAY_SOURCES)
+      set(_group _display)
+    elseif(_arg STREQUAL "OWN_PROCESS")
+      set(_into OWN_PROCESS)
+      set(_group _own)
+    elseif(_arg STREQUAL "SHARDS" OR _arg STREQUAL "COST")
+      set(_into ${_arg})
+    elseif(_into STREQUAL "SOURCES")
+      list(APPEND _sources ${_arg})
+    elseif(_into STREQUAL "LINK")
+      list(APPEND _link ${_arg})
+    elseif(_into STREQUAL "DISPLAY_SOURCES")
+      get_filename_component(_file ${_arg} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND _display_files ${_file})
+    elseif(_into STREQUAL "OWN_PROCESS")
+      get_filename_component(_file ${_arg} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      set(_own_shards_${_own_count} 1)
+      set(_own_cost_${_own_count} 60)
+      list(APPEND _own_files ${_file})
+      set(_group _own)
+      math(EXPR _own_count "${_own_count} + 1")
+      set(_into "")
+    elseif(_into STREQUAL "SHARDS" OR _into STREQUAL "COST")
+      string(TOLOWER ${_into} _what)
+      if(_group STREQUAL "_own")
+        math(EXPR _n "${_own_count} - 1")
+        set(_name _own_${_what}_${_n})
+      else()
+        set(_name ${_group}_${_what})
+      endif()
+      if(_into STREQUAL "SHARDS")
+        set(${_name} ${_arg})
+        set(_into "")
+      elseif(_replace_cost_${_name})
+        list(APPEND ${_name} ${_arg})
+      else()
+        set(${_name} ${_arg})
+        set(_replace_cost_${_name} TRUE)
+      endif()
+    else()
+      message(FATAL_ERROR "tarvelion_tests(${folder}): ${_arg} follows no keyword")
+    endif()
+  endforeach()
   set(_guard "")
-  if(ARG_AUDIO_GUARD)
+  if(_audio_guard)
     set(_guard ${CMAKE_SOURCE_DIR}/tests/AllocationGuard.cpp)
   endif()
-  add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${ARG_SOURCES})
+  set(_all_sources "")
+  foreach(_file IN LISTS _sources _display_files _own_files)
+    get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _all_sources ${_file})
+  endforeach()
+  list(REMOVE_DUPLICATES _all_sources)
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp ${_guard} ${_all_sources})
   target_compile_options(${target} PRIVATE ${TARVELION_WARNINGS} ${TARVELION_TEST_OPTIONS})
-  target_link_libraries(${target} PRIVATE tarvelion_${folder} ${ARG_LINK} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE tarvelion_${folder} ${_link} GTest::gtest GTest::gmock)
   if(TARVELION_PCH)
     # The test binaries share a second precompiled header: the same list plus GoogleTest and
     # GoogleMock, which every test file includes.
@@ -130,11 +213,7 @@ function(tarvelion_tests folder)
     endif()
     target_precompile_headers(${target} REUSE_FROM tarvelion_test_pch)
   endif()
-  set(_lock "")
-  if(ARG_RESOURCE_LOCK)
-    set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-  endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${folder}." PROPERTIES LABELS ${folder} ${_lock})
+  _tarvelion_test_runs(${folder} ${target})
 endfunction()
 
 # tarvelion_benchmark(<folder> [OWN_MAIN] SOURCES ... [LINK ...]) -> one Google Benchmark binary <folder>_bench

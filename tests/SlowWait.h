@@ -3,7 +3,7 @@
 // A wait for a condition that took long says so: over a quarter of its budget, or over 5 s, it
 // writes one line to standard error,
 //     slow wait: <took> of <budget> ms at <caller's file>:<line>
-// which tests/run-binaries gathers from the logs into the run's summary. It never fails the test:
+// which tests/summarise-runs gathers from the logs into the run's summary. It never fails the test:
 // a wait that ran out is the caller's assertion to make. The wait helpers take the caller's place as
 // default arguments (WAIT_SITE_ARGUMENTS), and helpers built on them pass their own callers' on.
 //
@@ -86,7 +86,7 @@ private:
 /** The time the fixed waits of this process held, for a run that measures them: the message loop run
     for a fixed time (pump(ms)) and, counted by tests/TestMain.cpp, the sleeps of the test's thread
     outside the wait helpers. With TARVELION_FIXED_WAITS set the binary writes them at its end
-    ("fixed waits: ..."); tests/run-binaries adds them up. */
+    ("fixed waits: ..."); tests/summarise-runs adds them up. */
 struct FixedWaitTotals
 {
     std::atomic<long long> pumpMicroseconds { 0 }, pumps { 0 }, sleepMicroseconds { 0 }, sleeps { 0 };

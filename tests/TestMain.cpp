@@ -35,7 +35,7 @@ std::atomic<bool> testRunning { false };
 std::atomic<bool> reportedInTests { false };
 std::atomic<bool> reportedOutsideTests { false };
 
-// The running test's name, for a run stopped from outside (tests/run-binaries' time-out sends SIGTERM):
+// The running test's name, for a run stopped from outside (tests/launch-test's time-out sends SIGTERM):
 // the handler writes it with write(), as gtest's buffered output is lost with the process.
 char runningTestLine[512] = "";
 
@@ -51,7 +51,7 @@ class TestTracker final : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo& info) override
     {
-        std::snprintf(runningTestLine, sizeof(runningTestLine), "run-binaries: stopped in the test %s.%s\n",
+        std::snprintf(runningTestLine, sizeof(runningTestLine), "launch-test: stopped in the test %s.%s\n",
                       info.test_suite_name(), info.name());
         testRunning = true;
     }

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. The suite clicks through a private display of 800 x 600,
+// A process of its own (OWN_PROCESS). The suite clicks through a private display of 800 x 600,
 // which the program runs of the same binary, made for the shared display, must not inherit.
 #include "app/ProductResources.h"
 #include "app/src/AboutWindow.h"

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Each program run in a network of its own (the script debugger's
+// A process of its own (OWN_PROCESS). Each program run in a network of its own (the script debugger's
 // fixed port), with a JACK server of its own beside it.
 // The program as scripts/run starts it, on files it cannot use as it expects: a folder, a named pipe
 // or a file where its library, settings file or data folder should be, a data folder it cannot

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Its keys and clicks go to a private display,
+// A process of its own (OWN_PROCESS). Its keys and clicks go to a private display,
 // where no window of another suite running meanwhile can take them or cover the preferences.
 // Runs the real program with a deployment file naming a capture server on loopback as its analytics
 // host: at the stored default nothing reaches it, and once the user has opted in the program's

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. The default skin's effect pad, channel selector, video pane and
+// A process of its own (OWN_PROCESS). The default skin's effect pad, channel selector, video pane and
 // video pads, loaded in-process on a control centre whose controls record what the skin sends, with
 // real mouse events under Xvfb; as in the panes' suites, the skin's script class changes hold only in
 // a process that has loaded no other package before.

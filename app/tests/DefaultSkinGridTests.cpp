@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. The package's pads, toolbar, menu and sequence recording tools
+// A process of its own (OWN_PROCESS). The package's pads, toolbar, menu and sequence recording tools
 // in a window of the test's own display: what they show for the engine's states and what they send.
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// A process of its own (OWN_PROCESS). Each run in a network of its own (the script debugger's fixed
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What the default skin shows a performer, read from the screen of the program as scripts/run starts
 // it with a pack of two loops in a grid of two by two: a loaded pad shows its beat clock where an

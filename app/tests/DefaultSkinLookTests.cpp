@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. The default skin's pages as the window paints them at
+// A process of its own (OWN_PROCESS). The default skin's pages as the window paints them at
 // 1920 x 1080: the grid with a pad of each of ten columns playing, the mixer and the library
 // browser, each drawn from the pictures the widgets keep and held against the window painted
 // afresh. With TARVELION_SCREENSHOTS set each picture is kept there as <page>.png; with

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. The pointer's clicks and drags go to a private display of the
+// A process of its own (OWN_PROCESS). The pointer's clicks and drags go to a private display of the
 // main window's size; as in the panes' suites, the skin's script class changes hold only in a process
 // that has loaded no other package before.
 #include "app/tests/skin/DefaultSkinFixture.h"

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Run in one process after the package's other suites, these
+// A process of its own (OWN_PROCESS). Run in one process after the package's other suites, these
 // suites' script class changes stopped taking effect (both builds); on their own they hold. The
 // pack row's right click uses the real pointer, on a display of the process's own.
 #include "app/tests/skin/DefaultSkinFixture.h"

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// A process of its own (OWN_PROCESS). Each run in a network of its own (the script debugger's fixed
 // port), with a JACK server of its own beside it, on a private display of the size it tries.
 // What a user sees after an import through the File menu's chooser, in each edition: a folder of
 // two sox-made sounds and then a pack open the sample collection beside the grid on the rows they

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. A run in a network of its own (the script debugger's fixed
+// A process of its own (OWN_PROCESS). A run in a network of its own (the script debugger's fixed
 // port), with a JACK server of its own beside it, on a private display.
 // The library browser's Packs tab as a performer uses it after importing a pack: the browser opens
 // on the pack's rows, all marked as new; a row dragged from there onto an empty pad loads that row's

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. A run in a network of its own (the script debugger's fixed
+// A process of its own (OWN_PROCESS). A run in a network of its own (the script debugger's fixed
 // port), with a JACK server of its own beside it, on a private display.
 // What the pad editor shows a performer of a loaded loop pad, read from the screen: the advanced
 // tool draws the pad's waveform and writes the names of its buttons (the step buttons' "-" and "+"

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. One program run in a network of its own (the script debugger's
+// A process of its own (OWN_PROCESS). One program run in a network of its own (the script debugger's
 // fixed port), with a JACK server of its own beside it; it clicks on the private display.
 // The default skin's panes in the program as scripts/run starts it, on an empty home: the pane
 // selector's buttons show their pages, the last page comes back after a restart, the packs list's

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. One long program run in a network of its own, with a JACK server
+// A process of its own (OWN_PROCESS). One long program run in a network of its own, with a JACK server
 // of its own beside it.
 // A performer's path through the program as scripts/run starts it, on an empty home: the empty
 // session, a pack imported through the File menu's chooser and loaded from the toolbar's pack list,

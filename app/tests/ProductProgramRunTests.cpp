@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Its program runs take several minutes under the sanitizers;
+// A process of its own (OWN_PROCESS). Its program runs take several minutes under the sanitizers;
 // with the other program runs of the binary in one process the run came near its time limit.
 // The product program as scripts/run starts it, on a home of its own: its start with the compiled-in
 // skin and its end on a quit request, the documents a second start hands over, and the

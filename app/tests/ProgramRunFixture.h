@@ -3,7 +3,7 @@
 // A program run as scripts/run starts it, on an empty home with a JACK server of the test's own:
 // the fixture starts it with its script debugger on, finds its windows, clicks with xdotool and
 // reads the screen's pixels with ImageMagick. The runs that use it (tests that own the display)
-// are marked for a process of their own in tests/run-binaries.
+// are declared processes of their own in app/CMakeLists.txt (OWN_PROCESS).
 #include "app/tests/ProgramRunSupport.h"
 #include "app/tests/SkinDebugger.h"
 #include "tests/PrivateDisplay.h"

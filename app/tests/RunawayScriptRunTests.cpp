@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. One program run in a network of its own (the script debugger's
+// A process of its own (OWN_PROCESS). One program run in a network of its own (the script debugger's
 // fixed port), with a JACK server of its own beside it; it clicks on the private display.
 // Skin scripts that never end, in the program as scripts/run starts it: one the debugger evaluates and
 // one a skin timer runs are each ended after the engine's limit and logged, the window's

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. One program run serves the suite (so its tests must not be
+// A process of its own (OWN_PROCESS). One program run serves the suite (so its tests must not be
 // split over gtest shards), in a network of its own (the script debugger's fixed port).
 // Checks that each only look at the running program or do one thing and put it back: they share one
 // start on an empty home, with the script debugger on, made at the first test that needs it and

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own, with a JACK server of its own: beside a loaded machine's other
+// A process of its own (OWN_PROCESS), with a JACK server of its own: beside a loaded machine's other
 // program runs on the shared server, these programs' ends took over a minute.
 // The program with the online services' stored tokens and sign-in redirects: started in empty HOME
 // and XDG folders of its own, on a private session bus with an unlocked keyring.

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. One program run in a network of its own (the script
+// A process of its own (OWN_PROCESS). One program run in a network of its own (the script
 // debugger's fixed port, the services' mock on loopback), clicking through the recording dialog.
 // The program as scripts/run starts it, with a deployment file naming the SoundCloud mock and a
 // recording in its library: the toolbar menu's "Recordings" list opens the recording's "Record"

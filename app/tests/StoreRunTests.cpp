@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Its program runs take several minutes under the sanitizers;
+// A process of its own (OWN_PROCESS). Its program runs take several minutes under the sanitizers;
 // with the other program runs of the binary in one process the run came near its time limit.
 // The program as scripts/run starts it, with a deployment file naming a loopback resource server
 // (python3, Range- and If-Range-aware, logging its requests): the empty-session panel's Store button

@@ -1,4 +1,4 @@
-// run-binaries: a process of its own. Each run in a network of its own (the script debugger's fixed
+// A process of its own (OWN_PROCESS). Each run in a network of its own (the script debugger's fixed
 // port), with a JACK server of its own beside it, on a private display.
 // The program's windows as a performer handles them: Escape closes the import chooser wherever its
 // focus lies; a pack's options menu at the right end of the pack manager's row opens inside the

@@ -1,6 +1,6 @@
 #include "ormolay/components/StylableWebBrowserComponent.h"
-// run-binaries: a process of its own (its page process leaves the private display unfit for the window suites after
-// it).
+// A process of its own (OWN_PROCESS): its page process leaves the private display unfit for the window suites after
+// it.
 #include "ormolay/tests/OrmolayTestSupport.h"
 #include "tests/IsolatedRun.h"
 #include "tests/LoopbackWebServer.h"

@@ -82,7 +82,7 @@ inline juce::String learnTestSkin()
 class LearnSkinFixture : public ::testing::Test
 {
 protected:
-    // Each suite takes a display of its own (tests/run-binaries finds them by that call in the .cpp).
+    // Each suite takes a display of its own (DISPLAY_SOURCES in controlui/CMakeLists.txt).
     void SetUp() override
     {
         control::ControlCenter::setProgramControlCenter(&centre);
