@@ -1,6 +1,7 @@
 #pragma once
 
-// A wait for a condition that took long says so: over a quarter of its budget, or over 5 s, it
+// A wait for a condition that took long says so: over a quarter of its budget (of one that has a
+// budget), or over 5 s, it
 // writes one line to standard error,
 //     slow wait: <took> of <budget> ms at <caller's file>:<line>
 // which tests/summarise-runs gathers from the logs into the run's summary. It never fails the test:
@@ -41,7 +42,9 @@ inline const char* waitSourcePlace(const char* file)
 /** Writes the slow-wait line when a wait of budgetMs took tookMs (see above). */
 inline void reportSlowWait(long long tookMs, long long budgetMs, const char* file, int line)
 {
-    if (tookMs * 4 <= budgetMs && tookMs <= 5000)
+    // A look with no budget (one check of the condition) is slow only past the 5 s.
+    const bool slow = tookMs > 5000 || (budgetMs > 0 && tookMs * 4 > budgetMs);
+    if (!slow)
         return;
     std::fprintf(stderr, "slow wait: %lld of %lld ms at %s:%d\n", tookMs, budgetMs, waitSourcePlace(file), line);
     std::fflush(stderr);

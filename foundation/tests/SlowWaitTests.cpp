@@ -37,6 +37,15 @@ TEST(SlowWait, AWaitOverAQuarterOfItsBudgetNamesTheLineThatWaitedAndAQuickOneSay
     // Quick for their budgets: a quarter of a minute, and the 5 s of a longer one, are far off.
     EXPECT_TRUE(tarvelion::test::pumpUntil([] { return true; }, 60000));
     EXPECT_TRUE(tarvelion::test::pollUntil(slowWaitConditionAfter(10), 120000));
+    // A look with no budget, however its check takes, is one check, not a wait.
+    EXPECT_FALSE(tarvelion::test::pollUntil(
+        [] {
+            const auto checking = slowWaitConditionAfter(30);
+            while (!checking())
+                ;
+            return false;
+        },
+        0));
     const std::string written = testing::internal::GetCapturedStderr();
 
     const std::regex line(R"(slow wait: (\d+) of (\d+) ms at (\S+):(\d+)\n)");

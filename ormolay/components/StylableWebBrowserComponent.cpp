@@ -1,6 +1,7 @@
 #include "ormolay/components/StylableWebBrowserComponent.h"
 
 #include "ormolay/layout/DeveloperConsole.h"
+#include "platform/windows/WebViewLibraries.h"
 #include "plinth/text/ProcessUtilities.h"
 
 namespace ormolay
@@ -24,6 +25,7 @@ juce::String readWebBrowserAddress(const juce::XmlElement* element)
 StylableWebBrowserComponent::StylableWebBrowserComponent()
     : juce::WebBrowserComponent(juce::WebBrowserComponent::Options().withKeepPageLoadedWhenBrowserIsHidden())
 {
+    platform::keepWebViewLibrariesLoaded();
 }
 
 void StylableWebBrowserComponent::initialise(const LayoutComponentStyle&, const juce::String&, SkinSource*,

@@ -1,6 +1,7 @@
 #include "sharing/facebook/FacebookService.h"
 
 #include "foundation/core/DocumentReader.h"
+#include "platform/windows/WebViewLibraries.h"
 #include "settings/ProgramServices.h"
 #include "sharing/AccentLookAndFeel.h"
 #include "sharing/RemoteSettings.h"
@@ -92,6 +93,7 @@ FacebookWebBrowser::FacebookWebBrowser(FacebookAuthToken& signInToken)
     : juce::WebBrowserComponent(juce::WebBrowserComponent::Options().withKeepPageLoadedWhenBrowserIsHidden()),
       token(&signInToken)
 {
+    platform::keepWebViewLibrariesLoaded();
     setBounds(0, 0, 1000, 500);
     setInterceptsMouseClicks(true, true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);

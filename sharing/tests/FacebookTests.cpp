@@ -1,9 +1,11 @@
+#include "platform/windows/WebViewLibraries.h"
 #include "sharing/RemoteMedia.h"
 #include "sharing/RemoteSettings.h"
 #include "sharing/core/PendingSignIn.h"
 #include "sharing/facebook/FacebookService.h"
 #include "sharing/tests/ServiceMock.h"
 #include "sharing/tests/UploadServiceMock.h"
+#include "tests/IsolatedRun.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,22 @@ TEST(FacebookKeyring, TheWebViewsSignInIsStoredInTheKeyring)
         GTEST_SKIP() << "no display for the web view";
     sharing_test::expectPassesWithAKeyring(
         "FacebookTest.TheWebViewSignsInFromTheLoginPagesRedirectWithItsOwnStateOnlyAndEndsWithItsWindow");
+}
+
+TEST_F(FacebookTest, TheWebViewsLibrariesStayLoadedAfterTheToolkitShutsDown)
+{
+    // The framework opens WebKitGTK in this process for a browser and closes it when the GUI shuts
+    // down, while threads its initialisers started still run its code: it must stay mapped.
+    if (tarvelion::test::rerunIsolated(tarvelion::test::Isolation {}))
+        return;
+    core::Ref<FacebookService> service(new FacebookService(configuration));
+    {
+        FacebookWebBrowser browser(service->getToken());
+        ASSERT_TRUE(platform::isLibraryLoaded("libwebkit2gtk-4.0.so"));
+    }
+    service = nullptr;
+    juce::DeletedAtShutdown::deleteAll(); // what the GUI's shutdown does
+    EXPECT_TRUE(platform::isLibraryLoaded("libwebkit2gtk-4.0.so"));
 }
 
 TEST_F(FacebookTest, ClosingTheBrowserEndsTheWaitingUpload)
