@@ -83,8 +83,10 @@ struct Isolation
     std::string label = "1";
     /** gtest's brief output (failures and the summary only). */
     bool brief = false;
-    /** The child is killed past this time; a guard against a hang only. */
-    std::chrono::seconds timeLimit { 600 };
+    /** The child is killed past this time; a guard against a hang only, so it lies beyond what a
+        slow test takes on a loaded two-core machine (a look run's child took over 600 s there)
+        and within the display runs' time-out of tests/launch-test (1,650 s), which stops the run. */
+    std::chrono::seconds timeLimit { 1500 };
     /** remote/tests/in-private-network, for the private networks. */
     std::string privateNetworkScript;
 };

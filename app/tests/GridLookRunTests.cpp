@@ -396,13 +396,14 @@ TEST_F(GridLookRun, AQueuedPadIsFramedApartFromThePlayingPadBesideIt)
     ASSERT_TRUE(playing && queued && playing->width == queued->width && playing->height == queued->height);
     ASSERT_TRUE(play("padloopC1L1"));
     // Starts wait for the next 32 beats' boundary (16 s at 120 BPM) from here on; the second pad is
-    // pressed early in a 32 beats' span, so that its start waits long enough to be read.
+    // pressed in the first beats of a 32 beats' span, so that its start waits long enough (at
+    // least 14 s) to be read a few times on a loaded machine, where a reading takes seconds.
     evaluateInSkin("dispatchRealControl('fam(Session)[0x1].QuantizeValue', 32)");
     std::string beat;
     ASSERT_TRUE(waitFor(
         [&] {
             beat = evaluateInSkin("getIntegerControlState('fam(BeatClock)[0x1].Beat')");
-            return std::atoi(beat.c_str()) % 32 < 16;
+            return std::atoi(beat.c_str()) % 32 < 4;
         },
         60000))
         << "the clock at beat " << beat;

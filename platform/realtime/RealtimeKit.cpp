@@ -215,7 +215,9 @@ RealtimeKit::Outcome RealtimeKit::makeThreadRealtime([[maybe_unused]] int thread
         outcome.priority = param.sched_priority;
     }
     outcome.granted = outcome.problem.isEmpty() && (outcome.policy == SCHED_RR || outcome.policy == SCHED_FIFO);
-    if (outcome.problem.isEmpty() && !outcome.granted)
+    if (outcome.problem.isEmpty() && policy < 0)
+        outcome.problem = "the thread ended before its policy could be read";
+    else if (outcome.problem.isEmpty() && !outcome.granted)
         outcome.problem = "the real-time service answered but the thread runs at the normal policy";
 #endif
     return outcome;

@@ -382,6 +382,12 @@ TEST(RealtimeBroker, TheAudioThreadAndItsWorkersRunRealTimeThroughTheService)
                           pool.run(3, job);
                           return seen[0].policy == SCHED_RR && seen[1].policy == SCHED_RR && seen[2].policy == SCHED_RR;
                       });
+        // The workers stay until the broker has said what it granted them: it reads a thread's
+        // policy and name after the service's answer, which on a loaded machine comes late.
+        realtimeKitPollUntil([&] {
+            const auto text = log.text();
+            return text.contains("RtkitTest1 (") && text.contains("RtkitTest2 (");
+        });
     });
     tarvelion::test::ThreadJoiner joiner(caller);
     caller.join();
