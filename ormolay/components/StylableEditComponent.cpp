@@ -87,6 +87,9 @@ juce::TextEditor& StylableEditComponent::getEditor()
         return *editor;
     editor = std::make_unique<Field>(*this);
     auto& field = *editor;
+    // A child before it takes its text: the editor colours what is inserted by the look it finds
+    // then, which is this edit's.
+    addChildComponent(field);
     field.setMultiLine(multiLine, true);
     if (fontSet)
         field.setFont(font);
@@ -95,6 +98,7 @@ juce::TextEditor& StylableEditComponent::getEditor()
         field.setTextToShowWhenEmpty(textWhenEmpty, textWhenEmptyColour);
     if (inputFilter != nullptr)
         field.setInputFilter(inputFilter.get(), false);
+    field.setBounds(getLocalBounds());
     field.juce::TextEditor::setText(text, false);
     if (selectAllWhenMade)
         field.selectAll();
@@ -103,8 +107,7 @@ juce::TextEditor& StylableEditComponent::getEditor()
     for (auto* listener : listeners)
         field.addListener(listener);
     field.addMouseListener(this, false);
-    field.setBounds(getLocalBounds());
-    addAndMakeVisible(field);
+    field.setVisible(true);
     // From now on the editor alone takes the focus (a grab of this edit's reaches it, as its only
     // focusable child), so that a traversal meets one stop, not the edit and then its editor.
     const bool focused = hasKeyboardFocus(false);

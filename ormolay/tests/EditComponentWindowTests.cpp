@@ -26,6 +26,7 @@ const char* const editSkin = R"(<application><head><style>
   <box width="120px" height="50px" background-color="ff404040" border-color="ffffffff"/>
   <inside width="100px" height="30px" background-color="ffff8000" color="ff000000" font-height="14px"/>
   <pane y="200px" width="400px" height="60px" visible="false"/>
+  <late inherit-from="field" color="ffff0000"/>
 </style></head>
 <body class="page">
   <edit id="tempo" class="field" onValueChangedControlAddressOut="real">
@@ -34,7 +35,7 @@ const char* const editSkin = R"(<application><head><style>
   <edit id="notes" class="notes"><param name="setMultiLine" value="true"/></edit>
   <edit id="pop" class="pop">text<popover class="box"><block id="inside" class="inside">hi</block></popover></edit>
   <block id="pane" class="pane">
-    <edit id="later" class="field" onValueChangedControlAddressOut="real">
+    <edit id="later" class="late" onValueChangedControlAddressOut="real">
       <param name="formater" value="BpmFormater"/><param name="numberOfDecimalPlaces" value="1"/>
     </edit>
   </block>
@@ -158,6 +159,16 @@ TEST_F(EditComponentWindowTest, AnEditInAHiddenPaneHasNoEditorUntilThePaneShowsT
     EXPECT_EQ(editor.getBounds(), later->getLocalBounds());
     EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 18.0f);
     EXPECT_EQ(&editor.getLookAndFeel(), later->getStyleLookAndFeel());
+    // The text it held is drawn in the style's colour, not the framework's.
+    const auto shot = later->createComponentSnapshot(later->getLocalBounds());
+    int red = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            const auto pixel = shot.getPixelAt(x, y);
+            red += pixel.getRed() > 200 && pixel.getGreen() < 100 && pixel.getBlue() < 100 ? 1 : 0;
+        }
+    EXPECT_GE(red, 15);
     recorder.takeReceived();
     ASSERT_TRUE(focus(*later));
     tarvelion::test::runXdotool({ "type", "--delay", "30", "5x" });
