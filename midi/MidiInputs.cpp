@@ -308,6 +308,7 @@ MidiInputs::MidiInputs() : inputsPin(mapping::addOutput<mapping::StringArrayPin>
 
 MidiInputs::~MidiInputs()
 {
+    deviceWatch.reset();
     scanTimer.stopTimer();
     cancelPendingUpdate();
     realtime::SharedInstance<MidiInputs>::forget(this);
@@ -317,7 +318,17 @@ void MidiInputs::startScanning(bool openAll)
 {
     openAllDevices = openAll;
     refreshInputs();
-    scanTimer.startTimer(500);
+    auto& backend = platform::midi::getBackend();
+    if (watchedBackend != &backend || (deviceWatch == nullptr && !scanTimer.isTimerRunning()))
+    {
+        deviceWatch.reset();
+        watchedBackend = &backend;
+        deviceWatch = backend.watchDevices([this] { refreshInputs(); });
+    }
+    if (deviceWatch != nullptr)
+        scanTimer.stopTimer();
+    else if (!scanTimer.isTimerRunning())
+        scanTimer.startTimer(500);
 }
 
 void MidiInputs::addKeptInput(const juce::String& name) { keptNames.add(name); }

@@ -118,8 +118,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiIn)
 };
 
-/** The program's MIDI inputs: follows the devices the system lists (polled every 500 ms, on the
-    message thread's relay ticks, which run anyway), keeps one MidiIn per input it has taken on,
+/** The program's MIDI inputs: follows the devices the system lists (told of each change by the
+    backend's watch, or, from a backend that cannot tell, polled every 500 ms on the message
+    thread's relay ticks), keeps one MidiIn per input it has taken on,
     publishes their names on "midiInputs", and routes each event to the consumers that asked for its
     input. One per process; message thread, except the routing. */
 class MidiInputs : public mapping::Chip, private juce::AsyncUpdater
@@ -165,9 +166,12 @@ public:
     void inputChanged(mapping::ChipPin*) override {}
     mapping::StringArrayPin* getInputsPin() const noexcept { return inputsPin; }
 
-    /** Refreshes now, then every 500 ms. A refresh also retries the start of every input whose
-        start failed and that was not closed since, and publishes the names when one opens. */
+    /** Refreshes now, then whenever the backend's watch tells of a change (every 500 ms when the
+        backend has no watch). A refresh also retries the start of every input whose start failed
+        and that was not closed since, and publishes the names when one opens. */
     void startScanning(bool openAllDevices);
+    /** Whether the devices are polled (the backend in use has no watch). */
+    bool isPollingDevices() const { return scanTimer.isTimerRunning(); }
     /** Kept patterns: such inputs exist without a device and are never dropped (next refresh). */
     void addKeptInput(const juce::String& name);
     /** Excluded patterns: such devices are not taken on by themselves. */
@@ -211,6 +215,9 @@ private:
     juce::StringArray keptNames, excludedNames;
     bool openAllDevices = true;
     realtime::TickTimer scanTimer { [this] { refreshInputs(); } };
+    // The watch of the backend it was made from (a test may set another backend).
+    std::unique_ptr<platform::midi::DeviceWatch> deviceWatch;
+    platform::midi::Backend* watchedBackend = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiInputs)
 };

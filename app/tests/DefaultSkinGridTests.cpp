@@ -13,6 +13,7 @@
 #include "midi/MidiSetup.h"
 #include "ormolay/components/LayoutComponent.h"
 #include "ormolay/components/StylableCalloutBox.h"
+#include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "remote/ykm/Module.h"
@@ -176,9 +177,9 @@ TEST_F(DefaultSkinGrid, ATenColumnPackShowsItsTenthColumnBoundToItsOwnPads)
     // The new-pack dialog asks the engine for a pack of ten columns; its grid size comes back.
     auto* name = component("newGridName");
     ASSERT_NE(name, nullptr);
-    auto* nameEditor = dynamic_cast<juce::TextEditor*>(name->getStylableComponent());
-    ASSERT_NE(nameEditor, nullptr);
-    nameEditor->setText("Ten");
+    auto* nameEdit = dynamic_cast<ormolay::StylableEditComponent*>(name->getStylableComponent());
+    ASSERT_NE(nameEdit, nullptr);
+    nameEdit->getEditor().setText("Ten");
     run("setNewGridEditorSize(10, 10); setComponentsVisibility('fullScreenDialog', true)");
     ASSERT_TRUE(waitFor("getComponent('fullScreenDialog').visible === true"));
     controls.takeReceived();

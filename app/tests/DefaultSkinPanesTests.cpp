@@ -4,6 +4,7 @@
 #include "app/tests/skin/DefaultSkinFixture.h"
 #include "control/ControlAction.h"
 #include "ormolay/components/LayoutComponent.h"
+#include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/components/StylableProgressComponent.h"
 #include "ormolay/touchbar/TouchbarItems.h"
@@ -265,9 +266,9 @@ TEST_P(DefaultSkinPanesEdition, TheNewPackDialogKeepsItsCountsInRangeAndSendsThe
     // The name as the user types it into the editor.
     auto* name = component("newGridName");
     ASSERT_NE(name, nullptr);
-    auto* nameEditor = dynamic_cast<juce::TextEditor*>(name->getStylableComponent());
-    ASSERT_NE(nameEditor, nullptr);
-    nameEditor->setText("abc");
+    auto* nameEdit = dynamic_cast<ormolay::StylableEditComponent*>(name->getStylableComponent());
+    ASSERT_NE(nameEdit, nullptr);
+    nameEdit->getEditor().setText("abc");
     run("setNewGridEditorSize(8, 8); setComponentsVisibility('fullScreenDialog', true)");
     ASSERT_TRUE(waitFor("getComponent('fullScreenDialog').visible === true"));
     controls.takeReceived();

@@ -11,6 +11,7 @@
 #include "engine/program/ProcessWideObjects.h"
 #include "engine/session/Session.h"
 #include "foundation/realtime/AudioWorkerPool.h"
+#include "platform/midi/SequencerWatch.h"
 #include "remote/tests/RemoteTestSupport.h"
 #include "samples/Collection.h"
 #include "settings/TarvelionSettingsProvider.h"
@@ -434,8 +435,11 @@ protected:
 TEST_F(ProgramRun, OpensItsWindowAndItsLibraryAndQuitsOnSigterm)
 {
     start();
-    // The idle file watcher holds the program's only inotify instance.
-    EXPECT_EQ(runAndRead("find /proc/" + std::to_string(pid) + "/fd -lname 'anon_inode:inotify' | wc -l"), "1\n");
+    // The idle file watcher holds the program's only inotify instance; without a sequencer the MIDI
+    // device watch holds another while it waits for the sequencer's device file.
+    const bool sequencer = ::access(platform::midi::sequencerDevicePath, R_OK | W_OK) == 0;
+    EXPECT_EQ(runAndRead("find /proc/" + std::to_string(pid) + "/fd -lname 'anon_inode:inotify' | wc -l"),
+              sequencer ? "1\n" : "2\n");
     // The failure log is open from the start, in the program's data folder.
     EXPECT_EQ(::access((dataFolder + "/tarvelion/tarvelion.log").c_str(), F_OK), 0);
     // The engine's start-up made the crash folder beside it.

@@ -324,7 +324,12 @@ public:
     int getMixerChannel() const;
     void setDrumMixerChannel(int channel);
     /** The drumming grid's report of the channel a drumming pad is routed to now. */
-    void noteRoutedChannel(int channel) { mixerChannel.store(channel); }
+    /** The drum pad's column changed: its colour state follows the new column's (message thread). */
+    void noteRoutedChannel(int channel)
+    {
+        mixerChannel.store(channel);
+        publishPadStates(false);
+    }
 
     // Envelope and play region (normalised to the media).
     void setStartPosition(double value);

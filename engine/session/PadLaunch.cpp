@@ -188,8 +188,12 @@ void Pad::applyBeatPulse(bool on, bool force)
         stateFlag = false;
     if (force)
         stateFlag = on;
-    if (stateFlag != before)
-        publishLogic(stateId, stateFlag);
+    // The pulse changes what the pad shows only through State: the pads it leaves as they were
+    // (every resting pad, most of a pack at rest) have nothing new to publish, and their state and
+    // colour were published where those changed.
+    if (stateFlag == before)
+        return;
+    publishLogic(stateId, stateFlag);
     publishPadStates(false);
 }
 

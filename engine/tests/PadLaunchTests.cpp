@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -292,6 +293,58 @@ TEST_P(PadLaunch, InExclusiveModeOneTheColumnsPlayingPadStopsByTheBoundaryTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceBlocks, PadLaunch, ::testing::Values(512, 300));
+
+TEST(PadLaunchStates, TheBeatPulsePublishesNothingForARestingPadAndItsColourStillFollowsItsColumn)
+{
+    PadStateLog log(6, 1); // outlives the rig's delivery thread, on every way out
+    LaunchRig rig(512);
+    rig.centre.addStateChangeListener(log);
+    auto& pad = rig.loopPad(0, 0);
+    rig.centre.setMainControllable(&pad);
+    rig.centre.finishStartUpRegistration();
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !rig.centre.isRegistering(); }));
+    // The clock runs, so that a press waits for its beat.
+    rig.startClock();
+    rig.renderTo(rig.blockAtOrBefore(4800));
+    tarvelion::test::pump(50);
+    log.take();
+    const auto shownStates = [&] {
+        std::vector<std::pair<int, int>> states;
+        for (const auto& entry : log.take())
+            if (entry.first == Pad::padStateId || entry.first == Pad::padColorStateId || entry.first == Pad::stateId)
+                states.push_back(entry);
+        return states;
+    };
+
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        rig.session->setBeatPulse(true);
+        rig.session->setBeatPulse(false);
+    }
+    tarvelion::test::pump(50);
+    EXPECT_TRUE(shownStates().empty()) << "loaded, resting: the pulse changes nothing it shows";
+
+    // A change of what it shows still comes: its column's colour, and a press.
+    rig.session->getMixerChannel(0)->setColorIdInput(5);
+    const auto colour = std::make_pair((int) Pad::padColorStateId, pad.getPadColorState());
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        const auto states = shownStates();
+        return std::find(states.begin(), states.end(), colour) != states.end();
+    }));
+    pad.play(true);
+    for (int beat = 0; beat < 2; ++beat)
+    {
+        rig.session->setBeatPulse(true);
+        rig.session->setBeatPulse(false);
+    }
+    tarvelion::test::pump(50);
+    std::vector<int> padStates;
+    for (const auto& [id, value] : shownStates())
+        if (id == Pad::padStateId)
+            padStates.push_back(value);
+    // Pressed (published as it is), then blinking with the pulse while the start waits for its beat.
+    EXPECT_EQ(padStates, (std::vector<int> { 1, 2, 1, 2, 1 }));
+}
 
 TEST(PadLaunchStates, TheLaunchIsPublishedFromTheMessageThreadInOrderAndPadStateBlinksWhileItWaits)
 {

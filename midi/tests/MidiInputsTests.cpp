@@ -152,7 +152,7 @@ TEST_F(MidiInputsTest, AnUnpluggedDeviceLeavesTheNamesAndItsRoutesWithinAPoll)
     backend.unplug("Keys");
     const auto unplugged = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return inputs().getInputsPin()->getValue().isEmpty(); }, 2000));
-    EXPECT_LE(juce::Time::getMillisecondCounter() - unplugged, 1000u) << "one poll of 500 ms, with slack";
+    EXPECT_LE(juce::Time::getMillisecondCounter() - unplugged, 1000u) << "told at once, with slack";
     EXPECT_TRUE(inputs().getInputNames().isEmpty());
     EXPECT_EQ(inputs().getInput("Keys"), nullptr);
     EXPECT_EQ(inputs().getRouting().getNumRoutes(old.get()), 0);
@@ -170,6 +170,36 @@ TEST_F(MidiInputsTest, AnUnpluggedDeviceLeavesTheNamesAndItsRoutesWithinAPoll)
     ASSERT_TRUE(backend.waitUntilDelivered());
     EXPECT_EQ(consumer.received().size(), 1u);
     inputs().removeCallback("Keys", &consumer);
+}
+
+TEST_F(MidiInputsTest, ADeviceThatComesOrGoesIsNoticedByTheWatchOrElseByThePoll)
+{
+    struct Case
+    {
+        bool watchable;
+        const char* name;
+    };
+    for (const auto& c : { Case { true, "watched" }, Case { false, "polled" } })
+    {
+        SCOPED_TRACE(c.name);
+        backend.setWatchable(c.watchable);
+        backend.addInput("Keys", 20);
+        inputs().startScanning(true);
+        EXPECT_EQ(inputs().isPollingDevices(), !c.watchable);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return inputs().getInputsPin()->getValue().contains("Keys"); }));
+
+        backend.addInput("Pads", 21);
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return inputs().getInputsPin()->getValue().contains("Pads"); }));
+        EXPECT_EQ(inputs().getInputNames(), juce::StringArray({ "Keys", "Pads" }));
+        backend.unplug("Keys");
+        ASSERT_TRUE(tarvelion::test::pumpUntil(
+            [&] { return inputs().getInputsPin()->getValue() == juce::StringArray("Pads"); }));
+        EXPECT_EQ(inputs().getInput("Keys"), nullptr);
+
+        backend.unplug("Pads");
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return inputs().getInputNames().isEmpty(); }));
+        midi::MidiInputs::deleteInstance();
+    }
 }
 
 TEST_F(MidiInputsTest, KeptAndExcludedInputs)

@@ -223,9 +223,8 @@ DeveloperConsole::DeveloperConsole()
     setComponentID("DeveloperConsole");
     setOpaque(true);
     setBounds(50, 50, 500, 400);
-    // Another thread may ask first; the widgets then wait for the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        views();
+    // The widgets wait until the console first comes on screen or is asked for one: its three text
+    // editors would make the framework watch the pointer all the while nobody sees them.
 }
 
 DeveloperConsole::~DeveloperConsole()
@@ -390,8 +389,10 @@ void DeveloperConsole::handleMessage(const plinth::MessageListener::Message& mes
 
 void DeveloperConsole::visibilityChanged()
 {
-    if (isShowing())
-        showUnshownLines();
+    if (!isShowing())
+        return;
+    views();
+    showUnshownLines();
 }
 
 void DeveloperConsole::parentHierarchyChanged() { visibilityChanged(); }
@@ -400,7 +401,8 @@ void DeveloperConsole::clearView()
 {
     unshownLines.clear();
     shownLines.clear();
-    views().logView.clear();
+    if (widgets != nullptr)
+        widgets->logView.clear();
 }
 
 void DeveloperConsole::setShowOnLog(bool shouldShow) { showOnLog = shouldShow; }
@@ -444,7 +446,17 @@ void DeveloperConsole::clear()
 }
 
 // Opaque: the widgets cover it, and whatever they leave is black.
-void DeveloperConsole::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
+void DeveloperConsole::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+    // On screen through a container that came on screen, which tells no descendant: the widgets
+    // made here are painted in the same pass (the children follow).
+    if (widgets == nullptr)
+    {
+        views();
+        showUnshownLines();
+    }
+}
 
 void DeveloperConsole::resized()
 {

@@ -84,7 +84,8 @@ private:
     script output, 2 light blue: script-debugger notices, 3 orange: warnings, 4 red: errors; any
     other level light grey), a command line that runs scripts, and a toolbar (clear, reload the
     skin, keep the log through reloads, search). One process-wide console, shown as the developer
-    window's "Console" tab; it collects lines whether or not it is on screen.
+    window's "Console" tab; it collects lines whether or not it is on screen, and makes its widgets
+    only when it first comes on screen or one is asked for.
 
     log may be called from any thread. The console also keeps every line's text and level in call
     order, readable from any thread (getLines). Everything else is for the message thread. */
@@ -160,7 +161,8 @@ private:
     DeveloperConsole();
 
     struct Views;
-    /** The widgets, made on the message thread the first time they are needed. */
+    /** The widgets, made on the message thread the first time they are needed (shown, or asked
+        for through the getters). */
     Views& views();
     /** Queues the line for the log view, which takes the queued lines soon after (in one batch)
         while the console is on screen, else when it comes on screen or is asked for (getLogView). */

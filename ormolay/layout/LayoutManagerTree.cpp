@@ -4,6 +4,7 @@
 #include "control/ControlCenter.h"
 #include "foundation/core/DocumentReader.h"
 
+#include "ormolay/components/StylableEditComponent.h"
 #include "ormolay/components/StylableImageButtonComponent.h"
 #include "ormolay/layout/DeveloperConsole.h"
 #include "ormolay/layout/SkinElements.h"
@@ -222,6 +223,8 @@ void LayoutManager::setUpComponent(LayoutComponent& component, const juce::XmlEl
             slider->addListener(guiActionManager);
         else if (auto* editor = dynamic_cast<juce::TextEditor*>(widget))
             editor->addListener(guiActionManager);
+        else if (auto* edit = dynamic_cast<StylableEditComponent*>(widget))
+            edit->addListener(guiActionManager);
         const auto& bindings = component.getEventBindings();
         if (bindings.onResized.isNotEmpty() || bindings.onVisibilityChanged.isNotEmpty())
             component.addComponentListener(guiActionManager);

@@ -18,6 +18,17 @@ LayoutComponent* holderOf(juce::Component* widget)
     return widget != nullptr ? dynamic_cast<LayoutComponent*>(widget->getParentComponent()) : nullptr;
 }
 
+/** The holder of an editor: its parent, or its parent's when the editor is a widget's part (the
+    skin's edit makes its editor as a child of its own). */
+LayoutComponent* holderOfEditor(juce::TextEditor& editor)
+{
+    if (auto* holder = holderOf(&editor))
+        return holder;
+    if (dynamic_cast<ComponentAdditionalBehaviour*>(editor.getParentComponent()) != nullptr)
+        return holderOf(editor.getParentComponent());
+    return nullptr;
+}
+
 juce::String handlerText(const TemplatedString& text) { return text.getText(); }
 
 // The ";"-separated address texts of a list, double quotes grouping.
@@ -289,9 +300,7 @@ void GuiActionManager::sendEditorText(LayoutComponent& holder)
 
 void GuiActionManager::textEditorTextChanged(juce::TextEditor& editor)
 {
-    auto* holder = holderOf(&editor);
-    if (holder == nullptr && dynamic_cast<ComponentAdditionalBehaviour*>(editor.getParentComponent()) != nullptr)
-        holder = holderOf(editor.getParentComponent());
+    auto* holder = holderOfEditor(editor);
     if (holder == nullptr)
         return;
     queueHandler(holder->getEventBindings().onValueChanged, { editor.getText() }, "textEditorTextChanged");
@@ -300,7 +309,7 @@ void GuiActionManager::textEditorTextChanged(juce::TextEditor& editor)
 
 void GuiActionManager::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
-    auto* holder = holderOf(&editor);
+    auto* holder = holderOfEditor(editor);
     if (holder == nullptr)
         return;
     queueSubmitLike(holder->getEventBindings().onSubmit, editor.getText(), "textEditorReturnKeyPressed");
@@ -310,7 +319,7 @@ void GuiActionManager::textEditorReturnKeyPressed(juce::TextEditor& editor)
 
 void GuiActionManager::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 {
-    if (auto* holder = holderOf(&editor))
+    if (auto* holder = holderOfEditor(editor))
         queueSubmitLike(holder->getEventBindings().onEscape, editor.getText(), "textEditorEscapeKeyPressed");
 }
 

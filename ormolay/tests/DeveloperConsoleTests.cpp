@@ -88,6 +88,21 @@ TEST_F(DeveloperConsoleTest, LinesFromAnotherThreadKeepTheirOrderBehindTheMessag
     EXPECT_EQ(lines, (std::vector<std::string> { "1 pool 1", "3 pool 2", "0 main" }));
 }
 
+TEST_F(DeveloperConsoleTest, OffScreenItMakesNoWidgetsUntilOneIsAskedForAndThenShowsTheLinesLoggedMeanwhile)
+{
+    // Its text editors would have the desktop poll the pointer while nobody sees the console.
+    ASSERT_FALSE(console.isShowing());
+    console.log("early", 0);
+    std::thread worker([this] { console.log("from a worker", 1); });
+    tarvelion::test::ThreadJoiner joiner(worker);
+    worker.join();
+    ASSERT_TRUE(pumpUntil([&] { return console.getLines().size() == 2; }));
+    settle();
+    EXPECT_EQ(console.getNumChildComponents(), 0);
+    EXPECT_EQ(logText(), "early\nfrom a worker\n");
+    EXPECT_EQ(console.getNumChildComponents(), 3) << "toolbar, log view and command line";
+}
+
 TEST_F(DeveloperConsoleTest, ManyLinesReachTheViewInBatchesAndItKeepsTheNewest)
 {
     // Inserted one at a time, each line laid the whole text out again: a skin load that logged a

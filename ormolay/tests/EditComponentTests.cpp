@@ -46,12 +46,12 @@ TEST(EditComponentTest, TheTempoFilterKeepsANumberAndReadsTheCommaAsAPoint)
     // The editor applies it to what is inserted, not to the element's own text.
     EditInTest e(R"(<param name="formater" value="BpmFormater"/>)");
     EXPECT_EQ(e.edit.getText(), "start");
-    e.edit.juce::TextEditor::setText({}, false);
-    e.edit.insertTextAtCaret("128,5bpm");
+    e.edit.getEditor().setText({}, false);
+    e.edit.getEditor().insertTextAtCaret("128,5bpm");
     EXPECT_EQ(e.edit.getText(), "128.5");
     EditInTest other(R"(<param name="formater" value="Other"/>)");
-    other.edit.juce::TextEditor::setText({}, false);
-    other.edit.insertTextAtCaret("128,5bpm");
+    other.edit.getEditor().setText({}, false);
+    other.edit.getEditor().insertTextAtCaret("128,5bpm");
     EXPECT_EQ(other.edit.getText(), "128,5bpm");
 }
 
@@ -96,11 +96,12 @@ TEST(EditComponentTest, ControlValuesSetTheTextQuietlyAndLogicValuesSelect)
     e.edit.addListener(&changes);
     e.edit.setControlValue({}, ControlValue::string("hello"));
     EXPECT_EQ(e.edit.getText(), "hello");
+    auto& editor = e.edit.getEditor();
     e.edit.setControlValue({}, ControlValue::logic(true));
-    EXPECT_EQ(e.edit.getHighlightedRegion(), juce::Range<int>(0, 5));
+    EXPECT_EQ(editor.getHighlightedRegion(), juce::Range<int>(0, 5));
     e.edit.setControlValue({}, ControlValue::logic(false));
-    EXPECT_TRUE(e.edit.getHighlightedRegion().isEmpty());
-    EXPECT_EQ(e.edit.getCaretPosition(), 5);
+    EXPECT_TRUE(editor.getHighlightedRegion().isEmpty());
+    EXPECT_EQ(editor.getCaretPosition(), 5);
     for (const auto& ignored : { ControlValue::integer(4), ControlValue::normal(0.5), ControlValue::trigger() })
         e.edit.setControlValue({}, ignored);
     EXPECT_EQ(e.edit.getText(), "hello");
@@ -138,7 +139,7 @@ TEST(EditComponentTest, ReturnAddsANewlineOnlyInMultiLineModeAndWithAModifierWhe
     for (const auto& c : cases)
     {
         EditInTest e(c.params);
-        e.edit.keyPressed(*c.key);
+        e.edit.getEditor().keyPressed(*c.key);
         EXPECT_EQ(e.edit.getText(), c.text) << c.params << " " << c.key->getTextDescription();
     }
 }
@@ -167,14 +168,15 @@ TEST(EditComponentTest, TheStyleGivesTheColoursAndTheFontHeightFollowsItsUnit)
     for (const int height : { 40, 24 })
     {
         e.edit.setSize(100, height);
-        EXPECT_FLOAT_EQ(e.edit.getFont().getHeight(), height / 2.0f) << height;
+        EXPECT_FLOAT_EQ(e.edit.getEditor().getFont().getHeight(), height / 2.0f) << height;
     }
     // Pixels: at once, and again after each resize; a new style makes a new look.
     e.edit.applyStyle(editStyle(R"(font-height="18px")"), nullptr, false);
     EXPECT_NE(e.edit.getStyleLookAndFeel(), look);
-    EXPECT_FLOAT_EQ(e.edit.getFont().getHeight(), 18.0f);
+    EXPECT_FLOAT_EQ(e.edit.getEditor().getFont().getHeight(), 18.0f);
     e.edit.setSize(100, 60);
-    EXPECT_FLOAT_EQ(e.edit.getFont().getHeight(), 18.0f);
+    EXPECT_FLOAT_EQ(e.edit.getEditor().getFont().getHeight(), 18.0f);
+    EXPECT_EQ(&e.edit.getEditor().getLookAndFeel(), e.edit.getStyleLookAndFeel());
     EXPECT_EQ(e.edit.getStyleLookAndFeel()->findColour(juce::TextEditor::outlineColourId).getARGB(), 0x00000000u);
 }
 
@@ -182,11 +184,11 @@ TEST(EditComponentTest, ThePlaceholderTextTakesTheBorderColour)
 {
     EditInTest e(R"(<param name="textToShowWhenEmpty" value="Tempo"/><param name="setMultiLine" value="true"/>)",
                  editStyle(R"(border-color="ff336699")"));
-    EXPECT_EQ(e.edit.getTextToShowWhenEmpty(), "Tempo");
-    EXPECT_TRUE(e.edit.isMultiLine());
+    EXPECT_EQ(e.edit.getEditor().getTextToShowWhenEmpty(), "Tempo");
+    EXPECT_TRUE(e.edit.getEditor().isMultiLine());
     EXPECT_TRUE(e.edit.needsModifierForNewline());
     // The placeholder's colour is drawn when the editor is empty: paint it and look.
-    e.edit.juce::TextEditor::setText({}, false);
+    e.edit.getEditor().setText({}, false);
     e.edit.setBounds(0, 0, 120, 30);
     juce::Image image(juce::Image::ARGB, 120, 30, true);
     {

@@ -25,6 +25,8 @@ const char* const editSkin = R"(<application><head><style>
   <pop inherit-from="field" y="150px"/>
   <box width="120px" height="50px" background-color="ff404040" border-color="ffffffff"/>
   <inside width="100px" height="30px" background-color="ffff8000" color="ff000000" font-height="14px"/>
+  <pane y="200px" width="400px" height="60px" visible="false"/>
+  <late inherit-from="field" color="ffff0000"/>
 </style></head>
 <body class="page">
   <edit id="tempo" class="field" onValueChangedControlAddressOut="real">
@@ -32,6 +34,11 @@ const char* const editSkin = R"(<application><head><style>
   </edit>
   <edit id="notes" class="notes"><param name="setMultiLine" value="true"/></edit>
   <edit id="pop" class="pop">text<popover class="box"><block id="inside" class="inside">hi</block></popover></edit>
+  <block id="pane" class="pane">
+    <edit id="later" class="late" onValueChangedControlAddressOut="real">
+      <param name="formater" value="BpmFormater"/><param name="numberOfDecimalPlaces" value="1"/>
+    </edit>
+  </block>
 </body></application>)";
 
 class EditComponentWindowTest : public test::ConsoleFixture
@@ -102,7 +109,7 @@ TEST_F(EditComponentWindowTest, TypedTempoTextIsFilteredAndSentAsARealNumber)
     auto* tempo = edit("tempo");
     ASSERT_NE(tempo, nullptr);
     ASSERT_TRUE(focus(*tempo));
-    EXPECT_FLOAT_EQ(tempo->getFont().getHeight(), 18.0f); // 60 % of 30 px
+    EXPECT_FLOAT_EQ(tempo->getEditor().getFont().getHeight(), 18.0f); // 60 % of 30 px
     tarvelion::test::runXdotool({ "type", "--delay", "30", "128,5bpm" });
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return tempo->getText() == "128.5"; }))
         << tempo->getText().toStdString();
@@ -113,6 +120,64 @@ TEST_F(EditComponentWindowTest, TypedTempoTextIsFilteredAndSentAsARealNumber)
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
         received += recorder.takeReceived();
         return received.find("SetReal(128.5)") != std::string::npos;
+    })) << received;
+}
+
+/** The framework's text editors under the component. */
+static int textEditorsIn(juce::Component& component)
+{
+    int count = dynamic_cast<juce::TextEditor*>(&component) != nullptr ? 1 : 0;
+    for (auto* child : component.getChildren())
+        count += textEditorsIn(*child);
+    return count;
+}
+
+TEST_F(EditComponentWindowTest, AnEditInAHiddenPaneHasNoEditorUntilThePaneShowsThenTypesAndSends)
+{
+    auto* later = edit("later");
+    auto* pane = test::findLayoutComponent(*manager, "pane");
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_FALSE(pane->isVisible());
+    tarvelion::test::pump(100); // painted at rest
+    EXPECT_FALSE(later->hasEditor());
+    EXPECT_EQ(textEditorsIn(*pane), 0);
+    // Its value and text are held meanwhile, without an editor.
+    later->setControlValue({}, control::ControlValue::real(12.0));
+    EXPECT_EQ(later->getText(), "12.0");
+    EXPECT_EQ(later->getControlValue({}), control::ControlValue::real(12.0));
+    EXPECT_FALSE(later->hasEditor());
+
+    // The pane comes on screen as a skin shows it, which tells the edit nothing: its first paint
+    // makes the editor.
+    juce::String ignored;
+    manager->getGuiActionManager()->runScript("setComponentsVisibility('pane', true)", ignored, "test", 0, true);
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return later->hasEditor(); }));
+    auto& editor = later->getEditor();
+    EXPECT_EQ(editor.getText(), "12.0");
+    EXPECT_TRUE(editor.isShowing());
+    EXPECT_EQ(editor.getBounds(), later->getLocalBounds());
+    EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 18.0f);
+    EXPECT_EQ(&editor.getLookAndFeel(), later->getStyleLookAndFeel());
+    // The text it held is drawn in the style's colour, not the framework's.
+    const auto shot = later->createComponentSnapshot(later->getLocalBounds());
+    int red = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            const auto pixel = shot.getPixelAt(x, y);
+            red += pixel.getRed() > 200 && pixel.getGreen() < 100 && pixel.getBlue() < 100 ? 1 : 0;
+        }
+    EXPECT_GE(red, 15);
+    recorder.takeReceived();
+    ASSERT_TRUE(focus(*later));
+    tarvelion::test::runXdotool({ "type", "--delay", "30", "5x" });
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return later->getText() == "12.05"; }))
+        << later->getText().toStdString();
+    std::string received;
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] {
+        received += recorder.takeReceived();
+        return received.find("SetReal(12.05)") != std::string::npos;
     })) << received;
 }
 

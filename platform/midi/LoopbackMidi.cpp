@@ -1,5 +1,7 @@
 #include "platform/midi/LoopbackMidi.h"
 
+#include "foundation/realtime/AudioToMessageRelay.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -43,6 +45,24 @@ private:
     const juce::MidiDeviceInfo info;
 };
 
+class LoopbackBackend::Watch : public DeviceWatch
+{
+public:
+    Watch(LoopbackBackend& b, std::function<void()> changed) : backend(b), relay(std::move(changed))
+    {
+        const std::lock_guard<std::mutex> l(backend.listLock);
+        backend.watches.push_back(this);
+    }
+    ~Watch() override
+    {
+        const std::lock_guard<std::mutex> l(backend.listLock);
+        backend.watches.erase(std::remove(backend.watches.begin(), backend.watches.end(), this), backend.watches.end());
+    }
+
+    LoopbackBackend& backend;
+    realtime::AudioToMessageRelay::Client relay;
+};
+
 LoopbackBackend::LoopbackBackend() : deliveryThread([this] { deliverLoop(); }) {}
 
 LoopbackBackend::~LoopbackBackend()
@@ -54,6 +74,29 @@ LoopbackBackend::~LoopbackBackend()
     queueChanged.notify_all();
     deliveryThread.join();
     jassert(openInputs.empty());
+    jassert(watches.empty());
+}
+
+void LoopbackBackend::announce()
+{
+    for (auto* watch : watches)
+        watch->relay.request();
+}
+
+void LoopbackBackend::setWatchable(bool w)
+{
+    const std::lock_guard<std::mutex> l(listLock);
+    watchable = w;
+}
+
+std::unique_ptr<DeviceWatch> LoopbackBackend::watchDevices(std::function<void()> changed)
+{
+    {
+        const std::lock_guard<std::mutex> l(listLock);
+        if (!watchable)
+            return nullptr;
+    }
+    return std::make_unique<Watch>(*this, std::move(changed));
 }
 
 juce::String LoopbackBackend::list(std::vector<Listed>& devices, const juce::String& name, int clientId, int port)
@@ -61,6 +104,7 @@ juce::String LoopbackBackend::list(std::vector<Listed>& devices, const juce::Str
     const std::lock_guard<std::mutex> l(listLock);
     const juce::String identifier = juce::String(clientId) + "-" + juce::String(port);
     devices.push_back({ juce::MidiDeviceInfo(name, identifier), ++plugs });
+    announce();
     return identifier;
 }
 
@@ -80,6 +124,7 @@ void LoopbackBackend::unplug(const juce::String& name)
     for (auto* list : { &inputs, &outputs })
         list->erase(std::remove_if(list->begin(), list->end(), [&](const Listed& d) { return d.info.name == name; }),
                     list->end());
+    announce();
 }
 
 void LoopbackBackend::inject(const juce::String& inputName, const juce::MidiMessage& message)

@@ -15,7 +15,8 @@ namespace platform::midi
 /** MIDI devices inside the process, for tests: named inputs and outputs with the identifiers a
     sequencer gives ("client-port"), messages injected into an input and delivered to its open,
     started devices from a thread of the backend's own, what the outputs send captured, and devices
-    unplugged. */
+    unplugged. Its watches hear every device listed or unplugged, as a sequencer's announcements
+    tell; without watching (setWatchable(false)) it stands for a system that cannot tell. */
 class LoopbackBackend : public Backend
 {
 public:
@@ -46,6 +47,10 @@ public:
     std::vector<juce::MidiMessage> getCaptured(const juce::String& outputName) const;
     void clearCaptured();
 
+    /** Whether watchDevices gives watches (true until set otherwise). */
+    void setWatchable(bool watchable);
+
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<InputDevice> openInput(const juce::String& identifier, InputCallback* callback) override;
@@ -54,6 +59,7 @@ public:
 private:
     class Input;
     class Output;
+    class Watch;
     struct Listed
     {
         juce::MidiDeviceInfo info;
@@ -65,10 +71,14 @@ private:
     void deliverLoop();
     void forget(Input* input);
     void capture(const juce::String& name, const juce::MidiMessage& message);
+    /** Under the list lock: each watch asks for its call. */
+    void announce();
 
     mutable std::mutex listLock;
     std::vector<Listed> inputs, outputs;
     int plugs = 0;
+    std::vector<Watch*> watches; // guarded by the list lock
+    bool watchable = true;
 
     // Held while a message is delivered and while an input starts, stops or closes, so that none
     // of them meets a delivery half done.

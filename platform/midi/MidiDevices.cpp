@@ -1,5 +1,7 @@
 #include "platform/midi/MidiDevices.h"
 
+#include "platform/midi/SequencerWatch.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -167,6 +169,11 @@ void OutputDevice::clearAllPendingMessages() { sender->clear(); }
 void OutputDevice::startBackgroundThread() { sender->start(); }
 void OutputDevice::stopBackgroundThread() { sender->stop(); }
 bool OutputDevice::isBackgroundThreadRunning() const { return sender->isRunning(); }
+
+std::unique_ptr<DeviceWatch> JuceBackend::watchDevices(std::function<void()> changed)
+{
+    return watchSequencer(std::move(changed));
+}
 
 juce::Array<juce::MidiDeviceInfo> JuceBackend::getAvailableInputs() { return juce::MidiInput::getAvailableDevices(); }
 

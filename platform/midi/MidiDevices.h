@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 namespace platform::midi
@@ -67,22 +68,41 @@ private:
     JUCE_DECLARE_NON_COPYABLE(OutputDevice)
 };
 
+/** Follows a backend's device lists while it exists (see Backend::watchDevices). */
+class DeviceWatch
+{
+public:
+    virtual ~DeviceWatch() = default;
+};
+
 /** Where the MIDI devices come from: the lists of inputs and outputs, and opening one by its
     identifier (null when it is not listed or cannot be opened). Message thread. */
 class Backend
 {
 public:
     virtual ~Backend() = default;
+    /** A watch that calls changed on the message thread after the lists may have changed (a device
+        came or went; changes close together may give one call), until it is deleted (before the
+        backend). Null when this backend cannot tell: whoever follows the lists then looks again
+        now and then by itself. */
+    virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed)
+    {
+        juce::ignoreUnused(changed);
+        return nullptr;
+    }
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
     virtual std::unique_ptr<InputDevice> openInput(const juce::String& identifier, InputCallback* callback) = 0;
     virtual std::unique_ptr<OutputDevice> openOutput(const juce::String& identifier) = 0;
 };
 
-/** The framework's devices (on Linux the ALSA sequencer, identifiers "client-port"). */
+/** The framework's devices (on Linux the ALSA sequencer, identifiers "client-port"). Its watch
+    hears the sequencer's announcements (SequencerWatch.h) instead of listing the devices again and
+    again. */
 class JuceBackend : public Backend
 {
 public:
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<InputDevice> openInput(const juce::String& identifier, InputCallback* callback) override;

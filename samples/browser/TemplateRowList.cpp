@@ -26,14 +26,27 @@ void rowListColourCombo(juce::ComboBox& combo)
 
 TemplateRowList::TemplateRowList()
     : listBox(std::make_unique<juce::ListBox>(juce::String(), nullptr)),
-      searchBox(std::make_unique<juce::TextEditor>(juce::String())),
       clearButton(std::make_unique<juce::TextButton>("x")), sortCombo(std::make_unique<juce::ComboBox>(juce::String())),
       userFilterCombo(std::make_unique<juce::ComboBox>(juce::String()))
 {
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
-             listBox.get(), searchBox.get(), clearButton.get(), sortCombo.get(), userFilterCombo.get() })
+    for (juce::Component* child : std::initializer_list<juce::Component*> { listBox.get(), clearButton.get(),
+                                                                            sortCombo.get(), userFilterCombo.get() })
         addAndMakeVisible(child);
 
+    rowListColourCombo(*sortCombo);
+    rowListColourCombo(*userFilterCombo);
+
+    sortCombo->addListener(this);
+    userFilterCombo->addListener(this);
+    clearButton->addListener(this);
+    userFilterCombo->setVisible(false);
+}
+
+juce::TextEditor& TemplateRowList::getSearchBox()
+{
+    if (searchBox != nullptr)
+        return *searchBox;
+    searchBox = std::make_unique<juce::TextEditor>(juce::String());
     const juce::Colour base(0xff323232);
     searchBox->setColour(juce::TextEditor::backgroundColourId, base);
     searchBox->setColour(juce::TextEditor::textColourId, juce::Colours::white);
@@ -42,15 +55,18 @@ TemplateRowList::TemplateRowList()
     searchBox->setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff146fe1));
     searchBox->setColour(juce::TextEditor::outlineColourId, base.brighter(0.1f));
     searchBox->setColour(juce::TextEditor::focusedOutlineColourId, base.brighter(0.2f));
-    rowListColourCombo(*sortCombo);
-    rowListColourCombo(*userFilterCombo);
-
-    searchBox->addListener(this);
-    sortCombo->addListener(this);
-    userFilterCombo->addListener(this);
-    clearButton->addListener(this);
     searchBox->setTextToShowWhenEmpty(TRANS("Search"), juce::Colour(0xffd3d3d3));
-    userFilterCombo->setVisible(false);
+    searchBox->addListener(this);
+    // Under the clear button, which sits at its right end.
+    addAndMakeVisible(searchBox.get(), getIndexOfChildComponent(clearButton.get()));
+    layOutSearchBox();
+    return *searchBox;
+}
+
+void TemplateRowList::makeSearchBoxWhenShown()
+{
+    if (showControls && searchBox == nullptr && isShowing())
+        getSearchBox();
 }
 
 TemplateRowList::~TemplateRowList()
@@ -364,7 +380,7 @@ void TemplateRowList::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)
 
 void TemplateRowList::buttonClicked(juce::Button* button)
 {
-    if (button == clearButton.get())
+    if (button == clearButton.get() && searchBox != nullptr)
         searchBox->setText({}, true);
 }
 
@@ -379,21 +395,37 @@ void TemplateRowList::textEditorTextChanged(juce::TextEditor&)
 void TemplateRowList::timerCallback()
 {
     stopTimer();
-    searchTextChanged(searchBox->getText());
+    searchTextChanged(searchBox != nullptr ? searchBox->getText() : juce::String());
 }
 
 void TemplateRowList::handleAsyncUpdate() { listBox->updateContent(); }
 
 void TemplateRowList::visibilityChanged()
 {
+    makeSearchBoxWhenShown();
     if (isShowing())
         triggerAsyncUpdate();
 }
 
 void TemplateRowList::parentHierarchyChanged()
 {
+    makeSearchBoxWhenShown();
     if (isShowing())
         triggerAsyncUpdate();
+}
+
+void TemplateRowList::paint(juce::Graphics&) { makeSearchBoxWhenShown(); }
+
+void TemplateRowList::layOutSearchBox()
+{
+    if (searchBox == nullptr || !showControls)
+        return;
+    int c = getWidth();
+    if (userFilterCombo->isVisible())
+        c -= getUserFilterWidth();
+    if (sortCombo->isVisible())
+        c -= getSortWidth();
+    searchBox->setBounds(0, 0, c, rowListBarHeight);
 }
 
 void TemplateRowList::resized()
@@ -405,7 +437,8 @@ void TemplateRowList::resized()
             c -= getUserFilterWidth();
         if (sortCombo->isVisible())
             c -= getSortWidth();
-        searchBox->setBounds(0, 0, c, rowListBarHeight);
+        makeSearchBoxWhenShown();
+        layOutSearchBox();
         clearButton->setBounds(c - 25, 5, 20, 20);
         if (sortCombo->isVisible())
         {

@@ -38,7 +38,11 @@ public:
     void setShowControls(bool show);
 
     juce::ListBox& getListBox() { return *listBox; }
-    juce::TextEditor& getSearchBox() { return *searchBox; }
+    /** The bar's search box, made here when the list has not made it yet: the list makes it when
+        it first shows its controls (a text editor that exists makes the framework watch the
+        pointer, so a list nobody sees has none). */
+    juce::TextEditor& getSearchBox();
+    bool hasSearchBox() const noexcept { return searchBox != nullptr; }
     juce::TextButton& getClearButton() { return *clearButton; }
     juce::ComboBox& getSortCombo() { return *sortCombo; }
     juce::ComboBox& getUserFilterCombo() { return *userFilterCombo; }
@@ -71,6 +75,8 @@ public:
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted(juce::Component& component) override;
     void resized() override;
+    /** On screen through a container that came on screen: the search box is made then. */
+    void paint(juce::Graphics&) override;
     /** Shown again (a pop-over opened): the rows are refreshed, so that they show the controls'
         values of now. */
     void visibilityChanged() override;
@@ -102,7 +108,7 @@ protected:
 
     std::unique_ptr<juce::ListBox> listBox;
     bool showControls = false;
-    std::unique_ptr<juce::TextEditor> searchBox;
+    std::unique_ptr<juce::TextEditor> searchBox; // made on first show of the controls
     std::unique_ptr<juce::TextButton> clearButton;
     std::unique_ptr<juce::ComboBox> sortCombo;
     std::unique_ptr<juce::ComboBox> userFilterCombo;
@@ -113,6 +119,9 @@ protected:
 
 private:
     std::unique_ptr<ormolay::LayoutComponent> buildRowComponent(bool registerComponents) const;
+    /** Makes the search box once the controls are on screen. */
+    void makeSearchBoxWhenShown();
+    void layOutSearchBox();
     /** A row component for the list box, kept in the rows. */
     ormolay::LayoutComponent* makeRowComponent();
     /** The prototype is registered and hears its controls; the component at the same place in

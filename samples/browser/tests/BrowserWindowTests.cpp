@@ -196,7 +196,10 @@ TEST_F(BrowserWindowTest, SortChoicesOrderTheRowsByNameAndThenByDateDescending)
 
 TEST_F(BrowserWindowTest, FiveTypedLettersRunOneIdsQueryAfterTheTyping)
 {
+    // The list on screen with its controls has made its search box by itself.
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return firstList().hasSearchBox(); }));
     auto& search = firstList().getSearchBox();
+    EXPECT_TRUE(search.isShowing());
     click(search, { 20, 15 });
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return search.hasKeyboardFocus(true); }));
     tarvelion::test::pump(300); // the sort choice's first refresh is over

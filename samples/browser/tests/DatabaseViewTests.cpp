@@ -299,7 +299,12 @@ TEST_F(DatabaseViewTest, DraggedRowsNameTheTableAndTheirIds)
     EXPECT_EQ(list.getUserFilterConditions()[0], "");
     list.setBounds(0, 0, 400, 200);
     list.setShowControls(true);
+    // Off screen the bar has no text editor (one would have the desktop follow the pointer); asked
+    // for, the box comes under the clear button at its place.
+    EXPECT_FALSE(list.hasSearchBox());
     EXPECT_EQ(list.getSearchBox().getBounds(), juce::Rectangle<int>(0, 0, 240, 30));
+    EXPECT_LT(list.getIndexOfChildComponent(&list.getSearchBox()),
+              list.getIndexOfChildComponent(&list.getClearButton()));
     EXPECT_EQ(list.getUserFilterCombo().getBounds(), juce::Rectangle<int>(340, 0, 60, 30));
     list.setUserFilterableColumns({});
     EXPECT_FALSE(list.getUserFilterCombo().isVisible());
