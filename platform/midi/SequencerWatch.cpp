@@ -150,6 +150,9 @@ private:
     {
         closeSequencer();
         relay.request();
+        // A sequencer that opens but fails at once again is tried again now and then, not in a loop.
+        pollfd only { wake, POLLIN, 0 };
+        ::poll(&only, 1, retryOpenMs);
     }
 
     /** Sleeps until something is made in /dev or /dev/snd (or the watch ends). */
