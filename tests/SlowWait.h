@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 /** The parameters through which a wait helper learns its caller's file and line. */
 #define WAIT_SITE_ARGUMENTS const char *file = __builtin_FILE(), int line = __builtin_LINE()
@@ -34,6 +36,15 @@ inline const char* waitSourcePlace(const char* file)
     const size_t rootLength = selfEnd == nullptr ? 0 : static_cast<size_t>(selfEnd - self);
     if (rootLength > 0 && std::strncmp(file, self, rootLength) == 0)
         return file + rootLength;
+    // An absolute path where this header's was relative (or another clone's, as a compiler cache
+    // shares objects between clones): the top folder is the first of its folders holding this header.
+    if (file[0] == '/')
+        for (const char* slash = std::strchr(file + 1, '/'); slash != nullptr; slash = std::strchr(slash + 1, '/'))
+        {
+            const std::string root(file, static_cast<size_t>(slash + 1 - file));
+            if (::access((root + "tests/SlowWait.h").c_str(), F_OK) == 0)
+                return file + root.size();
+        }
     while (std::strncmp(file, "../", 3) == 0 || std::strncmp(file, "./", 2) == 0)
         file += file[1] == '/' ? 2 : 3;
     return file;
