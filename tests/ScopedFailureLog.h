@@ -1,7 +1,8 @@
 #pragma once
 
-// For tests of failure reasons: the failure log goes to a scratch file of this process for the
-// object's life, and is switched off again afterwards.
+// For tests of failure reasons: the failure log goes to a scratch file of this object's for its
+// life, and is switched off again afterwards. The folder's name is the process id and a random part:
+// isolated runs in process namespaces of their own share /tmp, and there ids repeat.
 
 #include "foundation/core/FailureLog.h"
 
@@ -39,8 +40,10 @@ public:
     /** Everything in the file, banner included. */
     juce::String text() const { return file.loadFileAsString(); }
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getChildFile("tarvelion-failure-log-" + juce::String(::getpid()));
+    const juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("tarvelion-failure-log-" + juce::String(::getpid()) + "-"
+                          + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     const juce::File file = folder.getChildFile("failures.log");
 };
 } // namespace tarvelion::test
