@@ -4,7 +4,7 @@
 # keeps its output in <build>/test-logs/<run>.log. The suites whose fixtures take a display of their
 # own (tests/PrivateDisplay.h: keyboard focus, pointer, xdotool) run apart from the shards, each run
 # with its own display, loopback network, JACK dummy server and home, on two cores of a slot of
-# ctest's `display` resource (tests/resource-spec writes the spec file of the machine).
+# ctest's `display` resource (tests/display-slots writes the machine's resources file).
 
 # A shard still running after this is stopped (its stacks and the test it was in go into its log);
 # a display-owning run waits on a loaded machine's X server, and gets twice as long.
@@ -49,7 +49,7 @@ if(TARVELION_TESTS AND NOT TARGET tarvelion_test_binaries)
   add_custom_target(tarvelion_test_binaries)
   # The slots of display-owning runs of this machine, until a test script writes its own.
   if(NOT EXISTS ${CMAKE_BINARY_DIR}/test-resources.json)
-    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tests/resource-spec ${CMAKE_BINARY_DIR}/test-resources.json
+    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tests/display-slots ${CMAKE_BINARY_DIR}/test-resources.json
                     OUTPUT_QUIET)
   endif()
 endif()

@@ -294,20 +294,27 @@ TEST_P(PadLaunch, InExclusiveModeOneTheColumnsPlayingPadStopsByTheBoundaryTheNew
 
 INSTANTIATE_TEST_SUITE_P(DeviceBlocks, PadLaunch, ::testing::Values(512, 300));
 
-TEST(PadLaunchStates, TheBeatPulsePublishesNothingForARestingPadAndItsColourStillFollowsItsColumn)
+/** The rig's first pad at the head of the control chain (so that its addresses are known), its
+    states going to the log from the message thread, the clock running (so that a press waits for
+    its beat) and what was published so far taken from the log. */
+void startLoggedPad(LaunchRig& rig, PadStateLog& log, Pad& pad)
 {
-    PadStateLog log(6, 1); // outlives the rig's delivery thread, on every way out
-    LaunchRig rig(512);
     rig.centre.addStateChangeListener(log);
-    auto& pad = rig.loopPad(0, 0);
     rig.centre.setMainControllable(&pad);
     rig.centre.finishStartUpRegistration();
     ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !rig.centre.isRegistering(); }));
-    // The clock runs, so that a press waits for its beat.
     rig.startClock();
     rig.renderTo(rig.blockAtOrBefore(4800));
     tarvelion::test::pump(50);
     log.take();
+}
+
+TEST(PadLaunchStates, TheBeatPulsePublishesNothingForARestingPadAndItsColourStillFollowsItsColumn)
+{
+    PadStateLog log(6, 1); // outlives the rig's delivery thread, on every way out
+    LaunchRig rig(512);
+    auto& pad = rig.loopPad(0, 0);
+    ASSERT_NO_FATAL_FAILURE(startLoggedPad(rig, log, pad));
     const auto shownStates = [&] {
         std::vector<std::pair<int, int>> states;
         for (const auto& entry : log.take())
@@ -350,16 +357,8 @@ TEST(PadLaunchStates, TheLaunchIsPublishedFromTheMessageThreadInOrderAndPadState
 {
     LaunchRig rig(512);
     PadStateLog log(6, 1);
-    rig.centre.addStateChangeListener(log);
     auto& pad = rig.loopPad(0, 0);
-    // The router's place: the pad heads the chain, so that its addresses are known.
-    rig.centre.setMainControllable(&pad);
-    rig.centre.finishStartUpRegistration();
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return !rig.centre.isRegistering(); }));
-    rig.startClock();
-    rig.renderTo(rig.blockAtOrBefore(4800));
-    tarvelion::test::pump(50);
-    log.take();
+    ASSERT_NO_FATAL_FAILURE(startLoggedPad(rig, log, pad));
 
     pad.play(true);
     pad.applyBeatPulse(false, false);
