@@ -17,8 +17,13 @@ void MiniFxInputTap::prepare(double sampleRate)
     for (int c = 0; c < historyBuffer.getNumChannels(); ++c)
         audio::touchPages(historyBuffer.getWritePointer(c),
                           static_cast<size_t>(historyBuffer.getNumSamples()) * sizeof(float));
+    gap.setSize(2, snapshotLength);
+    for (int c = 0; c < gap.getNumChannels(); ++c)
+        audio::touchPages(gap.getWritePointer(c), static_cast<size_t>(snapshotLength) * sizeof(float));
     blockChannels[0] = blockChannels[1] = nullptr;
     silentRun = 0;
+    written = 0;
+    ++round;
 }
 
 void MiniFxInputTap::release()
@@ -43,17 +48,53 @@ void MiniFxInputTap::capture(const juce::AudioBuffer<float>& block)
     blockChannels[0] = block.getReadPointer(0);
     blockChannels[1] = block.getReadPointer(c >= 2 ? 1 : 0);
     history.write(blockChannels, block.getNumSamples());
+    written += block.getNumSamples();
     if (silent && before >= snapshotLength)
         return;
 
     // The readers get the newest snapshotLength samples of the history.
-    Snapshot& next = snapshots.beginWrite();
-    const int k = std::min(snapshotLength, getAvailable());
-    float* destination[2] = { next.samples[0], next.samples[1] };
-    if (k > 0)
-        history.readLatest(destination, k, false);
-    next.count = k;
+    fill(snapshots.beginWrite());
     snapshots.endWrite();
+}
+
+void MiniFxInputTap::fill(Snapshot& next)
+{
+    const int k = std::min(snapshotLength, getAvailable());
+    // The copy holds the samples up to its end already, where it was filled in this round.
+    const juce::int64 missing = next.round == round ? written - next.end : snapshotLength;
+    const int m = static_cast<int>(std::min<juce::int64>(k, missing));
+    if (m > 0)
+    {
+        const int start = static_cast<int>((written - m) % snapshotLength);
+        const int first = std::min(m, snapshotLength - start);
+        if (first == m)
+        {
+            float* destination[2] = { next.samples[0] + start, next.samples[1] + start };
+            history.readLatest(destination, m, false);
+        }
+        else
+        {
+            float* destination[2] = { gap.getWritePointer(0), gap.getWritePointer(1) };
+            history.readLatest(destination, m, false);
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy_n(destination[c], first, next.samples[c] + start);
+                std::copy_n(destination[c] + first, m - first, next.samples[c]);
+            }
+        }
+    }
+    next.count = k;
+    next.end = written;
+    next.round = round;
+}
+
+void MiniFxInputTap::copyNewest(const Snapshot& snapshot, int channel, float* destination, int k)
+{
+    k = std::clamp(k, 0, snapshot.count);
+    const int start = static_cast<int>(((snapshot.end - k) % snapshotLength + snapshotLength) % snapshotLength);
+    const int first = std::min(k, snapshotLength - start);
+    std::copy_n(snapshot.samples[channel] + start, first, destination);
+    std::copy_n(snapshot.samples[channel], k - first, destination + first);
 }
 
 juce::AudioBuffer<float>& MiniFxInputTap::readLatest(int count)
@@ -97,7 +138,7 @@ bool MiniFxInputTap::computeSpectrum()
     const Snapshot& latest = latestSnapshot();
     if (latest.count < snapshotLength)
         return false;
-    std::copy_n(latest.samples[0], snapshotLength, spectrumInput.data());
+    copyNewest(latest, 0, spectrumInput.data(), snapshotLength);
     spectrumAnalyser->process(spectrumInput.data(), spectrum.data(), false);
     return true;
 }
@@ -129,7 +170,7 @@ int MiniFxInputTap::getLatestInput(float* destination, int count, int channel)
     const Snapshot& latest = latestSnapshot();
     const int k = (channel == 0 || channel == 1) ? std::min(count, latest.count) : 0;
     if (k > 0)
-        std::copy_n(latest.samples[channel] + (latest.count - k), k, destination);
+        copyNewest(latest, channel, destination, k);
     std::fill(destination + k, destination + count, 0.0f);
     return k;
 }

@@ -13,7 +13,9 @@ namespace qorv
 {
 /** The mini effect's view of its own input: a 12.8-second history the audio thread writes every
     block (for the tail pre-roll), and the latest 2048 samples per channel handed to readers on
-    other threads through a triple buffer (for the input display and its spectrum).
+    other threads through a triple buffer (for the input display and its spectrum). A block copies
+    into the buffer's free copy only the samples that copy lacks (about two blocks' worth while no
+    reader takes one), not the whole 2048.
 
     Threads: prepare and release off the audio path while the audio thread does not process;
     capture and readLatest on the audio thread (no lock, no allocation); the readers on any thread
@@ -57,14 +59,23 @@ public:
     int getLatestInput(float* destination, int count, int channel);
 
 private:
+    /** The latest count samples of each channel, as a ring: the sample written at history count t
+        (since the prepare of the snapshot's round) lies at t % snapshotLength. A copy being
+        written takes only the samples written since it was last filled in the same round. */
     struct Snapshot
     {
         float samples[2][snapshotLength] {};
         int count = 0;
+        juce::int64 end = 0; // the history count at the newest sample
+        uint32_t round = 0;  // the prepare it was filled after (0: never)
     };
 
     /** Reader side: the newest published snapshot (under readerLock). */
     const Snapshot& latestSnapshot();
+    /** Reader side: the newest k (at most the snapshot's count) samples of channel, oldest first. */
+    static void copyNewest(const Snapshot& snapshot, int channel, float* destination, int k);
+    /** Audio thread: brings the copy being written up to the history's latest samples. */
+    void fill(Snapshot& next);
 
     audio::PingPongBuffer history;
     int silentRun = 0; // samples of silence at the end of the history (counted up to a limit)
@@ -72,6 +83,9 @@ private:
     juce::AudioBuffer<float> historyBuffer;
     const float* blockChannels[2] { nullptr, nullptr };
     realtime::TripleBuffer<Snapshot> snapshots;
+    juce::int64 written = 0;      // samples written to the history since prepare
+    uint32_t round = 0;           // counts the prepares
+    juce::AudioBuffer<float> gap; // audio thread: latest samples on their way to a snapshot's ring
 
     juce::CriticalSection readerLock; // readers among themselves; never the audio thread
     std::unique_ptr<::SpectrumAnalyzer> spectrumAnalyser;

@@ -324,6 +324,51 @@ TEST_F(MiniFxTest, SilenceAsClearedBlocksLeavesTheTailAndTheReadersAsWrittenZero
     }
 }
 
+TEST_F(MiniFxTest, LatestInputIsTheNewestAtAnyReadingPace)
+{
+    // The readers' copies are rings brought up to date from the history: a copy a reader held for
+    // several blocks, one it skipped and blocks of any length still give the newest samples in order.
+    const int lengths[] = { block, 300, 77 };
+    const auto sample = [](juce::int64 t, int channel) { return (channel == 0 ? 1.0f : -1.0f) * (float) t / 65536.0f; };
+    for (const int pace : { 1, 2, 3, 7 })
+    {
+        SCOPED_TRACE(pace);
+        qorv::MiniFx mini(&factory, 0);
+        mini.setFactory(&factory, 0);
+        mini.prepare({ miniFxRate, block });
+        juce::AudioBuffer<float> buffer(2, block);
+        std::vector<float> out(qorv::MiniFx::snapshotLength + 5);
+        juce::int64 t = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            const int n = lengths[b % 3];
+            buffer.setSize(2, n, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample(c, i, sample(t + i, c));
+            t += n;
+            {
+                tarvelion::test::ScopedAudioThreadCheck check("mini effect block");
+                audio::ProcessContext context { &buffer };
+                mini.process(context);
+            }
+            if ((b + 1) % pace != 0)
+                continue;
+            const int k = (int) std::min<juce::int64>(t, qorv::MiniFx::snapshotLength);
+            for (int c = 0; c < 2; ++c)
+            {
+                ASSERT_EQ(mini.getLatestInput(out.data(), (int) out.size(), c), k);
+                for (int j = 0; j < k; ++j)
+                    ASSERT_EQ(out[(size_t) j], sample(t - k + j, c))
+                        << "block " << b << ", channel " << c << ", sample " << j;
+                for (size_t j = (size_t) k; j < out.size(); ++j)
+                    ASSERT_EQ(out[j], 0.0f);
+            }
+        }
+        mini.release();
+    }
+}
+
 TEST_F(MiniFxTest, SelectionWhileOnSwapsAtTheNextBlock)
 {
     qorv::MiniFx mini(&factory, 1);
