@@ -241,10 +241,10 @@ juce::String commandList(int bytes)
     return names.joinIntoString(",");
 }
 
-/** For about three seconds flood() runs on a thread of its own, as fast as it can, while this
-    thread pings the server (ping sends, answered tells whether the pong came): each ping must be
-    answered within 1 s, and the heap must stay within 64 MB of where it began. A datagram may be
-    lost in the flood (the socket's buffer full, or dropped as the oldest), as a phone's is, so an
+/** For three seconds or more (until more than ten floods went in, within a minute) flood() runs
+    on a thread of its own, as fast as it can, while this thread pings the server (ping sends, answered tells whether
+   the pong came): each ping must be answered within 1 s, and the heap must stay within 64 MB of where it began. A
+   datagram may be lost in the flood (the socket's buffer full, or dropped as the oldest), as a phone's is, so an
     unanswered ping is sent again every 200 ms within its second. */
 void floodWhilePinging(const std::function<bool()>& flood, const std::function<void()>& stopFlood,
                        const std::function<void(const juce::String&)>& ping,
@@ -263,10 +263,14 @@ void floodWhilePinging(const std::function<bool()>& flood, const std::function<v
         stop = true;
         stopFlood();
     });
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    // Three seconds of pings, and on past them until the flood is one (more than ten messages in):
+    // a slow build's server takes a while over each long list.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto end = now + 3000, last = now + 60000;
     int pings = 0;
     juce::uint32 slowest = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (juce::Time::getMillisecondCounter() < end
+           || (sent.load() <= 10 && juce::Time::getMillisecondCounter() < last))
     {
         const auto text = "flood" + juce::String(++pings);
         const auto pinged = juce::Time::getMillisecondCounter();
