@@ -242,10 +242,11 @@ juce::String commandList(int bytes)
 }
 
 /** For three seconds or more (until more than ten floods went in, within a minute) flood() runs
-    on a thread of its own, as fast as it can, while this thread pings the server (ping sends, answered tells whether
-   the pong came): each ping must be answered within 1 s, and the heap must stay within 64 MB of where it began. A
-   datagram may be lost in the flood (the socket's buffer full, or dropped as the oldest), as a phone's is, so an
-    unanswered ping is sent again every 200 ms within its second. */
+    on a thread of its own, as fast as it can, while this thread pings the server (ping sends,
+    answered tells whether the pong came): each ping must be answered within 1 s, and the heap must
+    stay within 64 MB of where it began. A datagram may be lost in the flood (the socket's buffer
+    full, or dropped as the oldest), as a phone's is, so an unanswered ping is sent again every
+    200 ms within its second. */
 void floodWhilePinging(const std::function<bool()>& flood, const std::function<void()>& stopFlood,
                        const std::function<void(const juce::String&)>& ping,
                        const std::function<bool(const juce::String&)>& answered)
