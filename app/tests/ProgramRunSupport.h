@@ -62,14 +62,30 @@ inline std::string mainWindowOf(pid_t running, int timeoutMs, const std::string&
 /** The listening TCP sockets on the script debugger's port 9222, as "address:port" each. */
 inline std::string debuggerListeners() { return runAndRead("ss -Hltn 'sport = :9222' | awk '{print $4}'"); }
 
+/** The threads' stacks of a running process (gdb's backtraces), or why there are none. */
+inline std::string programStacks(pid_t running)
+{
+    if (runAndRead("command -v gdb").empty())
+        return "(no gdb on this machine)\n";
+    return runAndRead("timeout -k 5 100 gdb -p " + std::to_string(running)
+                      + " -batch -ex 'thread apply all bt 30' </dev/null 2>&1 | grep -v '^\\[New LWP\\|^warning:'");
+}
+
 /** The exit status once the process has ended, waited for up to withinMs; -1 when it did not end
     in time or ended by a signal. The process id becomes 0 once it has ended. */
 inline int exitStatusOf(pid_t& running, int withinMs, WAIT_SITE_ARGUMENTS)
 {
     int status = 0;
     const pid_t waited = running;
-    if (waited <= 0 || !pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs, file, line))
+    if (waited <= 0)
         return -1;
+    if (!pollUntil([&] { return ::waitpid(waited, &status, WNOHANG) == waited; }, withinMs, file, line))
+    {
+        // A program that does not end is stuck somewhere: its threads' stacks go to the test's log.
+        std::fprintf(stderr, "the program %d did not end within %d ms; its threads:\n%s", static_cast<int>(waited),
+                     withinMs, programStacks(waited).c_str());
+        return -1;
+    }
     running = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1837,7 +1837,9 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
     EXPECT_TRUE(pollUntil(
         [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; },
         60000))
-        << runAndRead("timeout -k 2 10 jack_lsp 2>&1");
+        << runAndRead("timeout -k 2 10 jack_lsp 2>&1") << "the server's log:\n"
+        << runAndRead("cat '" + home + "/jackd.log'") << "the program's threads:\n"
+        << tarvelion::test::programStacks(pid);
     EXPECT_EQ(terminate(), 0);
     ::kill(jack, SIGTERM);
     ::waitpid(jack, nullptr, 0);

@@ -1,5 +1,6 @@
 #include "engine/audio/TarvelionAudioIO.h"
 
+#include "engine/audio/JackServerProbe.h"
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/Session.h"
 #include "foundation/core/DocumentReader.h"
@@ -56,7 +57,9 @@ public:
     {
         static bool scanned = false;
         auto& type = processJackType();
-        if (!scanned || (type.getDeviceNames(false).isEmpty() && type.getDeviceNames(true).isEmpty()))
+        // A list without outputs is read again: a server that is starting registers its capture
+        // ports before its playback ones, and a list read between the two would hold for good.
+        if (!scanned || type.getDeviceNames(false).isEmpty())
             type.scanForDevices();
         scanned = true;
     }
@@ -125,7 +128,9 @@ void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
 
 TarvelionAudioIO::TarvelionAudioIO()
     : deviceManager(std::make_unique<DeviceManager>()),
-      realtimeBroker(std::make_unique<platform::RealtimeBroker>(audioIOReportScheduling))
+      realtimeBroker(std::make_unique<platform::RealtimeBroker>(audioIOReportScheduling)),
+      jackProbe(std::make_unique<JackServerProbe>(
+          (tarvelion_program::getProgramServices().getProgramName() + " probe").toStdString()))
 {
     lastError = openDefaultDevices();
     followOpenState();
@@ -144,6 +149,7 @@ TarvelionAudioIO::~TarvelionAudioIO()
     deviceManager.reset();
     realtimeBroker.reset();
     powerMonitor.reset();
+    jackProbe.reset();
     AudioIOHolder::forget(this);
 }
 
@@ -262,13 +268,22 @@ void TarvelionAudioIO::openFromSettings()
     followOpenState();
 }
 
+namespace
+{
+constexpr int deviceRetryMs = 2000;
+// How often a running probe is looked at, for its first retry period.
+constexpr int jackProbeLookMs = 100;
+} // namespace
+
 void TarvelionAudioIO::followOpenState()
 {
-    constexpr int retryMs = 2000;
     if (deviceManager->getCurrentAudioDevice() != nullptr)
+    {
         stopTimer();
+        probeStarted = {};
+    }
     else if (lastError.isNotEmpty() && !isTimerRunning())
-        startTimer(retryMs);
+        startTimer(deviceRetryMs);
 }
 
 void TarvelionAudioIO::timerCallback()
@@ -277,11 +292,35 @@ void TarvelionAudioIO::timerCallback()
     {
         lastError = {};
         stopTimer();
+        probeStarted = {};
         return;
     }
-    // The device lists are read again: a sound server that has come up since has devices now.
+    // Each try starts with the JACK server's probe, and the devices are tried once it has ended.
+    if (probeStarted == juce::Time())
+    {
+        jackProbe->start();
+        probeStarted = juce::Time::getCurrentTime();
+        startTimer(jackProbeLookMs);
+        return;
+    }
+    if (jackProbe->isRunning())
+    {
+        // A probe the JACK library holds is looked at once a retry period from then on.
+        if (juce::Time::getCurrentTime() - probeStarted > juce::RelativeTime::milliseconds(deviceRetryMs))
+            startTimer(deviceRetryMs);
+        return;
+    }
+    probeStarted = {};
+    startTimer(deviceRetryMs);
+    const bool jackReady = jackProbe->takeServerReady();
+    // The device lists are read again: a sound server that has come up since has devices now. The
+    // framework asks the JACK library on this thread, so JACK's list and a JACK set-up's open wait
+    // until the probe has found its server serving.
     for (auto* type : deviceManager->getAvailableDeviceTypes())
-        type->scanForDevices();
+        if (jackReady || type->getTypeName() != "JACK")
+            type->scanForDevices();
+    if (!jackReady && deviceManager->getCurrentAudioDeviceType() == "JACK")
+        return;
     auto* manager = audioIOSettings();
     const auto saved =
         manager != nullptr ? manager->getValue(settingIds::soundcardConfiguration).getStringValue() : juce::String();

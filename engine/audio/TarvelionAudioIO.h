@@ -14,6 +14,8 @@ class RealtimeBroker;
 
 namespace tarvelion_engine
 {
+class JackServerProbe;
+
 /** The program's one audio device object: owns the device manager, opens the sound card, is the
     manager's only callback and forwards every device callback to one inner callback (the session's
     fixed-block driver) that may be swapped while audio runs. It follows the saved set-up (setting
@@ -60,7 +62,8 @@ public:
 private:
     TarvelionAudioIO();
     /** While no device is open after a failed open: the saved set-up (or the defaults) is tried
-        again, without an alert, until a device opens (the sound server has come back, say). */
+        again, without an alert, until a device opens (the sound server has come back, say). A JACK
+        server is probed off this thread before the framework is let at it (JackServerProbe). */
     void timerCallback() override;
     /** Starts the tries again when the last open failed; stops them when a device is open. */
     void followOpenState();
@@ -77,6 +80,8 @@ private:
     juce::String lastError;
     std::unique_ptr<platform::PowerMonitor> powerMonitor;
     std::unique_ptr<platform::RealtimeBroker> realtimeBroker;
+    std::unique_ptr<JackServerProbe> jackProbe;
+    juce::Time probeStarted; // of the probe the retry waits for; zero while none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvelionAudioIO)
 };

@@ -1,4 +1,5 @@
 #include "engine/audio/AudioBufferReader.h"
+#include "engine/audio/JackServerProbe.h"
 #include "engine/audio/PadAudioProcessor.h"
 #include "engine/audio/TarvelionAudioIO.h"
 #include "engine/session/Session.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace tarvelion_engine
@@ -333,6 +335,35 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
 
     EXPECT_FALSE(io->resetToDefaultDevice());
     EXPECT_EQ(manager.getValue(settingIds::soundcardConfiguration).getStringValue(), jackSystemSetup);
+}
+
+TEST(JackServerProbe, TellsARunningServerFromAnAbsentOneOffTheCallingThread)
+{
+    JackServerProbe probe("Tarvelion probe test");
+    const auto probed = [&probe] {
+        probe.start();
+        EXPECT_TRUE(tarvelion::test::pumpUntil([&probe] { return !probe.isRunning(); }, 30000));
+        return probe.takeServerReady();
+    };
+    // The run's own dummy server, with its playback ports.
+    EXPECT_TRUE(probed());
+    EXPECT_FALSE(probe.takeServerReady()) << "a finding is taken once";
+    // No server of that name, until the test ends however it ends.
+    struct ServerName
+    {
+        const char* const before = std::getenv("JACK_DEFAULT_SERVER");
+        const std::string previous = before != nullptr ? before : "";
+        ServerName() { setenv("JACK_DEFAULT_SERVER", ("absent-" + std::to_string(getpid())).c_str(), 1); }
+        ~ServerName()
+        {
+            if (before != nullptr)
+                setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
+            else
+                unsetenv("JACK_DEFAULT_SERVER");
+        }
+    } absentServer;
+    EXPECT_FALSE(probed());
+    EXPECT_FALSE(JackServerProbe::serverIsReady("Tarvelion probe test"));
 }
 } // namespace
 } // namespace tarvelion_engine
