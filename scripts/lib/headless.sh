@@ -253,3 +253,12 @@ except (OSError, ValueError, KeyError, TypeError, AttributeError):
     pass
 PY
 }
+
+# The state of each of the ten columns' first pad, in column order, blank-separated (0 empty,
+# 1 loaded, 2 loaded and lit by the beat pulse, 3 playing); empty when the program did not answer.
+#   headless_pad_states [--as ARRAY] [--python P]    (headless_skin's)
+headless_pad_states() {
+  headless_skin --json --connect 30 "$@" \
+    "[1,2,3,4,5,6,7,8,9,10].map(c => getNormalControlState('fam(PadColumn' + c + ')[0x1].PadState')).join(' ')" |
+    tr -d '"'
+}
