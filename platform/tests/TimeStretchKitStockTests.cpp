@@ -41,7 +41,9 @@ std::vector<float> stretchedSine(TimeStretchKit& kit, float pitch, float stretch
 
 TEST(TimeStretchKitStock, OrdersAreMadeOnItsThreadTakenOldestFirstAndWithdrawnWhenNoneIsReady)
 {
-    TimeStretchKitStock stock;
+    // Kept until the test ends: the makers run at a lower priority, and on a loaded two-core
+    // machine a last one took longer than the default keep after the first, which then went.
+    TimeStretchKitStock stock(600000);
     stock.order(finer, 2);
     stock.order(faster);
     // Refused as create refuses them: nothing is ordered.
@@ -50,7 +52,7 @@ TEST(TimeStretchKitStock, OrdersAreMadeOnItsThreadTakenOldestFirstAndWithdrawnWh
                           TimeStretchKitStock::Arguments { block, 2, 48000.0f, 7, 0.1f },
                           TimeStretchKitStock::Arguments { block, 2, 48000.0f, 2, 1.5f } })
         stock.order(refused);
-    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 3; }, 30000));
+    ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 3; }, 120000));
     EXPECT_EQ(stock.getOrderedCount(), 0);
     EXPECT_EQ(stock.getMadeCount(), 3);
 
@@ -72,7 +74,8 @@ TEST(TimeStretchKitStock, EachOrderTakenAtOnceIsMadeByTheStockOrWithdrawnNeverBo
     for (const int makers : { 1, 3 })
     {
         SCOPED_TRACE(std::to_string(makers) + " makers");
-        TimeStretchKitStock stock(TimeStretchKitStock::defaultKeepMs, makers);
+        // Kept until the test ends, as above.
+        TimeStretchKitStock stock(600000, makers);
         stock.order(faster, 6);
         int taken = 0, withdrawn = 0;
         for (int i = 0; i < 6; ++i)
@@ -83,7 +86,7 @@ TEST(TimeStretchKitStock, EachOrderTakenAtOnceIsMadeByTheStockOrWithdrawnNeverBo
         EXPECT_EQ(stock.take(faster), nullptr);
         // Ordered again and made whole, by as many threads as the stock runs.
         stock.order(faster, 6);
-        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 6; }, 30000));
+        ASSERT_TRUE(tarvelion::test::pumpUntil([&] { return stock.getReadyCount() == 6; }, 120000));
         EXPECT_EQ(stock.getMadeCount(), taken + 6);
     }
 }
