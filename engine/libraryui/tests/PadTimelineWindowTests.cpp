@@ -74,10 +74,11 @@ TEST_F(PadTimelineWindowTest, TheEnvelopeIsDrawnAndItsSustainHandleGoesBackTo1On
     auto& pad = showTimeline();
     auto& t = timeline();
     // Inset 11: the decay point's dot (20 wide) at (200, 50), white over the red waveform.
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(204, 52)) == "#FFFFFF"; }))
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(204, 52)) == "#FFFFFF"; }, 30000))
         << screenPixelAt(onScreen(204, 52));
-    // The waveform, clear of the lines: its thumbnail is read on a thread of its own and may come later.
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(120, 60)) == "#FF0000"; }))
+    // The waveform, clear of the lines: its thumbnail is read on a thread of its own and may come
+    // later (on a loaded machine over five seconds later). Each look captures the screen.
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(120, 60)) == "#FF0000"; }, 30000))
         << screenPixelAt(onScreen(120, 60));
     keepScreenshot("pad-timeline-envelope");
 
@@ -120,7 +121,7 @@ TEST_F(PadTimelineWindowTest, DraggingTheEndHandleInLoopEditModeSetsTheFocusedPa
     EXPECT_EQ(focused().getAdsrProperty(), 1);
     // The file's part after the region is shaded.
     EXPECT_NEAR(t.getPartialLength(), pad.getRegionLength(), 1e-9);
-    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(300, 60)) == "#7F0000"; }))
+    EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(300, 60)) == "#7F0000"; }, 30000))
         << screenPixelAt(onScreen(300, 60));
     EXPECT_EQ(screenPixelAt(onScreen(120, 60)), "#FF0000");
     keepScreenshot("pad-timeline-loop-edit");
