@@ -9,9 +9,9 @@ namespace tarvelion_engine
 {
 /** Asks, on a thread of its own, whether a JACK server serves clients and has somewhere to play:
     a client of the given name opens (never starting a server), finds at least one port that takes
-    audio, and closes. A server that is starting takes clients before its driver's ports are there,
-    and the JACK library has been seen to block for good in a client's open at that moment; the
-    device retries ask here first, so the window never waits on a server that is still coming up.
+    audio, and closes. The toolkit opens its JACK clients on the message thread; the device
+    retries ask here first, so the window never waits in the JACK library on a server that is
+    still coming up.
     One probe runs at a time; a probe still blocked when the object goes is left to end alone.
     Any thread. */
 class JackServerProbe
