@@ -57,8 +57,8 @@ public:
     {
         static bool scanned = false;
         auto& type = processJackType();
-        // A list without outputs is read again: a server that is starting registers its capture
-        // ports before its playback ones, and a list read between the two would hold for good.
+        // A list without outputs is read again: one read while a server was starting may lack its
+        // playback ports, and would otherwise hold for good.
         if (!scanned || type.getDeviceNames(false).isEmpty())
             type.scanForDevices();
         scanned = true;
