@@ -1838,8 +1838,7 @@ TEST_F(ProgramRun, AnOutputDeviceThatFailsToOpenIsToldInFrontAndOpensOnceTheSoun
         [] { return runAndRead("timeout -k 2 10 jack_lsp 2>/dev/null").find("Tarvelion:out_1") != std::string::npos; },
         60000))
         << runAndRead("timeout -k 2 10 jack_lsp 2>&1") << "the server's log:\n"
-        << runAndRead("cat '" + home + "/jackd.log'") << "the program's threads:\n"
-        << tarvelion::test::programStacks(pid);
+        << runAndRead("cat '" + home + "/jackd.log'");
     EXPECT_EQ(terminate(), 0);
     ::kill(jack, SIGTERM);
     ::waitpid(jack, nullptr, 0);

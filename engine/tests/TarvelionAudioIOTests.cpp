@@ -80,6 +80,22 @@ private:
 
 using test::jackSystemSetup;
 
+/** The JACK server the process's clients look for is one of a name no server has, until the scope
+    ends however it ends. */
+struct AbsentJackServer
+{
+    const char* const before = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string previous = before != nullptr ? before : "";
+    AbsentJackServer() { setenv("JACK_DEFAULT_SERVER", ("absent-" + std::to_string(getpid())).c_str(), 1); }
+    ~AbsentJackServer()
+    {
+        if (before != nullptr)
+            setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+};
+
 class AudioIOTest : public ::testing::Test
 {
 protected:
@@ -303,13 +319,7 @@ TEST_F(AudioIOTest, MediaSetWhileTheDeviceIsClosedWaitsAndIsInstalledWhenItOpens
 
 TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
 {
-    // No server of that name, until the test ends however it ends.
-    struct ServerName
-    {
-        const juce::String previous = juce::SystemStats::getEnvironmentVariable("JACK_DEFAULT_SERVER", {});
-        ServerName() { setenv("JACK_DEFAULT_SERVER", ("absent-" + juce::String(getpid())).toRawUTF8(), 1); }
-        ~ServerName() { setenv("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1); }
-    } absentServer;
+    const AbsentJackServer absentServer;
     manager.setValue(settingIds::soundcardConfiguration, juce::String(jackSystemSetup));
     auto* io = TarvelionAudioIO::getInstance();
 
@@ -348,20 +358,7 @@ TEST(JackServerProbe, TellsARunningServerFromAnAbsentOneOffTheCallingThread)
     // The run's own dummy server, with its playback ports.
     EXPECT_TRUE(probed());
     EXPECT_FALSE(probe.takeServerReady()) << "a finding is taken once";
-    // No server of that name, until the test ends however it ends.
-    struct ServerName
-    {
-        const char* const before = std::getenv("JACK_DEFAULT_SERVER");
-        const std::string previous = before != nullptr ? before : "";
-        ServerName() { setenv("JACK_DEFAULT_SERVER", ("absent-" + std::to_string(getpid())).c_str(), 1); }
-        ~ServerName()
-        {
-            if (before != nullptr)
-                setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
-            else
-                unsetenv("JACK_DEFAULT_SERVER");
-        }
-    } absentServer;
+    const AbsentJackServer absentServer;
     EXPECT_FALSE(probed());
     EXPECT_FALSE(JackServerProbe::serverIsReady("Tarvelion probe test"));
 }
