@@ -1,19 +1,12 @@
 #include "engine/audio/JackServerProbe.h"
 
-#include <jack/jack.h>
-
-#include <chrono>
 #include <thread>
 
 namespace tarvelion_engine
 {
-JackServerProbe::JackServerProbe(std::string name) : clientName(std::move(name)), state(std::make_shared<State>()) {}
+JackServerProbe::JackServerProbe() : state(std::make_shared<State>()) {}
 
-JackServerProbe::~JackServerProbe()
-{
-    std::unique_lock<std::mutex> held(state->lock);
-    state->ended.wait_for(held, std::chrono::seconds(5), [this] { return !state->running; });
-}
+JackServerProbe::~JackServerProbe() { waitUntilEnded(std::chrono::seconds(5)); }
 
 void JackServerProbe::start()
 {
@@ -24,21 +17,26 @@ void JackServerProbe::start()
         state->running = true;
     }
     // The thread holds the state: a probe that outlives this object still has it.
-    std::thread([shared = state, name = clientName] {
-        const bool ready = serverIsReady(name);
+    std::thread([shared = state] {
+        auto scan = scanServer();
         const std::lock_guard<std::mutex> held(shared->lock);
         shared->running = false;
-        shared->ready = shared->ready || ready;
+        if (scan != nullptr)
+            shared->scan = std::move(scan);
         shared->ended.notify_all();
     }).detach();
 }
 
-bool JackServerProbe::takeServerReady()
+bool JackServerProbe::waitUntilEnded(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> held(state->lock);
+    return state->ended.wait_for(held, timeout, [this] { return !state->running; });
+}
+
+std::unique_ptr<juce::AudioIODeviceType> JackServerProbe::takeScan()
 {
     const std::lock_guard<std::mutex> held(state->lock);
-    const bool ready = state->ready;
-    state->ready = false;
-    return ready;
+    return std::move(state->scan);
 }
 
 bool JackServerProbe::isRunning() const
@@ -47,16 +45,14 @@ bool JackServerProbe::isRunning() const
     return state->running;
 }
 
-bool JackServerProbe::serverIsReady(const std::string& name)
+std::unique_ptr<juce::AudioIODeviceType> JackServerProbe::scanServer()
 {
-    jack_status_t status {};
-    auto* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client == nullptr)
-        return false;
-    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-    const bool ready = ports != nullptr && ports[0] != nullptr;
-    jack_free(static_cast<void*>(ports));
-    jack_client_close(client);
-    return ready;
+    std::unique_ptr<juce::AudioIODeviceType> type(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    if (type == nullptr)
+        return nullptr;
+    type->scanForDevices();
+    if (type->getDeviceNames(false).isEmpty())
+        return nullptr;
+    return type;
 }
 } // namespace tarvelion_engine

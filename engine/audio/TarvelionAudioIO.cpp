@@ -1,5 +1,6 @@
 #include "engine/audio/TarvelionAudioIO.h"
 
+#include "engine/audio/JackDeviceType.h"
 #include "engine/audio/JackServerProbe.h"
 #include "engine/session/RecorderAccess.h"
 #include "engine/session/Session.h"
@@ -25,6 +26,9 @@ settings::SettingsManager* audioIOSettings() { return tarvelion_program::getProg
 // hands out, 20 by default); the column threads run one below.
 constexpr int audioIORealtimePriority = 20;
 
+// How long the start waits for the JACK server's list.
+constexpr int startProbeWaitMs = 3000;
+
 void audioIOReportScheduling(const juce::String& line)
 {
     juce::Logger::writeToLog(line);
@@ -32,60 +36,7 @@ void audioIOReportScheduling(const juce::String& line)
         core::logFailure("Audio thread scheduling", juce::Result::fail(line));
 }
 
-/** The JACK device type every device manager of the process shares. The framework's own type lists
-    the server's clients by opening and closing a temporary JACK client on each scan, and a device
-    manager scans when it is made and whenever a device's channels change; libjack has been seen to
-    hang for good in such a close, in processes that made many managers one after another. The
-    shared type scans until it has found a server, then keeps that list; each manager's type hears
-    the devices' changes through it. Message thread only. */
-juce::AudioIODeviceType& processJackType()
-{
-    static const std::unique_ptr<juce::AudioIODeviceType> type(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    return *type;
-}
-
-class SharedJackDeviceType : public juce::AudioIODeviceType, private juce::AudioIODeviceType::Listener
-{
-public:
-    SharedJackDeviceType() : juce::AudioIODeviceType(processJackType().getTypeName())
-    {
-        processJackType().addListener(this);
-    }
-    ~SharedJackDeviceType() override { processJackType().removeListener(this); }
-
-    void scanForDevices() override
-    {
-        static bool scanned = false;
-        auto& type = processJackType();
-        // A list without outputs is read again: one read while a server was starting may lack its
-        // playback ports, and would otherwise hold for good.
-        if (!scanned || type.getDeviceNames(false).isEmpty())
-            type.scanForDevices();
-        scanned = true;
-    }
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return processJackType().getDeviceNames(wantInputNames);
-    }
-    int getDefaultDeviceIndex(bool forInput) const override
-    {
-        return processJackType().getDefaultDeviceIndex(forInput);
-    }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
-    {
-        return processJackType().getIndexOfDevice(device, asInput);
-    }
-    bool hasSeparateInputsAndOutputs() const override { return processJackType().hasSeparateInputsAndOutputs(); }
-    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String& inputName) override
-    {
-        return processJackType().createDevice(outputName, inputName);
-    }
-
-private:
-    void audioDeviceListChanged() override { callDeviceChangeListeners(); }
-};
-
-/** The framework's device manager with the shared JACK type in place of a JACK type of its own. */
+/** The framework's device manager with the program's JACK type in place of the framework's. */
 class DeviceManager : public juce::AudioDeviceManager
 {
 public:
@@ -94,7 +45,7 @@ public:
         juce::AudioDeviceManager::createAudioDeviceTypes(types);
         for (int i = 0; i < types.size(); ++i)
             if (types[i]->getTypeName() == "JACK")
-                types.set(i, new SharedJackDeviceType(), true);
+                types.set(i, new JackDeviceType(), true);
     }
 };
 
@@ -129,9 +80,15 @@ void TarvelionAudioIO::deleteInstance() { AudioIOHolder::end(); }
 TarvelionAudioIO::TarvelionAudioIO()
     : deviceManager(std::make_unique<DeviceManager>()),
       realtimeBroker(std::make_unique<platform::RealtimeBroker>(audioIOReportScheduling)),
-      jackProbe(std::make_unique<JackServerProbe>(
-          (tarvelion_program::getProgramServices().getProgramName() + " probe").toStdString()))
+      jackProbe(std::make_unique<JackServerProbe>())
 {
+    // The start waits a while for the JACK server's list; a library that holds the probe longer
+    // leaves JACK out until a retry's probe ends.
+    jackProbe->start();
+    if (jackProbe->waitUntilEnded(std::chrono::milliseconds(startProbeWaitMs)))
+        JackDeviceType::adoptScan(jackProbe->takeScan());
+    else
+        probeStarted = juce::Time::getCurrentTime();
     lastError = openDefaultDevices();
     followOpenState();
     deviceManager->addAudioCallback(this);
@@ -312,13 +269,14 @@ void TarvelionAudioIO::timerCallback()
     }
     probeStarted = {};
     startTimer(deviceRetryMs);
-    const bool jackReady = jackProbe->takeServerReady();
-    // The device lists are read again: a sound server that has come up since has devices now. The
-    // framework asks the JACK library on this thread, so JACK's list and a JACK set-up's open wait
-    // until the probe has found its server serving.
+    // The device lists are read again: a sound server that has come up since has devices now.
+    // JACK's list is the probe's, and a JACK set-up's open waits until a probe has found its server
+    // serving.
+    auto jackScan = jackProbe->takeScan();
+    const bool jackReady = jackScan != nullptr;
+    JackDeviceType::adoptScan(std::move(jackScan));
     for (auto* type : deviceManager->getAvailableDeviceTypes())
-        if (jackReady || type->getTypeName() != "JACK")
-            type->scanForDevices();
+        type->scanForDevices();
     if (!jackReady && deviceManager->getCurrentAudioDeviceType() == "JACK")
         return;
     auto* manager = audioIOSettings();

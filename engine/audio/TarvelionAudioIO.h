@@ -62,8 +62,8 @@ public:
 private:
     TarvelionAudioIO();
     /** While no device is open after a failed open: the saved set-up (or the defaults) is tried
-        again, without an alert, until a device opens (the sound server has come back, say). A JACK
-        server is probed off this thread before the framework is let at it (JackServerProbe). */
+        again, without an alert, until a device opens (the sound server has come back, say). JACK's
+        list is read off this thread (JackServerProbe), and a JACK set-up waits for it. */
     void timerCallback() override;
     /** Starts the tries again when the last open failed; stops them when a device is open. */
     void followOpenState();

@@ -347,20 +347,72 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
     EXPECT_EQ(manager.getValue(settingIds::soundcardConfiguration).getStringValue(), jackSystemSetup);
 }
 
-TEST(JackServerProbe, TellsARunningServerFromAnAbsentOneOffTheCallingThread)
+/** The server's client registrations, as the server's own event monitor prints them, from its start
+    to the end of the scope. */
+class ClientRegistrations
 {
-    JackServerProbe probe("Tarvelion probe test");
+public:
+    ClientRegistrations()
+    {
+        log.deleteFile();
+        const auto command = "exec stdbuf -oL jack_evmon >'" + log.getFullPathName() + "' 2>&1";
+        EXPECT_TRUE(monitor.start(juce::StringArray { "sh", "-c", command }, 0));
+        // Listening once it has seen a client of the test's come and go.
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [this] {
+                std::system("timeout -k 2 10 jack_lsp >/dev/null 2>&1");
+                return text().contains("Client lsp unregistered");
+            },
+            30000))
+            << text();
+    }
+    ~ClientRegistrations() { monitor.kill(); }
+
+    juce::String text() const { return log.loadFileAsString(); }
+    int count(const juce::String& line) const
+    {
+        juce::StringArray lines;
+        lines.addLines(text());
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+private:
+    const juce::File log = media::test::scratchFolder().getChildFile("client-registrations.txt");
+    juce::ChildProcess monitor;
+};
+
+TEST_F(AudioIOTest, TheDefaultJackDeviceIsTheOnlyClientTheDeviceOpens)
+{
+    const ClientRegistrations registrations;
+    auto* io = TarvelionAudioIO::getInstance();
+    ASSERT_NE(io->getCurrentDevice(), nullptr) << io->getLastError();
+    EXPECT_EQ(io->getCurrentDevice()->getTypeName(), "JACK");
+    EXPECT_EQ(io->getDeviceManager().getCurrentAudioDevice(), io->getCurrentDevice())
+        << "the callback is told of the device the manager holds";
+    TarvelionAudioIO::deleteInstance();
+    ASSERT_TRUE(tarvelion::test::pumpUntil(
+        [&] { return registrations.text().contains("Client Tarvelion unregistered"); }, 30000))
+        << registrations.text();
+    // The pairs the framework weighs before it opens make no client of their own.
+    EXPECT_EQ(registrations.count("Client Tarvelion registered"), 1) << registrations.text();
+}
+
+TEST(JackServerProbe, ReadsARunningServersListOffTheCallingThreadAndNothingWithoutOne)
+{
+    JackServerProbe probe;
     const auto probed = [&probe] {
         probe.start();
         EXPECT_TRUE(tarvelion::test::pumpUntil([&probe] { return !probe.isRunning(); }, 30000));
-        return probe.takeServerReady();
+        return probe.takeScan();
     };
     // The run's own dummy server, with its playback ports.
-    EXPECT_TRUE(probed());
-    EXPECT_FALSE(probe.takeServerReady()) << "a finding is taken once";
+    const auto scan = probed();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_TRUE(scan->getDeviceNames(false).contains("system")) << scan->getDeviceNames(false).joinIntoString(", ");
+    EXPECT_EQ(probe.takeScan(), nullptr) << "a list is taken once";
     const AbsentJackServer absentServer;
-    EXPECT_FALSE(probed());
-    EXPECT_FALSE(JackServerProbe::serverIsReady("Tarvelion probe test"));
+    EXPECT_EQ(probed(), nullptr);
+    EXPECT_EQ(JackServerProbe::scanServer(), nullptr);
 }
 } // namespace
 } // namespace tarvelion_engine
