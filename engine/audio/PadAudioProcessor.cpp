@@ -724,13 +724,36 @@ void PadAudioProcessor::swapQuantizedAction(PadAudioProcessor& other)
     std::swap(quantizedAction, other.quantizedAction);
 }
 
-bool PadAudioProcessor::mayActBeyondColumn() const
+bool PadAudioProcessor::hasArmedWork() const
 {
     if (sequencer != nullptr && !sequencer->isQuiet())
         return true;
     if (quantizedAction == nullptr || beatClock == nullptr)
         return false;
     return countdown.isPending() || quantizedAction->hasDivision();
+}
+
+bool PadAudioProcessor::mayActBeyondColumn() const
+{
+    if (!hasArmedWork())
+        return false;
+    if (sequencer != nullptr && !sequencer->isQuiet())
+        return true;
+    return !countdown.isPending() || !countdownOutlastsBlock();
+}
+
+bool PadAudioProcessor::countdownOutlastsBlock() const
+{
+    if (countdown.getPendingSamples() > 0 || beatClock->getTempoChangeCount() != seenTempoChanges)
+        return false;
+    if (const auto* session = Session::getInstance(); session != nullptr && session->isPluginHostSyncActive())
+        return false;
+    if (sampleRate <= 0.0)
+        return false;
+    // A block counts down by the clock's advance, and only by one under three blocks: past that
+    // reach, whatever the clock advances by in the next block cannot end the wait.
+    const double blockMs = std::max(maximumBlockSize, lastBlockSamples) * 1000.0 / sampleRate;
+    return countdown.getPendingMs() > 3.0 * blockMs + 2.0 * 1000.0 / sampleRate;
 }
 
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
@@ -860,7 +883,7 @@ bool PadAudioProcessor::isUnasked() const
 {
     return playState.load() == PadPlayState::Stopped && pendingRequest.load() == requestNone && !retriggerRequest.load()
            && !mediaTempoPending.load() && !seekPending.load() && !mediaPending.load() && !newMedia && !startWhenLoaded
-           && !recording && !players.hasPending() && !mayActBeyondColumn()
+           && !recording && !players.hasPending() && !hasArmedWork()
            && (sequencer == nullptr || !sequencer->hasPendingReplays());
 }
 
@@ -879,6 +902,7 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     }
     const PadBlockScope inBlock;
     const int n = buffer.getNumSamples();
+    lastBlockSamples = n;
     const bool unasked = isUnasked();
     const bool confined = std::exchange(confinedBlock, false);
 
@@ -1011,7 +1035,14 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (!confined)
         countDownQuantizedAction(n, launchFrame);
     else if (quantizedAction != nullptr && beatClock != nullptr)
-        seenTempoChanges = beatClock->getTempoChangeCount(); // nothing armed: all the countdown would do
+    {
+        // A wait whose boundary lies past this block counts down (a reset meanwhile leaves nothing to
+        // count); with nothing armed, noting the tempo is all the countdown would do.
+        const double advance = beatClock->getLastAdvanceMs();
+        if (countdown.isPending() && advance > 0.0 && advance < 3.0 * n * 1000.0 / sampleRate)
+            countdown.countDownBefore(advance);
+        seenTempoChanges = beatClock->getTempoChangeCount();
+    }
     deferringActions = false;
     const int deferred = std::exchange(deferredRequest, (int) requestNone);
     const auto applyDeferred = [&] {

@@ -150,7 +150,8 @@ public:
 
     // Column-parallel rendering (audio thread, the session's block, before the pad's own).
     /** True when the next block may act beyond the pad's column: a quantised launch that may be
-        armed or performed in it, or a sequencer that may trigger drum pads. */
+        armed or performed in it, or a sequencer that may trigger drum pads. A launch or stop that
+        waits for a boundary past the block only counts down in it. */
     bool mayActBeyondColumn() const;
     /** The next block, found not to act beyond the column, stays so on whichever thread renders it:
         a quantised launch or a sequencer command that arrives meanwhile waits for the block after. */
@@ -348,7 +349,12 @@ private:
     void ensurePlayer(bool stretching);
     void applyPlayerSwap();
 
+    /** A quantised launch armed or counting down, or a sequencer that may trigger drum pads. */
+    bool hasArmedWork() const;
     void countDownQuantizedAction(int n, int& launchFrame);
+    /** True when the pending countdown's boundary lies beyond what the next block can count down,
+        at the tempo it was armed at, outside a host's sync. */
+    bool countdownOutlastsBlock() const;
     /** True when the span stayed silent (its samples cleared and written no more). */
     bool renderSpan(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     double endPositionMs(double startPosition);
@@ -444,6 +450,7 @@ private:
     bool prepared = false;
     bool rateKnown = false; // prepared at least once: the block size and rate below are the device's
     int maximumBlockSize = 128;
+    int lastBlockSamples = 0; // of the last block rendered
     double sampleRate = 44100.0;
 
     // Media timing.

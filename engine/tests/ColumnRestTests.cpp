@@ -1,7 +1,9 @@
+#include "engine/audio/BeatClock.h"
 #include "engine/audio/SessionAudioProcessor.h"
 #include "engine/tests/GraphTestSupport.h"
 #include "foundation/realtime/AudioWorkerPool.h"
 #include "foundation/realtime/RestWake.h"
+#include "qorv/control/QuantizedActionTarget.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +275,93 @@ TEST(ColumnRest, WithTheClockRunningAndNoPadPlayingNoColumnIsHandedToTheWorkers)
     r.play(2, 0, true);
     r.render(10);
     EXPECT_GT(workers.shares.load(), before);
+}
+
+/** Starts or stops its pad when the pad's quantised action is performed, and tells that it was. */
+struct LaunchOnBoundary final : qorv::QuantizedActionTarget
+{
+    LaunchOnBoundary(PadAudioProcessor& p, bool start) : pad(p), play(start) { pad.createQuantizedAction(*this); }
+    bool performQuantizedAction() override
+    {
+        if (play)
+            pad.start(true);
+        else
+            pad.stop(true);
+        performed = true;
+        return true;
+    }
+    PadAudioProcessor& pad;
+    const bool play;
+    bool performed = false;
+};
+
+// Pads asked to start or stop on the next bar wait for it in the workers' wave: the wait only counts
+// down. They start or stop on the bar's frame all the same, sample for sample as on the audio thread
+// alone.
+TEST(ColumnRest, PadsWaitingForTheBarRenderInTheWorkersWaveAndLaunchOnItsFrame)
+{
+    const auto chord = restChord();
+    struct Run
+    {
+        std::vector<float> left;
+        int64_t sharesWhileWaiting = 0;
+        int waitingBlocks = 0;
+    };
+    const auto run = [&chord](int threads, bool start) {
+        WorkerShares workers;
+        RestRig r(threads);
+        std::vector<std::unique_ptr<LaunchOnBoundary>> launches;
+        // A fourth column keeps the clock running while the three wait to start.
+        for (int c = 0; c < 4; ++c)
+        {
+            r.load(c, 0, chord);
+            r.play(c, 0, true);
+        }
+        r.render(20);
+        for (int c = 0; c < 3 && start; ++c)
+            r.play(c, 0, false);
+        r.render(20);
+        for (int c = 0; c < 3; ++c)
+        {
+            auto& pad = *r.rig.session.getGridPad(0, c, 0)->getAudioProcessor();
+            launches.push_back(std::make_unique<LaunchOnBoundary>(pad, start));
+            pad.setQuantization(clocks::BeatClock::divisionIndexFromBeats(4.0), 0.0);
+        }
+        const auto waiting = [&launches] {
+            return std::none_of(launches.begin(), launches.end(), [](const auto& l) { return l->performed; });
+        };
+        Run result;
+        r.render(1); // the pads take the wait
+        for (int i = 0; i < 800 && waiting(); ++i)
+        {
+            const auto before = workers.shares.load();
+            r.render(1);
+            if (waiting())
+            {
+                result.sharesWhileWaiting += workers.shares.load() - before;
+                ++result.waitingBlocks;
+            }
+        }
+        r.render(20);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_TRUE(launches[(size_t) c]->performed) << threads << " threads, column " << c;
+            EXPECT_EQ(launches[(size_t) c]->pad.isPlaying(), start) << threads << " threads, column " << c;
+        }
+        result.left = r.rig.left();
+        return result;
+    };
+    for (const bool start : { false, true })
+    {
+        SCOPED_TRACE(start ? "start" : "stop");
+        const auto alone = run(1, start);
+        const auto shared = run(4, start);
+        EXPECT_GT(shared.waitingBlocks, 10) << "the bar came at once";
+        EXPECT_GE(shared.sharesWhileWaiting, shared.waitingBlocks - 3)
+            << "the waiting pads rendered on the audio thread";
+        ASSERT_EQ(shared.left.size(), alone.left.size());
+        EXPECT_EQ(firstDifference(shared.left, alone.left, 0.0f), alone.left.size()) << "the first frame that differs";
+    }
 }
 
 constexpr double deepRestRate = 48000.0;

@@ -347,6 +347,39 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
     EXPECT_EQ(manager.getValue(settingIds::soundcardConfiguration).getStringValue(), jackSystemSetup);
 }
 
+/** A JACK dummy server of the process's own (the run's server is shared with other test processes),
+    the one the process's clients look for until the scope ends. */
+class OwnJackServer
+{
+public:
+    OwnJackServer()
+    {
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        const juce::String command = "exec jackd --no-realtime -n " + name + " -t 10000 -d dummy -r 48000 -p 256";
+        EXPECT_TRUE(server.start(juce::StringArray { "sh", "-c", command }, 0));
+        // Ready once its playback ports are there.
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [] { return std::system("timeout -k 2 10 jack_lsp 2>/dev/null | grep -q '^system:playback_1$'") == 0; },
+            30000));
+    }
+    ~OwnJackServer()
+    {
+        std::system(("pkill -TERM -x -f 'jackd --no-realtime -n " + name + " .*'").c_str());
+        if (!server.waitForProcessToFinish(10000))
+            server.kill();
+        if (before != nullptr)
+            setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+private:
+    const std::string name = "own-" + std::to_string(getpid());
+    const char* const before = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string previous = before != nullptr ? before : "";
+    juce::ChildProcess server;
+};
+
 /** The server's client registrations, as the server's own event monitor prints them, from its start
     to the end of the scope. */
 class ClientRegistrations
@@ -383,6 +416,7 @@ private:
 
 TEST_F(AudioIOTest, TheDefaultJackDeviceIsTheOnlyClientTheDeviceOpens)
 {
+    const OwnJackServer server;
     const ClientRegistrations registrations;
     auto* io = TarvelionAudioIO::getInstance();
     ASSERT_NE(io->getCurrentDevice(), nullptr) << io->getLastError();

@@ -51,6 +51,16 @@ bool QuantizedActionDelay::countDownMs(double& blockMs)
     }
 }
 
+bool QuantizedActionDelay::countDownBefore(double blockMs)
+{
+    const double tolerance = msPerSample.load();
+    double pending = pendingMs.load();
+    while (pending > blockMs + tolerance)
+        if (pendingMs.compare_exchange_weak(pending, pending - blockMs))
+            return true;
+    return false;
+}
+
 bool QuantizedActionDelay::countDownSamples(int& blockSamples)
 {
     int32_t pending = pendingSamples.load();

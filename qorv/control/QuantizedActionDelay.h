@@ -39,6 +39,10 @@ public:
         block when it lies inside it. A reset made meanwhile on another thread is never undone. */
     bool countDownMs(double& blockMs);
 
+    /** Audio thread: counts down by one block of blockMs only when the boundary lies past the block
+        (by more than a sample); true when it did. Never reaches the boundary. */
+    bool countDownBefore(double blockMs);
+
     /** Audio thread: counts down by one block of blockSamples. True when the boundary is reached in
         this block; blockSamples then becomes the boundary's sample offset in the block. */
     bool countDownSamples(int& blockSamples);
