@@ -422,6 +422,10 @@ TEST(TaskManager, TraceLinesHideCredentials)
         { "ftp://ann:pw@files.example.invalid/x", "ftp://<redacted>@files.example.invalid/x" },
         { "callback?code=xyz&state=1", "callback?code=<redacted>&state=1" },
         { "upload 3 of 4, monkey=banana, status code: 200", "upload 3 of 4, monkey=banana, status code: 200" },
+        // A file whose name holds a credential's word, then the reason it failed.
+        { "cannot write /tmp/s/tarvelion.settings.tmp-pwdvpx: No space left on device",
+          "cannot write /tmp/s/tarvelion.settings.tmp-pwdvpx: No space left on device" },
+        { "C:\\Users\\ann\\session.json: access denied", "C:\\Users\\ann\\session.json: access denied" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(TaskManager::redactCredentials(c.in), c.out) << c.in;
