@@ -78,8 +78,14 @@ TEST_F(PadTimelineWindowTest, TheEnvelopeIsDrawnAndItsSustainHandleGoesBackTo1On
         << screenPixelAt(onScreen(204, 52));
     // The waveform, clear of the lines: its thumbnail is read on a thread of its own and may come
     // later (on a loaded machine over five seconds later). Each look captures the screen.
+    const auto waveformRow = [&] {
+        juce::String row;
+        for (int x = 40; x <= 360; x += 40)
+            row << x << ": " << screenPixelAt(onScreen(x, 60)) << ", ";
+        return row + "the timeline's image " + (t.isImageDirty() ? "dirty" : "rendered");
+    };
     EXPECT_TRUE(tarvelion::test::pumpUntil([&] { return screenPixelAt(onScreen(120, 60)) == "#FF0000"; }, 30000))
-        << screenPixelAt(onScreen(120, 60));
+        << waveformRow();
     keepScreenshot("pad-timeline-envelope");
 
     // The sustain handle spans x 230 to 350 between the decay and release dots; its thumb at half
