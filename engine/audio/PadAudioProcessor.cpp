@@ -75,6 +75,10 @@ double padFloorMod(double x, double m) { return m > 0.0 ? x - m * std::floor(x /
 
 std::atomic<int> padStretchMode { PadPlayer::defaultStretchMode };
 
+// A block counts a quantised wait down by the clock's advance only while that advance is under this
+// many blocks (a longer one is a jump, not a block's time).
+constexpr double countedAdvanceBlocks = 3.0;
+
 // The stopped pads' primes of their next launch share a few steps (each about one hop of the
 // stretcher) per session block, so that the pads of a pack, loaded together, prime over several
 // blocks instead of all in one. The steps come in proportion to the block's time: two a block of
@@ -735,11 +739,13 @@ bool PadAudioProcessor::hasArmedWork() const
 
 bool PadAudioProcessor::mayActBeyondColumn() const
 {
-    if (!hasArmedWork())
-        return false;
     if (sequencer != nullptr && !sequencer->isQuiet())
         return true;
-    return !countdown.isPending() || !countdownOutlastsBlock();
+    if (quantizedAction == nullptr || beatClock == nullptr)
+        return false;
+    if (countdown.isPending())
+        return !countdownOutlastsBlock();
+    return quantizedAction->hasDivision();
 }
 
 bool PadAudioProcessor::countdownOutlastsBlock() const
@@ -750,10 +756,9 @@ bool PadAudioProcessor::countdownOutlastsBlock() const
         return false;
     if (sampleRate <= 0.0)
         return false;
-    // A block counts down by the clock's advance, and only by one under three blocks: past that
-    // reach, whatever the clock advances by in the next block cannot end the wait.
+    // Past the most the next block can count, whatever the clock advances by cannot end the wait.
     const double blockMs = std::max(maximumBlockSize, lastBlockSamples) * 1000.0 / sampleRate;
-    return countdown.getPendingMs() > 3.0 * blockMs + 2.0 * 1000.0 / sampleRate;
+    return countdown.getPendingMs() > countedAdvanceBlocks * blockMs + 2.0 * 1000.0 / sampleRate;
 }
 
 void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
@@ -784,7 +789,7 @@ void PadAudioProcessor::countDownQuantizedAction(int n, int& launchFrame)
             launchFrame = juce::jlimit(0, n, n - (int) std::llround(late * sampleRate / 1000.0));
     };
 
-    if (advance > 0.0 && advance < 3.0 * blockMs)
+    if (advance > 0.0 && advance < countedAdvanceBlocks * blockMs)
     {
         if (tempoChanged && countdown.isPending())
         {
@@ -1039,7 +1044,7 @@ void PadAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         // A wait whose boundary lies past this block counts down (a reset meanwhile leaves nothing to
         // count); with nothing armed, noting the tempo is all the countdown would do.
         const double advance = beatClock->getLastAdvanceMs();
-        if (countdown.isPending() && advance > 0.0 && advance < 3.0 * n * 1000.0 / sampleRate)
+        if (countdown.isPending() && advance > 0.0 && advance < countedAdvanceBlocks * n * 1000.0 / sampleRate)
             countdown.countDownBefore(advance);
         seenTempoChanges = beatClock->getTempoChangeCount();
     }
