@@ -8,8 +8,9 @@ namespace tarvelion_engine
 {
 namespace
 {
-/** The process's adopted lists (the last is current), and the program's types that hear a
-    device's channel changes through them. */
+/** The process's current list, and the program's types that hear a device's channel changes
+    through it. A list that a newer one replaced lives on while a device it made does: such a device
+    calls back into it. */
 class JackLists : private juce::AudioIODeviceType::Listener
 {
 public:
@@ -24,9 +25,12 @@ public:
         if (scanned == nullptr)
             return;
         scanned->addListener(this);
-        types.push_back(std::move(scanned));
+        currentType.reset(scanned.release(), [this](juce::AudioIODeviceType* type) {
+            type->removeListener(this);
+            delete type;
+        });
     }
-    juce::AudioIODeviceType* current() const { return types.empty() ? nullptr : types.back().get(); }
+    const std::shared_ptr<juce::AudioIODeviceType>& current() const { return currentType; }
 
     void add(JackDeviceType* type) { listeners.push_back(type); }
     void remove(JackDeviceType* type)
@@ -36,18 +40,14 @@ public:
 
 private:
     JackLists() = default;
-    ~JackLists() override
-    {
-        for (auto& type : types)
-            type->removeListener(this);
-    }
+    ~JackLists() override { currentType.reset(); }
     void audioDeviceListChanged() override
     {
         for (auto* type : std::vector<JackDeviceType*>(listeners))
             type->deviceChannelsChanged();
     }
 
-    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    std::shared_ptr<juce::AudioIODeviceType> currentType;
     std::vector<JackDeviceType*> listeners;
 };
 
@@ -60,8 +60,9 @@ private:
 class JackDevice final : public juce::AudioIODevice, private juce::AudioIODeviceCallback
 {
 public:
-    JackDevice(juce::AudioIODeviceType& scannedType, const juce::String& outputName, const juce::String& inputName)
-        : juce::AudioIODevice(outputName.isEmpty() ? inputName : outputName, "JACK"), scanned(scannedType),
+    JackDevice(std::shared_ptr<juce::AudioIODeviceType> scannedType, const juce::String& outputName,
+               const juce::String& inputName)
+        : juce::AudioIODevice(outputName.isEmpty() ? inputName : outputName, "JACK"), scanned(std::move(scannedType)),
           output(outputName), input(inputName)
     {
     }
@@ -156,7 +157,7 @@ private:
     juce::AudioIODevice* client()
     {
         if (made == nullptr)
-            made.reset(scanned.createDevice(output, input));
+            made.reset(scanned->createDevice(output, input));
         return made.get();
     }
     juce::String notMade() const { return "The JACK server's list has no device \"" + getName() + "\"."; }
@@ -184,7 +185,8 @@ private:
             callback->audioDeviceError(message);
     }
 
-    juce::AudioIODeviceType& scanned;
+    // Outlives the made device, which calls back into it: declared first.
+    const std::shared_ptr<juce::AudioIODeviceType> scanned;
     const juce::String output;
     const juce::String input;
     // Read by the device's callbacks, which the made device's close still runs: declared first.
@@ -206,13 +208,13 @@ void JackDeviceType::scanForDevices() {}
 
 juce::StringArray JackDeviceType::getDeviceNames(bool wantInputNames) const
 {
-    const auto* type = JackLists::get().current();
+    const auto* type = JackLists::get().current().get();
     return type != nullptr ? type->getDeviceNames(wantInputNames) : juce::StringArray();
 }
 
 int JackDeviceType::getDefaultDeviceIndex(bool forInput) const
 {
-    const auto* type = JackLists::get().current();
+    const auto* type = JackLists::get().current().get();
     return type != nullptr ? type->getDefaultDeviceIndex(forInput) : -1;
 }
 
@@ -227,11 +229,11 @@ bool JackDeviceType::hasSeparateInputsAndOutputs() const { return true; }
 
 juce::AudioIODevice* JackDeviceType::createDevice(const juce::String& outputName, const juce::String& inputName)
 {
-    auto* type = JackLists::get().current();
+    const auto& type = JackLists::get().current();
     if (type == nullptr)
         return nullptr;
     const bool known =
         type->getDeviceNames(false).contains(outputName) || type->getDeviceNames(true).contains(inputName);
-    return known ? new JackDevice(*type, outputName, inputName) : nullptr;
+    return known ? new JackDevice(type, outputName, inputName) : nullptr;
 }
 } // namespace tarvelion_engine

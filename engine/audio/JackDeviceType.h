@@ -23,7 +23,7 @@ public:
     ~JackDeviceType() override;
 
     /** Takes a list the framework's JACK type read off this thread as the process's list. The
-        type is kept for the process: the devices it made call back into it. */
+        type it replaces is kept while a device it made is: such a device calls back into it. */
     static void adoptScan(std::unique_ptr<juce::AudioIODeviceType> scanned);
 
     /** Reads nothing from the server: the list is the last one adopted. */
