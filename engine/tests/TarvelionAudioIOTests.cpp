@@ -80,20 +80,29 @@ private:
 
 using test::jackSystemSetup;
 
-/** The JACK server the process's clients look for is one of a name no server has, until the scope
-    ends however it ends. */
-struct AbsentJackServer
+/** The JACK server the process's clients look for is the one named, until the scope ends however
+    it ends; an unset name is unset again. */
+class JackServerName
 {
-    const char* const before = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string previous = before != nullptr ? before : "";
-    AbsentJackServer() { setenv("JACK_DEFAULT_SERVER", ("absent-" + std::to_string(getpid())).c_str(), 1); }
-    ~AbsentJackServer()
+public:
+    explicit JackServerName(const std::string& name) { setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
+    ~JackServerName()
     {
         if (before != nullptr)
             setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
         else
             unsetenv("JACK_DEFAULT_SERVER");
     }
+
+private:
+    const char* const before = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string previous = before != nullptr ? before : "";
+};
+
+/** The JACK server the process's clients look for is one of a name no server has. */
+struct AbsentJackServer : JackServerName
+{
+    AbsentJackServer() : JackServerName("absent-" + std::to_string(getpid())) {}
 };
 
 class AudioIOTest : public ::testing::Test
@@ -354,7 +363,6 @@ class OwnJackServer
 public:
     OwnJackServer()
     {
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         const juce::String command = "exec jackd --no-realtime -n " + name + " -t 10000 -d dummy -r 48000 -p 256";
         EXPECT_TRUE(server.start(juce::StringArray { "sh", "-c", command }, 0));
         // Ready once its playback ports are there.
@@ -367,16 +375,11 @@ public:
         std::system(("pkill -TERM -x -f 'jackd --no-realtime -n " + name + " .*'").c_str());
         if (!server.waitForProcessToFinish(10000))
             server.kill();
-        if (before != nullptr)
-            setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
-        else
-            unsetenv("JACK_DEFAULT_SERVER");
     }
 
 private:
     const std::string name = "own-" + std::to_string(getpid());
-    const char* const before = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string previous = before != nullptr ? before : "";
+    const JackServerName named { name };
     juce::ChildProcess server;
 };
 
