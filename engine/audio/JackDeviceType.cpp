@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace tarvelion_engine
@@ -103,11 +104,17 @@ public:
                       int bufferSizeSamples) override
     {
         auto* device = client();
-        return device != nullptr ? device->open(inputChannels, outputChannels, sampleRate, bufferSizeSamples)
-                                 : notMade();
+        if (device == nullptr)
+            return notMade();
+        auto error = device->open(inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+        openedInputs = firstOf(inputChannels, device->getInputChannelNames().size());
+        openedOutputs = firstOf(outputChannels, device->getOutputChannelNames().size());
+        settling.store(error.isEmpty());
+        return error;
     }
     void close() override
     {
+        settling.store(false);
         if (made != nullptr)
             made->close();
         target.store(nullptr);
@@ -140,14 +147,8 @@ public:
     int getCurrentBufferSizeSamples() override { return made != nullptr ? made->getCurrentBufferSizeSamples() : 0; }
     double getCurrentSampleRate() override { return made != nullptr ? made->getCurrentSampleRate() : 0.0; }
     int getCurrentBitDepth() override { return made != nullptr ? made->getCurrentBitDepth() : 0; }
-    juce::BigInteger getActiveOutputChannels() const override
-    {
-        return made != nullptr ? made->getActiveOutputChannels() : juce::BigInteger();
-    }
-    juce::BigInteger getActiveInputChannels() const override
-    {
-        return made != nullptr ? made->getActiveInputChannels() : juce::BigInteger();
-    }
+    juce::BigInteger getActiveOutputChannels() const override { return activeChannels().second; }
+    juce::BigInteger getActiveInputChannels() const override { return activeChannels().first; }
     int getOutputLatencyInSamples() override { return made != nullptr ? made->getOutputLatencyInSamples() : 0; }
     int getInputLatencyInSamples() override { return made != nullptr ? made->getInputLatencyInSamples() : 0; }
     int getXRunCount() const noexcept override { return made != nullptr ? made->getXRunCount() : 0; }
@@ -161,6 +162,37 @@ private:
         return made.get();
     }
     juce::String notMade() const { return "The JACK server's list has no device \"" + getName() + "\"."; }
+
+    /** The framework's device counts a channel active once the server shows its port connected, and
+        a lagging server shows the connections an open made only a cycle or more after it, sometimes
+        after the device has last looked. Until the device has seen them, the channels the open
+        connected are the active ones (the device manager reads them right after the open, for the
+        set-up it keeps and stores); then the device's own count, which follows connections made
+        outside the program. A channel the server refused stays counted until the next open. */
+    std::pair<juce::BigInteger, juce::BigInteger> activeChannels() const
+    {
+        if (made == nullptr)
+            return {};
+        auto inputs = made->getActiveInputChannels();
+        auto outputs = made->getActiveOutputChannels();
+        if (!settling.load())
+            return { inputs, outputs };
+        if (inputs == openedInputs && outputs == openedOutputs)
+        {
+            settling.store(false);
+            return { inputs, outputs };
+        }
+        return { openedInputs, openedOutputs };
+    }
+    /** The channels of bits below count: those an open connects. */
+    static juce::BigInteger firstOf(const juce::BigInteger& bits, int count)
+    {
+        juce::BigInteger first;
+        for (int i = 0; i < count; ++i)
+            if (bits[i])
+                first.setBit(i);
+        return first;
+    }
 
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
                                           int numOutputs, int numSamples,
@@ -192,6 +224,9 @@ private:
     // Read by the device's callbacks, which the made device's close still runs: declared first.
     std::atomic<juce::AudioIODeviceCallback*> target { nullptr };
     std::unique_ptr<juce::AudioIODevice> made;
+    // What the last open connected, and whether the made device has yet to see it (message thread).
+    juce::BigInteger openedInputs, openedOutputs;
+    mutable std::atomic<bool> settling { false };
 };
 } // namespace
 

@@ -14,8 +14,10 @@ namespace tarvelion_engine
     every later open or close in the process then waits for good. So this type never scans on the
     message thread: its list is the latest one JackServerProbe read on its thread (adoptScan), the
     same for every manager of the process. And its devices make their client only once the
-    framework means to open them, so the pairs it weighs and drops never reach the server.
-    Message thread only. */
+    framework means to open them, so the pairs it weighs and drops never reach the server. A device
+    counts the channels its open connected as active until the server shows them connected, which
+    a lagging server does a cycle or more later: the set-up the manager keeps right after an open
+    (and the preferences store) is the one asked for. Message thread only. */
 class JackDeviceType : public juce::AudioIODeviceType
 {
 public:

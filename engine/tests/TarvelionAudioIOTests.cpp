@@ -434,6 +434,54 @@ TEST_F(AudioIOTest, TheDefaultJackDeviceIsTheOnlyClientTheDeviceOpens)
     EXPECT_EQ(registrations.count("Client Tarvelion registered"), 1) << registrations.text();
 }
 
+/** A JACK client of another process whose every cycle takes 100 ms, from its start to the end of
+    the scope: the server applies a connection made meanwhile only once that cycle has ended, as a
+    server that lags behind does. The program's device closes first: a client of this process that
+    closes while the server tells it of the other's going can hang in the JACK library. */
+class LaggingClient
+{
+public:
+    LaggingClient()
+    {
+        EXPECT_TRUE(client.start(TARVELION_LAGGING_JACK_CLIENT, 0));
+        EXPECT_TRUE(tarvelion::test::pumpUntil(
+            [] { return std::system("timeout -k 2 10 jack_lsp 2>/dev/null | grep -q '^lagging:in$'") == 0; }, 30000));
+    }
+    ~LaggingClient()
+    {
+        TarvelionAudioIO::deleteInstance();
+        client.kill();
+    }
+
+private:
+    juce::ChildProcess client;
+};
+
+TEST_F(AudioIOTest, AnInputPairSwitchedOnOrOffWhileTheServerLagsIsTheOneStored)
+{
+    const OwnJackServer server;
+    auto* io = TarvelionAudioIO::getInstance();
+    ASSERT_NE(io->getCurrentDevice(), nullptr) << io->getLastError();
+    auto& devices = io->getDeviceManager();
+    const LaggingClient lagging;
+    // The stored set-up is what the preferences keep and the next start opens.
+    const auto stored = [&devices] {
+        const auto state = devices.createStateXml();
+        return state != nullptr ? state->getStringAttribute("audioDeviceInChans", "(none)")
+                                : juce::String("(no set-up)");
+    };
+    for (const juce::String inputs : { "0", "11", "0", "11" })
+    {
+        SCOPED_TRACE(inputs.toStdString());
+        auto setup = devices.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels.parseString(inputs, 2);
+        ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), "");
+        EXPECT_EQ(stored(), inputs);
+        EXPECT_EQ(devices.getAudioDeviceSetup().inputChannels.toString(2), inputs) << "the set-up the selector shows";
+    }
+}
+
 TEST(JackServerProbe, ReadsARunningServersListOffTheCallingThreadAndNothingWithoutOne)
 {
     JackServerProbe probe;
