@@ -2013,11 +2013,18 @@ TEST_F(ProgramRun, PhoneClientsAllowedWhileTheTapPopoverIsOpenAndLinkIsOnLeaveTh
         EXPECT_EQ(prompts[0].second, "Remote control: phone " + std::to_string(round));
         const auto at = settledGeometry(prompts[0].first);
         ASSERT_GT(at[2], 0);
-        if (round <= 2) // Allow, the left one of the two buttons at its bottom
-            runAndRead("xdotool mousemove --sync " + allowButtonOf(at) + " click 1");
-        else
-            runAndRead("xdotool windowfocus --sync " + prompts[0].first + " key Return");
-        ASSERT_TRUE(pollUntil([&] { return remotePrompts().empty(); }, 30000));
+        // Allow, the left one of the two buttons at its bottom, or Return. A click or key the
+        // framework reads before the prompt has drawn itself can be lost: it is given again while
+        // the prompt shows.
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                if (round <= 2)
+                    runAndRead("xdotool mousemove --sync " + allowButtonOf(at) + " click 1");
+                else
+                    runAndRead("xdotool windowfocus --sync " + prompts[0].first + " key Return");
+                return pollUntil([&] { return remotePrompts().empty(); }, 5000);
+            },
+            60000));
         // Allowed, the client is written into the settings; the program lives on past the seconds
         // after the answer.
         EXPECT_TRUE(clientApprovedInTheSettings("phone " + std::to_string(round)));

@@ -141,7 +141,10 @@ protected:
         ASSERT_TRUE(settles([&] {
             return xdo("windowfocus --sync " + std::to_string(id))
                    && pumpUntil([this] { return window->hasKeyboardFocus(true); }, 2000);
-        }));
+        })) << "the window "
+            << id << " never held the keyboard focus; the X focus is on " << output("xdotool getwindowfocus 2>&1")
+            << "the display's windows:\n"
+            << output("xwininfo -root -tree 2>&1 | head -n 30");
     }
 
     bool focus(juce::Component& component)

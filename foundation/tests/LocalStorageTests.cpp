@@ -9,7 +9,17 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
+
+// A failed comparison of event lists shows the events.
+namespace juce
+{
+inline void PrintTo(const StringArray& lines, std::ostream* out)
+{
+    *out << "[" << lines.joinIntoString(" | ").toStdString() << "]";
+}
+} // namespace juce
 
 namespace
 {
