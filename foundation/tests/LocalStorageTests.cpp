@@ -9,17 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <memory>
-#include <ostream>
 #include <unistd.h>
-
-// A failed comparison of event lists shows the events.
-namespace juce
-{
-inline void PrintTo(const StringArray& lines, std::ostream* out)
-{
-    *out << "[" << lines.joinIntoString(" | ").toStdString() << "]";
-}
-} // namespace juce
 
 namespace
 {
@@ -121,6 +111,9 @@ bool deliveredSoFar()
     return pumpUntil([&] { return ran->load(); });
 }
 
+/** Events as one line ("added a | space a"): a failed comparison shows them. */
+juce::String joined(const juce::StringArray& events) { return events.joinIntoString(" | "); }
+
 juce::StringArray lines(std::initializer_list<const char*> list)
 {
     juce::StringArray a;
@@ -154,13 +147,13 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
     EXPECT_TRUE(pumpUntil([] { return threadNames().contains("LocalStorage"); }, 2000));
     StorageRecorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
-    EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " })); // at once, on this thread
+    EXPECT_EQ(joined(recorder.take()), joined(lines({ "added ", "changed ", "space " }))); // at once, on this thread
 
     platform::test::TmpfsMount mount(point, 4 * 1024 * 1024);
     if (!mount.isMounted())
         GTEST_SKIP() << mount.getError();
     ASSERT_TRUE(pumpUntil([&] { return recorder.saw("space " + name); }));
-    EXPECT_EQ(recorder.take(), juce::StringArray("changed " + name, "added " + name, "space " + name));
+    EXPECT_EQ(joined(recorder.take()), joined(juce::StringArray("changed " + name, "added " + name, "space " + name)));
 
     // A change of free space alone.
     juce::MemoryBlock block(50000, true);
@@ -177,7 +170,7 @@ TEST_F(LocalStorage, MountsAndFreeSpaceReachListenersOnTheMessageThread)
 
     ASSERT_TRUE(mount.unmount());
     ASSERT_TRUE(pumpUntil([&] { return recorder.saw("removed " + name); }));
-    EXPECT_EQ(recorder.take(), juce::StringArray("changed ", "removed " + name, "space "));
+    EXPECT_EQ(joined(recorder.take()), joined(juce::StringArray("changed ", "removed " + name, "space ")));
     EXPECT_FALSE(recorder.offMessageThread);
     storage.removeListener(&recorder);
 }
@@ -201,12 +194,13 @@ TEST_F(LocalStorage, WhatHappensBetweenTwoDeliveriesArrivesInOne)
     // A listener added now gets the list as it was; the new volume follows with the delivery.
     StorageRecorder recorder(point.getFullPathName());
     storage.addListener(&recorder);
-    EXPECT_EQ(recorder.take(), lines({ "added ", "changed ", "space " }));
+    EXPECT_EQ(joined(recorder.take()), joined(lines({ "added ", "changed ", "space " })));
 
     ASSERT_TRUE(mount.unmount());
     ASSERT_TRUE(observer.vanished.wait(5000));
     ASSERT_TRUE(pumpUntil([&] { return recorder.saw("space "); }));
-    EXPECT_EQ(recorder.take(), juce::StringArray("changed ", "added " + name, "removed " + name, "space "));
+    EXPECT_EQ(joined(recorder.take()),
+              joined(juce::StringArray("changed ", "added " + name, "removed " + name, "space ")));
     EXPECT_TRUE(observer.onWatcherThread);
     storage.setVolumeObserver(nullptr);
     storage.removeListener(&recorder);
@@ -235,9 +229,9 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     ASSERT_TRUE(pollsAgain());
     StorageRecorder early(point.getFullPathName());
     storage.addListener(&early);
-    EXPECT_EQ(early.take(), lines({ "added ", "changed ", "space " }));
+    EXPECT_EQ(joined(early.take()), joined(lines({ "added ", "changed ", "space " })));
     ASSERT_TRUE(pumpUntil([&] { return early.saw("space " + name); }));
-    EXPECT_EQ(early.take(), juce::StringArray("changed " + name, "added " + name, "space " + name));
+    EXPECT_EQ(joined(early.take()), joined(juce::StringArray("changed " + name, "added " + name, "space " + name)));
 
     // A volume that vanished is still there for a listener until the delivery removes it.
     ASSERT_TRUE(mount.unmount());
@@ -245,10 +239,10 @@ TEST_F(LocalStorage, AListenerAddedWhileADeliveryWaitsHearsTheListAsLastDelivere
     ASSERT_TRUE(pollsAgain());
     StorageRecorder late(point.getFullPathName());
     storage.addListener(&late);
-    EXPECT_EQ(late.take(), juce::StringArray("added " + name, "changed " + name, "space " + name));
+    EXPECT_EQ(joined(late.take()), joined(juce::StringArray("added " + name, "changed " + name, "space " + name)));
     ASSERT_TRUE(pumpUntil([&] { return late.saw("space "); }));
-    EXPECT_EQ(late.take(), juce::StringArray("changed ", "removed " + name, "space "));
-    EXPECT_EQ(early.take(), juce::StringArray("changed ", "removed " + name, "space "));
+    EXPECT_EQ(joined(late.take()), joined(juce::StringArray("changed ", "removed " + name, "space ")));
+    EXPECT_EQ(joined(early.take()), joined(juce::StringArray("changed ", "removed " + name, "space ")));
     storage.setVolumeObserver(nullptr);
     storage.removeListener(&late);
     storage.removeListener(&early);
@@ -268,7 +262,7 @@ TEST_F(LocalStorage, RefreshNowDeliversOnTheCallersThread)
     if (!mount.isMounted())
         GTEST_SKIP() << mount.getError();
     storage.refreshNow();
-    EXPECT_EQ(recorder.take(), juce::StringArray("changed " + name, "added " + name, "space " + name));
+    EXPECT_EQ(joined(recorder.take()), joined(juce::StringArray("changed " + name, "added " + name, "space " + name)));
     storage.refreshNow();
     EXPECT_TRUE(recorder.take().isEmpty()); // nothing changed
 
