@@ -6,6 +6,7 @@
 #include "engine/audio/TarvelionAudioIO.h"
 #include "settings/SettingsManager.h"
 #include "settings/TarvelionSettingsProvider.h"
+#include "tests/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,20 +19,19 @@ inline const char* const jackSystemSetup =
     "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
 
 /** Sets the saved device set-up to setup, which opens it. A loaded server (sanitizer runs, many test
-    processes at once) now and then refuses a new client that a moment later it takes, so this tries
-    three times, a second apart. True when a device is open. Message thread. */
+    processes at once) now and then refuses a new client that a moment later it takes, and the
+    server's list may come after the device's start stopped waiting for it (the device's retries
+    then bring it): so this tries three times, the message loop running a few seconds after each
+    try that opened nothing. True when a device is open. Message thread. */
 inline bool openThroughSettings(settings::SettingsManager& manager, TarvelionAudioIO& io,
                                 const juce::String& setup = jackSystemSetup)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         if (attempt > 0)
-        {
             manager.setValue(settingIds::soundcardConfiguration, juce::String()); // an empty set-up opens nothing
-            juce::Thread::sleep(1000);
-        }
         manager.setValue(settingIds::soundcardConfiguration, setup);
-        if (io.getCurrentDevice() != nullptr)
+        if (tarvelion::test::pumpUntil([&io] { return io.getCurrentDevice() != nullptr; }, 5000))
             return true;
     }
     return false;
