@@ -274,7 +274,13 @@ TEST_F(DeveloperInspectorTest, SelectingFramesTheComponentAndItsBoundsAreCopiedA
             juce::ChildProcess xclip;
             if (!xclip.start(juce::StringArray { "xclip", "-o", "-selection", "clipboard" }))
                 return false;
-            pumpUntil([&] { return !xclip.isRunning(); }, 10000);
+            // A read that has not ended waits on this thread's answer: reading its output now would
+            // wait for ever. It is stopped, and asked again.
+            if (!pumpUntil([&] { return !xclip.isRunning(); }, 10000))
+            {
+                xclip.kill();
+                return false;
+            }
             copied = xclip.readAllProcessOutput();
             return copied == "10, 20, 300, 40";
         },
