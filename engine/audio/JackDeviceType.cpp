@@ -107,8 +107,9 @@ public:
         if (device == nullptr)
             return notMade();
         auto error = device->open(inputChannels, outputChannels, sampleRate, bufferSizeSamples);
-        openedInputs = firstOf(inputChannels, device->getInputChannelNames().size());
-        openedOutputs = firstOf(outputChannels, device->getOutputChannelNames().size());
+        // The channels an open connects: those below the device's count.
+        openedInputs = inputChannels.getBitRange(0, device->getInputChannelNames().size());
+        openedOutputs = outputChannels.getBitRange(0, device->getOutputChannelNames().size());
         settling.store(error.isEmpty());
         return error;
     }
@@ -183,15 +184,6 @@ private:
             return { inputs, outputs };
         }
         return { openedInputs, openedOutputs };
-    }
-    /** The channels of bits below count: those an open connects. */
-    static juce::BigInteger firstOf(const juce::BigInteger& bits, int count)
-    {
-        juce::BigInteger first;
-        for (int i = 0; i < count; ++i)
-            if (bits[i])
-                first.setBit(i);
-        return first;
     }
 
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
