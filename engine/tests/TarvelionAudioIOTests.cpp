@@ -356,6 +356,14 @@ TEST_F(AudioIOTest, AlertsWhenNoDeviceOpensAndKeepsTheSavedSetUp)
     EXPECT_EQ(manager.getValue(settingIds::soundcardConfiguration).getStringValue(), jackSystemSetup);
 }
 
+/** Whether the JACK server the process's clients look for lists the port, asked until it does or
+    30 s have gone. */
+bool serverListsPort(const std::string& port, WAIT_SITE_ARGUMENTS)
+{
+    const auto command = "timeout -k 2 10 jack_lsp 2>/dev/null | grep -qx '" + port + "'";
+    return tarvelion::test::pumpUntil([&command] { return std::system(command.c_str()) == 0; }, 30000, file, line);
+}
+
 /** A JACK dummy server of the process's own (the run's server is shared with other test processes),
     the one the process's clients look for until the scope ends. */
 class OwnJackServer
@@ -366,9 +374,7 @@ public:
         const juce::String command = "exec jackd --no-realtime -n " + name + " -t 10000 -d dummy -r 48000 -p 256";
         EXPECT_TRUE(server.start(juce::StringArray { "sh", "-c", command }, 0));
         // Ready once its playback ports are there.
-        EXPECT_TRUE(tarvelion::test::pumpUntil(
-            [] { return std::system("timeout -k 2 10 jack_lsp 2>/dev/null | grep -q '^system:playback_1$'") == 0; },
-            30000));
+        EXPECT_TRUE(serverListsPort("system:playback_1"));
     }
     ~OwnJackServer()
     {
@@ -444,8 +450,7 @@ public:
     LaggingClient()
     {
         EXPECT_TRUE(client.start(TARVELION_LAGGING_JACK_CLIENT, 0));
-        EXPECT_TRUE(tarvelion::test::pumpUntil(
-            [] { return std::system("timeout -k 2 10 jack_lsp 2>/dev/null | grep -q '^lagging:in$'") == 0; }, 30000));
+        EXPECT_TRUE(serverListsPort("lagging:in"));
     }
     ~LaggingClient()
     {
