@@ -31,18 +31,24 @@
 
 namespace tarvelion::test
 {
-/** Polls done() every 50 ms until it holds or timeoutMs passed, without running a message loop: for
-    what other processes show (their windows, files, exit). Returns done()'s last answer. A wait that
-    took long says so (tests/SlowWait.h). */
+/** Polls done() until it holds or timeoutMs passed, without running a message loop: for what other
+    processes show (their windows, files, exit). Between two looks it waits 50 ms, or as long as the
+    last look took when that was longer: a look that takes a screenshot or runs a tool costs a core
+    while it runs, and a test that looked back to back would take the cores its program needs to get
+    there. Returns done()'s last answer. A wait that took long says so (tests/SlowWait.h). */
 inline bool pollUntil(const std::function<bool()>& done, int timeoutMs, WAIT_SITE_ARGUMENTS)
 {
     const WaitClock clock(timeoutMs, file, line);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end)
     {
+        const auto lookStart = std::chrono::steady_clock::now();
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::steady_clock::duration pause =
+            std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50), now - lookStart);
+        std::this_thread::sleep_until(std::min(now + pause, end));
     }
     return done();
 }
@@ -186,27 +192,83 @@ inline juce::StringArray xChildrenOf(unsigned long window)
 }
 
 /** The colours of a width x height picture that ImageMagick's "txt:-" printed, row by row, as
-    RRGGBB hexadecimal digits. */
+    RRGGBB hexadecimal digits. Its lines read "X,Y: (channels)  #RRGGBB[AA]  name"; the header line
+    and any line not of that form are passed over. (Read by hand: a regular expression over a large
+    shot's hundred thousand lines took a minute of a sanitized run.) */
 inline std::vector<std::string> txtColours(const std::string& text, int width, int height)
 {
     std::vector<std::string> colours(static_cast<size_t>(width * height));
-    const std::regex pixel(R"((\d+),(\d+): \([^)]*\)\s+#([0-9A-F]{6}))");
-    for (std::sregex_iterator it(text.begin(), text.end(), pixel), end; it != end; ++it)
+    const auto isHexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    const auto number = [](const char*& at, const char* end, int& value) {
+        const char* const from = at;
+        value = 0;
+        while (at < end && *at >= '0' && *at <= '9' && at - from < 9)
+            value = value * 10 + (*at++ - '0');
+        return at > from;
+    };
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end)
     {
-        const int px = std::stoi((*it)[1]), py = std::stoi((*it)[2]);
-        if (px < width && py < height)
-            colours[static_cast<size_t>(py * width + px)] = (*it)[3];
+        const char* const lineEnd = std::find(at, end, '\n');
+        int px = 0, py = 0;
+        const char* c = at;
+        if (number(c, lineEnd, px) && c < lineEnd && *c++ == ',' && number(c, lineEnd, py) && c + 1 < lineEnd
+            && *c++ == ':' && *c++ == ' ' && c < lineEnd && *c == '(')
+        {
+            c = std::find(c, lineEnd, ')');
+            while (c < lineEnd && (*c == ')' || *c == ' ' || *c == '\t'))
+                ++c;
+            if (lineEnd - c >= 7 && *c == '#' && std::all_of(c + 1, c + 7, isHexDigit) && px < width && py < height)
+                colours[static_cast<size_t>(py * width + px)] = std::string(c + 1, 6);
+        }
+        at = lineEnd == end ? end : lineEnd + 1;
     }
+    return colours;
+}
+
+/** The output of a shell command, bytes as they came (runAndRead stops a line at a zero byte). */
+inline std::string runAndReadBytes(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        std::array<char, 65536> buffer {};
+        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            out.append(buffer.data(), got);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+/** The colours ("RRGGBB") of the width x height picture that the shell command (an ImageMagick
+    command line up to its output) makes, row by row. Read as raw bytes, which cost a fraction of
+    ImageMagick's text listing; a picture of another size (a crop that reached past the screen's
+    edge) is listed as text, where each pixel names its place, and a pixel it lacks is empty. */
+inline std::vector<std::string> pictureColours(const std::string& command, int width, int height)
+{
+    const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const auto bytes = runAndReadBytes(command + " -depth 8 rgb:- 2>/dev/null");
+    if (bytes.size() != pixels * 3)
+        return txtColours(runAndRead(command + " -depth 8 txt:- 2>/dev/null"), width, height);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::vector<std::string> colours(pixels, std::string(6, '0'));
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t channel = 0; channel < 3; ++channel)
+        {
+            const auto value = static_cast<unsigned char>(bytes[i * 3 + channel]);
+            colours[i][channel * 2] = digits[value >> 4];
+            colours[i][channel * 2 + 1] = digits[value & 15];
+        }
     return colours;
 }
 
 /** The screen's colours ("RRGGBB") in a rectangle, row by row. */
 inline std::vector<std::string> screenColours(int x, int y, int width, int height)
 {
-    return txtColours(runAndRead("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height)
-                                 + "+" + std::to_string(x) + "+" + std::to_string(y)
-                                 + " png:- 2>/dev/null | convert png:- -depth 8 txt:- 2>/dev/null"),
-                      width, height);
+    return pictureColours("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+"
+                              + std::to_string(x) + "+" + std::to_string(y),
+                          width, height);
 }
 
 /** The colours ("#RRGGBB") of a window's pixels in a rectangle, row by row, from the window's shot;
@@ -216,11 +278,11 @@ inline std::vector<std::string> windowColours(const std::string& window, int x, 
 {
     const std::string shot = windowShotCommand(window) + " 2>/dev/null | convert png:- -crop " + std::to_string(width)
                              + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y)
-                             + " +repage txt:- 2>/dev/null";
+                             + " +repage";
     std::vector<std::string> colours;
     pollUntil(
         [&] {
-            colours = txtColours(runAndRead(shot), width, height);
+            colours = pictureColours(shot, width, height);
             return std::none_of(colours.begin(), colours.end(), [](const auto& colour) { return colour.empty(); });
         },
         10000);
