@@ -62,15 +62,16 @@ inline std::string shellQuoted(const std::string& value)
     return quoted + "'";
 }
 
-/** Runs a shell command and hands back its standard output. */
+/** Runs a shell command and hands back its standard output, bytes as they came (a picture's raw
+    pixels among them). */
 inline std::string runAndRead(const std::string& command)
 {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r"))
     {
-        std::array<char, 512> buffer {};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-            out += buffer.data();
+        std::array<char, 65536> buffer {};
+        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            out.append(buffer.data(), got);
         ::pclose(pipe);
     }
     return out;
@@ -227,20 +228,6 @@ inline std::vector<std::string> txtColours(const std::string& text, int width, i
     return colours;
 }
 
-/** The output of a shell command, bytes as they came (runAndRead stops a line at a zero byte). */
-inline std::string runAndReadBytes(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        std::array<char, 65536> buffer {};
-        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-            out.append(buffer.data(), got);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 /** The colours ("RRGGBB") of the width x height picture that the shell command (an ImageMagick
     command line up to its output) makes, row by row. Read as raw bytes, which cost a fraction of
     ImageMagick's text listing; a picture of another size (a crop that reached past the screen's
@@ -248,7 +235,7 @@ inline std::string runAndReadBytes(const std::string& command)
 inline std::vector<std::string> pictureColours(const std::string& command, int width, int height)
 {
     const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const auto bytes = runAndReadBytes(command + " -depth 8 rgb:- 2>/dev/null");
+    const auto bytes = runAndRead(command + " -depth 8 rgb:- 2>/dev/null");
     if (bytes.size() != pixels * 3)
         return txtColours(runAndRead(command + " -depth 8 txt:- 2>/dev/null"), width, height);
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -127,15 +127,18 @@ inline std::string pythonJson(const juce::var& value)
     }
     return "null";
 }
-} // namespace skin_debugger_detail
-
-namespace skin_debugger_detail
+/** A reply read off the debugger's socket: its line, and that line parsed. */
+struct Reply
 {
-/** One exchange on a new connection: the reply's text for message id 1, or nothing. refused is set
+    std::string line;
+    juce::var message;
+};
+
+/** One exchange on a new connection: the reply to message id 1, or nothing. refused is set
     when the debugger closed the connection before it sent a byte (it takes one client at a time,
     and closes a second one straight away). The client ends its side first and waits for the
     debugger's end, so that the debugger has let this client go before the next one connects. */
-inline std::optional<std::string> exchange(const std::string& message, int timeoutMs, bool& refused)
+inline std::optional<Reply> exchange(const std::string& message, int timeoutMs, bool& refused)
 {
     refused = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -150,7 +153,7 @@ inline std::optional<std::string> exchange(const std::string& message, int timeo
     if (socket.write(message.data(), static_cast<int>(message.size())) != static_cast<int>(message.size()))
         return std::nullopt;
     std::string pending;
-    std::optional<std::string> reply;
+    std::optional<Reply> reply;
     bool receivedAny = false;
     char buffer[65536];
     while (!reply && left() > 0)
@@ -169,8 +172,9 @@ inline std::optional<std::string> exchange(const std::string& message, int timeo
         {
             auto line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (static_cast<int>(juce::JSON::parse(juce::String::fromUTF8(line.c_str())).getProperty("id", 0)) == 1)
-                reply = std::move(line);
+            auto message = juce::JSON::parse(juce::String::fromUTF8(line.c_str()));
+            if (static_cast<int>(message.getProperty("id", 0)) == 1)
+                reply = Reply { std::move(line), std::move(message) };
         }
     }
     if (reply)
@@ -200,22 +204,21 @@ inline std::string evaluateInSkin(const std::string& expression)
     params->setProperty("expression", juce::String::fromUTF8(expression.c_str()));
     request->setProperty("params", juce::var(params));
     const auto message = (juce::JSON::toString(juce::var(request), true) + "\n").toStdString();
-    std::optional<std::string> line;
+    std::optional<skin_debugger_detail::Reply> reply;
     // A connection the debugger let go unread (another client held it) is made again, for 2 s.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         bool refused = false;
-        line = skin_debugger_detail::exchange(message, 90000, refused);
-        if (line || !refused)
+        reply = skin_debugger_detail::exchange(message, 90000, refused);
+        if (reply || !refused)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!line)
+    if (!reply)
         return {};
-    const auto result =
-        juce::JSON::parse(juce::String::fromUTF8(line->c_str())).getProperty("result", {}).getProperty("result", {});
+    const auto result = reply->message.getProperty("result", {}).getProperty("result", {});
     if (!result.isObject())
-        return "no value in the reply: " + *line + "\n";
+        return "no value in the reply: " + reply->line + "\n";
     return skin_debugger_detail::pythonJson(result.getProperty("value", {})) + "\n";
 }
 } // namespace tarvelion::test
